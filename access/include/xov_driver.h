@@ -1,0 +1,312 @@
+// Requests of the driver-management channel: the two signatures, the
+// callback ids and record sizes, and the layouts of the request records.
+// Shared by the access library and the simulated driver.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define XOV_FC_SIGNATURE_NAME "xovnativefc"
+#define XOV_CNA_SIGNATURE_NAME "xovnativefc_cna"
+#define XOV_SIGNATURE_VENDOR "Zastrel"
+#define XOV_SIGNATURE_VERSION 0x01000000u
+#define XOV_FC_COOKIE 401
+#define XOV_CNA_COOKIE 402
+#define XOV_FC_FIRST_CB 16
+#define XOV_FC_NUM_CB 65
+#define XOV_CNA_FIRST_CB 16
+#define XOV_CNA_NUM_CB 5
+
+// FC callback ids.
+enum XovFcCallback : uint32_t {
+    XOV_CB_HOST_COUNT = 16,
+    XOV_CB_HOST_NUMBER = 17,
+    XOV_CB_NODE = 18,
+    XOV_CB_PORT = 19,
+    XOV_CB_PCI = 20,
+    XOV_CB_FLASH_READ = 21,
+    XOV_CB_FLASH_WRITE = 22,
+    XOV_CB_NVRAM_READ = 23,
+    XOV_CB_NVRAM_WRITE = 24,
+    XOV_CB_VPD_READ = 25,
+    XOV_CB_VPD_WRITE = 26,
+    XOV_CB_ACTIVATE_REGION = 27,
+    XOV_CB_QOS = 28,
+    XOV_CB_I2C = 29,
+    XOV_CB_SCSI_PT = 30,
+    XOV_CB_FW_DUMP = 31,
+    XOV_CB_CT_ELS_PT = 32,
+    XOV_CB_DISC_PORT = 33,
+    XOV_CB_DISC_TARGET = 34,
+    XOV_CB_EVENT_REG = 35,
+    XOV_CB_EVENT_GET = 36,
+    XOV_CB_PORT_STATS = 37,
+    XOV_CB_LOOPBACK = 38,
+    XOV_CB_BOARD_TEMP = 39,
+    XOV_CB_SERDES_PARAMS = 40,
+    XOV_CB_FCE_BUFFER = 41,
+    XOV_CB_BEACON = 42,
+    XOV_CB_PORT_SUMMARY = 43,
+    XOV_CB_DRIVER = 44,
+    XOV_CB_FIRMWARE = 45,
+    XOV_CB_TGT_LUN_LIST = 46,
+    XOV_CB_WWPN_TO_SCSIADDR = 47,
+    XOV_CB_RNID = 48,
+    XOV_CB_RNID_SET = 49,
+    XOV_CB_NPIV_QOS_LIST = 50,
+    XOV_CB_PORT_PARAM = 51,
+    XOV_CB_NPIV_QOS = 52,
+    XOV_CB_RNID_GET = 53,
+    XOV_CB_SERDES_REG = 54,
+    XOV_CB_PORT_EX = 55,
+    XOV_CB_QOS_DATA = 56,
+    XOV_CB_NODE_EX = 57,
+    XOV_CB_FLASH_UPDATE_CAPS = 58,
+    XOV_CB_BBCR = 59,
+    XOV_CB_PRIV_STATS = 60,
+    XOV_CB_RESET_STATS = 61,
+    XOV_CB_DPORT = 62,
+    XOV_CB_PRIV_STATS_EX = 63,
+    XOV_CB_LUN_QOS_SET = 64,
+    XOV_CB_LUN_QOS_GET = 65,
+    XOV_CB_LUN_QOS_ENABLE = 66,
+    XOV_CB_ACTIVE_REGIONS = 67,
+    XOV_CB_PORT_SCM = 68,
+    XOV_CB_TARGET_SCM = 69,
+    XOV_CB_LOCKDOWN = 70,
+    XOV_CB_PORT_SCM_V2 = 71,
+    XOV_CB_TARGET_SCM_V2 = 72,
+    XOV_CB_SCM_MGMT = 73,
+    XOV_CB_NVME_CTRL_NUMS = 74,
+    XOV_CB_NVME_QUEUE_IDS = 75,
+    XOV_CB_NVME_PT = 76,
+    XOV_CB_MBX_PT = 77,
+    XOV_CB_SECURE_PORT = 78,
+    XOV_CB_DPORT_V2 = 79,
+    XOV_CB_NVME_HOST = 80,
+};
+
+// CNA callback ids (signature "xovnativefc_cna").
+enum XovCnaCallback : uint32_t {
+    XOV_CNA_CB_PORT = 16,
+    XOV_CNA_CB_VERSIONS = 17,
+    XOV_CNA_CB_DCBX = 18,
+    XOV_CNA_CB_XGMAC = 19,
+    XOV_CNA_CB_SERDES_EX = 20,
+};
+
+// Record size of each FC callback id, indexed by id - 16.
+inline constexpr uint32_t kXovFcRecordSize[XOV_FC_NUM_CB] = {
+    12,      20,      812,     62,      76,     2097196, 2097196, 4116,   4116,   4116,
+    4116,    16,      32792,   88,      262528, 262172,  262196,  80,     80,     20,
+    262158,  140,     131123,  76,      4108,   262160,  36,      262168, 210,    210,
+    1058832, 26,      164,     96,      8212,   38,      100,     64,     18,     76,
+    262168,  140,     48,      28,      524,    12,      86,      528,    284,    284,
+    13,      49,      204,     268,     76,     292,     284,     36,     131372, 8492,
+    262516,  208,     262262,  1158,    524,
+};
+
+// Record size of each CNA callback id, indexed by id - 16.
+inline constexpr uint32_t kXovCnaRecordSize[XOV_CNA_NUM_CB] = {140, 92, 4108, 4108, 22};
+
+inline constexpr uint32_t xov_fc_record_size(uint64_t id)
+{
+    return (id >= XOV_FC_FIRST_CB && id < XOV_FC_FIRST_CB + XOV_FC_NUM_CB)
+               ? kXovFcRecordSize[id - XOV_FC_FIRST_CB]
+               : 0;
+}
+
+inline constexpr uint32_t xov_cna_record_size(uint64_t id)
+{
+    return (id >= XOV_CNA_FIRST_CB && id < XOV_CNA_FIRST_CB + XOV_CNA_NUM_CB)
+               ? kXovCnaRecordSize[id - XOV_CNA_FIRST_CB]
+               : 0;
+}
+
+// Byte offset of the driver status in an FC record: the last four bytes,
+// except for four records that carry detail words after it.
+inline constexpr uint32_t xov_fc_status_offset(uint64_t id)
+{
+    switch (id) {
+    case XOV_CB_SCSI_PT: return 262520;
+    case XOV_CB_PORT_STATS: return 132;
+    case XOV_CB_LOOPBACK: return 131115;
+    case XOV_CB_BEACON: return 24;
+    default: return xov_fc_record_size(id) - 4;
+    }
+}
+
+#pragma pack(push, 1)
+
+struct XovHostCountReq { // 16
+    uint64_t count;
+    uint32_t status;
+};
+
+struct XovHostNumberReq { // 17
+    uint64_t host_index;
+    uint64_t host_no;
+    uint32_t status;
+};
+
+// Node attributes (800-byte payload).
+struct XovNodePayload {
+    uint8_t wwnn[8];
+    char manufacturer[64];      // 8
+    uint8_t extra[16];          // 72
+    uint8_t rsvd0[48];          // 88
+    char model[128];            // 136
+    char serial[128];           // 264
+    char driver_version[128];   // 392
+    char fw_version[128];       // 520
+    char optrom_version[128];   // 648
+    uint16_t vport_index;       // 776
+    uint16_t interface_type;    // 778: 1 physical, 3 virtual, 4 FCoE
+    uint8_t rsvd1[4];           // 780
+    uint8_t flash_fw_version[4]; // 784
+    uint8_t bios_version[4];    // 788
+    uint8_t fcode_version[4];   // 792
+    uint8_t efi_version[4];     // 796
+};
+
+struct XovNodeReq { // 18
+    uint64_t host_no;
+    XovNodePayload node;
+    uint32_t status;
+};
+
+// Port attributes (50-byte payload).
+struct XovPortPayload {
+    uint8_t wwpn[8];
+    uint8_t port_id[4];        // 8: leading byte, domain, area, AL_PA
+    uint16_t port_type;        // 12
+    uint16_t port_state;       // 14
+    uint16_t topology;         // 16
+    uint16_t disc_port_count;  // 18
+    uint16_t disc_tgt_count;   // 20
+    uint8_t rsvd0[2];          // 22
+    uint8_t fc4_supported;     // 24
+    uint8_t fc4_active;        // 25
+    uint8_t rsvd1[8];          // 26
+    uint32_t supported_speed;  // 34
+    uint32_t current_speed;    // 38
+    uint32_t host_adapter_no;  // 42
+    uint16_t link_state2;      // 46
+    uint16_t link_state3;      // 48
+};
+
+struct XovPortReq { // 19
+    uint64_t host_no;
+    XovPortPayload port;
+    uint32_t status;
+};
+
+// PCI information (64-byte payload).
+struct XovPciPayload {
+    uint16_t vendor_id;        // 0
+    uint16_t device_id;        // 2
+    uint16_t subvendor_id;     // 4
+    uint16_t subsystem_id;     // 6
+    uint16_t domain;           // 8
+    uint16_t bus;              // 10
+    uint8_t rsvd0[2];          // 12
+    uint16_t devfn;            // 14: device in bits 3-7, function in bits 0-2
+    uint8_t rsvd1[16];         // 16
+    uint16_t chip_revision;    // 32
+    uint8_t rsvd2[2];          // 34
+    uint16_t pcie_link_cap;    // 36
+    uint8_t rsvd3[2];          // 38
+    uint16_t pcie_link_stat;   // 40
+    uint32_t flash_block_size; // 42
+    uint8_t rsvd4[2];          // 46 (record bytes 54 and on hold the port number)
+    uint8_t rsvd5[16];
+};
+
+struct XovPciReq { // 20
+    uint64_t host_no;
+    XovPciPayload pci;
+    uint32_t status;
+};
+
+// Driver attributes (198-byte payload).
+struct XovDriverPayload {
+    char version[128];         // 0
+    uint32_t bus_number;       // 128
+    uint16_t luns_per_target;  // 132
+    uint8_t data1[8];          // 134
+    uint32_t data2;            // 142
+    uint32_t attributes;       // 146: capability bits
+    uint8_t data3[16];         // 150
+    uint8_t rsvd[32];          // 166
+};
+
+struct XovDriverReq { // 44 and 45
+    uint64_t host_no;
+    XovDriverPayload drv;
+    uint32_t status;
+};
+
+#define XOV_FLASH_CHUNK 0x200000u
+
+struct XovFlashReq { // 21 and 22
+    uint64_t host_no;
+    uint64_t total_len;
+    uint64_t start;
+    uint64_t chunk_offset;
+    uint64_t chunk_len;
+    uint8_t data[XOV_FLASH_CHUNK];
+    uint32_t status;
+};
+
+struct XovFlashCapsReq { // 58
+    uint64_t host_no;
+    uint32_t mode; // 1 read the capabilities, 2 send the new firmware attributes
+    uint8_t caps[32];
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+// The port number of the PCI record lies in the reserved tail.
+#define XOV_PCI_REC_PORT_NUMBER_OFFSET 54
+
+static_assert(sizeof(XovHostCountReq) == 12, "callback 16 record");
+static_assert(sizeof(XovHostNumberReq) == 20, "callback 17 record");
+static_assert(sizeof(XovNodePayload) == 800, "node payload");
+static_assert(offsetof(XovNodeReq, node.model) == 144, "node record model");
+static_assert(offsetof(XovNodeReq, node.serial) == 272, "node record serial");
+static_assert(offsetof(XovNodeReq, node.driver_version) == 400, "node record driver version");
+static_assert(offsetof(XovNodeReq, node.interface_type) == 786, "node record interface type");
+static_assert(offsetof(XovNodePayload, vport_index) == 776, "node payload vport index");
+static_assert(offsetof(XovNodePayload, flash_fw_version) == 784, "node payload versions");
+static_assert(offsetof(XovNodePayload, efi_version) == 796, "node payload versions");
+static_assert(sizeof(XovNodeReq) == 812, "callback 18 record");
+static_assert(sizeof(XovPortPayload) == 50, "port payload");
+static_assert(offsetof(XovPortReq, port.port_id) == 16, "port record port id");
+static_assert(offsetof(XovPortReq, port.topology) == 24, "port record topology");
+static_assert(offsetof(XovPortPayload, supported_speed) == 34, "port payload speeds");
+static_assert(offsetof(XovPortPayload, host_adapter_no) == 42, "port payload vmhba");
+static_assert(offsetof(XovPortPayload, link_state2) == 46, "port payload link states");
+static_assert(sizeof(XovPortReq) == 62, "callback 19 record");
+static_assert(sizeof(XovPciPayload) == 64, "pci payload");
+static_assert(offsetof(XovPciReq, pci.flash_block_size) == 50, "pci record block size");
+static_assert(offsetof(XovPciReq, pci.devfn) == 22, "pci record devfn");
+static_assert(offsetof(XovPciReq, pci.chip_revision) == 40, "pci record chip revision");
+static_assert(offsetof(XovPciReq, pci.pcie_link_cap) == 44, "pci record link cap");
+static_assert(offsetof(XovPciReq, pci.pcie_link_stat) == 48, "pci record link stat");
+static_assert(sizeof(XovPciReq) == 76, "callback 20 record");
+static_assert(sizeof(XovDriverPayload) == 198, "driver payload");
+static_assert(offsetof(XovDriverReq, drv.attributes) == 154, "driver record attributes");
+static_assert(sizeof(XovDriverReq) == 210, "callback 44 record");
+static_assert(sizeof(XovFlashReq) == 2097196, "callback 21 record");
+static_assert(sizeof(XovFlashCapsReq) == 48, "callback 58 record");
+static_assert(kXovFcRecordSize[XOV_CB_HOST_COUNT - 16] == sizeof(XovHostCountReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_NODE - 16] == sizeof(XovNodeReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PORT - 16] == sizeof(XovPortReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PCI - 16] == sizeof(XovPciReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_FLASH_READ - 16] == sizeof(XovFlashReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_DRIVER - 16] == sizeof(XovDriverReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_FLASH_UPDATE_CAPS - 16] == sizeof(XovFlashCapsReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_NVME_HOST - 16] == 524, "size table end");
+static_assert(kXovFcRecordSize[XOV_CB_MBX_PT - 16] == 208, "size table");
+static_assert(kXovFcRecordSize[XOV_CB_ACTIVE_REGIONS - 16] == 49, "size table");
