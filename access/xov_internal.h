@@ -1,0 +1,302 @@
+// Internal header of the access library: the port database records, the
+// library-wide state, the debug output and the transport helpers that
+// every file of the library shares.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "sdapi.h"
+#include "vmkmgmt_user.h"
+#include "xov_driver.h"
+
+#define XOV_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Circular doubly linked list node; a sentinel of an empty list points to
+// itself.
+struct XovList {
+    XovList *prev;
+    XovList *next;
+};
+
+inline void xov_list_init(XovList *s) { s->prev = s->next = s; }
+inline bool xov_list_empty(const XovList *s) { return s->next == s; }
+inline void xov_list_add_tail(XovList *s, XovList *n)
+{
+    n->prev = s->prev;
+    n->next = s;
+    s->prev->next = n;
+    s->prev = n;
+}
+inline void xov_list_del(XovList *n)
+{
+    n->prev->next = n->next;
+    n->next->prev = n->prev;
+    n->prev = n->next = nullptr;
+}
+
+#define XOV_CONTAINER(ptr, type, member) \
+    reinterpret_cast<type *>(reinterpret_cast<char *>(ptr) - offsetof(type, member))
+
+struct XovHwInfo;
+
+struct XovNvmeQid {
+    uint16_t qid;
+    XovList link;
+};
+
+struct XovNvmeCtrl {
+    uint16_t ctrl_num;
+    XovList link;
+    XovList qids;
+};
+
+struct XovNvmeLun {
+    uint32_t lun;
+    XovList link;
+};
+
+struct XovNvmeTgt {
+    uint64_t tgt_num;
+    XovList link;
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint16_t port_id_hi; // domain and area
+    uint8_t port_id_lo;  // AL_PA
+    XovList ctrls;
+    XovList luns;
+    uint8_t *work_buf; // 4096 bytes
+};
+
+struct XovPdb {
+    uint64_t host_no;
+    uint32_t apihandle;
+    XovList link;
+    uint32_t open_cnt;
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t port_id[4];
+    uint16_t port_type;
+    uint16_t port_state;
+    uint16_t topology;
+    uint16_t interface_type;
+    uint32_t features;
+    char driver_version[128];
+    XovList nvme_tgts;
+    XovHwInfo *hw;
+    XovPdb *phy_pdb;
+};
+
+#define XOV_SEM_UNPROTECTED (-2) // an existing set we do not trust: go on without it
+
+#define XOV_IF_PHYSICAL 1
+#define XOV_IF_VIRTUAL 3
+
+#define XOV_FEATURE_EVENTS 0x01u
+
+struct XovFltEntry {
+    uint16_t code;
+    uint8_t attr;
+    uint8_t rsvd;
+    uint32_t size;
+    uint32_t start;
+    uint32_t end;
+};
+static_assert(sizeof(XovFltEntry) == 16, "flash layout entry");
+
+struct XovHwInfo {
+    uint32_t flash_block_size;
+    XovList link;
+    uint32_t flt_len;
+    uint16_t vendor_id;
+    uint16_t device_id;
+    uint16_t subvendor_id;
+    uint16_t subsystem_id;
+    uint16_t pci_domain;
+    uint16_t pci_bus;
+    uint16_t pci_device;
+    uint16_t pci_function;
+    uint16_t chip_revision;
+    uint16_t pcie_link_cap;
+    uint16_t pcie_link_stat;
+    uint8_t port_number;
+    char serial[128];
+    char model[128];
+    uint16_t flt_version;
+    uint16_t flt_length;
+    uint16_t flt_checksum;
+    uint16_t flt_reserved;
+    XovFltEntry *flt;
+    uint32_t version_valid;
+    uint8_t versions[7][8];
+    uint8_t active_image;
+    uint64_t new_fw_attr;
+    uint64_t running_fw_attr;
+    uint32_t new_fw_attr_word;
+};
+
+// Library-wide state.
+extern "C" {
+extern uint32_t load_library_done;
+extern vmk_MgmtUserHandle xov_fcapi_handle;
+extern vmk_MgmtUserHandle xov_cnaapi_handle;
+extern uint32_t xov_cna_callbacks_supported;
+extern XovList xovfcapi_pdb;
+extern XovList xovfcapi_hw_info;
+extern uint32_t xov_debug;
+extern int32_t api_flash_sem_id;
+extern int32_t api_dbg_sem_id;
+extern int32_t api_dbupdate_sem_id;
+extern int32_t flash_semkey;
+extern int32_t dbg_semkey;
+extern int32_t db_semkey;
+extern uint8_t api_use_database;
+extern int32_t api_shm_fildes;
+extern uint8_t api_priv_data[32][184];
+extern const char *api_version;
+extern char version_description[80];
+extern char Jorvu_Version[80];
+extern vmk_MgmtApiSignature xov_fcapi_sig;
+extern vmk_MgmtApiSignature xov_cnaapi_sig;
+extern vmk_MgmtCallbackInfo xov_fcapi_callbacks[XOV_FC_NUM_CB];
+extern vmk_MgmtCallbackInfo xov_cnaapi_callbacks[XOV_CNA_NUM_CB];
+}
+
+#define XOV_API_VERSION_TEXT "v1.03 build66"
+
+// Debug mask bits.
+#define XOV_DBG_LOGFILE 0x1u
+#define XOV_DBG_TRACE 0x2u
+#define XOV_DBG_ERR 0x4u
+#define XOV_DBG_EVENT 0x8u
+#define XOV_DBG_VPORT 0x10u
+
+extern "C" {
+// Debug output. base 0 writes no number; eol 1 ends the line.
+void xovfcapi_dbg_print(const char *name, const char *text, uint64_t number, uint32_t base, uint32_t eol);
+void xovfcapi_dbg_dump(const char *title, const void *data, uint32_t unit_bits, uint32_t count);
+void xovfcapi_dbg_putc(char c);
+void xovfcapi_dbg_put_number(uint64_t value, uint32_t base);
+void *xovfcapi_dbg_get_fptr(void); // FILE *
+uint32_t xovfcapi_translate_to_capi_status(uint32_t driver_status, uint32_t scsi_status);
+
+// Load, handles and lookups.
+int64_t xovfcapi_load_lib(void);
+uint32_t xovfcapi_unload_lib(void);
+uint32_t xovfcapi_open_adapter(XovPdb *pdb, uint32_t instance, uint32_t *handle);
+uint32_t xovfcapi_close_adapter(XovPdb *pdb);
+uint32_t xovfcapi_get_open_adapter_count(void);
+XovPdb *xovfcapi_get_pdb_from_user_instance(uint32_t instance);
+XovPdb *xovfcapi_get_pdb_from_user_handle(uint32_t handle);
+XovPdb *xovfcapi_get_pdb_from_adaptername(const char *name);
+uint32_t xovfcapi_get_instance_from_pdb(XovPdb *pdb, uint32_t *instance);
+void xovfcapi_set_debug_level(void);
+int32_t xovfcapi_sem_create(int32_t key);
+int32_t xovfcapi_sem_wait(int32_t id);
+int32_t xovfcapi_sem_signal(int32_t id);
+
+// Port database.
+XovPdb *xovfcapi_alloc_pdb(void);
+void xovfcapi_free_pdb(XovPdb *pdb);
+void xovfcapi_free_all_pdb(void);
+XovHwInfo *xovfcapi_alloc_hw_info(void);
+void xovfcapi_free_hw_info(XovHwInfo *hw);
+void xovfcapi_free_all_hw_info(void);
+XovNvmeTgt *xovfcapi_alloc_nvme_tgt(XovPdb *pdb);
+void xovfcapi_free_nvme_tgt(XovPdb *pdb, XovNvmeTgt *tgt);
+void xovfcapi_free_all_nvme_tgt(XovPdb *pdb);
+XovNvmeCtrl *xovfcapi_alloc_nvme_ctrl(XovNvmeTgt *tgt);
+void xovfcapi_free_nvme_ctrl(XovPdb *pdb, XovNvmeTgt *tgt, XovNvmeCtrl *ctrl);
+void xovfcapi_free_all_nvme_ctrl(XovPdb *pdb, XovNvmeTgt *tgt);
+XovNvmeQid *xovfcapi_alloc_nvme_qid(XovNvmeCtrl *ctrl);
+void xovfcapi_free_nvme_qid(XovPdb *pdb, XovNvmeTgt *tgt, XovNvmeCtrl *ctrl, XovNvmeQid *qid);
+void xovfcapi_free_all_nvme_qids(XovPdb *pdb, XovNvmeTgt *tgt, XovNvmeCtrl *ctrl);
+void xovfcapi_create_nvme_qid_list(XovNvmeCtrl *ctrl, const uint8_t *reply);
+XovNvmeLun *xovfcapi_alloc_nvme_lun(XovNvmeTgt *tgt);
+void xovfcapi_nvme_add_lun_in_list(XovNvmeTgt *tgt, uint32_t lun);
+void xovfcapi_free_nvme_lun(XovPdb *pdb, XovNvmeTgt *tgt, XovNvmeLun *lun);
+void xovfcapi_free_all_nvme_lun(XovPdb *pdb, XovNvmeTgt *tgt);
+XovNvmeCtrl *xovfcapi_get_first_nvme_ctrl(XovPdb *pdb, XovNvmeTgt *tgt);
+XovNvmeQid *xovfcapi_get_first_nvme_qid(XovPdb *pdb, XovNvmeTgt *tgt, XovNvmeCtrl *ctrl);
+uint32_t xovfcapi_is_nvme_lun_present(XovPdb *pdb, XovNvmeTgt *tgt, uint32_t lun);
+XovNvmeTgt *xovfcapi_get_nvme_tgt(XovPdb *pdb, uint8_t kind, const uint8_t *key);
+XovPdb *xovfcapi_get_phy_pdb(const uint8_t *pci_payload);
+XovPdb *xovfcapi_get_vport_from_wwn(XovPdb *phy, const uint8_t *wwnn, const uint8_t *wwpn);
+uint32_t xovfcapi_is_new_speed_defs(XovPdb *pdb);
+void xovfcapi_print_pdb(XovPdb *pdb);
+
+// Flash.
+uint32_t xovfcapi_read_flash(XovPdb *pdb, void *buf, uint64_t len, uint64_t start);
+uint32_t xovfcapi_set_flash_layout(XovPdb *pdb);
+uint32_t xovfcapi_flash_update_capabilities(XovPdb *pdb, uint8_t *caps, uint8_t send);
+
+// Functions of the load that wait for their own code (pending.cpp).
+uint32_t xovfcapi_query_adapter_versions(XovPdb *pdb);
+uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *pdb);
+uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *pdb);
+void xovfcapi_get_active_image_set(XovPdb *pdb);
+uint32_t xovfcapi_get_port_summary(XovPdb *pdb, uint8_t *buf);
+void xovfcapi_create_nvme_tgt_list(XovPdb *pdb, const uint8_t *summary);
+uint32_t xovfcapi_open_database(int32_t *fd);
+uint32_t xovfcapi_close_database(int32_t fd);
+}
+
+// Trace helpers for the two line shapes: "name: text" and "name(handle): text".
+inline bool xov_dbg_on(uint32_t bit) { return (xov_debug & bit) != 0; }
+void xov_trace(uint32_t bit, const char *name, const char *text);
+void xov_trace_num(uint32_t bit, const char *name, const char *text, uint64_t number, uint32_t base);
+void xov_trace_h(uint32_t bit, const char *name, uint32_t handle, const char *text);
+void xov_trace_h_num(uint32_t bit, const char *name, uint32_t handle, const char *text, uint64_t number,
+                     uint32_t base);
+
+// One driver-management request: allocate a zeroed record of the id's size,
+// fill the host number, invoke, and hand the status back. Returns the
+// transport function's result of the request pattern.
+struct XovRequest {
+    const char *fn;       // name for the trace lines
+    const char *rec_name; // record name for "alloc failed."
+    const char *fail_text; // text before the status, e.g. "): get beacon failed, status="
+    uint64_t cb;
+    bool cna;
+    bool check_mapping;
+    uint32_t err_bit;   // XOV_DBG_ERR, or XOV_DBG_EVENT on the event thread
+    uint32_t trace_bit; // XOV_DBG_TRACE, or XOV_DBG_EVENT
+};
+
+// Runs the request pattern around a caller-supplied fill and copy-out step.
+// fill() writes the inputs into the zeroed record (after the host number);
+// out() copies the outputs when the driver status is 0.
+template <typename Fill, typename Out>
+uint32_t xov_request(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out);
+
+uint8_t *xov_request_alloc(const XovRequest &rq, XovPdb *pdb, uint32_t *size);
+uint32_t xov_request_send(const XovRequest &rq, XovPdb *pdb, uint8_t *rec);
+uint32_t xov_request_status(const XovRequest &rq, const uint8_t *rec);
+void xov_request_finish(const XovRequest &rq, XovPdb *pdb, uint8_t *rec, uint32_t result);
+
+template <typename Fill, typename Out>
+uint32_t xov_request(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out)
+{
+    uint32_t size = 0;
+    uint8_t *rec = xov_request_alloc(rq, pdb, &size);
+    if (rec == nullptr)
+        return 17;
+    fill(rec);
+    uint32_t rc = xov_request_send(rq, pdb, rec);
+    if (rc == 0)
+        out(rec);
+    xov_request_finish(rq, pdb, rec, rc);
+    return rc;
+}
+
+// Library lock: load, unload, open and close are exclusive; SD calls that
+// use a port hold it shared.
+struct XovLibLock {
+    explicit XovLibLock(bool exclusive);
+    ~XovLibLock();
+    XovLibLock(const XovLibLock &) = delete;
+    XovLibLock &operator=(const XovLibLock &) = delete;
+    bool exclusive_;
+};
+
+inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle : 0; }
