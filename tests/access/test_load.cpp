@@ -1,0 +1,403 @@
+// Library load, enumeration, handles and the request pattern, against the
+// simulated driver and the adapter descriptions in tests/fixtures.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "xov_internal.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class LoadTest : public ::testing::Test {
+protected:
+    std::string dir_;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/access-load-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        setenv("FCM_ROOT", dir_.c_str(), 1);
+        setenv("XOV_SIM_STATE", (dir_ + "/sim.state").c_str(), 1);
+        setenv("XOV_SIM_TRACE", (dir_ + "/trace").c_str(), 1);
+        unsetenv("XOV_FCAPI_DEBUG");
+        xov_debug = 0;
+        xov_cna_callbacks_supported = 0; // never cleared by the library itself
+        use(base());
+    }
+
+    void TearDown() override
+    {
+        {
+            XovLibLock lock(true);
+            xovfcapi_unload_lib();
+        }
+        xov_debug = 0;
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        (void)!system(cmd.c_str());
+    }
+
+    static json base()
+    {
+        return json::parse(read_file(std::string(FCM_FIXTURES) + "/access-load.json"));
+    }
+
+    // Writes a description and points the simulated driver at it.
+    void use(const json &desc)
+    {
+        std::string path = dir_ + "/adapters.json";
+        std::ofstream(path) << desc.dump(2);
+        setenv("XOV_SIM_ADAPTERS", path.c_str(), 1);
+    }
+
+    static json with_fault(json desc, json rule)
+    {
+        desc["faults"]["callbacks"].push_back(rule);
+        return desc;
+    }
+
+    // Trace lines "<fc|cna> <id> <host>" of the callbacks sent so far.
+    std::vector<std::string> trace(bool skip_flash = true)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(read_file(dir_ + "/trace"));
+        std::string line;
+        while (std::getline(in, line)) {
+            if (skip_flash && (line.rfind("fc 21 ", 0) == 0 || line.rfind("fc 58 ", 0) == 0))
+                continue;
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    static std::vector<uint64_t> hosts()
+    {
+        std::vector<uint64_t> out;
+        for (XovList *it = xovfcapi_pdb.next; it != &xovfcapi_pdb; it = it->next)
+            out.push_back(XOV_CONTAINER(it, XovPdb, link)->host_no);
+        return out;
+    }
+};
+
+TEST_F(LoadTest, LoadSendsCountThenFiveQueriesPerHostInHostOrder)
+{
+    EXPECT_EQ(SDGetNumberOfAdapters(), 5u);
+    std::vector<std::string> expect = {"fc 16 0"};
+    const uint64_t host_of_index[] = {2, 9, 3, 4, 8, 5, 6, 12};
+    for (uint64_t i = 0; i < 8; i++) {
+        expect.push_back("fc 17 " + std::to_string(i));
+        for (const char *cb : {"18", "19", "20", "44"})
+            expect.push_back(std::string("fc ") + cb + " " + std::to_string(host_of_index[i]));
+    }
+    EXPECT_EQ(trace(), expect);
+}
+
+TEST_F(LoadTest, EnumerationKeepsSupportedPortsAndTheirVirtualPortsInOrder)
+{
+    ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
+    // Dropped: the unsupported chip (host 4) and its virtual port (8), the
+    // adapter whose flash layout fails its checksum (12).
+    EXPECT_EQ(hosts(), (std::vector<uint64_t>{2, 9, 3, 5, 6}));
+
+    XovPdb *phy = xovfcapi_get_pdb_from_user_instance(0);
+    XovPdb *vp = xovfcapi_get_pdb_from_user_instance(1);
+    ASSERT_TRUE(phy && vp);
+    EXPECT_EQ(vp->interface_type, XOV_IF_VIRTUAL);
+    EXPECT_EQ(vp->phy_pdb, phy);
+    EXPECT_EQ(vp->hw, phy->hw);
+    const uint8_t vwwpn[8] = {0x29, 0, 0, 0x0a, 0xf5, 0xc1, 0x10, 0x01};
+    EXPECT_EQ(memcmp(vp->wwpn, vwwpn, 8), 0);
+    EXPECT_EQ(xovfcapi_get_vport_from_wwn(phy, vp->wwnn, vp->wwpn), vp);
+
+    EXPECT_EQ(phy->hw->device_id, 0x7040);
+    EXPECT_EQ(phy->hw->pci_bus, 0x3b);
+    EXPECT_STREQ(phy->hw->model, "ZF3202");
+    EXPECT_STREQ(phy->hw->serial, "ZSA0001");
+    EXPECT_STREQ(phy->driver_version, "4.1.30.0");
+    EXPECT_EQ(phy->port_id[3], 0x00);
+    EXPECT_EQ(phy->port_id[2], 0x02);
+    EXPECT_EQ(phy->topology, 8);
+    // Driver bits 23, 25, 26, 28 and 29 (0x36800000) give features 0x02 to 0x20.
+    EXPECT_EQ(phy->features, 0x3Eu);
+    EXPECT_EQ(phy->hw->running_fw_attr, 0x0000000800000201ull);
+    uint32_t feature;
+    memcpy(&feature, &api_priv_data[0][140], 4);
+    EXPECT_EQ(feature, 0x60u);
+
+    // Flash layout read from the adapter, and the built-in table of a k2xx
+    // chip that has none.
+    EXPECT_EQ(phy->hw->flt_len, 48u);
+    EXPECT_EQ(phy->hw->flt_version, 1);
+    EXPECT_EQ(phy->hw->flt[1].code, 1);
+    EXPECT_EQ(phy->hw->flt[1].attr, 2);
+    EXPECT_EQ(phy->hw->flt[1].start, 0x100000u);
+    XovPdb *k2 = xovfcapi_get_pdb_from_user_instance(4);
+    EXPECT_EQ(k2->hw->flt_len, 288u);
+    EXPECT_EQ(k2->hw->flt[15].code, 0x2B);
+}
+
+TEST_F(LoadTest, HandlesAndLookups)
+{
+    uint32_t h0 = 0, h2 = 0, again = 0;
+    ASSERT_EQ(SDOpenDevice(0, &h0), 0u);
+    ASSERT_EQ(SDOpenDevice(2, &h2), 0u);
+    EXPECT_EQ(h0, 1u);
+    EXPECT_EQ(h2, 3u);
+    ASSERT_EQ(SDOpenDevice(0, &again), 0u);
+    EXPECT_EQ(again, h0);
+
+    XovPdb *p2 = xovfcapi_get_pdb_from_user_handle(h2);
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(p2->host_no, 3u);
+    EXPECT_EQ(p2->open_cnt, 1u);
+    EXPECT_EQ(xovfcapi_get_pdb_from_user_instance(2), p2);
+    EXPECT_EQ(xovfcapi_get_pdb_from_user_handle(0), nullptr);
+    EXPECT_EQ(xovfcapi_get_pdb_from_user_handle(2), nullptr); // instance 1 was never opened
+    EXPECT_EQ(xovfcapi_get_pdb_from_adaptername("zastrel-ZF3202-2"), p2);
+    EXPECT_EQ(xovfcapi_get_pdb_from_adaptername("zastrel-ZF3202-7"), nullptr);
+    uint32_t inst = 99;
+    EXPECT_EQ(xovfcapi_get_instance_from_pdb(p2, &inst), 0u);
+    EXPECT_EQ(inst, 2u);
+    EXPECT_EQ(xovfcapi_get_open_adapter_count(), 2u);
+
+    uint32_t none = 0;
+    EXPECT_EQ(SDOpenDevice(5, &none), 0x2000006Du);
+}
+
+TEST_F(LoadTest, LastCloseUnloadsBothChannels)
+{
+    uint32_t h0 = 0, h1 = 0;
+    ASSERT_EQ(SDOpenDevice(0, &h0), 0u);
+    ASSERT_EQ(SDOpenDevice(0, &h0), 0u);
+    ASSERT_EQ(SDOpenDevice(1, &h1), 0u);
+    EXPECT_EQ(xov_cna_callbacks_supported, 1u);
+
+    EXPECT_EQ(SDCloseDevice(h0), 0u);
+    EXPECT_EQ(xovfcapi_get_pdb_from_user_handle(h0)->open_cnt, 1u);
+    EXPECT_EQ(SDCloseDevice(h0), 0u);
+    EXPECT_EQ(xovfcapi_get_pdb_from_user_instance(0)->apihandle, 0u);
+    // Closing more often than opening leaves the count at 0; another port
+    // is still open, so the stale handle is unknown.
+    EXPECT_EQ(SDCloseDevice(h0), 0x2000006Du);
+    EXPECT_EQ(load_library_done, 1u);
+
+    EXPECT_EQ(SDCloseDevice(h1), 0u);
+    EXPECT_EQ(load_library_done, 0u);
+    EXPECT_EQ(xov_fcapi_handle, nullptr);
+    EXPECT_EQ(xov_cnaapi_handle, nullptr);
+    EXPECT_TRUE(xov_list_empty(&xovfcapi_pdb));
+
+    // Nothing open: a handle once given out closes quietly, one never given
+    // out is refused.
+    EXPECT_EQ(SDCloseDevice(h1), 0u);
+    EXPECT_EQ(SDCloseDevice(77), 0x2000006Du);
+
+    // A later open loads again.
+    uint32_t h = 0;
+    EXPECT_EQ(SDOpenDevice(0, &h), 0u);
+    EXPECT_EQ(load_library_done, 1u);
+}
+
+TEST_F(LoadTest, CnaChannelFailureLeavesFcSideWorking)
+{
+    json desc = base();
+    desc["faults"]["init"]["cna"] = "0xbad0001";
+    use(desc);
+    uint32_t h = 0;
+    EXPECT_EQ(SDOpenDevice(0, &h), 0u);
+    EXPECT_EQ(xov_cna_callbacks_supported, 0u);
+    EXPECT_EQ(xov_cnaapi_handle, nullptr);
+    EXPECT_EQ(SDGetNumberOfAdapters(), 5u);
+}
+
+TEST_F(LoadTest, FcChannelFailureLeavesLibraryUnloadedAndTheNextOpenRetries)
+{
+    json desc = base();
+    desc["faults"]["init"]["fc"] = "0xbad0001";
+    use(desc);
+    uint32_t h = 0;
+    EXPECT_EQ(SDOpenDevice(0, &h), 0x20000075u);
+    EXPECT_EQ(load_library_done, 0u);
+    EXPECT_EQ(xov_fcapi_handle, nullptr);
+    EXPECT_EQ(SDGetNumberOfAdapters(), 0u);
+
+    use(base());
+    EXPECT_EQ(SDOpenDevice(0, &h), 0u);
+    EXPECT_EQ(h, 1u);
+}
+
+TEST_F(LoadTest, HostCountFailureFailsTheLoad)
+{
+    use(with_fault(base(), {{"id", 16}, {"status", 23}}));
+    {
+        XovLibLock lock(true);
+        EXPECT_EQ(xovfcapi_load_lib(), 23);
+    }
+    EXPECT_EQ(load_library_done, 0u);
+    EXPECT_EQ(xov_fcapi_handle, nullptr);
+}
+
+TEST_F(LoadTest, HostWhoseQueryFailsIsSkipped)
+{
+    struct Row {
+        int cb;
+        uint64_t host;
+    } rows[] = {{18, 3}, {19, 3}, {20, 3}, {44, 3}};
+    for (const Row &r : rows) {
+        use(with_fault(base(), {{"id", r.cb}, {"host", r.host}, {"status", 9}}));
+        EXPECT_EQ(SDGetNumberOfAdapters(), 4u) << "callback " << r.cb;
+        EXPECT_EQ(hosts(), (std::vector<uint64_t>{2, 9, 5, 6})) << "callback " << r.cb;
+        XovLibLock lock(true);
+        xovfcapi_unload_lib();
+    }
+}
+
+TEST_F(LoadTest, NoHostGivesAnEmptyLibrary)
+{
+    json desc = base();
+    desc["adapters"] = json::array();
+    use(desc);
+    EXPECT_EQ(SDGetNumberOfAdapters(), 0u);
+    EXPECT_EQ(load_library_done, 1u);
+    uint32_t h = 0;
+    EXPECT_EQ(SDOpenDevice(0, &h), 0x2000006Du);
+}
+
+TEST_F(LoadTest, FlashCapabilitiesFailureKeepsThePort)
+{
+    use(with_fault(base(), {{"id", 58}, {"host", 2}, {"status", 27}}));
+    ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
+    EXPECT_EQ(xovfcapi_get_pdb_from_user_instance(0)->hw->running_fw_attr, 0u);
+}
+
+TEST_F(LoadTest, MappingFailureIsCaughtOnlyByTransportsThatCheckIt)
+{
+    ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
+    XovPdb *pdb = xovfcapi_get_pdb_from_user_instance(0);
+    {
+        XovLibLock lock(true);
+        xovfcapi_unload_lib();
+    }
+    use(with_fault(base(), {{"id", 58}, {"transport", "0xbad0013"}}));
+    ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
+    pdb = xovfcapi_get_pdb_from_user_instance(0);
+
+    XovRequest checking = {"test_caps", "caps_cb", "): caps failed. status=", XOV_CB_FLASH_UPDATE_CAPS, false,
+                           true, XOV_DBG_ERR, XOV_DBG_TRACE};
+    bool copied = false;
+    EXPECT_EQ(xov_request(checking, pdb, [](uint8_t *) {}, [&](uint8_t *) { copied = true; }), 1u);
+    EXPECT_FALSE(copied);
+
+    // Without the check the untouched record's status (0) decides.
+    XovRequest plain = checking;
+    plain.check_mapping = false;
+    EXPECT_EQ(xov_request(plain, pdb, [](uint8_t *) {}, [&](uint8_t *) { copied = true; }), 0u);
+    EXPECT_TRUE(copied);
+}
+
+TEST_F(LoadTest, DriverStatusIsReturnedUnchangedByTheTransport)
+{
+    use(with_fault(base(), {{"id", 58}, {"host", 3}, {"status", 39}}));
+    ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
+    uint8_t caps[32] = {};
+    EXPECT_EQ(xovfcapi_flash_update_capabilities(xovfcapi_get_pdb_from_user_instance(2), caps, 0), 39u);
+    EXPECT_EQ(xovfcapi_flash_update_capabilities(xovfcapi_get_pdb_from_user_instance(0), caps, 0), 0u);
+}
+
+TEST_F(LoadTest, FlashReadIsCutIntoChunksOfTwoMebibytes)
+{
+    ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
+    XovPdb *pdb = xovfcapi_get_pdb_from_user_instance(0);
+    size_t before = trace(false).size();
+    std::vector<uint8_t> buf(0x200001);
+    EXPECT_EQ(xovfcapi_read_flash(pdb, buf.data(), buf.size(), 0), 0u);
+    EXPECT_EQ(trace(false).size() - before, 2u);
+    EXPECT_EQ(xovfcapi_read_flash(pdb, buf.data(), 0, 0), 6u);
+    EXPECT_EQ(xovfcapi_read_flash(pdb, nullptr, 4, 0), 6u);
+}
+
+TEST_F(LoadTest, VersionWithAndWithoutBuffer)
+{
+    EXPECT_EQ(SDGetVersion(nullptr), 0x01034200u);
+    char buf[20];
+    memset(buf, 'x', sizeof(buf));
+    EXPECT_EQ(SDGetVersion(buf), 0x01034200u);
+    EXPECT_STREQ(buf, "v1.03 build66");
+    EXPECT_EQ(buf[14], 'x');
+}
+
+TEST_F(LoadTest, DebugMaskSendsTraceToStderrAndWithBitOneToTheLogFile)
+{
+    setenv("XOV_FCAPI_DEBUG", "6", 1);
+    testing::internal::CaptureStderr();
+    uint32_t h = 0;
+    ASSERT_EQ(SDOpenDevice(0, &h), 0u);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("SDOpenDevice(0): entered.\n"), std::string::npos);
+    EXPECT_NE(err.find("xovfcapi_load_lib: API Version: v1.03 build66\n"), std::string::npos);
+    EXPECT_NE(err.find("SDOpenDevice(0): exiting, rval=0\n"), std::string::npos);
+    EXPECT_NE(err.find("xovfcapi_load_lib: Unsupported device_id=5100h\n"), std::string::npos);
+    struct stat st;
+    EXPECT_NE(stat((dir_ + "/var/tmp/libxovnlx.log").c_str(), &st), 0);
+
+    mkdir((dir_ + "/var").c_str(), 0755);
+    mkdir((dir_ + "/var/tmp").c_str(), 01777);
+    setenv("XOV_FCAPI_DEBUG", "0x3", 1);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SDOpenDevice(1, &h), 0u);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("SDOpenDevice(1): entered."), std::string::npos);
+    std::string log = read_file(dir_ + "/var/tmp/libxovnlx.log");
+    EXPECT_NE(log.find(": SDOpenDevice(1): entered.\n"), std::string::npos) << log;
+}
+
+TEST_F(LoadTest, SemaphoreSetWritableByOthersIsNotTrusted)
+{
+    const key_t key = (key_t)(0x5a000000 | (getpid() & 0xffff));
+    int id = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(xovfcapi_sem_create(key), XOV_SEM_UNPROTECTED);
+    EXPECT_EQ(xovfcapi_sem_wait(XOV_SEM_UNPROTECTED), 0);
+    semctl(id, 0, IPC_RMID);
+
+    int32_t own = xovfcapi_sem_create(key);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(xovfcapi_sem_create(key), own);
+    EXPECT_EQ(xovfcapi_sem_wait(own), 0);
+    EXPECT_EQ(xovfcapi_sem_signal(own), 0);
+    semctl(own, 0, IPC_RMID);
+}
+
+TEST_F(LoadTest, UntrustedFlashSemaphoreStillLoads)
+{
+    const key_t key = (key_t)(0x5b000000 | (getpid() & 0xffff));
+    int id = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+    ASSERT_GE(id, 0);
+    flash_semkey = key;
+    api_flash_sem_id = -1;
+    EXPECT_EQ(SDGetNumberOfAdapters(), 5u);
+    EXPECT_EQ(api_flash_sem_id, XOV_SEM_UNPROTECTED);
+    semctl(id, 0, IPC_RMID);
+}
+
+} // namespace
