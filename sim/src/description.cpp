@@ -1,0 +1,271 @@
+// Reads the adapter description JSON into the simulated driver's model
+// (sim_model.h). The format is documented in sim/README.md.
+#include "sim_model.h"
+
+#include "json_values.h"
+#include "state_store.h"
+
+#include "fcm/zastrel_ids.h"
+#include "xov_driver.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef XOVSIM_DEFAULT_DESCRIPTION
+#define XOVSIM_DEFAULT_DESCRIPTION "sim/adapters/default.json"
+#endif
+
+namespace xovsim {
+namespace {
+
+std::string description_path()
+{
+    const char *env = getenv("XOV_SIM_ADAPTERS");
+    if (env != nullptr && env[0] != '\0')
+        return env;
+    return XOVSIM_DEFAULT_DESCRIPTION;
+}
+
+std::string dir_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Driver keys: the description's top-level "driver" object, overridden key
+// by key by the adapter's own "driver" object.
+json driver_keys(const json &root, const json &adapter)
+{
+    json d = root.value("driver", json::object());
+    if (!d.is_object())
+        throw std::runtime_error("\"driver\" is not an object");
+    auto it = adapter.find("driver");
+    if (it != adapter.end()) {
+        if (!it->is_object())
+            throw std::runtime_error("adapter \"driver\" is not an object");
+        for (auto kv = it->begin(); kv != it->end(); ++kv)
+            d[kv.key()] = kv.value();
+    }
+    return d;
+}
+
+void read_adapter(const json &root, const json &a, Adapter &ad)
+{
+    json pci = a.value("pci", json::object());
+    ad.vendor = get_num<uint16_t>(pci, "vendor", ZASTREL_PCI_VENDOR_ID);
+    ad.device = get_num<uint16_t>(pci, "device", 0);
+    ad.subvendor = get_num<uint16_t>(pci, "subvendor", ad.vendor);
+    ad.subsystem = get_num<uint16_t>(pci, "subsystem", ZSUBSYS_DEFAULT);
+    ad.domain = get_num<uint16_t>(pci, "domain", 0);
+    ad.bus = get_num<uint16_t>(pci, "bus", 0);
+    ad.device_number = get_num<uint8_t>(pci, "device_number", 0);
+    if (ad.device_number > 31)
+        throw std::runtime_error("\"device_number\" above 31");
+    ad.chip_revision = get_num<uint16_t>(pci, "chip_revision", 0);
+    ad.link_cap = get_num<uint16_t>(pci, "link_cap", 0);
+    ad.link_stat = get_num<uint16_t>(pci, "link_stat", 0);
+    ad.flash_block_size = get_num<uint32_t>(pci, "flash_block_size", 0x1000);
+
+    ad.manufacturer = get_text(a, "manufacturer", "Zastrel");
+    ad.model = get_text(a, "model", "");
+    ad.serial = get_text(a, "serial", "");
+    ad.fw_version = get_text(a, "firmware_version", "");
+    ad.optrom_version = get_text(a, "optrom_version", "");
+    get_bytes(a, "node_extra", ad.node_extra, sizeof ad.node_extra);
+    get_bytes(a, "flash_fw_version", ad.flash_fw_version, 4);
+    get_bytes(a, "bios_version", ad.bios_version, 4);
+    get_bytes(a, "fcode_version", ad.fcode_version, 4);
+    get_bytes(a, "efi_version", ad.efi_version, 4);
+
+    json d = driver_keys(root, a);
+    ad.driver_version = get_text(d, "version", "");
+    ad.driver_attributes = get_num<uint32_t>(d, "attributes", 0);
+    ad.luns_per_target = get_num<uint16_t>(d, "luns_per_target", 256);
+    get_bytes(d, "data1", ad.driver_data1, sizeof ad.driver_data1);
+    ad.driver_data2 = get_num<uint32_t>(d, "data2", 0);
+    get_bytes(d, "data3", ad.driver_data3, sizeof ad.driver_data3);
+
+    ad.fw_attributes = get_num<uint64_t>(a, "firmware_attributes", 0);
+    ad.key = ad.serial.empty() ? "adapter" + std::to_string(ad.index) : ad.serial;
+}
+
+void read_port_fields(const json &p, Host &h)
+{
+    h.host_no = get_num<uint64_t>(p, "host", h.host_no);
+    h.interface_type = get_num<uint16_t>(p, "interface_type", h.interface_type);
+    get_wwn(p, "wwnn", h.wwnn);
+    get_wwn(p, "wwpn", h.wwpn);
+    h.port_id = get_num<uint32_t>(p, "port_id", h.port_id);
+    if (h.port_id > 0xFFFFFF)
+        throw std::runtime_error("\"port_id\" above 0xFFFFFF");
+    h.port_type = get_num<uint16_t>(p, "port_type", h.port_type);
+    h.port_state = get_num<uint16_t>(p, "port_state", h.port_state);
+    h.topology = get_num<uint16_t>(p, "topology", h.topology);
+    h.disc_ports = get_num<uint16_t>(p, "discovered_ports", h.disc_ports);
+    h.disc_targets = get_num<uint16_t>(p, "discovered_targets", h.disc_targets);
+    h.fc4_supported = get_num<uint8_t>(p, "fc4_supported", h.fc4_supported);
+    h.fc4_active = get_num<uint8_t>(p, "fc4_active", h.fc4_active);
+    h.supported_speed = get_num<uint32_t>(p, "supported_speed", h.supported_speed);
+    h.current_speed = get_num<uint32_t>(p, "current_speed", h.current_speed);
+    h.link_state2 = get_num<uint16_t>(p, "link_state2", h.link_state2);
+    h.link_state3 = get_num<uint16_t>(p, "link_state3", h.link_state3);
+    h.bus_number = get_num<uint32_t>(p, "bus_number", h.bus_number);
+    h.vport_index = get_num<uint16_t>(p, "vport_index", h.vport_index);
+}
+
+void read_ports(const json &a, const Adapter &ad, std::vector<Host> &hosts)
+{
+    json ports = a.value("ports", json::array());
+    if (!ports.is_array())
+        throw std::runtime_error("\"ports\" is not a list");
+    for (const auto &p : ports) {
+        if (!p.is_object())
+            throw std::runtime_error("a port is not an object");
+        Host h;
+        h.adapter = ad.index;
+        h.raw = p;
+        h.host_no = hosts.size();
+        h.bus_number = ad.bus;
+        h.function = get_num<uint8_t>(p, "function", 0);
+        if (h.function > 7)
+            throw std::runtime_error("\"function\" above 7");
+        h.port_number = get_num<uint8_t>(p, "port_number", h.function);
+        h.vmhba = get_num<uint32_t>(p, "vmhba", 0);
+        read_port_fields(p, h);
+        hosts.push_back(h);
+
+        json vports = p.value("vports", json::array());
+        if (!vports.is_array())
+            throw std::runtime_error("\"vports\" is not a list");
+        for (const auto &v : vports) {
+            if (!v.is_object())
+                throw std::runtime_error("a virtual port is not an object");
+            // A virtual port starts from its physical port (PCI location,
+            // link fields) and has its own names, ids and host number.
+            Host vh = h;
+            vh.raw = v;
+            vh.is_virtual = true;
+            vh.interface_type = 3;
+            vh.host_no = hosts.size();
+            memset(vh.wwnn, 0, 8);
+            memset(vh.wwpn, 0, 8);
+            vh.port_id = 0;
+            vh.vport_index = 1;
+            vh.vmhba = get_num<uint32_t>(v, "vmhba", 0);
+            read_port_fields(v, vh);
+            hosts.push_back(vh);
+        }
+    }
+}
+
+int64_t read_count(const json &v)
+{
+    auto it = v.find("count");
+    if (it == v.end() || it->is_null())
+        return -1;
+    return (int64_t)to_u64(*it, "count");
+}
+
+// "fc", "cna" or the full signature name.
+bool is_cna_signature(const std::string &s)
+{
+    if (s == "fc" || s == XOV_FC_SIGNATURE_NAME)
+        return false;
+    if (s == "cna" || s == XOV_CNA_SIGNATURE_NAME)
+        return true;
+    throw std::runtime_error("unknown signature \"" + s + "\"");
+}
+
+void read_faults(const json &root, Description &d)
+{
+    json f = root.value("faults", json::object());
+    if (!f.is_object())
+        throw std::runtime_error("\"faults\" is not an object");
+
+    json init = f.value("init", json::object());
+    for (auto kv = init.begin(); kv != init.end(); ++kv) {
+        InitFault &fi = is_cna_signature(kv.key()) ? d.init_cna : d.init_fc;
+        fi.set = true;
+        if (kv.value().is_object()) {
+            fi.code = (int)get_num<uint32_t>(kv.value(), "code", kInitNotFound);
+            fi.count = read_count(kv.value());
+        } else {
+            fi.code = (int)(uint32_t)to_u64(kv.value(), "init");
+        }
+    }
+
+    json cbs = f.value("callbacks", json::array());
+    if (!cbs.is_array())
+        throw std::runtime_error("\"faults.callbacks\" is not a list");
+    for (const auto &c : cbs) {
+        FaultRule r;
+        r.index = d.rules.size();
+        r.cna = is_cna_signature(get_text(c, "signature", "fc"));
+        if (c.find("id") == c.end())
+            throw std::runtime_error("a callback fault has no \"id\"");
+        r.id = get_num<uint64_t>(c, "id", 0);
+        if (c.find("host") != c.end()) {
+            r.any_host = false;
+            r.host = get_num<uint64_t>(c, "host", 0);
+        }
+        r.transport = get_num<uint32_t>(c, "transport", 0);
+        if (c.find("status") != c.end()) {
+            r.has_status = true;
+            r.status = get_num<uint32_t>(c, "status", 0);
+        }
+        r.delay_ms = get_num<uint32_t>(c, "delay_ms", 0);
+        r.count = read_count(c);
+        d.rules.push_back(r);
+    }
+}
+
+} // namespace
+
+std::shared_ptr<Description> load_description()
+{
+    auto d = std::make_shared<Description>();
+    d->path = description_path();
+    std::ifstream in(d->path);
+    if (!in)
+        throw std::runtime_error("cannot read " + d->path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    d->state_path = state_path_for(d->path);
+    d->identity = d->path + '\n' + d->state_path + '\n' + text;
+
+    json root;
+    try {
+        root = json::parse(text, nullptr, true, true);
+    } catch (const json::exception &e) {
+        throw std::runtime_error(d->path + ": " + e.what());
+    }
+    try {
+        if (!root.is_object())
+            throw std::runtime_error("the description is not an object");
+        json adapters = root.value("adapters", json::array());
+        if (!adapters.is_array())
+            throw std::runtime_error("\"adapters\" is not a list");
+        for (const auto &a : adapters) {
+            if (!a.is_object())
+                throw std::runtime_error("an adapter is not an object");
+            auto ad = std::make_unique<Adapter>();
+            ad->index = d->adapters.size();
+            ad->raw = a;
+            ad->base_dir = dir_of(d->path);
+            read_adapter(root, a, *ad);
+            read_ports(a, *ad, d->hosts);
+            d->adapters.push_back(std::move(ad));
+        }
+        read_faults(root, *d);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(d->path + ": " + e.what());
+    }
+    return d;
+}
+
+} // namespace xovsim

@@ -1,0 +1,175 @@
+// Builds a simulated adapter's flash image: fill byte, the flash layout
+// table (FLT) laid out from a region list with optional faults, then blobs
+// written over it; and the overlays of flash writes kept in the state file.
+#include "flash_image.h"
+
+#include "json_values.h"
+
+#include <string.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace xovsim {
+namespace {
+
+constexpr uint64_t kDefaultFlashSize = 4u * 1024 * 1024;
+constexpr uint32_t kFltHeaderSize = 8;
+constexpr uint32_t kFltEntrySize = 16;
+
+void put16(std::vector<uint8_t> &img, uint64_t at, uint16_t v)
+{
+    img[at] = (uint8_t)v;
+    img[at + 1] = (uint8_t)(v >> 8);
+}
+
+void put32(std::vector<uint8_t> &img, uint64_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        img[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+void need_room(const std::vector<uint8_t> &img, uint64_t at, uint64_t len, const char *what)
+{
+    if (at > img.size() || len > img.size() - at)
+        throw std::runtime_error(std::string(what) + " lies outside the flash");
+}
+
+// Lays out the FLT: header (version 1, length = 16 x entries, checksum so
+// that the 16-bit words of header and entries sum to 0, reserved 0) and the
+// entries (code, attribute, reserved, size, start, end = start + size - 1),
+// little-endian. flt.faults may break it: "version", "length" (the checksum
+// then covers the words that length names), "checksum" (an explicit value),
+// "bad_checksum" (the right checksum plus 1).
+void lay_out_flt(const json &flt, std::vector<uint8_t> &img)
+{
+    uint64_t at = get_num<uint64_t>(flt, "address", 0);
+    json regions = flt.value("regions", json::array());
+    if (!regions.is_array())
+        throw std::runtime_error("\"flt.regions\" is not a list");
+    uint64_t entries_len = kFltEntrySize * regions.size();
+    if (entries_len > 0xFFFF)
+        throw std::runtime_error("too many FLT regions");
+    need_room(img, at, kFltHeaderSize + entries_len, "the FLT");
+
+    json faults = flt.value("faults", json::object());
+    uint16_t version = get_num<uint16_t>(faults, "version", 1);
+    uint16_t length = get_num<uint16_t>(faults, "length", (uint16_t)entries_len);
+
+    put16(img, at, version);
+    put16(img, at + 2, length);
+    put16(img, at + 4, 0);
+    put16(img, at + 6, get_num<uint16_t>(flt, "reserved", 0));
+    uint64_t e = at + kFltHeaderSize;
+    for (const auto &r : regions) {
+        uint32_t start = get_num<uint32_t>(r, "start", 0);
+        uint32_t size = get_num<uint32_t>(r, "size", 0);
+        put16(img, e, get_num<uint16_t>(r, "code", 0));
+        img[e + 2] = get_num<uint8_t>(r, "attr", 0);
+        img[e + 3] = get_num<uint8_t>(r, "reserved", 0);
+        put32(img, e + 4, size);
+        put32(img, e + 8, start);
+        put32(img, e + 12, get_num<uint32_t>(r, "end", start + size - 1));
+        e += kFltEntrySize;
+    }
+
+    uint64_t words = (kFltHeaderSize + (uint64_t)length) / 2;
+    need_room(img, at, 2 * words, "the FLT checksum span");
+    uint16_t sum = 0;
+    for (uint64_t i = 0; i < words; i++)
+        sum = (uint16_t)(sum + (uint16_t)(img[at + 2 * i] | (img[at + 2 * i + 1] << 8)));
+    uint16_t checksum = (uint16_t)(0u - sum);
+    if (faults.value("bad_checksum", false))
+        checksum = (uint16_t)(checksum + 1);
+    checksum = get_num<uint16_t>(faults, "checksum", checksum);
+    put16(img, at + 4, checksum);
+}
+
+uint64_t region_start(const json &flash, const json &blob)
+{
+    uint16_t code = get_num<uint16_t>(blob, "region", 0);
+    json regions = flash.value("flt", json::object()).value("regions", json::array());
+    for (const auto &r : regions)
+        if (get_num<uint16_t>(r, "code", 0) == code)
+            return get_num<uint32_t>(r, "start", 0);
+    throw std::runtime_error("blob names region " + std::to_string(code) + ", which the FLT lacks");
+}
+
+// Blobs: {"address" or "region" (+ optional "offset"), "hex" or "file"}.
+void write_blobs(const json &flash, const std::string &base_dir, std::vector<uint8_t> &img)
+{
+    json blobs = flash.value("blobs", json::array());
+    if (!blobs.is_array())
+        throw std::runtime_error("\"flash.blobs\" is not a list");
+    for (const auto &b : blobs) {
+        uint64_t at = b.contains("region") ? region_start(flash, b) : get_num<uint64_t>(b, "address", 0);
+        at += get_num<uint64_t>(b, "offset", 0);
+        std::vector<uint8_t> bytes;
+        if (b.contains("file")) {
+            std::string file = get_text(b, "file", "");
+            if (!file.empty() && file[0] != '/')
+                file = base_dir + "/" + file;
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+                throw std::runtime_error("cannot read blob file " + file);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else {
+            bytes = parse_hex(get_text(b, "hex", ""), "hex");
+        }
+        need_room(img, at, bytes.size(), "a blob");
+        if (!bytes.empty())
+            memcpy(img.data() + at, bytes.data(), bytes.size());
+    }
+}
+
+} // namespace
+
+void build_flash_image(Adapter &adapter)
+{
+    json flash = adapter.raw.value("flash", json::object());
+    if (!flash.is_object())
+        throw std::runtime_error("\"flash\" is not an object");
+    uint64_t size = get_num<uint64_t>(flash, "size", kDefaultFlashSize);
+    if (size > 256u * 1024 * 1024)
+        throw std::runtime_error("flash size above 256 MiB");
+    adapter.flash.assign(size, get_num<uint8_t>(flash, "fill", 0xFF));
+    if (flash.contains("flt"))
+        lay_out_flt(flash["flt"], adapter.flash);
+    write_blobs(flash, adapter.base_dir, adapter.flash);
+}
+
+void flash_overlay_store(json &adapter_state, uint64_t address, const uint8_t *data, size_t len)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * len);
+    for (size_t i = 0; i < len; i++) {
+        hex += digits[data[i] >> 4];
+        hex += digits[data[i] & 15];
+    }
+    json &writes = adapter_state["flash_writes"];
+    if (!writes.is_array())
+        writes = json::array();
+    writes.push_back({{"address", address}, {"hex", hex}});
+}
+
+void flash_overlay_apply(const json &adapter_state, uint64_t address, uint8_t *dst, size_t len)
+{
+    if (!adapter_state.is_object())
+        return;
+    auto writes = adapter_state.find("flash_writes");
+    if (writes == adapter_state.end() || !writes->is_array())
+        return;
+    for (const auto &w : *writes) {
+        uint64_t at = get_num<uint64_t>(w, "address", 0);
+        std::vector<uint8_t> bytes = parse_hex(get_text(w, "hex", ""), "flash_writes");
+        uint64_t lo = at > address ? at : address;
+        uint64_t hi_w = at + bytes.size(), hi_r = address + len;
+        uint64_t hi = hi_w < hi_r ? hi_w : hi_r;
+        if (lo < hi)
+            memcpy(dst + (lo - address), bytes.data() + (lo - at), hi - lo);
+    }
+}
+
+} // namespace xovsim

@@ -1,0 +1,23 @@
+// Flash contents of a simulated adapter: the image built from the
+// description (fill byte, flash layout table, blobs) and the overlays of
+// written bytes that the state file keeps per adapter.
+#pragma once
+
+#include "sim_model.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace xovsim {
+
+// Builds adapter.flash from adapter.raw["flash"]. Throws std::runtime_error.
+void build_flash_image(Adapter &adapter);
+
+// Records bytes written to the flash in the adapter's state object
+// (key "flash_writes", a list of {address, hex} applied in order).
+void flash_overlay_store(nlohmann::json &adapter_state, uint64_t address, const uint8_t *data, size_t len);
+
+// Applies the recorded writes that touch [address, address + len) to dst.
+void flash_overlay_apply(const nlohmann::json &adapter_state, uint64_t address, uint8_t *dst, size_t len);
+
+} // namespace xovsim

@@ -1,0 +1,118 @@
+// The simulated driver's model of one adapter description: adapters, hosts
+// (physical and virtual ports, in enumeration order) and fault rules, as
+// read from the description JSON. Shared by the files of sim/src.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xovsim {
+
+using json = nlohmann::json;
+
+// Driver statuses the simulated driver writes into records.
+constexpr uint32_t kStatusOk = 0;
+constexpr uint32_t kStatusInvalidParam = 6;  // bad request field, read past the flash end
+constexpr uint32_t kStatusNoHost = 9;        // unknown host number or host index
+constexpr uint32_t kStatusNotSupported = 27; // callback not answered by the simulation
+
+// Default failure of an injected init fault: no driver registered the signature.
+constexpr uint32_t kInitNotFound = 0xbad0001u;
+
+struct Adapter {
+    size_t index = 0;
+    std::string key; // state-file key: the serial number, or "adapter<index>"
+    json raw;        // the adapter's JSON object, for keys later issues read
+    std::string base_dir; // directory of the description (blob files)
+
+    // PCI identity.
+    uint16_t vendor = 0, device = 0, subvendor = 0, subsystem = 0;
+    uint16_t domain = 0, bus = 0, chip_revision = 0, link_cap = 0, link_stat = 0;
+    uint8_t device_number = 0;
+    uint32_t flash_block_size = 0;
+
+    // Node texts and versions.
+    std::string manufacturer, model, serial, fw_version, optrom_version;
+    uint8_t node_extra[16] = {};
+    uint8_t flash_fw_version[4] = {}, bios_version[4] = {}, fcode_version[4] = {}, efi_version[4] = {};
+
+    // Driver record.
+    std::string driver_version;
+    uint32_t driver_attributes = 0;
+    uint16_t luns_per_target = 0;
+    uint8_t driver_data1[8] = {};
+    uint32_t driver_data2 = 0;
+    uint8_t driver_data3[16] = {};
+
+    uint64_t fw_attributes = 0; // running firmware attributes (callback 58)
+
+    // Flash image, built at load from raw["flash"] (flash_image.h).
+    std::vector<uint8_t> flash;
+};
+
+struct Host {
+    uint64_t host_no = 0;
+    size_t adapter = 0; // index into Description::adapters
+    bool is_virtual = false;
+    json raw;
+
+    uint16_t interface_type = 1;
+    uint8_t function = 0, port_number = 0;
+    uint8_t wwnn[8] = {}, wwpn[8] = {};
+    uint32_t port_id = 0; // 24-bit domain, area, AL_PA
+    uint16_t port_type = 0, port_state = 0, topology = 0;
+    uint16_t disc_ports = 0, disc_targets = 0, link_state2 = 0, link_state3 = 0;
+    uint16_t vport_index = 0;
+    uint8_t fc4_supported = 0, fc4_active = 0;
+    uint32_t supported_speed = 0, current_speed = 0, vmhba = 0, bus_number = 0;
+};
+
+// One injected failure of a callback.
+struct FaultRule {
+    size_t index = 0;
+    bool cna = false;
+    uint64_t id = 0;
+    bool any_host = true;
+    uint64_t host = 0;
+    uint32_t transport = 0;
+    bool has_status = false;
+    uint32_t status = 0;
+    uint32_t delay_ms = 0;
+    int64_t count = -1; // -1: every call
+};
+
+// Injected failure of vmk_MgmtUserInit for one signature.
+struct InitFault {
+    bool set = false;
+    int code = 0;
+    int64_t count = -1;
+};
+
+struct Description {
+    std::string path;       // the description file
+    std::string identity;   // path, state path and content; fault counts restart when it changes
+    std::string state_path; // the state file
+    std::vector<std::unique_ptr<Adapter>> adapters;
+    std::vector<Host> hosts;
+    std::vector<FaultRule> rules;
+    InitFault init_fc, init_cna;
+
+    const Host *find_host(uint64_t host_no) const
+    {
+        for (const auto &h : hosts)
+            if (h.host_no == host_no)
+                return &h;
+        return nullptr;
+    }
+};
+
+// description.cpp: reads the description named by XOV_SIM_ADAPTERS (or the
+// built-in default). Throws std::runtime_error with a readable reason.
+std::shared_ptr<Description> load_description();
+
+} // namespace xovsim

@@ -1,0 +1,193 @@
+// Flash reads (callback 21): chunks, the laid-out flash layout table and
+// its checksum, blobs, FLT faults, reads past the end, state overlays.
+#include "sim_test_util.h"
+
+#include "flash_image.h"
+#include "state_store.h"
+
+#include <gtest/gtest.h>
+
+using namespace simtest;
+
+namespace {
+
+struct Chunk {
+    uint32_t status = 0xFFFFFFFF;
+    std::vector<uint8_t> data;
+};
+
+Chunk read_chunk(const Handle &h, uint64_t host, uint64_t start, uint64_t total, uint64_t offset, uint64_t len)
+{
+    std::vector<uint8_t> rec = record(XOV_CB_FLASH_READ, host);
+    memcpy(rec.data() + 8, &total, 8);
+    memcpy(rec.data() + 16, &start, 8);
+    memcpy(rec.data() + 24, &offset, 8);
+    memcpy(rec.data() + 32, &len, 8);
+    Chunk c;
+    EXPECT_EQ(h.invoke(XOV_CB_FLASH_READ, rec), 0);
+    c.status = fc_status(rec, XOV_CB_FLASH_READ);
+    c.data.assign(rec.begin() + 40, rec.begin() + 40 + (len <= XOV_FLASH_CHUNK ? len : 0));
+    return c;
+}
+
+Chunk read(const Handle &h, uint64_t host, uint64_t start, uint64_t len)
+{
+    return read_chunk(h, host, start, len, 0, len);
+}
+
+uint16_t word(const std::vector<uint8_t> &b, size_t off) { return (uint16_t)(b[off] | (b[off + 1] << 8)); }
+uint32_t dword(const std::vector<uint8_t> &b, size_t off) { return word(b, off) | ((uint32_t)word(b, off + 2) << 16); }
+
+uint16_t flt_sum(const std::vector<uint8_t> &flt)
+{
+    uint16_t sum = 0;
+    for (size_t i = 0; i < (8u + word(flt, 2)) / 2; i++)
+        sum = (uint16_t)(sum + word(flt, 2 * i));
+    return sum;
+}
+
+} // namespace
+
+TEST(SimFlash, FltIsLaidOutWithAZeroWordSum)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    Chunk c = read(fc, 10, 0x3F1000, 4096);
+    ASSERT_EQ(c.status, 0u);
+    EXPECT_EQ(word(c.data, 0), 1u);
+    EXPECT_EQ(word(c.data, 2), 5u * 16);
+    EXPECT_EQ(word(c.data, 6), 0u);
+    EXPECT_EQ(flt_sum(c.data), 0u);
+    // Entry 1: firmware.
+    EXPECT_EQ(word(c.data, 8 + 16), 1u);
+    EXPECT_EQ(c.data[8 + 16 + 2], 2);
+    EXPECT_EQ(c.data[8 + 16 + 3], 0);
+    EXPECT_EQ(dword(c.data, 8 + 16 + 4), 0x100000u);
+    EXPECT_EQ(dword(c.data, 8 + 16 + 8), 0x100000u);
+    EXPECT_EQ(dword(c.data, 8 + 16 + 12), 0x1FFFFFu);
+    // Past the entries: the fill byte.
+    EXPECT_EQ(c.data[8 + 80], 0xFF);
+}
+
+TEST(SimFlash, VirtualPortReadsItsAdaptersFlash)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    Chunk c = read(fc, 20, 0x3F6000, 16);
+    ASSERT_EQ(c.status, 0u);
+    EXPECT_EQ(c.data[0], 0x01);
+    EXPECT_EQ(c.data[1], 0x05);
+    EXPECT_EQ(dword(c.data, 12), 0xFACEFADEu);
+    uint32_t sum = dword(c.data, 0) + dword(c.data, 4) + dword(c.data, 8) + dword(c.data, 12);
+    EXPECT_EQ(sum, 0u);
+}
+
+TEST(SimFlash, ChunkedReadOfTheWholeFlashWithBlobs)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    const uint64_t total = 0x300000;
+    Chunk c0 = read_chunk(fc, 30, 0, total, 0, XOV_FLASH_CHUNK);
+    Chunk c1 = read_chunk(fc, 30, 0, total, XOV_FLASH_CHUNK, total - XOV_FLASH_CHUNK);
+    ASSERT_EQ(c0.status, 0u);
+    ASSERT_EQ(c1.status, 0u);
+    std::vector<uint8_t> img = c0.data;
+    img.insert(img.end(), c1.data.begin(), c1.data.end());
+    ASSERT_EQ(img.size(), total);
+    EXPECT_EQ(img[0], 0x5A);
+    EXPECT_EQ(img[0x100], 0xde);
+    EXPECT_EQ(img[0x103], 0xef);
+    EXPECT_EQ(img[0x104], 0x5A);
+    EXPECT_EQ(img[0x13004], 0xaa);
+    EXPECT_EQ(img[0x13005], 0xbb);
+    EXPECT_EQ(std::string(img.end() - 16, img.end()), "0123456789ABCDEF");
+    // FLT at 0x11000 with an explicit end address.
+    EXPECT_EQ(word(img, 0x11000), 1u);
+    EXPECT_EQ(word(img, 0x11002), 32u);
+    EXPECT_EQ(img[0x11008 + 2], 6);
+    EXPECT_EQ(dword(img, 0x11008 + 16 + 12), 0x12345678u);
+    std::vector<uint8_t> flt(img.begin() + 0x11000, img.begin() + 0x11000 + 4096);
+    EXPECT_EQ(flt_sum(flt), 0u);
+    // A chunk in the middle of a transfer reads start + offset.
+    Chunk mid = read_chunk(fc, 30, 0x100, 8, 2, 2);
+    ASSERT_EQ(mid.status, 0u);
+    EXPECT_EQ(mid.data[0], 0xbe);
+    EXPECT_EQ(mid.data[1], 0xef);
+}
+
+TEST(SimFlash, ReadPastTheEndGivesStatus6)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    EXPECT_EQ(read(fc, 30, 0x2FF000, 0x1000).status, 0u);
+    EXPECT_EQ(read(fc, 30, 0x2FF000, 0x1001).status, 6u);
+    EXPECT_EQ(read(fc, 30, 0x300000, 1).status, 6u);
+    EXPECT_EQ(read_chunk(fc, 30, 0x200000, 0x200000, 0x100001, 0x100000).status, 6u);
+    EXPECT_EQ(read(fc, 10, 0x3FFFFF, 2).status, 6u); // 4 MiB default size
+    EXPECT_EQ(read(fc, 30, 0, XOV_FLASH_CHUNK + 1).status, 6u);
+    EXPECT_EQ(read(fc, 30, 0xFFFFFFFFFFFFFFF0ull, 0x20).status, 6u);
+}
+
+TEST(SimFlash, FltFaults)
+{
+    json d = fixture("sim-basic.json");
+    json &flt = d["adapters"][1]["flash"]["flt"];
+
+    flt["faults"] = {{"version", 2}};
+    SimEnv env(d);
+    {
+        Handle fc;
+        Chunk c = read(fc, 30, 0x11000, 4096);
+        EXPECT_EQ(word(c.data, 0), 2u);
+        EXPECT_EQ(flt_sum(c.data), 0u);
+    }
+    flt["faults"] = {{"bad_checksum", true}};
+    env.rewrite(d);
+    {
+        Handle fc;
+        Chunk c = read(fc, 30, 0x11000, 4096);
+        EXPECT_EQ(word(c.data, 0), 1u);
+        EXPECT_NE(flt_sum(c.data), 0u);
+    }
+    flt["faults"] = {{"length", 0}};
+    env.rewrite(d);
+    {
+        Handle fc;
+        Chunk c = read(fc, 30, 0x11000, 4096);
+        EXPECT_EQ(word(c.data, 2), 0u);
+        EXPECT_EQ(flt_sum(c.data), 0u);
+        EXPECT_EQ(word(c.data, 8), 1u); // the entries are still there
+    }
+    flt["faults"] = {{"checksum", "0x1234"}};
+    env.rewrite(d);
+    {
+        Handle fc;
+        Chunk c = read(fc, 30, 0x11000, 4096);
+        EXPECT_EQ(word(c.data, 4), 0x1234u);
+    }
+}
+
+TEST(SimFlash, BadFlashDescriptionFailsTheOpen)
+{
+    json d = fixture("sim-basic.json");
+    d["adapters"][1]["flash"]["blobs"] = json::array({{{"address", "0x2FFFFF"}, {"hex", "0102"}}});
+    SimEnv env(d);
+    Handle fc;
+    EXPECT_NE(fc.init_result(), 0);
+}
+
+TEST(SimFlash, StateOverlaysAreRead)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    xovsim::state_update(env.state_path(), [&](json &s) {
+        xovsim::flash_overlay_store(xovsim::state_adapter(s, "SIMB0002"), 0x1FE, bytes, 4);
+    });
+    Chunk c = read(fc, 30, 0x1FC, 8);
+    ASSERT_EQ(c.status, 0u);
+    const uint8_t want[] = {0x5A, 0x5A, 1, 2, 3, 4, 0x5A, 0x5A};
+    EXPECT_EQ(memcmp(c.data.data(), want, 8), 0);
+    Chunk other = read(fc, 10, 0x1FC, 8); // the other adapter is untouched
+    EXPECT_EQ(other.data[2], 0xFF);
+}

@@ -1,0 +1,166 @@
+// vmk_MgmtUserInit and the handle: signature checks, init failure
+// injection, unknown callback ids, two threads on one handle.
+#include "sim_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace simtest;
+
+namespace {
+
+int init(Signature s, vmk_MgmtUserHandle *h)
+{
+    s.fix();
+    return vmk_MgmtUserInit(&s.sig, XOV_FC_COOKIE, h);
+}
+
+} // namespace
+
+TEST(SimInit, CorrectSignaturesOpen)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc(false), cna(true);
+    EXPECT_EQ(fc.init_result(), 0);
+    EXPECT_NE(fc.get(), nullptr);
+    EXPECT_EQ(cna.init_result(), 0);
+    EXPECT_NE(cna.get(), nullptr);
+}
+
+TEST(SimInit, WrongNameIsNotFound)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Signature s = fc_signature();
+    snprintf(s.sig.name, sizeof s.sig.name, "%s", "xovnativefcx");
+    vmk_MgmtUserHandle h = nullptr;
+    EXPECT_EQ((uint32_t)init(s, &h), VMK_MGMT_NOT_FOUND);
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST(SimInit, WrongVendorVersionCountOrTableFail)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    vmk_MgmtUserHandle h = nullptr;
+
+    Signature vendor = fc_signature();
+    snprintf(vendor.sig.vendor, sizeof vendor.sig.vendor, "%s", "Other");
+    EXPECT_NE(init(vendor, &h), 0);
+
+    Signature version = fc_signature();
+    version.sig.version = 0x02000000;
+    EXPECT_NE(init(version, &h), 0);
+
+    Signature count = fc_signature();
+    count.sig.numCallbacks = XOV_FC_NUM_CB - 1;
+    EXPECT_NE(init(count, &h), 0);
+
+    Signature size = fc_signature();
+    size.table[5].parmSizes[0] += 1;
+    EXPECT_NE(init(size, &h), 0);
+
+    Signature ids = fc_signature();
+    std::swap(ids.table[1].callbackId, ids.table[2].callbackId);
+    EXPECT_NE(init(ids, &h), 0);
+
+    Signature none = fc_signature();
+    none.sig.callbacks = nullptr;
+    EXPECT_NE(vmk_MgmtUserInit(&none.sig, XOV_FC_COOKIE, &h), 0);
+
+    Signature cna_as_fc = cna_signature();
+    cna_as_fc.sig.numCallbacks = XOV_FC_NUM_CB;
+    cna_as_fc.table.resize(XOV_FC_NUM_CB);
+    EXPECT_NE(init(cna_as_fc, &h), 0);
+    EXPECT_EQ(h, nullptr);
+}
+
+TEST(SimInit, InitFailurePerSignature)
+{
+    json d = fixture("sim-basic.json");
+    d["faults"]["init"]["cna"] = "0xbad0001";
+    SimEnv env(d);
+    Handle cna(true);
+    EXPECT_EQ((uint32_t)cna.init_result(), 0xbad0001u);
+    EXPECT_EQ(cna.get(), nullptr);
+    Handle fc(false);
+    EXPECT_EQ(fc.init_result(), 0);
+
+    d["faults"]["init"] = {{"xovnativefc", 12345}};
+    env.rewrite(d);
+    Handle fc2(false);
+    EXPECT_EQ(fc2.init_result(), 12345);
+    Handle cna2(true);
+    EXPECT_EQ(cna2.init_result(), 0);
+}
+
+TEST(SimInit, InitFailureFirstNCalls)
+{
+    json d = fixture("sim-basic.json");
+    d["faults"]["init"]["fc"] = {{"code", 7}, {"count", 2}};
+    SimEnv env(d);
+    { Handle h; EXPECT_EQ(h.init_result(), 7); }
+    { Handle h; EXPECT_EQ(h.init_result(), 7); }
+    { Handle h; EXPECT_EQ(h.init_result(), 0); }
+    { Handle h; EXPECT_EQ(h.init_result(), 0); }
+}
+
+TEST(SimInit, MissingOrBrokenDescriptionFailsInit)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    setenv("XOV_SIM_ADAPTERS", env.dir().file("absent.json").c_str(), 1);
+    { Handle h; EXPECT_NE(h.init_result(), 0); }
+    write_file(env.dir().file("broken.json"), "{ \"adapters\": [ ");
+    setenv("XOV_SIM_ADAPTERS", env.dir().file("broken.json").c_str(), 1);
+    { Handle h; EXPECT_NE(h.init_result(), 0); }
+    write_file(env.dir().file("badnum.json"), R"({"adapters": [{"pci": {"device": "0xZZ"}}]})");
+    setenv("XOV_SIM_ADAPTERS", env.dir().file("badnum.json").c_str(), 1);
+    { Handle h; EXPECT_NE(h.init_result(), 0); }
+}
+
+TEST(SimInit, UnknownCallbackIdIsBadParam)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    ASSERT_EQ(fc.init_result(), 0);
+    std::vector<uint8_t> rec(64, 0);
+    EXPECT_EQ((uint32_t)vmk_MgmtUserCallbackInvokeInt(fc.get(), 0, 81, 1, rec.data()), VMK_MGMT_BAD_PARAM);
+    EXPECT_EQ((uint32_t)vmk_MgmtUserCallbackInvokeInt(fc.get(), 0, 15, 1, rec.data()), VMK_MGMT_BAD_PARAM);
+    Handle cna(true);
+    ASSERT_EQ(cna.init_result(), 0);
+    EXPECT_EQ((uint32_t)vmk_MgmtUserCallbackInvokeInt(cna.get(), 0, 21, 1, rec.data()), VMK_MGMT_BAD_PARAM);
+}
+
+TEST(SimInit, HandleKeepsItsOwnCopyOfTheTable)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Signature s = fc_signature();
+    vmk_MgmtUserHandle h = nullptr;
+    ASSERT_EQ(vmk_MgmtUserInit(&s.sig, XOV_FC_COOKIE, &h), 0);
+    s.table.assign(s.table.size(), vmk_MgmtCallbackInfo{}); // the caller's table changes
+    std::vector<uint8_t> rec = record(XOV_CB_HOST_COUNT, 0);
+    EXPECT_EQ(vmk_MgmtUserCallbackInvokeInt(h, 0, XOV_CB_HOST_COUNT, 1, rec.data()), 0);
+    EXPECT_EQ(at<uint64_t>(rec, 0), 4u);
+    vmk_MgmtUserDestroy(h);
+}
+
+TEST(SimInit, TwoThreadsInvokeOnOneHandle)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    ASSERT_EQ(fc.init_result(), 0);
+    auto work = [&](uint64_t host, const char *wwpn_last, int *bad) {
+        for (int i = 0; i < 200; i++) {
+            std::vector<uint8_t> rec = record(XOV_CB_PORT, host);
+            if (fc.invoke(XOV_CB_PORT, rec) != 0 || fc_status(rec, XOV_CB_PORT) != 0 ||
+                rec[8 + 7] != (uint8_t)wwpn_last[0])
+                (*bad)++;
+        }
+    };
+    int bad1 = 0, bad2 = 0;
+    const char a[] = {0x01}, b[] = {0x31};
+    std::thread t1(work, 10, a, &bad1), t2(work, 30, b, &bad2);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(bad1, 0);
+    EXPECT_EQ(bad2, 0);
+}
