@@ -1,8 +1,103 @@
-// Daemon entry point; the REST front end is not built yet.
+// KrbnFcVexaDaemon: serves the REST routes under "/krbnFcArboliteVexa" on
+// 0.0.0.0 port 39999 with two worker threads until SIGQUIT, SIGINT,
+// SIGTERM or SIGHUP.
+#include "KrbnFcLog.h"
+#include "KrbnFcProvider.h"
+#include "impl/AdapterInitializer.h"
+#include "impl/KrbnFcAdapterApiImpl.h"
+#include "impl/KrbnFcHostInfoApiImpl.h"
+#include "impl/KrbnFcLunApiImpl.h"
+#include "impl/KrbnFcPortApiImpl.h"
+#include "impl/KrbnFcTargetApiImpl.h"
+
+#include <pistache/endpoint.h>
+#include <pistache/router.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <pthread.h>
+
+using namespace Pistache;
+
+namespace {
+
+const uint16_t kDaemonPort = 39999;
+
+// FCM_DAEMON_PORT replaces the port for tests; unset, 39999.
+bool daemonPort(uint16_t &port)
+{
+    const char *env = getenv("FCM_DAEMON_PORT");
+    if (env == nullptr || env[0] == '\0') {
+        port = kDaemonPort;
+        return true;
+    }
+    char *end = nullptr;
+    unsigned long value = strtoul(env, &end, 10);
+    if (*end != '\0' || value == 0 || value > 65535)
+        return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+} // namespace
 
 int main()
 {
-    std::fprintf(stderr, "KrbnFcVexaDaemon: the REST front end is not available in this build\n");
-    return 1;
+    // The four shutdown signals stay blocked in every thread; the main
+    // thread takes them with sigwait once the endpoint serves, so no
+    // worker is cut off inside the library.
+    const int shutdownSignals[] = {SIGQUIT, SIGINT, SIGTERM, SIGHUP};
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int sig : shutdownSignals)
+        sigaddset(&signals, sig);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    uint16_t port = 0;
+    if (!daemonPort(port)) {
+        fprintf(stderr, "KrbnFcVexaDaemon: FCM_DAEMON_PORT is not a port number\n");
+        return 1;
+    }
+
+    auto endpoint = std::make_unique<Http::Endpoint>(Address(Ipv4::any(), Port(port)));
+    auto router = std::make_shared<Rest::Router>();
+    endpoint->init(Http::Endpoint::options().threads(2).flags(Tcp::Options::ReuseAddr));
+
+    LogInit();
+    KRBN_FC_PRVDR_LoadZeltaLibrary(true);
+
+    server::impl::KrbnFcAdapterApiImpl adapterApi(router);
+    adapterApi.initRoutes();
+    server::impl::KrbnFcHostInfoApiImpl hostInfoApi(router);
+    hostInfoApi.initRoutes();
+    server::impl::KrbnFcPortApiImpl portApi(router);
+    portApi.initRoutes();
+    server::impl::KrbnFcTargetApiImpl targetApi(router);
+    targetApi.initRoutes();
+    server::impl::KrbnFcLunApiImpl lunApi(router);
+    lunApi.initRoutes();
+
+    server::common::AdapterInitializer &inventory = server::common::AdapterInitializer::instance();
+    inventory.initialize();
+    inventory.retrieveHostInfo();
+
+    endpoint->setHandler(router->handler());
+    try {
+        endpoint->serveThreaded();
+    } catch (const std::exception &e) {
+        fprintf(stderr, "KrbnFcVexaDaemon: cannot serve on 0.0.0.0:%u: %s\n", port, e.what());
+        return 1;
+    }
+
+    int received = 0;
+    while (sigwait(&signals, &received) != 0) {
+    }
+
+    // The workers finish their requests before the API objects go.
+    endpoint->shutdown();
+    endpoint.reset();
+    return 0;
 }

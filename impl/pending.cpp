@@ -1,0 +1,465 @@
+// Operations that wait for their own code; each answers 500
+// "Operation not implemented" and nothing else.
+#include "impl/KrbnFcAdapterApiImpl.h"
+#include "impl/KrbnFcHostInfoApiImpl.h"
+#include "impl/KrbnFcPortApiImpl.h"
+#include "impl/KrbnFcTargetApiImpl.h"
+#include "impl/KrbnFcLunApiImpl.h"
+#include "impl/AdapterInitializer.h"
+
+#include "KrbnFcLog.h"
+
+namespace server::impl {
+
+namespace {
+
+void notImplemented(ResponseWriter &response)
+{
+    response.send(Pistache::Http::Code::Internal_Server_Error, "Operation not implemented");
+}
+
+} // namespace
+
+// Waits for the adapter operation adapters.
+void KrbnFcAdapterApiImpl::adapters(const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation get_flash_information.
+void KrbnFcAdapterApiImpl::get_flash_information(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation getpersonality_information.
+void KrbnFcAdapterApiImpl::getpersonality_information(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation save_adapter_config.
+void KrbnFcAdapterApiImpl::save_adapter_config(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation save_adapter_mpifw_dump.
+void KrbnFcAdapterApiImpl::save_adapter_mpifw_dump(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation save_adapter_riscfw_dump.
+void KrbnFcAdapterApiImpl::save_adapter_riscfw_dump(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation setdapter_config.
+void KrbnFcAdapterApiImpl::setdapter_config(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation update_flash.
+void KrbnFcAdapterApiImpl::update_flash(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation updatepersonality_information.
+void KrbnFcAdapterApiImpl::updatepersonality_information(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the adapter operation verify_host_adapter_handles.
+void KrbnFcAdapterApiImpl::verify_host_adapter_handles(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the host operation host.
+void KrbnFcHostInfoApiImpl::host(ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the host operation synchost.
+void KrbnFcHostInfoApiImpl::synchost(const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the host operation verify_host_handle.
+void KrbnFcHostInfoApiImpl::verify_host_handle(const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation disablebbcr.
+void KrbnFcPortApiImpl::disablebbcr(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation enablebbcr.
+void KrbnFcPortApiImpl::enablebbcr(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation fcports.
+void KrbnFcPortApiImpl::fcports(const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getbbcrstats.
+void KrbnFcPortApiImpl::getbbcrstats(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getbeaconstatus.
+void KrbnFcPortApiImpl::getbeaconstatus(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getdmidata.
+void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getdport.
+void KrbnFcPortApiImpl::getdport(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getfcportstats.
+void KrbnFcPortApiImpl::getfcportstats(const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getfecmode.
+void KrbnFcPortApiImpl::getfecmode(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getfecstats.
+void KrbnFcPortApiImpl::getfecstats(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getportbiosbootconfig.
+void KrbnFcPortApiImpl::getportbiosbootconfig(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getportnvmebootconfig.
+void KrbnFcPortApiImpl::getportnvmebootconfig(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getportparameters.
+void KrbnFcPortApiImpl::getportparameters(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getportuefibootconfig.
+void KrbnFcPortApiImpl::getportuefibootconfig(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getrdpdata.
+void KrbnFcPortApiImpl::getrdpdata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getplwtprofile.
+void KrbnFcPortApiImpl::getplwtprofile(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getplwtstatistics.
+void KrbnFcPortApiImpl::getplwtstatistics(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getplwtstatus.
+void KrbnFcPortApiImpl::getplwtstatus(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation getvpddata.
+void KrbnFcPortApiImpl::getvpddata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetctdiagtest.
+void KrbnFcPortApiImpl::resetctdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetechodiagtest.
+void KrbnFcPortApiImpl::resetechodiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetfeccountersphyport.
+void KrbnFcPortApiImpl::resetfeccountersphyport(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetlinkstatusdiagtest.
+void KrbnFcPortApiImpl::resetlinkstatusdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetloopbackdiagtest.
+void KrbnFcPortApiImpl::resetloopbackdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetnvramphyport.
+void KrbnFcPortApiImpl::resetnvramphyport(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetpingdiagtest.
+void KrbnFcPortApiImpl::resetpingdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetreadwritebufferdiagtest.
+void KrbnFcPortApiImpl::resetreadwritebufferdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation resetplwtstatistics.
+void KrbnFcPortApiImpl::resetplwtstatistics(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation runctdiagtest.
+void KrbnFcPortApiImpl::runctdiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation rundportdiagtest.
+void KrbnFcPortApiImpl::rundportdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation runechodiagtest.
+void KrbnFcPortApiImpl::runechodiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation runlinkstatusdiagtest.
+void KrbnFcPortApiImpl::runlinkstatusdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation runloopbackdiagtest.
+void KrbnFcPortApiImpl::runloopbackdiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation runpingdiagtest.
+void KrbnFcPortApiImpl::runpingdiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation runreadwritediagtest.
+void KrbnFcPortApiImpl::runreadwritediagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation saveportbiosbootconfig.
+void KrbnFcPortApiImpl::saveportbiosbootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation saveportnvmebootconfig.
+void KrbnFcPortApiImpl::saveportnvmebootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation saveportnvramtofile.
+void KrbnFcPortApiImpl::saveportnvramtofile(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation saveportparameters.
+void KrbnFcPortApiImpl::saveportparameters(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation saveportuefibootconfig.
+void KrbnFcPortApiImpl::saveportuefibootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation setportbiosbootconfig.
+void KrbnFcPortApiImpl::setportbiosbootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation setportnvmebootconfig.
+void KrbnFcPortApiImpl::setportnvmebootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation setportnvramfromfile.
+void KrbnFcPortApiImpl::setportnvramfromfile(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation setportparameters.
+void KrbnFcPortApiImpl::setportparameters(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation setportuefibootconfig.
+void KrbnFcPortApiImpl::setportuefibootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation setprofileactivation.
+void KrbnFcPortApiImpl::setprofileactivation(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation setprofiledriversettings.
+void KrbnFcPortApiImpl::setprofiledriversettings(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation updatebeaconstatus.
+void KrbnFcPortApiImpl::updatebeaconstatus(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation updatedport.
+void KrbnFcPortApiImpl::updatedport(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation updatefecmode.
+void KrbnFcPortApiImpl::updatefecmode(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the port operation verify_host_phy_port_handles.
+void KrbnFcPortApiImpl::verify_host_phy_port_handles(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the target operation fctargets.
+void KrbnFcTargetApiImpl::fctargets(const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the target operation gettargetlinkspeed.
+void KrbnFcTargetApiImpl::gettargetlinkspeed(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the target operation gettargetplwtstatistics.
+void KrbnFcTargetApiImpl::gettargetplwtstatistics(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the target operation gettargetplwtstatus.
+void KrbnFcTargetApiImpl::gettargetplwtstatus(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the target operation settargetlinkspeed.
+void KrbnFcTargetApiImpl::settargetlinkspeed(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the target operation verify_host_port_target_handle.
+void KrbnFcTargetApiImpl::verify_host_port_target_handle(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+// Waits for the LUN operation fcluns.
+void KrbnFcLunApiImpl::fcluns(const Optional<std::string> &, ResponseWriter &response)
+{
+    notImplemented(response);
+}
+
+} // namespace server::impl
+
+namespace server::common {
+
+// Waits for the inventory: ZELTA_Initialize with trace level 1 after LogInit, the empty lists.
+AdapterInitializer::AdapterInitializer()
+{
+    LogInit();
+}
+
+// Waits for the inventory: ZELTA_Uninitialize and freeing the lists.
+AdapterInitializer::~AdapterInitializer() = default;
+
+// Waits for the inventory: host and system information from the management library.
+void AdapterInitializer::retrieveHostInfo() {}
+
+} // namespace server::common

@@ -1,0 +1,29 @@
+// Decoding of HTTP Basic credentials.
+#pragma once
+
+#include <pistache/http_header.h>
+
+#include <cstddef>
+#include <string>
+
+namespace server::auth {
+
+// Decodes up to the first "=" or the first character outside the
+// alphabet; a short last group gives what its bits allow.
+std::string decodeBase64(const std::string &encoded);
+std::string encodeBase64(const unsigned char *bytes, size_t length);
+
+// The Authorization header with the decoded Basic user and password.
+class BasicAuthorization : public Pistache::Http::Header::Authorization {
+public:
+    std::string basicUser;
+    std::string basicPassword;
+
+    void parse(const std::string &value) override { parseBasicCredentials(value); }
+    void parseBasicCredentials(const std::string &value);
+
+    // True when the raw value begins with "Basic " and has more after it.
+    bool isBasic() const;
+};
+
+} // namespace server::auth

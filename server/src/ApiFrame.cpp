@@ -1,0 +1,112 @@
+// The shared pieces of the REST API classes.
+#include "api/ApiFrame.h"
+
+#include "BasicCredentials.h"
+#include "ValidationException.h"
+#include "vmkuser_pam.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <syslog.h>
+
+namespace server::api {
+
+namespace {
+
+const char kPamService[] = "daemonvx";
+const int kPamFlags = 3;
+
+} // namespace
+
+Optional<std::string> queryText(const Request &request, const char *name)
+{
+    return request.query().get(name);
+}
+
+Optional<int32_t> queryInt(const Request &request, const char *name)
+{
+    Optional<std::string> text = request.query().get(name);
+    if (!text)
+        return std::nullopt;
+    try {
+        return std::stoi(*text, nullptr, 10);
+    } catch (const std::invalid_argument &) {
+        return std::nullopt; // no number at its start: as if absent
+    }
+}
+
+bool checkCredentials(const Request &request, bool hostInfoTrace)
+{
+    if (hostInfoTrace)
+        syslog(LOG_ERR, "KrbnFcHostInfoApi::CheckAuth entered");
+    auto header = request.headers().tryGet<Pistache::Http::Header::Authorization>();
+    if (!header)
+        return false;
+    auth::BasicAuthorization credentials;
+    credentials.parseBasicCredentials(header->value());
+    if (!credentials.isBasic())
+        return false;
+
+    VmkuserPamHandle_t handle = nullptr;
+    VmkuserStatus status = VmkuserPam_Start(kPamService, credentials.basicUser.c_str(),
+                                            credentials.basicPassword.c_str(), &handle);
+    if (status != VMKUSER_STATUS_OK) {
+        syslog(LOG_ERR, "VmkuserPam_Start failed with error %d",
+               VmkuserStatus_CodeToPamReturnValue(status));
+        return false;
+    }
+    status = VmkuserPam_Authenticate(handle, kPamFlags);
+    if (status != VMKUSER_STATUS_OK) {
+        syslog(LOG_ERR, "VmkuserPam_Authenticate failed with error %d",
+               VmkuserStatus_CodeToPamReturnValue(status));
+        if (handle != nullptr)
+            VmkuserPam_End(handle);
+        return false;
+    }
+    status = VmkuserPam_Acct_Mgmt(handle, kPamFlags);
+    if (status != VMKUSER_STATUS_OK) {
+        syslog(LOG_ERR, "VmkuserPam_Acct_Mgmt failed with error %d",
+               VmkuserStatus_CodeToPamReturnValue(status));
+        if (handle != nullptr)
+            VmkuserPam_End(handle);
+        return false;
+    }
+    if (hostInfoTrace)
+        syslog(LOG_ERR, "KrbnFcHostInfoApi::CheckAuth PAM is verified ok");
+    if (handle != nullptr)
+        VmkuserPam_End(handle);
+    return true;
+}
+
+void sendPlain(ResponseWriter &response, int code, const std::string &text)
+{
+    response.send(static_cast<Pistache::Http::Code>(code), text);
+}
+
+std::pair<int, std::string> mapParsingError(const std::exception &e)
+{
+    if (dynamic_cast<const nlohmann::detail::exception *>(&e) != nullptr)
+        return {400, e.what()};
+    if (dynamic_cast<const helpers::ValidationException *>(&e) != nullptr)
+        return {400, e.what()};
+    return {500, e.what()};
+}
+
+std::pair<int, std::string> mapOperationError(const std::exception &e)
+{
+    return {500, e.what()};
+}
+
+void sendUnknownRoute(ResponseWriter &response)
+{
+    sendPlain(response, 404, "The requested method does not exist");
+}
+
+void openDaemonSyslog()
+{
+    openlog("KrbnFcArbolite", 0, LOG_DAEMON);
+    setlogmask(0xff);
+}
+
+} // namespace server::api

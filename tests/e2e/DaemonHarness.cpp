@@ -1,0 +1,214 @@
+// The end-to-end harness.
+#include "DaemonHarness.h"
+
+#include "HttpClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string randomText(size_t length)
+{
+    static const char chars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+    std::ifstream urandom("/dev/urandom", std::ios::binary);
+    std::string out;
+    while (out.size() < length) {
+        unsigned char c = (unsigned char)urandom.get();
+        out += chars[c % (sizeof chars - 1)];
+    }
+    return out;
+}
+
+unsigned short freePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool connects(unsigned short port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+void writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream(path) << text;
+}
+
+} // namespace
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Daemon::Daemon(const std::string &binary, DaemonOptions options)
+{
+    char tmpl[] = "/tmp/krbnfc-e2e-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    root_ = tmpl;
+    password_ = randomText(20);
+    fs::create_directories(root_ + "/pam.d");
+    fs::create_directories(root_ + "/fs/var/log");
+    fs::create_directories(root_ + "/fs/var/tmp");
+    const std::string passdb = root_ + "/passdb";
+    writeFile(passdb, "demo:" + password_ + ":daemonvx\nnoacct:" + password_ + ":otherservice\n");
+    std::string service;
+    if (options.slowPam)
+        service += "auth optional " FCM_PAM_EXEC " quiet /bin/sleep 1\n";
+    service += "auth required " FCM_PAM_MATRIX " passdb=" + passdb + "\n";
+    service += "account required " FCM_PAM_MATRIX " passdb=" + passdb + "\n";
+    writeFile(root_ + "/pam.d/daemonvx", service);
+    writeFile(root_ + "/pam.d/other", "auth required " FCM_PAM_DENY "\naccount required " FCM_PAM_DENY "\n");
+
+    // A free port can be taken by another test between the pick and the bind.
+    for (int attempt = 0; attempt < 5 && pid_ < 0; attempt++) {
+        port_ = options.port != 0 ? options.port : freePort();
+        if (!launch(binary, options) && options.port != 0)
+            break;
+    }
+}
+
+Daemon::~Daemon()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e != nullptr; e++) {
+        std::string entry(*e);
+        for (const char *drop : {"LD_PRELOAD=", "DEBUG_LEVEL_OMIPROVIDER=", "FCM_ROOT=", "FCM_DAEMON_PORT=",
+                                 "ASAN_OPTIONS="})
+            if (entry.rfind(drop, 0) == 0)
+                entry.clear();
+        if (!entry.empty())
+            env.push_back(entry);
+    }
+    const char *asan = getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan ? std::string(":") + asan : ""));
+    env.push_back("LD_PRELOAD=" FCM_PAM_WRAPPER_LIB ":" FCM_SYSLOG_CAPTURE_LIB);
+    env.push_back("PAM_WRAPPER=1");
+    env.push_back("PAM_WRAPPER_SERVICE_DIR=" + root_ + "/pam.d");
+    // The sanitizers cannot run libpam opened with RTLD_DEEPBIND.
+    env.push_back("UID_WRAPPER_DISABLE_DEEPBIND=1");
+    env.push_back("FCM_ROOT=" + root_ + "/fs");
+    env.push_back("FCM_DAEMON_PORT=" + std::to_string(port_));
+    env.push_back("FCM_SYSLOG_CAPTURE=" + root_ + "/syslog");
+    if (options.logOn)
+        env.push_back("DEBUG_LEVEL_OMIPROVIDER=1");
+    std::vector<char *> envp;
+    for (auto &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string out = root_ + "/daemon.out";
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE *f = freopen(out.c_str(), "a", stdout);
+        (void)f;
+        dup2(fileno(stdout), 2);
+        char *argv[] = {const_cast<char *>(binary.c_str()), nullptr};
+        execve(binary.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    pid_ = pid;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return false;
+        }
+        if (connects(port_))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    return false;
+}
+
+std::string Daemon::auth() const
+{
+    return basicAuth("demo", password_);
+}
+
+std::string Daemon::syslogText() const
+{
+    return readFile(root_ + "/syslog");
+}
+
+std::string Daemon::output() const
+{
+    return readFile(root_ + "/daemon.out");
+}
+
+int Daemon::stop(int signal, int timeoutSeconds)
+{
+    if (pid_ <= 0)
+        return -1;
+    kill(pid_, signal);
+    return waitExit(timeoutSeconds);
+}
+
+int Daemon::waitExit(int timeoutSeconds)
+{
+    if (pid_ <= 0)
+        return -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}

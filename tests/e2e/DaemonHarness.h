@@ -1,0 +1,43 @@
+// Starts a daemon binary on a free port under pam_wrapper with pam_matrix
+// and its own scratch directory, and stops it with a signal.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+struct DaemonOptions {
+    bool slowPam = false;   // authentication takes a second (requests in flight)
+    bool logOn = false;     // DEBUG_LEVEL_OMIPROVIDER set
+    unsigned short port = 0; // 0: pick a free one
+};
+
+class Daemon {
+public:
+    explicit Daemon(const std::string &binary, DaemonOptions options = {});
+    ~Daemon();
+    Daemon(const Daemon &) = delete;
+    Daemon &operator=(const Daemon &) = delete;
+
+    bool running() const { return pid_ > 0; }
+    unsigned short port() const { return port_; }
+    const std::string &password() const { return password_; }
+    const std::string &root() const { return root_; }
+    std::string auth() const;              // good Basic credentials of "demo"
+    std::string syslogText() const;        // what the daemon sent to the system log
+    std::string output() const;            // its stdout and stderr
+
+    // Sends the signal and waits; the wait status, or -1 when it did not end.
+    int stop(int signal, int timeoutSeconds = 30);
+    // Waits for the daemon to end by itself; the wait status, or -1.
+    int waitExit(int timeoutSeconds);
+
+private:
+    bool launch(const std::string &binary, const DaemonOptions &options);
+
+    std::string root_;
+    std::string password_;
+    unsigned short port_ = 0;
+    pid_t pid_ = -1;
+};
+
+std::string readFile(const std::string &path);

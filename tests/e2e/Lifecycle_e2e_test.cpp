@@ -1,0 +1,131 @@
+// The real daemon's life: shutdown signals with a request in flight, a
+// restart on the same port, the HTTP library's size limit, IPv4 only, and
+// what reaches the logs.
+#include "DaemonHarness.h"
+#include "HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+const std::string kHost = "/krbnFcArboliteVexa/host";
+
+class ShutdownSignal : public ::testing::TestWithParam<int> {};
+
+} // namespace
+
+TEST_P(ShutdownSignal, EndsTheDaemonWithStatus0WhileARequestIsInFlight)
+{
+    DaemonOptions options;
+    options.slowPam = true;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+
+    HttpReply inFlight;
+    std::thread client([&] { inFlight = httpRequest(daemon.port(), "GET", kHost, daemon.auth()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the request is inside PAM now
+    int status = daemon.stop(GetParam());
+    client.join();
+
+    ASSERT_NE(status, -1) << "the daemon did not end";
+    EXPECT_TRUE(WIFEXITED(status)) << daemon.output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << daemon.output();
+    // The in-flight request is cut off with the connection, never half answered.
+    EXPECT_TRUE(inFlight.status == 0 || inFlight.status == 500) << inFlight.status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ShutdownSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+                         [](const auto &info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(Lifecycle, RestartBindsTheSamePortAtOnce)
+{
+    unsigned short port = 0;
+    {
+        Daemon first(kDaemon);
+        ASSERT_TRUE(first.running()) << first.output();
+        port = first.port();
+        // Connections the daemon closed linger in TIME-WAIT.
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(httpRequest(port, "GET", kHost, first.auth()).status, 500);
+        int status = first.stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    DaemonOptions options;
+    options.port = port;
+    Daemon second(kDaemon, options);
+    ASSERT_TRUE(second.running()) << second.output();
+    EXPECT_EQ(httpRequest(port, "GET", kHost, second.auth()).status, 500);
+}
+
+TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
+{
+    Daemon first(kDaemon);
+    ASSERT_TRUE(first.running()) << first.output();
+    DaemonOptions options;
+    options.port = first.port();
+    Daemon second(kDaemon, options); // connects to the first one, so it looks ready
+    int status = second.waitExit(30);
+    ASSERT_NE(status, -1) << "the second daemon serves";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(second.output().find("cannot serve on 0.0.0.0:" + std::to_string(first.port())),
+              std::string::npos)
+        << second.output();
+}
+
+TEST(Lifecycle, OversizedRequestIsRefusedByTheHttpLibrary)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    HttpReply r = httpRequest(daemon.port(), "GET", kHost + "?x=" + std::string(5000, 'a'), daemon.auth());
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(r.body, "Request exceeded maximum buffer size");
+}
+
+TEST(Lifecycle, ListensOnIpv4Only)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    int fd = socket(AF_INET6, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_port = htons(daemon.port());
+    addr.sin6_addr = in6addr_loopback;
+    EXPECT_NE(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    close(fd);
+}
+
+TEST(Lifecycle, PasswordsNeverReachTheLogs)
+{
+    DaemonOptions options;
+    options.logOn = true;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string wrong = "Wr0ng" + daemon.password();
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, basicAuth("demo", wrong)).status, 401);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, basicAuth("noacct", daemon.password())).status, 401);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 500);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/fcadapter", daemon.auth()).status, 500);
+    int status = daemon.stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::string logged = daemon.syslogText();
+    EXPECT_NE(logged.find("3\tVmkuserPam_Authenticate failed with error 7\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("3\tVmkuserPam_Acct_Mgmt failed with error "), std::string::npos) << logged;
+    EXPECT_NE(logged.find("7\t[DEBUG]  adapters_handler() <"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(daemon.password()), std::string::npos) << logged;
+    EXPECT_EQ(daemon.output().find(daemon.password()), std::string::npos);
+    // The daemon log's file only gates the output.
+    EXPECT_EQ(readFile(daemon.root() + "/fs/var/log/KrbnFcArbolite.log"), "");
+}

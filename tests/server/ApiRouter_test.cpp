@@ -1,0 +1,316 @@
+// The REST frame in-process: the five API classes on one router, served
+// by a real endpoint, with test doubles of the implementation classes and
+// of the PAM bridge.
+#include "FakeVmkuser.h"
+#include "HttpClient.h"
+#include "KrbnFcLog.h"
+#include "SyslogCapture.h"
+#include "ValidationException.h"
+#include "impl/KrbnFcAdapterApiImpl.h"
+#include "impl/KrbnFcHostInfoApiImpl.h"
+#include "impl/KrbnFcLunApiImpl.h"
+#include "impl/KrbnFcPortApiImpl.h"
+#include "impl/KrbnFcTargetApiImpl.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <pistache/endpoint.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <syslog.h>
+
+using namespace server::impl;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Server {
+    std::shared_ptr<Pistache::Rest::Router> router = std::make_shared<Pistache::Rest::Router>();
+    KrbnFcAdapterApiImpl adapter{router};
+    KrbnFcHostInfoApiImpl hostInfo{router};
+    KrbnFcPortApiImpl port{router};
+    KrbnFcTargetApiImpl target{router};
+    KrbnFcLunApiImpl lun{router};
+    Pistache::Http::Endpoint endpoint{Pistache::Address(Pistache::Ipv4::loopback(), Pistache::Port(0))};
+
+    Server()
+    {
+        adapter.initRoutes();
+        hostInfo.initRoutes();
+        port.initRoutes();
+        target.initRoutes();
+        lun.initRoutes();
+        endpoint.init(Pistache::Http::Endpoint::options().threads(2));
+        endpoint.setHandler(router->handler());
+        endpoint.serveThreaded();
+    }
+    ~Server() { endpoint.shutdown(); }
+};
+
+class ApiRouter : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/krbnfc-router-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        fs::create_directories(root / "var/log");
+        setenv("FCM_ROOT", root.c_str(), 1);
+        setenv("DEBUG_LEVEL_OMIPROVIDER", "1", 1);
+        LogInit();
+        server = new Server;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        fs::remove_all(root);
+    }
+    void SetUp() override
+    {
+        fakePam().reset();
+        takeSyslog();
+    }
+
+    static HttpReply call(const std::string &method, const std::string &target,
+                          const std::string &auth = basicAuth("demo", "s3cret"))
+    {
+        return httpRequest(server->endpoint.getPort(), method, target, auth);
+    }
+    static json args(const HttpReply &reply)
+    {
+        return json::parse(reply.body).at("args");
+    }
+    static std::vector<std::string> texts(int priority)
+    {
+        std::vector<std::string> out;
+        for (const auto &line : takeSyslog())
+            if (line.priority == priority)
+                out.push_back(line.text);
+        return out;
+    }
+
+    static Server *server;
+    static fs::path root;
+};
+
+Server *ApiRouter::server = nullptr;
+fs::path ApiRouter::root;
+
+const std::string kBase = "/krbnFcArboliteVexa";
+
+} // namespace
+
+TEST_F(ApiRouter, CredentialCheckRunsOnePamSessionWithFlags3)
+{
+    HttpReply r = call("GET", kBase + "/fclun");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(fakePam().takeCalls(),
+              (std::vector<std::string>{"Start daemonvx demo", "Authenticate 3", "Acct_Mgmt 3", "End"}));
+}
+
+TEST_F(ApiRouter, FailedPamStepsAnswer401AndLogTheConvertedValue)
+{
+    HttpReply r = call("GET", kBase + "/fclun", basicAuth("demo", "wrong"));
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(r.body, "Authentication failed");
+    EXPECT_EQ(r.headers.count("content-type"), 0u);
+    EXPECT_EQ(r.headers.count("www-authenticate"), 0u);
+    EXPECT_EQ(fakePam().takeCalls(), (std::vector<std::string>{"Start daemonvx demo", "Authenticate 3", "End"}));
+    EXPECT_EQ(texts(LOG_ERR), (std::vector<std::string>{"VmkuserPam_Authenticate failed with error 7"}));
+
+    fakePam().acctStatus = 0x1000 + 13;
+    EXPECT_EQ(call("GET", kBase + "/fclun").status, 401);
+    EXPECT_EQ(fakePam().takeCalls(),
+              (std::vector<std::string>{"Start daemonvx demo", "Authenticate 3", "Acct_Mgmt 3", "End"}));
+    EXPECT_EQ(texts(LOG_ERR), (std::vector<std::string>{"VmkuserPam_Acct_Mgmt failed with error 13"}));
+
+    fakePam().startStatus = 0x1000 + 4;
+    EXPECT_EQ(call("GET", kBase + "/fclun").status, 401);
+    EXPECT_EQ(fakePam().takeCalls(), (std::vector<std::string>{"Start daemonvx demo"})); // no session to end
+    EXPECT_EQ(texts(LOG_ERR), (std::vector<std::string>{"VmkuserPam_Start failed with error 4"}));
+}
+
+TEST_F(ApiRouter, MissingOrNonBasicHeaderNeverReachesPam)
+{
+    for (const std::string &auth : {std::string(), std::string("Bearer abc"), std::string("Basic "),
+                                   std::string("basic ZGVtbzpzM2NyZXQ=")}) {
+        SCOPED_TRACE(auth);
+        HttpReply r = call("GET", kBase + "/fctarget", auth);
+        EXPECT_EQ(r.status, 401);
+        EXPECT_EQ(r.body, "Authentication failed");
+    }
+    EXPECT_TRUE(fakePam().takeCalls().empty());
+    EXPECT_TRUE(takeSyslog().empty());
+}
+
+TEST_F(ApiRouter, PasswordNeverReachesTheLogs)
+{
+    call("GET", kBase + "/host", basicAuth("demo", "Wr0ngSecret"));
+    call("GET", kBase + "/fcadapter/flashinformation", basicAuth("demo", "Wr0ngSecret"));
+    for (const auto &line : takeSyslog())
+        EXPECT_EQ(line.text.find("Wr0ngSecret"), std::string::npos) << line.text;
+}
+
+TEST_F(ApiRouter, HostTraceLines)
+{
+    EXPECT_EQ(call("GET", kBase + "/host", "").status, 401);
+    EXPECT_EQ(texts(LOG_INFO), (std::vector<std::string>{"KrbnFcHostInfoApi::host_handler entered"}));
+    call("GET", kBase + "/host", "");
+    EXPECT_EQ(texts(LOG_ERR), (std::vector<std::string>{"KrbnFcHostInfoApi::CheckAuth entered"}));
+
+    EXPECT_EQ(call("GET", kBase + "/host").status, 200);
+    auto lines = takeSyslog();
+    std::vector<std::string> got;
+    for (const auto &l : lines)
+        got.push_back(std::to_string(l.priority) + " " + l.text);
+    EXPECT_EQ(got, (std::vector<std::string>{"6 KrbnFcHostInfoApi::host_handler entered",
+                                             "3 KrbnFcHostInfoApi::CheckAuth entered",
+                                             "3 KrbnFcHostInfoApi::CheckAuth PAM is verified ok",
+                                             "6 KrbnFcHostInfoApi::host_handler credential is ok"}));
+    // The host class's other handlers write the check's lines only.
+    call("GET", kBase + "/host/sync");
+    EXPECT_EQ(texts(LOG_INFO).size(), 0u);
+}
+
+TEST_F(ApiRouter, AdapterListTraceLines)
+{
+    call("GET", kBase + "/fcadapter", "");
+    auto debug = texts(LOG_DEBUG);
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_EQ(debug[0].rfind("[DEBUG]  adapters_handler() <", 0), 0u);
+    EXPECT_NE(debug[0].find("> :Enter adapters_handler"), std::string::npos);
+
+    call("GET", kBase + "/fcadapter?AdapterHandle=abc");
+    debug = texts(LOG_DEBUG);
+    ASSERT_EQ(debug.size(), 2u);
+    EXPECT_NE(debug[1].find("> :Exit adapters_handler"), std::string::npos);
+
+    // An operation's failure writes no Exit line.
+    call("GET", kBase + "/fcadapter?AdapterHandle=!error");
+    EXPECT_EQ(texts(LOG_DEBUG).size(), 1u);
+}
+
+TEST_F(ApiRouter, FlashInformationAndPersonalityNeedBothHandles)
+{
+    struct Case {
+        std::string query;
+        int status;
+        std::string body;
+    } cases[] = {
+        {"", 500, "HostHandle is NULL"},
+        {"?HostHandle=1", 500, "AdapterHandle is NULL"},
+        {"?AdapterHandle=2", 500, "HostHandle is NULL"},
+        {"?HostHandle=&AdapterHandle=", 200, ""}, // empty values pass the check
+    };
+    for (const char *path : {"/fcadapter/flashinformation", "/fcadapter/personality"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(path + c.query);
+            HttpReply r = call("GET", kBase + path + c.query);
+            EXPECT_EQ(r.status, c.status);
+            if (c.status != 200) {
+                EXPECT_EQ(r.body, c.body);
+                EXPECT_EQ(r.headers.count("content-type"), 0u);
+            }
+        }
+    }
+}
+
+TEST_F(ApiRouter, FlashInformationTraceLines)
+{
+    takeSyslog();
+    call("GET", kBase + "/fcadapter/flashinformation?AdapterHandle=2");
+    auto debug = texts(LOG_DEBUG);
+    ASSERT_EQ(debug.size(), 4u); // Enter and three trace lines, no Exit
+    EXPECT_NE(debug[0].find(":Enter get_flash_information_handler"), std::string::npos);
+    for (int i = 1; i < 4; i++) {
+        EXPECT_EQ(debug[i].rfind("[DEBUG]  get_flash_information_handler() <", 0), 0u);
+        EXPECT_EQ(debug[i].back(), '>');
+    }
+
+    call("GET", kBase + "/fcadapter/flashinformation?HostHandle=1&AdapterHandle=2");
+    debug = texts(LOG_DEBUG);
+    ASSERT_EQ(debug.size(), 3u);
+    EXPECT_EQ(debug[1].back(), '>');
+    EXPECT_NE(debug[2].find(":Exit get_flash_information_handler"), std::string::npos);
+
+    call("GET", kBase + "/fcadapter/flashinformation?HostHandle=!http&AdapterHandle=2");
+    EXPECT_EQ(texts(LOG_DEBUG).size(), 3u); // Enter, before and after the reply
+}
+
+TEST_F(ApiRouter, OperationErrorsKeepTheirCodeAndText)
+{
+    HttpReply r = call("GET", kBase + "/fctarget?TargetHandle=!http");
+    EXPECT_EQ(r.status, 418);
+    EXPECT_EQ(r.body, "teapot says no");
+    r = call("PUT", kBase + "/fcport/disablebbcr?HostHandle=!error");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body, "operation failed");
+    EXPECT_EQ(r.headers.count("content-type"), 0u);
+}
+
+TEST_F(ApiRouter, QueryValuesReachTheOperationAsGiven)
+{
+    // Empty text is not absent; the first of a repeated name counts;
+    // percent-encoding is kept.
+    HttpReply r = call("GET", kBase + "/fcport/verifyhandles?HostHandle=&PhyPortHandle=a%20b&PhyPortHandle=2");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(args(r), json::parse(R"(["", "a%20b"])"));
+    EXPECT_EQ(r.headers["content-type"], "application/json");
+}
+
+TEST_F(ApiRouter, IntegerParameterConversion)
+{
+    struct Case {
+        std::string value;
+        json expected; // null: absent
+        bool stoi = false;
+    } cases[] = {
+        {"12abc", 12},       {"%201", nullptr}, {"+7", 7},          {"-2147483648", -2147483648LL},
+        {"2147483647", 2147483647}, {"abc", nullptr}, {"", nullptr},
+        {"2147483648", nullptr, true}, {"-2147483649", nullptr, true}, {"99999999999999999999", nullptr, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        HttpReply r = call("PUT", kBase + "/fcport/beacon?HostHandle=1&PhyPortHandle=2&BeaconStatus=" + c.value);
+        if (c.stoi) {
+            EXPECT_EQ(r.status, 500);
+            EXPECT_EQ(r.body, "stoi");
+        } else {
+            ASSERT_EQ(r.status, 200);
+            EXPECT_EQ(args(r)[2], c.expected);
+        }
+    }
+}
+
+TEST_F(ApiRouter, UnmatchedRequestsGet404WithoutACredentialCheck)
+{
+    for (const auto &[method, path] : std::vector<std::pair<std::string, std::string>>{
+             {"PUT", "/host"}, {"POST", "/fclun"}, {"DELETE", "/fcport"}, {"POST", "/fcport/beacon"},
+             {"GET", "/nothing"}, {"GET", "/krbnFcArboliteVexa/nothing"}}) {
+        SCOPED_TRACE(method + " " + path);
+        HttpReply r = call(method, (path[0] == '/' && path.rfind("/krbn", 0) != 0 ? kBase : "") + path, "");
+        EXPECT_EQ(r.status, 404);
+        EXPECT_EQ(r.body, "The requested method does not exist");
+        EXPECT_EQ(r.headers.count("content-type"), 0u);
+    }
+    EXPECT_TRUE(fakePam().takeCalls().empty());
+}
+
+TEST_F(ApiRouter, ParsingErrorReplyMapsByType)
+{
+    KrbnFcLunApiImpl &api = server->lun;
+    EXPECT_EQ(api.parsingErrorReply(server::helpers::ValidationException("bad key")),
+              (std::pair<int, std::string>{400, "bad key"}));
+    try {
+        json parsed = json::parse("{");
+        ADD_FAILURE() << parsed;
+    } catch (const json::exception &e) {
+        EXPECT_EQ(api.parsingErrorReply(e).first, 400);
+    }
+    EXPECT_EQ(api.parsingErrorReply(std::runtime_error("other")),
+              (std::pair<int, std::string>{500, "other"}));
+    EXPECT_EQ(api.operationErrorReply(server::helpers::ValidationException("v")).first, 500);
+}

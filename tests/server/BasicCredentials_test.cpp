@@ -1,0 +1,89 @@
+// Base64 decoding and the Basic scheme of the Authorization header.
+#include "BasicCredentials.h"
+
+#include <gtest/gtest.h>
+
+using server::auth::BasicAuthorization;
+using server::auth::decodeBase64;
+using server::auth::encodeBase64;
+
+namespace {
+
+std::string enc(const std::string &text)
+{
+    return encodeBase64(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+}
+
+} // namespace
+
+TEST(Base64, EncodesWithPadding)
+{
+    EXPECT_EQ(enc(""), "");
+    EXPECT_EQ(enc("f"), "Zg==");
+    EXPECT_EQ(enc("fo"), "Zm8=");
+    EXPECT_EQ(enc("foo"), "Zm9v");
+    EXPECT_EQ(enc("foob"), "Zm9vYg==");
+    EXPECT_EQ(enc("\xff\xfe\xfd"), "//79");
+}
+
+TEST(Base64, DecodesUpToTheFirstCharacterOutsideTheAlphabet)
+{
+    struct Case {
+        const char *in;
+        std::string out;
+    } cases[] = {
+        {"Zm9v", "foo"},
+        {"Zm9vYg==", "foob"},
+        {"Zm9vYg", "foob"},          // no padding needed
+        {"Zm9vYmE", "fooba"},        // a group of three gives two bytes
+        {"Zm9vY", "foo"},            // a group of one adds nothing
+        {"Zh", "f"},                 // left-over bits are dropped unchecked
+        {"Zm9v=YmFy", "foo"},        // nothing after the first "="
+        {"Zm9v YmFy", "foo"},        // a blank ends the text
+        {"Zm9v\nYmFy", "foo"},       // so does a line break
+        {"//79", "\xff\xfe\xfd"},
+        {"", ""},
+        {"*Zm9v", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decodeBase64(c.in), c.out) << c.in;
+}
+
+TEST(BasicAuthorization, HeaderTable)
+{
+    struct Case {
+        std::string value;
+        std::string user;
+        std::string password;
+        bool basic;
+    } cases[] = {
+        {"Basic " + enc("demo:s3cret"), "demo", "s3cret", true},
+        {"Basic " + enc("demo:a:b"), "demo", "a:b", true},       // further colons: password
+        {"Basic " + enc("demo:"), "demo", "", true},
+        {"Basic " + enc(":pw"), "", "pw", true},
+        {"Basic " + enc("nocolon"), "", "", true},
+        {"Basic !!!!", "", "", true},                             // not base64
+        {"Basic  " + enc("demo:s3cret"), "", "", true},          // two blanks: decodes nothing
+        {"Basic ", "", "", false},
+        {"basic " + enc("demo:s3cret"), "", "", false},
+        {"Basic" + enc("demo:s3cret"), "", "", false},
+        {"Bearer " + enc("demo:s3cret"), "", "", false},
+        {"", "", "", false},
+    };
+    for (const Case &c : cases) {
+        BasicAuthorization header;
+        header.parse(c.value);
+        EXPECT_EQ(header.value(), c.value);
+        EXPECT_EQ(header.basicUser, c.user) << c.value;
+        EXPECT_EQ(header.basicPassword, c.password) << c.value;
+        EXPECT_EQ(header.isBasic(), c.basic) << c.value;
+    }
+}
+
+TEST(BasicAuthorization, FreshHeaderHoldsNone)
+{
+    BasicAuthorization header;
+    EXPECT_EQ(header.value(), "NONE");
+    EXPECT_EQ(header.basicUser, "");
+    EXPECT_FALSE(header.isBasic());
+}
