@@ -2,7 +2,7 @@
 #include "api/ApiFrame.h"
 
 #include "BasicCredentials.h"
-#include "ValidationException.h"
+#include "model/ModelHelpers.h"
 #include "vmkuser_pam.h"
 
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 #include "HttpClient.h"
 #include "KrbnFcLog.h"
 #include "SyslogCapture.h"
-#include "ValidationException.h"
+#include "model/ModelHelpers.h"
 #include "impl/KrbnFcAdapterApiImpl.h"
 #include "impl/KrbnFcHostInfoApiImpl.h"
 #include "impl/KrbnFcLunApiImpl.h"
