@@ -42,6 +42,15 @@ void reply(ResponseWriter &response, const char *op, const nlohmann::json &args)
     response.send(Pistache::Http::Code::Ok, body.dump(), MIME(Application, Json));
 }
 
+// Answers with the operation's name and its arguments in order.
+template <typename... Values>
+void record(ResponseWriter &response, const char *op, const Values &...values)
+{
+    nlohmann::json args = nlohmann::json::array();
+    (args.push_back(arg(values)), ...);
+    reply(response, op, args);
+}
+
 } // namespace
 
 KrbnFcAdapterApiImpl::KrbnFcAdapterApiImpl(std::shared_ptr<Pistache::Rest::Router> router) : server::api::KrbnFcAdapterApi(std::move(router)) {}
@@ -56,613 +65,357 @@ KrbnFcLunApiImpl::KrbnFcLunApiImpl(std::shared_ptr<Pistache::Rest::Router> route
 
 void KrbnFcAdapterApiImpl::adapters(const Optional<std::string> &AdapterHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(AdapterHandle));
-    reply(response, "adapters", args);
+    record(response, "adapters", AdapterHandle);
 }
 
 void KrbnFcAdapterApiImpl::get_flash_information(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    reply(response, "get_flash_information", args);
+    record(response, "get_flash_information", HostHandle, AdapterHandle);
 }
 
 void KrbnFcAdapterApiImpl::getpersonality_information(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    reply(response, "getpersonality_information", args);
+    record(response, "getpersonality_information", HostHandle, AdapterHandle);
 }
 
 void KrbnFcAdapterApiImpl::save_adapter_config(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, const Optional<std::string> &FileName, const Optional<int32_t> &configtype, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    args.push_back(arg(FileName));
-    args.push_back(arg(configtype));
-    reply(response, "save_adapter_config", args);
+    record(response, "save_adapter_config", HostHandle, AdapterHandle, FileName, configtype);
 }
 
 void KrbnFcAdapterApiImpl::save_adapter_mpifw_dump(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    args.push_back(arg(FileName));
-    reply(response, "save_adapter_mpifw_dump", args);
+    record(response, "save_adapter_mpifw_dump", HostHandle, AdapterHandle, FileName);
 }
 
 void KrbnFcAdapterApiImpl::save_adapter_riscfw_dump(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    args.push_back(arg(FileName));
-    reply(response, "save_adapter_riscfw_dump", args);
+    record(response, "save_adapter_riscfw_dump", HostHandle, AdapterHandle, FileName);
 }
 
 void KrbnFcAdapterApiImpl::setdapter_config(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, const Optional<std::string> &FileName, const Optional<int32_t> &configtype, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    args.push_back(arg(FileName));
-    args.push_back(arg(configtype));
-    reply(response, "setdapter_config", args);
+    record(response, "setdapter_config", HostHandle, AdapterHandle, FileName, configtype);
 }
 
 void KrbnFcAdapterApiImpl::update_flash(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, const Optional<std::string> &FileName, const Optional<int32_t> &flag, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    args.push_back(arg(FileName));
-    args.push_back(arg(flag));
-    reply(response, "update_flash", args);
+    record(response, "update_flash", HostHandle, AdapterHandle, FileName, flag);
 }
 
 void KrbnFcAdapterApiImpl::updatepersonality_information(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, const Optional<int32_t> &PersonalityType, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    args.push_back(arg(PersonalityType));
-    reply(response, "updatepersonality_information", args);
+    record(response, "updatepersonality_information", HostHandle, AdapterHandle, PersonalityType);
 }
 
 void KrbnFcAdapterApiImpl::verify_host_adapter_handles(const Optional<std::string> &HostHandle, const Optional<std::string> &AdapterHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(AdapterHandle));
-    reply(response, "verify_host_adapter_handles", args);
+    record(response, "verify_host_adapter_handles", HostHandle, AdapterHandle);
 }
 
 void KrbnFcHostInfoApiImpl::host(ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    reply(response, "host", args);
+    record(response, "host");
 }
 
 void KrbnFcHostInfoApiImpl::synchost(const Optional<std::string> &HostHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    reply(response, "synchost", args);
+    record(response, "synchost", HostHandle);
 }
 
 void KrbnFcHostInfoApiImpl::verify_host_handle(const Optional<std::string> &HostHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    reply(response, "verify_host_handle", args);
+    record(response, "verify_host_handle", HostHandle);
 }
 
 void KrbnFcPortApiImpl::disablebbcr(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "disablebbcr", args);
+    record(response, "disablebbcr", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::enablebbcr(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &BBCreditRecoveryCount, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(BBCreditRecoveryCount));
-    reply(response, "enablebbcr", args);
+    record(response, "enablebbcr", HostHandle, PhyPortHandle, BBCreditRecoveryCount);
 }
 
 void KrbnFcPortApiImpl::fcports(const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "fcports", args);
+    record(response, "fcports", PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getbbcrstats(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getbbcrstats", args);
+    record(response, "getbbcrstats", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getbeaconstatus(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getbeaconstatus", args);
+    record(response, "getbeaconstatus", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getdmidata", args);
+    record(response, "getdmidata", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getdport(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getdport", args);
+    record(response, "getdport", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getfcportstats(const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getfcportstats", args);
+    record(response, "getfcportstats", PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getfecmode(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getfecmode", args);
+    record(response, "getfecmode", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getfecstats(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getfecstats", args);
+    record(response, "getfecstats", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getportbiosbootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getportbiosbootconfig", args);
+    record(response, "getportbiosbootconfig", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getportnvmebootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getportnvmebootconfig", args);
+    record(response, "getportnvmebootconfig", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getportparameters(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getportparameters", args);
+    record(response, "getportparameters", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getportuefibootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getportuefibootconfig", args);
+    record(response, "getportuefibootconfig", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getrdpdata(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getrdpdata", args);
+    record(response, "getrdpdata", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getplwtprofile(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getplwtprofile", args);
+    record(response, "getplwtprofile", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getplwtstatistics(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getplwtstatistics", args);
+    record(response, "getplwtstatistics", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getplwtstatus(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getplwtstatus", args);
+    record(response, "getplwtstatus", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::getvpddata(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "getvpddata", args);
+    record(response, "getvpddata", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetctdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetctdiagtest", args);
+    record(response, "resetctdiagtest", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetechodiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetechodiagtest", args);
+    record(response, "resetechodiagtest", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetfeccountersphyport(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetfeccountersphyport", args);
+    record(response, "resetfeccountersphyport", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetlinkstatusdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetlinkstatusdiagtest", args);
+    record(response, "resetlinkstatusdiagtest", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetloopbackdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetloopbackdiagtest", args);
+    record(response, "resetloopbackdiagtest", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetnvramphyport(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetnvramphyport", args);
+    record(response, "resetnvramphyport", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetpingdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetpingdiagtest", args);
+    record(response, "resetpingdiagtest", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetreadwritebufferdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetreadwritebufferdiagtest", args);
+    record(response, "resetreadwritebufferdiagtest", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::resetplwtstatistics(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "resetplwtstatistics", args);
+    record(response, "resetplwtstatistics", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::runctdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &TargetWWPN, const Optional<int32_t> &iIteration, const Optional<int32_t> &iStopOnError, const Optional<int32_t> &CTDiagType, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(TargetWWPN));
-    args.push_back(arg(iIteration));
-    args.push_back(arg(iStopOnError));
-    args.push_back(arg(CTDiagType));
-    reply(response, "runctdiagtest", args);
+    record(response, "runctdiagtest", HostHandle, PhyPortHandle, TargetWWPN, iIteration, iStopOnError, CTDiagType);
 }
 
 void KrbnFcPortApiImpl::rundportdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "rundportdiagtest", args);
+    record(response, "rundportdiagtest", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::runechodiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &TargetWWPN, const Optional<int32_t> &iIteration, const Optional<int32_t> &iStopOnError, const Optional<int32_t> &iAddressType, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(TargetWWPN));
-    args.push_back(arg(iIteration));
-    args.push_back(arg(iStopOnError));
-    args.push_back(arg(iAddressType));
-    reply(response, "runechodiagtest", args);
+    record(response, "runechodiagtest", HostHandle, PhyPortHandle, TargetWWPN, iIteration, iStopOnError, iAddressType);
 }
 
 void KrbnFcPortApiImpl::runlinkstatusdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "runlinkstatusdiagtest", args);
+    record(response, "runlinkstatusdiagtest", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::runloopbackdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<int32_t> &iNumberOfTest, const Optional<int32_t> &iTestType, const Optional<int32_t> &iPatternType, const Optional<int32_t> &iLoopBackType, const Optional<int32_t> &iDataSize, const Optional<std::string> &acTestPattern, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(iNumberOfTest));
-    args.push_back(arg(iTestType));
-    args.push_back(arg(iPatternType));
-    args.push_back(arg(iLoopBackType));
-    args.push_back(arg(iDataSize));
-    args.push_back(arg(acTestPattern));
-    reply(response, "runloopbackdiagtest", args);
+    record(response, "runloopbackdiagtest", HostHandle, PhyPortHandle, iNumberOfTest, iTestType, iPatternType, iLoopBackType, iDataSize, acTestPattern);
 }
 
 void KrbnFcPortApiImpl::runpingdiagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &TargetWWPN, const Optional<int32_t> &iIteration, const Optional<int32_t> &iStopOnError, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(TargetWWPN));
-    args.push_back(arg(iIteration));
-    args.push_back(arg(iStopOnError));
-    reply(response, "runpingdiagtest", args);
+    record(response, "runpingdiagtest", HostHandle, PhyPortHandle, TargetWWPN, iIteration, iStopOnError);
 }
 
 void KrbnFcPortApiImpl::runreadwritediagtest(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<int32_t> &iNumberOfTest, const Optional<int32_t> &iTestIncrement, const Optional<int32_t> &iPatternType, const Optional<int32_t> &iDataSize, const Optional<std::string> &acTestPattern, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(iNumberOfTest));
-    args.push_back(arg(iTestIncrement));
-    args.push_back(arg(iPatternType));
-    args.push_back(arg(iDataSize));
-    args.push_back(arg(acTestPattern));
-    reply(response, "runreadwritediagtest", args);
+    record(response, "runreadwritediagtest", HostHandle, PhyPortHandle, iNumberOfTest, iTestIncrement, iPatternType, iDataSize, acTestPattern);
 }
 
 void KrbnFcPortApiImpl::saveportbiosbootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FileName));
-    reply(response, "saveportbiosbootconfig", args);
+    record(response, "saveportbiosbootconfig", HostHandle, PhyPortHandle, FileName);
 }
 
 void KrbnFcPortApiImpl::saveportnvmebootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FileName));
-    reply(response, "saveportnvmebootconfig", args);
+    record(response, "saveportnvmebootconfig", HostHandle, PhyPortHandle, FileName);
 }
 
 void KrbnFcPortApiImpl::saveportnvramtofile(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FilePath, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FilePath));
-    reply(response, "saveportnvramtofile", args);
+    record(response, "saveportnvramtofile", HostHandle, PhyPortHandle, FilePath);
 }
 
 void KrbnFcPortApiImpl::saveportparameters(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FileName));
-    reply(response, "saveportparameters", args);
+    record(response, "saveportparameters", HostHandle, PhyPortHandle, FileName);
 }
 
 void KrbnFcPortApiImpl::saveportuefibootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FileName));
-    reply(response, "saveportuefibootconfig", args);
+    record(response, "saveportuefibootconfig", HostHandle, PhyPortHandle, FileName);
 }
 
 void KrbnFcPortApiImpl::setportbiosbootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FileName));
-    reply(response, "setportbiosbootconfig", args);
+    record(response, "setportbiosbootconfig", HostHandle, PhyPortHandle, FileName);
 }
 
 void KrbnFcPortApiImpl::setportnvmebootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FileName));
-    reply(response, "setportnvmebootconfig", args);
+    record(response, "setportnvmebootconfig", HostHandle, PhyPortHandle, FileName);
 }
 
 void KrbnFcPortApiImpl::setportnvramfromfile(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FilePath, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FilePath));
-    reply(response, "setportnvramfromfile", args);
+    record(response, "setportnvramfromfile", HostHandle, PhyPortHandle, FilePath);
 }
 
 void KrbnFcPortApiImpl::setportparameters(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FileName));
-    reply(response, "setportparameters", args);
+    record(response, "setportparameters", HostHandle, PhyPortHandle, FileName);
 }
 
 void KrbnFcPortApiImpl::setportuefibootconfig(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<std::string> &FileName, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(FileName));
-    reply(response, "setportuefibootconfig", args);
+    record(response, "setportuefibootconfig", HostHandle, PhyPortHandle, FileName);
 }
 
 void KrbnFcPortApiImpl::setprofileactivation(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<int32_t> &CongestionProfileActivation, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(CongestionProfileActivation));
-    reply(response, "setprofileactivation", args);
+    record(response, "setprofileactivation", HostHandle, PhyPortHandle, CongestionProfileActivation);
 }
 
 void KrbnFcPortApiImpl::setprofiledriversettings(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "setprofiledriversettings", args);
+    record(response, "setprofiledriversettings", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcPortApiImpl::updatebeaconstatus(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<int32_t> &BeaconStatus, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(BeaconStatus));
-    reply(response, "updatebeaconstatus", args);
+    record(response, "updatebeaconstatus", HostHandle, PhyPortHandle, BeaconStatus);
 }
 
 void KrbnFcPortApiImpl::updatedport(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<int32_t> &Value, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(Value));
-    reply(response, "updatedport", args);
+    record(response, "updatedport", HostHandle, PhyPortHandle, Value);
 }
 
 void KrbnFcPortApiImpl::updatefecmode(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, const Optional<int32_t> &Mode, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    args.push_back(arg(Mode));
-    reply(response, "updatefecmode", args);
+    record(response, "updatefecmode", HostHandle, PhyPortHandle, Mode);
 }
 
 void KrbnFcPortApiImpl::verify_host_phy_port_handles(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PhyPortHandle));
-    reply(response, "verify_host_phy_port_handles", args);
+    record(response, "verify_host_phy_port_handles", HostHandle, PhyPortHandle);
 }
 
 void KrbnFcTargetApiImpl::fctargets(const Optional<std::string> &TargetHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(TargetHandle));
-    reply(response, "fctargets", args);
+    record(response, "fctargets", TargetHandle);
 }
 
 void KrbnFcTargetApiImpl::gettargetlinkspeed(const Optional<std::string> &HostHandle, const Optional<std::string> &PortHandle, const Optional<std::string> &TargetHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PortHandle));
-    args.push_back(arg(TargetHandle));
-    reply(response, "gettargetlinkspeed", args);
+    record(response, "gettargetlinkspeed", HostHandle, PortHandle, TargetHandle);
 }
 
 void KrbnFcTargetApiImpl::gettargetplwtstatistics(const Optional<std::string> &HostHandle, const Optional<std::string> &PortHandle, const Optional<std::string> &TargetHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PortHandle));
-    args.push_back(arg(TargetHandle));
-    reply(response, "gettargetplwtstatistics", args);
+    record(response, "gettargetplwtstatistics", HostHandle, PortHandle, TargetHandle);
 }
 
 void KrbnFcTargetApiImpl::gettargetplwtstatus(const Optional<std::string> &HostHandle, const Optional<std::string> &PortHandle, const Optional<std::string> &TargetHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PortHandle));
-    args.push_back(arg(TargetHandle));
-    reply(response, "gettargetplwtstatus", args);
+    record(response, "gettargetplwtstatus", HostHandle, PortHandle, TargetHandle);
 }
 
 void KrbnFcTargetApiImpl::settargetlinkspeed(const Optional<std::string> &HostHandle, const Optional<std::string> &PortHandle, const Optional<std::string> &TargetHandle, const Optional<int32_t> &LinkSpeed, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PortHandle));
-    args.push_back(arg(TargetHandle));
-    args.push_back(arg(LinkSpeed));
-    reply(response, "settargetlinkspeed", args);
+    record(response, "settargetlinkspeed", HostHandle, PortHandle, TargetHandle, LinkSpeed);
 }
 
 void KrbnFcTargetApiImpl::verify_host_port_target_handle(const Optional<std::string> &HostHandle, const Optional<std::string> &PortHandle, const Optional<std::string> &TargetHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(HostHandle));
-    args.push_back(arg(PortHandle));
-    args.push_back(arg(TargetHandle));
-    reply(response, "verify_host_port_target_handle", args);
+    record(response, "verify_host_port_target_handle", HostHandle, PortHandle, TargetHandle);
 }
 
 void KrbnFcLunApiImpl::fcluns(const Optional<std::string> &LunHandle, ResponseWriter &response)
 {
-    nlohmann::json args = nlohmann::json::array();
-    args.push_back(arg(LunHandle));
-    reply(response, "fcluns", args);
+    record(response, "fcluns", LunHandle);
 }
 
 } // namespace server::impl
