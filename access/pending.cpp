@@ -1,6 +1,7 @@
 // Functions the load calls that wait for their own code. Each answers the
 // nearest failure its caller knows and nothing else.
 #include <errno.h>
+#include <stdio.h>
 
 #include "xov_internal.h"
 
@@ -24,3 +25,13 @@ XOV_EXPORT uint32_t xovfcapi_close_database(int32_t) { return 0; }
 XOV_EXPORT SDStatus SDDisableAen(uint32_t) { return SD_ERR_NOT_SUPPORTED; }
 // Waits for the NVRAM parameter access.
 XOV_EXPORT uint32_t SDGetVariableValue(uint32_t, const uint8_t *, uint32_t) { return SD_ERR_NOT_SUPPORTED; }
+// Waits for the status texts: every code reads as unknown until then.
+XOV_EXPORT const char *SDGetErrorString(uint32_t status)
+{
+    static char tmp_err[160];
+    if (status < 0x20000000u)
+        snprintf(tmp_err, sizeof(tmp_err), "System Error %d.", (int)status);
+    else
+        snprintf(tmp_err, sizeof(tmp_err), "Unknown Error %xh.", status);
+    return tmp_err;
+}
