@@ -20,3 +20,7 @@ XOV_EXPORT void xovfcapi_create_nvme_tgt_list(XovPdb *, const uint8_t *) {}
 XOV_EXPORT uint32_t xovfcapi_open_database(int32_t *) { errno = EIO; return 1; }
 // Waits for the event database.
 XOV_EXPORT uint32_t xovfcapi_close_database(int32_t) { return 0; }
+// Waits for the event database.
+XOV_EXPORT SDStatus SDDisableAen(uint32_t) { return SD_ERR_NOT_SUPPORTED; }
+// Waits for the NVRAM parameter access.
+XOV_EXPORT uint32_t SDGetVariableValue(uint32_t, const uint8_t *, uint32_t) { return SD_ERR_NOT_SUPPORTED; }

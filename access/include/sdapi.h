@@ -2,6 +2,7 @@
 // management library calls directly. Results are SDStatus values.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -26,6 +27,203 @@ SDStatus SDGetVersion(void *version);
 uint32_t SDGetNumberOfAdapters(void);
 SDStatus SDOpenDevice(uint32_t instance, uint32_t *handle);
 SDStatus SDCloseDevice(uint32_t handle);
+
+// Caller records of the property, discovery, statistics and NVMe queries.
+// Packed; the library writes only the fields it names, so callers pass
+// zeroed records.
+#pragma pack(push, 1)
+
+typedef struct DeviceChipProperty {
+    uint16_t VendorId;
+    uint16_t DeviceId;
+    uint16_t SubVendorId;
+    uint16_t SubSystemId;
+    uint16_t PciBus;
+    uint16_t PciDevFn;
+    uint8_t Reserved1[16];
+    uint16_t ChipRevision;
+    uint16_t Reserved2;
+    uint8_t Reserved3[16];
+    uint16_t PciDomain;
+    uint16_t PcieLinkCap;
+    uint16_t PcieLinkStat;
+    uint8_t PortNumber;
+    uint8_t Reserved4[25];
+} DeviceChipProperty;
+
+typedef struct DeviceDriverProperty {
+    char DriverVersion[32];
+    uint32_t DriverBusNumber;
+    uint16_t DriverWord; // LUNs per target
+    uint8_t Reserved1[2];
+    uint8_t DriverData1[8];
+    uint32_t DriverData2;
+    uint32_t DriverAttributes;
+    uint8_t DriverData3[16];
+    uint8_t Reserved2[32];
+} DeviceDriverProperty;
+
+typedef struct DeviceNodeProperty {
+    uint8_t WWNN[8];
+    char Manufacturer[64];
+    uint8_t NodeExtraBytes[16];
+    char Model[32];
+    char SerialNumber[32];
+    char DriverVersion[32];
+    char FirmwareVersion[32];
+    char OptionRomVersion[32];
+    uint16_t VirtualPortId;
+    uint16_t PortInterfaceType; // 1 FC port, 3 virtual port, 4 FCoE function
+    uint8_t Reserved1[8];
+    uint32_t OptionRomFlags;
+    uint32_t FlashFirmwareVersion;
+    uint32_t EfiVersion;
+    uint32_t FCodeVersion;
+    uint8_t RunningMpiVersion[4];
+    uint8_t RunningPepVersion[4];
+    uint32_t FlashMpiVersion;
+    uint32_t FlashPepVersion;
+    uint8_t Reserved2[96];
+} DeviceNodeProperty;
+
+typedef struct DevicePortProperty {
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    uint8_t PortType;
+    uint8_t PortState;
+    uint8_t Topology;
+    uint16_t DiscoveredPorts;
+    uint16_t DiscoveredTargets;
+    char DeviceName[34];
+    uint32_t PortSpeed;
+    uint16_t LinkState1;
+    uint16_t LinkState2;
+    uint16_t LinkState3;
+    uint16_t LinkState4;
+    uint8_t SupportedSpeed;
+    uint8_t Reserved1[3];
+    uint8_t PrincipalFabricWWPN[8];
+    uint8_t AdjacentFabricWWN[8];
+    uint16_t ScmCurrentEvents;
+    uint16_t ScmLinkIntegrityEventType;
+    uint32_t ScmLinkIntegrityThreshold;
+    uint16_t ScmDeliveryReason;
+    uint16_t ScmCongestionEventType;
+    uint32_t ScmCongestionEventPeriod;
+    uint8_t ScmCongestionSeverity;
+    uint8_t ScmFabricConnection;
+    uint8_t ScmCurrentState;
+    uint8_t ScmV2Byte;
+    uint32_t ScmSecondsSinceLastEvent;
+    uint8_t ScmLinkIntegrityEvents;
+    uint8_t ScmDeliveryEvents;
+    uint8_t ScmV2Flags;
+    uint8_t Reserved2[37];
+} DevicePortProperty;
+
+typedef struct DeviceStatistics {
+    uint8_t Counters[48];
+    uint8_t Reserved1[40];
+    uint64_t ScmCounter1;
+    uint64_t ScmCounter2;
+    uint8_t Reserved2[80];
+} DeviceStatistics;
+
+typedef struct DiscTargetProperty {
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    uint8_t Reserved1;
+    uint16_t BusNumber;
+    uint16_t TargetID;
+    uint8_t PortType; // 0 FCP, other NVMe
+    uint8_t TargetState;
+    uint8_t Reserved2;
+    uint8_t TargetType; // 1 FCP, 2 NVMe
+    uint16_t LoopID;
+    uint16_t ScmCurrentEvents;
+    uint16_t ScmLinkIntegrityEventType;
+    uint8_t Reserved3[2];
+    uint32_t ScmLinkIntegrityThreshold;
+    uint16_t ScmDeliveryReason;
+    uint16_t ScmCongestionEventType;
+    uint32_t ScmCongestionEventPeriod;
+    uint8_t ScmCurrentState;
+    uint8_t ScmLinkIntegrityEvents;
+    uint16_t ScmV2Word;
+    uint32_t ScmSecondsSinceLastEvent;
+    uint8_t Reserved4[104];
+} DiscTargetProperty;
+
+typedef struct NvmeTargetInfo {
+    uint16_t VendorId;
+    uint16_t SubsystemVendorId;
+    char SerialNumber[20];
+    char ModelNumber[40];
+    char FirmwareRevision[8];
+    uint8_t IeeeOui[3];
+    uint8_t Reserved1[3];
+    uint16_t ControllerNumber;
+    uint8_t IdentifyData100[16];
+    char SubsystemNqn[256];
+    uint8_t Reserved2[672];
+} NvmeTargetInfo;
+
+typedef struct NvmeHostInfo {
+    uint8_t HostId[16];
+    char HostNqn[256];
+    uint8_t Reserved[240];
+} NvmeHostInfo;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DeviceChipProperty) == 80, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, DeviceId) == 2, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, SubVendorId) == 4, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, ChipRevision) == 28, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, PortNumber) == 54, "DeviceChipProperty");
+static_assert(sizeof(DeviceDriverProperty) == 104, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverWord) == 36, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverAttributes) == 52, "DeviceDriverProperty");
+static_assert(sizeof(DeviceNodeProperty) == 388, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, Model) == 88, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, SerialNumber) == 120, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FirmwareVersion) == 184, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, PortInterfaceType) == 250, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, OptionRomFlags) == 260, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FlashPepVersion) == 288, "DeviceNodeProperty");
+static_assert(sizeof(DevicePortProperty) == 148, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortId) == 8, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortState) == 12, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DiscoveredTargets) == 16, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DeviceName) == 18, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortSpeed) == 52, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, SupportedSpeed) == 64, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PrincipalFabricWWPN) == 68, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, AdjacentFabricWWN) == 76, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmV2Flags) == 110, "DevicePortProperty");
+static_assert(sizeof(DeviceStatistics) == 184, "DeviceStatistics");
+static_assert(offsetof(DeviceStatistics, ScmCounter1) == 88, "DeviceStatistics");
+static_assert(sizeof(DiscTargetProperty) == 160, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, PortId) == 16, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, BusNumber) == 20, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, PortType) == 24, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, TargetType) == 27, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, LoopID) == 28, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, ScmSecondsSinceLastEvent) == 52, "DiscTargetProperty");
+static_assert(sizeof(NvmeTargetInfo) == 1024, "NvmeTargetInfo");
+static_assert(offsetof(NvmeTargetInfo, SerialNumber) == 4, "NvmeTargetInfo");
+static_assert(offsetof(NvmeTargetInfo, FirmwareRevision) == 64, "NvmeTargetInfo");
+static_assert(offsetof(NvmeTargetInfo, SubsystemNqn) == 96, "NvmeTargetInfo");
+static_assert(sizeof(NvmeHostInfo) == 512, "NvmeHostInfo");
+static_assert(offsetof(NvmeHostInfo, HostNqn) == 16, "NvmeHostInfo");
+#endif
+
+// Events of one port: clears the port's events bit; no driver call.
+SDStatus SDDisableAen(uint32_t handle);
+// The value of an NVRAM variable in the caller's copy of an NVRAM image.
+uint32_t SDGetVariableValue(uint32_t handle, const uint8_t *nvram, uint32_t variable_id);
 
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
