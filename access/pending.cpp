@@ -20,3 +20,7 @@ XOV_EXPORT void xovfcapi_create_nvme_tgt_list(XovPdb *, const uint8_t *) {}
 XOV_EXPORT uint32_t xovfcapi_open_database(int32_t *) { errno = EIO; return 1; }
 // Waits for the event database.
 XOV_EXPORT uint32_t xovfcapi_close_database(int32_t) { return 0; }
+// Waits for the node record from flash of the flash image versions.
+XOV_EXPORT uint32_t xovfcapi_read_flash_versions(XovPdb *, uint8_t *) { return 27; }
+// Waits for the flash MPI and PEP versions of the flash image versions.
+XOV_EXPORT uint32_t xovfcapi_get_flash_mpi_pep_versions(XovPdb *, uint8_t *, uint32_t *) { return 27; }
