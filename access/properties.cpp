@@ -171,8 +171,12 @@ XOV_EXPORT SDStatus SDGetHbaDeviceChipProperty(uint32_t handle, DeviceChipProper
     static const char *fn = "SDGetHbaDeviceChipProperty";
     return traced_call(fn, handle, [&]() -> SDStatus {
         XovPdb *pdb = find_port(fn, handle);
-        if (pdb == nullptr || pdb->hw == nullptr)
+        if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
+        if (pdb->hw == nullptr) { // an FCoE function has no hardware record of its own
+            xov_trace_h(XOV_DBG_ERR, fn, handle, "): no hardware record.");
+            return SD_ERR_DEVICE_NOT_FOUND;
+        }
         if (prop == nullptr) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
@@ -205,7 +209,8 @@ static void fill_node(XovPdb *pdb, const XovNodePayload &n, DeviceNodeProperty *
     memcpy(prop->Manufacturer, n.manufacturer, sizeof prop->Manufacturer);
     memcpy(prop->NodeExtraBytes, n.extra, sizeof prop->NodeExtraBytes);
     snprintf(prop->Model, sizeof prop->Model, "%.*s", (int)strnlen(n.model, sizeof prop->Model - 1), n.model);
-    memcpy(prop->SerialNumber, pdb->hw->serial, sizeof prop->SerialNumber);
+    if (pdb->hw != nullptr) // an FCoE function has no hardware record of its own
+        memcpy(prop->SerialNumber, pdb->hw->serial, sizeof prop->SerialNumber);
     memcpy(prop->DriverVersion, n.driver_version, sizeof prop->DriverVersion);
     memcpy(prop->FirmwareVersion, n.fw_version, sizeof prop->FirmwareVersion);
     memcpy(prop->OptionRomVersion, n.optrom_version, sizeof prop->OptionRomVersion);
@@ -233,7 +238,7 @@ XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProper
     static const char *fn = "SDGetHbaDeviceNodeProperty";
     return traced_call(fn, handle, [&]() -> SDStatus {
         XovPdb *pdb = find_port(fn, handle);
-        if (pdb == nullptr || pdb->hw == nullptr)
+        if (pdb == nullptr)
             return SD_ERR_INVALID_HANDLE;
         if (prop == nullptr) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
@@ -248,7 +253,7 @@ XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProper
             return driver_failure(fn, handle, "): query hbanode failed. status=", rc);
         }
         const XovNodePayload *n = reinterpret_cast<const XovNodePayload *>(node);
-        if (zastrel::id_in(zastrel::kFlashVersionChips, pdb->hw->device_id)) {
+        if (pdb->hw != nullptr && zastrel::id_in(zastrel::kFlashVersionChips, pdb->hw->device_id)) {
             XovPdb *flash_port = n->interface_type == XOV_IF_VIRTUAL && pdb->phy_pdb ? pdb->phy_pdb : pdb;
             (void)xovfcapi_read_flash_versions(flash_port, node); // the driver's versions stand otherwise
         }
@@ -437,7 +442,7 @@ XOV_EXPORT SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwa
     static const char *fn = "SDGetHbaDeviceFirmwareProperty";
     return traced_call(fn, handle, [&]() -> SDStatus {
         XovPdb *pdb = find_port(fn, handle);
-        if (pdb == nullptr || pdb->hw == nullptr)
+        if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (prop == nullptr) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
@@ -452,8 +457,10 @@ XOV_EXPORT SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwa
             return driver_failure(fn, handle, "): query fw failed. status=", rc);
         }
         memcpy(prop->FirmwareBytes, buf, sizeof prop->FirmwareBytes);
-        prop->FirmwareAttributes = (uint32_t)pdb->hw->running_fw_attr;
-        prop->ExtendedFirmwareAttributes = (uint32_t)(pdb->hw->running_fw_attr >> 32);
+        if (pdb->hw != nullptr) { // an FCoE function has no hardware record of its own
+            prop->FirmwareAttributes = (uint32_t)pdb->hw->running_fw_attr;
+            prop->ExtendedFirmwareAttributes = (uint32_t)(pdb->hw->running_fw_attr >> 32);
+        }
         free(buf);
         return SD_OK;
     });
