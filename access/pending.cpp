@@ -24,3 +24,7 @@ XOV_EXPORT uint32_t xovfcapi_close_database(int32_t) { return 0; }
 XOV_EXPORT SDStatus SDDisableAen(uint32_t) { return SD_ERR_NOT_SUPPORTED; }
 // Waits for the NVRAM parameter access.
 XOV_EXPORT uint32_t SDGetVariableValue(uint32_t, const uint8_t *, uint32_t) { return SD_ERR_NOT_SUPPORTED; }
+// Waits for the node record from flash of the flash image versions.
+XOV_EXPORT uint32_t xovfcapi_read_flash_versions(XovPdb *, uint8_t *) { return 27; }
+// Waits for the flash MPI and PEP versions of the flash image versions.
+XOV_EXPORT uint32_t xovfcapi_get_flash_mpi_pep_versions(XovPdb *, uint8_t *, uint32_t *) { return 27; }

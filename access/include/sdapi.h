@@ -228,6 +228,168 @@ uint32_t SDGetVariableValue(uint32_t handle, const uint8_t *nvram, uint32_t vari
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
 
+
+// ---------------------------------------------------------------------------
+// Adapter and port properties, congestion statistics and commands, lockdown.
+#include <stddef.h>
+
+// Caller records of the property queries. Packed; the library writes only
+// the fields it names, so callers pass zeroed records.
+#pragma pack(push, 1)
+
+typedef struct DeviceFirmwareProperty {
+    uint8_t FirmwareBytes[3];
+    uint8_t Reserved1[29];
+    uint32_t FirmwareAttributes;         // running firmware attributes, low 32 bits
+    uint32_t ExtendedFirmwareAttributes; // high 32 bits
+} DeviceFirmwareProperty;
+
+// Congestion counters of a port or a target, version 2.
+typedef struct SDScmStatistics {
+    uint64_t CongestionAlarmCount;
+    uint64_t CongestionWarningCount;
+    uint64_t ClearedCongestionCount;
+    uint64_t ThrottledDownCount;
+    uint64_t ThrottledUpCount;
+    uint64_t ReturnedBusyCount;
+    uint64_t BottomOutCount;
+    uint64_t LinkFailureCount;
+    uint64_t LinkUnknownEventCount;
+    uint64_t LossOfSyncCount;
+    uint64_t LossOfSignalCount;
+    uint64_t PrimitiveSeqProtocolErrorCount;
+    uint64_t InvalidTransmissionWordCount;
+    uint64_t InvalidCRCCount;
+    uint64_t LinkDeviceSpecificEventCount;
+    uint64_t DeliveryFailureUnknownCount;
+    uint64_t DeliveryTimeoutCount;
+    uint64_t DeliveryUnableToRouteCount;
+    uint64_t DeliveryFailureDeviceSpecificCount;
+    uint64_t CongestionClearCount; // peer congestion for a target
+    uint64_t CongestionLostCreditCount;
+    uint64_t CongestionCreditStallCount;
+    uint64_t CongestionOversubscriptionCount;
+    uint64_t CongestionDeviceSpecificCount;
+    uint64_t PUNCount;
+    uint64_t PUNClearCount;
+    uint64_t LastValue;
+} SDScmStatistics;
+
+#define SD_SCM_ADDRESS_WWPN 2
+
+typedef struct SDScmAddress {
+    uint16_t AddressType; // must be SD_SCM_ADDRESS_WWPN
+    uint8_t WWPN[8];
+    uint16_t Reserved;
+} SDScmAddress;
+
+// Congestion statistics of a target, version 1; the library writes
+// LinkFailureCount to PeerCongestionDeviceSpecific and the two link event
+// counts at the end.
+typedef struct SDTargetScmStatistics {
+    uint32_t ControllerErrorCount;
+    uint32_t DeviceErrorCount;
+    uint32_t IOCount;
+    uint32_t MegabyteCount;
+    uint32_t LipResetCount;
+    uint32_t InterruptCount;
+    uint32_t LinkFailureCount;
+    uint32_t LossOfSyncCount;
+    uint32_t LossOfSignalCount;
+    uint32_t PrimitiveSeqProtocolErrorCount;
+    uint32_t InvalidTransmissionWordCount;
+    uint32_t InvalidCRCCount;
+    uint32_t DeliveryFailureUnknown;
+    uint32_t DeliveryTimeout;
+    uint32_t DeliveryUnableToRoute;
+    uint32_t DeliveryFailureDeviceSpecific;
+    uint32_t PeerCongestionClear;
+    uint32_t PeerCongestionLostCredit;
+    uint32_t PeerCongestionCreditStall;
+    uint32_t PeerCongestionOversubscription;
+    uint32_t PeerCongestionDeviceSpecific;
+    uint32_t Reserved[5];
+    uint32_t LinkUnknownEvent;
+    uint32_t LinkDeviceSpecificEvent;
+} SDTargetScmStatistics;
+
+typedef struct SDLockdownState {
+    uint32_t Signature;
+    uint32_t ConfigDisableFlags;
+    uint32_t FwUpdateDisableFlags;
+    uint32_t MpiDisableFlags;
+    uint32_t LockdownSupport; // 0x1 configuration, 0x2 firmware update, 0x4 MPI changes disabled
+    uint32_t KZPFwLockdown;
+} SDLockdownState;
+
+// Congestion command: 1-3 reset the counters (0x1 version 1, 0x2 version
+// 2), 4 sets the profile (Value1 control, Value2 policy), 8 reads it back.
+typedef struct SDScmCommand {
+    uint8_t Command;
+    uint8_t Value1;
+    uint8_t Value2;
+} SDScmCommand;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DeviceChipProperty) == 80, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, DeviceId) == 2, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, SubVendorId) == 4, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, ChipRevision) == 28, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, PortNumber) == 54, "DeviceChipProperty");
+static_assert(sizeof(DeviceDriverProperty) == 104, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverWord) == 36, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverAttributes) == 52, "DeviceDriverProperty");
+static_assert(sizeof(DeviceNodeProperty) == 388, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, Model) == 88, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, SerialNumber) == 120, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FirmwareVersion) == 184, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, PortInterfaceType) == 250, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, OptionRomFlags) == 260, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FlashPepVersion) == 288, "DeviceNodeProperty");
+static_assert(sizeof(DevicePortProperty) == 148, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortId) == 8, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortState) == 12, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DiscoveredTargets) == 16, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DeviceName) == 18, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortSpeed) == 52, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, SupportedSpeed) == 64, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PrincipalFabricWWPN) == 68, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, AdjacentFabricWWN) == 76, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmV2Flags) == 110, "DevicePortProperty");
+static_assert(sizeof(DeviceFirmwareProperty) == 40, "DeviceFirmwareProperty");
+static_assert(offsetof(DeviceFirmwareProperty, FirmwareAttributes) == 32, "DeviceFirmwareProperty");
+static_assert(offsetof(DevicePortProperty, LinkState1) == 56, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmCurrentEvents) == 84, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmCongestionEventPeriod) == 96, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmSecondsSinceLastEvent) == 104, "DevicePortProperty");
+static_assert(offsetof(DeviceNodeProperty, VirtualPortId) == 248, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, RunningMpiVersion) == 276, "DeviceNodeProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverData3) == 56, "DeviceDriverProperty");
+static_assert(sizeof(SDScmStatistics) == 216, "SDScmStatistics");
+static_assert(offsetof(SDScmStatistics, LastValue) == 208, "SDScmStatistics");
+static_assert(sizeof(SDScmAddress) == 12, "SDScmAddress");
+static_assert(offsetof(SDScmAddress, WWPN) == 2, "SDScmAddress");
+static_assert(sizeof(SDTargetScmStatistics) == 112, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, LinkFailureCount) == 24, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, PeerCongestionDeviceSpecific) == 80, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, LinkUnknownEvent) == 104, "SDTargetScmStatistics");
+static_assert(sizeof(SDLockdownState) == 24, "SDLockdownState");
+static_assert(sizeof(SDScmCommand) == 3, "SDScmCommand");
+#endif
+
+SDStatus SDGetHbaDeviceChipProperty(uint32_t handle, DeviceChipProperty *prop);
+SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProperty *prop);
+SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused, DevicePortProperty *prop);
+SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverProperty *prop);
+SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwareProperty *prop);
+SDStatus SDGetSCMStatistics(uint32_t handle, uint32_t unused, SDScmStatistics *stats);
+SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, SDScmAddress *target, SDScmStatistics *stats);
+SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmAddress *target, SDTargetScmStatistics *stats);
+SDStatus SDSendSCMMgmt(uint32_t handle, uint32_t unused, SDScmCommand *cmd);
+SDStatus SDGetAdapterLockdownState(uint32_t handle, uint32_t unused, SDLockdownState *state);
+
 #ifdef __cplusplus
 }
 #endif

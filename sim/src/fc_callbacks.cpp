@@ -1,6 +1,7 @@
 // FC callbacks answered from the adapter description: 16 host count,
 // 17 host number, 18 node, 19 port, 20 PCI, 21 flash read, 44 driver,
-// 58 flash update capabilities. Every other id: not supported (27).
+// 58 flash update capabilities, and the ids of the files listed in
+// kAnswerLookups. Every other id: not supported (27).
 #include "fc_callbacks.h"
 
 #include "flash_image.h"
@@ -185,8 +186,23 @@ uint32_t flash_update_caps(const Description &d, const Host &h, const Adapter &a
 
 } // namespace
 
+// Answers kept in other files, asked in turn.
+HostAnswer (*const kAnswerLookups[])(uint64_t) = {
+    property_answer, // fc_properties.cpp
+    scm_answer,      // fc_scm.cpp
+};
+
+static HostAnswer other_answer(uint64_t id)
+{
+    for (auto lookup : kAnswerLookups)
+        if (HostAnswer a = lookup(id))
+            return a;
+    return nullptr;
+}
+
 uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
 {
+    HostAnswer other = other_answer(id);
     switch (id) {
     case XOV_CB_HOST_COUNT:
         return host_count(d, rec, size);
@@ -200,7 +216,9 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
     case XOV_CB_FLASH_UPDATE_CAPS:
         break;
     default:
-        return kStatusNotSupported;
+        if (other == nullptr)
+            return kStatusNotSupported;
+        break;
     }
 
     uint64_t host_no;
@@ -210,6 +228,8 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         return kStatusNoHost;
     const Adapter &a = *d.adapters[h->adapter];
     try {
+        if (other != nullptr)
+            return other(d, *h, a, rec, size);
         switch (id) {
         case XOV_CB_NODE: return node(*h, a, rec, size);
         case XOV_CB_PORT: return port(*h, rec, size);
