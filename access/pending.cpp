@@ -4,8 +4,6 @@
 
 #include "xov_internal.h"
 
-// Waits for the converged adapter requests.
-XOV_EXPORT uint32_t xovfcapi_query_adapter_versions(XovPdb *) { return 27; }
 // Waits for the flash image versions.
 XOV_EXPORT uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *) { return 27; }
 // Waits for the flash image versions.
@@ -20,3 +18,11 @@ XOV_EXPORT void xovfcapi_create_nvme_tgt_list(XovPdb *, const uint8_t *) {}
 XOV_EXPORT uint32_t xovfcapi_open_database(int32_t *) { errno = EIO; return 1; }
 // Waits for the event database.
 XOV_EXPORT uint32_t xovfcapi_close_database(int32_t) { return 0; }
+// Waits for the flash region lookup of the flash code.
+XOV_EXPORT uint32_t xovfcapi_map_region(XovPdb *, uint32_t, uint64_t *start, uint64_t *size) { if (start) *start = 0; if (size) *size = 0; return 1; }
+// Waits for the flash write of the flash code.
+XOV_EXPORT uint32_t xovfcapi_write_flash(XovPdb *, const void *, uint64_t, uint64_t) { return 27; }
+// Waits for the region reset of the flash code.
+XOV_EXPORT uint32_t xovfcapi_reset_region(XovPdb *, uint32_t) { return 27; }
+// Waits for the region attribute tests of the flash code.
+XOV_EXPORT uint32_t xovfcapi_is_region_reset_needed(XovPdb *, uint32_t) { return 1; }
