@@ -150,7 +150,10 @@ uint32_t qos_table(const Host &h, uint8_t *rec, uint32_t size)
     size_t n = table.is_array() ? table.size() : 0;
     uint16_t room;
     memcpy(&room, r->data, 2);
-    if (n > room || 4 + 32 * n > r->length) {
+    // "qos_table_overfill": a driver that reports every entry with status
+    // 0 whatever the room, writing those that fit in the length.
+    bool overfill = h.raw.value("qos_table_overfill", false);
+    if (!overfill && (n > room || 4 + 32 * n > r->length)) {
         uint16_t need = (uint16_t)n;
         memcpy(r->data, &need, 2);
         return 16;
@@ -158,7 +161,7 @@ uint32_t qos_table(const Host &h, uint8_t *rec, uint32_t size)
     memset(r->data, 0, r->length);
     uint32_t count = (uint32_t)n;
     memcpy(r->data, &count, 4);
-    for (size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n && 4 + 32 * (i + 1) <= r->length; i++) {
         const json &e = table[i];
         uint8_t *out = r->data + 4 + 32 * i;
         get_bytes(e, "qos", out, 3);
