@@ -11,7 +11,7 @@ namespace {
 
 enum { kC1 = 0, kC4 = 1, kFc = 2 };
 
-class CnaTest : public AccessSim {
+class AccessCnaSim : public AccessSim {
 protected:
     void SetUp() override { start("access-cna.json"); }
 };
@@ -25,7 +25,7 @@ uint16_t word(const uint8_t *p)
 
 } // namespace
 
-TEST_F(CnaTest, LoadReadsTheRunningVersionsOfTheC1Chip)
+TEST_F(AccessCnaSim, LoadReadsTheRunningVersionsOfTheC1Chip)
 {
     ASSERT_EQ(SDGetNumberOfAdapters(), 3u);
     XovHwInfo *hw = xovfcapi_get_pdb_from_user_instance(kC1)->hw;
@@ -37,7 +37,7 @@ TEST_F(CnaTest, LoadReadsTheRunningVersionsOfTheC1Chip)
     EXPECT_EQ(count_calls("cna 17 3"), 0u);
 }
 
-TEST_F(CnaTest, PortIdentity)
+TEST_F(AccessCnaSim, PortIdentity)
 {
     uint32_t h1 = open(kC1), h4 = open(kC4);
     std::vector<uint8_t> buf(128, 0xEE);
@@ -58,7 +58,7 @@ TEST_F(CnaTest, PortIdentity)
     }
 }
 
-TEST_F(CnaTest, RefusalsInTheirOrder)
+TEST_F(AccessCnaSim, RefusalsInTheirOrder)
 {
     uint32_t h1 = open(kC1), hf = open(kFc);
     uint8_t buf[128];
@@ -72,7 +72,7 @@ TEST_F(CnaTest, RefusalsInTheirOrder)
     EXPECT_EQ(SDCorvoMgt(h1, 4, &req), SD_ERR_INVALID_PARAMETER); // no data buffer
 }
 
-TEST_F(CnaTest, WithoutTheCnaSignatureTheHandleIsNotLookedAt)
+TEST_F(AccessCnaSim, WithoutTheCnaSignatureTheHandleIsNotLookedAt)
 {
     json desc = fixture("access-cna.json");
     desc["faults"]["init"]["cna"] = "0xbad0001";
@@ -90,7 +90,7 @@ TEST_F(CnaTest, WithoutTheCnaSignatureTheHandleIsNotLookedAt)
     EXPECT_EQ(xovfcapi_get_pdb_from_user_handle(h1)->hw->version_valid, 0u);
 }
 
-TEST_F(CnaTest, DcbxBlock)
+TEST_F(AccessCnaSim, DcbxBlock)
 {
     uint32_t h = open(kC1);
     std::vector<uint8_t> buf(8192, 0xEE);
@@ -115,7 +115,7 @@ TEST_F(CnaTest, DcbxBlock)
     EXPECT_EQ(SDGetCnaPortData(h, 0, 2, buf.data(), &len), SD_OK);
 }
 
-TEST_F(CnaTest, ComponentVersionList)
+TEST_F(AccessCnaSim, ComponentVersionList)
 {
     uint32_t h = open(kC4);
     XovHwInfo *hw = xovfcapi_get_pdb_from_user_handle(h)->hw;
@@ -162,7 +162,7 @@ TEST_F(CnaTest, ComponentVersionList)
     EXPECT_EQ(buf[32 + 10], 0);
 }
 
-TEST_F(CnaTest, XgmacStatistics)
+TEST_F(AccessCnaSim, XgmacStatistics)
 {
     uint32_t h = open(kC1);
     std::vector<uint8_t> data(4100, 0xEE);
@@ -179,7 +179,7 @@ TEST_F(CnaTest, XgmacStatistics)
     EXPECT_EQ(SDCorvoMgt(open(kFc), 4, &req), SD_ERR_NOT_SUPPORTED);
 }
 
-TEST_F(CnaTest, SerdesRegisters)
+TEST_F(AccessCnaSim, SerdesRegisters)
 {
     uint32_t hf = open(kFc), h4 = open(kC4), h1 = open(kC1);
     uint16_t v = 0;

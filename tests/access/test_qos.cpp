@@ -12,7 +12,7 @@ namespace {
 // Instances of access-qos.json in port order.
 enum { kFn0 = 0, kVport = 1, kFn1 = 2, kFn2 = 3, k16gFn2 = 4, k8g = 5 };
 
-class QosTest : public AccessSim {
+class AccessQosSim : public AccessSim {
 protected:
     void SetUp() override { start("access-qos.json"); }
 
@@ -44,7 +44,7 @@ uint16_t word(const uint8_t *p)
 
 } // namespace
 
-TEST_F(QosTest, RegionFollowsThePciFunction)
+TEST_F(AccessQosSim, RegionFollowsThePciFunction)
 {
     ASSERT_EQ(SDGetNumberOfAdapters(), 6u);
     const struct {
@@ -55,7 +55,7 @@ TEST_F(QosTest, RegionFollowsThePciFunction)
         EXPECT_EQ(xovfcapi_qos_region(xovfcapi_get_pdb_from_user_instance(c.instance)), c.region) << c.instance;
 }
 
-TEST_F(QosTest, TableEntryPointsRefuseBeforeAskingTheDriver)
+TEST_F(AccessQosSim, TableEntryPointsRefuseBeforeAskingTheDriver)
 {
     uint32_t h0 = open(kFn0), hv = open(kVport), h8 = open(k8g);
     std::vector<uint8_t> empty = table(0);
@@ -71,7 +71,7 @@ TEST_F(QosTest, TableEntryPointsRefuseBeforeAskingTheDriver)
     EXPECT_EQ(count_calls("fc 56 "), 0u);
 }
 
-TEST_F(QosTest, TableReadWithTooSmallAndEnoughRoom)
+TEST_F(AccessQosSim, TableReadWithTooSmallAndEnoughRoom)
 {
     uint32_t h = open(kFn0);
     if (!regions_ready(xovfcapi_get_pdb_from_user_handle(h)))
@@ -92,7 +92,7 @@ TEST_F(QosTest, TableReadWithTooSmallAndEnoughRoom)
     EXPECT_EQ(room[4 + 96], 0xEE); // nothing past the table
 }
 
-TEST_F(QosTest, TableReadNeverWritesPastTheCallersEntries)
+TEST_F(AccessQosSim, TableReadNeverWritesPastTheCallersEntries)
 {
     json desc = fixture("access-qos.json");
     desc["adapters"][0]["ports"][0]["qos_table_overfill"] = true;
@@ -109,7 +109,7 @@ TEST_F(QosTest, TableReadNeverWritesPastTheCallersEntries)
         ASSERT_EQ(one[i], 0xEE) << i;
 }
 
-TEST_F(QosTest, FlashImageHoldsEveryEntryAndSumsToZero)
+TEST_F(AccessQosSim, FlashImageHoldsEveryEntryAndSumsToZero)
 {
     std::vector<uint8_t> t = table(2, 0);
     SDQosTable *tab = as_table(t);
@@ -153,7 +153,7 @@ TEST_F(QosTest, FlashImageHoldsEveryEntryAndSumsToZero)
         ASSERT_EQ(region[i], 0) << i;
 }
 
-TEST_F(QosTest, TableLargerThanTheRegionIsRefusedUnwritten)
+TEST_F(AccessQosSim, TableLargerThanTheRegionIsRefusedUnwritten)
 {
     uint32_t h = open(kFn2); // region 0x3C of 0x80 bytes holds three entries
     if (!regions_ready(xovfcapi_get_pdb_from_user_handle(h)))
@@ -163,7 +163,7 @@ TEST_F(QosTest, TableLargerThanTheRegionIsRefusedUnwritten)
     EXPECT_EQ(count_calls("fc 22 "), 0u);
 }
 
-TEST_F(QosTest, TableIsWrittenAtTheRegionStartAndActivated)
+TEST_F(AccessQosSim, TableIsWrittenAtTheRegionStartAndActivated)
 {
     uint32_t h = open(kFn1);
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(h);
@@ -182,7 +182,7 @@ TEST_F(QosTest, TableIsWrittenAtTheRegionStartAndActivated)
     EXPECT_EQ(count_calls("fc 27 3"), 1u);
 }
 
-TEST_F(QosTest, LunQosEnable)
+TEST_F(AccessQosSim, LunQosEnable)
 {
     uint32_t h0 = open(kFn0), hv = open(kVport), h16 = open(k16gFn2), h8 = open(k8g);
     uint8_t flag = 0xFF;
@@ -200,7 +200,7 @@ TEST_F(QosTest, LunQosEnable)
     EXPECT_EQ(SDGetLunQosEnable(77, 0, &flag), SD_ERR_DEVICE_NOT_FOUND);
 }
 
-TEST_F(QosTest, LunQosReadAndWriteOfATarget)
+TEST_F(AccessQosSim, LunQosReadAndWriteOfATarget)
 {
     uint32_t h = open(kFn0);
     SDLunQos q;
@@ -230,7 +230,7 @@ TEST_F(QosTest, LunQosReadAndWriteOfATarget)
     EXPECT_EQ(SDSetLunQos(open(k8g), 0, &q), SD_ERR_NOT_SUPPORTED);
 }
 
-TEST_F(QosTest, FcpPriorityAndNpivRequests)
+TEST_F(AccessQosSim, FcpPriorityAndNpivRequests)
 {
     open(kFn0);
     XovPdb *pdb = xovfcapi_get_pdb_from_user_instance(kFn0);
@@ -273,7 +273,7 @@ TEST_F(QosTest, FcpPriorityAndNpivRequests)
     EXPECT_EQ(trace().size(), sent);
 }
 
-TEST_F(QosTest, DriverFailureIsTranslated)
+TEST_F(AccessQosSim, DriverFailureIsTranslated)
 {
     use(with_fault(fixture("access-qos.json"), {{"id", 66}, {"status", 2}}));
     uint32_t h = open(kFn0);
