@@ -4,8 +4,6 @@
 
 #include "xov_internal.h"
 
-// Waits for the converged adapter requests.
-XOV_EXPORT uint32_t xovfcapi_query_adapter_versions(XovPdb *) { return 27; }
 // Waits for the flash image versions.
 XOV_EXPORT uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *) { return 27; }
 // Waits for the flash image versions.
@@ -28,3 +26,11 @@ XOV_EXPORT uint32_t SDGetVariableValue(uint32_t, const uint8_t *, uint32_t) { re
 XOV_EXPORT uint32_t xovfcapi_read_flash_versions(XovPdb *, uint8_t *) { return 27; }
 // Waits for the flash MPI and PEP versions of the flash image versions.
 XOV_EXPORT uint32_t xovfcapi_get_flash_mpi_pep_versions(XovPdb *, uint8_t *, uint32_t *) { return 27; }
+// Waits for the flash region lookup of the flash code.
+XOV_EXPORT uint32_t xovfcapi_map_region(XovPdb *, uint32_t, uint64_t *start, uint64_t *size) { if (start) *start = 0; if (size) *size = 0; return 1; }
+// Waits for the flash write of the flash code.
+XOV_EXPORT uint32_t xovfcapi_write_flash(XovPdb *, const void *, uint64_t, uint64_t) { return 27; }
+// Waits for the region reset of the flash code.
+XOV_EXPORT uint32_t xovfcapi_reset_region(XovPdb *, uint32_t) { return 27; }
+// Waits for the region attribute tests of the flash code.
+XOV_EXPORT uint32_t xovfcapi_is_region_reset_needed(XovPdb *, uint32_t) { return 1; }

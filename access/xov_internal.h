@@ -231,7 +231,6 @@ uint32_t xovfcapi_set_flash_layout(XovPdb *pdb);
 uint32_t xovfcapi_flash_update_capabilities(XovPdb *pdb, uint8_t *caps, uint8_t send);
 
 // Functions of the load that wait for their own code (pending.cpp).
-uint32_t xovfcapi_query_adapter_versions(XovPdb *pdb);
 uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *pdb);
 uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *pdb);
 void xovfcapi_get_active_image_set(XovPdb *pdb);
@@ -323,4 +322,65 @@ uint32_t xovfcapi_scm_mgmt(XovPdb *pdb, uint8_t *block);         // 24 bytes in 
 // Flash versions of the node record (pending.cpp until they are built).
 uint32_t xovfcapi_read_flash_versions(XovPdb *pdb, uint8_t *node);
 uint32_t xovfcapi_get_flash_mpi_pep_versions(XovPdb *pdb, uint8_t *mpi, uint32_t *pep);
+}
+
+// ---------------------------------------------------------------------------
+// Quality of service, converged adapters, flash update sessions.
+
+static_assert(sizeof(SDQosEntry) == 32, "QoS table entry");
+static_assert(offsetof(SDQosTable, entry) == 4, "QoS table entries");
+static_assert(sizeof(SDLunQos) == 272 && offsetof(SDLunQos, qos) == 16, "LUN QoS record");
+static_assert(offsetof(SDCorvoRequest, total_byte_count) == 14 && offsetof(SDCorvoRequest, data) == 18,
+              "converged engine request");
+
+// Version slots of the hardware record, in the order of the valid bits.
+enum XovVersionSlot {
+    XOV_VER_RUN_MPI, XOV_VER_RUN_EDC, XOV_VER_FLASH_MPI, XOV_VER_FLASH_EDC,
+    XOV_VER_NIC_BIOS, XOV_VER_NIC_FCODE, XOV_VER_NIC_EFI,
+};
+
+extern "C" {
+extern uint8_t ofu_enabled;
+
+// QoS requests.
+uint32_t xovfcapi_enable_disable_qos(XovPdb *pdb, uint8_t enable);
+uint32_t xovfcapi_get_qos_config(XovPdb *pdb, void *buf, uint32_t len);
+uint32_t xovfcapi_set_qos_config(XovPdb *pdb, const void *data, uint32_t len);
+uint32_t xovfcapi_get_npiv_qos_config(XovPdb *pdb, void *rec, uint32_t len);
+uint32_t xovfcapi_set_npiv_qos_config(XovPdb *pdb, const void *rec, uint32_t len);
+uint32_t xovfcapi_enable_disable_npiv_qos(XovPdb *pdb, uint32_t enable);
+uint32_t xovfcapi_get_npiv_qos_perf(XovPdb *pdb, void *rec, uint32_t len);
+uint32_t xovfcapi_get_npiv_qos_list(XovPdb *pdb, void *rec, uint32_t len);
+uint32_t xovfcapi_get_qos(XovPdb *pdb, void *buf, uint32_t len);
+uint32_t xovfcapi_get_lun_qos_enable(XovPdb *pdb, void *buf, uint32_t len);
+uint32_t xovfcapi_get_lun_qos(XovPdb *pdb, SDLunQos *lq);
+uint32_t xovfcapi_set_lun_qos(XovPdb *pdb, const SDLunQos *lq);
+// The QoS flash region of a port (also used by the OEM configuration calls).
+uint32_t xovfcapi_qos_region(XovPdb *pdb);
+// Builds the QoS flash image of a table into a zeroed buffer of len bytes.
+void xovfcapi_build_qos_image(const SDQosTable *table, uint8_t *image, uint32_t len);
+
+// Converged adapter requests.
+uint32_t xovfcapi_query_cnaport(XovPdb *pdb, uint8_t *buf);
+uint32_t xovfcapi_query_adapter_versions(XovPdb *pdb);
+uint32_t xovfcapi_get_dcbx_param(XovPdb *pdb, uint8_t *buf, uint32_t *len);
+uint32_t xovfcapi_get_xgmac_stats(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_serdes_reg_ops(XovPdb *pdb, uint8_t *req, uint32_t len);
+uint32_t xovfcapi_serdes_reg_ops_ex(XovPdb *pdb, uint8_t *req, uint32_t len);
+uint8_t xovfcapi_get_number_of_bits_set(uint32_t value);
+void xovfcapi_copy_fcoe_versions(const XovHwInfo *hw, uint8_t *out);
+
+// Flash update sessions.
+uint32_t xovfcapi_is_fut_exist(XovPdb *pdb);
+uint32_t xovfcapi_get_fut(XovPdb *pdb, int32_t *token);
+uint32_t xovfcapi_is_fut_expired(XovPdb *pdb);
+uint32_t xovfcapi_clear_fut(XovPdb *pdb, uint32_t token);
+// Path of the adapter's token file (the serial number made safe for a name).
+void xovfcapi_fut_path(const XovPdb *pdb, char *out, size_t size);
+
+// Flash region operations of the flash code (pending.cpp until they come).
+uint32_t xovfcapi_map_region(XovPdb *pdb, uint32_t code, uint64_t *start, uint64_t *size);
+uint32_t xovfcapi_write_flash(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start);
+uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t code);
+uint32_t xovfcapi_is_region_reset_needed(XovPdb *pdb, uint32_t code);
 }

@@ -515,3 +515,139 @@ static_assert(kXovFcRecordSize[XOV_CB_LOCKDOWN - 16] == sizeof(XovLockdownReq), 
 static_assert(kXovFcRecordSize[XOV_CB_PORT_SCM_V2 - 16] == sizeof(XovPortScmV2Req), "size table");
 static_assert(kXovFcRecordSize[XOV_CB_TARGET_SCM_V2 - 16] == sizeof(XovTargetScmV2Req), "size table");
 static_assert(kXovFcRecordSize[XOV_CB_SCM_MGMT - 16] == sizeof(XovScmCmdReq), "size table");
+
+// ---------------------------------------------------------------------------
+// Quality of service, converged adapter, serdes and flash update records.
+
+#define XOV_QOS_CFG_DATA 32768u
+#define XOV_NPIV_QOS_CFG_DATA 84u
+#define XOV_NPIV_QOS_PERF_DATA 48u
+#define XOV_NPIV_QOS_PERF_OFFSET 36u // within the configuration area
+#define XOV_NPIV_QOS_LIST_DATA 8200u
+#define XOV_QOS_DATA 262148u
+#define XOV_LUN_QOS_COUNT 256u
+#define XOV_CNA_PORT_DATA 128u
+#define XOV_CNA_BLOCK 4096u
+
+#pragma pack(push, 1)
+
+struct XovQosCfgReq { // 28: FCP priority configuration
+    uint64_t host_no;
+    uint32_t op;     // 0 disable, 1 enable, 2 read, 3 write
+    uint64_t length; // 12
+    uint8_t data[XOV_QOS_CFG_DATA]; // 20
+    uint32_t status; // 32788
+};
+
+struct XovNpivQosReq { // 52: configuration at 12, performance at 48 (the same area)
+    uint64_t host_no;
+    uint32_t op; // 2 write, 3 read, 4 enable, 5 disable, 6 performance
+    uint8_t data[XOV_NPIV_QOS_CFG_DATA];
+    uint32_t status; // 96
+};
+
+struct XovNpivQosListReq { // 50
+    uint64_t host_no;
+    uint8_t data[XOV_NPIV_QOS_LIST_DATA];
+    uint32_t status; // 8208
+};
+
+struct XovQosDataReq { // 56: QoS table; data starts with the 16-bit entry count
+    uint64_t host_no;
+    uint64_t length; // 8
+    uint8_t data[XOV_QOS_DATA]; // 16
+    uint32_t status; // 262164
+};
+
+struct XovLunQosReq { // 64 write, 65 read
+    uint64_t host_no;
+    uint8_t wwpn[8];  // 8
+    uint8_t rsvd[8];  // 16
+    uint8_t qos[XOV_LUN_QOS_COUNT]; // 24
+    uint32_t status;  // 280
+};
+
+struct XovLunQosEnableReq { // 66
+    uint64_t host_no;
+    uint8_t enabled; // 8
+    uint32_t status; // 9, unaligned
+};
+
+struct XovSerdesReq { // 54: command 1 read, 2 write
+    uint64_t host_no;
+    uint16_t cmd;
+    uint16_t addr;
+    uint16_t data;
+    uint32_t status;
+};
+
+struct XovCnaPortReq { // CNA 16
+    uint64_t host_no;
+    uint8_t data[XOV_CNA_PORT_DATA];
+    uint32_t status;
+};
+
+struct XovCnaVersionEntry {
+    uint16_t code;  // 0x40 MPI, 0x45 EDC
+    uint16_t rsvd;
+    uint16_t valid; // 1 when present
+    uint16_t length;
+    uint8_t version[16];
+};
+
+struct XovCnaVersionsReq { // CNA 17
+    uint64_t host_no;
+    uint8_t rsvd0[8];
+    XovCnaVersionEntry mpi; // 16
+    XovCnaVersionEntry edc; // 40
+    uint8_t rsvd1[24];
+    uint32_t status; // 88
+};
+
+struct XovCnaBlockReq { // CNA 18 DCBX, CNA 19 XGMAC statistics
+    uint64_t host_no;
+    uint8_t data[XOV_CNA_BLOCK];
+    uint32_t status;
+};
+
+struct XovSerdesExReq { // CNA 20
+    uint64_t host_no;
+    uint16_t cmd;
+    uint32_t addr;
+    uint32_t data;
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovQosCfgReq) == 32792, "callback 28 record");
+static_assert(offsetof(XovQosCfgReq, length) == 12 && offsetof(XovQosCfgReq, data) == 20, "callback 28 fields");
+static_assert(offsetof(XovQosCfgReq, status) == 32788, "callback 28 status");
+static_assert(sizeof(XovNpivQosReq) == 100 && offsetof(XovNpivQosReq, data) == 12, "callback 52 record");
+static_assert(offsetof(XovNpivQosReq, data) + XOV_NPIV_QOS_PERF_OFFSET == 48, "callback 52 performance");
+static_assert(offsetof(XovNpivQosReq, status) == 96, "callback 52 status");
+static_assert(sizeof(XovNpivQosListReq) == 8212 && offsetof(XovNpivQosListReq, status) == 8208, "callback 50");
+static_assert(sizeof(XovQosDataReq) == 262168 && offsetof(XovQosDataReq, data) == 16, "callback 56 record");
+static_assert(offsetof(XovQosDataReq, status) == 262164, "callback 56 status");
+static_assert(sizeof(XovLunQosReq) == 284 && offsetof(XovLunQosReq, qos) == 24, "callback 64 record");
+static_assert(offsetof(XovLunQosReq, status) == 280, "callback 64 status");
+static_assert(sizeof(XovLunQosEnableReq) == 13 && offsetof(XovLunQosEnableReq, status) == 9, "callback 66");
+static_assert(sizeof(XovSerdesReq) == 18, "callback 54 record");
+static_assert(sizeof(XovCnaPortReq) == 140, "CNA 16 record");
+static_assert(sizeof(XovCnaVersionEntry) == 24, "CNA version entry");
+static_assert(offsetof(XovCnaVersionsReq, mpi) == 16 && offsetof(XovCnaVersionsReq, edc) == 40, "CNA 17 entries");
+static_assert(sizeof(XovCnaVersionsReq) == 92, "CNA 17 record");
+static_assert(sizeof(XovCnaBlockReq) == 4108, "CNA 18 and 19 records");
+static_assert(sizeof(XovSerdesExReq) == 22, "CNA 20 record");
+static_assert(kXovFcRecordSize[XOV_CB_QOS - 16] == sizeof(XovQosCfgReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_NPIV_QOS - 16] == sizeof(XovNpivQosReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_NPIV_QOS_LIST - 16] == sizeof(XovNpivQosListReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_QOS_DATA - 16] == sizeof(XovQosDataReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LUN_QOS_SET - 16] == sizeof(XovLunQosReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LUN_QOS_GET - 16] == sizeof(XovLunQosReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LUN_QOS_ENABLE - 16] == sizeof(XovLunQosEnableReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_SERDES_REG - 16] == sizeof(XovSerdesReq), "size table");
+static_assert(kXovCnaRecordSize[XOV_CNA_CB_PORT - 16] == sizeof(XovCnaPortReq), "size table");
+static_assert(kXovCnaRecordSize[XOV_CNA_CB_VERSIONS - 16] == sizeof(XovCnaVersionsReq), "size table");
+static_assert(kXovCnaRecordSize[XOV_CNA_CB_DCBX - 16] == sizeof(XovCnaBlockReq), "size table");
+static_assert(kXovCnaRecordSize[XOV_CNA_CB_SERDES_EX - 16] == sizeof(XovSerdesExReq), "size table");

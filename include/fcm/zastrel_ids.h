@@ -222,5 +222,22 @@ inline constexpr IdPattern kLockdownChips[8] = {
     {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0, 0},
 };
 
+// Quality of service: the adapters whose QoS regions follow the PCI
+// function (the A-late and Tulp chips), the QoS-table adapters (those and
+// four more) and the LUN QoS adapters (those and one more).
+#define ZASTREL_QOS_PER_FUNCTION_IDS                                                            \
+    {ZDEV_32G_B1, 0, 0}, {ZDEV_32G_B1X, 0, 0}, {ZDEV_32G_B2, 0, 0}, {ZDEV_32G_B2X, 0, 0},       \
+        {ZDEV_32G_F1, 0, 0}, {ZDEV_32G_F2, 0, 0}, {ZDEV_64G_T1, 0, 0}, {ZDEV_64G_T1A, 0, 0},    \
+        {ZDEV_64G_T1B, 0, 0}, {ZDEV_64G_T1C, 0, 0}, {ZDEV_64G_T2, 0, 0}, {ZDEV_64G_T2A, 0, 0},  \
+        {ZDEV_64G_T2B, 0, 0}, {ZDEV_64G_T2C, 0, 0}, {ZDEV_64G_T3, 0, 0}, {ZDEV_64G_T3X, 0, 0},  \
+        {ZDEV_64G_SINGLE, 0, 0}
+inline constexpr IdPattern kQosPerFunctionChips[17] = {ZASTREL_QOS_PER_FUNCTION_IDS};
+inline constexpr IdPattern kQosTableChips[21] = {
+    ZASTREL_QOS_PER_FUNCTION_IDS,  {ZDEV_16G_A, 0, 0},  {ZDEV_16G_B, 0, 0},
+    {ZDEV_CNA_G3_FC, 0, 0},        {ZDEV_32G_F1X, 0, 0},
+};
+inline constexpr IdPattern kLunQosChips[18] = {ZASTREL_QOS_PER_FUNCTION_IDS, {ZDEV_16G_A, 0, 0}};
+#undef ZASTREL_QOS_PER_FUNCTION_IDS
+
 } // namespace zastrel
 #endif

@@ -1,8 +1,12 @@
 // FC callbacks answered from the adapter description: 16 host count,
 // 17 host number, 18 node, 19 port, 20 PCI, 21 flash read, 44 driver,
-// 58 flash update capabilities, and the ids of the files listed in
-// kAnswerLookups. Every other id: not supported (27).
+// 58 flash update capabilities; QoS (fc_qos.cpp), serdes registers
+// (cna_callbacks.cpp) and the ids of the files listed in kAnswerLookups.
+// Every other id: not supported (27).
 #include "fc_callbacks.h"
+
+#include "cna_callbacks.h"
+#include "fc_qos.h"
 
 #include "flash_image.h"
 #include "state_store.h"
@@ -214,6 +218,14 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
     case XOV_CB_FLASH_READ:
     case XOV_CB_DRIVER:
     case XOV_CB_FLASH_UPDATE_CAPS:
+    case XOV_CB_QOS:
+    case XOV_CB_NPIV_QOS_LIST:
+    case XOV_CB_NPIV_QOS:
+    case XOV_CB_SERDES_REG:
+    case XOV_CB_QOS_DATA:
+    case XOV_CB_LUN_QOS_SET:
+    case XOV_CB_LUN_QOS_GET:
+    case XOV_CB_LUN_QOS_ENABLE:
         break;
     default:
         if (other == nullptr)
@@ -237,6 +249,14 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         case XOV_CB_FLASH_READ: return flash_read(d, a, rec, size);
         case XOV_CB_DRIVER: return driver(*h, a, rec, size);
         case XOV_CB_FLASH_UPDATE_CAPS: return flash_update_caps(d, *h, a, rec, size);
+        case XOV_CB_QOS: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_NPIV_QOS_LIST: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_NPIV_QOS: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_SERDES_REG: return answer_fc_serdes(d, a, rec, size);
+        case XOV_CB_QOS_DATA: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_LUN_QOS_SET: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_LUN_QOS_GET: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_LUN_QOS_ENABLE: return answer_fc_qos(d, *h, id, rec, size);
         }
     } catch (const std::exception &e) {
         fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
