@@ -6,12 +6,6 @@
 
 // Waits for the converged adapter requests.
 XOV_EXPORT uint32_t xovfcapi_query_adapter_versions(XovPdb *) { return 27; }
-// Waits for the flash image versions.
-XOV_EXPORT uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *) { return 27; }
-// Waits for the flash image versions.
-XOV_EXPORT uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *) { return 27; }
-// Waits for the active image set of the flash code.
-XOV_EXPORT void xovfcapi_get_active_image_set(XovPdb *) {}
 // Waits for the port listing requests.
 XOV_EXPORT uint32_t xovfcapi_get_port_summary(XovPdb *, uint8_t *) { return 27; }
 // Waits for the NVMe target lists.
@@ -20,3 +14,5 @@ XOV_EXPORT void xovfcapi_create_nvme_tgt_list(XovPdb *, const uint8_t *) {}
 XOV_EXPORT uint32_t xovfcapi_open_database(int32_t *) { errno = EIO; return 1; }
 // Waits for the event database.
 XOV_EXPORT uint32_t xovfcapi_close_database(int32_t) { return 0; }
+// Waits for the flash region update.
+XOV_EXPORT SDStatus SDUpdateOptionRomEx2(uint32_t, uint32_t, void *, uint32_t, uint32_t) { return SD_ERR_NOT_SUPPORTED; }
