@@ -1,7 +1,10 @@
 // FC callbacks answered from the adapter description: 16 host count,
 // 17 host number, 18 node, 19 port, 20 PCI, 21 flash read, 44 driver,
-// 58 flash update capabilities. Every other id: not supported (27).
+// 58 flash update capabilities; and, through fc_flash.h, 22 to 27 and 67.
+// Every other id: not supported (27).
 #include "fc_callbacks.h"
+
+#include "fc_flash.h"
 
 #include "flash_image.h"
 #include "state_store.h"
@@ -198,6 +201,13 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
     case XOV_CB_FLASH_READ:
     case XOV_CB_DRIVER:
     case XOV_CB_FLASH_UPDATE_CAPS:
+    case XOV_CB_FLASH_WRITE:
+    case XOV_CB_NVRAM_READ:
+    case XOV_CB_NVRAM_WRITE:
+    case XOV_CB_VPD_READ:
+    case XOV_CB_VPD_WRITE:
+    case XOV_CB_ACTIVATE_REGION:
+    case XOV_CB_ACTIVE_REGIONS:
         break;
     default:
         return kStatusNotSupported;
@@ -217,6 +227,13 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         case XOV_CB_FLASH_READ: return flash_read(d, a, rec, size);
         case XOV_CB_DRIVER: return driver(*h, a, rec, size);
         case XOV_CB_FLASH_UPDATE_CAPS: return flash_update_caps(d, *h, a, rec, size);
+        case XOV_CB_FLASH_WRITE: return answer_flash_write(d, a, rec, size);
+        case XOV_CB_NVRAM_READ: return answer_nvram_read(d, *h, a, rec, size);
+        case XOV_CB_NVRAM_WRITE: return answer_nvram_write(d, *h, rec, size);
+        case XOV_CB_VPD_READ: return answer_vpd_read(d, *h, a, rec, size);
+        case XOV_CB_VPD_WRITE: return answer_vpd_write(d, *h, rec, size);
+        case XOV_CB_ACTIVATE_REGION: return answer_activate_region(d, *h, rec, size);
+        case XOV_CB_ACTIVE_REGIONS: return answer_active_regions(*h, a, rec, size);
         }
     } catch (const std::exception &e) {
         fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
