@@ -59,7 +59,8 @@ uint32_t answer_nvram_read(const Description &d, const Host &h, const Adapter &a
         return kStatusInvalidParam;
     std::vector<uint8_t> nv = current(d, h, a, "nvram");
     memset(r->data, 0, sizeof r->data);
-    memcpy(r->data, nv.data(), nv.size() < r->length ? nv.size() : r->length);
+    if (!nv.empty())
+        memcpy(r->data, nv.data(), nv.size() < r->length ? nv.size() : r->length);
     return kStatusOk;
 }
 
@@ -88,7 +89,8 @@ uint32_t answer_vpd_read(const Description &d, const Host &h, const Adapter &a, 
     std::vector<uint8_t> vpd = current(d, h, a, "vpd");
     uint32_t n = vpd.size() < r->length ? (uint32_t)vpd.size() : r->length;
     memset(r->data, 0, sizeof r->data);
-    memcpy(r->data, vpd.data(), n);
+    if (n != 0)
+        memcpy(r->data, vpd.data(), n);
     r->length = n;
     return kStatusOk;
 }

@@ -218,7 +218,8 @@ std::vector<uint8_t> nvram(const json &spec)
     std::vector<uint8_t> head = parse_hex(get_text(spec, "hex", ""), "hex");
     if (head.size() > size)
         throw std::runtime_error("NVRAM hex longer than its size");
-    memcpy(b.data(), head.data(), head.size());
+    if (!head.empty())
+        memcpy(b.data(), head.data(), head.size());
     if (spec.value("checksum", true)) {
         uint32_t sum = 0;
         for (size_t i = 0; i + 4 < size; i += 4)
