@@ -39,19 +39,19 @@ uint32_t get32be(const std::vector<uint8_t> &b, size_t at)
     return ((uint32_t)b[at] << 24) | ((uint32_t)b[at + 1] << 16) | ((uint32_t)b[at + 2] << 8) | b[at + 3];
 }
 
-std::vector<uint8_t> version_bytes(const json &spec, size_t n)
+std::vector<uint8_t> version_bytes(const json &item, size_t n)
 {
     std::vector<uint8_t> v(n, 0);
-    get_bytes(spec, "version", v.data(), n);
+    get_bytes(item, "version", v.data(), n);
     return v;
 }
 
 // PCI expansion-ROM images one after another; the last one carries the
 // last-image bit. {"images": [{"type": 0, "revision": "0x0307", "blocks": 1}]}
-std::vector<uint8_t> bootcode(const json &spec)
+std::vector<uint8_t> bootcode(const json &item)
 {
     std::vector<uint8_t> out;
-    json images = spec.value("images", json::array());
+    json images = item.value("images", json::array());
     for (size_t i = 0; i < images.size(); i++) {
         const json &im = images[i];
         uint16_t blocks = get_num<uint16_t>(im, "blocks", 1);
@@ -96,71 +96,71 @@ void fw_segment(std::vector<uint8_t> &out, uint32_t words, const std::vector<uin
 
 // {"version": [9, 8, 2], "first_words": 64, "second_words": 32,
 //  "corrupt": "first" | "second"}
-std::vector<uint8_t> firmware(const json &spec)
+std::vector<uint8_t> firmware(const json &item)
 {
     std::vector<uint8_t> out;
-    std::string corrupt = get_text(spec, "corrupt", "");
-    fw_segment(out, get_num<uint32_t>(spec, "first_words", 64), version_bytes(spec, 3), corrupt == "first");
-    fw_segment(out, get_num<uint32_t>(spec, "second_words", 32), {}, corrupt == "second");
+    std::string corrupt = get_text(item, "corrupt", "");
+    fw_segment(out, get_num<uint32_t>(item, "first_words", 64), version_bytes(item, 3), corrupt == "first");
+    fw_segment(out, get_num<uint32_t>(item, "second_words", 32), {}, corrupt == "second");
     return out;
 }
 
 // Converged component image: version bytes at 17-19, an optional 32-bit
 // little-endian cookie at 0. {"version": [1, 2, 3], "cookie": "0x5555BBBB"}
-std::vector<uint8_t> component(const json &spec)
+std::vector<uint8_t> component(const json &item)
 {
-    std::vector<uint8_t> b(get_num<uint32_t>(spec, "size", 256), 0);
+    std::vector<uint8_t> b(get_num<uint32_t>(item, "size", 256), 0);
     if (b.size() < 20)
         throw std::runtime_error("a component image needs at least 20 bytes");
-    if (spec.contains("cookie"))
-        put32le(b, 0, get_num<uint32_t>(spec, "cookie", 0));
-    std::vector<uint8_t> v = version_bytes(spec, 3);
+    if (item.contains("cookie"))
+        put32le(b, 0, get_num<uint32_t>(item, "cookie", 0));
+    std::vector<uint8_t> v = version_bytes(item, 3);
     memcpy(&b[17], v.data(), 3);
     return b;
 }
 
 // Newer chips' MPI image: four version bytes as the low bytes of the
 // big-endian words 4 to 7.
-std::vector<uint8_t> mpi(const json &spec)
+std::vector<uint8_t> mpi(const json &item)
 {
     std::vector<uint8_t> b(256, 0);
-    std::vector<uint8_t> v = version_bytes(spec, 4);
+    std::vector<uint8_t> v = version_bytes(item, 4);
     for (int i = 0; i < 4; i++)
         put32be(b, 16 + 4 * i, v[i]);
     return b;
 }
 
 // PEP image: the version as a big-endian 32-bit at byte 76.
-std::vector<uint8_t> pep(const json &spec)
+std::vector<uint8_t> pep(const json &item)
 {
     std::vector<uint8_t> b(256, 0);
-    put32be(b, 76, get_num<uint32_t>(spec, "version", 0));
+    put32be(b, 76, get_num<uint32_t>(item, "version", 0));
     return b;
 }
 
 // Firmware header of the converged chips that keep it at a fixed address.
-std::vector<uint8_t> fw_header(const json &spec)
+std::vector<uint8_t> fw_header(const json &item)
 {
     std::vector<uint8_t> b(32, 0);
-    put32le(b, 0, get_num<uint32_t>(spec, "signature", 0x40400003u));
-    std::vector<uint8_t> v = version_bytes(spec, 3);
+    put32le(b, 0, get_num<uint32_t>(item, "signature", 0x40400003u));
+    std::vector<uint8_t> v = version_bytes(item, 3);
     memcpy(&b[4], v.data(), 3);
     return b;
 }
 
 // Image status record: mask, generation, signature, and word 1 chosen so
 // that the four little-endian words sum to 0.
-std::vector<uint8_t> image_status(const json &spec)
+std::vector<uint8_t> image_status(const json &item)
 {
     std::vector<uint8_t> b(16, 0);
-    b[0] = spec.value("valid", true) ? 0x01 : 0x00;
-    put16le(b, 1, get_num<uint16_t>(spec, "generation", 0));
-    put32le(b, 12, get_num<uint32_t>(spec, "signature", 0xFACEFADEu));
+    b[0] = item.value("valid", true) ? 0x01 : 0x00;
+    put16le(b, 1, get_num<uint16_t>(item, "generation", 0));
+    put32le(b, 12, get_num<uint32_t>(item, "signature", 0xFACEFADEu));
     uint32_t sum = 0;
     for (int i = 0; i < 4; i++)
         sum += (uint32_t)b[4 * i] | ((uint32_t)b[4 * i + 1] << 8) | ((uint32_t)b[4 * i + 2] << 16) |
                ((uint32_t)b[4 * i + 3] << 24);
-    uint32_t fix = 0u - sum + (spec.value("bad_checksum", false) ? 1u : 0u);
+    uint32_t fix = 0u - sum + (item.value("bad_checksum", false) ? 1u : 0u);
     put32le(b, 4, fix);
     return b;
 }
@@ -168,17 +168,17 @@ std::vector<uint8_t> image_status(const json &spec)
 // PCI VPD resource list: identifier string, a read-only section of
 // keywords ending in "RV" with its checksum byte, the end tag; padded to
 // "size". {"id": "...", "keywords": [["PN", "ZF3202"], ...], "rv": true}
-std::vector<uint8_t> vpd(const json &spec)
+std::vector<uint8_t> vpd(const json &item)
 {
     std::vector<uint8_t> b;
-    std::string id = get_text(spec, "id", "");
+    std::string id = get_text(item, "id", "");
     b.push_back(0x82);
     b.push_back((uint8_t)id.size());
     b.push_back((uint8_t)(id.size() >> 8));
     b.insert(b.end(), id.begin(), id.end());
     size_t ro = b.size();
     b.insert(b.end(), {0x90, 0, 0});
-    for (const auto &kw : spec.value("keywords", json::array())) {
+    for (const auto &kw : item.value("keywords", json::array())) {
         if (!kw.is_array() || kw.size() != 2)
             throw std::runtime_error("a VPD keyword is not [key, value]");
         std::string key = kw[0].get<std::string>(), val = kw[1].get<std::string>();
@@ -189,7 +189,7 @@ std::vector<uint8_t> vpd(const json &spec)
         b.push_back((uint8_t)val.size());
         b.insert(b.end(), val.begin(), val.end());
     }
-    if (spec.value("rv", true)) {
+    if (item.value("rv", true)) {
         b.insert(b.end(), {'R', 'V', 1});
         uint8_t sum = 0;
         for (uint8_t c : b)
@@ -200,7 +200,7 @@ std::vector<uint8_t> vpd(const json &spec)
     b[ro + 1] = (uint8_t)ro_len;
     b[ro + 2] = (uint8_t)(ro_len >> 8);
     b.push_back(0x78);
-    size_t size = get_num<size_t>(spec, "size", 512);
+    size_t size = get_num<size_t>(item, "size", 512);
     if (b.size() > size)
         throw std::runtime_error("the VPD does not fit its size");
     b.resize(size, 0);
@@ -209,18 +209,18 @@ std::vector<uint8_t> vpd(const json &spec)
 
 // NVRAM image: "hex" at the start, "fill" after it, and the last 32-bit
 // word making all little-endian words sum to 0 unless "checksum" is false.
-std::vector<uint8_t> nvram(const json &spec)
+std::vector<uint8_t> nvram(const json &item)
 {
-    size_t size = get_num<size_t>(spec, "size", 512);
+    size_t size = get_num<size_t>(item, "size", 512);
     if (size < 4 || size % 4 != 0)
         throw std::runtime_error("an NVRAM image is a whole number of words");
-    std::vector<uint8_t> b(size, get_num<uint8_t>(spec, "fill", 0));
-    std::vector<uint8_t> head = parse_hex(get_text(spec, "hex", ""), "hex");
+    std::vector<uint8_t> b(size, get_num<uint8_t>(item, "fill", 0));
+    std::vector<uint8_t> head = parse_hex(get_text(item, "hex", ""), "hex");
     if (head.size() > size)
         throw std::runtime_error("NVRAM hex longer than its size");
     if (!head.empty())
         memcpy(b.data(), head.data(), head.size());
-    if (spec.value("checksum", true)) {
+    if (item.value("checksum", true)) {
         uint32_t sum = 0;
         for (size_t i = 0; i + 4 < size; i += 4)
             sum += (uint32_t)b[i] | ((uint32_t)b[i + 1] << 8) | ((uint32_t)b[i + 2] << 16) |
@@ -232,18 +232,18 @@ std::vector<uint8_t> nvram(const json &spec)
 
 } // namespace
 
-std::vector<uint8_t> build_content(const json &spec)
+std::vector<uint8_t> build_content(const json &item)
 {
-    std::string kind = get_text(spec, "kind", "");
-    if (kind == "bootcode") return bootcode(spec);
-    if (kind == "firmware") return firmware(spec);
-    if (kind == "component") return component(spec);
-    if (kind == "mpi") return mpi(spec);
-    if (kind == "pep") return pep(spec);
-    if (kind == "fw_header") return fw_header(spec);
-    if (kind == "image_status") return image_status(spec);
-    if (kind == "vpd") return vpd(spec);
-    if (kind == "nvram") return nvram(spec);
+    std::string kind = get_text(item, "kind", "");
+    if (kind == "bootcode") return bootcode(item);
+    if (kind == "firmware") return firmware(item);
+    if (kind == "component") return component(item);
+    if (kind == "mpi") return mpi(item);
+    if (kind == "pep") return pep(item);
+    if (kind == "fw_header") return fw_header(item);
+    if (kind == "image_status") return image_status(item);
+    if (kind == "vpd") return vpd(item);
+    if (kind == "nvram") return nvram(item);
     throw std::runtime_error("unknown content kind \"" + kind + "\"");
 }
 

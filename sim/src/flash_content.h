@@ -14,7 +14,7 @@
 namespace xovsim {
 
 // Builds the bytes of one {"kind": ...} object. Throws std::runtime_error.
-std::vector<uint8_t> build_content(const nlohmann::json &spec);
+std::vector<uint8_t> build_content(const nlohmann::json &item);
 
 // Bytes of a description value: hex text, {"file": path} (relative to
 // base_dir), {"kind": ...}, or {"hex": ...}.
