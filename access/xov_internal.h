@@ -231,9 +231,6 @@ uint32_t xovfcapi_set_flash_layout(XovPdb *pdb);
 uint32_t xovfcapi_flash_update_capabilities(XovPdb *pdb, uint8_t *caps, uint8_t send);
 
 // Functions of the load that wait for their own code (pending.cpp).
-uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *pdb);
-uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *pdb);
-void xovfcapi_get_active_image_set(XovPdb *pdb);
 uint32_t xovfcapi_get_port_summary(XovPdb *pdb, uint8_t *buf);
 void xovfcapi_create_nvme_tgt_list(XovPdb *pdb, const uint8_t *summary);
 uint32_t xovfcapi_open_database(int32_t *fd);
@@ -319,9 +316,6 @@ uint32_t xovfcapi_get_port_scm_v2(XovPdb *pdb, uint8_t *buf);    // 280 bytes
 uint32_t xovfcapi_get_target_scm_v2(XovPdb *pdb, uint8_t *buf);  // 272 bytes, WWPN first
 uint32_t xovfcapi_scm_mgmt(XovPdb *pdb, uint8_t *block);         // 24 bytes in and out
 
-// Flash versions of the node record (pending.cpp until they are built).
-uint32_t xovfcapi_read_flash_versions(XovPdb *pdb, uint8_t *node);
-uint32_t xovfcapi_get_flash_mpi_pep_versions(XovPdb *pdb, uint8_t *mpi, uint32_t *pep);
 }
 
 // ---------------------------------------------------------------------------
@@ -332,12 +326,6 @@ static_assert(offsetof(SDQosTable, entry) == 4, "QoS table entries");
 static_assert(sizeof(SDLunQos) == 272 && offsetof(SDLunQos, qos) == 16, "LUN QoS record");
 static_assert(offsetof(SDCorvoRequest, total_byte_count) == 14 && offsetof(SDCorvoRequest, data) == 18,
               "converged engine request");
-
-// Version slots of the hardware record, in the order of the valid bits.
-enum XovVersionSlot {
-    XOV_VER_RUN_MPI, XOV_VER_RUN_EDC, XOV_VER_FLASH_MPI, XOV_VER_FLASH_EDC,
-    XOV_VER_NIC_BIOS, XOV_VER_NIC_FCODE, XOV_VER_NIC_EFI,
-};
 
 extern "C" {
 extern uint8_t ofu_enabled;
@@ -378,9 +366,86 @@ uint32_t xovfcapi_clear_fut(XovPdb *pdb, uint32_t token);
 // Path of the adapter's token file (the serial number made safe for a name).
 void xovfcapi_fut_path(const XovPdb *pdb, char *out, size_t size);
 
-// Flash region operations of the flash code (pending.cpp until they come).
-uint32_t xovfcapi_map_region(XovPdb *pdb, uint32_t code, uint64_t *start, uint64_t *size);
-uint32_t xovfcapi_write_flash(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start);
-uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t code);
-uint32_t xovfcapi_is_region_reset_needed(XovPdb *pdb, uint32_t code);
 }
+
+// ---------------------------------------------------------------------------
+// Flash regions, NVRAM, VPD and flash image versions.
+
+// Region codes the library names itself.
+#define XOV_RGN_FLASH 0xFFu
+#define XOV_RGN_FW 1u
+#define XOV_RGN_BOOTCODE 7u
+#define XOV_RGN_NIC_BOOTCODE 46u
+#define XOV_RGN_CNA_MPI 64u
+#define XOV_RGN_CNA_EDC 69u
+#define XOV_RGN_VPD_CNA 129u
+#define XOV_RGN_IMG_STATUS_PRI 149u
+#define XOV_RGN_IMG_STATUS_SEC 150u
+#define XOV_RGN_MPI_PRI 211u
+#define XOV_RGN_MPI_SEC 240u
+#define XOV_RGN_PEP_PRI 209u
+#define XOV_RGN_PEP_SEC 241u
+// Activation code values, usable in place of a region code.
+#define XOV_ACT_CODE1 0x2025Cu
+#define XOV_ACT_CODE2 0x2025Du
+#define XOV_ACT_CODE3 0x2025Eu
+#define XOV_ACT_CODE4 0x20261u
+#define XOV_ACT_CODE5 0x20262u
+
+// Version slots of XovHwInfo::versions and their valid bits.
+enum XovVersionSlot { XOV_VER_RUN_MPI, XOV_VER_RUN_EDC, XOV_VER_FLASH_MPI, XOV_VER_FLASH_EDC,
+                      XOV_VER_NIC_BIOS, XOV_VER_NIC_FCODE, XOV_VER_NIC_EFI };
+
+// Busy retry of the NVRAM and VPD reads: 11 attempts, 20 s apart.
+#define XOV_BUSY_STATUS 2u
+#define XOV_BUSY_ATTEMPTS 11
+#define XOV_BUSY_SLEEP_SEC 20u
+
+extern "C" {
+uint32_t xovfcapi_write_flash(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start);
+uint32_t xovfcapi_map_region(XovPdb *pdb, uint32_t region, uint64_t *start, uint64_t *size);
+uint32_t xovfcapi_is_readonly_region(XovPdb *pdb, uint32_t region);
+uint32_t xovfcapi_is_region_reset_needed(XovPdb *pdb, uint32_t region);
+uint32_t xovfcapi_activate_region(XovPdb *pdb, uint32_t code_value);
+uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t region);
+XovPdb *xovfcapi_get_other_port_pdb_from_pdb(XovPdb *pdb);
+XovPdb *xovfcapi_get_quad_port_pdb_from_pdb(XovPdb *pdb, uint8_t port_number);
+uint32_t xovfcapi_get_active_regions(XovPdb *pdb, ActiveRegionsInfo *regions);
+void xovfcapi_get_active_image_set(XovPdb *pdb);
+
+uint32_t xovfcapi_get_nvram(XovPdb *pdb, void *buf, uint32_t len);
+uint32_t xovfcapi_set_nvram(XovPdb *pdb, const void *buf, uint32_t len);
+uint32_t xovfcapi_get_vpd(XovPdb *pdb, void *buf, uint32_t *len);
+uint32_t xovfcapi_set_vpd(XovPdb *pdb, const void *buf, uint32_t len);
+uint32_t xovfcapi_get_field_from_vpd(const uint8_t *vpd, const char *key, uint16_t kind, char *dst, uint16_t dst_len);
+uint32_t xovfcapi_is_all_spaces(const uint8_t *bytes, uint32_t len);
+uint32_t xovfcapi_get_nvram_param(const uint8_t *nvram, uint32_t id);
+uint32_t xovfcapi_set_nvram_param(uint8_t *nvram, uint32_t id, uint32_t value);
+uint32_t xovfcapi_update_vpd_versions(XovPdb *pdb, const uint8_t *image, uint32_t len, uint32_t region);
+
+void xovfcapi_chg_endian(uint8_t *buf, uint32_t count);
+uint32_t xovfcapi_is_wwn_zero(const uint8_t *wwn);
+const uint8_t *xovfcapi_find_image(const uint8_t *buf, uint64_t len, uint8_t type, uint64_t *img_len);
+uint32_t xovfcapi_get_bootcode_version(const uint8_t *buf, uint64_t len, uint8_t type, char *text, uint32_t size);
+const uint8_t *xovfcapi_find_k1xx_fw(const uint8_t *buf, uint64_t len, uint32_t region);
+uint32_t xovfcapi_get_k1xx_fw_version(const uint8_t *buf, uint64_t len, char *text, uint32_t size,
+                                      uint32_t *text_len, uint32_t region);
+// node: the 800-byte node attributes (XovNodePayload).
+void xovfcapi_read_flash_versions(XovPdb *pdb, uint8_t *node);
+uint32_t xovfcapi_get_flash_mpi_pep_versions(XovPdb *pdb, uint8_t *mpi, uint32_t *pep);
+uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *pdb);
+uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *pdb);
+}
+
+// Flash transfers for callers that already hold the flash semaphore.
+uint32_t xov_read_flash_held(XovPdb *pdb, void *buf, uint64_t len, uint64_t start);
+uint32_t xov_write_flash_held(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start);
+
+// The library's sleep: every wait of a retry goes through the test seam.
+void xov_sleep_seconds(uint32_t seconds);
+
+// Chip group tests of the flash code.
+bool xov_is_a_chip(const XovHwInfo *hw);
+bool xov_is_converged_chip(const XovHwInfo *hw);
+bool xov_is_online_update_chip(const XovHwInfo *hw);
+bool xov_is_quad_port_chip(const XovHwInfo *hw);

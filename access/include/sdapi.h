@@ -222,8 +222,6 @@ static_assert(offsetof(NvmeHostInfo, HostNqn) == 16, "NvmeHostInfo");
 
 // Events of one port: clears the port's events bit; no driver call.
 SDStatus SDDisableAen(uint32_t handle);
-// The value of an NVRAM variable in the caller's copy of an NVRAM image.
-uint32_t SDGetVariableValue(uint32_t handle, const uint8_t *nvram, uint32_t variable_id);
 
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
@@ -456,6 +454,37 @@ SDStatus SDStartFlashUpdate(uint32_t handle, uint32_t reserved, int32_t *token);
 SDStatus SDEndFlashUpdate(uint32_t handle, uint32_t reserved, uint32_t token);
 SDStatus SDOnlineActivateFlashUpdate(uint32_t handle);
 
+
+// ---------------------------------------------------------------------------
+// Flash regions, NVRAM and VPD.
+
+#define SD_ERR_INVALID_CONFIG 0x20000104u
+
+// Which image set's copy of each region group is in force: 1 primary,
+// 2 secondary, 0 neither. Callers pass it zeroed.
+#pragma pack(push, 1)
+typedef struct ActiveRegionsInfo {
+    uint8_t ActiveGlobalRegions;
+    uint8_t ActiveBoardConfig;
+    uint8_t ActiveVpdNvram;
+    uint8_t ActiveNpivConfig01;
+    uint8_t ActiveNpivConfig23;
+    uint8_t ActiveNVMeParameters;
+    uint8_t reserved[31];
+} ActiveRegionsInfo;
+#pragma pack(pop)
+
+SDStatus SDGetOptionRomEx(uint32_t handle, uint32_t reserved, void *buffer, uint32_t size, uint32_t region);
+SDStatus SDGetOptionRomLayout(uint32_t handle, uint32_t reserved, uint32_t *layout);
+SDStatus SDGetActiveRegions(uint32_t handle, uint32_t reserved, ActiveRegionsInfo *regions);
+SDStatus SDGetNVRam(uint32_t handle, uint32_t reserved1, uint32_t reserved2, void *buffer, uint32_t size);
+SDStatus SDUpdateNVRam(uint32_t handle, uint32_t options, uint32_t reserved, void *buffer, uint32_t size);
+SDStatus SDGetVpd(uint32_t handle, uint16_t reserved, void *buffer, uint32_t *size);
+SDStatus SDUpdateVpd(uint32_t handle, uint32_t reserved, void *buffer, uint32_t *size);
+uint32_t SDGetVariableValue(uint32_t handle, const void *nvram, uint32_t id);
+SDStatus SDSetVariableValue(uint32_t handle, void *nvram, uint32_t id, uint32_t value);
+SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t reserved);
+SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buffer, uint32_t size, uint32_t region);
 
 #ifdef __cplusplus
 }

@@ -651,3 +651,51 @@ static_assert(kXovCnaRecordSize[XOV_CNA_CB_PORT - 16] == sizeof(XovCnaPortReq), 
 static_assert(kXovCnaRecordSize[XOV_CNA_CB_VERSIONS - 16] == sizeof(XovCnaVersionsReq), "size table");
 static_assert(kXovCnaRecordSize[XOV_CNA_CB_DCBX - 16] == sizeof(XovCnaBlockReq), "size table");
 static_assert(kXovCnaRecordSize[XOV_CNA_CB_SERDES_EX - 16] == sizeof(XovSerdesExReq), "size table");
+
+// ---------------------------------------------------------------------------
+// NVRAM, VPD, region activation and active regions (callbacks 23-27, 67).
+
+#pragma pack(push, 1)
+
+#define XOV_NVRAM_DATA_MAX 4096u
+
+struct XovNvramReq { // 23, 24, 25 and 26
+    uint64_t host_no;
+    uint32_t length; // in: bytes to read or write; out (VPD read): bytes returned
+    uint8_t rsvd[4];
+    uint8_t data[XOV_NVRAM_DATA_MAX];
+    uint32_t status;
+};
+
+struct XovActivateReq { // 27
+    uint64_t host_no;
+    uint8_t code; // activation code 1 to 5
+    uint8_t pad[3];
+    uint32_t status;
+};
+
+#define XOV_ACTIVE_SELECTORS 6
+
+struct XovActiveRegionsReq { // 67
+    uint64_t host_no;
+    uint8_t selectors[XOV_ACTIVE_SELECTORS]; // global, board config, VPD/NVRAM, NPIV 0/1, NPIV 2/3, NVMe
+    uint8_t rsvd[31];
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(offsetof(XovNvramReq, length) == 8, "nvram record length");
+static_assert(offsetof(XovNvramReq, data) == 16, "nvram record data");
+static_assert(offsetof(XovNvramReq, status) == 4112, "nvram record status");
+static_assert(sizeof(XovNvramReq) == 4116, "callback 23 record");
+static_assert(offsetof(XovActivateReq, code) == 8, "activation record code");
+static_assert(sizeof(XovActivateReq) == 16, "callback 27 record");
+static_assert(offsetof(XovActiveRegionsReq, selectors) == 8, "active regions selectors");
+static_assert(offsetof(XovActiveRegionsReq, status) == 45, "active regions status");
+static_assert(sizeof(XovActiveRegionsReq) == 49, "callback 67 record");
+static_assert(kXovFcRecordSize[XOV_CB_NVRAM_READ - 16] == sizeof(XovNvramReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_VPD_WRITE - 16] == sizeof(XovNvramReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_ACTIVATE_REGION - 16] == sizeof(XovActivateReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_FLASH_WRITE - 16] == sizeof(XovFlashReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_ACTIVE_REGIONS - 16] == sizeof(XovActiveRegionsReq), "size table");

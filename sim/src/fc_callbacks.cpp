@@ -1,12 +1,14 @@
 // FC callbacks answered from the adapter description: 16 host count,
 // 17 host number, 18 node, 19 port, 20 PCI, 21 flash read, 44 driver,
 // 58 flash update capabilities; QoS (fc_qos.cpp), serdes registers
-// (cna_callbacks.cpp) and the ids of the files listed in kAnswerLookups.
-// Every other id: not supported (27).
+// (cna_callbacks.cpp), 22 to 27 and 67 (fc_flash.h) and the ids of the
+// files listed in kAnswerLookups. Every other id: not supported (27).
 #include "fc_callbacks.h"
 
 #include "cna_callbacks.h"
 #include "fc_qos.h"
+
+#include "fc_flash.h"
 
 #include "flash_image.h"
 #include "state_store.h"
@@ -226,6 +228,13 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
     case XOV_CB_LUN_QOS_SET:
     case XOV_CB_LUN_QOS_GET:
     case XOV_CB_LUN_QOS_ENABLE:
+    case XOV_CB_FLASH_WRITE:
+    case XOV_CB_NVRAM_READ:
+    case XOV_CB_NVRAM_WRITE:
+    case XOV_CB_VPD_READ:
+    case XOV_CB_VPD_WRITE:
+    case XOV_CB_ACTIVATE_REGION:
+    case XOV_CB_ACTIVE_REGIONS:
         break;
     default:
         if (other == nullptr)
@@ -257,6 +266,13 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         case XOV_CB_LUN_QOS_SET: return answer_fc_qos(d, *h, id, rec, size);
         case XOV_CB_LUN_QOS_GET: return answer_fc_qos(d, *h, id, rec, size);
         case XOV_CB_LUN_QOS_ENABLE: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_FLASH_WRITE: return answer_flash_write(d, a, rec, size);
+        case XOV_CB_NVRAM_READ: return answer_nvram_read(d, *h, a, rec, size);
+        case XOV_CB_NVRAM_WRITE: return answer_nvram_write(d, *h, rec, size);
+        case XOV_CB_VPD_READ: return answer_vpd_read(d, *h, a, rec, size);
+        case XOV_CB_VPD_WRITE: return answer_vpd_write(d, *h, rec, size);
+        case XOV_CB_ACTIVATE_REGION: return answer_activate_region(d, *h, rec, size);
+        case XOV_CB_ACTIVE_REGIONS: return answer_active_regions(*h, a, rec, size);
         }
     } catch (const std::exception &e) {
         fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
