@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <fcm/zastrel_ids.h>
+
 #include "../core/core.h"
 #include "../include/zelta_api.h"
 
@@ -26,7 +28,7 @@
 #define ZELTA_LOCK_WAIT_FOREVER 0xFFFFFFFFu
 
 // Name the access library is registered under in /etc/hba.conf.
-#define ZELTA_HBA_REGISTRATION_NAME "com.zastrel.xovnlx"
+#define ZELTA_HBA_REGISTRATION_NAME ZASTREL_HBA_LIBRARY_NAME
 
 extern "C" {
 

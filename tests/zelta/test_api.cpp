@@ -1,5 +1,7 @@
 // The inert entry points, memory release, configuration-change polling
 // and the alarm callback table.
+#include <utility>
+
 #include "zelta_test_util.h"
 
 namespace {
@@ -81,6 +83,28 @@ TEST(Alarms, RegisterUnregisterAndFanOut)
     g_calls.clear();
     FC_GenerateHostNotificationAlarm(4, 0, 1, nullptr);
     EXPECT_EQ((std::vector<std::vector<uintptr_t>>{{2, 4, 0, 1, 0}}), g_calls);
+}
+
+template <int N>
+void numbered(uint32_t, uint32_t, uint32_t, void *)
+{
+}
+
+template <int... N>
+std::vector<ZeltaAlarmCallback> numbered_set(std::integer_sequence<int, N...>)
+{
+    return {numbered<N>...};
+}
+
+TEST(Alarms, ThirtyTwoSlots)
+{
+    std::vector<ZeltaAlarmCallback> cbs = numbered_set(std::make_integer_sequence<int, 33>());
+    for (int i = 0; i < 32; i++)
+        EXPECT_EQ(0u, FC_RegisterAlarmNotificationCallback(cbs[i])) << i;
+    EXPECT_EQ(0xFFFFFFFFu, FC_RegisterAlarmNotificationCallback(cbs[32]));
+    EXPECT_EQ(0u, FC_RegisterAlarmNotificationCallback(cbs[5])); // already there
+    EXPECT_EQ(0u, FC_UnRegisterAlarmNotificationCallback(cbs[0]));
+    EXPECT_EQ(0u, FC_RegisterAlarmNotificationCallback(cbs[32]));
 }
 
 } // namespace
