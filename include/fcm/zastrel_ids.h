@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+// The access library's fixed library identifier: its name to the SNIA
+// common library and its registration in /etc/hba.conf.
+#define ZASTREL_HBA_LIBRARY_NAME "com.zastrel.xovnlx"
+
 // Vendor and OUI.
 #define ZASTREL_PCI_VENDOR_ID 0xF5C1u
 #define ZASTREL_OUI_0 0x0Au // locally administered, never assigned
