@@ -1,7 +1,5 @@
 // Functions the load calls that wait for their own code. Each answers the
 // nearest failure its caller knows and nothing else.
-#include <errno.h>
-
 #include "xov_internal.h"
 
 // Waits for the converged adapter requests.
@@ -16,7 +14,7 @@ XOV_EXPORT void xovfcapi_get_active_image_set(XovPdb *) {}
 XOV_EXPORT uint32_t xovfcapi_get_port_summary(XovPdb *, uint8_t *) { return 27; }
 // Waits for the NVMe target lists.
 XOV_EXPORT void xovfcapi_create_nvme_tgt_list(XovPdb *, const uint8_t *) {}
-// Waits for the event database.
-XOV_EXPORT uint32_t xovfcapi_open_database(int32_t *) { errno = EIO; return 1; }
-// Waits for the event database.
-XOV_EXPORT uint32_t xovfcapi_close_database(int32_t) { return 0; }
+// Waits for the flash region reset.
+XOV_EXPORT uint32_t xovfcapi_reset_region(XovPdb *, uint32_t) { return 27; }
+// Waits for the congestion management requests.
+XOV_EXPORT uint32_t xovfcapi_get_port_scm(XovPdb *, uint8_t *) { return 27; }

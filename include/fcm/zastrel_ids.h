@@ -177,5 +177,24 @@ inline ChipGroup chip_group(uint16_t dev)
 // Adapters with four ports.
 inline constexpr uint16_t kQuadPortChips[3] = {ZDEV_32G_F2, ZDEV_64G_T3, ZDEV_64G_T3X};
 
+// Chip families of the diagnostics requests (the buffer-to-buffer credit
+// recovery and SAN congestion data use kTwoImageSetChips).
+inline constexpr IdPattern kBoardTempChips[7] = {
+    {ZDEV_16G_A, 0x0800, 0}, {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0110, 0},
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+};
+inline constexpr IdPattern kSerdesChips[2] = {{ZDEV_16G_A, 0, 0}, {ZDEV_16G_B, 0, 0}};
+inline constexpr IdPattern kFceTraceChips[9] = {
+    {ZDEV_8G_A, 0, ZDEV_8G_B},  {ZDEV_16G_A, 0x0800, 0},  {ZDEV_CNA_G3_FC, 0x0800, 0},
+    {ZDEV_32G_B1, 0x0200, 0},   {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0110, 0},
+    {ZDEV_64G_T1, 0x0108, 0},   {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+};
+inline constexpr IdPattern kDportChips[7] = {
+    {ZDEV_16G_A, 0x0800, 0}, {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0110, 0},
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+};
+// Loopback on these chips is retried after a firmware reset.
+inline constexpr IdPattern kLoopbackRetryChips[2] = {{ZDEV_8G_A, 0, ZDEV_8G_B}, {ZDEV_CNA_G3_FC, 0x0800, 0}};
+
 } // namespace zastrel
 #endif

@@ -1,8 +1,11 @@
 // FC callbacks answered from the adapter description: 16 host count,
 // 17 host number, 18 node, 19 port, 20 PCI, 21 flash read, 44 driver,
-// 58 flash update capabilities. Every other id: not supported (27).
+// 58 flash update capabilities, and the families of ids answered in files
+// of their own (kFamilies). Every other id: not supported (27).
 #include "fc_callbacks.h"
 
+#include "fc_diag.h"
+#include "fc_events.h"
 #include "flash_image.h"
 #include "state_store.h"
 
@@ -183,6 +186,26 @@ uint32_t flash_update_caps(const Description &d, const Host &h, const Adapter &a
     return kStatusOk;
 }
 
+// Families of callback ids answered in files of their own, one row each.
+struct Family {
+    bool (*owns)(uint64_t id);
+    uint32_t (*answer)(const Description &d, const Host &h, const Adapter &a, uint64_t id, uint8_t *rec,
+                       uint32_t size);
+};
+
+const Family kFamilies[] = {
+    {events_owns, answer_events}, // fc_events.cpp: 35, 36
+    {diag_owns, answer_diag},     // fc_diag.cpp: 37-42, 59-63, 79
+};
+
+const Family *family_of(uint64_t id)
+{
+    for (const Family &f : kFamilies)
+        if (f.owns(id))
+            return &f;
+    return nullptr;
+}
+
 } // namespace
 
 uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
@@ -200,7 +223,9 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
     case XOV_CB_FLASH_UPDATE_CAPS:
         break;
     default:
-        return kStatusNotSupported;
+        if (family_of(id) == nullptr)
+            return kStatusNotSupported;
+        break;
     }
 
     uint64_t host_no;
@@ -218,6 +243,8 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         case XOV_CB_DRIVER: return driver(*h, a, rec, size);
         case XOV_CB_FLASH_UPDATE_CAPS: return flash_update_caps(d, *h, a, rec, size);
         }
+        if (const Family *f = family_of(id))
+            return f->answer(d, *h, a, id, rec, size);
     } catch (const std::exception &e) {
         fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
         return kStatusInvalidParam;
