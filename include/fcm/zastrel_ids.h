@@ -184,10 +184,9 @@ inline constexpr IdPattern kBoardTempChips[7] = {
     {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
 };
 inline constexpr IdPattern kSerdesChips[2] = {{ZDEV_16G_A, 0, 0}, {ZDEV_16G_B, 0, 0}};
-inline constexpr IdPattern kFceTraceChips[9] = {
-    {ZDEV_8G_A, 0, ZDEV_8G_B},  {ZDEV_16G_A, 0x0800, 0},  {ZDEV_CNA_G3_FC, 0x0800, 0},
-    {ZDEV_32G_B1, 0x0200, 0},   {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0110, 0},
-    {ZDEV_64G_T1, 0x0108, 0},   {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+inline constexpr IdPattern kFceTraceChips[8] = {
+    {ZDEV_8G_A, 0, ZDEV_8G_B}, {ZDEV_CNA_G3_FC, 0x0800, 0}, {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0},
+    {ZDEV_32G_F1, 0x0110, 0},  {ZDEV_64G_T1, 0x0108, 0},    {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
 };
 inline constexpr IdPattern kDportChips[7] = {
     {ZDEV_16G_A, 0x0800, 0}, {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0110, 0},
