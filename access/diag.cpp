@@ -248,7 +248,7 @@ XOV_EXPORT uint32_t xovfcapi_dport_ops_v2(XovPdb *pdb, XovDportV2Block *blk)
 // ---------------------------------------------------------------------------
 // Statistics
 
-XOV_EXPORT SDStatus SDGetStatistics(uint32_t handle, uint32_t, void *stats)
+XOV_EXPORT SDStatus SDGetStatistics(uint32_t handle, uint32_t, DeviceStatistics *stats)
 {
     static const char *fn = "SDGetStatistics";
     XovLibLock lock(false);
@@ -268,7 +268,7 @@ XOV_EXPORT SDStatus SDGetStatistics(uint32_t handle, uint32_t, void *stats)
         free(block);
         return callback_failed_detail(fn, handle, rc, detail);
     }
-    uint8_t *out = static_cast<uint8_t *>(stats);
+    uint8_t *out = reinterpret_cast<uint8_t *>(stats);
     memcpy(out, block, 48);
     free(block);
 
@@ -287,7 +287,7 @@ XOV_EXPORT SDStatus SDGetStatistics(uint32_t handle, uint32_t, void *stats)
     return exiting(fn, handle, 0);
 }
 
-XOV_EXPORT SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t, const void *address, void *stats)
+XOV_EXPORT SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t, const void *address, DeviceStatistics *stats)
 {
     static const char *fn = "SDGetStatisticsFC";
     XovLibLock lock(false);
@@ -319,7 +319,7 @@ XOV_EXPORT SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t, const void *add
     return exiting(fn, handle, 0);
 }
 
-XOV_EXPORT SDStatus SDGetPortStatisticsFC(uint32_t handle, uint16_t port, const void *address, void *stats)
+XOV_EXPORT SDStatus SDGetPortStatisticsFC(uint32_t handle, uint16_t port, const void *address, DeviceStatistics *stats)
 {
     return SDGetStatisticsFC(handle, port, address, stats);
 }

@@ -303,6 +303,30 @@ struct XovLibLock {
 inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle : 0; }
 
 // ---------------------------------------------------------------------------
+// Property and congestion requests (properties.cpp, congestion.cpp).
+#define XOV_FEATURE_SCM 0x02u    // congestion management, version 1
+#define XOV_FEATURE_SCM_V2 0x08u // congestion management, version 2
+
+extern "C" {
+uint32_t xovfcapi_query_hbanode(XovPdb *pdb, uint8_t *node);     // 800 bytes
+uint32_t xovfcapi_query_hbanode_ex(XovPdb *pdb, uint8_t *buf);   // 128 bytes
+uint32_t xovfcapi_query_hbaport(XovPdb *pdb, uint8_t *port);     // 50 bytes
+uint32_t xovfcapi_query_hbaport_ex(XovPdb *pdb, uint8_t *buf);   // 64 bytes
+uint32_t xovfcapi_query_driver(XovPdb *pdb, uint8_t *buf);       // 198 bytes
+uint32_t xovfcapi_query_fw(XovPdb *pdb, uint8_t *buf);           // 198 bytes
+uint32_t xovfcapi_get_port_scm(XovPdb *pdb, uint8_t *buf);       // 192 bytes
+uint32_t xovfcapi_get_target_scm(XovPdb *pdb, uint8_t *buf);     // 256 bytes, WWPN first
+uint32_t xovfcapi_get_lockdown_info(XovPdb *pdb, uint8_t *buf);  // 64 bytes
+uint32_t xovfcapi_get_port_scm_v2(XovPdb *pdb, uint8_t *buf);    // 280 bytes
+uint32_t xovfcapi_get_target_scm_v2(XovPdb *pdb, uint8_t *buf);  // 272 bytes, WWPN first
+uint32_t xovfcapi_scm_mgmt(XovPdb *pdb, uint8_t *block);         // 24 bytes in and out
+
+// Flash versions of the node record (pending.cpp until they are built).
+uint32_t xovfcapi_read_flash_versions(XovPdb *pdb, uint8_t *node);
+uint32_t xovfcapi_get_flash_mpi_pep_versions(XovPdb *pdb, uint8_t *mpi, uint32_t *pep);
+}
+
+// ---------------------------------------------------------------------------
 // Events and diagnostics.
 
 #define XOV_EVENT_SLOTS 8u
@@ -351,9 +375,8 @@ uint32_t xovfcapi_get_priv_stats_ex(XovPdb *pdb, uint8_t *buf, uint32_t len, uin
 uint32_t xovfcapi_dport_ops(XovPdb *pdb, XovDportBlock *blk);
 uint32_t xovfcapi_dport_ops_v2(XovPdb *pdb, XovDportV2Block *blk);
 
-// Neighbours these requests use (pending.cpp until their code lands).
+// The flash region reset the loopback retry uses (pending.cpp until it lands).
 uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t region);
-uint32_t xovfcapi_get_port_scm(XovPdb *pdb, uint8_t *scm);
 }
 
 // The library's one sleep: every wait goes through the test seam.

@@ -1,2 +1,37 @@
 // Functions of the management library that wait for their own code; each
 // answers the nearest failure its caller knows and nothing else.
+#include "core/core.h"
+
+// Waits for the agent properties file access.
+ZC_EXPORT char *PrefGetProperty(FILE *, const char *) { return nullptr; }
+// Waits for the agent properties file access.
+ZC_EXPORT uint32_t PrefSetProperty(FILE *, const char *, const char *) { return CORE_FAIL; }
+// Waits for the file, path and preference-file helpers.
+ZC_EXPORT const char *WEXOGetConfigFileName(void) { return ""; }
+// Waits for the file, path and preference-file helpers.
+ZC_EXPORT FILE *WEXOOpenPreferenceFile(const char *, int32_t) { return nullptr; }
+// Waits for the file, path and preference-file helpers.
+ZC_EXPORT char *GetFileExtension(const char *, char *out)
+{
+    if (out != nullptr)
+        out[0] = '\0';
+    return nullptr;
+}
+// Waits for device discovery.
+ZC_EXPORT uint32_t CoreInitializeDevices(void) { return CORE_FAIL; }
+// Waits for device discovery.
+ZC_EXPORT uint32_t CoreReinitializeDevices(uint32_t) { return CORE_FAIL; }
+// Waits for event and port-state handling.
+ZC_EXPORT uint32_t CoreHandleAEN(void) { return CORE_FAIL; }
+// Waits for event and port-state handling.
+ZC_EXPORT uint32_t CoreHandlePortStateChange(void) { return CORE_FAIL; }
+// Waits for event and port-state handling.
+ZC_EXPORT uint32_t CoreHandleLunPathChange(void) { return CORE_FAIL; }
+// Waits for event and port-state handling.
+ZC_EXPORT uint32_t CoreFOStopStatistics(void) { return CORE_FAIL; }
+// Waits for the per-device adapter queries.
+ZC_EXPORT uint32_t CoreHandleTargetBeacon(void) { return CORE_FAIL; }
+// Waits for the fabric topology scan.
+ZC_EXPORT uint32_t OSSCleanupTopo(void) { return CORE_FAIL; }
+// Waits for the fabric topology scan.
+ZC_EXPORT uint32_t OSSUpdateCoreFabricDevices(void) { return 1; }

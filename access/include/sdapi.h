@@ -2,6 +2,7 @@
 // management library calls directly. Results are SDStatus values.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -27,22 +28,381 @@ uint32_t SDGetNumberOfAdapters(void);
 SDStatus SDOpenDevice(uint32_t instance, uint32_t *handle);
 SDStatus SDCloseDevice(uint32_t handle);
 
+// Caller records of the property, discovery, statistics and NVMe queries.
+// Packed; the library writes only the fields it names, so callers pass
+// zeroed records.
+#pragma pack(push, 1)
+
+typedef struct DeviceChipProperty {
+    uint16_t VendorId;
+    uint16_t DeviceId;
+    uint16_t SubVendorId;
+    uint16_t SubSystemId;
+    uint16_t PciBus;
+    uint16_t PciDevFn;
+    uint8_t Reserved1[16];
+    uint16_t ChipRevision;
+    uint16_t Reserved2;
+    uint8_t Reserved3[16];
+    uint16_t PciDomain;
+    uint16_t PcieLinkCap;
+    uint16_t PcieLinkStat;
+    uint8_t PortNumber;
+    uint8_t Reserved4[25];
+} DeviceChipProperty;
+
+typedef struct DeviceDriverProperty {
+    char DriverVersion[32];
+    uint32_t DriverBusNumber;
+    uint16_t DriverWord; // LUNs per target
+    uint8_t Reserved1[2];
+    uint8_t DriverData1[8];
+    uint32_t DriverData2;
+    uint32_t DriverAttributes;
+    uint8_t DriverData3[16];
+    uint8_t Reserved2[32];
+} DeviceDriverProperty;
+
+typedef struct DeviceNodeProperty {
+    uint8_t WWNN[8];
+    char Manufacturer[64];
+    uint8_t NodeExtraBytes[16];
+    char Model[32];
+    char SerialNumber[32];
+    char DriverVersion[32];
+    char FirmwareVersion[32];
+    char OptionRomVersion[32];
+    uint16_t VirtualPortId;
+    uint16_t PortInterfaceType; // 1 FC port, 3 virtual port, 4 FCoE function
+    uint8_t Reserved1[8];
+    uint32_t OptionRomFlags;
+    uint32_t FlashFirmwareVersion;
+    uint32_t EfiVersion;
+    uint32_t FCodeVersion;
+    uint8_t RunningMpiVersion[4];
+    uint8_t RunningPepVersion[4];
+    uint32_t FlashMpiVersion;
+    uint32_t FlashPepVersion;
+    uint8_t Reserved2[96];
+} DeviceNodeProperty;
+
+typedef struct DevicePortProperty {
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    uint8_t PortType;
+    uint8_t PortState;
+    uint8_t Topology;
+    uint16_t DiscoveredPorts;
+    uint16_t DiscoveredTargets;
+    char DeviceName[34];
+    uint32_t PortSpeed;
+    uint16_t LinkState1;
+    uint16_t LinkState2;
+    uint16_t LinkState3;
+    uint16_t LinkState4;
+    uint8_t SupportedSpeed;
+    uint8_t Reserved1[3];
+    uint8_t PrincipalFabricWWPN[8];
+    uint8_t AdjacentFabricWWN[8];
+    uint16_t ScmCurrentEvents;
+    uint16_t ScmLinkIntegrityEventType;
+    uint32_t ScmLinkIntegrityThreshold;
+    uint16_t ScmDeliveryReason;
+    uint16_t ScmCongestionEventType;
+    uint32_t ScmCongestionEventPeriod;
+    uint8_t ScmCongestionSeverity;
+    uint8_t ScmFabricConnection;
+    uint8_t ScmCurrentState;
+    uint8_t ScmV2Byte;
+    uint32_t ScmSecondsSinceLastEvent;
+    uint8_t ScmLinkIntegrityEvents;
+    uint8_t ScmDeliveryEvents;
+    uint8_t ScmV2Flags;
+    uint8_t Reserved2[37];
+} DevicePortProperty;
+
+typedef struct DeviceStatistics {
+    uint8_t Counters[48];
+    uint8_t Reserved1[40];
+    uint64_t ScmCounter1;
+    uint64_t ScmCounter2;
+    uint8_t Reserved2[80];
+} DeviceStatistics;
+
+typedef struct DiscTargetProperty {
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    uint8_t Reserved1;
+    uint16_t BusNumber;
+    uint16_t TargetID;
+    uint8_t PortType; // 0 FCP, other NVMe
+    uint8_t TargetState;
+    uint8_t Reserved2;
+    uint8_t TargetType; // 1 FCP, 2 NVMe
+    uint16_t LoopID;
+    uint16_t ScmCurrentEvents;
+    uint16_t ScmLinkIntegrityEventType;
+    uint8_t Reserved3[2];
+    uint32_t ScmLinkIntegrityThreshold;
+    uint16_t ScmDeliveryReason;
+    uint16_t ScmCongestionEventType;
+    uint32_t ScmCongestionEventPeriod;
+    uint8_t ScmCurrentState;
+    uint8_t ScmLinkIntegrityEvents;
+    uint16_t ScmV2Word;
+    uint32_t ScmSecondsSinceLastEvent;
+    uint8_t Reserved4[104];
+} DiscTargetProperty;
+
+typedef struct NvmeTargetInfo {
+    uint16_t VendorId;
+    uint16_t SubsystemVendorId;
+    char SerialNumber[20];
+    char ModelNumber[40];
+    char FirmwareRevision[8];
+    uint8_t IeeeOui[3];
+    uint8_t Reserved1[3];
+    uint16_t ControllerNumber;
+    uint8_t IdentifyData100[16];
+    char SubsystemNqn[256];
+    uint8_t Reserved2[672];
+} NvmeTargetInfo;
+
+typedef struct NvmeHostInfo {
+    uint8_t HostId[16];
+    char HostNqn[256];
+    uint8_t Reserved[240];
+} NvmeHostInfo;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DeviceChipProperty) == 80, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, DeviceId) == 2, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, SubVendorId) == 4, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, ChipRevision) == 28, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, PortNumber) == 54, "DeviceChipProperty");
+static_assert(sizeof(DeviceDriverProperty) == 104, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverWord) == 36, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverAttributes) == 52, "DeviceDriverProperty");
+static_assert(sizeof(DeviceNodeProperty) == 388, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, Model) == 88, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, SerialNumber) == 120, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FirmwareVersion) == 184, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, PortInterfaceType) == 250, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, OptionRomFlags) == 260, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FlashPepVersion) == 288, "DeviceNodeProperty");
+static_assert(sizeof(DevicePortProperty) == 148, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortId) == 8, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortState) == 12, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DiscoveredTargets) == 16, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DeviceName) == 18, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortSpeed) == 52, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, SupportedSpeed) == 64, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PrincipalFabricWWPN) == 68, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, AdjacentFabricWWN) == 76, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmV2Flags) == 110, "DevicePortProperty");
+static_assert(sizeof(DeviceStatistics) == 184, "DeviceStatistics");
+static_assert(offsetof(DeviceStatistics, ScmCounter1) == 88, "DeviceStatistics");
+static_assert(sizeof(DiscTargetProperty) == 160, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, PortId) == 16, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, BusNumber) == 20, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, PortType) == 24, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, TargetType) == 27, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, LoopID) == 28, "DiscTargetProperty");
+static_assert(offsetof(DiscTargetProperty, ScmSecondsSinceLastEvent) == 52, "DiscTargetProperty");
+static_assert(sizeof(NvmeTargetInfo) == 1024, "NvmeTargetInfo");
+static_assert(offsetof(NvmeTargetInfo, SerialNumber) == 4, "NvmeTargetInfo");
+static_assert(offsetof(NvmeTargetInfo, FirmwareRevision) == 64, "NvmeTargetInfo");
+static_assert(offsetof(NvmeTargetInfo, SubsystemNqn) == 96, "NvmeTargetInfo");
+static_assert(sizeof(NvmeHostInfo) == 512, "NvmeHostInfo");
+static_assert(offsetof(NvmeHostInfo, HostNqn) == 16, "NvmeHostInfo");
+#endif
+
+// Events of one port: clears the port's events bit; no driver call.
+SDStatus SDDisableAen(uint32_t handle);
+// The value of an NVRAM variable in the caller's copy of an NVRAM image.
+uint32_t SDGetVariableValue(uint32_t handle, const uint8_t *nvram, uint32_t variable_id);
+
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
 
-// Adapter events: enable, read and disable per port. Each event record of
-// SDGetAen is 16 bytes; only its first 32-bit word, the type, is written.
+
+// ---------------------------------------------------------------------------
+// Adapter and port properties, congestion statistics and commands, lockdown.
+#include <stddef.h>
+
+// Caller records of the property queries. Packed; the library writes only
+// the fields it names, so callers pass zeroed records.
+#pragma pack(push, 1)
+
+typedef struct DeviceFirmwareProperty {
+    uint8_t FirmwareBytes[3];
+    uint8_t Reserved1[29];
+    uint32_t FirmwareAttributes;         // running firmware attributes, low 32 bits
+    uint32_t ExtendedFirmwareAttributes; // high 32 bits
+} DeviceFirmwareProperty;
+
+// Congestion counters of a port or a target, version 2.
+typedef struct SDScmStatistics {
+    uint64_t CongestionAlarmCount;
+    uint64_t CongestionWarningCount;
+    uint64_t ClearedCongestionCount;
+    uint64_t ThrottledDownCount;
+    uint64_t ThrottledUpCount;
+    uint64_t ReturnedBusyCount;
+    uint64_t BottomOutCount;
+    uint64_t LinkFailureCount;
+    uint64_t LinkUnknownEventCount;
+    uint64_t LossOfSyncCount;
+    uint64_t LossOfSignalCount;
+    uint64_t PrimitiveSeqProtocolErrorCount;
+    uint64_t InvalidTransmissionWordCount;
+    uint64_t InvalidCRCCount;
+    uint64_t LinkDeviceSpecificEventCount;
+    uint64_t DeliveryFailureUnknownCount;
+    uint64_t DeliveryTimeoutCount;
+    uint64_t DeliveryUnableToRouteCount;
+    uint64_t DeliveryFailureDeviceSpecificCount;
+    uint64_t CongestionClearCount; // peer congestion for a target
+    uint64_t CongestionLostCreditCount;
+    uint64_t CongestionCreditStallCount;
+    uint64_t CongestionOversubscriptionCount;
+    uint64_t CongestionDeviceSpecificCount;
+    uint64_t PUNCount;
+    uint64_t PUNClearCount;
+    uint64_t LastValue;
+} SDScmStatistics;
+
+#define SD_SCM_ADDRESS_WWPN 2
+
+typedef struct SDScmAddress {
+    uint16_t AddressType; // must be SD_SCM_ADDRESS_WWPN
+    uint8_t WWPN[8];
+    uint16_t Reserved;
+} SDScmAddress;
+
+// Congestion statistics of a target, version 1; the library writes
+// LinkFailureCount to PeerCongestionDeviceSpecific and the two link event
+// counts at the end.
+typedef struct SDTargetScmStatistics {
+    uint32_t ControllerErrorCount;
+    uint32_t DeviceErrorCount;
+    uint32_t IOCount;
+    uint32_t MegabyteCount;
+    uint32_t LipResetCount;
+    uint32_t InterruptCount;
+    uint32_t LinkFailureCount;
+    uint32_t LossOfSyncCount;
+    uint32_t LossOfSignalCount;
+    uint32_t PrimitiveSeqProtocolErrorCount;
+    uint32_t InvalidTransmissionWordCount;
+    uint32_t InvalidCRCCount;
+    uint32_t DeliveryFailureUnknown;
+    uint32_t DeliveryTimeout;
+    uint32_t DeliveryUnableToRoute;
+    uint32_t DeliveryFailureDeviceSpecific;
+    uint32_t PeerCongestionClear;
+    uint32_t PeerCongestionLostCredit;
+    uint32_t PeerCongestionCreditStall;
+    uint32_t PeerCongestionOversubscription;
+    uint32_t PeerCongestionDeviceSpecific;
+    uint32_t Reserved[5];
+    uint32_t LinkUnknownEvent;
+    uint32_t LinkDeviceSpecificEvent;
+} SDTargetScmStatistics;
+
+typedef struct SDLockdownState {
+    uint32_t Signature;
+    uint32_t ConfigDisableFlags;
+    uint32_t FwUpdateDisableFlags;
+    uint32_t MpiDisableFlags;
+    uint32_t LockdownSupport; // 0x1 configuration, 0x2 firmware update, 0x4 MPI changes disabled
+    uint32_t KZPFwLockdown;
+} SDLockdownState;
+
+// Congestion command: 1-3 reset the counters (0x1 version 1, 0x2 version
+// 2), 4 sets the profile (Value1 control, Value2 policy), 8 reads it back.
+typedef struct SDScmCommand {
+    uint8_t Command;
+    uint8_t Value1;
+    uint8_t Value2;
+} SDScmCommand;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DeviceChipProperty) == 80, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, DeviceId) == 2, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, SubVendorId) == 4, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, ChipRevision) == 28, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, PortNumber) == 54, "DeviceChipProperty");
+static_assert(sizeof(DeviceDriverProperty) == 104, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverWord) == 36, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverAttributes) == 52, "DeviceDriverProperty");
+static_assert(sizeof(DeviceNodeProperty) == 388, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, Model) == 88, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, SerialNumber) == 120, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FirmwareVersion) == 184, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, PortInterfaceType) == 250, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, OptionRomFlags) == 260, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FlashPepVersion) == 288, "DeviceNodeProperty");
+static_assert(sizeof(DevicePortProperty) == 148, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortId) == 8, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortState) == 12, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DiscoveredTargets) == 16, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DeviceName) == 18, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortSpeed) == 52, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, SupportedSpeed) == 64, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PrincipalFabricWWPN) == 68, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, AdjacentFabricWWN) == 76, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmV2Flags) == 110, "DevicePortProperty");
+static_assert(sizeof(DeviceFirmwareProperty) == 40, "DeviceFirmwareProperty");
+static_assert(offsetof(DeviceFirmwareProperty, FirmwareAttributes) == 32, "DeviceFirmwareProperty");
+static_assert(offsetof(DevicePortProperty, LinkState1) == 56, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmCurrentEvents) == 84, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmCongestionEventPeriod) == 96, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmSecondsSinceLastEvent) == 104, "DevicePortProperty");
+static_assert(offsetof(DeviceNodeProperty, VirtualPortId) == 248, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, RunningMpiVersion) == 276, "DeviceNodeProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverData3) == 56, "DeviceDriverProperty");
+static_assert(sizeof(SDScmStatistics) == 216, "SDScmStatistics");
+static_assert(offsetof(SDScmStatistics, LastValue) == 208, "SDScmStatistics");
+static_assert(sizeof(SDScmAddress) == 12, "SDScmAddress");
+static_assert(offsetof(SDScmAddress, WWPN) == 2, "SDScmAddress");
+static_assert(sizeof(SDTargetScmStatistics) == 112, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, LinkFailureCount) == 24, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, PeerCongestionDeviceSpecific) == 80, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, LinkUnknownEvent) == 104, "SDTargetScmStatistics");
+static_assert(sizeof(SDLockdownState) == 24, "SDLockdownState");
+static_assert(sizeof(SDScmCommand) == 3, "SDScmCommand");
+#endif
+
+SDStatus SDGetHbaDeviceChipProperty(uint32_t handle, DeviceChipProperty *prop);
+SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProperty *prop);
+SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused, DevicePortProperty *prop);
+SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverProperty *prop);
+SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwareProperty *prop);
+SDStatus SDGetSCMStatistics(uint32_t handle, uint32_t unused, SDScmStatistics *stats);
+SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, SDScmAddress *target, SDScmStatistics *stats);
+SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmAddress *target, SDTargetScmStatistics *stats);
+SDStatus SDSendSCMMgmt(uint32_t handle, uint32_t unused, SDScmCommand *cmd);
+SDStatus SDGetAdapterLockdownState(uint32_t handle, uint32_t unused, SDLockdownState *state);
+
+// Adapter events: enable and read per port (SDDisableAen above). Each
+// event record of SDGetAen is 16 bytes; only its first 32-bit word, the
+// type, is written.
 #define SD_AEN_RECORD_SIZE 16u
 SDStatus SDEnableAen(uint32_t handle);
-SDStatus SDDisableAen(uint32_t handle);
 SDStatus SDGetAen(uint32_t handle, void *records, uint32_t size, uint32_t *count);
 
 // Diagnostics and statistics. Unused arguments are kept for the callers'
 // calling shape. The world-wide address is a 16-bit type (2: a WWPN)
 // followed by the 8-byte name.
-SDStatus SDGetStatistics(uint32_t handle, uint32_t unused, void *stats);
-SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t unused, const void *address, void *stats);
-SDStatus SDGetPortStatisticsFC(uint32_t handle, uint16_t unused, const void *address, void *stats);
+SDStatus SDGetStatistics(uint32_t handle, uint32_t unused, DeviceStatistics *stats);
+SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t unused, const void *address, DeviceStatistics *stats);
+SDStatus SDGetPortStatisticsFC(uint32_t handle, uint16_t unused, const void *address, DeviceStatistics *stats);
 SDStatus SDResetStatistics(uint32_t handle);
 SDStatus SDRunDiagLoopbackEx(uint32_t handle, uint32_t unused, uint16_t options, const void *xmit,
                              uint32_t xfer_len, void *recv, uint32_t recv_len, uint32_t count, void *result);

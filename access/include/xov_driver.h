@@ -312,6 +312,211 @@ static_assert(kXovFcRecordSize[XOV_CB_MBX_PT - 16] == 208, "size table");
 static_assert(kXovFcRecordSize[XOV_CB_ACTIVE_REGIONS - 16] == 49, "size table");
 
 // ---------------------------------------------------------------------------
+// Property and congestion requests: 45 firmware, 55 port extension, 57 node
+// extension, 68-72 congestion records, 70 lockdown, 73 congestion command.
+#pragma pack(push, 1)
+
+struct XovFirmwareReq { // 45
+    uint64_t host_no;
+    uint8_t fw[198]; // firmware record; bytes 0-2 reach the caller
+    uint32_t status;
+};
+
+struct XovPortExPayload {
+    uint16_t link_state1; // 0
+    uint16_t link_state4; // 2
+    uint8_t rsvd[60];
+};
+
+struct XovPortExReq { // 55
+    uint64_t host_no;
+    XovPortExPayload port;
+    uint32_t status;
+};
+
+struct XovNodeExPayload {
+    uint8_t running_mpi[4]; // major, minor, subminor, spare; 255.255: not running
+    uint8_t running_pep[4];
+    uint8_t rsvd[120];
+};
+
+struct XovNodeExReq { // 57
+    uint64_t host_no;
+    XovNodeExPayload node;
+    uint32_t status;
+};
+
+// Port congestion record, version 1 (192 bytes).
+struct XovPortScmPayload {
+    uint16_t current_events;          // 0
+    uint8_t rsvd0[10];
+    uint16_t li_event_type;           // 12
+    uint8_t rsvd1[2];
+    uint32_t li_threshold;            // 16
+    uint8_t rsvd2[24];
+    uint16_t delivery_reason;         // 44
+    uint8_t rsvd3[62];
+    uint16_t congestion_event_type;   // 108
+    uint8_t rsvd4[2];
+    uint32_t congestion_event_period; // 112: milliseconds
+    uint8_t congestion_severity;      // 116
+    uint8_t rsvd5[15];
+    uint64_t stat_counter1;           // 132: the two counters of the port statistics
+    uint64_t stat_counter2;           // 140
+    uint8_t fabric_connection;        // 148
+    uint8_t rsvd6[43];
+};
+
+struct XovPortScmReq { // 68
+    uint64_t host_no;
+    XovPortScmPayload scm;
+    uint32_t status;
+};
+
+// Target congestion record, version 1 (256 bytes from the WWPN).
+#define XOV_TGT_SCM_V1_COUNTERS 17
+struct XovTargetScmPayload {
+    uint8_t wwpn[8];       // 0 (in)
+    uint8_t events[132];   // 8: event data
+    // 140: link failure, loss of sync, loss of signal, primitive sequence
+    // protocol error, invalid transmission word, invalid CRC, delivery
+    // failure unknown, timeout, unable to route, device-specific, peer
+    // congestion clear, lost credit, credit stall, oversubscription,
+    // device-specific, link unknown event, link device-specific event.
+    uint32_t counters[XOV_TGT_SCM_V1_COUNTERS];
+    uint8_t rsvd[48];      // 208
+};
+
+struct XovTargetScmReq { // 69
+    uint64_t host_no;
+    XovTargetScmPayload scm;
+    uint32_t status;
+};
+
+// Port congestion record, version 2 (280 bytes).
+#define XOV_PORT_SCM_V2_COUNTERS 26
+struct XovPortScmV2Payload {
+    // 0: delivery failure unknown, timeout, unable to route, device-specific;
+    // link unknown event; link failure, loss of sync, loss of signal,
+    // primitive sequence protocol error, invalid transmission word, invalid
+    // CRC, device-specific event; congestion clear, lost credit, credit
+    // stall, oversubscription, device-specific; two further counters;
+    // congestion alarm, warning; cleared congestion, throttled down,
+    // throttled up, returned busy, bottom out.
+    uint64_t counters[XOV_PORT_SCM_V2_COUNTERS];
+    uint8_t fabric_connection;        // 208
+    uint8_t current_state;            // 209
+    uint32_t seconds_since_last_event; // 210
+    uint8_t event_flags;              // 214: 0x4 link integrity, 0x2 delivery events
+    uint8_t v2_byte;                  // 215
+    uint8_t v2_flags;                 // 216
+    uint64_t last_value;              // 217 (unaligned)
+    uint8_t rsvd[55];
+};
+
+struct XovPortScmV2Req { // 71
+    uint64_t host_no;
+    XovPortScmV2Payload scm;
+    uint32_t status;
+};
+
+// Target congestion record, version 2 (272 bytes from the WWPN).
+#define XOV_TGT_SCM_V2_COUNTERS 24
+struct XovTargetScmV2Payload {
+    uint8_t wwpn[8]; // 0 (in)
+    // 8: the port record's counters without alarm and warning; the
+    // congestion counters are the target's peer congestion, the two
+    // further ones its PUN clear and PUN counts.
+    uint64_t counters[XOV_TGT_SCM_V2_COUNTERS];
+    uint8_t rsvd0[8];    // 200
+    uint64_t last_value; // 208
+    uint8_t rsvd1[56];
+};
+
+struct XovTargetScmV2Req { // 72
+    uint64_t host_no;
+    XovTargetScmV2Payload scm;
+    uint32_t status;
+};
+
+struct XovLockdownPayload {
+    uint32_t signature;          // 0
+    uint32_t config_disable;     // 4
+    uint32_t fw_update_disable;  // 8
+    uint32_t mpi_disable;        // 12
+    uint32_t lockdown_support;   // 16: 0x1 config, 0x2 firmware update, 0x4 MPI changes disabled
+    uint32_t kzp_fw_lockdown;    // 20
+    uint8_t rsvd[40];
+};
+
+struct XovLockdownReq { // 70
+    uint64_t host_no;
+    XovLockdownPayload lock;
+    uint32_t status;
+};
+
+// Congestion command block (24 bytes): command, two values, zeros.
+struct XovScmCmdPayload {
+    uint8_t command; // 0: 1-3 reset counters (0x1 version 1, 0x2 version 2), 4 set profile, 8 read profile
+    uint8_t value1;  // 1: profile control (0 driver, 1 NVRAM)
+    uint8_t value2;  // 2: profile policy (0 monitor, 1 conservative, 2 moderate, 3 aggressive)
+    uint8_t rsvd0[13];
+    uint8_t rsvd1[8];
+};
+
+struct XovScmCmdReq { // 73
+    uint64_t host_no;
+    XovScmCmdPayload cmd;
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovFirmwareReq) == 210, "callback 45 record");
+static_assert(sizeof(XovPortExPayload) == 64, "port extension payload");
+static_assert(sizeof(XovPortExReq) == 76, "callback 55 record");
+static_assert(sizeof(XovNodeExPayload) == 128, "node extension payload");
+static_assert(sizeof(XovNodeExReq) == 140, "callback 57 record");
+static_assert(sizeof(XovPortScmPayload) == 192, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, li_event_type) == 12, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, li_threshold) == 16, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, delivery_reason) == 44, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, congestion_event_type) == 108, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, congestion_event_period) == 112, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, congestion_severity) == 116, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, stat_counter1) == 132, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, stat_counter2) == 140, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, fabric_connection) == 148, "port congestion payload");
+static_assert(sizeof(XovPortScmReq) == 204, "callback 68 record");
+static_assert(sizeof(XovTargetScmPayload) == 256, "target congestion payload");
+static_assert(offsetof(XovTargetScmPayload, counters) == 140, "target congestion payload");
+static_assert(sizeof(XovTargetScmReq) == 268, "callback 69 record");
+static_assert(sizeof(XovPortScmV2Payload) == 280, "port congestion payload v2");
+static_assert(offsetof(XovPortScmV2Payload, fabric_connection) == 208, "port congestion payload v2");
+static_assert(offsetof(XovPortScmV2Payload, seconds_since_last_event) == 210, "port congestion payload v2");
+static_assert(offsetof(XovPortScmV2Payload, v2_flags) == 216, "port congestion payload v2");
+static_assert(offsetof(XovPortScmV2Payload, last_value) == 217, "port congestion payload v2");
+static_assert(sizeof(XovPortScmV2Req) == 292, "callback 71 record");
+static_assert(sizeof(XovTargetScmV2Payload) == 272, "target congestion payload v2");
+static_assert(offsetof(XovTargetScmV2Payload, counters) == 8, "target congestion payload v2");
+static_assert(offsetof(XovTargetScmV2Payload, last_value) == 208, "target congestion payload v2");
+static_assert(sizeof(XovTargetScmV2Req) == 284, "callback 72 record");
+static_assert(sizeof(XovLockdownPayload) == 64, "lockdown payload");
+static_assert(sizeof(XovLockdownReq) == 76, "callback 70 record");
+static_assert(sizeof(XovScmCmdPayload) == 24, "congestion command payload");
+static_assert(offsetof(XovScmCmdReq, cmd.rsvd1) == 24, "callback 73 record");
+static_assert(sizeof(XovScmCmdReq) == 36, "callback 73 record");
+static_assert(kXovFcRecordSize[XOV_CB_FIRMWARE - 16] == sizeof(XovFirmwareReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PORT_EX - 16] == sizeof(XovPortExReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_NODE_EX - 16] == sizeof(XovNodeExReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PORT_SCM - 16] == sizeof(XovPortScmReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_TARGET_SCM - 16] == sizeof(XovTargetScmReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LOCKDOWN - 16] == sizeof(XovLockdownReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PORT_SCM_V2 - 16] == sizeof(XovPortScmV2Req), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_TARGET_SCM_V2 - 16] == sizeof(XovTargetScmV2Req), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_SCM_MGMT - 16] == sizeof(XovScmCmdReq), "size table");
+
+// ---------------------------------------------------------------------------
 // Events, diagnostics and statistics (callbacks 35 to 42, 59 to 63, 79).
 
 #define XOV_EVENT_DATA_SIZE 262144u

@@ -1,11 +1,9 @@
 // FC callbacks answered from the adapter description: 16 host count,
 // 17 host number, 18 node, 19 port, 20 PCI, 21 flash read, 44 driver,
-// 58 flash update capabilities, and the families of ids answered in files
-// of their own (kFamilies). Every other id: not supported (27).
+// 58 flash update capabilities, and the ids of the files listed in
+// kAnswerLookups. Every other id: not supported (27).
 #include "fc_callbacks.h"
 
-#include "fc_diag.h"
-#include "fc_events.h"
 #include "flash_image.h"
 #include "state_store.h"
 
@@ -186,30 +184,27 @@ uint32_t flash_update_caps(const Description &d, const Host &h, const Adapter &a
     return kStatusOk;
 }
 
-// Families of callback ids answered in files of their own, one row each.
-struct Family {
-    bool (*owns)(uint64_t id);
-    uint32_t (*answer)(const Description &d, const Host &h, const Adapter &a, uint64_t id, uint8_t *rec,
-                       uint32_t size);
+} // namespace
+
+// Answers kept in other files, asked in turn.
+HostAnswer (*const kAnswerLookups[])(uint64_t) = {
+    property_answer, // fc_properties.cpp
+    scm_answer,      // fc_scm.cpp
+    event_answer,    // fc_events.cpp
+    diag_answer,     // fc_diag.cpp
 };
 
-const Family kFamilies[] = {
-    {events_owns, answer_events}, // fc_events.cpp: 35, 36
-    {diag_owns, answer_diag},     // fc_diag.cpp: 37-42, 59-63, 79
-};
-
-const Family *family_of(uint64_t id)
+static HostAnswer other_answer(uint64_t id)
 {
-    for (const Family &f : kFamilies)
-        if (f.owns(id))
-            return &f;
+    for (auto lookup : kAnswerLookups)
+        if (HostAnswer a = lookup(id))
+            return a;
     return nullptr;
 }
 
-} // namespace
-
 uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
 {
+    HostAnswer other = other_answer(id);
     switch (id) {
     case XOV_CB_HOST_COUNT:
         return host_count(d, rec, size);
@@ -223,7 +218,7 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
     case XOV_CB_FLASH_UPDATE_CAPS:
         break;
     default:
-        if (family_of(id) == nullptr)
+        if (other == nullptr)
             return kStatusNotSupported;
         break;
     }
@@ -235,6 +230,8 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         return kStatusNoHost;
     const Adapter &a = *d.adapters[h->adapter];
     try {
+        if (other != nullptr)
+            return other(d, *h, a, rec, size);
         switch (id) {
         case XOV_CB_NODE: return node(*h, a, rec, size);
         case XOV_CB_PORT: return port(*h, rec, size);
@@ -243,8 +240,6 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         case XOV_CB_DRIVER: return driver(*h, a, rec, size);
         case XOV_CB_FLASH_UPDATE_CAPS: return flash_update_caps(d, *h, a, rec, size);
         }
-        if (const Family *f = family_of(id))
-            return f->answer(d, *h, a, id, rec, size);
     } catch (const std::exception &e) {
         fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
         return kStatusInvalidParam;

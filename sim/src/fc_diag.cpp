@@ -2,7 +2,7 @@
 // from the port's and adapter's description keys (sim/README.md). The
 // beacon state, the statistics reset, the loopback call count and the
 // D-Port start are kept per port in the state file.
-#include "fc_diag.h"
+#include "fc_callbacks.h"
 
 #include "json_values.h"
 #include "state_store.h"
@@ -58,7 +58,7 @@ Req *as(uint8_t *rec, uint32_t size)
     return size >= sizeof(Req) ? reinterpret_cast<Req *>(rec) : nullptr;
 }
 
-uint32_t statistics(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
+uint32_t statistics(const Description &d, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovStatsReq>(rec, size);
     if (r == nullptr)
@@ -92,7 +92,7 @@ uint32_t statistics(const Description &d, const Host &h, uint8_t *rec, uint32_t 
     return kStatusOk;
 }
 
-uint32_t reset_statistics(const Description &d, const Host &h)
+uint32_t reset_statistics(const Description &d, const Host &h, const Adapter &, uint8_t *, uint32_t)
 {
     state_update(d.state_path, [&](json &s) { state_port(s, h.host_no)["statistics_reset"] = true; });
     return kStatusOk;
@@ -100,7 +100,7 @@ uint32_t reset_statistics(const Description &d, const Host &h)
 
 // Echoes the transmit data; the n-th call answers the n-th entry of
 // "loopback.results" (the last one again once the list is used up).
-uint32_t loopback(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
+uint32_t loopback(const Description &d, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovLoopbackReq>(rec, size);
     if (r == nullptr)
@@ -129,7 +129,7 @@ uint32_t loopback(const Description &d, const Host &h, uint8_t *rec, uint32_t si
     return get_num<uint32_t>(result, "status", kStatusOk);
 }
 
-uint32_t board_temp(const Adapter &a, uint8_t *rec, uint32_t size)
+uint32_t board_temp(const Description &, const Host &, const Adapter &a, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovBoardTempReq>(rec, size);
     if (r == nullptr)
@@ -143,7 +143,7 @@ uint32_t board_temp(const Adapter &a, uint8_t *rec, uint32_t size)
     return kStatusOk;
 }
 
-uint32_t serdes(const Adapter &a, uint8_t *rec, uint32_t size)
+uint32_t serdes(const Description &, const Host &, const Adapter &a, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovSerdesReq>(rec, size);
     if (r == nullptr)
@@ -156,7 +156,7 @@ uint32_t serdes(const Adapter &a, uint8_t *rec, uint32_t size)
 }
 
 // The length may exceed the record's trace area, as a driver's could.
-uint32_t fce_trace(const Adapter &a, uint8_t *rec, uint32_t size)
+uint32_t fce_trace(const Description &, const Host &, const Adapter &a, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovFceReq>(rec, size);
     if (r == nullptr)
@@ -169,7 +169,7 @@ uint32_t fce_trace(const Adapter &a, uint8_t *rec, uint32_t size)
     return kStatusOk;
 }
 
-uint32_t beacon(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
+uint32_t beacon(const Description &d, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovBeaconReq>(rec, size);
     if (r == nullptr)
@@ -193,7 +193,7 @@ uint32_t beacon(const Description &d, const Host &h, uint8_t *rec, uint32_t size
     return kStatusOk;
 }
 
-uint32_t bbcr(const Host &h, uint8_t *rec, uint32_t size)
+uint32_t bbcr(const Description &, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovBbcrReq>(rec, size);
     if (r == nullptr)
@@ -205,7 +205,7 @@ uint32_t bbcr(const Host &h, uint8_t *rec, uint32_t size)
     return kStatusOk;
 }
 
-uint32_t priv_stats(const Host &h, uint8_t *rec, uint32_t size)
+uint32_t priv_stats(const Description &, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovPrivStatsReq>(rec, size);
     if (r == nullptr)
@@ -216,7 +216,7 @@ uint32_t priv_stats(const Host &h, uint8_t *rec, uint32_t size)
     return kStatusOk;
 }
 
-uint32_t priv_stats_ex(const Host &h, uint8_t *rec, uint32_t size)
+uint32_t priv_stats_ex(const Description &, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovPrivStatsExReq>(rec, size);
     if (r == nullptr)
@@ -230,7 +230,7 @@ uint32_t priv_stats_ex(const Host &h, uint8_t *rec, uint32_t size)
     return kStatusOk;
 }
 
-uint32_t dport(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
+uint32_t dport(const Description &d, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovDportReq>(rec, size);
     if (r == nullptr)
@@ -250,7 +250,7 @@ uint32_t dport(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
     return kStatusOk;
 }
 
-uint32_t dport_v2(const Host &h, uint8_t *rec, uint32_t size)
+uint32_t dport_v2(const Description &, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovDportV2Req>(rec, size);
     if (r == nullptr)
@@ -268,44 +268,22 @@ uint32_t dport_v2(const Host &h, uint8_t *rec, uint32_t size)
 
 } // namespace
 
-bool diag_owns(uint64_t id)
+HostAnswer diag_answer(uint64_t id)
 {
     switch (id) {
-    case XOV_CB_PORT_STATS:
-    case XOV_CB_LOOPBACK:
-    case XOV_CB_BOARD_TEMP:
-    case XOV_CB_SERDES_PARAMS:
-    case XOV_CB_FCE_BUFFER:
-    case XOV_CB_BEACON:
-    case XOV_CB_BBCR:
-    case XOV_CB_PRIV_STATS:
-    case XOV_CB_RESET_STATS:
-    case XOV_CB_DPORT:
-    case XOV_CB_PRIV_STATS_EX:
-    case XOV_CB_DPORT_V2:
-        return true;
-    default:
-        return false;
-    }
-}
-
-uint32_t answer_diag(const Description &d, const Host &h, const Adapter &a, uint64_t id, uint8_t *rec,
-                     uint32_t size)
-{
-    switch (id) {
-    case XOV_CB_PORT_STATS: return statistics(d, h, rec, size);
-    case XOV_CB_LOOPBACK: return loopback(d, h, rec, size);
-    case XOV_CB_BOARD_TEMP: return board_temp(a, rec, size);
-    case XOV_CB_SERDES_PARAMS: return serdes(a, rec, size);
-    case XOV_CB_FCE_BUFFER: return fce_trace(a, rec, size);
-    case XOV_CB_BEACON: return beacon(d, h, rec, size);
-    case XOV_CB_BBCR: return bbcr(h, rec, size);
-    case XOV_CB_PRIV_STATS: return priv_stats(h, rec, size);
-    case XOV_CB_RESET_STATS: return reset_statistics(d, h);
-    case XOV_CB_DPORT: return dport(d, h, rec, size);
-    case XOV_CB_PRIV_STATS_EX: return priv_stats_ex(h, rec, size);
-    case XOV_CB_DPORT_V2: return dport_v2(h, rec, size);
-    default: return kStatusNotSupported;
+    case XOV_CB_PORT_STATS: return statistics;
+    case XOV_CB_LOOPBACK: return loopback;
+    case XOV_CB_BOARD_TEMP: return board_temp;
+    case XOV_CB_SERDES_PARAMS: return serdes;
+    case XOV_CB_FCE_BUFFER: return fce_trace;
+    case XOV_CB_BEACON: return beacon;
+    case XOV_CB_BBCR: return bbcr;
+    case XOV_CB_PRIV_STATS: return priv_stats;
+    case XOV_CB_RESET_STATS: return reset_statistics;
+    case XOV_CB_DPORT: return dport;
+    case XOV_CB_PRIV_STATS_EX: return priv_stats_ex;
+    case XOV_CB_DPORT_V2: return dport_v2;
+    default: return nullptr;
     }
 }
 

@@ -2,7 +2,7 @@
 // in the state file (ports.<host>.events, oldest first); callback 36 hands
 // out as many as the caller's length holds and removes them, so each event
 // is delivered once, to whichever process asks first.
-#include "fc_events.h"
+#include "fc_callbacks.h"
 
 #include "json_values.h"
 #include "state_store.h"
@@ -30,7 +30,7 @@ XovEvent event_of(const json &e)
     return ev;
 }
 
-uint32_t event_reg(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
+uint32_t event_reg(const Description &d, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     if (size < sizeof(XovEventRegReq))
         return kStatusInvalidParam;
@@ -41,7 +41,7 @@ uint32_t event_reg(const Description &d, const Host &h, uint8_t *rec, uint32_t s
     return kStatusOk;
 }
 
-uint32_t event_get(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
+uint32_t event_get(const Description &d, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
 {
     if (size < sizeof(XovEventGetReq))
         return kStatusInvalidParam;
@@ -75,12 +75,13 @@ uint32_t event_get(const Description &d, const Host &h, uint8_t *rec, uint32_t s
 
 } // namespace
 
-bool events_owns(uint64_t id) { return id == XOV_CB_EVENT_REG || id == XOV_CB_EVENT_GET; }
-
-uint32_t answer_events(const Description &d, const Host &h, const Adapter &, uint64_t id, uint8_t *rec,
-                       uint32_t size)
+HostAnswer event_answer(uint64_t id)
 {
-    return id == XOV_CB_EVENT_REG ? event_reg(d, h, rec, size) : event_get(d, h, rec, size);
+    switch (id) {
+    case XOV_CB_EVENT_REG: return event_reg;
+    case XOV_CB_EVENT_GET: return event_get;
+    default: return nullptr;
+    }
 }
 
 } // namespace xovsim

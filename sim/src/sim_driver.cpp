@@ -139,6 +139,8 @@ extern "C" uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_
         if (f->transport != 0)
             return f->transport; // the record is not touched
         if (f->has_status) {
+            if (f->answer && !cna)
+                (void)answer_fc(*d, callback_id, bytes, size);
             write_status(cna, callback_id, bytes, size, f->status);
             if (f->has_detail)
                 write_detail(cna, callback_id, bytes, size, f->detail);

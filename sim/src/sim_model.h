@@ -85,6 +85,7 @@ struct FaultRule {
     bool has_detail = false; // the 32-bit word after the status (records 30, 37, 38, 42)
     uint32_t detail = 0;
     uint32_t delay_ms = 0;
+    bool answer = false; // with a status: fill the record first
     int64_t count = -1; // -1: every call
 };
 

@@ -1,68 +1,47 @@
-// Fixture of the access tests that drive the library against the
-// simulated driver: a scratch FCM_ROOT (with its tmp directory), the sim's
-// description, state file and call trace inside it, shortened sleeps, and
-// a private event-database semaphore removed at the end.
+// Fixture of the access tests that query ports of the simulated driver: a
+// temporary FCM_ROOT and sim state, a description made from a fixture
+// file, and the library unloaded after each test.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
-#include <sys/ipc.h>
-#include <sys/sem.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "xov_internal.h"
 
-class SimFixture : public ::testing::Test {
+class SimLibTest : public ::testing::Test {
 protected:
+    using json = nlohmann::json;
     std::string dir_;
-    int32_t semkey_ = 0;
+
+    virtual const char *fixture_name() const = 0;
 
     void SetUp() override
     {
         char tmpl[] = "/tmp/access-sim-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        ASSERT_EQ(mkdir((dir_ + "/tmp").c_str(), 0755), 0);
         setenv("FCM_ROOT", dir_.c_str(), 1);
-        setenv("XOV_SIM_STATE", state_path().c_str(), 1);
-        setenv("XOV_SIM_TRACE", (dir_ + "/trace").c_str(), 1);
-        setenv("FCM_SLEEP_SCALE", "0.001", 1);
+        setenv("XOV_SIM_STATE", (dir_ + "/sim.state").c_str(), 1);
+        unsetenv("XOV_SIM_TRACE");
         unsetenv("XOV_FCAPI_DEBUG");
         xov_debug = 0;
-        xov_cna_callbacks_supported = 0; // never cleared by the library itself
-        semkey_ = 0x5E000000 | (int32_t)(getpid() & 0xFFFFFF);
-        db_semkey = semkey_;
+        xov_cna_callbacks_supported = 0;
+        use(base());
     }
 
     void TearDown() override
     {
         unload();
-        int id = semget(semkey_, 1, 0);
-        if (id >= 0)
-            semctl(id, 0, IPC_RMID);
+        xov_debug = 0;
         std::string cmd = "rm -rf '" + dir_ + "'";
         (void)!system(cmd.c_str());
     }
-
-    static void unload()
-    {
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
-        api_dbupdate_sem_id = -1;
-    }
-
-    std::string state_path() const { return dir_ + "/sim.state"; }
-    std::string event_file() const { return dir_ + "/tmp/xovnative_shared.dat"; }
 
     static std::string read_file(const std::string &path)
     {
@@ -72,73 +51,65 @@ protected:
         return ss.str();
     }
 
-    static nlohmann::json fixture(const std::string &name)
-    {
-        return nlohmann::json::parse(read_file(std::string(FCM_FIXTURES) + "/" + name));
-    }
+    json base() const { return json::parse(read_file(std::string(FCM_FIXTURES) + "/" + fixture_name())); }
 
-    void use(const nlohmann::json &desc)
+    void use(const json &desc)
     {
         std::string path = dir_ + "/adapters.json";
         std::ofstream(path) << desc.dump(2);
         setenv("XOV_SIM_ADAPTERS", path.c_str(), 1);
     }
 
-    static nlohmann::json with_fault(nlohmann::json desc, nlohmann::json rule)
+    static json with_fault(json desc, json rule)
     {
         desc["faults"]["callbacks"].push_back(rule);
         return desc;
     }
 
-    // Opens the port at instance and returns its handle.
-    static uint32_t open_port(uint32_t instance)
+    static void unload()
+    {
+        XovLibLock lock(true);
+        if (load_library_done)
+            xovfcapi_unload_lib();
+    }
+
+    // Opens the port at this instance (loading the library) and gives its handle.
+    static uint32_t open(uint32_t instance)
     {
         uint32_t h = 0;
-        EXPECT_EQ(SDOpenDevice(instance, &h), 0u);
+        EXPECT_EQ(SDOpenDevice(instance, &h), 0u) << instance;
         return h;
     }
 
-    // Changes the sim's state file as the sim does: under its lock, replaced whole.
-    void change_state(const std::function<void(nlohmann::json &)> &change)
+    json state() const
     {
-        int fd = open((state_path() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(flock(fd, LOCK_EX), 0);
-        std::string text = read_file(state_path());
-        nlohmann::json s = text.empty() ? nlohmann::json::object() : nlohmann::json::parse(text);
-        change(s);
-        std::string tmp = state_path() + ".test";
-        std::ofstream(tmp) << s.dump();
-        ASSERT_EQ(rename(tmp.c_str(), state_path().c_str()), 0);
-        flock(fd, LOCK_UN);
-        close(fd);
+        std::string text = read_file(dir_ + "/sim.state");
+        return text.empty() ? json::object() : json::parse(text);
     }
+};
 
-    nlohmann::json state()
+// Collects the library's trace lines of one block (mask 0x6).
+class TraceCapture {
+public:
+    TraceCapture()
     {
-        std::string text = read_file(state_path());
-        return text.empty() ? nlohmann::json::object() : nlohmann::json::parse(text);
+        saved_ = xov_debug;
+        xov_debug = XOV_DBG_TRACE | XOV_DBG_ERR;
+        testing::internal::CaptureStderr();
     }
+    std::string text()
+    {
+        if (!done_) {
+            text_ = testing::internal::GetCapturedStderr();
+            xov_debug = saved_;
+            done_ = true;
+        }
+        return text_;
+    }
+    ~TraceCapture() { text(); }
 
-    // Callback ids the library sent for a host, in order.
-    std::vector<int> calls_for(uint64_t host)
-    {
-        std::vector<int> ids;
-        std::istringstream in(read_file(dir_ + "/trace"));
-        std::string sig, line;
-        int id;
-        unsigned long long h;
-        while (in >> sig >> id >> h)
-            if (sig == "fc" && h == host)
-                ids.push_back(id);
-        return ids;
-    }
-
-    int count_calls(uint64_t host, int id)
-    {
-        int n = 0;
-        for (int c : calls_for(host))
-            n += c == id;
-        return n;
-    }
+private:
+    uint32_t saved_ = 0;
+    bool done_ = false;
+    std::string text_;
 };

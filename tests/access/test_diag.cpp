@@ -4,7 +4,7 @@
 // port (host 6).
 #include <string.h>
 
-#include "sim_fixture.h"
+#include "lib_sim_fixture.h"
 
 using nlohmann::json;
 
@@ -47,51 +47,53 @@ uint16_t u16(const uint8_t *p)
 TEST_F(DiagTest, StatisticsFillTheFirst48BytesAndTheCongestionCounters)
 {
     uint32_t h = open_port(0);
-    uint8_t rec[184];
-    memset(rec, 0xEE, sizeof rec);
-    ASSERT_EQ(SDGetStatistics(h, 0, rec), 0u);
+    DeviceStatistics st;
+    uint8_t *rec = reinterpret_cast<uint8_t *>(&st);
+    memset(rec, 0xEE, sizeof st);
+    ASSERT_EQ(SDGetStatistics(h, 0, &st), 0u);
     for (uint32_t i = 0; i < 12; i++)
         EXPECT_EQ(u32(rec + 4 * i), i + 1) << i;
     for (size_t i = 48; i < 88; i++)
         EXPECT_EQ(rec[i], 0xEE) << i;
-    // The port qualifies for congestion data; the congestion request is not
-    // answered, so the two counters come from the zeroed block.
-    for (size_t i = 88; i < 104; i++)
-        EXPECT_EQ(rec[i], 0) << i;
-    for (size_t i = 104; i < sizeof rec; i++)
+    // The port qualifies for congestion data: two counters of its
+    // congestion record.
+    EXPECT_EQ(st.ScmCounter1, 11u);
+    EXPECT_EQ(st.ScmCounter2, 12u);
+    for (size_t i = 104; i < sizeof st; i++)
         EXPECT_EQ(rec[i], 0xEE) << i;
 
     // The 8G port does not qualify: bytes 88-103 stay as they were.
     uint32_t h8 = open_port(2);
-    memset(rec, 0xEE, sizeof rec);
-    ASSERT_EQ(SDGetStatistics(h8, 0, rec), 0u);
+    memset(rec, 0xEE, sizeof st);
+    ASSERT_EQ(SDGetStatistics(h8, 0, &st), 0u);
     EXPECT_EQ(u32(rec), 0u);
     EXPECT_EQ(rec[88], 0xEE);
 
     ASSERT_EQ(SDResetStatistics(h), 0u);
-    memset(rec, 0xEE, sizeof rec);
-    ASSERT_EQ(SDGetStatistics(h, 0, rec), 0u);
+    memset(rec, 0xEE, sizeof st);
+    ASSERT_EQ(SDGetStatistics(h, 0, &st), 0u);
     EXPECT_EQ(u32(rec), 0u);
-    EXPECT_EQ(SDGetStatistics(77, 0, rec), 0x2000006Du);
+    EXPECT_EQ(SDGetStatistics(77, 0, &st), 0x2000006Du);
 }
 
 TEST_F(DiagTest, RemotePortStatisticsNeedAPortNameAddress)
 {
     uint32_t h = open_port(0);
     uint8_t addr[10] = {2, 0, 0x50, 0, 0, 0x0a, 0xf5, 0xc1, 0xaa, 0x01};
-    uint8_t rec[184];
-    memset(rec, 0xEE, sizeof rec);
-    ASSERT_EQ(SDGetPortStatisticsFC(h, 0, addr, rec), 0u);
+    DeviceStatistics st;
+    uint8_t *rec = reinterpret_cast<uint8_t *>(&st);
+    memset(rec, 0xEE, sizeof st);
+    ASSERT_EQ(SDGetPortStatisticsFC(h, 0, addr, &st), 0u);
     EXPECT_EQ(u32(rec), 101u);
     EXPECT_EQ(u32(rec + 44), 112u);
     EXPECT_EQ(rec[48], 0xEE); // the 13th word is not copied
 
     addr[9] = 0x02; // a port the driver does not know
-    EXPECT_EQ(SDGetStatisticsFC(h, 0, addr, rec), 0x2000006Du);
+    EXPECT_EQ(SDGetStatisticsFC(h, 0, addr, &st), 0x2000006Du);
 
     int before = count_calls(2, XOV_CB_PORT_STATS);
     addr[0] = 1;
-    EXPECT_EQ(SDGetStatisticsFC(h, 0, addr, rec), 0x20000064u);
+    EXPECT_EQ(SDGetStatisticsFC(h, 0, addr, &st), 0x20000064u);
     EXPECT_EQ(count_calls(2, XOV_CB_PORT_STATS), before);
 }
 
@@ -102,8 +104,8 @@ TEST_F(DiagTest, FailedStatisticsAndBeaconRequestsTranslateWithTheirDetail)
     d = with_fault(d, {{"id", 42}, {"status", 15}, {"detail", 8}});
     use(d);
     uint32_t h = open_port(0);
-    uint8_t rec[184] = {};
-    EXPECT_EQ(SDGetStatistics(h, 0, rec), SDXlateNLXErr(15, 2));
+    DeviceStatistics st = {};
+    EXPECT_EQ(SDGetStatistics(h, 0, &st), SDXlateNLXErr(15, 2));
     EXPECT_EQ(SDXlateNLXErr(15, 2), 0x20000040u);
     uint32_t state = 0;
     EXPECT_EQ(SDGetBeaconControl(h, &state), 0x20000042u);

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
-#include "sim_fixture.h"
+#include "lib_sim_fixture.h"
 
 using nlohmann::json;
 

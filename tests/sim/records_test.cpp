@@ -197,7 +197,8 @@ TEST_F(SimRecords, RecordTravelsBothWays)
 
 TEST_F(SimRecords, UnansweredFcIdsGiveStatus27AtTheirStatusOffset)
 {
-    const uint64_t answered[] = {16, 17, 18, 19, 20, 21, 35, 36, 37, 38, 39, 40, 41, 42, 44, 58, 59, 60, 61, 62, 63, 79};
+    const uint64_t answered[] = {16, 17, 18, 19, 20, 21, 44, 58, 45, 55, 57, 68, 69, 70, 71, 72, 73,
+                                 35, 36, 37, 38, 39, 40, 41, 42, 59, 60, 61, 62, 63, 79};
     for (uint64_t id = XOV_FC_FIRST_CB; id < XOV_FC_FIRST_CB + XOV_FC_NUM_CB; id++) {
         if (std::find(std::begin(answered), std::end(answered), id) != std::end(answered))
             continue;

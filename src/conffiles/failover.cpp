@@ -1,0 +1,31 @@
+// The failover queries the core makes. Requests that would reach the
+// driver go through the access library's older ioctl interface, which
+// fails in this system, so they end with "invalid parameter".
+#include <stdio.h>
+
+#include "../core/core.h"
+#include "conffiles.h"
+
+ZC_EXPORT uint32_t ISDFoGetFoCapability(uint32_t, uint32_t *capability)
+{
+    // No instance is marked failover-capable by the access library.
+    if (capability != nullptr)
+        *capability = FO_CAP_NONE;
+    return 0;
+}
+
+ZC_EXPORT uint32_t ISDFoGetApiVersion(char *buf, size_t size)
+{
+    if (buf != nullptr && size > 0)
+        snprintf(buf, size, "%ld.%ld.%ld build%ld", 3L, 0L, 1L, 9L);
+    return 0x3000109u;
+}
+
+ZC_EXPORT uint32_t ISDFoGetFoDriverVersion(uint32_t, void *) { return SD_ERR_INVALID_PARAMETER; }
+
+ZC_EXPORT uint32_t SDGetHbaSupportedFeatureList(uint32_t, void *list)
+{
+    if (list == nullptr)
+        return SD_ERR_INVALID_PARAMETER;
+    return SD_ERR_INVALID_PARAMETER;
+}

@@ -1,0 +1,315 @@
+// Internal header of the management core: its records, settings, log
+// sinks, OS layer and helpers, shared by every file of the management
+// library. Entry points keep C linkage; results are unsigned 32-bit
+// statuses (0 success, 0xFFFFFFFF general failure) unless said otherwise.
+#pragma once
+
+#include <pthread.h>
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include "core_records.h"
+
+#define ZC_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Message types of the log routines.
+#define CORE_MSG_PLAIN 0
+#define CORE_MSG_INFO 1
+#define CORE_MSG_WARNING 2
+#define CORE_MSG_ERROR 3
+#define CORE_MSG_DEBUG 100
+
+#define CORE_FAIL 0xFFFFFFFFu
+#define CORE_NEED_REBUILD 0xFFFFFFFEu
+
+extern "C" {
+
+// Log, console lines and memory.
+uint32_t CoreLogMessage(int32_t type, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+uint32_t OSSLogMessage(int32_t type, const char *text);
+uint32_t CorePrint(int32_t type, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void CoreHexDump(const void *buf, int32_t len);
+char *CoreGetTimestamp(uint32_t form);
+void *CoreMalloc(uint64_t size);
+void *CoreZMalloc(uint64_t size);
+void CoreFree(void *block);
+
+// OS layer.
+extern uint32_t g_bOperateInQuietMode;
+extern char g_hostSystemType[64];
+extern pthread_cond_t g_mainWaitCondition;
+uint32_t OSSInitialize(int32_t argc, char **argv);
+uint32_t OSSUninitialize(void);
+const char *OSSGetConfigPath(void);
+const char *OSSGetHostName(void);
+uint32_t OSSGetHostInformation(void *buf);
+uint32_t OSSInitCriticalSection(void);
+uint32_t OSSDeleteCriticalSection(void);
+int32_t OSSEnterCriticalSection(void);
+int32_t OSSLeaveCriticalSection(void);
+void OSSInitCorePollingLoop(void);
+uint32_t OSSContinueCorePollingLoop(void);
+uint32_t OSSStopCorePollingLoop(void);
+int32_t OSSPreInitializeDevices(void);
+uint32_t OSSPostInitializeDevices(void);
+uint32_t OSSPostCorePollingLoop(void);
+uint32_t OSSInnerCorePollingLoop(void);
+uint32_t OSSOuterCorePollingLoop(void);
+uint32_t OSSGenerateHostNotificationAlarm(void);
+uint32_t OSSPreCorePollingLoop(void);
+uint32_t OSSUpdateCoreDevices(void);
+uint32_t OSSSleep(uint32_t seconds);
+uint32_t OSSRebootHost(void);
+void GetLinuxDistributionType(void);
+uint32_t GetAppDataPath(char *buf, int32_t size);
+uint32_t getHostSystemType(void);
+const char *OSSGetHostType(void);
+const char *OSSGetHostVersion(void);
+uint32_t isHostSystemType(const char *word);
+uint32_t GetHostInfo(char *host, char *os_type, char *os_version, uint32_t size);
+void ShowHostInfo(void);
+
+// Core lifecycle and settings.
+extern char g_configurationFileName[260];
+extern int32_t g_corePollingInterval;
+extern uint32_t g_coreFabricScanningEnable;
+extern uint32_t g_coreQuietModeEnable;
+extern uint32_t g_SecuredFlashUpdateEnable;
+extern uint32_t g_inUserMode;
+extern uint32_t g_configChange;
+extern uint8_t g_AuxToolId;
+extern char g_ToolVersion[32];
+uint32_t CorePreInitialize(void);
+uint32_t CoreInitialize(void);
+uint32_t CoreUninitialize(void);
+const char *CoreGetConfigFileName(void);
+void CoreBeginSingleUserMode(void);
+void CoreEndSingleUserMode(void);
+uint32_t CoreInSingleUserMode(void);
+uint32_t CoreDoSingleRefresh(void);
+uint32_t CoreRequiresSingleRefresh(void);
+uint32_t CoreClearSingleRefresh(void);
+uint32_t CoreForceSingleRefresh(void);
+void CoreSetSkipAen(uint32_t flag);
+uint32_t CoreGetSkipAen(void);
+void CorePollingLoop(void);
+uint32_t CoreLoadPollingInterval(void);
+int32_t CoreGetPollingInterval(void);
+uint32_t CoreSetPollingInterval(int32_t seconds);
+uint32_t CoreLoadFabricScanning(void);
+uint32_t CoreGetFabricScanning(void);
+uint32_t CoreLoadQuietMode(void);
+uint32_t CoreGetQuietMode(void);
+uint32_t CoreSetQuietMode(uint32_t value);
+uint32_t CoreGetFlashUpdateConfig(void);
+uint32_t CoreBuildTargetBeaconKey(char *key, uint32_t device, const uint8_t *wwpn);
+uint32_t CoreGetTargetBeaconState(const char *key, uint32_t *state);
+uint32_t CoreSetTargetBeaconState(const char *key, int32_t state);
+uint32_t CoreBuildiiDMAKey(char *key, const uint8_t *port_wwpn, const uint8_t *target_wwpn);
+uint32_t CoreGetiiDMAValue(const char *key, uint32_t *value);
+uint32_t CoreSetiiDMAValue(const char *key, uint32_t value);
+uint32_t CoreValidateConfigurationPassword(const char *password);
+uint32_t CoreUpdateConfigurationPassword(const char *password);
+void *CreateNewHostInformation(void);
+uint32_t DeleteHostInformation(void *record);
+uint32_t GetHostInformation(void *record);
+void CoreSetToolId(uint32_t id);
+uint8_t CoreGetToolId(void);
+void CoreSetToolVersion(uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+const char *CoreGetToolVersion(void);
+void CoreSetTargestLUNDiscoveryOption(uint32_t option);
+uint8_t CoreGetTargestLUNDiscoveryOption(void);
+uint32_t CoreSetEDiffConfigPath(const char *dir);
+uint32_t CoreFindEDiffConfigPath(void);
+const char *CoreGetEDiffConfigPath(void);
+int32_t CoreCompareIEPortName(const uint8_t *a, const uint8_t *b);
+void *CoreNeutralize(void *p);
+const char *CoreGetFullPathName(const char *path);
+
+// Agent properties file access.
+FILE *PrefOpenPreferenceFile(const char *path);
+uint32_t PrefClosePreferenceFile(FILE *stream);
+char *PrefGetProperty(FILE *stream, const char *key);
+uint32_t PrefSetProperty(FILE *stream, const char *key, const char *value);
+
+// Chip kinds.
+uint32_t CoreGetKZPType(const CoreDevice *dev);
+uint32_t CoreGetKZP4GbType(const CoreDevice *dev);
+uint32_t CoreGetKZP8GbType(const CoreDevice *dev);
+uint32_t CoreGetKZP16GbType(const CoreDevice *dev);
+uint32_t CoreGetKZP32GbType(const CoreDevice *dev);
+uint32_t CoreGetKZP64GbType(const CoreDevice *dev);
+uint32_t CoreGetKZPm5xxType(const CoreDevice *dev);
+uint32_t CoreGetCNAType(const CoreDevice *dev);
+uint32_t CoreGetKZP16GbKavrelType(const CoreDevice *dev);
+uint32_t CoreIsV9M(const CoreDevice *dev);
+uint32_t CoreIsPomet(const CoreDevice *dev);
+uint32_t CoreIsDrune(const CoreDevice *dev);
+uint32_t CoreIsSekto(const CoreDevice *dev);
+uint32_t CoreIsBrandol(const CoreDevice *dev);
+uint32_t CoreIsFenok(const CoreDevice *dev);
+uint32_t CoreIsTulp(const CoreDevice *dev);
+uint32_t CoreCalcLunSize(uint64_t blocks, uint32_t block_size);
+uint32_t CoreIsHostSystemType(const char *word);
+uint32_t CoreIsHostSystemEFISupportedType(void);
+
+// Device, target and LUN lists.
+CoreDeviceList *GetDeviceList(void);
+void InitDeviceList(void);
+CoreDevice *CreateNewDevice(void);
+uint32_t AddDeviceToDeviceList(CoreDevice *dev);
+CoreDevice *FindDeviceInDeviceList(const CoreDevice *dev);
+CoreDevice *FindNLXAPIAdapterByWWPN(const uint8_t *wwpn);
+uint32_t DeleteDevice(CoreDevice *dev);
+uint32_t RemoveAllDevicesFromDeviceList(void);
+CoreDevice *CloneCopyNLXDeviceList(const CoreDeviceList *list);
+uint32_t CloneFreeNLXDeviceList(CoreDevice *first);
+void InitTargetList(CoreDevice *dev);
+CoreTarget *CreateNewTarget(void);
+uint32_t AddTargetToTargetList(CoreDevice *dev, CoreTarget *tgt);
+CoreTarget *FindTargetInTargetList(const CoreDevice *dev, const CoreTarget *tgt);
+CoreTarget *FindTargetByWWNNInTargetList(const CoreDevice *dev, const uint8_t *wwnn);
+CoreTarget *FindTargetByWWNNAndWWPNInTargetList(const CoreDevice *dev, const uint8_t *wwnn, const uint8_t *wwpn);
+CoreTarget *FindTargetByWWNNAndWWPNOrPortIdInTargetList(const CoreDevice *dev, const uint8_t *wwnn,
+                                                        const uint8_t *wwpn, const uint8_t *port_id);
+CoreTarget *FindFCPTargetByWWNNAndWWPNInTargetList(const CoreDevice *dev, const uint8_t *wwnn, const uint8_t *wwpn);
+CoreTarget *FindNVMeTargetByWWNNAndWWPNInTargetList(const CoreDevice *dev, const uint8_t *wwnn, const uint8_t *wwpn);
+CoreTarget *FindTargetInTargetListPrim(const uint8_t *wwnn, const uint8_t *wwpn);
+uint32_t isBindByPortName(const CoreDevice *dev, uint32_t *by_name);
+uint32_t DeleteTarget(CoreTarget *tgt);
+uint32_t RemoveAllTargetsFromTargetList(CoreDevice *dev);
+uint32_t CheckAndAddNewTargets(CoreDevice *dev);
+void InitLunList(CoreTarget *tgt);
+CoreLun *CreateNewLun(void);
+uint32_t AddLunToLunList(CoreTarget *tgt, CoreLun *lun);
+CoreLun *FindLunInLunList(const CoreTarget *tgt, const CoreLun *lun);
+uint32_t DeleteLun(CoreLun *lun);
+uint32_t RemoveAllLunsFromLunList(CoreTarget *tgt);
+void s_strcat(char *dst, uint32_t size, const char *src);
+void s_strncat(char *dst, const char *src, uint32_t n);
+
+// Command-line log facility.
+extern uint32_t g_CoreEnableDebugMessage;
+extern FILE *g_fp;
+extern char g_LogFileName[256];
+extern char g_AppTraceFileName[256];
+const char *WEXOTranslateMessageTypeToString(int32_t type);
+uint32_t WEXOLogMessage(int32_t type, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void PrintMessage(int32_t type, const char *text);
+void WexoPrint(int32_t type, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void WEXOMenuLogMessage(int32_t type, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+char *GetLogFileName(void);
+uint32_t SetLogFileName(const char *name);
+uint32_t GetCoreEnableDebugMessage(void);
+uint32_t SetCoreEnableDebugMessage(uint32_t value);
+uint32_t WEXOInitializeLogFile(const char *mode);
+void WEXOUnInitializeLogFile(void);
+uint32_t SetAppTraceFileName(void);
+void debugPrint(int32_t level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void tavpPrint(const char *line);
+void tavpDiagnosticsPrint(const char *text);
+uint32_t XOV_Unicode_DBGPrint(const char *text);
+int32_t XOV_Unicode_StdPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+int32_t OSD_ClearScreen(void);
+
+// File and preference helpers of the command-line core.
+const char *WEXOGetConfigFileName(void);
+FILE *WEXOOpenPreferenceFile(const char *path, int32_t mode);
+char *GetFileExtension(const char *name, char *out);
+
+// String, number and WWN helpers.
+uint32_t WWNatoi(const char *text, uint8_t *wwn);
+uint32_t PortIDatoi(const char *text, uint8_t *port_id);
+uint32_t GetStringWWN(const uint8_t *wwn, char *out, uint32_t size);
+uint32_t GetStringPortID(const uint8_t *port_id, char *out, uint32_t size);
+uint32_t CheckNumber(const char *text);
+uint32_t CheckLunID(const char *text);
+uint32_t CheckHexNumber(const char *text);
+uint32_t ValidateHexInput(const char *text, char *out, uint32_t len);
+uint32_t ValidateBinaryString(const char *text);
+uint32_t FillDataPattern(const char *text, uint8_t *out);
+uint32_t BuildHexStr(const char *text, uint8_t *out, uint32_t len);
+uint32_t hexToDec(const char *text);
+uint32_t hexToDec2(const char *text);
+int64_t HexToLong(const char *text);
+uint64_t HexToULong(const char *text);
+uint64_t HexToULong64(const char *text);
+uint32_t TrimHexString(const char *text);
+uint32_t bin2dec(const char *text);
+char *itoa(int64_t value, char *out, int32_t base);
+char *DecToHex(int64_t value, char *out);
+int32_t int2hex(uint64_t value, char *out, uint32_t size);
+char *ConvertAsciiStrToHexStr(char *out, const char *text, uint32_t len);
+float intBitsToFloat(uint32_t bits);
+uint32_t striscmp(const char *a, const char *b);
+const char *strnistr(const char *haystack, const char *needle, uint32_t exact);
+char *strtolower(char *text);
+char *strtoupper(char *text);
+char *strtolwr(char *text);
+uint32_t CleanStr(const char *src, char *dst);
+uint32_t CleanStr2(const char *src, char *dst);
+uint32_t CleanStr3(const char *src, char *dst);
+uint32_t CleanDeviceStr(const char *src, char *dst);
+uint32_t StripEndWhiteSpace(const char *src, char *dst);
+void LTrim(char *text);
+void RTrim(char *text);
+void Trim(char *text);
+char *RTrimBuf(char *text, char c);
+char *LTrimBuf(char *text, char c);
+char *TrimBuf(char *text, char c);
+uint32_t StrSafeCat(char *dst, uint32_t size, const char *src);
+char *substring(const char *text, uint32_t start, uint32_t n);
+char *left(const char *text, uint32_t n);
+char *right(const char *text, uint32_t n);
+char *mid(const char *text, uint32_t start, uint32_t n);
+uint32_t GetMSB(uint32_t v);
+int32_t Sign(int32_t v);
+uint16_t swapshort(uint16_t v);
+uint32_t swapint(uint32_t v);
+uint16_t swapData(uint32_t v);
+void Chg_Endian(uint8_t *buf, int32_t n);
+uint32_t findbit(uint32_t value, uint32_t bit, uint32_t wide);
+void bit_set(uint64_t *mask, uint32_t n);
+void bit_clr(uint64_t *mask, uint32_t n);
+uint32_t bit_tst(uint32_t word, uint32_t n);
+uint32_t ReverseBits(uint32_t v, int32_t top);
+void HexDump(const void *buf, int32_t n);
+int32_t inet_aton1(const char *text, uint32_t *addr);
+uint32_t validate_ip(const char *text);
+uint32_t parse_inetaddr(const char *text);
+
+// Device discovery, event handling and the fabric scan of the core.
+uint32_t CoreInitializeDevices(void);
+uint32_t CoreReinitializeDevices(uint32_t reason);
+uint32_t CoreHandleAEN(void);
+uint32_t CoreHandlePortStateChange(void);
+uint32_t CoreHandleLunPathChange(void);
+uint32_t CoreFOStopStatistics(void);
+uint32_t CoreHandleTargetBeacon(void);
+uint32_t OSSCleanupTopo(void);
+uint32_t OSSUpdateCoreFabricDevices(void);
+
+} // extern "C"
+
+// The library's one sleep: every wait of the management library goes
+// through it so that tests can shorten the waits.
+void core_sleep_us(unsigned long long usec);
+
+// Composes the trace file name from the configured name, its extension
+// (none when it has none) and the local time (none when unknown).
+void core_compose_trace_name(char *out, size_t size, const char *configured, const char *ext,
+                             const struct tm *now);
+
+// Bounded copy into a fixed field: cut to size - 1, always terminated.
+inline void core_copy(char *dst, size_t size, const char *src)
+{
+    if (dst == nullptr || size == 0)
+        return;
+    size_t n = src != nullptr ? strnlen(src, size - 1) : 0;
+    memcpy(dst, src, n);
+    dst[n] = '\0';
+}

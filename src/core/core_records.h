@@ -1,0 +1,154 @@
+// The device database records: one CoreDevice per opened port, its
+// CoreTarget list and each target's CoreLun list. Other layers copy these
+// records byte for byte, so every offset is pinned here.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "sdapi.h"
+
+struct CoreLun {
+    uint16_t LunID;
+    uint8_t LunData;      // bit 7: presented to the host
+    uint8_t LunMaskState;
+    uint8_t LunInquiryData[36];
+    uint8_t LunPathValid;
+    uint8_t LunWWULN[32];
+    uint8_t LunWWULNSize;
+    uint64_t LunLastBlock; // 0xFEFEFEFE when unknown
+    uint32_t LunBlockSize; // 0xFEFEFEFE when unknown
+    uint32_t LunReserved1; // always 0xFEFEFEFE
+    char LunOSDeviceName[256];
+    uint64_t LunReserved2; // always 0xFEFEFEFEFEFEFEFE
+    uint32_t LunPassivePath;
+    uint8_t LunFlags; // bit 0: NVMe namespace
+    char NvmeLunRevision[8];
+    uint32_t LunNSID;
+    CoreLun *Next;
+    CoreLun *Prev;
+};
+
+struct CoreTarget {
+    ::DiscTargetProperty DiscTargetProperty;
+    uint8_t TargetInquiryData[36];
+    uint8_t TargetMultipathControl;
+    uint8_t TargetNonMultipathControl;
+    uint16_t TargetAgentFlags;
+    uint32_t TargetFlags; // bit 0 ready, bit 11 NVMe target
+    uint32_t TargetBindState;
+    uint16_t TargetLoopID;
+    uint16_t TargetPortDbWord;
+    uint32_t TargetAbilityFlags;
+    uint32_t TargetWWULNOffset;
+    uint16_t TargetLastLun;
+    uint32_t LunCount;
+    CoreLun *LunHead;
+    CoreLun *LunTail;
+    uint32_t TargetType; // 999 when unknown
+    uint32_t TargetBeaconState;
+    uint32_t TargetSerialOffset;
+    uint8_t TargetSerialNumber[64];
+    uint32_t TargetSerialLength;
+    uint8_t TargetSecureInfo[72];
+    ::NvmeTargetInfo NvmeTargetInfo;
+    CoreTarget *Next;
+    CoreTarget *Prev;
+};
+
+struct CoreDevice {
+    uint32_t DeviceState; // bits 0 and 12 survive a re-initialize
+    uint32_t DeviceHandle;
+    uint32_t DeviceInstance;
+    ::DeviceChipProperty DeviceChipProperty;
+    ::DeviceDriverProperty DeviceDriverProperty;
+    ::DeviceNodeProperty DeviceNodeProperty;
+    ::DevicePortProperty DevicePortProperty;
+    uint8_t DeviceGap1[4];
+    ::DeviceStatistics DeviceStatistics;
+    uint8_t DeviceGap2[12];
+    uint32_t DeviceReserved1;
+    uint32_t DeviceReserved2;
+    uint8_t DeviceGap3[8];
+    uint8_t DeviceInitialNVRAM[512];
+    uint8_t DeviceCurrentNVRAM[512];
+    uint32_t DeviceCoreFlags; // bit 31 events on, 27 target failover, 26 LUN failover
+    uint32_t TargetCount;
+    CoreTarget *TargetHead;
+    CoreTarget *TargetTail;
+    uint32_t DeviceBeaconState;
+    uint32_t DeviceStateWord1;
+    uint32_t DeviceStateWord2;
+    uint8_t DeviceStateByte1; // 'U' at creation
+    uint8_t DeviceStateByte2;
+    uint64_t DeviceStateQword;
+    uint32_t DeviceStateWord3;
+    NvmeHostInfo DeviceNVMeHostInfo;
+    CoreDevice *Next;
+    CoreDevice *Prev;
+};
+
+struct CoreDeviceList {
+    uint32_t DeviceCount;
+    CoreDevice *DeviceHead;
+    CoreDevice *DeviceTail;
+};
+
+#define CORE_DEVFLAG_AEN_ENABLED 0x80000000u
+#define CORE_DEVFLAG_TARGET_FO 0x08000000u
+#define CORE_DEVFLAG_LUN_FO 0x04000000u
+
+static_assert(sizeof(CoreLun) == 400, "CoreLun");
+static_assert(offsetof(CoreLun, LunInquiryData) == 4, "CoreLun");
+static_assert(offsetof(CoreLun, LunWWULN) == 41, "CoreLun");
+static_assert(offsetof(CoreLun, LunLastBlock) == 80, "CoreLun");
+static_assert(offsetof(CoreLun, LunOSDeviceName) == 96, "CoreLun");
+static_assert(offsetof(CoreLun, LunPassivePath) == 360, "CoreLun");
+static_assert(offsetof(CoreLun, NvmeLunRevision) == 365, "CoreLun");
+static_assert(offsetof(CoreLun, LunNSID) == 376, "CoreLun");
+static_assert(offsetof(CoreLun, Next) == 384, "CoreLun");
+static_assert(offsetof(CoreLun, Prev) == 392, "CoreLun");
+
+static_assert(sizeof(CoreTarget) == 1440, "CoreTarget");
+static_assert(offsetof(CoreTarget, TargetInquiryData) == 160, "CoreTarget");
+static_assert(offsetof(CoreTarget, TargetAgentFlags) == 198, "CoreTarget");
+static_assert(offsetof(CoreTarget, TargetFlags) == 200, "CoreTarget");
+static_assert(offsetof(CoreTarget, LunCount) == 224, "CoreTarget");
+static_assert(offsetof(CoreTarget, LunHead) == 232, "CoreTarget");
+static_assert(offsetof(CoreTarget, LunTail) == 240, "CoreTarget");
+static_assert(offsetof(CoreTarget, TargetSerialNumber) == 260, "CoreTarget");
+static_assert(offsetof(CoreTarget, NvmeTargetInfo) == 400, "CoreTarget");
+static_assert(offsetof(CoreTarget, Next) == 1424, "CoreTarget");
+static_assert(offsetof(CoreTarget, Prev) == 1432, "CoreTarget");
+
+static_assert(sizeof(CoreDevice) == 2560, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceHandle) == 4, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceInstance) == 8, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceChipProperty) == 12, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceChipProperty) + offsetof(DeviceChipProperty, DeviceId) == 14, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceChipProperty) + offsetof(DeviceChipProperty, PortNumber) == 66, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceDriverProperty) == 92, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceNodeProperty) == 196, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceNodeProperty) + offsetof(DeviceNodeProperty, Model) == 284, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceNodeProperty) + offsetof(DeviceNodeProperty, PortInterfaceType) == 446, "CoreDevice");
+static_assert(offsetof(CoreDevice, DevicePortProperty) == 584, "CoreDevice");
+static_assert(offsetof(CoreDevice, DevicePortProperty) + offsetof(DevicePortProperty, PortId) == 592, "CoreDevice");
+static_assert(offsetof(CoreDevice, DevicePortProperty) + offsetof(DevicePortProperty, PortState) == 596, "CoreDevice");
+static_assert(offsetof(CoreDevice, DevicePortProperty) + offsetof(DevicePortProperty, PortSpeed) == 636, "CoreDevice");
+static_assert(offsetof(CoreDevice, DevicePortProperty) + offsetof(DevicePortProperty, AdjacentFabricWWN) == 660, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceStatistics) == 736, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceReserved1) == 932, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceReserved2) == 936, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceInitialNVRAM) == 948, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceCurrentNVRAM) == 1460, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceCoreFlags) == 1972, "CoreDevice");
+static_assert(offsetof(CoreDevice, TargetCount) == 1976, "CoreDevice");
+static_assert(offsetof(CoreDevice, TargetHead) == 1984, "CoreDevice");
+static_assert(offsetof(CoreDevice, TargetTail) == 1992, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceBeaconState) == 2000, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceStateByte1) == 2012, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceStateQword) == 2016, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceStateWord3) == 2024, "CoreDevice");
+static_assert(offsetof(CoreDevice, DeviceNVMeHostInfo) == 2028, "CoreDevice");
+static_assert(offsetof(CoreDevice, Next) == 2544, "CoreDevice");
+static_assert(offsetof(CoreDevice, Prev) == 2552, "CoreDevice");
