@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <pthread.h>
 #include <stdint.h>
 
 #include "sdapi.h"
@@ -441,11 +442,66 @@ uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *pdb);
 uint32_t xov_read_flash_held(XovPdb *pdb, void *buf, uint64_t len, uint64_t start);
 uint32_t xov_write_flash_held(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start);
 
-// The library's sleep: every wait of a retry goes through the test seam.
-void xov_sleep_seconds(uint32_t seconds);
 
 // Chip group tests of the flash code.
 bool xov_is_a_chip(const XovHwInfo *hw);
 bool xov_is_converged_chip(const XovHwInfo *hw);
 bool xov_is_online_update_chip(const XovHwInfo *hw);
 bool xov_is_quad_port_chip(const XovHwInfo *hw);
+
+// ---------------------------------------------------------------------------
+// Events and diagnostics.
+
+#define XOV_EVENT_SLOTS 8u
+#define XOV_EVQ_EVENTS 1024u
+#define XOV_EVQ_BLOCK_SIZE 16404u
+#define XOV_EVQ_FIRST 32u
+#define XOV_EVENT_FILE_SIZE 262144u
+#define XOV_EVENTS_PER_READ 64u
+#define XOV_EVENT_BUF_SIZE 1024u
+#define XOV_SLOT_RECEIVES 0x1u
+#define XOV_SLOT_TAKEN 0x4u
+
+extern "C" {
+extern uint8_t *api_shared_data;
+extern uint8_t api_library_instance;
+extern pthread_t xovfcapi_ev_thread_id;
+extern uint8_t xovfcapi_ev_terminate;
+extern char xov_db_fname[];
+
+uint32_t xovfcapi_async_event_reg(XovPdb *pdb, uint32_t enable, uint32_t *detail);
+// len: the capacity in, the event bytes copied out (at most 1,024).
+uint32_t xovfcapi_async_event_get(XovPdb *pdb, uint8_t *buf, uint32_t *len);
+uint32_t xovfcapi_start_event_thread(void);
+void *xovfcapi_event_thread(void *);
+void xovfcapi_poll_for_events(XovPdb *pdb);
+void xovfcapi_add_portev_to_shared_mem(const XovEvent *ev);
+void xovfcapi_remove_aen_holes_from_shared_mem(uint8_t instance);
+// count: in, the most events to take (at most 64); out, the number taken.
+// Called with the event-database semaphore held.
+void xovfcapi_empty_sh_portevq(uint8_t instance, XovPdb *pdb, uint8_t *out, uint32_t *count);
+void xovfcapi_clear_evqs(uint8_t instance);
+
+uint32_t xovfcapi_get_statistics(XovPdb *pdb, uint8_t *stats, uint32_t *detail);
+uint32_t xovfcapi_get_port_statistics(XovPdb *pdb, const uint8_t *wwpn, uint8_t *stats, uint32_t *detail);
+uint32_t xovfcapi_reset_stats(XovPdb *pdb);
+uint32_t xovfcapi_loopback_test(XovPdb *pdb, const XovLoopbackRequest *rq, XovLoopbackResponse *rsp);
+uint32_t xovfcapi_get_board_temp(XovPdb *pdb, uint8_t *reply);
+uint32_t xovfcapi_read_serdes_params(XovPdb *pdb, uint8_t *buf, uint32_t size);
+// size: the caller's room in, the driver's trace length out.
+uint32_t xovfcapi_get_fce_buffer(XovPdb *pdb, uint8_t *buf, uint32_t *size);
+uint32_t xovfcapi_get_beacon(XovPdb *pdb, uint8_t *data, uint32_t *detail);
+uint32_t xovfcapi_set_beacon(XovPdb *pdb, uint64_t data_lo, uint64_t data_hi, uint32_t *detail);
+uint32_t xovfcapi_get_bbcr_data(XovPdb *pdb, uint8_t *reply);
+uint32_t xovfcapi_get_priv_stats(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_get_priv_stats_ex(XovPdb *pdb, uint8_t *buf, uint32_t len, uint32_t selector);
+uint32_t xovfcapi_dport_ops(XovPdb *pdb, XovDportBlock *blk);
+uint32_t xovfcapi_dport_ops_v2(XovPdb *pdb, XovDportV2Block *blk);
+
+// The flash region reset the loopback retry uses (pending.cpp until it lands).
+uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t region);
+}
+
+// The library's one sleep: every wait goes through the test seam.
+void xov_sleep_us(uint64_t usec);
+inline void xov_sleep_seconds(uint32_t seconds) { xov_sleep_us((uint64_t)seconds * 1000000ULL); }

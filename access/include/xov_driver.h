@@ -699,3 +699,197 @@ static_assert(kXovFcRecordSize[XOV_CB_VPD_WRITE - 16] == sizeof(XovNvramReq), "s
 static_assert(kXovFcRecordSize[XOV_CB_ACTIVATE_REGION - 16] == sizeof(XovActivateReq), "size table");
 static_assert(kXovFcRecordSize[XOV_CB_FLASH_WRITE - 16] == sizeof(XovFlashReq), "size table");
 static_assert(kXovFcRecordSize[XOV_CB_ACTIVE_REGIONS - 16] == sizeof(XovActiveRegionsReq), "size table");
+
+// ---------------------------------------------------------------------------
+// Events, diagnostics and statistics (callbacks 35 to 42, 59 to 63, 79).
+
+#define XOV_EVENT_DATA_SIZE 262144u
+#define XOV_LOOPBACK_DATA_SIZE 65536u
+#define XOV_FCE_TRACE_SIZE 262144u
+
+#define XOV_BEACON_OP_WRITE 0u
+#define XOV_BEACON_OP_READ 1u
+#define XOV_DPORT_OP_RESULTS 0u
+#define XOV_DPORT_OP_START 2u
+
+#pragma pack(push, 1)
+
+// One queued adapter event, as the driver hands it over and as the event
+// file keeps it.
+struct XovEvent {
+    uint32_t code;    // 0 marks an empty slot
+    uint8_t data[4];
+    uint32_t host_no; // low 32 bits of the port's host number
+    uint8_t data2[4];
+};
+
+struct XovEventRegReq { // 35
+    uint64_t host_no;
+    uint32_t enable;
+    uint32_t detail; // out
+    uint32_t status;
+};
+
+struct XovEventGetReq { // 36
+    uint64_t host_no;
+    uint16_t length; // in: capacity in bytes; out: event bytes returned
+    uint8_t events[XOV_EVENT_DATA_SIZE];
+    uint32_t status;
+};
+
+#define XOV_STATS_BLOCK_SIZE 112u
+
+struct XovStatsReq { // 37
+    uint64_t host_no;
+    uint32_t kind; // 0 the port's own, 1 the remote port named by wwpn
+    uint8_t wwpn[8];
+    uint8_t stats[XOV_STATS_BLOCK_SIZE];
+    uint32_t status;
+    uint32_t detail;
+};
+
+struct XovLoopbackRequest {
+    uint16_t options;
+    uint32_t xfer_len;
+    uint32_t count;
+    uint32_t xfer_len2;
+    uint8_t data[XOV_LOOPBACK_DATA_SIZE];
+};
+
+struct XovLoopbackResponse {
+    uint32_t recv_len;
+    uint16_t completion;
+    uint16_t subcode;
+    uint32_t detail1;
+    uint32_t detail2;
+    uint8_t detail_byte;
+    uint8_t data[XOV_LOOPBACK_DATA_SIZE];
+};
+
+struct XovLoopbackReq { // 38
+    uint64_t host_no;
+    uint32_t rsvd0;
+    XovLoopbackRequest rq;
+    XovLoopbackResponse rsp;
+    uint32_t status;
+    uint8_t rsvd1[4];
+};
+
+struct XovBoardTempReq { // 39
+    uint64_t host_no;
+    uint8_t reply[64]; // first 32-bit: the temperature
+    uint32_t status;
+};
+
+#define XOV_SERDES_BLOCK_SIZE 4096u
+
+struct XovSerdesParamsReq { // 40
+    uint64_t host_no;
+    uint8_t params[XOV_SERDES_BLOCK_SIZE];
+    uint32_t status;
+};
+
+struct XovFceReq { // 41
+    uint64_t host_no;
+    uint32_t length; // out
+    uint8_t trace[XOV_FCE_TRACE_SIZE];
+    uint32_t status;
+};
+
+struct XovBeaconReq { // 42
+    uint64_t host_no;
+    uint8_t data[16]; // first 32-bit: the beacon state
+    uint32_t status;
+    uint32_t detail;
+    uint32_t operation; // XOV_BEACON_OP_READ or XOV_BEACON_OP_WRITE
+};
+
+struct XovBbcrReq { // 59
+    uint64_t host_no;
+    uint8_t reply[16];
+    uint32_t status;
+};
+
+#define XOV_PRIV_STATS_SIZE 512u
+
+struct XovPrivStatsReq { // 60
+    uint64_t host_no;
+    uint8_t stats[XOV_PRIV_STATS_SIZE];
+    uint32_t status;
+};
+
+struct XovResetStatsReq { // 61
+    uint64_t host_no;
+    uint32_t status;
+};
+
+struct XovDportBlock {
+    uint16_t operation; // XOV_DPORT_OP_START or XOV_DPORT_OP_RESULTS
+    uint32_t test_status;
+    uint8_t rsvd[4];
+    uint8_t results[64];
+};
+
+struct XovDportReq { // 62
+    uint64_t host_no;
+    XovDportBlock blk;
+    uint32_t status;
+};
+
+struct XovPrivStatsExReq { // 63
+    uint64_t host_no;
+    uint32_t selector;
+    uint8_t stats[XOV_PRIV_STATS_SIZE];
+    uint32_t status;
+};
+
+struct XovDportV2Block {
+    uint16_t operation;
+    uint32_t test_status;
+    uint8_t rsvd[116];
+    uint8_t results[1024];
+};
+
+struct XovDportV2Req { // 79
+    uint64_t host_no;
+    XovDportV2Block blk;
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovEvent) == 16, "event record");
+static_assert(offsetof(XovEvent, host_no) == 8, "event host number");
+static_assert(sizeof(XovEventRegReq) == 20, "callback 35 record");
+static_assert(sizeof(XovEventGetReq) == 262158, "callback 36 record");
+static_assert(offsetof(XovEventGetReq, events) == 10, "callback 36 events");
+static_assert(sizeof(XovStatsReq) == 140, "callback 37 record");
+static_assert(offsetof(XovStatsReq, stats) == 20, "callback 37 block");
+static_assert(offsetof(XovStatsReq, status) == xov_fc_status_offset(XOV_CB_PORT_STATS), "callback 37 status");
+static_assert(sizeof(XovLoopbackRequest) == 65550, "loopback request block");
+static_assert(sizeof(XovLoopbackResponse) == 65553, "loopback response block");
+static_assert(offsetof(XovLoopbackResponse, detail_byte) == 16, "loopback detail byte");
+static_assert(sizeof(XovLoopbackReq) == 131123, "callback 38 record");
+static_assert(offsetof(XovLoopbackReq, rsp) == 65562, "callback 38 response");
+static_assert(offsetof(XovLoopbackReq, status) == xov_fc_status_offset(XOV_CB_LOOPBACK), "callback 38 status");
+static_assert(sizeof(XovBoardTempReq) == 76, "callback 39 record");
+static_assert(sizeof(XovSerdesParamsReq) == 4108, "callback 40 record");
+static_assert(sizeof(XovFceReq) == 262160, "callback 41 record");
+static_assert(sizeof(XovBeaconReq) == 36, "callback 42 record");
+static_assert(offsetof(XovBeaconReq, status) == xov_fc_status_offset(XOV_CB_BEACON), "callback 42 status");
+static_assert(offsetof(XovBeaconReq, operation) == 32, "callback 42 operation");
+static_assert(sizeof(XovBbcrReq) == 28, "callback 59 record");
+static_assert(sizeof(XovPrivStatsReq) == 524, "callback 60 record");
+static_assert(sizeof(XovResetStatsReq) == 12, "callback 61 record");
+static_assert(sizeof(XovDportBlock) == 74, "D-Port block");
+static_assert(sizeof(XovDportReq) == 86, "callback 62 record");
+static_assert(sizeof(XovPrivStatsExReq) == 528, "callback 63 record");
+static_assert(sizeof(XovDportV2Block) == 1146, "D-Port block, version 2");
+static_assert(offsetof(XovDportV2Block, results) == 122, "D-Port version 2 results");
+static_assert(sizeof(XovDportV2Req) == 1158, "callback 79 record");
+static_assert(kXovFcRecordSize[XOV_CB_EVENT_GET - 16] == sizeof(XovEventGetReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LOOPBACK - 16] == sizeof(XovLoopbackReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_FCE_BUFFER - 16] == sizeof(XovFceReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_DPORT - 16] == sizeof(XovDportReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PRIV_STATS_EX - 16] == sizeof(XovPrivStatsExReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_DPORT_V2 - 16] == sizeof(XovDportV2Req), "size table");
