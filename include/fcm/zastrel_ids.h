@@ -177,5 +177,24 @@ inline ChipGroup chip_group(uint16_t dev)
 // Adapters with four ports.
 inline constexpr uint16_t kQuadPortChips[3] = {ZDEV_32G_F2, ZDEV_64G_T3, ZDEV_64G_T3X};
 
+// Adapter sets of the access library's property family.
+// Extended-data adapters: the 64G family and six ids of the 16/32G family.
+inline constexpr IdPattern kExtendedDataChips[6] = {
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+    {ZDEV_64G_SINGLE, 0, 0},  {ZDEV_32G_F1, 0x0300, 0}, {ZDEV_32G_F2, 0x0100, 0},
+};
+// Adapters that set a link speed per target: 29 ids in 14 tests.
+inline constexpr IdPattern kIidmaChips[14] = {
+    {ZDEV_4G_OEM_A, 0x0050, 0},   {ZDEV_4G_EXTRA, 0, 0},       {ZDEV_8G_A, 0, ZDEV_8G_B},
+    {ZDEV_CNA_10G_A, 0, ZDEV_CNA_10G_B}, {ZDEV_CNA_G2_A, 0, 0}, {ZDEV_CNA_G3_FC, 0x0800, 0},
+    {ZDEV_CNA_G3_K901, 0, 0},     {ZDEV_CNA_G3_D, 0, 0},       {ZDEV_16G_A, 0x0800, 0},
+    {ZDEV_32G_B1, 0x0200, 0},     {ZDEV_32G_B2, 0x0100, 0},    {ZDEV_32G_F1, 0x0110, 0},
+    {ZDEV_64G_T1, 0x0108, 0},     {ZDEV_64G_SINGLE, 0, 0},
+};
+// Adapters that report secure (encrypted) remote ports: the 64G family.
+inline constexpr IdPattern kSecurePortChips[4] = {
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0}, {ZDEV_64G_SINGLE, 0, 0},
+};
+
 } // namespace zastrel
 #endif
