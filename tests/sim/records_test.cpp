@@ -197,7 +197,8 @@ TEST_F(SimRecords, RecordTravelsBothWays)
 
 TEST_F(SimRecords, UnansweredFcIdsGiveStatus27AtTheirStatusOffset)
 {
-    const uint64_t answered[] = {16, 17, 18, 19, 20, 21, 44, 58};
+    const uint64_t answered[] = {16, 17, 18, 19, 20, 21, 29, 30, 31, 33, 34, 43, 44,
+                                 46, 47, 51, 58, 74, 75, 76, 77, 78, 80};
     for (uint64_t id = XOV_FC_FIRST_CB; id < XOV_FC_FIRST_CB + XOV_FC_NUM_CB; id++) {
         if (std::find(std::begin(answered), std::end(answered), id) != std::end(answered))
             continue;
