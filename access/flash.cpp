@@ -1,5 +1,5 @@
-// Flash access: chunked reads through the driver under the flash
-// semaphore, and the flash layout table of each adapter.
+// Flash access: chunked reads and block-widened writes through the driver
+// under the flash semaphore, and the flash layout table of each adapter.
 #include <stdlib.h>
 #include <string.h>
 
@@ -55,25 +55,13 @@ static uint32_t flt_address(ChipGroup g)
     }
 }
 
-XOV_EXPORT uint32_t xovfcapi_read_flash(XovPdb *pdb, void *buf, uint64_t len, uint64_t start)
+// One transfer cut into chunks of at most 0x200000 bytes, in increasing
+// address order, through one reused record. The caller holds the flash
+// semaphore. A chunk that fails ends the loop; earlier chunks stay done.
+static uint32_t flash_chunks(XovPdb *pdb, XovFlashReq *rec, uint64_t cb, uint8_t *buf, uint64_t len,
+                             uint64_t start, const char *fn, const char *fail_text)
 {
-    static const char *fn = "xovfcapi_read_flash";
     uint32_t handle = xov_handle_of(pdb);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (pdb == nullptr || buf == nullptr || len == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return 6;
-    }
-    XovFlashReq *rec = static_cast<XovFlashReq *>(malloc(sizeof(XovFlashReq)));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): pdata alloc failed.");
-        return 17;
-    }
-    if (xovfcapi_sem_wait(api_flash_sem_id) != 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash lock failed.");
-        free(rec);
-        return 1;
-    }
     uint32_t status = 0;
     uint64_t chunks = (len + XOV_FLASH_CHUNK - 1) / XOV_FLASH_CHUNK;
     for (uint64_t i = 0; i < chunks; i++) {
@@ -85,24 +73,139 @@ XOV_EXPORT uint32_t xovfcapi_read_flash(XovPdb *pdb, void *buf, uint64_t len, ui
         rec->start = start;
         rec->chunk_offset = offset;
         rec->chunk_len = chunk;
-        int transport = vmk_MgmtUserCallbackInvokeInt(xov_fcapi_handle, 0, XOV_CB_FLASH_READ, 1, rec);
+        if (cb == XOV_CB_FLASH_WRITE)
+            memcpy(rec->data, buf + offset, chunk);
+        int transport = vmk_MgmtUserCallbackInvokeInt(xov_fcapi_handle, 0, cb, 1, rec);
         if (transport != 0) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): read flash callback failed.");
+            xov_trace_h(XOV_DBG_ERR, fn, handle, fail_text);
             status = 1;
             break;
         }
         status = rec->status;
         if (status != 0) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): read flash callback failed.");
+            xov_trace_h(XOV_DBG_ERR, fn, handle, fail_text);
             break;
         }
-        memcpy(static_cast<uint8_t *>(buf) + offset, rec->data, chunk);
+        if (cb == XOV_CB_FLASH_READ)
+            memcpy(buf + offset, rec->data, chunk);
     }
-    if (xovfcapi_sem_signal(api_flash_sem_id) != 0)
+    return status;
+}
+
+static XovFlashReq *alloc_flash_req(uint32_t handle, const char *fn)
+{
+    XovFlashReq *rec = static_cast<XovFlashReq *>(malloc(sizeof(XovFlashReq)));
+    if (rec == nullptr)
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): pdata alloc failed.");
+    return rec;
+}
+
+static uint32_t read_flash(XovPdb *pdb, void *buf, uint64_t len, uint64_t start, bool take_lock)
+{
+    static const char *fn = "xovfcapi_read_flash";
+    uint32_t handle = xov_handle_of(pdb);
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    if (pdb == nullptr || buf == nullptr || len == 0) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
+        return 6;
+    }
+    XovFlashReq *rec = alloc_flash_req(handle, fn);
+    if (rec == nullptr)
+        return 17;
+    if (take_lock && xovfcapi_sem_wait(api_flash_sem_id) != 0) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash lock failed.");
+        free(rec);
+        return 1;
+    }
+    uint32_t status = flash_chunks(pdb, rec, XOV_CB_FLASH_READ, static_cast<uint8_t *>(buf), len, start, fn,
+                                   "): read flash callback failed.");
+    if (take_lock && xovfcapi_sem_signal(api_flash_sem_id) != 0)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash unlock failed.");
     free(rec);
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", status, 16);
     return status;
+}
+
+// A write whose start or length is not a multiple of the flash block size
+// is widened to whole blocks: the span is read, the caller's bytes merged
+// in and the whole span written, all under one hold of the semaphore so
+// that nobody changes the span between the read and the write.
+static uint32_t write_flash(XovPdb *pdb, const void *src, uint64_t len, uint64_t start, bool take_lock)
+{
+    static const char *fn = "xovfcapi_write_flash";
+    uint32_t handle = xov_handle_of(pdb);
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    if (pdb == nullptr || pdb->hw == nullptr || src == nullptr || len == 0) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
+        return 6;
+    }
+    uint64_t block = pdb->hw->flash_block_size;
+    uint64_t wstart = start, wlen = len;
+    uint8_t *widened = nullptr;
+    if (block > 1 && (start % block != 0 || len % block != 0)) {
+        wstart = start - start % block;
+        uint64_t end = start + len;
+        if (end % block != 0)
+            end += block - end % block;
+        wlen = end - wstart;
+        widened = static_cast<uint8_t *>(calloc(1, wlen));
+        if (widened == nullptr) {
+            xov_trace_h(XOV_DBG_ERR, fn, handle, "): local_buf alloc failed.");
+            return 17;
+        }
+    }
+    XovFlashReq *rec = alloc_flash_req(handle, fn);
+    if (rec == nullptr) {
+        free(widened);
+        return 17;
+    }
+    if (take_lock && xovfcapi_sem_wait(api_flash_sem_id) != 0) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash lock failed.");
+        free(rec);
+        free(widened);
+        return 1;
+    }
+    uint32_t status = 0;
+    const uint8_t *out = static_cast<const uint8_t *>(src);
+    if (widened != nullptr) {
+        status = flash_chunks(pdb, rec, XOV_CB_FLASH_READ, widened, wlen, wstart, fn,
+                              "): read flash callback failed.");
+        if (status != 0) {
+            xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): read flash failed. status=", status, 16);
+        } else {
+            memcpy(widened + (start - wstart), src, len);
+            out = widened;
+        }
+    }
+    if (status == 0)
+        status = flash_chunks(pdb, rec, XOV_CB_FLASH_WRITE, const_cast<uint8_t *>(out), wlen, wstart, fn,
+                              "): write flash callback failed.");
+    if (take_lock && xovfcapi_sem_signal(api_flash_sem_id) != 0)
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash unlock failed.");
+    free(rec);
+    free(widened);
+    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", status, 16);
+    return status;
+}
+
+XOV_EXPORT uint32_t xovfcapi_read_flash(XovPdb *pdb, void *buf, uint64_t len, uint64_t start)
+{
+    return read_flash(pdb, buf, len, start, true);
+}
+
+XOV_EXPORT uint32_t xovfcapi_write_flash(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start)
+{
+    return write_flash(pdb, buf, len, start, true);
+}
+
+uint32_t xov_read_flash_held(XovPdb *pdb, void *buf, uint64_t len, uint64_t start)
+{
+    return read_flash(pdb, buf, len, start, false);
+}
+
+uint32_t xov_write_flash_held(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start)
+{
+    return write_flash(pdb, buf, len, start, false);
 }
 
 static uint32_t use_builtin_layout(XovHwInfo *hw, const XovFltEntry *table, uint32_t size, uint32_t handle)
@@ -151,8 +254,9 @@ XOV_EXPORT uint32_t xovfcapi_set_flash_layout(XovPdb *pdb)
         memcpy(&reserved, buf + 6, 2);
         if (length < 1 || length > 0xFFFE) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid flt header length.");
-        } else if (length > XOV_FLT_READ_SIZE - XOV_FLT_HEADER_SIZE) {
-            // The table would reach past what was read.
+        } else if (length > XOV_FLT_READ_SIZE - XOV_FLT_HEADER_SIZE || length % sizeof(XovFltEntry) != 0) {
+            // The table would reach past what was read, or ends inside an
+            // entry.
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid flt header length.");
         } else if (version != 1) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid flt header version.");

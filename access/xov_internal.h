@@ -232,10 +232,6 @@ uint32_t xovfcapi_set_flash_layout(XovPdb *pdb);
 uint32_t xovfcapi_flash_update_capabilities(XovPdb *pdb, uint8_t *caps, uint8_t send);
 
 // Functions of the load that wait for their own code (pending.cpp).
-uint32_t xovfcapi_query_adapter_versions(XovPdb *pdb);
-uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *pdb);
-uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *pdb);
-void xovfcapi_get_active_image_set(XovPdb *pdb);
 uint32_t xovfcapi_open_database(int32_t *fd);
 uint32_t xovfcapi_close_database(int32_t fd);
 }
@@ -372,9 +368,6 @@ uint32_t xovfcapi_send_nvme_fc_scsi_readcap_16(XovPdb *pdb, XovNvmeTgt *tgt, uin
 uint32_t xovfcapi_send_nvme_fc_scsi_rlc(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp, uint32_t len);
 uint32_t xovfcapi_get_nvme_host_info(XovPdb *pdb, uint8_t *buf);
 
-// Congestion records of a target (wait for their own code, pending.cpp).
-uint32_t xovfcapi_get_target_scm(XovPdb *pdb, uint8_t *rec);
-uint32_t xovfcapi_get_target_scm_v2(XovPdb *pdb, uint8_t *rec);
 }
 
 // Adapter sets of the property family, by PCI device id.
@@ -401,3 +394,154 @@ uint32_t xov_request_78(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out)
 }
 
 inline bool xov_status_ok78(uint32_t rc) { return rc == 0 || rc == 7 || rc == 8; }
+// Property and congestion requests (properties.cpp, congestion.cpp).
+#define XOV_FEATURE_SCM 0x02u    // congestion management, version 1
+#define XOV_FEATURE_SCM_V2 0x08u // congestion management, version 2
+
+extern "C" {
+uint32_t xovfcapi_query_hbanode(XovPdb *pdb, uint8_t *node);     // 800 bytes
+uint32_t xovfcapi_query_hbanode_ex(XovPdb *pdb, uint8_t *buf);   // 128 bytes
+uint32_t xovfcapi_query_hbaport(XovPdb *pdb, uint8_t *port);     // 50 bytes
+uint32_t xovfcapi_query_hbaport_ex(XovPdb *pdb, uint8_t *buf);   // 64 bytes
+uint32_t xovfcapi_query_driver(XovPdb *pdb, uint8_t *buf);       // 198 bytes
+uint32_t xovfcapi_query_fw(XovPdb *pdb, uint8_t *buf);           // 198 bytes
+uint32_t xovfcapi_get_port_scm(XovPdb *pdb, uint8_t *buf);       // 192 bytes
+uint32_t xovfcapi_get_target_scm(XovPdb *pdb, uint8_t *buf);     // 256 bytes, WWPN first
+uint32_t xovfcapi_get_lockdown_info(XovPdb *pdb, uint8_t *buf);  // 64 bytes
+uint32_t xovfcapi_get_port_scm_v2(XovPdb *pdb, uint8_t *buf);    // 280 bytes
+uint32_t xovfcapi_get_target_scm_v2(XovPdb *pdb, uint8_t *buf);  // 272 bytes, WWPN first
+uint32_t xovfcapi_scm_mgmt(XovPdb *pdb, uint8_t *block);         // 24 bytes in and out
+
+}
+
+// ---------------------------------------------------------------------------
+// Quality of service, converged adapters, flash update sessions.
+
+static_assert(sizeof(SDQosEntry) == 32, "QoS table entry");
+static_assert(offsetof(SDQosTable, entry) == 4, "QoS table entries");
+static_assert(sizeof(SDLunQos) == 272 && offsetof(SDLunQos, qos) == 16, "LUN QoS record");
+static_assert(offsetof(SDCorvoRequest, total_byte_count) == 14 && offsetof(SDCorvoRequest, data) == 18,
+              "converged engine request");
+
+extern "C" {
+extern uint8_t ofu_enabled;
+
+// QoS requests.
+uint32_t xovfcapi_enable_disable_qos(XovPdb *pdb, uint8_t enable);
+uint32_t xovfcapi_get_qos_config(XovPdb *pdb, void *buf, uint32_t len);
+uint32_t xovfcapi_set_qos_config(XovPdb *pdb, const void *data, uint32_t len);
+uint32_t xovfcapi_get_npiv_qos_config(XovPdb *pdb, void *rec, uint32_t len);
+uint32_t xovfcapi_set_npiv_qos_config(XovPdb *pdb, const void *rec, uint32_t len);
+uint32_t xovfcapi_enable_disable_npiv_qos(XovPdb *pdb, uint32_t enable);
+uint32_t xovfcapi_get_npiv_qos_perf(XovPdb *pdb, void *rec, uint32_t len);
+uint32_t xovfcapi_get_npiv_qos_list(XovPdb *pdb, void *rec, uint32_t len);
+uint32_t xovfcapi_get_qos(XovPdb *pdb, void *buf, uint32_t len);
+uint32_t xovfcapi_get_lun_qos_enable(XovPdb *pdb, void *buf, uint32_t len);
+uint32_t xovfcapi_get_lun_qos(XovPdb *pdb, SDLunQos *lq);
+uint32_t xovfcapi_set_lun_qos(XovPdb *pdb, const SDLunQos *lq);
+// The QoS flash region of a port (also used by the OEM configuration calls).
+uint32_t xovfcapi_qos_region(XovPdb *pdb);
+// Builds the QoS flash image of a table into a zeroed buffer of len bytes.
+void xovfcapi_build_qos_image(const SDQosTable *table, uint8_t *image, uint32_t len);
+
+// Converged adapter requests.
+uint32_t xovfcapi_query_cnaport(XovPdb *pdb, uint8_t *buf);
+uint32_t xovfcapi_query_adapter_versions(XovPdb *pdb);
+uint32_t xovfcapi_get_dcbx_param(XovPdb *pdb, uint8_t *buf, uint32_t *len);
+uint32_t xovfcapi_get_xgmac_stats(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_serdes_reg_ops(XovPdb *pdb, uint8_t *req, uint32_t len);
+uint32_t xovfcapi_serdes_reg_ops_ex(XovPdb *pdb, uint8_t *req, uint32_t len);
+uint8_t xovfcapi_get_number_of_bits_set(uint32_t value);
+void xovfcapi_copy_fcoe_versions(const XovHwInfo *hw, uint8_t *out);
+
+// Flash update sessions.
+uint32_t xovfcapi_is_fut_exist(XovPdb *pdb);
+uint32_t xovfcapi_get_fut(XovPdb *pdb, int32_t *token);
+uint32_t xovfcapi_is_fut_expired(XovPdb *pdb);
+uint32_t xovfcapi_clear_fut(XovPdb *pdb, uint32_t token);
+// Path of the adapter's token file (the serial number made safe for a name).
+void xovfcapi_fut_path(const XovPdb *pdb, char *out, size_t size);
+
+}
+
+// ---------------------------------------------------------------------------
+// Flash regions, NVRAM, VPD and flash image versions.
+
+// Region codes the library names itself.
+#define XOV_RGN_FLASH 0xFFu
+#define XOV_RGN_FW 1u
+#define XOV_RGN_BOOTCODE 7u
+#define XOV_RGN_NIC_BOOTCODE 46u
+#define XOV_RGN_CNA_MPI 64u
+#define XOV_RGN_CNA_EDC 69u
+#define XOV_RGN_VPD_CNA 129u
+#define XOV_RGN_IMG_STATUS_PRI 149u
+#define XOV_RGN_IMG_STATUS_SEC 150u
+#define XOV_RGN_MPI_PRI 211u
+#define XOV_RGN_MPI_SEC 240u
+#define XOV_RGN_PEP_PRI 209u
+#define XOV_RGN_PEP_SEC 241u
+// Activation code values, usable in place of a region code.
+#define XOV_ACT_CODE1 0x2025Cu
+#define XOV_ACT_CODE2 0x2025Du
+#define XOV_ACT_CODE3 0x2025Eu
+#define XOV_ACT_CODE4 0x20261u
+#define XOV_ACT_CODE5 0x20262u
+
+// Version slots of XovHwInfo::versions and their valid bits.
+enum XovVersionSlot { XOV_VER_RUN_MPI, XOV_VER_RUN_EDC, XOV_VER_FLASH_MPI, XOV_VER_FLASH_EDC,
+                      XOV_VER_NIC_BIOS, XOV_VER_NIC_FCODE, XOV_VER_NIC_EFI };
+
+// Busy retry of the NVRAM and VPD reads: 11 attempts, 20 s apart.
+#define XOV_BUSY_STATUS 2u
+#define XOV_BUSY_ATTEMPTS 11
+#define XOV_BUSY_SLEEP_SEC 20u
+
+extern "C" {
+uint32_t xovfcapi_write_flash(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start);
+uint32_t xovfcapi_map_region(XovPdb *pdb, uint32_t region, uint64_t *start, uint64_t *size);
+uint32_t xovfcapi_is_readonly_region(XovPdb *pdb, uint32_t region);
+uint32_t xovfcapi_is_region_reset_needed(XovPdb *pdb, uint32_t region);
+uint32_t xovfcapi_activate_region(XovPdb *pdb, uint32_t code_value);
+uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t region);
+XovPdb *xovfcapi_get_other_port_pdb_from_pdb(XovPdb *pdb);
+XovPdb *xovfcapi_get_quad_port_pdb_from_pdb(XovPdb *pdb, uint8_t port_number);
+uint32_t xovfcapi_get_active_regions(XovPdb *pdb, ActiveRegionsInfo *regions);
+void xovfcapi_get_active_image_set(XovPdb *pdb);
+
+uint32_t xovfcapi_get_nvram(XovPdb *pdb, void *buf, uint32_t len);
+uint32_t xovfcapi_set_nvram(XovPdb *pdb, const void *buf, uint32_t len);
+uint32_t xovfcapi_get_vpd(XovPdb *pdb, void *buf, uint32_t *len);
+uint32_t xovfcapi_set_vpd(XovPdb *pdb, const void *buf, uint32_t len);
+uint32_t xovfcapi_get_field_from_vpd(const uint8_t *vpd, const char *key, uint16_t kind, char *dst, uint16_t dst_len);
+uint32_t xovfcapi_is_all_spaces(const uint8_t *bytes, uint32_t len);
+uint32_t xovfcapi_get_nvram_param(const uint8_t *nvram, uint32_t id);
+uint32_t xovfcapi_set_nvram_param(uint8_t *nvram, uint32_t id, uint32_t value);
+uint32_t xovfcapi_update_vpd_versions(XovPdb *pdb, const uint8_t *image, uint32_t len, uint32_t region);
+
+void xovfcapi_chg_endian(uint8_t *buf, uint32_t count);
+uint32_t xovfcapi_is_wwn_zero(const uint8_t *wwn);
+const uint8_t *xovfcapi_find_image(const uint8_t *buf, uint64_t len, uint8_t type, uint64_t *img_len);
+uint32_t xovfcapi_get_bootcode_version(const uint8_t *buf, uint64_t len, uint8_t type, char *text, uint32_t size);
+const uint8_t *xovfcapi_find_k1xx_fw(const uint8_t *buf, uint64_t len, uint32_t region);
+uint32_t xovfcapi_get_k1xx_fw_version(const uint8_t *buf, uint64_t len, char *text, uint32_t size,
+                                      uint32_t *text_len, uint32_t region);
+// node: the 800-byte node attributes (XovNodePayload).
+void xovfcapi_read_flash_versions(XovPdb *pdb, uint8_t *node);
+uint32_t xovfcapi_get_flash_mpi_pep_versions(XovPdb *pdb, uint8_t *mpi, uint32_t *pep);
+uint32_t xovfcapi_get_flash_mpi_edc_versions(XovPdb *pdb);
+uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *pdb);
+}
+
+// Flash transfers for callers that already hold the flash semaphore.
+uint32_t xov_read_flash_held(XovPdb *pdb, void *buf, uint64_t len, uint64_t start);
+uint32_t xov_write_flash_held(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start);
+
+// The library's sleep: every wait of a retry goes through the test seam.
+void xov_sleep_seconds(uint32_t seconds);
+
+// Chip group tests of the flash code.
+bool xov_is_a_chip(const XovHwInfo *hw);
+bool xov_is_converged_chip(const XovHwInfo *hw);
+bool xov_is_online_update_chip(const XovHwInfo *hw);
+bool xov_is_quad_port_chip(const XovHwInfo *hw);

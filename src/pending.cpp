@@ -35,3 +35,5 @@ ZC_EXPORT uint32_t CoreHandleTargetBeacon(void) { return CORE_FAIL; }
 ZC_EXPORT uint32_t OSSCleanupTopo(void) { return CORE_FAIL; }
 // Waits for the fabric topology scan.
 ZC_EXPORT uint32_t OSSUpdateCoreFabricDevices(void) { return 1; }
+// Waits for the command-line front end's display settings.
+ZC_EXPORT void SetDisplayMode(uint32_t) {}

@@ -222,8 +222,6 @@ static_assert(offsetof(NvmeHostInfo, HostNqn) == 16, "NvmeHostInfo");
 
 // Events of one port: clears the port's events bit; no driver call.
 SDStatus SDDisableAen(uint32_t handle);
-// The value of an NVRAM variable in the caller's copy of an NVRAM image.
-uint32_t SDGetVariableValue(uint32_t handle, const uint8_t *nvram, uint32_t variable_id);
 
 // ---------------------------------------------------------------------------
 // Discovered ports and targets, SCSI pass-through, NVMe targets, port
@@ -340,6 +338,266 @@ SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *info, uint3
 
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
+
+
+// ---------------------------------------------------------------------------
+// Adapter and port properties, congestion statistics and commands, lockdown.
+#include <stddef.h>
+
+// Caller records of the property queries. Packed; the library writes only
+// the fields it names, so callers pass zeroed records.
+#pragma pack(push, 1)
+
+typedef struct DeviceFirmwareProperty {
+    uint8_t FirmwareBytes[3];
+    uint8_t Reserved1[29];
+    uint32_t FirmwareAttributes;         // running firmware attributes, low 32 bits
+    uint32_t ExtendedFirmwareAttributes; // high 32 bits
+} DeviceFirmwareProperty;
+
+// Congestion counters of a port or a target, version 2.
+typedef struct SDScmStatistics {
+    uint64_t CongestionAlarmCount;
+    uint64_t CongestionWarningCount;
+    uint64_t ClearedCongestionCount;
+    uint64_t ThrottledDownCount;
+    uint64_t ThrottledUpCount;
+    uint64_t ReturnedBusyCount;
+    uint64_t BottomOutCount;
+    uint64_t LinkFailureCount;
+    uint64_t LinkUnknownEventCount;
+    uint64_t LossOfSyncCount;
+    uint64_t LossOfSignalCount;
+    uint64_t PrimitiveSeqProtocolErrorCount;
+    uint64_t InvalidTransmissionWordCount;
+    uint64_t InvalidCRCCount;
+    uint64_t LinkDeviceSpecificEventCount;
+    uint64_t DeliveryFailureUnknownCount;
+    uint64_t DeliveryTimeoutCount;
+    uint64_t DeliveryUnableToRouteCount;
+    uint64_t DeliveryFailureDeviceSpecificCount;
+    uint64_t CongestionClearCount; // peer congestion for a target
+    uint64_t CongestionLostCreditCount;
+    uint64_t CongestionCreditStallCount;
+    uint64_t CongestionOversubscriptionCount;
+    uint64_t CongestionDeviceSpecificCount;
+    uint64_t PUNCount;
+    uint64_t PUNClearCount;
+    uint64_t LastValue;
+} SDScmStatistics;
+
+#define SD_SCM_ADDRESS_WWPN 2
+
+typedef struct SDScmAddress {
+    uint16_t AddressType; // must be SD_SCM_ADDRESS_WWPN
+    uint8_t WWPN[8];
+    uint16_t Reserved;
+} SDScmAddress;
+
+// Congestion statistics of a target, version 1; the library writes
+// LinkFailureCount to PeerCongestionDeviceSpecific and the two link event
+// counts at the end.
+typedef struct SDTargetScmStatistics {
+    uint32_t ControllerErrorCount;
+    uint32_t DeviceErrorCount;
+    uint32_t IOCount;
+    uint32_t MegabyteCount;
+    uint32_t LipResetCount;
+    uint32_t InterruptCount;
+    uint32_t LinkFailureCount;
+    uint32_t LossOfSyncCount;
+    uint32_t LossOfSignalCount;
+    uint32_t PrimitiveSeqProtocolErrorCount;
+    uint32_t InvalidTransmissionWordCount;
+    uint32_t InvalidCRCCount;
+    uint32_t DeliveryFailureUnknown;
+    uint32_t DeliveryTimeout;
+    uint32_t DeliveryUnableToRoute;
+    uint32_t DeliveryFailureDeviceSpecific;
+    uint32_t PeerCongestionClear;
+    uint32_t PeerCongestionLostCredit;
+    uint32_t PeerCongestionCreditStall;
+    uint32_t PeerCongestionOversubscription;
+    uint32_t PeerCongestionDeviceSpecific;
+    uint32_t Reserved[5];
+    uint32_t LinkUnknownEvent;
+    uint32_t LinkDeviceSpecificEvent;
+} SDTargetScmStatistics;
+
+typedef struct SDLockdownState {
+    uint32_t Signature;
+    uint32_t ConfigDisableFlags;
+    uint32_t FwUpdateDisableFlags;
+    uint32_t MpiDisableFlags;
+    uint32_t LockdownSupport; // 0x1 configuration, 0x2 firmware update, 0x4 MPI changes disabled
+    uint32_t KZPFwLockdown;
+} SDLockdownState;
+
+// Congestion command: 1-3 reset the counters (0x1 version 1, 0x2 version
+// 2), 4 sets the profile (Value1 control, Value2 policy), 8 reads it back.
+typedef struct SDScmCommand {
+    uint8_t Command;
+    uint8_t Value1;
+    uint8_t Value2;
+} SDScmCommand;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(DeviceChipProperty) == 80, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, DeviceId) == 2, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, SubVendorId) == 4, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, ChipRevision) == 28, "DeviceChipProperty");
+static_assert(offsetof(DeviceChipProperty, PortNumber) == 54, "DeviceChipProperty");
+static_assert(sizeof(DeviceDriverProperty) == 104, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverWord) == 36, "DeviceDriverProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverAttributes) == 52, "DeviceDriverProperty");
+static_assert(sizeof(DeviceNodeProperty) == 388, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, Model) == 88, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, SerialNumber) == 120, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FirmwareVersion) == 184, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, PortInterfaceType) == 250, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, OptionRomFlags) == 260, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, FlashPepVersion) == 288, "DeviceNodeProperty");
+static_assert(sizeof(DevicePortProperty) == 148, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortId) == 8, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortState) == 12, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DiscoveredTargets) == 16, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, DeviceName) == 18, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PortSpeed) == 52, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, SupportedSpeed) == 64, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, PrincipalFabricWWPN) == 68, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, AdjacentFabricWWN) == 76, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmV2Flags) == 110, "DevicePortProperty");
+static_assert(sizeof(DeviceFirmwareProperty) == 40, "DeviceFirmwareProperty");
+static_assert(offsetof(DeviceFirmwareProperty, FirmwareAttributes) == 32, "DeviceFirmwareProperty");
+static_assert(offsetof(DevicePortProperty, LinkState1) == 56, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmCurrentEvents) == 84, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmCongestionEventPeriod) == 96, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, ScmSecondsSinceLastEvent) == 104, "DevicePortProperty");
+static_assert(offsetof(DeviceNodeProperty, VirtualPortId) == 248, "DeviceNodeProperty");
+static_assert(offsetof(DeviceNodeProperty, RunningMpiVersion) == 276, "DeviceNodeProperty");
+static_assert(offsetof(DeviceDriverProperty, DriverData3) == 56, "DeviceDriverProperty");
+static_assert(sizeof(SDScmStatistics) == 216, "SDScmStatistics");
+static_assert(offsetof(SDScmStatistics, LastValue) == 208, "SDScmStatistics");
+static_assert(sizeof(SDScmAddress) == 12, "SDScmAddress");
+static_assert(offsetof(SDScmAddress, WWPN) == 2, "SDScmAddress");
+static_assert(sizeof(SDTargetScmStatistics) == 112, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, LinkFailureCount) == 24, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, PeerCongestionDeviceSpecific) == 80, "SDTargetScmStatistics");
+static_assert(offsetof(SDTargetScmStatistics, LinkUnknownEvent) == 104, "SDTargetScmStatistics");
+static_assert(sizeof(SDLockdownState) == 24, "SDLockdownState");
+static_assert(sizeof(SDScmCommand) == 3, "SDScmCommand");
+#endif
+
+SDStatus SDGetHbaDeviceChipProperty(uint32_t handle, DeviceChipProperty *prop);
+SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProperty *prop);
+SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused, DevicePortProperty *prop);
+SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverProperty *prop);
+SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwareProperty *prop);
+SDStatus SDGetSCMStatistics(uint32_t handle, uint32_t unused, SDScmStatistics *stats);
+SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, SDScmAddress *target, SDScmStatistics *stats);
+SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmAddress *target, SDTargetScmStatistics *stats);
+SDStatus SDSendSCMMgmt(uint32_t handle, uint32_t unused, SDScmCommand *cmd);
+SDStatus SDGetAdapterLockdownState(uint32_t handle, uint32_t unused, SDLockdownState *state);
+
+// ---------------------------------------------------------------------------
+// Quality of service, converged adapters, serdes registers and flash update
+// sessions.
+
+#define SD_ERR_OPTROM_TOO_BIG 0x20000084u
+#define SD_ERR_REGION_NOT_FOUND 0x200000ADu
+#define SD_ERR_SESSION_IN_PROGRESS 0x200000C0u
+#define SD_ERR_SESSION_EXPIRED 0x200000C1u
+#define SD_ERR_NOT_ACTIVATED 0x20000100u
+
+#define SD_FLASH_UPDATE_ONLINE_ACTIVATION 0x4ull
+
+#pragma pack(push, 1)
+
+// One QoS table entry (32 bytes).
+typedef struct SDQosEntry {
+    uint8_t qos[3];
+    uint8_t rsvd0;
+    uint8_t wwpn[8];
+    uint8_t rsvd1[20];
+} SDQosEntry;
+
+// QoS table of SDGetQoS and SDSetQoS; the caller sizes it 4 + 32 * count.
+typedef struct SDQosTable {
+    uint16_t count;
+    uint16_t count_hi; // the driver fills the count as a 32-bit word
+    SDQosEntry entry[1];
+} SDQosTable;
+
+// LUN QoS of one target (272 bytes).
+typedef struct SDLunQos {
+    uint8_t wwpn[8];
+    uint8_t rsvd[8];
+    uint8_t qos[256];
+} SDLunQos;
+
+// The management form of the converged engine request; only the data
+// buffer size and address are read here.
+typedef struct SDCorvoRequest {
+    uint16_t operation;
+    uint32_t param[3];
+    uint32_t total_byte_count;
+    uint64_t data; // address of the data buffer
+} SDCorvoRequest;
+
+#pragma pack(pop)
+
+SDStatus SDGetQoS(uint32_t handle, SDQosTable *table);
+SDStatus SDSetQoS(uint32_t handle, SDQosTable *table);
+SDStatus SDGetLunQosEnable(uint32_t handle, uint32_t reserved, uint8_t *enabled);
+SDStatus SDGetLunQos(uint32_t handle, uint32_t reserved, SDLunQos *lun_qos);
+SDStatus SDSetLunQos(uint32_t handle, uint32_t reserved, SDLunQos *lun_qos);
+
+SDStatus SDGetCnaPortData(uint32_t handle, uint32_t reserved, uint32_t op, void *buf, uint32_t *len);
+SDStatus SDCorvoMgt(uint32_t handle, uint16_t op, SDCorvoRequest *req);
+SDStatus SDGetFCSerDesRegister(uint32_t handle, uint32_t reserved, uint16_t addr, uint16_t *value);
+SDStatus SDSetFCSerDesRegister(uint32_t handle, uint32_t reserved, uint16_t addr, uint16_t value);
+SDStatus SDGetFCSerDesRegisterEx(uint32_t handle, uint32_t reserved, uint32_t addr, uint32_t *value);
+SDStatus SDSetFCSerDesRegisterEx(uint32_t handle, uint32_t reserved, uint32_t addr, uint32_t value);
+
+SDStatus SDGetFlashUpdateCapabilities(uint32_t handle, uint32_t reserved, uint64_t *caps);
+SDStatus SDSendFlashUpdateFWAttributes(uint32_t handle, uint32_t reserved, uint64_t attrs, uint32_t attr_word);
+SDStatus SDStartFlashUpdate(uint32_t handle, uint32_t reserved, int32_t *token);
+SDStatus SDEndFlashUpdate(uint32_t handle, uint32_t reserved, uint32_t token);
+SDStatus SDOnlineActivateFlashUpdate(uint32_t handle);
+
+
+// ---------------------------------------------------------------------------
+// Flash regions, NVRAM and VPD.
+
+#define SD_ERR_INVALID_CONFIG 0x20000104u
+
+// Which image set's copy of each region group is in force: 1 primary,
+// 2 secondary, 0 neither. Callers pass it zeroed.
+#pragma pack(push, 1)
+typedef struct ActiveRegionsInfo {
+    uint8_t ActiveGlobalRegions;
+    uint8_t ActiveBoardConfig;
+    uint8_t ActiveVpdNvram;
+    uint8_t ActiveNpivConfig01;
+    uint8_t ActiveNpivConfig23;
+    uint8_t ActiveNVMeParameters;
+    uint8_t reserved[31];
+} ActiveRegionsInfo;
+#pragma pack(pop)
+
+SDStatus SDGetOptionRomEx(uint32_t handle, uint32_t reserved, void *buffer, uint32_t size, uint32_t region);
+SDStatus SDGetOptionRomLayout(uint32_t handle, uint32_t reserved, uint32_t *layout);
+SDStatus SDGetActiveRegions(uint32_t handle, uint32_t reserved, ActiveRegionsInfo *regions);
+SDStatus SDGetNVRam(uint32_t handle, uint32_t reserved1, uint32_t reserved2, void *buffer, uint32_t size);
+SDStatus SDUpdateNVRam(uint32_t handle, uint32_t options, uint32_t reserved, void *buffer, uint32_t size);
+SDStatus SDGetVpd(uint32_t handle, uint16_t reserved, void *buffer, uint32_t *size);
+SDStatus SDUpdateVpd(uint32_t handle, uint32_t reserved, void *buffer, uint32_t *size);
+uint32_t SDGetVariableValue(uint32_t handle, const void *nvram, uint32_t id);
+SDStatus SDSetVariableValue(uint32_t handle, void *nvram, uint32_t id, uint32_t value);
+SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t reserved);
+SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buffer, uint32_t size, uint32_t region);
 
 #ifdef __cplusplus
 }

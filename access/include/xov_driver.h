@@ -312,6 +312,395 @@ static_assert(kXovFcRecordSize[XOV_CB_MBX_PT - 16] == 208, "size table");
 static_assert(kXovFcRecordSize[XOV_CB_ACTIVE_REGIONS - 16] == 49, "size table");
 
 // ---------------------------------------------------------------------------
+// Property and congestion requests: 45 firmware, 55 port extension, 57 node
+// extension, 68-72 congestion records, 70 lockdown, 73 congestion command.
+#pragma pack(push, 1)
+
+struct XovFirmwareReq { // 45
+    uint64_t host_no;
+    uint8_t fw[198]; // firmware record; bytes 0-2 reach the caller
+    uint32_t status;
+};
+
+struct XovPortExPayload {
+    uint16_t link_state1; // 0
+    uint16_t link_state4; // 2
+    uint8_t rsvd[60];
+};
+
+struct XovPortExReq { // 55
+    uint64_t host_no;
+    XovPortExPayload port;
+    uint32_t status;
+};
+
+struct XovNodeExPayload {
+    uint8_t running_mpi[4]; // major, minor, subminor, spare; 255.255: not running
+    uint8_t running_pep[4];
+    uint8_t rsvd[120];
+};
+
+struct XovNodeExReq { // 57
+    uint64_t host_no;
+    XovNodeExPayload node;
+    uint32_t status;
+};
+
+// Port congestion record, version 1 (192 bytes).
+struct XovPortScmPayload {
+    uint16_t current_events;          // 0
+    uint8_t rsvd0[10];
+    uint16_t li_event_type;           // 12
+    uint8_t rsvd1[2];
+    uint32_t li_threshold;            // 16
+    uint8_t rsvd2[24];
+    uint16_t delivery_reason;         // 44
+    uint8_t rsvd3[62];
+    uint16_t congestion_event_type;   // 108
+    uint8_t rsvd4[2];
+    uint32_t congestion_event_period; // 112: milliseconds
+    uint8_t congestion_severity;      // 116
+    uint8_t rsvd5[15];
+    uint64_t stat_counter1;           // 132: the two counters of the port statistics
+    uint64_t stat_counter2;           // 140
+    uint8_t fabric_connection;        // 148
+    uint8_t rsvd6[43];
+};
+
+struct XovPortScmReq { // 68
+    uint64_t host_no;
+    XovPortScmPayload scm;
+    uint32_t status;
+};
+
+// Target congestion record, version 1 (256 bytes from the WWPN).
+#define XOV_TGT_SCM_V1_COUNTERS 17
+struct XovTargetScmPayload {
+    uint8_t wwpn[8];       // 0 (in)
+    uint8_t events[132];   // 8: event data
+    // 140: link failure, loss of sync, loss of signal, primitive sequence
+    // protocol error, invalid transmission word, invalid CRC, delivery
+    // failure unknown, timeout, unable to route, device-specific, peer
+    // congestion clear, lost credit, credit stall, oversubscription,
+    // device-specific, link unknown event, link device-specific event.
+    uint32_t counters[XOV_TGT_SCM_V1_COUNTERS];
+    uint8_t rsvd[48];      // 208
+};
+
+struct XovTargetScmReq { // 69
+    uint64_t host_no;
+    XovTargetScmPayload scm;
+    uint32_t status;
+};
+
+// Port congestion record, version 2 (280 bytes).
+#define XOV_PORT_SCM_V2_COUNTERS 26
+struct XovPortScmV2Payload {
+    // 0: delivery failure unknown, timeout, unable to route, device-specific;
+    // link unknown event; link failure, loss of sync, loss of signal,
+    // primitive sequence protocol error, invalid transmission word, invalid
+    // CRC, device-specific event; congestion clear, lost credit, credit
+    // stall, oversubscription, device-specific; two further counters;
+    // congestion alarm, warning; cleared congestion, throttled down,
+    // throttled up, returned busy, bottom out.
+    uint64_t counters[XOV_PORT_SCM_V2_COUNTERS];
+    uint8_t fabric_connection;        // 208
+    uint8_t current_state;            // 209
+    uint32_t seconds_since_last_event; // 210
+    uint8_t event_flags;              // 214: 0x4 link integrity, 0x2 delivery events
+    uint8_t v2_byte;                  // 215
+    uint8_t v2_flags;                 // 216
+    uint64_t last_value;              // 217 (unaligned)
+    uint8_t rsvd[55];
+};
+
+struct XovPortScmV2Req { // 71
+    uint64_t host_no;
+    XovPortScmV2Payload scm;
+    uint32_t status;
+};
+
+// Target congestion record, version 2 (272 bytes from the WWPN).
+#define XOV_TGT_SCM_V2_COUNTERS 24
+struct XovTargetScmV2Payload {
+    uint8_t wwpn[8]; // 0 (in)
+    // 8: the port record's counters without alarm and warning; the
+    // congestion counters are the target's peer congestion, the two
+    // further ones its PUN clear and PUN counts.
+    uint64_t counters[XOV_TGT_SCM_V2_COUNTERS];
+    uint8_t rsvd0[8];    // 200
+    uint64_t last_value; // 208
+    uint8_t rsvd1[56];
+};
+
+struct XovTargetScmV2Req { // 72
+    uint64_t host_no;
+    XovTargetScmV2Payload scm;
+    uint32_t status;
+};
+
+struct XovLockdownPayload {
+    uint32_t signature;          // 0
+    uint32_t config_disable;     // 4
+    uint32_t fw_update_disable;  // 8
+    uint32_t mpi_disable;        // 12
+    uint32_t lockdown_support;   // 16: 0x1 config, 0x2 firmware update, 0x4 MPI changes disabled
+    uint32_t kzp_fw_lockdown;    // 20
+    uint8_t rsvd[40];
+};
+
+struct XovLockdownReq { // 70
+    uint64_t host_no;
+    XovLockdownPayload lock;
+    uint32_t status;
+};
+
+// Congestion command block (24 bytes): command, two values, zeros.
+struct XovScmCmdPayload {
+    uint8_t command; // 0: 1-3 reset counters (0x1 version 1, 0x2 version 2), 4 set profile, 8 read profile
+    uint8_t value1;  // 1: profile control (0 driver, 1 NVRAM)
+    uint8_t value2;  // 2: profile policy (0 monitor, 1 conservative, 2 moderate, 3 aggressive)
+    uint8_t rsvd0[13];
+    uint8_t rsvd1[8];
+};
+
+struct XovScmCmdReq { // 73
+    uint64_t host_no;
+    XovScmCmdPayload cmd;
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovFirmwareReq) == 210, "callback 45 record");
+static_assert(sizeof(XovPortExPayload) == 64, "port extension payload");
+static_assert(sizeof(XovPortExReq) == 76, "callback 55 record");
+static_assert(sizeof(XovNodeExPayload) == 128, "node extension payload");
+static_assert(sizeof(XovNodeExReq) == 140, "callback 57 record");
+static_assert(sizeof(XovPortScmPayload) == 192, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, li_event_type) == 12, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, li_threshold) == 16, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, delivery_reason) == 44, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, congestion_event_type) == 108, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, congestion_event_period) == 112, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, congestion_severity) == 116, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, stat_counter1) == 132, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, stat_counter2) == 140, "port congestion payload");
+static_assert(offsetof(XovPortScmPayload, fabric_connection) == 148, "port congestion payload");
+static_assert(sizeof(XovPortScmReq) == 204, "callback 68 record");
+static_assert(sizeof(XovTargetScmPayload) == 256, "target congestion payload");
+static_assert(offsetof(XovTargetScmPayload, counters) == 140, "target congestion payload");
+static_assert(sizeof(XovTargetScmReq) == 268, "callback 69 record");
+static_assert(sizeof(XovPortScmV2Payload) == 280, "port congestion payload v2");
+static_assert(offsetof(XovPortScmV2Payload, fabric_connection) == 208, "port congestion payload v2");
+static_assert(offsetof(XovPortScmV2Payload, seconds_since_last_event) == 210, "port congestion payload v2");
+static_assert(offsetof(XovPortScmV2Payload, v2_flags) == 216, "port congestion payload v2");
+static_assert(offsetof(XovPortScmV2Payload, last_value) == 217, "port congestion payload v2");
+static_assert(sizeof(XovPortScmV2Req) == 292, "callback 71 record");
+static_assert(sizeof(XovTargetScmV2Payload) == 272, "target congestion payload v2");
+static_assert(offsetof(XovTargetScmV2Payload, counters) == 8, "target congestion payload v2");
+static_assert(offsetof(XovTargetScmV2Payload, last_value) == 208, "target congestion payload v2");
+static_assert(sizeof(XovTargetScmV2Req) == 284, "callback 72 record");
+static_assert(sizeof(XovLockdownPayload) == 64, "lockdown payload");
+static_assert(sizeof(XovLockdownReq) == 76, "callback 70 record");
+static_assert(sizeof(XovScmCmdPayload) == 24, "congestion command payload");
+static_assert(offsetof(XovScmCmdReq, cmd.rsvd1) == 24, "callback 73 record");
+static_assert(sizeof(XovScmCmdReq) == 36, "callback 73 record");
+static_assert(kXovFcRecordSize[XOV_CB_FIRMWARE - 16] == sizeof(XovFirmwareReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PORT_EX - 16] == sizeof(XovPortExReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_NODE_EX - 16] == sizeof(XovNodeExReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PORT_SCM - 16] == sizeof(XovPortScmReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_TARGET_SCM - 16] == sizeof(XovTargetScmReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LOCKDOWN - 16] == sizeof(XovLockdownReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PORT_SCM_V2 - 16] == sizeof(XovPortScmV2Req), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_TARGET_SCM_V2 - 16] == sizeof(XovTargetScmV2Req), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_SCM_MGMT - 16] == sizeof(XovScmCmdReq), "size table");
+
+// ---------------------------------------------------------------------------
+// Quality of service, converged adapter, serdes and flash update records.
+
+#define XOV_QOS_CFG_DATA 32768u
+#define XOV_NPIV_QOS_CFG_DATA 84u
+#define XOV_NPIV_QOS_PERF_DATA 48u
+#define XOV_NPIV_QOS_PERF_OFFSET 36u // within the configuration area
+#define XOV_NPIV_QOS_LIST_DATA 8200u
+#define XOV_QOS_DATA 262148u
+#define XOV_LUN_QOS_COUNT 256u
+#define XOV_CNA_PORT_DATA 128u
+#define XOV_CNA_BLOCK 4096u
+
+#pragma pack(push, 1)
+
+struct XovQosCfgReq { // 28: FCP priority configuration
+    uint64_t host_no;
+    uint32_t op;     // 0 disable, 1 enable, 2 read, 3 write
+    uint64_t length; // 12
+    uint8_t data[XOV_QOS_CFG_DATA]; // 20
+    uint32_t status; // 32788
+};
+
+struct XovNpivQosReq { // 52: configuration at 12, performance at 48 (the same area)
+    uint64_t host_no;
+    uint32_t op; // 2 write, 3 read, 4 enable, 5 disable, 6 performance
+    uint8_t data[XOV_NPIV_QOS_CFG_DATA];
+    uint32_t status; // 96
+};
+
+struct XovNpivQosListReq { // 50
+    uint64_t host_no;
+    uint8_t data[XOV_NPIV_QOS_LIST_DATA];
+    uint32_t status; // 8208
+};
+
+struct XovQosDataReq { // 56: QoS table; data starts with the 16-bit entry count
+    uint64_t host_no;
+    uint64_t length; // 8
+    uint8_t data[XOV_QOS_DATA]; // 16
+    uint32_t status; // 262164
+};
+
+struct XovLunQosReq { // 64 write, 65 read
+    uint64_t host_no;
+    uint8_t wwpn[8];  // 8
+    uint8_t rsvd[8];  // 16
+    uint8_t qos[XOV_LUN_QOS_COUNT]; // 24
+    uint32_t status;  // 280
+};
+
+struct XovLunQosEnableReq { // 66
+    uint64_t host_no;
+    uint8_t enabled; // 8
+    uint32_t status; // 9, unaligned
+};
+
+struct XovSerdesReq { // 54: command 1 read, 2 write
+    uint64_t host_no;
+    uint16_t cmd;
+    uint16_t addr;
+    uint16_t data;
+    uint32_t status;
+};
+
+struct XovCnaPortReq { // CNA 16
+    uint64_t host_no;
+    uint8_t data[XOV_CNA_PORT_DATA];
+    uint32_t status;
+};
+
+struct XovCnaVersionEntry {
+    uint16_t code;  // 0x40 MPI, 0x45 EDC
+    uint16_t rsvd;
+    uint16_t valid; // 1 when present
+    uint16_t length;
+    uint8_t version[16];
+};
+
+struct XovCnaVersionsReq { // CNA 17
+    uint64_t host_no;
+    uint8_t rsvd0[8];
+    XovCnaVersionEntry mpi; // 16
+    XovCnaVersionEntry edc; // 40
+    uint8_t rsvd1[24];
+    uint32_t status; // 88
+};
+
+struct XovCnaBlockReq { // CNA 18 DCBX, CNA 19 XGMAC statistics
+    uint64_t host_no;
+    uint8_t data[XOV_CNA_BLOCK];
+    uint32_t status;
+};
+
+struct XovSerdesExReq { // CNA 20
+    uint64_t host_no;
+    uint16_t cmd;
+    uint32_t addr;
+    uint32_t data;
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovQosCfgReq) == 32792, "callback 28 record");
+static_assert(offsetof(XovQosCfgReq, length) == 12 && offsetof(XovQosCfgReq, data) == 20, "callback 28 fields");
+static_assert(offsetof(XovQosCfgReq, status) == 32788, "callback 28 status");
+static_assert(sizeof(XovNpivQosReq) == 100 && offsetof(XovNpivQosReq, data) == 12, "callback 52 record");
+static_assert(offsetof(XovNpivQosReq, data) + XOV_NPIV_QOS_PERF_OFFSET == 48, "callback 52 performance");
+static_assert(offsetof(XovNpivQosReq, status) == 96, "callback 52 status");
+static_assert(sizeof(XovNpivQosListReq) == 8212 && offsetof(XovNpivQosListReq, status) == 8208, "callback 50");
+static_assert(sizeof(XovQosDataReq) == 262168 && offsetof(XovQosDataReq, data) == 16, "callback 56 record");
+static_assert(offsetof(XovQosDataReq, status) == 262164, "callback 56 status");
+static_assert(sizeof(XovLunQosReq) == 284 && offsetof(XovLunQosReq, qos) == 24, "callback 64 record");
+static_assert(offsetof(XovLunQosReq, status) == 280, "callback 64 status");
+static_assert(sizeof(XovLunQosEnableReq) == 13 && offsetof(XovLunQosEnableReq, status) == 9, "callback 66");
+static_assert(sizeof(XovSerdesReq) == 18, "callback 54 record");
+static_assert(sizeof(XovCnaPortReq) == 140, "CNA 16 record");
+static_assert(sizeof(XovCnaVersionEntry) == 24, "CNA version entry");
+static_assert(offsetof(XovCnaVersionsReq, mpi) == 16 && offsetof(XovCnaVersionsReq, edc) == 40, "CNA 17 entries");
+static_assert(sizeof(XovCnaVersionsReq) == 92, "CNA 17 record");
+static_assert(sizeof(XovCnaBlockReq) == 4108, "CNA 18 and 19 records");
+static_assert(sizeof(XovSerdesExReq) == 22, "CNA 20 record");
+static_assert(kXovFcRecordSize[XOV_CB_QOS - 16] == sizeof(XovQosCfgReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_NPIV_QOS - 16] == sizeof(XovNpivQosReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_NPIV_QOS_LIST - 16] == sizeof(XovNpivQosListReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_QOS_DATA - 16] == sizeof(XovQosDataReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LUN_QOS_SET - 16] == sizeof(XovLunQosReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LUN_QOS_GET - 16] == sizeof(XovLunQosReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LUN_QOS_ENABLE - 16] == sizeof(XovLunQosEnableReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_SERDES_REG - 16] == sizeof(XovSerdesReq), "size table");
+static_assert(kXovCnaRecordSize[XOV_CNA_CB_PORT - 16] == sizeof(XovCnaPortReq), "size table");
+static_assert(kXovCnaRecordSize[XOV_CNA_CB_VERSIONS - 16] == sizeof(XovCnaVersionsReq), "size table");
+static_assert(kXovCnaRecordSize[XOV_CNA_CB_DCBX - 16] == sizeof(XovCnaBlockReq), "size table");
+static_assert(kXovCnaRecordSize[XOV_CNA_CB_SERDES_EX - 16] == sizeof(XovSerdesExReq), "size table");
+
+// ---------------------------------------------------------------------------
+// NVRAM, VPD, region activation and active regions (callbacks 23-27, 67).
+
+#pragma pack(push, 1)
+
+#define XOV_NVRAM_DATA_MAX 4096u
+
+struct XovNvramReq { // 23, 24, 25 and 26
+    uint64_t host_no;
+    uint32_t length; // in: bytes to read or write; out (VPD read): bytes returned
+    uint8_t rsvd[4];
+    uint8_t data[XOV_NVRAM_DATA_MAX];
+    uint32_t status;
+};
+
+struct XovActivateReq { // 27
+    uint64_t host_no;
+    uint8_t code; // activation code 1 to 5
+    uint8_t pad[3];
+    uint32_t status;
+};
+
+#define XOV_ACTIVE_SELECTORS 6
+
+struct XovActiveRegionsReq { // 67
+    uint64_t host_no;
+    uint8_t selectors[XOV_ACTIVE_SELECTORS]; // global, board config, VPD/NVRAM, NPIV 0/1, NPIV 2/3, NVMe
+    uint8_t rsvd[31];
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(offsetof(XovNvramReq, length) == 8, "nvram record length");
+static_assert(offsetof(XovNvramReq, data) == 16, "nvram record data");
+static_assert(offsetof(XovNvramReq, status) == 4112, "nvram record status");
+static_assert(sizeof(XovNvramReq) == 4116, "callback 23 record");
+static_assert(offsetof(XovActivateReq, code) == 8, "activation record code");
+static_assert(sizeof(XovActivateReq) == 16, "callback 27 record");
+static_assert(offsetof(XovActiveRegionsReq, selectors) == 8, "active regions selectors");
+static_assert(offsetof(XovActiveRegionsReq, status) == 45, "active regions status");
+static_assert(sizeof(XovActiveRegionsReq) == 49, "callback 67 record");
+static_assert(kXovFcRecordSize[XOV_CB_NVRAM_READ - 16] == sizeof(XovNvramReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_VPD_WRITE - 16] == sizeof(XovNvramReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_ACTIVATE_REGION - 16] == sizeof(XovActivateReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_FLASH_WRITE - 16] == sizeof(XovFlashReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_ACTIVE_REGIONS - 16] == sizeof(XovActiveRegionsReq), "size table");
+
+// ---------------------------------------------------------------------------
 // Discovered ports and targets, SCSI and NVMe pass-through, port summary,
 // firmware dump, i2c transfers, port parameters and secure ports.
 

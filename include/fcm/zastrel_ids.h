@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+// The access library's fixed library identifier: its name to the SNIA
+// common library and its registration in /etc/hba.conf.
+#define ZASTREL_HBA_LIBRARY_NAME "com.zastrel.xovnlx"
+
 // Vendor and OUI.
 #define ZASTREL_PCI_VENDOR_ID 0xF5C1u
 #define ZASTREL_OUI_0 0x0Au // locally administered, never assigned
@@ -177,24 +181,67 @@ inline ChipGroup chip_group(uint16_t dev)
 // Adapters with four ports.
 inline constexpr uint16_t kQuadPortChips[3] = {ZDEV_32G_F2, ZDEV_64G_T3, ZDEV_64G_T3X};
 
-// Adapter sets of the access library's property family.
-// Extended-data adapters: the 64G family and six ids of the 16/32G family.
+// Adapter sets of the property and congestion requests.
+// The 64G family: all eleven ids (the management core's Tulp test).
+inline constexpr IdPattern kTulpChips[4] = {
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0}, {ZDEV_64G_SINGLE, 0, 0},
+};
+
+// Extended node and port data (running and flash MPI/PEP versions,
+// congestion blocks of the port record): the 64G family and the six
+// Fenok ids of the 16/32G family.
 inline constexpr IdPattern kExtendedDataChips[6] = {
     {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
     {ZDEV_64G_SINGLE, 0, 0},  {ZDEV_32G_F1, 0x0300, 0}, {ZDEV_32G_F2, 0x0100, 0},
 };
-// Adapters that set a link speed per target: 29 ids in 14 tests.
+
+// Option-ROM and firmware versions of the node record read from flash.
+inline constexpr IdPattern kFlashVersionChips[2] = {{ZDEV_CNA_G2_V9M, 0, 0}, {ZDEV_CNA_G3_K901, 0, 0}};
+
+// Per-target link speed: 29 ids of the 4G and newer FC chips and of the
+// converged chips, in 14 tests.
 inline constexpr IdPattern kIidmaChips[14] = {
-    {ZDEV_4G_OEM_A, 0x0050, 0},   {ZDEV_4G_EXTRA, 0, 0},       {ZDEV_8G_A, 0, ZDEV_8G_B},
-    {ZDEV_CNA_10G_A, 0, ZDEV_CNA_10G_B}, {ZDEV_CNA_G2_A, 0, 0}, {ZDEV_CNA_G3_FC, 0x0800, 0},
-    {ZDEV_CNA_G3_K901, 0, 0},     {ZDEV_CNA_G3_D, 0, 0},       {ZDEV_16G_A, 0x0800, 0},
-    {ZDEV_32G_B1, 0x0200, 0},     {ZDEV_32G_B2, 0x0100, 0},    {ZDEV_32G_F1, 0x0110, 0},
-    {ZDEV_64G_T1, 0x0108, 0},     {ZDEV_64G_SINGLE, 0, 0},
+    {ZDEV_4G_OEM_A, 0x0050, 0}, {ZDEV_4G_EXTRA, 0, 0},     {ZDEV_8G_A, 0, ZDEV_8G_B},
+    {ZDEV_CNA_G2_A, 0, 0},      {ZDEV_CNA_G3_K901, 0, 0},  {ZDEV_CNA_G3_FC, 0x0800, 0},
+    {ZDEV_CNA_G3_D, 0, 0},      {ZDEV_CNA_G4_K904, 0, 0},  {ZDEV_16G_A, 0x0800, 0},
+    {ZDEV_32G_B1, 0x0200, 0},   {ZDEV_32G_B2, 0x0100, 0},  {ZDEV_32G_F1, 0x0300, 0},
+    {ZDEV_32G_F2, 0x0100, 0},   {ZDEV_64G_T1, 0x0108, 0},
 };
-// Adapters that report secure (encrypted) remote ports: the 64G family.
-inline constexpr IdPattern kSecurePortChips[4] = {
-    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0}, {ZDEV_64G_SINGLE, 0, 0},
+
+// Secure port information: the 64G family.
+inline constexpr const IdPattern (&kSecurePortChips)[4] = kTulpChips;
+
+// The per-function group: 17 ids whose QoS regions follow the PCI function
+// and whose ports carry congestion management (the SCM group).
+inline constexpr IdPattern kPerFunctionChips[6] = {
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+    {ZDEV_64G_SINGLE, 0, 0},  {ZDEV_32G_F1, 0x0300, 0}, {ZDEV_32G_F2, 0x0100, 0},
 };
+inline constexpr const IdPattern (&kScmChips)[6] = kPerFunctionChips;
+
+// Adapter lockdown: the SCM group and three Brandol ids.
+inline constexpr IdPattern kLockdownChips[8] = {
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+    {ZDEV_64G_SINGLE, 0, 0},  {ZDEV_32G_F1, 0x0300, 0}, {ZDEV_32G_F2, 0x0100, 0},
+    {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0, 0},
+};
+
+// Quality of service: the adapters whose QoS regions follow the PCI
+// function (the A-late and Tulp chips), the QoS-table adapters (those and
+// four more) and the LUN QoS adapters (those and one more).
+#define ZASTREL_QOS_PER_FUNCTION_IDS                                                            \
+    {ZDEV_32G_B1, 0, 0}, {ZDEV_32G_B1X, 0, 0}, {ZDEV_32G_B2, 0, 0}, {ZDEV_32G_B2X, 0, 0},       \
+        {ZDEV_32G_F1, 0, 0}, {ZDEV_32G_F2, 0, 0}, {ZDEV_64G_T1, 0, 0}, {ZDEV_64G_T1A, 0, 0},    \
+        {ZDEV_64G_T1B, 0, 0}, {ZDEV_64G_T1C, 0, 0}, {ZDEV_64G_T2, 0, 0}, {ZDEV_64G_T2A, 0, 0},  \
+        {ZDEV_64G_T2B, 0, 0}, {ZDEV_64G_T2C, 0, 0}, {ZDEV_64G_T3, 0, 0}, {ZDEV_64G_T3X, 0, 0},  \
+        {ZDEV_64G_SINGLE, 0, 0}
+inline constexpr IdPattern kQosPerFunctionChips[17] = {ZASTREL_QOS_PER_FUNCTION_IDS};
+inline constexpr IdPattern kQosTableChips[21] = {
+    ZASTREL_QOS_PER_FUNCTION_IDS,  {ZDEV_16G_A, 0, 0},  {ZDEV_16G_B, 0, 0},
+    {ZDEV_CNA_G3_FC, 0, 0},        {ZDEV_32G_F1X, 0, 0},
+};
+inline constexpr IdPattern kLunQosChips[18] = {ZASTREL_QOS_PER_FUNCTION_IDS, {ZDEV_16G_A, 0, 0}};
+#undef ZASTREL_QOS_PER_FUNCTION_IDS
 
 } // namespace zastrel
 #endif

@@ -218,6 +218,7 @@ void read_faults(const json &root, Description &d)
             r.status = get_num<uint32_t>(c, "status", 0);
         }
         r.delay_ms = get_num<uint32_t>(c, "delay_ms", 0);
+        r.answer = get_num<uint8_t>(c, "answer", 0) != 0;
         r.count = read_count(c);
         d.rules.push_back(r);
     }

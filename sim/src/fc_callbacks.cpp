@@ -1,8 +1,15 @@
 // FC callbacks answered from the adapter description: 16 host count,
 // 17 host number, 18 node, 19 port, 20 PCI, 21 flash read, 44 driver,
-// 58 flash update capabilities; the discovery, SCSI, NVMe and port data
-// ids go to their own files (sim_targets.h). Every other id: not supported (27).
+// 58 flash update capabilities; QoS (fc_qos.cpp), serdes registers
+// (cna_callbacks.cpp), 22 to 27 and 67 (fc_flash.h), the discovery, SCSI,
+// NVMe and port data ids (sim_targets.h) and the ids of the files listed
+// in kAnswerLookups. Every other id: not supported (27).
 #include "fc_callbacks.h"
+
+#include "cna_callbacks.h"
+#include "fc_qos.h"
+
+#include "fc_flash.h"
 
 #include "flash_image.h"
 #include "sim_targets.h"
@@ -187,8 +194,23 @@ uint32_t flash_update_caps(const Description &d, const Host &h, const Adapter &a
 
 } // namespace
 
+// Answers kept in other files, asked in turn.
+HostAnswer (*const kAnswerLookups[])(uint64_t) = {
+    property_answer, // fc_properties.cpp
+    scm_answer,      // fc_scm.cpp
+};
+
+static HostAnswer other_answer(uint64_t id)
+{
+    for (auto lookup : kAnswerLookups)
+        if (HostAnswer a = lookup(id))
+            return a;
+    return nullptr;
+}
+
 uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
 {
+    HostAnswer other = other_answer(id);
     switch (id) {
     case XOV_CB_HOST_COUNT:
         return host_count(d, rec, size);
@@ -215,9 +237,26 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
     case XOV_CB_FLASH_READ:
     case XOV_CB_DRIVER:
     case XOV_CB_FLASH_UPDATE_CAPS:
+    case XOV_CB_QOS:
+    case XOV_CB_NPIV_QOS_LIST:
+    case XOV_CB_NPIV_QOS:
+    case XOV_CB_SERDES_REG:
+    case XOV_CB_QOS_DATA:
+    case XOV_CB_LUN_QOS_SET:
+    case XOV_CB_LUN_QOS_GET:
+    case XOV_CB_LUN_QOS_ENABLE:
+    case XOV_CB_FLASH_WRITE:
+    case XOV_CB_NVRAM_READ:
+    case XOV_CB_NVRAM_WRITE:
+    case XOV_CB_VPD_READ:
+    case XOV_CB_VPD_WRITE:
+    case XOV_CB_ACTIVATE_REGION:
+    case XOV_CB_ACTIVE_REGIONS:
         break;
     default:
-        return kStatusNotSupported;
+        if (other == nullptr)
+            return kStatusNotSupported;
+        break;
     }
 
     uint64_t host_no;
@@ -227,6 +266,8 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         return kStatusNoHost;
     const Adapter &a = *d.adapters[h->adapter];
     try {
+        if (other != nullptr)
+            return other(d, *h, a, rec, size);
         switch (id) {
         case XOV_CB_NODE: return node(*h, a, rec, size);
         case XOV_CB_PORT: return port(*h, rec, size);
@@ -234,6 +275,21 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         case XOV_CB_FLASH_READ: return flash_read(d, a, rec, size);
         case XOV_CB_DRIVER: return driver(*h, a, rec, size);
         case XOV_CB_FLASH_UPDATE_CAPS: return flash_update_caps(d, *h, a, rec, size);
+        case XOV_CB_QOS: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_NPIV_QOS_LIST: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_NPIV_QOS: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_SERDES_REG: return answer_fc_serdes(d, a, rec, size);
+        case XOV_CB_QOS_DATA: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_LUN_QOS_SET: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_LUN_QOS_GET: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_LUN_QOS_ENABLE: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_FLASH_WRITE: return answer_flash_write(d, a, rec, size);
+        case XOV_CB_NVRAM_READ: return answer_nvram_read(d, *h, a, rec, size);
+        case XOV_CB_NVRAM_WRITE: return answer_nvram_write(d, *h, rec, size);
+        case XOV_CB_VPD_READ: return answer_vpd_read(d, *h, a, rec, size);
+        case XOV_CB_VPD_WRITE: return answer_vpd_write(d, *h, rec, size);
+        case XOV_CB_ACTIVATE_REGION: return answer_activate_region(d, *h, rec, size);
+        case XOV_CB_ACTIVE_REGIONS: return answer_active_regions(*h, a, rec, size);
         }
     } catch (const std::exception &e) {
         fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());

@@ -10,4 +10,15 @@ namespace xovsim {
 // does not answer yet).
 uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t size);
 
+// Answers of one host's callback that live in files of their own. A lookup
+// gives null for an id that is not its own.
+using HostAnswer = uint32_t (*)(const Description &d, const Host &h, const Adapter &a, uint8_t *rec,
+                                uint32_t size);
+HostAnswer property_answer(uint64_t id); // fc_properties.cpp: 45, 55, 57
+HostAnswer scm_answer(uint64_t id);      // fc_scm.cpp: 68-73
+
+// The port object to read a key from: the port's own, or for a virtual
+// port without the key its physical port's.
+const json &port_keys(const Description &d, const Host &h, const char *key);
+
 } // namespace xovsim

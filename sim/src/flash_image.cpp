@@ -3,6 +3,7 @@
 // written over it; and the overlays of flash writes kept in the state file.
 #include "flash_image.h"
 
+#include "flash_content.h"
 #include "json_values.h"
 
 #include <string.h>
@@ -114,6 +115,8 @@ void write_blobs(const json &flash, const std::string &base_dir, std::vector<uin
             if (!in)
                 throw std::runtime_error("cannot read blob file " + file);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } else if (b.contains("content")) {
+            bytes = build_content(b["content"]);
         } else {
             bytes = parse_hex(get_text(b, "hex", ""), "hex");
         }

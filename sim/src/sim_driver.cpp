@@ -4,6 +4,7 @@
 #include "xovsim.h"
 
 #include "call_trace.h"
+#include "cna_callbacks.h"
 #include "faults.h"
 #include "fc_callbacks.h"
 #include "flash_image.h"
@@ -129,13 +130,15 @@ extern "C" uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_
         if (f->transport != 0)
             return f->transport; // the record is not touched
         if (f->has_status) {
+            if (f->answer && !cna)
+                (void)answer_fc(*d, callback_id, bytes, size);
             write_status(cna, callback_id, bytes, size, f->status);
             return 0;
         }
         // A delay alone: answer late.
     }
 
-    uint32_t status = cna ? kStatusNotSupported : answer_fc(*d, callback_id, bytes, size);
+    uint32_t status = cna ? answer_cna(*d, callback_id, bytes, size) : answer_fc(*d, callback_id, bytes, size);
     write_status(cna, callback_id, bytes, size, status);
     return 0;
 }

@@ -83,6 +83,7 @@ struct FaultRule {
     bool has_status = false;
     uint32_t status = 0;
     uint32_t delay_ms = 0;
+    bool answer = false; // with a status: fill the record first
     int64_t count = -1; // -1: every call
 };
 

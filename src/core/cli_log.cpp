@@ -1,11 +1,13 @@
 // The command-line core's log facility: the debug log that feeds the
 // library log file, console messages to the command-line log file or the
 // standard streams, the discarded console sinks and the trace file name.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <string.h>
 
 #include "../cli/cli.h"
-#include "../zelta/zelta_log.h"
+#include "../zelta/zelta.h"
 #include "core.h"
 
 uint32_t g_CoreEnableDebugMessage = 0;
@@ -122,7 +124,28 @@ ZC_EXPORT uint32_t WEXOInitializeLogFile(const char *mode)
         fclose(g_fp);
         g_fp = nullptr;
     }
-    g_fp = fopen(g_LogFileName, mode);
+    // The file is the library log in /var/tmp: never open it through a link.
+    int flags = O_NOFOLLOW | O_CLOEXEC;
+    bool plus = strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r':
+        flags |= plus ? O_RDWR : O_RDONLY;
+        break;
+    case 'w':
+        flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        break;
+    default:
+        return 1;
+    }
+    int fd = open(g_LogFileName, flags, 0644);
+    if (fd < 0)
+        return 1;
+    g_fp = fdopen(fd, mode);
+    if (g_fp == nullptr)
+        close(fd);
     return g_fp != nullptr ? 0 : 1;
 }
 

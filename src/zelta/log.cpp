@@ -1,50 +1,216 @@
 // The library log file: one line per open, write and close in append mode,
-// so the file may be read, moved or removed while the library runs.
+// so the file may be read, moved or removed while the library runs. The
+// files live in /var/tmp, where anyone may plant a link, so they are never
+// opened through one.
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
 
 #include <fcm/seams.h>
 
-#include "../core/core.h"
-#include "zelta_log.h"
+#include "../cli/cli.h"
+#include "zelta.h"
 
 char messagesfile[512];
 char oldmessagesfile[512];
+int32_t gTraceLevel = 8;
+
+static const struct {
+    int64_t type;
+    const char *word;
+} kMessageTypes[] = {
+    {ZLOG_INFO, "Info"},       {ZLOG_WARNING, "Warning"}, {ZLOG_ERROR, "Error"},
+    {ZLOG_DEBUG, "Debug"},     {ZLOG_PROFILE, "Profile"},
+};
 
 ZC_EXPORT const char *TranslateMessageTypeToString(int64_t type)
 {
-    switch (type) {
-    case 1:
-        return "Info";
-    case 2:
-        return "Warning";
-    case 3:
-        return "Error";
-    case 100:
-        return "Debug";
-    case 200:
-        return "Profile";
-    default:
-        return "Unknown";
-    }
+    for (const auto &row : kMessageTypes)
+        if (row.type == type)
+            return row.word;
+    return "Unknown";
 }
 
 ZC_EXPORT void InitializeLogMessageFile(void)
 {
-    snprintf(messagesfile, sizeof(messagesfile), "%s", fcm::path("/var/tmp/zelta.log").c_str());
-    snprintf(oldmessagesfile, sizeof(oldmessagesfile), "%s", fcm::path("/var/tmp/zelta_prev.log").c_str());
+    core_copy(messagesfile, sizeof(messagesfile), fcm::path("/var/tmp/zelta.log").c_str());
+    core_copy(oldmessagesfile, sizeof(oldmessagesfile), fcm::path("/var/tmp/zelta_prev.log").c_str());
+}
+
+ZC_EXPORT int32_t RenameLogFile(const char *current, const char *previous)
+{
+    if (current == nullptr || previous == nullptr)
+        return -1;
+    unlink(previous);
+    if (rename(current, previous) != 0)
+        return errno == ENOENT ? 0 : -1;
+    return 0;
+}
+
+// Opens a log file for writing without following a link at its name.
+static int open_log(const char *path, int flags)
+{
+    return open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0644);
+}
+
+ZC_EXPORT void OpenCoreMessagesFile(void)
+{
+    if (messagesfile[0] == '\0')
+        return;
+    int fd = open_log(messagesfile, O_TRUNC);
+    if (fd >= 0)
+        close(fd);
+}
+
+ZC_EXPORT uint32_t IsFileSizeWithinLimit(const char *path, int64_t limit)
+{
+    if (path == nullptr)
+        return 1;
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return 1; // nothing there to be too large
+    return (int64_t)st.st_size < limit ? 1 : 0;
+}
+
+ZC_EXPORT char *zeltaGetTimeStamp(char *buf, size_t size)
+{
+    if (buf == nullptr || size == 0)
+        return nullptr;
+    buf[0] = '\0';
+    if (size < 13)
+        return buf;
+    struct timeval tv;
+    if (gettimeofday(&tv, nullptr) != 0)
+        return buf;
+    time_t secs = tv.tv_sec;
+    struct tm tm;
+    char cal[32];
+    if (localtime_r(&secs, &tm) == nullptr || asctime_r(&tm, cal) == nullptr)
+        return buf;
+    // asctime's text holds the time of day at 11..18.
+    snprintf(buf, size, "%8.8s.%3.3lu", cal + 11, (unsigned long)(tv.tv_usec / 1000));
+    return buf;
+}
+
+ZC_EXPORT char *MakeLogFormat(const char *file, int32_t line, const char *fmt)
+{
+    if (fmt == nullptr)
+        return nullptr;
+    char stamp[13];
+    zeltaGetTimeStamp(stamp, sizeof(stamp));
+    if (file == nullptr) {
+        size_t n = strlen(stamp) + strlen(fmt) + 2;
+        char *out = static_cast<char *>(calloc(1, n));
+        if (out != nullptr)
+            snprintf(out, n, "%s:%s", stamp, fmt);
+        return out;
+    }
+    const char *slash = strrchr(file, '/');
+    const char *base = slash != nullptr ? slash + 1 : file;
+    int n = snprintf(nullptr, 0, "%s:%s(%04d):%s", stamp, base, line, fmt);
+    if (n < 0)
+        return nullptr;
+    char *out = static_cast<char *>(calloc(1, (size_t)n + 1));
+    if (out != nullptr)
+        snprintf(out, (size_t)n + 1, "%s:%s(%04d):%s", stamp, base, line, fmt);
+    return out;
 }
 
 ZC_EXPORT uint32_t OSSLogMessage2(int32_t type, const char *text)
 {
     if (messagesfile[0] == '\0')
         return 1;
-    FILE *f = fopen(messagesfile, "a");
-    if (f == nullptr)
+    int fd = open_log(messagesfile, O_APPEND);
+    if (fd < 0)
         return 1;
+    FILE *f = fdopen(fd, "a");
+    if (f == nullptr) {
+        close(fd);
+        return 1;
+    }
     fprintf(f, "%s: %s\n", TranslateMessageTypeToString(type), text ? text : "");
     fclose(f);
     return 1;
 }
 
 ZC_EXPORT uint32_t WEXOOSSLogMessage(int32_t type, const char *text) { return OSSLogMessage2(type, text); }
+
+static void log_text_v(int32_t type, const char *fmt, va_list ap)
+{
+    char text[512];
+    vsnprintf(text, sizeof(text), fmt, ap);
+    OSSLogMessage2(type, text);
+}
+
+ZC_EXPORT void LogMessage(int32_t type, const char *fmt, ...)
+{
+    if (fmt == nullptr)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    log_text_v(type, fmt, ap);
+    va_end(ap);
+}
+
+// A levelled line: the prefixed format is used once with the arguments;
+// the finished text is written as it is, never read as a format again.
+static void log_levelled(int32_t type, const char *file, int32_t line, const char *fmt, va_list ap)
+{
+    char text[1024];
+    char *prefixed = MakeLogFormat(file, line, fmt);
+    if (prefixed == nullptr) {
+        core_copy(text, sizeof(text), "zeltaReFormat Failed");
+    } else {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        vsnprintf(text, sizeof(text), prefixed, ap);
+#pragma GCC diagnostic pop
+        free(prefixed);
+    }
+    LogMessage(type, "%s", text);
+}
+
+#define LEVELLED(name, type, bit)                                                                            \
+    ZC_EXPORT void name(const char *file, int32_t line, const char *fmt, ...)                                \
+    {                                                                                                        \
+        if (fmt == nullptr || (bit != 0 && ((gTraceLevel & 0xFF) & bit) == 0))                               \
+            return;                                                                                          \
+        va_list ap;                                                                                          \
+        va_start(ap, fmt);                                                                                   \
+        log_levelled(type, file, line, fmt, ap);                                                             \
+        va_end(ap);                                                                                          \
+    }
+
+LEVELLED(LogError, ZLOG_ERROR, ZTRACE_ERROR)
+LEVELLED(LogWarning, ZLOG_WARNING, ZTRACE_WARNING)
+LEVELLED(LogInfo, ZLOG_INFO, ZTRACE_INFO)
+LEVELLED(LogDebug, ZLOG_DEBUG, 0)
+#undef LEVELLED
+
+void zelta_ApplyTraceLevel(int32_t level)
+{
+    if (level == 0) {
+        SetCoreEnableDebugMessage(0);
+        CoreSetQuietMode(1);
+        SetDisplayMode(1);
+        return;
+    }
+    gTraceLevel = level;
+    if (guInRefreshData == 0 && (level & ZTRACE_INFO) != 0) {
+        InitializeLogMessageFile();
+        RenameLogFile(messagesfile, oldmessagesfile);
+        OpenCoreMessagesFile();
+    }
+    if ((level & ZTRACE_CORE_LOG) != 0) {
+        SetLogFileName(messagesfile);
+        WEXOInitializeLogFile("a+");
+        SetCoreEnableDebugMessage(1);
+    }
+}

@@ -2,7 +2,7 @@
 #include <regex>
 
 #include "../../src/cli/cli.h"
-#include "../../src/zelta/zelta_log.h"
+#include "../../src/zelta/zelta.h"
 #include "test_util.h"
 
 class CliLog : public testing::Test {

@@ -1,7 +1,7 @@
 // String, number and WWN helpers.
 #include <arpa/inet.h>
 
-#include "../../src/zelta/zelta_log.h"
+#include "../../src/zelta/zelta.h"
 #include "test_util.h"
 
 static const uint8_t kWwn[8] = {0x20, 0x00, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45};

@@ -197,8 +197,9 @@ TEST_F(SimRecords, RecordTravelsBothWays)
 
 TEST_F(SimRecords, UnansweredFcIdsGiveStatus27AtTheirStatusOffset)
 {
-    const uint64_t answered[] = {16, 17, 18, 19, 20, 21, 29, 30, 31, 33, 34, 43, 44,
-                                 46, 47, 51, 58, 74, 75, 76, 77, 78, 80};
+    const uint64_t answered[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 34,
+                                 43, 44, 45, 46, 47, 50, 51, 52, 54, 55, 56, 57, 58, 64, 65, 66, 67, 68,
+                                 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 80};
     for (uint64_t id = XOV_FC_FIRST_CB; id < XOV_FC_FIRST_CB + XOV_FC_NUM_CB; id++) {
         if (std::find(std::begin(answered), std::end(answered), id) != std::end(answered))
             continue;
@@ -212,13 +213,18 @@ TEST_F(SimRecords, UnansweredFcIdsGiveStatus27AtTheirStatusOffset)
     EXPECT_EQ(at<uint32_t>(beacon, 32), 0u);
 }
 
-TEST_F(SimRecords, CnaIdsGiveStatus27InTheLastWord)
+TEST_F(SimRecords, CnaIdsAnswerInTheLastWordAndStatus9ForUnknownHosts)
 {
     Handle cna(true);
     ASSERT_EQ(cna.init_result(), 0);
     for (uint64_t id = XOV_CNA_FIRST_CB; id < XOV_CNA_FIRST_CB + XOV_CNA_NUM_CB; id++) {
         std::vector<uint8_t> rec = record(id, 10, true);
+        if (id == XOV_CNA_CB_SERDES_EX)
+            rec[8] = 1; // a read
         EXPECT_EQ(cna.invoke(id, rec), 0);
-        EXPECT_EQ(at<uint32_t>(rec, rec.size() - 4), 27u) << id;
+        EXPECT_EQ(at<uint32_t>(rec, rec.size() - 4), 0u) << id;
+        std::vector<uint8_t> unknown = record(id, 99, true);
+        EXPECT_EQ(cna.invoke(id, unknown), 0);
+        EXPECT_EQ(at<uint32_t>(unknown, unknown.size() - 4), 9u) << id;
     }
 }

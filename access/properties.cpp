@@ -1,0 +1,467 @@
+// Chip, node, port, driver and firmware properties of one port: the
+// requests behind them (node, port, driver and firmware records and their
+// extensions) and the translation into the caller's records.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "fcm/zastrel_ids.h"
+#include "xov_internal.h"
+
+namespace {
+
+constexpr XovRequest rq_of(const char *fn, const char *rec_name, const char *fail, uint64_t cb, bool mapping)
+{
+    return XovRequest{fn, rec_name, fail, cb, false, mapping, XOV_DBG_ERR, XOV_DBG_TRACE};
+}
+
+const XovRequest kNodeRq = rq_of("xovfcapi_query_hbanode", "hbanode_cb", "): query hba node failed. status=",
+                                 XOV_CB_NODE, false);
+const XovRequest kNodeExRq = rq_of("xovfcapi_query_hbanode_ex", "hbanode_ex_cb",
+                                   "): query hba node ex failed. status=", XOV_CB_NODE_EX, false);
+const XovRequest kPortRq = rq_of("xovfcapi_query_hbaport", "hbaport_cb", "): query hba port failed. status=",
+                                 XOV_CB_PORT, false);
+const XovRequest kPortExRq = rq_of("xovfcapi_query_hbaport_ex", "hbaport_ex_cb",
+                                   "): query hba port ex failed. status=", XOV_CB_PORT_EX, false);
+const XovRequest kDriverRq = rq_of("xovfcapi_query_driver", "driver_cb", "): query driver failed. status=",
+                                   XOV_CB_DRIVER, true);
+const XovRequest kFwRq = rq_of("xovfcapi_query_fw", "fw_cb", "): query fw failed. status=", XOV_CB_FIRMWARE, true);
+
+// Data overrun and underrun: the driver has written what it has.
+inline bool is_short_transfer(uint32_t status) { return status == 7 || status == 8; }
+
+// Sends one request without inputs and copies len payload bytes out; with
+// short_ok the payload is also copied on an overrun or underrun.
+uint32_t query_payload(const XovRequest &rq, XovPdb *pdb, uint8_t *out, uint32_t len, bool short_ok)
+{
+    if (pdb == nullptr || out == nullptr)
+        return 6;
+    uint32_t size = 0;
+    uint8_t *rec = xov_request_alloc(rq, pdb, &size);
+    if (rec == nullptr)
+        return 17;
+    uint32_t rc = xov_request_send(rq, pdb, rec);
+    if (rc == 0 || (short_ok && is_short_transfer(rc)))
+        memcpy(out, rec + 8, len);
+    xov_request_finish(rq, pdb, rec, rc);
+    return rc;
+}
+
+// Bounded text search in a fixed field that may lack its terminator.
+bool field_contains(const char *field, size_t width, const char *needle)
+{
+    return std::string(field, strnlen(field, width)).find(needle) != std::string::npos;
+}
+
+// Runs one SD call between its entry and exit trace lines.
+template <typename Body>
+SDStatus traced_call(const char *fn, uint32_t handle, Body body)
+{
+    XovLibLock lock(false);
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    SDStatus ret = body();
+    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
+    return ret;
+}
+
+XovPdb *find_port(const char *fn, uint32_t handle)
+{
+    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    if (pdb == nullptr)
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    return pdb;
+}
+
+SDStatus driver_failure(const char *fn, uint32_t handle, const char *step, uint32_t status)
+{
+    xov_trace_h_num(XOV_DBG_ERR, fn, handle, step, status, 16);
+    return SDXlateNLXErr(status, 0);
+}
+
+uint8_t *alloc_work(const char *fn, uint32_t handle, size_t len, const char *fail_text)
+{
+    uint8_t *buf = static_cast<uint8_t *>(calloc(1, len));
+    if (buf == nullptr)
+        xov_trace_h(XOV_DBG_ERR, fn, handle, fail_text);
+    return buf;
+}
+
+// Supported speeds of an older driver: its word names the port's highest
+// speed and the port runs the two below it as well. Tested in order.
+enum class SpeedTest { All, Exact, Any };
+struct SpeedRow {
+    uint32_t bits;
+    SpeedTest test;
+    uint8_t speeds;
+};
+const SpeedRow kOldSpeedRows[] = {
+    {0x64, SpeedTest::All, 0xE0},  {0x32, SpeedTest::All, 0x70}, {0x16, SpeedTest::All, 0x38},
+    {0x10, SpeedTest::Exact, 0x04}, {0x8, SpeedTest::Any, 0x1A}, {0x4, SpeedTest::Any, 0x0B},
+    {0x2, SpeedTest::Any, 0x03},
+};
+
+uint8_t supported_speeds(XovPdb *pdb, uint32_t word)
+{
+    if (xovfcapi_is_new_speed_defs(pdb) == 0)
+        return (uint8_t)word;
+    for (const SpeedRow &row : kOldSpeedRows) {
+        bool hit = row.test == SpeedTest::All   ? (word & row.bits) == row.bits
+                   : row.test == SpeedTest::Exact ? word == row.bits
+                                                  : (word & row.bits) != 0;
+        if (hit)
+            return row.speeds;
+    }
+    return (uint8_t)(word & 0x1);
+}
+
+bool is_extended_data(const XovPdb *pdb)
+{
+    return pdb->hw != nullptr && zastrel::id_in(zastrel::kExtendedDataChips, pdb->hw->device_id);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Requests
+
+XOV_EXPORT uint32_t xovfcapi_query_hbanode(XovPdb *pdb, uint8_t *node)
+{
+    uint32_t rc = query_payload(kNodeRq, pdb, node, sizeof(XovNodePayload), false);
+    if (rc != 0)
+        return rc;
+    XovNodePayload *n = reinterpret_cast<XovNodePayload *>(node);
+    // Drivers of this platform number every non-virtual port as port 1.
+    if (field_contains(n->driver_version, sizeof n->driver_version, "vm") && n->interface_type != XOV_IF_VIRTUAL)
+        n->vport_index = 1;
+    return 0;
+}
+
+XOV_EXPORT uint32_t xovfcapi_query_hbanode_ex(XovPdb *pdb, uint8_t *buf)
+{
+    return query_payload(kNodeExRq, pdb, buf, sizeof(XovNodeExPayload), false);
+}
+
+XOV_EXPORT uint32_t xovfcapi_query_hbaport(XovPdb *pdb, uint8_t *port)
+{
+    return query_payload(kPortRq, pdb, port, sizeof(XovPortPayload), true);
+}
+
+XOV_EXPORT uint32_t xovfcapi_query_hbaport_ex(XovPdb *pdb, uint8_t *buf)
+{
+    return query_payload(kPortExRq, pdb, buf, sizeof(XovPortExPayload), true);
+}
+
+XOV_EXPORT uint32_t xovfcapi_query_driver(XovPdb *pdb, uint8_t *buf)
+{
+    return query_payload(kDriverRq, pdb, buf, sizeof(XovDriverPayload), false);
+}
+
+XOV_EXPORT uint32_t xovfcapi_query_fw(XovPdb *pdb, uint8_t *buf)
+{
+    return query_payload(kFwRq, pdb, buf, sizeof(XovFirmwareReq::fw), false);
+}
+
+// ---------------------------------------------------------------------------
+// Chip
+
+XOV_EXPORT SDStatus SDGetHbaDeviceChipProperty(uint32_t handle, DeviceChipProperty *prop)
+{
+    static const char *fn = "SDGetHbaDeviceChipProperty";
+    return traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = find_port(fn, handle);
+        if (pdb == nullptr)
+            return SD_ERR_DEVICE_NOT_FOUND;
+        if (pdb->hw == nullptr) { // an FCoE function has no hardware record of its own
+            xov_trace_h(XOV_DBG_ERR, fn, handle, "): no hardware record.");
+            return SD_ERR_DEVICE_NOT_FOUND;
+        }
+        if (prop == nullptr) {
+            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
+            return SD_ERR_INVALID_PARAMETER;
+        }
+        const XovHwInfo *hw = pdb->hw;
+        prop->VendorId = hw->vendor_id;
+        prop->DeviceId = hw->device_id;
+        prop->SubVendorId = hw->subvendor_id;
+        prop->SubSystemId = hw->subsystem_id;
+        prop->PciBus = hw->pci_bus;
+        prop->PciDevFn = (uint16_t)((hw->pci_device << 3) | hw->pci_function);
+        memset(prop->Reserved1, 0, sizeof prop->Reserved1);
+        prop->ChipRevision = hw->chip_revision;
+        prop->Reserved2 = 0;
+        memset(prop->Reserved3, 0, sizeof prop->Reserved3);
+        prop->PciDomain = hw->pci_domain;
+        prop->PcieLinkCap = hw->pcie_link_cap;
+        prop->PcieLinkStat = hw->pcie_link_stat;
+        prop->PortNumber = hw->port_number;
+        return SD_OK;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Node
+
+static void fill_node(XovPdb *pdb, const XovNodePayload &n, DeviceNodeProperty *prop)
+{
+    memcpy(prop->WWNN, pdb->wwnn, 8);
+    memcpy(prop->Manufacturer, n.manufacturer, sizeof prop->Manufacturer);
+    memcpy(prop->NodeExtraBytes, n.extra, sizeof prop->NodeExtraBytes);
+    snprintf(prop->Model, sizeof prop->Model, "%.*s", (int)strnlen(n.model, sizeof prop->Model - 1), n.model);
+    if (pdb->hw != nullptr) // an FCoE function has no hardware record of its own
+        memcpy(prop->SerialNumber, pdb->hw->serial, sizeof prop->SerialNumber);
+    memcpy(prop->DriverVersion, n.driver_version, sizeof prop->DriverVersion);
+    memcpy(prop->FirmwareVersion, n.fw_version, sizeof prop->FirmwareVersion);
+    memcpy(prop->OptionRomVersion, n.optrom_version, sizeof prop->OptionRomVersion);
+    prop->VirtualPortId = n.interface_type == XOV_IF_PHYSICAL ? 1 : n.vport_index;
+    prop->PortInterfaceType = n.interface_type;
+    memset(prop->Reserved1, 0, sizeof prop->Reserved1);
+    memcpy(&prop->FlashFirmwareVersion, n.flash_fw_version, 4);
+    memcpy(&prop->EfiVersion, n.efi_version, 4);
+    memcpy(&prop->FCodeVersion, n.fcode_version, 4);
+
+    uint32_t flags = prop->OptionRomFlags;
+    if (!field_contains(n.optrom_version, sizeof n.optrom_version, "0.00"))
+        flags |= 0x8;
+    if (n.flash_fw_version[0] || n.flash_fw_version[1] || n.flash_fw_version[2] || n.flash_fw_version[3])
+        flags |= 0x1;
+    if (n.efi_version[0] || n.efi_version[1])
+        flags |= 0x2;
+    if (n.fcode_version[0] || n.fcode_version[1] || n.fcode_version[2])
+        flags |= 0x4;
+    prop->OptionRomFlags = flags;
+}
+
+XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProperty *prop)
+{
+    static const char *fn = "SDGetHbaDeviceNodeProperty";
+    return traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = find_port(fn, handle);
+        if (pdb == nullptr)
+            return SD_ERR_INVALID_HANDLE;
+        if (prop == nullptr) {
+            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
+            return SD_ERR_INVALID_PARAMETER;
+        }
+        uint8_t *node = alloc_work(fn, handle, sizeof(XovNodePayload), "): mem alloc failed.");
+        if (node == nullptr)
+            return SD_ERR_OUT_OF_MEMORY;
+        uint32_t rc = xovfcapi_query_hbanode(pdb, node);
+        if (rc != 0) {
+            free(node);
+            return driver_failure(fn, handle, "): query hbanode failed. status=", rc);
+        }
+        const XovNodePayload *n = reinterpret_cast<const XovNodePayload *>(node);
+        if (pdb->hw != nullptr && zastrel::id_in(zastrel::kFlashVersionChips, pdb->hw->device_id)) {
+            XovPdb *flash_port = n->interface_type == XOV_IF_VIRTUAL && pdb->phy_pdb ? pdb->phy_pdb : pdb;
+            (void)xovfcapi_read_flash_versions(flash_port, node); // the driver's versions stand otherwise
+        }
+        fill_node(pdb, *n, prop);
+        free(node);
+
+        if (!is_extended_data(pdb))
+            return SD_OK;
+        uint8_t *ex = alloc_work(fn, handle, sizeof(XovNodeExPayload), "): ex mem alloc failed.");
+        if (ex == nullptr)
+            return SD_ERR_OUT_OF_MEMORY;
+        rc = xovfcapi_query_hbanode_ex(pdb, ex);
+        if (rc != 0) {
+            free(ex);
+            return driver_failure(fn, handle, "): query hbanode ex failed. status=", rc);
+        }
+        memcpy(prop->RunningMpiVersion, ex, 4);
+        memcpy(prop->RunningPepVersion, ex + 4, 4);
+        free(ex);
+
+        // What the flash read leaves unwritten keeps the caller's value.
+        uint8_t mpi[4];
+        uint32_t pep = prop->FlashPepVersion;
+        uint32_t mpi_word = prop->FlashMpiVersion;
+        memcpy(mpi, &mpi_word, 4);
+        (void)xovfcapi_get_flash_mpi_pep_versions(pdb, mpi, &pep);
+        memcpy(&mpi_word, mpi, 4);
+        prop->FlashMpiVersion = mpi_word;
+        prop->FlashPepVersion = pep;
+        if (mpi_word != 0)
+            prop->OptionRomFlags |= 0x20;
+        if (pep != 0)
+            prop->OptionRomFlags |= 0x40;
+        return SD_OK;
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Port
+
+static void fill_port(XovPdb *pdb, const XovPortPayload &p, DevicePortProperty *prop)
+{
+    memcpy(prop->WWPN, p.wwpn, 8);
+    memcpy(prop->PortId, p.port_id + 1, 3);
+    if (p.port_type == 1 || p.port_type == 2)
+        prop->PortType = (uint8_t)p.port_type;
+    prop->PortState = p.port_state == 0 ? 1 : p.port_state == 2 ? 3 : 2;
+    if (p.topology == 2 || p.topology == 8)
+        prop->Topology = 1;
+    else if (p.topology == 1 || p.topology == 4)
+        prop->Topology = 2;
+    prop->DiscoveredPorts = p.disc_port_count;
+    prop->DiscoveredTargets = p.disc_tgt_count;
+    prop->PortSpeed = p.current_speed;
+    prop->LinkState2 = p.link_state2;
+    prop->LinkState3 = p.link_state3;
+    prop->SupportedSpeed = supported_speeds(pdb, p.supported_speed);
+}
+
+// Congestion blocks of the port record: a failed read is only traced and
+// the fields come from the zeroed buffer.
+static SDStatus fill_port_scm(const char *fn, uint32_t handle, XovPdb *pdb, DevicePortProperty *prop)
+{
+    if (!is_extended_data(pdb))
+        return SD_OK;
+    if (pdb->features & XOV_FEATURE_SCM) {
+        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortScmPayload), "): pscm mem alloc failed.");
+        if (buf == nullptr)
+            return SD_ERR_OUT_OF_MEMORY;
+        uint32_t rc = xovfcapi_get_port_scm(pdb, buf);
+        if (rc != 0)
+            xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): port scm vmkMgmt callback failed. status=", rc, 16);
+        const XovPortScmPayload *s = reinterpret_cast<const XovPortScmPayload *>(buf);
+        prop->ScmCurrentEvents = s->current_events;
+        prop->ScmLinkIntegrityEventType = s->li_event_type;
+        prop->ScmLinkIntegrityThreshold = s->li_threshold;
+        prop->ScmDeliveryReason = s->delivery_reason;
+        prop->ScmCongestionEventType = s->congestion_event_type;
+        prop->ScmCongestionEventPeriod = s->congestion_event_period;
+        prop->ScmCongestionSeverity = s->congestion_severity;
+        prop->ScmFabricConnection = s->fabric_connection;
+        free(buf);
+    }
+    if (pdb->features & XOV_FEATURE_SCM_V2) {
+        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortScmV2Payload), "): pscmv2 mem alloc failed.");
+        if (buf == nullptr)
+            return SD_ERR_OUT_OF_MEMORY;
+        uint32_t rc = xovfcapi_get_port_scm_v2(pdb, buf);
+        if (rc != 0)
+            xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): port scm v2 vmkMgmt callback failed. status=", rc, 16);
+        const XovPortScmV2Payload *s = reinterpret_cast<const XovPortScmV2Payload *>(buf);
+        prop->ScmFabricConnection = s->fabric_connection;
+        prop->ScmCurrentState = s->current_state;
+        prop->ScmSecondsSinceLastEvent = s->seconds_since_last_event;
+        prop->ScmLinkIntegrityEvents = (s->event_flags >> 2) & 1;
+        prop->ScmDeliveryEvents = (s->event_flags >> 1) & 1;
+        prop->ScmV2Byte = s->v2_byte;
+        prop->ScmV2Flags = s->v2_flags;
+        free(buf);
+    }
+    return SD_OK;
+}
+
+XOV_EXPORT SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused, DevicePortProperty *prop)
+{
+    static const char *fn = "SDGetHbaDevicePortProperty";
+    (void)unused;
+    return traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = find_port(fn, handle);
+        if (pdb == nullptr)
+            return SD_ERR_INVALID_HANDLE;
+        if (prop == nullptr) {
+            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
+            return SD_ERR_INVALID_PARAMETER;
+        }
+        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortPayload), "): mem alloc failed.");
+        if (buf == nullptr)
+            return SD_ERR_OUT_OF_MEMORY;
+        uint32_t rc = xovfcapi_query_hbaport(pdb, buf);
+        if (rc != 0 && !is_short_transfer(rc)) {
+            free(buf);
+            return driver_failure(fn, handle, "): query hbaport failed. status=", rc);
+        }
+        fill_port(pdb, *reinterpret_cast<const XovPortPayload *>(buf), prop);
+        free(buf);
+
+        buf = alloc_work(fn, handle, sizeof(XovPortExPayload), "): ex mem alloc failed.");
+        if (buf == nullptr)
+            return SD_ERR_OUT_OF_MEMORY;
+        rc = xovfcapi_query_hbaport_ex(pdb, buf);
+        if (rc != 0 && !is_short_transfer(rc)) {
+            free(buf);
+            return driver_failure(fn, handle, "): query hbaport ex failed. status=", rc);
+        }
+        const XovPortExPayload *ex = reinterpret_cast<const XovPortExPayload *>(buf);
+        prop->LinkState1 = ex->link_state1;
+        prop->LinkState4 = ex->link_state4;
+        free(buf);
+        return fill_port_scm(fn, handle, pdb, prop);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Driver and firmware
+
+XOV_EXPORT SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverProperty *prop)
+{
+    static const char *fn = "SDGetHbaDeviceDriverProperty";
+    return traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = find_port(fn, handle);
+        if (pdb == nullptr)
+            return SD_ERR_DEVICE_NOT_FOUND;
+        if (prop == nullptr) {
+            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
+            return SD_ERR_INVALID_PARAMETER;
+        }
+        uint8_t *buf = alloc_work(fn, handle, sizeof(XovDriverPayload), "): driver prop malloc failed.");
+        if (buf == nullptr)
+            return SD_ERR_OUT_OF_MEMORY;
+        uint32_t rc = xovfcapi_query_driver(pdb, buf);
+        if (rc != 0) {
+            free(buf);
+            return driver_failure(fn, handle, "): query driver failed. status=", rc);
+        }
+        const XovDriverPayload *d = reinterpret_cast<const XovDriverPayload *>(buf);
+        memcpy(prop->DriverVersion, d->version, sizeof prop->DriverVersion);
+        prop->DriverBusNumber = d->bus_number;
+        prop->DriverWord = d->luns_per_target;
+        memcpy(prop->DriverData1, d->data1, sizeof prop->DriverData1);
+        prop->DriverData2 = d->data2;
+        prop->DriverAttributes = d->attributes;
+        memcpy(prop->DriverData3, d->data3, sizeof prop->DriverData3);
+        if (xov_dbg_on(XOV_DBG_TRACE)) {
+            char version[sizeof d->version + 1];
+            snprintf(version, sizeof version, "%.*s", (int)strnlen(d->version, sizeof d->version), d->version);
+            xovfcapi_dbg_print(fn, ": driverprop version=", 0, 0, 0);
+            xovfcapi_dbg_print(nullptr, version, 0, 0, 1);
+        }
+        free(buf);
+        return SD_OK;
+    });
+}
+
+XOV_EXPORT SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwareProperty *prop)
+{
+    static const char *fn = "SDGetHbaDeviceFirmwareProperty";
+    return traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = find_port(fn, handle);
+        if (pdb == nullptr)
+            return SD_ERR_DEVICE_NOT_FOUND;
+        if (prop == nullptr) {
+            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
+            return SD_ERR_INVALID_PARAMETER;
+        }
+        uint8_t *buf = alloc_work(fn, handle, sizeof(XovFirmwareReq::fw), "): fw prop malloc failed.");
+        if (buf == nullptr)
+            return SD_ERR_OUT_OF_MEMORY;
+        uint32_t rc = xovfcapi_query_fw(pdb, buf);
+        if (rc != 0) {
+            free(buf);
+            return driver_failure(fn, handle, "): query fw failed. status=", rc);
+        }
+        memcpy(prop->FirmwareBytes, buf, sizeof prop->FirmwareBytes);
+        if (pdb->hw != nullptr) { // an FCoE function has no hardware record of its own
+            prop->FirmwareAttributes = (uint32_t)pdb->hw->running_fw_attr;
+            prop->ExtendedFirmwareAttributes = (uint32_t)(pdb->hw->running_fw_attr >> 32);
+        }
+        free(buf);
+        return SD_OK;
+    });
+}

@@ -1,0 +1,17 @@
+// Answers of the simulated driver to the flash write, region activation,
+// active regions, NVRAM and VPD callbacks (22 to 27, 67).
+#pragma once
+
+#include "sim_model.h"
+
+namespace xovsim {
+
+uint32_t answer_flash_write(const Description &d, const Adapter &a, uint8_t *rec, uint32_t size);
+uint32_t answer_activate_region(const Description &d, const Host &h, uint8_t *rec, uint32_t size);
+uint32_t answer_active_regions(const Host &h, const Adapter &a, uint8_t *rec, uint32_t size);
+uint32_t answer_nvram_read(const Description &d, const Host &h, const Adapter &a, uint8_t *rec, uint32_t size);
+uint32_t answer_nvram_write(const Description &d, const Host &h, uint8_t *rec, uint32_t size);
+uint32_t answer_vpd_read(const Description &d, const Host &h, const Adapter &a, uint8_t *rec, uint32_t size);
+uint32_t answer_vpd_write(const Description &d, const Host &h, uint8_t *rec, uint32_t size);
+
+} // namespace xovsim

@@ -1,0 +1,270 @@
+// Builders of flash and configuration contents (flash_content.h). Each
+// lays out the bytes the way the adapter keeps them; the description
+// chooses the values and may break a checksum or a signature for tests.
+#include "flash_content.h"
+
+#include "json_values.h"
+
+#include <string.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace xovsim {
+namespace {
+
+using json = nlohmann::json;
+
+void put16le(std::vector<uint8_t> &b, size_t at, uint16_t v)
+{
+    b[at] = (uint8_t)v;
+    b[at + 1] = (uint8_t)(v >> 8);
+}
+
+void put32le(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + i] = (uint8_t)(v >> (8 * i));
+}
+
+void put32be(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + i] = (uint8_t)(v >> (24 - 8 * i));
+}
+
+uint32_t get32be(const std::vector<uint8_t> &b, size_t at)
+{
+    return ((uint32_t)b[at] << 24) | ((uint32_t)b[at + 1] << 16) | ((uint32_t)b[at + 2] << 8) | b[at + 3];
+}
+
+std::vector<uint8_t> version_bytes(const json &item, size_t n)
+{
+    std::vector<uint8_t> v(n, 0);
+    get_bytes(item, "version", v.data(), n);
+    return v;
+}
+
+// PCI expansion-ROM images one after another; the last one carries the
+// last-image bit. {"images": [{"type": 0, "revision": "0x0307", "blocks": 1}]}
+std::vector<uint8_t> bootcode(const json &item)
+{
+    std::vector<uint8_t> out;
+    json images = item.value("images", json::array());
+    for (size_t i = 0; i < images.size(); i++) {
+        const json &im = images[i];
+        uint16_t blocks = get_num<uint16_t>(im, "blocks", 1);
+        if (blocks == 0)
+            throw std::runtime_error("a boot code image of 0 blocks");
+        std::vector<uint8_t> b(512u * blocks, 0);
+        b[0] = 0x55;
+        b[1] = 0xAA;
+        if (im.value("bad_signature", false))
+            b[1] = 0x00;
+        const size_t pcir = 0x1C;
+        put16le(b, 0x18, (uint16_t)pcir);
+        memcpy(&b[pcir], "PCIR", 4);
+        put16le(b, pcir + 0x10, blocks);
+        put16le(b, pcir + 0x12, get_num<uint16_t>(im, "revision", 0));
+        b[pcir + 0x14] = get_num<uint8_t>(im, "type", 0);
+        b[pcir + 0x15] = (i + 1 == images.size()) ? 0x80 : 0x00;
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+// One segment of big-endian words: word 3 its length in words, the last
+// word chosen so that all words sum to 0.
+void fw_segment(std::vector<uint8_t> &out, uint32_t words, const std::vector<uint8_t> &version, bool corrupt)
+{
+    if (words < 8)
+        throw std::runtime_error("a firmware segment needs at least 8 words");
+    size_t base = out.size();
+    out.resize(base + 4u * words, 0);
+    for (uint32_t w = 0; w < words; w++)
+        put32be(out, base + 4 * w, 0x01010101u * (w & 0x3F));
+    put32be(out, base + 12, words);
+    if (!version.empty())
+        for (int i = 0; i < 3; i++)
+            put32be(out, base + 16 + 4 * i, version[i]);
+    uint32_t sum = 0;
+    for (uint32_t w = 0; w + 1 < words; w++)
+        sum += get32be(out, base + 4 * w);
+    put32be(out, base + 4 * (words - 1), 0u - sum + (corrupt ? 1u : 0u));
+}
+
+// {"version": [9, 8, 2], "first_words": 64, "second_words": 32,
+//  "corrupt": "first" | "second"}
+std::vector<uint8_t> firmware(const json &item)
+{
+    std::vector<uint8_t> out;
+    std::string corrupt = get_text(item, "corrupt", "");
+    fw_segment(out, get_num<uint32_t>(item, "first_words", 64), version_bytes(item, 3), corrupt == "first");
+    fw_segment(out, get_num<uint32_t>(item, "second_words", 32), {}, corrupt == "second");
+    return out;
+}
+
+// Converged component image: version bytes at 17-19, an optional 32-bit
+// little-endian cookie at 0. {"version": [1, 2, 3], "cookie": "0x5555BBBB"}
+std::vector<uint8_t> component(const json &item)
+{
+    std::vector<uint8_t> b(get_num<uint32_t>(item, "size", 256), 0);
+    if (b.size() < 20)
+        throw std::runtime_error("a component image needs at least 20 bytes");
+    if (item.contains("cookie"))
+        put32le(b, 0, get_num<uint32_t>(item, "cookie", 0));
+    std::vector<uint8_t> v = version_bytes(item, 3);
+    memcpy(&b[17], v.data(), 3);
+    return b;
+}
+
+// Newer chips' MPI image: four version bytes as the low bytes of the
+// big-endian words 4 to 7.
+std::vector<uint8_t> mpi(const json &item)
+{
+    std::vector<uint8_t> b(256, 0);
+    std::vector<uint8_t> v = version_bytes(item, 4);
+    for (int i = 0; i < 4; i++)
+        put32be(b, 16 + 4 * i, v[i]);
+    return b;
+}
+
+// PEP image: the version as a big-endian 32-bit at byte 76.
+std::vector<uint8_t> pep(const json &item)
+{
+    std::vector<uint8_t> b(256, 0);
+    put32be(b, 76, get_num<uint32_t>(item, "version", 0));
+    return b;
+}
+
+// Firmware header of the converged chips that keep it at a fixed address.
+std::vector<uint8_t> fw_header(const json &item)
+{
+    std::vector<uint8_t> b(32, 0);
+    put32le(b, 0, get_num<uint32_t>(item, "signature", 0x40400003u));
+    std::vector<uint8_t> v = version_bytes(item, 3);
+    memcpy(&b[4], v.data(), 3);
+    return b;
+}
+
+// Image status record: mask, generation, signature, and word 1 chosen so
+// that the four little-endian words sum to 0.
+std::vector<uint8_t> image_status(const json &item)
+{
+    std::vector<uint8_t> b(16, 0);
+    b[0] = item.value("valid", true) ? 0x01 : 0x00;
+    put16le(b, 1, get_num<uint16_t>(item, "generation", 0));
+    put32le(b, 12, get_num<uint32_t>(item, "signature", 0xFACEFADEu));
+    uint32_t sum = 0;
+    for (int i = 0; i < 4; i++)
+        sum += (uint32_t)b[4 * i] | ((uint32_t)b[4 * i + 1] << 8) | ((uint32_t)b[4 * i + 2] << 16) |
+               ((uint32_t)b[4 * i + 3] << 24);
+    uint32_t fix = 0u - sum + (item.value("bad_checksum", false) ? 1u : 0u);
+    put32le(b, 4, fix);
+    return b;
+}
+
+// PCI VPD resource list: identifier string, a read-only section of
+// keywords ending in "RV" with its checksum byte, the end tag; padded to
+// "size". {"id": "...", "keywords": [["PN", "ZF3202"], ...], "rv": true}
+std::vector<uint8_t> vpd(const json &item)
+{
+    std::vector<uint8_t> b;
+    std::string id = get_text(item, "id", "");
+    b.push_back(0x82);
+    b.push_back((uint8_t)id.size());
+    b.push_back((uint8_t)(id.size() >> 8));
+    b.insert(b.end(), id.begin(), id.end());
+    size_t ro = b.size();
+    b.insert(b.end(), {0x90, 0, 0});
+    for (const auto &kw : item.value("keywords", json::array())) {
+        if (!kw.is_array() || kw.size() != 2)
+            throw std::runtime_error("a VPD keyword is not [key, value]");
+        std::string key = kw[0].get<std::string>(), val = kw[1].get<std::string>();
+        if (key.size() != 2 || val.size() > 255)
+            throw std::runtime_error("bad VPD keyword " + key);
+        b.push_back((uint8_t)key[0]);
+        b.push_back((uint8_t)key[1]);
+        b.push_back((uint8_t)val.size());
+        b.insert(b.end(), val.begin(), val.end());
+    }
+    if (item.value("rv", true)) {
+        b.insert(b.end(), {'R', 'V', 1});
+        uint8_t sum = 0;
+        for (uint8_t c : b)
+            sum = (uint8_t)(sum + c);
+        b.push_back((uint8_t)(0u - sum));
+    }
+    size_t ro_len = b.size() - ro - 3;
+    b[ro + 1] = (uint8_t)ro_len;
+    b[ro + 2] = (uint8_t)(ro_len >> 8);
+    b.push_back(0x78);
+    size_t size = get_num<size_t>(item, "size", 512);
+    if (b.size() > size)
+        throw std::runtime_error("the VPD does not fit its size");
+    b.resize(size, 0);
+    return b;
+}
+
+// NVRAM image: "hex" at the start, "fill" after it, and the last 32-bit
+// word making all little-endian words sum to 0 unless "checksum" is false.
+std::vector<uint8_t> nvram(const json &item)
+{
+    size_t size = get_num<size_t>(item, "size", 512);
+    if (size < 4 || size % 4 != 0)
+        throw std::runtime_error("an NVRAM image is a whole number of words");
+    std::vector<uint8_t> b(size, get_num<uint8_t>(item, "fill", 0));
+    std::vector<uint8_t> head = parse_hex(get_text(item, "hex", ""), "hex");
+    if (head.size() > size)
+        throw std::runtime_error("NVRAM hex longer than its size");
+    if (!head.empty())
+        memcpy(b.data(), head.data(), head.size());
+    if (item.value("checksum", true)) {
+        uint32_t sum = 0;
+        for (size_t i = 0; i + 4 < size; i += 4)
+            sum += (uint32_t)b[i] | ((uint32_t)b[i + 1] << 8) | ((uint32_t)b[i + 2] << 16) |
+                   ((uint32_t)b[i + 3] << 24);
+        put32le(b, size - 4, 0u - sum);
+    }
+    return b;
+}
+
+} // namespace
+
+std::vector<uint8_t> build_content(const json &item)
+{
+    std::string kind = get_text(item, "kind", "");
+    if (kind == "bootcode") return bootcode(item);
+    if (kind == "firmware") return firmware(item);
+    if (kind == "component") return component(item);
+    if (kind == "mpi") return mpi(item);
+    if (kind == "pep") return pep(item);
+    if (kind == "fw_header") return fw_header(item);
+    if (kind == "image_status") return image_status(item);
+    if (kind == "vpd") return vpd(item);
+    if (kind == "nvram") return nvram(item);
+    throw std::runtime_error("unknown content kind \"" + kind + "\"");
+}
+
+std::vector<uint8_t> content_bytes(const json &value, const std::string &base_dir)
+{
+    if (value.is_string())
+        return parse_hex(value.get<std::string>(), "content");
+    if (!value.is_object())
+        throw std::runtime_error("content is neither hex nor an object");
+    if (value.contains("kind"))
+        return build_content(value);
+    if (value.contains("file")) {
+        std::string file = get_text(value, "file", "");
+        if (!file.empty() && file[0] != '/')
+            file = base_dir + "/" + file;
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read content file " + file);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return parse_hex(get_text(value, "hex", ""), "hex");
+}
+
+} // namespace xovsim

@@ -1,0 +1,180 @@
+// The management library's public interface: status codes, the host,
+// system and address records, and the ZELTA_ entry points. The adapter
+// tree records are in zelta_tree.h.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "zelta_tree.h"
+
+typedef uint32_t ZeltaStatus;
+
+// Status codes of the ZELTA_ and FC_ functions.
+enum {
+    ZELTA_SUCCESS = 0,
+    ZELTA_ERR_INVALID_ARGUMENT = 2,
+    ZELTA_ERR_FILE_NOT_FOUND = 3,
+    ZELTA_ERR_BUFFER_TOO_SMALL = 4,
+    ZELTA_ERR_OPERATION_FAILED = 6,
+    ZELTA_ERR_PORT_NOT_FOUND = 8,
+    ZELTA_ERR_NVME_BOOT_PARAMS = 9,
+    ZELTA_ERR_NVRAM_UPDATE = 11,
+    ZELTA_ERR_NULL_PORT = 12,
+    ZELTA_ERR_CONFIG_STORE = 13,
+    ZELTA_ERR_PRELOAD_UPDATE = 14,
+    ZELTA_ERR_REGION_UPDATE = 15,
+    ZELTA_ERR_SERDES_SAVE = 16,
+    ZELTA_ERR_PRELOAD_SAVE = 17,
+    ZELTA_ERR_MPI_SAVE = 18,
+    ZELTA_ERR_NVRAM_SAVE = 20,
+    ZELTA_ERR_VIRTUAL_PORT = 29,
+    ZELTA_FUNCTION_NOT_APPLICABLE = 36,
+    ZELTA_ERR_NOT_SUPPORTED = 38,
+    ZELTA_ERR_NO_MEMORY = 40,
+    ZELTA_ERR_PEP_UPDATE = 62,
+    ZELTA_ERR_VPORT_NOT_APPLICABLE = 100,
+    ZELTA_ERR_OPEN_FILE = 101,
+    ZELTA_ERR_READ_FILE = 102,
+    ZELTA_ERR_CONFIG_FILE = 103,
+    ZELTA_ERR_FILE_FOR_ADAPTER = 104,
+    ZELTA_ERR_FILE_CORRUPTED = 105,
+    ZELTA_ERR_FILE_SIZE = 106,
+    ZELTA_ERR_CHECKSUM = 107,
+    ZELTA_ERR_INVALID_DATA = 108,
+    ZELTA_ERR_FLASH_SAVE_UNSUPPORTED = 109,
+    ZELTA_ERR_SERIAL_NUMBER = 110,
+    ZELTA_ERR_INPUT_DATA_FILE = 111,
+    ZELTA_ERR_TEMPLATE_NOT_FOUND = 112,
+    ZELTA_ERR_ADAPTER_UNSUPPORTED = 113,
+    ZELTA_ERR_ADAPTER_NOT_FOUND = 114,
+    ZELTA_ERR_SUBSYSTEM_MISMATCH = 115,
+    ZELTA_ERR_RESTORE_DEFAULTS = 116,
+    ZELTA_ERR_HBA_PARAMS = 117,
+    ZELTA_ERR_COMMAND_ABORTED = 118,
+    ZELTA_ERR_PRELOAD_DATA_FILE = 120,
+    ZELTA_ERR_DISABLED = 121,
+    ZELTA_ERR_ADAPTER_NOT_READY = 122,
+    ZELTA_ERR_FWDUMP_DISABLED = 123,
+    ZELTA_ERR_NO_FWDUMP = 124,
+    ZELTA_ERR_VPORT_CREATE = 125,
+    ZELTA_ERR_NO_VPORT = 126,
+    ZELTA_ERR_VPORT_MISSING = 127,
+    ZELTA_ERR_VPORT_DELETE = 128,
+    ZELTA_ERR_DPORT_DISABLED = 129,
+    ZELTA_ERR_PORT_DOWN = 130,
+    ZELTA_ERR_TEST_SPEED = 131,
+    ZELTA_ERR_BOOT_FROM_SAN = 132,
+    ZELTA_ERR_LOCKDOWN = 133,
+    ZELTA_ERR_LOCKDOWN_UNSUPPORTED = 134,
+    ZELTA_ERR_ELS_REJECTED = 135,
+    ZELTA_ERR_DEVICE_OFFLINE = 136,
+    ZELTA_ERR_LUN0_UNAVAILABLE = 137,
+    ZELTA_ERR_PASSTHRU = 138,
+    ZELTA_ERR_TARGET_NOT_FOUND = 139,
+    ZELTA_ERR_TARGET_SPEED_QUERY = 140,
+    ZELTA_ERR_TARGET_SPEED_UNSUPPORTED = 141,
+    ZELTA_ERR_TARGET_SPEED = 143,
+    ZELTA_ERR_ECHO = 196,
+    ZELTA_ERR_ECHO_SIZE = 197,
+    ZELTA_SUCCESS_REBOOT_REQUIRED = 201,
+    ZELTA_UPDATE_ERROR_VALIDATE_FLASH_IMAGE_COMPONENTS = 522,
+};
+#define ZELTA_ERR_GENERAL 0xFFFFFFFFu
+
+// Host information record; the caller zeroes it and sets Version to 1.
+typedef struct ZeltaHostInfo {
+    uint64_t Version;
+    char HostName[256];
+    char OSVersion[256];
+    uint8_t Reserved[384];
+    uint32_t HostID;
+    uint32_t HostInfoValid;
+    uint8_t Reserved2[8];
+} ZeltaHostInfo;
+
+typedef struct ZeltaSystemInfo {
+    uint16_t Version;
+    uint16_t OperatingSystem;
+    uint16_t Architecture;
+    uint16_t Reserved;
+    union {
+        struct {
+            uint32_t ProductType;
+            uint32_t MajorVersion;
+            uint32_t MinorVersion;
+        } Linux;
+        uint8_t Raw[156];
+    };
+} ZeltaSystemInfo;
+
+// Address record of ZELTA_ConvertIPAddressFromString.
+typedef struct ZeltaIPAddress {
+    uint8_t Address[16];
+    uint16_t Protocol; // 0 IPv4, 1 IPv6
+} ZeltaIPAddress;
+
+static_assert(sizeof(ZeltaHostInfo) == 920, "ZeltaHostInfo");
+static_assert(offsetof(ZeltaHostInfo, HostName) == 8, "ZeltaHostInfo");
+static_assert(offsetof(ZeltaHostInfo, OSVersion) == 264, "ZeltaHostInfo");
+static_assert(offsetof(ZeltaHostInfo, Reserved) == 520, "ZeltaHostInfo");
+static_assert(offsetof(ZeltaHostInfo, HostID) == 904, "ZeltaHostInfo");
+static_assert(offsetof(ZeltaHostInfo, HostInfoValid) == 908, "ZeltaHostInfo");
+static_assert(sizeof(ZeltaSystemInfo) == 164, "ZeltaSystemInfo");
+static_assert(offsetof(ZeltaSystemInfo, OperatingSystem) == 2, "ZeltaSystemInfo");
+static_assert(offsetof(ZeltaSystemInfo, Architecture) == 4, "ZeltaSystemInfo");
+static_assert(offsetof(ZeltaSystemInfo, Linux.ProductType) == 8, "ZeltaSystemInfo");
+static_assert(offsetof(ZeltaSystemInfo, Linux.MajorVersion) == 12, "ZeltaSystemInfo");
+static_assert(offsetof(ZeltaSystemInfo, Linux.MinorVersion) == 16, "ZeltaSystemInfo");
+static_assert(sizeof(ZeltaIPAddress) == 18 && offsetof(ZeltaIPAddress, Protocol) == 16, "ZeltaIPAddress");
+
+typedef void (*ZeltaAlarmCallback)(uint32_t instance, uint32_t word, uint32_t status, void *data);
+
+extern "C" {
+
+// Host, system and OS information.
+ZeltaStatus ZELTA_GetHostInfo(ZeltaHostInfo *info);
+ZeltaStatus ZELTA_GetSystemInfo(ZeltaSystemInfo *info);
+ZeltaStatus ZELTA_GetOSName(char *buf, int64_t *size);
+uint32_t ReadKeyValue(const char *path, const char *key, char *value, uint32_t size, char separator);
+
+// IP address text conversion.
+ZeltaStatus ZELTA_ConvertIPAddressFromString(const char *text, ZeltaIPAddress *addr, uint32_t version);
+
+// Configuration-change polling and alarm callbacks.
+uint32_t ZELTA_DidConfigChange(void);
+ZeltaStatus ZELTA_ResetConfigChange(void);
+ZeltaStatus ZELTA_RegisterAlarmNotificationCallback(ZeltaAlarmCallback cb);
+ZeltaStatus ZELTA_UnRegisterAlarmNotificationCallback(ZeltaAlarmCallback cb);
+
+// Memory the library allocated for its caller.
+void ZELTA_FreeMem(void *p);
+void ZELTA_COMInitByAnotherModule(void);
+
+// Entry points that answer ZELTA_ERR_NOT_SUPPORTED whatever they are given.
+ZeltaStatus ZELTA_UpdateiSCSIFW(...);
+ZeltaStatus ZELTA_GetHbaDevicePortalPropertyiSCSI(...);
+ZeltaStatus ZELTA_SDGetCoreDump(...);
+ZeltaStatus ZELTA_iSCSIGetVpd(...);
+ZeltaStatus ZELTA_GetiSCSIHBAParams(...);
+ZeltaStatus ZELTA_SetiSCSIHBAParams(...);
+ZeltaStatus ZELTA_GetiSCSIBiosBootParams(...);
+ZeltaStatus ZELTA_SetiSCSIBiosBootParams(...);
+ZeltaStatus ZELTA_GetiSCSIBootcodeDataFlags(...);
+ZeltaStatus ZELTA_GetiSCSITCPOptions(...);
+ZeltaStatus ZELTA_IsBootCodeSupported(...);
+ZeltaStatus ZELTA_GetiSCSIHBAVersionCheckBootcodeDhcp(...);
+ZeltaStatus ZELTA_GetiSCSIPortConfig(...);
+ZeltaStatus ZELTA_SetiSCSIPortConfig(...);
+ZeltaStatus ZELTA_SetBeaconing(...);
+ZeltaStatus ZELTA_PerformLoopBackTest(...);
+ZeltaStatus ZELTA_SDGetiDCBXData(...);
+ZeltaStatus ZELTA_SDGetiDCBXConfig(...);
+ZeltaStatus ZELTA_SDSetiDCBXConfig(...);
+ZeltaStatus ZELTA_SDIGetMiniDumpConfig(...);
+ZeltaStatus ZELTA_SDISetMiniDumpConfig(...);
+ZeltaStatus ZELTA_ConvertIPAddressToString(...);
+ZeltaStatus ZELTA_GetiSCSIStatistics(...);
+ZeltaStatus ZELTA_SDDiagPing(...);
+
+} // extern "C"

@@ -1,0 +1,139 @@
+// Registration of the access library in /etc/hba.conf, so that the SNIA
+// common library loads it. The file is only read and appended to: a
+// missing line is added in one write, a missing file is created, and what
+// is there is never rewritten.
+#include <ctype.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <fcm/seams.h>
+
+#include "zelta.h"
+
+static char g_providerPath[256];
+
+void zelta_AccessLibraryFile(char *out, size_t size)
+{
+    if (out == nullptr || size == 0)
+        return;
+    out[0] = '\0';
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&SDGetVersion), &info) != 0 && info.dli_fname != nullptr)
+        core_copy(out, size, info.dli_fname);
+}
+
+static bool readable(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "r");
+    if (f == nullptr)
+        return false;
+    fclose(f);
+    return true;
+}
+
+ZC_EXPORT const char *findlibxovnlx_adapter_provider(void)
+{
+    static const char *const kFallbacks[] = {
+        "/usr/lib/cim/libxovnlx_adapter_provider.so",
+        "/lib/cim/libxovnlx_adapter_provider.so",
+    };
+    char own[256];
+    zelta_AccessLibraryFile(own, sizeof(own));
+    if (own[0] != '\0' && readable(own)) {
+        core_copy(g_providerPath, sizeof(g_providerPath), own);
+        return g_providerPath;
+    }
+    if (readable(fcm::path(kFallbacks[0])))
+        core_copy(g_providerPath, sizeof(g_providerPath), kFallbacks[0]);
+    else
+        core_copy(g_providerPath, sizeof(g_providerPath), kFallbacks[1]);
+    return g_providerPath;
+}
+
+// 1 when a line starts, after white space, with the registration name.
+ZC_EXPORT uint32_t haslibxovnlxEntry(FILE *f)
+{
+    if (f == nullptr)
+        return 0;
+    const char *name = ZELTA_HBA_REGISTRATION_NAME;
+    enum { kLineStart, kSkipLine, kMatching } state = kLineStart;
+    size_t i = 0;
+    int c;
+    while ((c = fgetc(f)) != EOF) {
+        switch (state) {
+        case kLineStart:
+            if (isspace(c))
+                break;
+            if (c != name[0]) {
+                state = kSkipLine;
+                break;
+            }
+            i = 1;
+            if (name[i] == '\0')
+                return 1;
+            state = kMatching;
+            break;
+        case kSkipLine:
+            if (c == '\n')
+                state = kLineStart;
+            break;
+        case kMatching:
+            if (c == name[i]) {
+                if (name[++i] == '\0')
+                    return 1;
+            } else {
+                state = c == '\n' ? kLineStart : kSkipLine;
+            }
+            break;
+        }
+    }
+    return 0;
+}
+
+ZC_EXPORT void createHBAConfFile(const char *libpath, const char *mode)
+{
+    if (libpath == nullptr || mode == nullptr)
+        return;
+    const std::string path = fcm::path("/etc/hba.conf");
+    std::string line;
+    int fd;
+    if (mode[0] == 'a') {
+        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        line = "\n";
+    } else {
+        // Created only where there is none; an existing file is not truncated.
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    }
+    if (fd < 0)
+        return;
+    line += ZELTA_HBA_REGISTRATION_NAME;
+    line += "          ";
+    line += libpath;
+    line += "\n";
+    if (write(fd, line.data(), line.size()) != (ssize_t)line.size())
+        ZLOG_E("createHBAConfFile: writing %s failed: %s", path.c_str(), strerror(errno));
+    close(fd);
+}
+
+ZC_EXPORT void checkAndInstallHBAConfFile(void)
+{
+    const char *lib = findlibxovnlx_adapter_provider();
+    const std::string path = fcm::path("/etc/hba.conf");
+    FILE *f = fopen(path.c_str(), "r");
+    if (f != nullptr) {
+        uint32_t found = haslibxovnlxEntry(f);
+        fclose(f);
+        if (found == 0)
+            createHBAConfFile(lib, "a");
+        return;
+    }
+    // A file that exists but cannot be read is left alone.
+    if (errno == ENOENT)
+        createHBAConfFile(lib, "w");
+}

@@ -1,0 +1,125 @@
+// Flash writes, region activations, active regions, NVRAM and VPD of the
+// simulated driver (callbacks 22 to 27 and 67), straight through the
+// kernel-management stand-in.
+#include "sim_test_util.h"
+
+#include "state_store.h"
+
+#include <gtest/gtest.h>
+
+using namespace simtest;
+
+namespace {
+
+json description()
+{
+    return json::parse(R"({
+      "adapters": [{
+        "serial": "ZS1", "pci": {"device": "0x5800"}, "flash": {"size": "0x10000"},
+        "active_regions": [2, 1, 2, 1, 1, 0],
+        "ports": [
+          {"host": 4, "nvram": "49 53 50 20", "vpd": {"kind": "vpd", "id": "X", "keywords": [["PN", "P1"]]}},
+          {"host": 5, "function": 1, "active_regions": [1, 1, 1, 1, 1, 1]}]
+      }]})");
+}
+
+std::vector<uint8_t> flash_rec(uint64_t id, uint64_t host, uint64_t start, const std::vector<uint8_t> &data)
+{
+    std::vector<uint8_t> rec = record(id, host);
+    uint64_t len = data.size();
+    memcpy(rec.data() + 8, &len, 8);
+    memcpy(rec.data() + 16, &start, 8);
+    memcpy(rec.data() + 32, &len, 8);
+    memcpy(rec.data() + 40, data.data(), data.size());
+    return rec;
+}
+
+std::vector<uint8_t> nvram_rec(uint64_t id, uint64_t host, uint32_t len, const std::vector<uint8_t> &data = {})
+{
+    std::vector<uint8_t> rec = record(id, host);
+    memcpy(rec.data() + 8, &len, 4);
+    if (!data.empty())
+        memcpy(rec.data() + 16, data.data(), data.size());
+    return rec;
+}
+
+TEST(SimFcFlash, WritesAreKeptAndReadBack)
+{
+    SimEnv env(description());
+    {
+        Handle h;
+        std::vector<uint8_t> w = flash_rec(XOV_CB_FLASH_WRITE, 4, 0x100, {1, 2, 3});
+        ASSERT_EQ(h.invoke(XOV_CB_FLASH_WRITE, w), 0);
+        EXPECT_EQ(fc_status(w, XOV_CB_FLASH_WRITE), 0u);
+        std::vector<uint8_t> past = flash_rec(XOV_CB_FLASH_WRITE, 4, 0xFFFE, {1, 2, 3});
+        h.invoke(XOV_CB_FLASH_WRITE, past);
+        EXPECT_EQ(fc_status(past, XOV_CB_FLASH_WRITE), 6u);
+    }
+    Handle again; // another open sees the write through the state file
+    std::vector<uint8_t> r = flash_rec(XOV_CB_FLASH_READ, 5, 0xFF, std::vector<uint8_t>(5, 0));
+    ASSERT_EQ(again.invoke(XOV_CB_FLASH_READ, r), 0);
+    EXPECT_EQ(std::vector<uint8_t>(r.begin() + 40, r.begin() + 45), (std::vector<uint8_t>{0xFF, 1, 2, 3, 0xFF}));
+}
+
+TEST(SimFcFlash, ActivationsAreRecordedPerPort)
+{
+    SimEnv env(description());
+    Handle h;
+    for (uint8_t code : {4, 1, 0, 6}) {
+        std::vector<uint8_t> rec = record(XOV_CB_ACTIVATE_REGION, 5);
+        rec[8] = code;
+        h.invoke(XOV_CB_ACTIVATE_REGION, rec);
+        EXPECT_EQ(fc_status(rec, XOV_CB_ACTIVATE_REGION), code >= 1 && code <= 5 ? 0u : 6u) << (int)code;
+    }
+    json s = xovsim::state_read(env.state_path());
+    EXPECT_EQ(s["ports"]["5"]["activations"], json::array({4, 1}));
+    EXPECT_FALSE(s["ports"].contains("4"));
+}
+
+TEST(SimFcFlash, ActiveRegionsOfPortOrAdapter)
+{
+    SimEnv env(description());
+    Handle h;
+    std::vector<uint8_t> a = record(XOV_CB_ACTIVE_REGIONS, 4), b = record(XOV_CB_ACTIVE_REGIONS, 5);
+    h.invoke(XOV_CB_ACTIVE_REGIONS, a);
+    h.invoke(XOV_CB_ACTIVE_REGIONS, b);
+    EXPECT_EQ(std::vector<uint8_t>(a.begin() + 8, a.begin() + 14), (std::vector<uint8_t>{2, 1, 2, 1, 1, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 8, b.begin() + 14), (std::vector<uint8_t>{1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(fc_status(a, XOV_CB_ACTIVE_REGIONS), 0u);
+}
+
+TEST(SimFcFlash, NvramAndVpdPerPort)
+{
+    SimEnv env(description());
+    Handle h;
+    std::vector<uint8_t> r = nvram_rec(XOV_CB_NVRAM_READ, 4, 8);
+    h.invoke(XOV_CB_NVRAM_READ, r);
+    EXPECT_EQ(std::vector<uint8_t>(r.begin() + 16, r.begin() + 24),
+              (std::vector<uint8_t>{'I', 'S', 'P', ' ', 0, 0, 0, 0}));
+
+    std::vector<uint8_t> w = nvram_rec(XOV_CB_NVRAM_WRITE, 4, 2, {'Z', 'Z'});
+    h.invoke(XOV_CB_NVRAM_WRITE, w);
+    EXPECT_EQ(fc_status(w, XOV_CB_NVRAM_WRITE), 0u);
+    r = nvram_rec(XOV_CB_NVRAM_READ, 4, 4);
+    h.invoke(XOV_CB_NVRAM_READ, r);
+    EXPECT_EQ(std::string(r.begin() + 16, r.begin() + 20), "ZZP ");
+    std::vector<uint8_t> big = nvram_rec(XOV_CB_NVRAM_READ, 4, 4097);
+    h.invoke(XOV_CB_NVRAM_READ, big);
+    EXPECT_EQ(fc_status(big, XOV_CB_NVRAM_READ), 6u);
+
+    // The VPD read answers what the port has, at most what was asked.
+    std::vector<uint8_t> v = nvram_rec(XOV_CB_VPD_READ, 4, 4096);
+    h.invoke(XOV_CB_VPD_READ, v);
+    EXPECT_EQ(at<uint32_t>(v, 8), 512u);
+    EXPECT_EQ(v[16], 0x82);
+    v = nvram_rec(XOV_CB_VPD_READ, 5, 512);
+    h.invoke(XOV_CB_VPD_READ, v);
+    EXPECT_EQ(at<uint32_t>(v, 8), 0u);
+    std::vector<uint8_t> vw = nvram_rec(XOV_CB_VPD_WRITE, 5, 3, {0x82, 0, 0});
+    h.invoke(XOV_CB_VPD_WRITE, vw);
+    v = nvram_rec(XOV_CB_VPD_READ, 5, 512);
+    h.invoke(XOV_CB_VPD_READ, v);
+    EXPECT_EQ(at<uint32_t>(v, 8), 3u);
+}
+
+} // namespace

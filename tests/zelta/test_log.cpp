@@ -1,0 +1,167 @@
+// The library log: naming and restart of the file by the trace level, the
+// gating of levelled lines, the line format and the refusal of links.
+#include <unistd.h>
+
+#include <regex>
+
+#include "zelta_test_util.h"
+
+namespace {
+
+class LogTest : public ::testing::Test {
+  protected:
+    ScratchRoot root;
+    std::string log = root.file("/var/tmp/zelta.log");
+    std::string prev = root.file("/var/tmp/zelta_prev.log");
+};
+
+const char kStamp[] = R"(\d\d:\d\d:\d\d\.\d{3})";
+
+TEST_F(LogTest, NoFileUntilALevelWithBitOne)
+{
+    for (int32_t level : {0, 2, 4, 8, 0x10}) {
+        zelta_ApplyTraceLevel(level);
+        LogDebug(__FILE__, __LINE__, "debug");
+        LogError(__FILE__, __LINE__, "error");
+        ProfilerEnterFunction("f");
+        ProfilerExitFunction("f");
+        EXPECT_FALSE(exists(log)) << level;
+        EXPECT_EQ('\0', messagesfile[0]) << level;
+    }
+}
+
+TEST_F(LogTest, TraceBitsGateInfoWarningAndError)
+{
+    struct Case {
+        int32_t level;
+        bool info, warning, error;
+    } cases[] = {
+        {1, true, false, false},  {3, true, true, false},   {5, true, false, true},
+        {7, true, true, true},    {0x102, false, true, false}, // only the low byte counts
+        {0x104, false, false, true}, {0x100, false, false, false},
+    };
+    zelta_ApplyTraceLevel(1);
+    for (const Case &c : cases) {
+        OpenCoreMessagesFile();
+        gTraceLevel = c.level;
+        LogInfo("u.cpp", 1, "i");
+        LogWarning("u.cpp", 2, "w");
+        LogError("u.cpp", 3, "e");
+        LogDebug("u.cpp", 4, "d");
+        std::string text = read_file(log);
+        EXPECT_EQ(c.info, text.find("Info: ") != std::string::npos) << c.level;
+        EXPECT_EQ(c.warning, text.find("Warning: ") != std::string::npos) << c.level;
+        EXPECT_EQ(c.error, text.find("Error: ") != std::string::npos) << c.level;
+        EXPECT_NE(std::string::npos, text.find("Debug: ")) << c.level;
+    }
+}
+
+TEST_F(LogTest, LevelledLinesCarryTimeUnitAndLine)
+{
+    zelta_ApplyTraceLevel(7);
+    LogInfo("/src/zelta/unit.cpp", 42, "v=%d %s", 7, "x");
+    LogError("unit.cpp", 123456, "big line");
+    LogDebug(nullptr, 9, "no unit %u", 3u);
+    LogDebug("a/b.cpp", 5, "%s", "100%d literal");
+    std::vector<std::string> got = lines_of(read_file(log));
+    ASSERT_EQ(4u, got.size());
+    EXPECT_TRUE(std::regex_match(got[0], std::regex(std::string("Info: ") + kStamp + R"(:unit\.cpp\(0042\):v=7 x)")))
+        << got[0];
+    EXPECT_TRUE(std::regex_match(got[1], std::regex(std::string("Error: ") + kStamp + R"(:unit\.cpp\(123456\):big line)")))
+        << got[1];
+    EXPECT_TRUE(std::regex_match(got[2], std::regex(std::string("Debug: ") + kStamp + ":no unit 3")));
+    EXPECT_TRUE(std::regex_match(got[3], std::regex(std::string("Debug: ") + kStamp + R"(:b\.cpp\(0005\):100%d literal)")))
+        << got[3];
+}
+
+TEST_F(LogTest, LongTextsAreCutTo511Characters)
+{
+    zelta_ApplyTraceLevel(1);
+    std::string big(600, 'q');
+    LogMessage(ZLOG_DEBUG, "%s", big.c_str());
+    LogDebug("u.cpp", 1, "%s", big.c_str());
+    std::vector<std::string> got = lines_of(read_file(log));
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ("Debug: " + std::string(511, 'q'), got[0]);
+    EXPECT_EQ(strlen("Debug: ") + 511, got[1].size());
+}
+
+TEST_F(LogTest, BitOneMovesTheFileToThePreviousOne)
+{
+    zelta_ApplyTraceLevel(1);
+    LogDebug("u.cpp", 1, "first");
+    zelta_ApplyTraceLevel(1);
+    EXPECT_EQ("", read_file(log));
+    EXPECT_NE(std::string::npos, read_file(prev).find("first"));
+    LogDebug("u.cpp", 1, "second");
+    zelta_ApplyTraceLevel(31);
+    EXPECT_EQ(std::string::npos, read_file(prev).find("first"));
+    EXPECT_NE(std::string::npos, read_file(prev).find("second"));
+    EXPECT_EQ("", read_file(log));
+}
+
+TEST_F(LogTest, NoRestartInsideARefreshOrWithoutBitOne)
+{
+    zelta_ApplyTraceLevel(1);
+    LogDebug("u.cpp", 1, "kept");
+    zelta_ApplyTraceLevel(6);
+    guInRefreshData = 1;
+    zelta_ApplyTraceLevel(1);
+    guInRefreshData = 0;
+    EXPECT_NE(std::string::npos, read_file(log).find("kept"));
+    EXPECT_FALSE(exists(prev));
+}
+
+TEST_F(LogTest, LevelZeroQuietsTheCoreAndKeepsTheLevel)
+{
+    zelta_ApplyTraceLevel(31);
+    EXPECT_EQ(1u, GetCoreEnableDebugMessage());
+    WEXOLogMessage(CORE_MSG_INFO, "core says %d", 5);
+    EXPECT_NE(std::string::npos, read_file(log).find("Info: core says 5\n"));
+
+    zelta_ApplyTraceLevel(0);
+    EXPECT_EQ(31, gTraceLevel);
+    EXPECT_EQ(0u, GetCoreEnableDebugMessage());
+    EXPECT_EQ(1u, CoreGetQuietMode());
+    WEXOLogMessage(CORE_MSG_INFO, "silent");
+    EXPECT_EQ(std::string::npos, read_file(log).find("silent"));
+}
+
+TEST_F(LogTest, LinksAtTheLogNamesAreNotFollowed)
+{
+    std::string victim = root.file("/victim");
+    write_file(victim, "keep");
+    ASSERT_EQ(0, symlink(victim.c_str(), log.c_str()));
+    InitializeLogMessageFile();
+    OpenCoreMessagesFile();
+    OSSLogMessage2(ZLOG_ERROR, "planted");
+    SetLogFileName(messagesfile);
+    EXPECT_EQ(1u, WEXOInitializeLogFile("a+"));
+    EXPECT_EQ("keep", read_file(victim));
+}
+
+TEST_F(LogTest, RenameOfAMissingFileSucceeds)
+{
+    EXPECT_EQ(0, RenameLogFile(log.c_str(), prev.c_str()));
+    write_file(prev, "old");
+    write_file(log, "new");
+    EXPECT_EQ(0, RenameLogFile(log.c_str(), prev.c_str()));
+    EXPECT_EQ("new", read_file(prev));
+    EXPECT_FALSE(exists(log));
+}
+
+TEST(LogWords, MessageTypesAndTimeStamp)
+{
+    EXPECT_STREQ("Info", TranslateMessageTypeToString(1));
+    EXPECT_STREQ("Profile", TranslateMessageTypeToString(200));
+    EXPECT_STREQ("Unknown", TranslateMessageTypeToString(0));
+    EXPECT_STREQ("Unknown", TranslateMessageTypeToString(0x100000064LL));
+
+    char buf[13];
+    EXPECT_EQ(nullptr, zeltaGetTimeStamp(nullptr, 13));
+    EXPECT_EQ(nullptr, zeltaGetTimeStamp(buf, 0));
+    EXPECT_STREQ("", zeltaGetTimeStamp(buf, 12));
+    EXPECT_TRUE(std::regex_match(zeltaGetTimeStamp(buf, sizeof(buf)), std::regex(kStamp))) << buf;
+}
+
+} // namespace
