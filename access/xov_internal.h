@@ -64,6 +64,7 @@ struct XovNvmeTgt {
     uint8_t wwpn[8];
     uint16_t port_id_hi; // domain and area
     uint8_t port_id_lo;  // AL_PA
+    uint8_t ctrl_info_valid; // the work buffer holds the Identify Controller data
     XovList ctrls;
     XovList luns;
     uint8_t *work_buf; // 4096 bytes
@@ -232,8 +233,6 @@ uint32_t xovfcapi_set_flash_layout(XovPdb *pdb);
 uint32_t xovfcapi_flash_update_capabilities(XovPdb *pdb, uint8_t *caps, uint8_t send);
 
 // Functions of the load that wait for their own code (pending.cpp).
-uint32_t xovfcapi_get_port_summary(XovPdb *pdb, uint8_t *buf);
-void xovfcapi_create_nvme_tgt_list(XovPdb *pdb, const uint8_t *summary);
 uint32_t xovfcapi_open_database(int32_t *fd);
 uint32_t xovfcapi_close_database(int32_t fd);
 }
@@ -299,6 +298,103 @@ struct XovLibLock {
 inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle : 0; }
 
 // ---------------------------------------------------------------------------
+// Discovered ports and targets, SCSI pass-through, NVMe targets and their
+// SCSI emulation, port summary, firmware dump, i2c, port parameters and
+// secure ports.
+
+#pragma pack(push, 1)
+// Internal SCSI address: bus and target word, then the LUN.
+struct XovScsiAddr {
+    uint16_t bus;
+    uint16_t target_id;
+    uint16_t lun;
+};
+// Internal FC address: the WWPN at byte 8 and the LUN at byte 20.
+struct XovFcAddr {
+    uint8_t rsvd0[8];
+    uint8_t wwpn[8];
+    uint8_t rsvd1[4];
+    uint16_t lun;
+};
+#pragma pack(pop)
+static_assert(sizeof(XovScsiAddr) == 6, "internal SCSI address");
+static_assert(offsetof(XovFcAddr, lun) == 20, "internal FC address");
+
+extern "C" {
+// FC-AL loop identifier to AL_PA.
+extern const uint8_t alpa_table[127];
+// Sets the AL_PA of an all-zero port id of a loop device (flag bit 0x8
+// clear, loop id at most 126).
+void xovfcapi_fill_alpa(uint8_t port_id[3], uint32_t flags, uint16_t loop_id);
+
+uint32_t xovfcapi_get_port_summary(XovPdb *pdb, uint32_t mask, uint8_t *buf);
+uint32_t xovfcapi_port_param(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_get_fw_dump(XovPdb *pdb, void *buf, uint32_t *len);
+uint32_t xovfcapi_get_i2c_buffer(XovPdb *pdb, uint16_t dev_addr, uint16_t offset, uint16_t option, uint16_t len,
+                                 uint8_t *buf);
+uint32_t xovfcapi_set_i2c_buffer(XovPdb *pdb, uint16_t dev_addr, uint16_t offset, uint16_t option, uint16_t len,
+                                 const uint8_t *data);
+uint32_t xovfcapi_get_secure_port_info(XovPdb *pdb, uint8_t *info);
+
+uint32_t xovfcapi_query_discport(XovPdb *pdb, uint16_t index, uint8_t *rec);
+uint32_t xovfcapi_query_disctgt(XovPdb *pdb, uint16_t index, uint8_t *rec);
+uint32_t xovfcapi_send_scsipt_n(XovPdb *pdb, const XovScsiAddr *addr, const uint8_t *cdb, uint32_t cdb_len,
+                                const void *wbuf, uint32_t wlen, void *rbuf, uint32_t *rlen, uint8_t *sense,
+                                uint32_t *sense_len, uint8_t *scsi_status);
+uint32_t xovfcapi_send_fc_scsipt_n(XovPdb *pdb, const XovFcAddr *addr, const uint8_t *cdb, uint32_t cdb_len,
+                                   const void *wbuf, uint32_t wlen, void *rbuf, uint32_t rlen, uint8_t *sense,
+                                   uint32_t *sense_len, uint32_t *scsi_status);
+uint32_t xovfcapi_send_fc_scsipt(XovPdb *pdb, XovScsiReq *req);
+uint32_t xovfcapi_get_lun_addr(const uint8_t *lun);
+uint32_t xovfcapi_get_tgt_lun_data_list(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_wwpn_to_scsiaddr(XovPdb *pdb, const uint8_t *wwpn, uint32_t count, uint8_t *addr);
+
+void xovfcapi_create_nvme_tgt_list(XovPdb *pdb, const uint8_t *summary);
+void xovfcapi_create_nvme_ctrl_list(XovPdb *pdb, XovNvmeTgt *tgt, const uint8_t *reply);
+uint32_t xovfcapi_get_nvme_ctrl_nums(XovPdb *pdb, uint8_t *payload);
+uint32_t xovfcapi_get_nvme_queue_ids(XovPdb *pdb, uint8_t *payload);
+uint32_t xovfcapi_send_nvme_passthru(XovPdb *pdb, XovNvmeCmd *cmd);
+uint32_t xovfcapi_save_nvme_controller_info(XovPdb *pdb, XovNvmeTgt *tgt);
+SDStatus xovfcapi_send_nvme_scsi_passthru_fc(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, const uint8_t *cdb,
+                                             uint32_t cdb_len, const void *wbuf, uint32_t wlen, void *rbuf,
+                                             uint32_t rlen, uint8_t *sense, uint32_t sense_len);
+uint32_t xovfcapi_send_nvme_fc_scsi_tur(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun);
+uint32_t xovfcapi_send_nvme_fc_scsi_inq_pg_80(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp,
+                                              uint32_t len);
+uint32_t xovfcapi_send_nvme_fc_scsi_inq(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp, uint32_t len);
+uint32_t xovfcapi_send_nvme_fc_scsi_readcap(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp,
+                                            uint32_t len);
+uint32_t xovfcapi_send_nvme_fc_scsi_readcap_16(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp,
+                                               uint32_t len);
+uint32_t xovfcapi_send_nvme_fc_scsi_rlc(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp, uint32_t len);
+uint32_t xovfcapi_get_nvme_host_info(XovPdb *pdb, uint8_t *buf);
+
+}
+
+// Adapter sets of the property family, by PCI device id.
+bool xov_is_extended_data_adapter(const XovPdb *pdb);
+bool xov_is_iidma_adapter(const XovPdb *pdb);
+bool xov_is_secure_port_adapter(const XovPdb *pdb);
+
+// The request pattern for the requests whose data is good with driver
+// statuses 7 and 8 (data overrun and underrun) as well: out() runs for 0,
+// 7 and 8; the status is returned unchanged.
+template <typename Fill, typename Out>
+uint32_t xov_request_78(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out)
+{
+    uint32_t size = 0;
+    uint8_t *rec = xov_request_alloc(rq, pdb, &size);
+    if (rec == nullptr)
+        return 17;
+    fill(rec);
+    uint32_t rc = xov_request_send(rq, pdb, rec);
+    if (rc == 0 || rc == 7 || rc == 8)
+        out(rec);
+    xov_request_finish(rq, pdb, rec, rc);
+    return rc;
+}
+
+inline bool xov_status_ok78(uint32_t rc) { return rc == 0 || rc == 7 || rc == 8; }
 // Property and congestion requests (properties.cpp, congestion.cpp).
 #define XOV_FEATURE_SCM 0x02u    // congestion management, version 1
 #define XOV_FEATURE_SCM_V2 0x08u // congestion management, version 2

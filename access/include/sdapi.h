@@ -223,6 +223,119 @@ static_assert(offsetof(NvmeHostInfo, HostNqn) == 16, "NvmeHostInfo");
 // Events of one port: clears the port's events bit; no driver call.
 SDStatus SDDisableAen(uint32_t handle);
 
+// ---------------------------------------------------------------------------
+// Discovered ports and targets, SCSI pass-through, NVMe targets, port
+// database listing, firmware dump, transceiver, target link speed and
+// secure ports.
+
+#define SD_ERR_FAILED 0x20000063u
+#define SD_ERR_NOT_FROM_DEVICE 0x20000077u
+
+#define SD_ADDRESS_WWPN 2u
+
+#pragma pack(push, 1)
+
+typedef struct ScsiAddress {
+    uint16_t Bus; // not used
+    uint16_t TargetId;
+    uint16_t Lun;
+} ScsiAddress;
+
+typedef struct FcAddress {
+    uint16_t AddressType; // 2: Name is a WWPN
+    uint8_t Name[8];
+    uint16_t Lun;
+} FcAddress;
+
+typedef struct DiscPortProperty {
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    uint8_t Reserved1;
+    uint16_t BusNumber;
+    uint16_t TargetID;
+    uint8_t PortType;
+    uint8_t TargetState;
+    uint8_t Reserved2;
+    uint8_t TargetType;
+    uint16_t LoopID;
+    uint8_t Reserved3[34];
+} DiscPortProperty;
+
+typedef struct PortDatabaseEntry {
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    uint8_t EntryFlags;
+    uint32_t EntryWord1;
+    uint16_t EntryWord2;
+    uint8_t Reserved1[130];
+    uint32_t DeviceFlags; // 0x800: NVMe target
+    uint16_t LoopId;
+    uint16_t EntryWord3;
+    uint8_t Reserved2[128];
+} PortDatabaseEntry;
+
+typedef struct PortDatabaseHeader {
+    uint32_t TotalCount;
+    uint32_t ReturnedCount;
+} PortDatabaseHeader;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(ScsiAddress) == 6, "ScsiAddress");
+static_assert(sizeof(FcAddress) == 12, "FcAddress");
+static_assert(offsetof(FcAddress, Lun) == 10, "FcAddress");
+static_assert(sizeof(DiscPortProperty) == 64, "DiscPortProperty");
+static_assert(offsetof(DiscPortProperty, BusNumber) == 20, "DiscPortProperty");
+static_assert(offsetof(DiscPortProperty, TargetType) == 27, "DiscPortProperty");
+static_assert(offsetof(DiscPortProperty, LoopID) == 28, "DiscPortProperty");
+static_assert(sizeof(PortDatabaseEntry) == 292, "PortDatabaseEntry");
+static_assert(offsetof(PortDatabaseEntry, EntryWord1) == 20, "PortDatabaseEntry");
+static_assert(offsetof(PortDatabaseEntry, DeviceFlags) == 156, "PortDatabaseEntry");
+static_assert(offsetof(PortDatabaseEntry, LoopId) == 160, "PortDatabaseEntry");
+static_assert(offsetof(PortDatabaseEntry, EntryWord3) == 162, "PortDatabaseEntry");
+#endif
+
+SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uint16_t index, uint32_t unused2,
+                               DiscPortProperty *prop);
+SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, uint16_t index, uint32_t unused2,
+                                 DiscTargetProperty *prop);
+SDStatus SDSendScsiPassThru(uint32_t handle, ScsiAddress *addr, const uint8_t *cdb, uint32_t cdb_len,
+                            const void *write_buf, uint32_t write_len, void *read_buf, uint32_t read_len,
+                            uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiInquiryCmd(uint32_t handle, ScsiAddress *addr, void *read_buf, uint32_t read_len,
+                              uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiReadCapacityCmd(uint32_t handle, ScsiAddress *addr, void *read_buf, uint32_t read_len,
+                                   uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiReportLunsCmd(uint32_t handle, ScsiAddress *addr, void *list, uint32_t list_len,
+                                 uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiPassThruFC(uint32_t handle, FcAddress *addr, const uint8_t *cdb, uint32_t cdb_len,
+                              const void *write_buf, uint32_t write_len, void *read_buf, uint32_t read_len,
+                              uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiInquiryCmdFC(uint32_t handle, FcAddress *addr, void *read_buf, uint32_t read_len,
+                                uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiReadCapacityCmdFC(uint32_t handle, FcAddress *addr, void *read_buf, uint32_t read_len,
+                                     uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiReportLunsCmdFC(uint32_t handle, FcAddress *addr, void *list, uint32_t list_len,
+                                   uint8_t *sense, uint32_t sense_len);
+
+SDStatus SDGetNVMeTargetInfo(uint32_t handle, const FcAddress *addr, NvmeTargetInfo *info);
+SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHostInfo *info);
+
+SDStatus SDGetPortDatabase(uint32_t handle, uint32_t mask, void *buf, uint32_t size);
+SDStatus SDGetFwDump(uint32_t handle, uint16_t option, void *buf, uint32_t *len);
+SDStatus SDGetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, const FcAddress *addr, uint32_t *speed);
+SDStatus SDSetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, uint16_t op, const FcAddress *addr,
+                                  uint32_t speed);
+SDStatus SDReadSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, void *buf, uint16_t len,
+                       uint16_t offset, uint16_t option);
+SDStatus SDWriteSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, const void *data, uint16_t len,
+                        uint16_t offset, uint16_t option);
+SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
+SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *info, uint32_t size);
+
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
 

@@ -893,3 +893,271 @@ static_assert(kXovFcRecordSize[XOV_CB_FCE_BUFFER - 16] == sizeof(XovFceReq), "si
 static_assert(kXovFcRecordSize[XOV_CB_DPORT - 16] == sizeof(XovDportReq), "size table");
 static_assert(kXovFcRecordSize[XOV_CB_PRIV_STATS_EX - 16] == sizeof(XovPrivStatsExReq), "size table");
 static_assert(kXovFcRecordSize[XOV_CB_DPORT_V2 - 16] == sizeof(XovDportV2Req), "size table");
+
+// ---------------------------------------------------------------------------
+// Discovered ports and targets, SCSI and NVMe pass-through, port summary,
+// firmware dump, i2c transfers, port parameters and secure ports.
+
+#pragma pack(push, 1)
+
+#define XOV_I2C_CHUNK 64u
+
+struct XovI2cReq { // 29
+    uint64_t host_no;
+    uint32_t op;       // 2 read, 1 write
+    uint16_t dev_addr; // 0xA0, 0xA2 ...
+    uint16_t offset;
+    uint16_t option;
+    uint16_t length;   // at most 64
+    uint8_t data[XOV_I2C_CHUNK];
+    uint32_t status;
+};
+
+#define XOV_I2C_READ 2u
+#define XOV_I2C_WRITE 1u
+
+#define XOV_SCSI_MAX_DATA 262144u
+#define XOV_SCSI_MAX_SENSE 256u
+#define XOV_SCSI_MAX_CDB 16u
+
+struct XovScsiReq { // 30
+    uint64_t host_no;
+    uint32_t addressing;   // 8: 0 by target and LUN, 1 by WWPN
+    uint16_t bus;          // 12
+    uint16_t target_id;    // 14
+    uint16_t lun;          // 16
+    uint8_t rsvd0[8];      // 18
+    uint8_t wwpn[8];       // 26
+    uint32_t rsvd1;        // 34
+    uint16_t fc_lun;       // 38
+    uint8_t direction;     // 40: 0 none, 1 read, 2 write
+    uint8_t cdb_len;       // 41
+    uint8_t cdb[XOV_SCSI_MAX_CDB]; // 42
+    uint32_t rsvd2;        // 58
+    uint8_t rsvd3[52];     // 62
+    uint16_t sense_len;    // 114
+    uint8_t sense[XOV_SCSI_MAX_SENSE]; // 116
+    uint32_t data_len;     // 372
+    uint8_t data[XOV_SCSI_MAX_DATA];   // 376
+    uint32_t status;       // 262520: the driver status stands before the SCSI status
+    uint32_t scsi_status;  // 262524
+};
+
+#define XOV_SCSI_DIR_NONE 0u
+#define XOV_SCSI_DIR_READ 1u
+#define XOV_SCSI_DIR_WRITE 2u
+
+#define XOV_FW_DUMP_CHUNK 262144u
+
+struct XovFwDumpReq { // 31
+    uint64_t host_no;
+    uint32_t zero;
+    uint32_t total_len;
+    uint32_t chunk_len;
+    uint32_t offset;
+    uint8_t data[XOV_FW_DUMP_CHUNK];
+    uint32_t status;
+};
+
+#define XOV_DISC_REC_SIZE 60u
+
+// The 60-byte discovered port or target record.
+struct XovDiscRecord {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t lead;         // 16
+    uint8_t port_id[3];   // 17
+    uint16_t port_type;   // 20; bit 0x8: no AL_PA fill
+    uint16_t state;       // 22
+    uint16_t bus;         // 24
+    uint16_t target_id;   // 26
+    uint8_t tail[32];     // 28: port: kind 29, loop id 30; target: LUN count 28, kind 31, loop id 32
+};
+
+struct XovDiscReq { // 33 and 34
+    uint64_t host_no;
+    uint16_t index;
+    uint8_t rsvd[6];
+    XovDiscRecord rec;
+    uint32_t status;
+};
+
+#define XOV_DISC_PORT_KIND 29u
+#define XOV_DISC_PORT_LOOP_ID 30u
+#define XOV_DISC_TGT_LUN_COUNT 28u
+#define XOV_DISC_TGT_KIND 31u
+#define XOV_DISC_TGT_LOOP_ID 32u
+
+#define XOV_SUMMARY_PAYLOAD 262156u
+#define XOV_SUMMARY_ENTRY 164u
+#define XOV_SUMMARY_FIRST 12u
+#define XOV_SUMMARY_MAX ((XOV_SUMMARY_PAYLOAD - XOV_SUMMARY_FIRST) / XOV_SUMMARY_ENTRY) // 1598
+
+// One entry of the port summary (164 bytes).
+struct XovSummaryEntry {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t port_id[3];   // 16
+    uint8_t flags;        // 19; bit 0x8: no AL_PA fill
+    uint32_t word1;       // 20: bus (16-bit), target number (16-bit)
+    uint16_t word2;       // 24
+    uint8_t rsvd0[2];     // 26
+    uint32_t device_flags; // 28; bit 0x800: NVMe target
+    uint16_t loop_id;     // 32
+    uint16_t word3;       // 34
+    uint8_t rsvd1[128];   // 36
+};
+
+#define XOV_SUMMARY_NVME_TARGET 0x800u
+
+struct XovPortSummaryReq { // 43
+    uint64_t host_no;
+    uint32_t count;
+    uint8_t rsvd0[8];
+    XovSummaryEntry entries[XOV_SUMMARY_MAX];
+    uint8_t rsvd1[XOV_SUMMARY_PAYLOAD - XOV_SUMMARY_FIRST - XOV_SUMMARY_MAX * XOV_SUMMARY_ENTRY];
+    uint32_t status;
+};
+
+#define XOV_TGT_LUN_DATA_MAX 1058816u
+
+struct XovTgtLunListReq { // 46
+    uint64_t host_no;
+    uint32_t length;
+    uint8_t data[XOV_TGT_LUN_DATA_MAX];
+    uint32_t status;
+};
+
+struct XovWwpnScsiAddrReq { // 47
+    uint64_t host_no;
+    uint8_t wwpn[8];
+    uint32_t bus_target; // bus (16-bit) then target id (16-bit)
+    uint16_t word;
+    uint32_t status;
+};
+
+struct XovPortParamReq { // 51
+    uint64_t host_no;
+    uint8_t rsvd0[8];
+    uint8_t wwpn[8];   // payload 8
+    uint8_t rsvd1[6];
+    uint16_t op;       // payload 22: 0 read, 1 write
+    uint16_t speed;    // payload 24
+    uint32_t status;
+};
+
+#define XOV_PORT_PARAM_PAYLOAD 26u
+
+// NVMe target key of callbacks 74 and 75 (payload bytes 0-27).
+struct XovNvmeTgtKey {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t port_id[4]; // port id and the byte after it
+    uint8_t one;        // 20: 1
+    uint8_t rsvd0;
+    uint16_t ctrl_num;  // 22 (callback 75)
+    uint8_t rsvd1[4];
+};
+
+#define XOV_NVME_CTRL_NUMS_PAYLOAD 131360u
+#define XOV_NVME_CTRL_NUMS_MAX ((XOV_NVME_CTRL_NUMS_PAYLOAD - 32u) / 2u)
+
+struct XovNvmeCtrlNumsReq { // 74
+    uint64_t host_no;
+    XovNvmeTgtKey key;
+    uint32_t count;     // payload 28
+    uint16_t ctrl_nums[XOV_NVME_CTRL_NUMS_MAX];
+    uint32_t status;
+};
+
+#define XOV_NVME_QID_BITMAP 8192u
+
+struct XovNvmeQueueIdsReq { // 75
+    uint64_t host_no;
+    XovNvmeTgtKey key;
+    uint32_t count;     // payload 28
+    uint8_t bitmap[XOV_NVME_QID_BITMAP];
+    uint8_t rsvd[256];
+    uint32_t status;
+};
+
+#define XOV_NVME_DATA_MAX 262144u
+
+// The NVMe command record (payload of callback 76).
+struct XovNvmeCmd {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t port_id[4];  // 16
+    uint16_t magic;      // 20: 0x0101
+    uint8_t rsvd0[2];
+    uint32_t ctrl_num;   // 24
+    uint32_t qid;        // 28
+    uint32_t cdw0;       // 32: opcode
+    uint32_t nsid;       // 36
+    uint8_t sqe_mid[32]; // 40
+    uint32_t cdw10;      // 72
+    uint8_t sqe_tail[20]; // 76
+    uint8_t rsvd1[4];    // 96
+    uint32_t data_len;   // 100
+    uint8_t data[XOV_NVME_DATA_MAX]; // 104
+    uint8_t rsvd2[256];  // 262248
+};
+
+struct XovNvmePtReq { // 76
+    uint64_t host_no;
+    XovNvmeCmd cmd;
+    uint32_t status;
+};
+
+#define XOV_SECURE_PAYLOAD 262250u
+#define XOV_SECURE_VERSION 0x73730001u
+#define XOV_SECURE_COUNT 73u
+#define XOV_SECURE_STATE 74u
+#define XOV_SECURE_FIRST 107u
+#define XOV_SECURE_ENTRY 47u
+#define XOV_SECURE_MAX ((XOV_SECURE_PAYLOAD - XOV_SECURE_FIRST) / XOV_SECURE_ENTRY)
+
+struct XovSecurePortReq { // 78
+    uint64_t host_no;
+    uint8_t info[XOV_SECURE_PAYLOAD];
+    uint32_t status;
+};
+
+#define XOV_NVME_HOST_PAYLOAD 512u
+
+struct XovNvmeHostReq { // 80
+    uint64_t host_no;
+    uint8_t info[XOV_NVME_HOST_PAYLOAD]; // host id (16), host NQN (256), rest unused
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovI2cReq) == 88, "callback 29 record");
+static_assert(offsetof(XovScsiReq, wwpn) == 26, "scsi record wwpn");
+static_assert(offsetof(XovScsiReq, fc_lun) == 38, "scsi record fc lun");
+static_assert(offsetof(XovScsiReq, cdb) == 42, "scsi record cdb");
+static_assert(offsetof(XovScsiReq, sense_len) == 114, "scsi record sense length");
+static_assert(offsetof(XovScsiReq, data_len) == 372, "scsi record data length");
+static_assert(offsetof(XovScsiReq, status) == 262520, "scsi record status");
+static_assert(sizeof(XovScsiReq) == 262528, "callback 30 record");
+static_assert(sizeof(XovFwDumpReq) == 262172, "callback 31 record");
+static_assert(sizeof(XovDiscRecord) == XOV_DISC_REC_SIZE, "discovered record");
+static_assert(sizeof(XovDiscReq) == 80, "callback 33 record");
+static_assert(sizeof(XovSummaryEntry) == XOV_SUMMARY_ENTRY, "summary entry");
+static_assert(offsetof(XovSummaryEntry, device_flags) == 28, "summary entry flags");
+static_assert(offsetof(XovPortSummaryReq, entries) == 8 + XOV_SUMMARY_FIRST, "summary entries");
+static_assert(sizeof(XovPortSummaryReq) == 262168, "callback 43 record");
+static_assert(sizeof(XovTgtLunListReq) == 1058832, "callback 46 record");
+static_assert(sizeof(XovWwpnScsiAddrReq) == 26, "callback 47 record");
+static_assert(offsetof(XovPortParamReq, op) == 8 + 22, "port param op");
+static_assert(sizeof(XovPortParamReq) == 38, "callback 51 record");
+static_assert(sizeof(XovNvmeTgtKey) == 28, "nvme target key");
+static_assert(sizeof(XovNvmeCtrlNumsReq) == 131372, "callback 74 record");
+static_assert(sizeof(XovNvmeQueueIdsReq) == 8492, "callback 75 record");
+static_assert(offsetof(XovNvmeCmd, cdw10) == 72, "nvme command dword 10");
+static_assert(offsetof(XovNvmeCmd, data) == 104, "nvme command data");
+static_assert(sizeof(XovNvmeCmd) == 262504, "nvme command record");
+static_assert(sizeof(XovNvmePtReq) == 262516, "callback 76 record");
+static_assert(sizeof(XovSecurePortReq) == 262262, "callback 78 record");
+static_assert(sizeof(XovNvmeHostReq) == 524, "callback 80 record");
