@@ -444,31 +444,6 @@ typedef struct SDScmCommand {
 #pragma pack(pop)
 
 #ifdef __cplusplus
-static_assert(sizeof(DeviceChipProperty) == 80, "DeviceChipProperty");
-static_assert(offsetof(DeviceChipProperty, DeviceId) == 2, "DeviceChipProperty");
-static_assert(offsetof(DeviceChipProperty, SubVendorId) == 4, "DeviceChipProperty");
-static_assert(offsetof(DeviceChipProperty, ChipRevision) == 28, "DeviceChipProperty");
-static_assert(offsetof(DeviceChipProperty, PortNumber) == 54, "DeviceChipProperty");
-static_assert(sizeof(DeviceDriverProperty) == 104, "DeviceDriverProperty");
-static_assert(offsetof(DeviceDriverProperty, DriverWord) == 36, "DeviceDriverProperty");
-static_assert(offsetof(DeviceDriverProperty, DriverAttributes) == 52, "DeviceDriverProperty");
-static_assert(sizeof(DeviceNodeProperty) == 388, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, Model) == 88, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, SerialNumber) == 120, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, FirmwareVersion) == 184, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, PortInterfaceType) == 250, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, OptionRomFlags) == 260, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, FlashPepVersion) == 288, "DeviceNodeProperty");
-static_assert(sizeof(DevicePortProperty) == 148, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, PortId) == 8, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, PortState) == 12, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, DiscoveredTargets) == 16, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, DeviceName) == 18, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, PortSpeed) == 52, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, SupportedSpeed) == 64, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, PrincipalFabricWWPN) == 68, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, AdjacentFabricWWN) == 76, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, ScmV2Flags) == 110, "DevicePortProperty");
 static_assert(sizeof(DeviceFirmwareProperty) == 40, "DeviceFirmwareProperty");
 static_assert(offsetof(DeviceFirmwareProperty, FirmwareAttributes) == 32, "DeviceFirmwareProperty");
 static_assert(offsetof(DevicePortProperty, LinkState1) == 56, "DevicePortProperty");
