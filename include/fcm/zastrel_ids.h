@@ -83,6 +83,7 @@
 // Subsystem ids of the maker's own boards.
 #define ZSUBSYS_DEFAULT 0x0001u
 #define ZSUBSYS_OEM_KAVREL 0x0E51u // the OEM board that the 16G Kavrel test names
+#define ZSUBSYS_OEM_NO_LOW_RATE 0x0E62u // the OEM card whose driver offers no rate below 8 Gb/s
 
 #ifdef __cplusplus
 namespace zastrel {

@@ -1,0 +1,163 @@
+// The transceiver check of one port or of every physical port, and the
+// minimum link speed from a port's NVRAM.
+#include <string.h>
+
+#include "inventory.h"
+#include "../cli/cli.h"
+
+namespace {
+
+struct SfpRow {
+    uint16_t state2;
+    const char *text;
+    uint32_t status;
+};
+
+constexpr SfpRow kSfp[] = {
+    {0, "SFP N/A", 0},
+    {1, "SFP Not Present", 411},
+    {2, "4Gb SFP Present", 0},
+    {3, "8Gb SFP Present", 0},
+    {4, "4Gb SFP is present, but the requested data rate is 8 Gb", 412},
+    {5, "8Gb SFP is present, but the requested data rate is 1 Gb", 413},
+    {7, "16Gb SFP Present", 0},
+    {8, "32Gb SFP Present", 0},
+    {9, "64Gb SFP Present", 0},
+};
+
+struct SfpErrorRow {
+    uint16_t state3;
+    const char *text;
+    uint32_t status;
+};
+
+constexpr SfpErrorRow kSfpError[] = {
+    {1, "SFP vendor validation failed!", 414},
+    {2, "SFP speed validation failed!", 415},
+    {3, "SFP access error!", 416},
+};
+
+// The transceiver line of link states 2 and 3 and its status; no line
+// (null) for codes above 9.
+const char *sfp_state(uint16_t s2, uint16_t s3, uint32_t *status)
+{
+    if (s2 == 6) {
+        for (const SfpErrorRow &r : kSfpError) {
+            if (r.state3 == s3) {
+                *status = r.status;
+                return r.text;
+            }
+        }
+        *status = 416;
+        return "SFP validation failed (Unknown error)!";
+    }
+    for (const SfpRow &r : kSfp) {
+        if (r.state2 == s2) {
+            *status = r.status;
+            return r.text;
+        }
+    }
+    *status = 8;
+    return nullptr;
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t CheckAdapterSFPModule(CoreDevice *dev, uint32_t head, uint32_t foot)
+{
+    WEXOLogMessage(CORE_MSG_DEBUG, "CheckAdapterSFPModule: Enter...");
+    if (bXmlOutPut != 0)
+        return XML_EmitCheckAdapterSFPModule(dev, head, foot);
+    if (dev == nullptr) {
+        tavpPrint("Adapter not found!");
+        return 8;
+    }
+    uint32_t kind = CoreGetKZPType(dev);
+    const uint8_t *nn = dev->DeviceNodeProperty.WWNN;
+    const uint8_t *pn = dev->DevicePortProperty.WWPN;
+    const uint8_t *pid = dev->DevicePortProperty.PortId;
+    char sn[32] = {0};
+    GetAdapterSerialNo(dev, sn);
+    if (sn[0] == '\0')
+        GetAdapterSerialNoFromAPIs(dev, sn);
+    inv_print("HBA Model                      : %.32s", dev->DeviceNodeProperty.Model);
+    inv_print("Serial Number                  : %s", sn);
+    inv_print("Number Of Ports                : %d", GetNumberOfPortsOnThisHBA(dev));
+    inv_print("HBA Port                       : %d", GetPortIndex(dev));
+    inv_print("HBA Instance                   : %u", dev->DeviceInstance);
+    inv_print("Node Name                      : %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", nn[0], nn[1], nn[2], nn[3],
+              nn[4], nn[5], nn[6], nn[7]);
+    inv_print("Port Name                      : %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", pn[0], pn[1], pn[2], pn[3],
+              pn[4], pn[5], pn[6], pn[7]);
+    if (kind == 15 || kind == 17 || kind == 26) {
+        uint8_t mac[6] = {0};
+        GetDeviceMacAddress(dev, mac);
+        inv_print("ENode MAC Address              : %02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+                  mac[4], mac[5]);
+    }
+    inv_print("Port ID                        : %02x:%02x:%02x", pid[0], pid[1], pid[2]);
+    inv_print("PCI Device ID                  : 0x%04x", dev->DeviceChipProperty.DeviceId);
+    inv_print("Subsystem Device ID            : 0x%04x", dev->DeviceChipProperty.SubSystemId);
+    inv_print("Subsystem Vendor ID            : 0x%04x", dev->DeviceChipProperty.SubVendorId);
+
+    DevicePortProperty prop;
+    memset(&prop, 0, sizeof(prop));
+    uint32_t status = 8;
+    if (SDGetHbaDevicePortProperty(dev->DeviceHandle, 0, &prop) == 0) {
+        dev->DevicePortProperty = prop;
+        const DevicePortProperty &p = dev->DevicePortProperty;
+        uint32_t inst = dev->DeviceInstance;
+        WEXOLogMessage(CORE_MSG_DEBUG, "CheckAdapterSFPModule: HBA instance %d DeviceStatus=0x%x", inst,
+                       dev->DeviceState);
+        WEXOLogMessage(CORE_MSG_DEBUG, "CheckAdapterSFPModule: HBA instance %d LinkState1 = 0x%x", inst, p.LinkState1);
+        WEXOLogMessage(CORE_MSG_DEBUG, "CheckAdapterSFPModule: HBA instance %d LinkState2 = 0x%x", inst, p.LinkState2);
+        WEXOLogMessage(CORE_MSG_DEBUG, "CheckAdapterSFPModule: HBA instance %d LinkState3 = 0x%x", inst, p.LinkState3);
+        const char *line = sfp_state(p.LinkState2, p.LinkState3, &status);
+        if (line != nullptr)
+            inv_print("Optics SFP Transceiver Status  : %s", line);
+        WEXOLogMessage(CORE_MSG_DEBUG, "CheckAdapterSFPModule: HBA instance %d PortState=0x%x", inst, p.PortState);
+        const char *online = "Link Down";
+        if (dev->DeviceState == 0 && p.PortState == 1)
+            online = kind > 23 && (p.LinkState3 & 0x8000) ? "Online (FEC)" : "Online";
+        inv_print("HBA Status                     : %s", online);
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "CheckAdapterSFPModule: return %d", status);
+    return status;
+}
+
+ZC_EXPORT uint32_t CheckAllAdaptersSFPModule(uint32_t head, uint32_t foot)
+{
+    WEXOLogMessage(CORE_MSG_DEBUG, "CheckAllAdaptersSFPModule: Enter...");
+    if (bXmlOutPut != 0)
+        return XML_EmitCheckAllAdaptersSFPModule(head, foot);
+    uint32_t result = 0;
+    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
+        if (isVirtualPortHBA(d))
+            continue;
+        uint32_t st = CheckAdapterSFPModule(d, 0, 1);
+        if (st != 0)
+            result = st;
+        tavpPrint("\n");
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "CheckAllAdaptersSFPModule: return %d", result);
+    return result;
+}
+
+ZC_EXPORT uint32_t GetAdapterMinSupportedSpeed(CoreDevice *dev)
+{
+    WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterMinSupportedSpeed: Enter");
+    uint32_t result = 0;
+    if (dev != nullptr) {
+        uint32_t size = CoreGetKZPType(dev) < 8 ? 256 : 512;
+        uint8_t *image = dev->DeviceInitialNVRAM;
+        if (SDGetNVRam(dev->DeviceHandle, 0, 1, image, size) == 0 && CoreIsValidNvram(dev, image, size) != 0) {
+            result = SDGetVariableValue(dev->DeviceHandle, image, 135);
+            WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterMinSupportedSpeed: SDGetVariableValue() NVRAMVarMinSpeed=%d",
+                           result);
+        }
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterMinSupportedSpeed: NVRAM Minimum speed=%d\n", result);
+    return result;
+}
+
+ZC_EXPORT uint32_t UpdatePhysicalPortNumbers(void) { return 0; }
