@@ -1,0 +1,37 @@
+// Definitions of the test doubles of hooks.h.
+#include <dlfcn.h>
+
+#include "hooks.h"
+
+InvHooks &inv_hooks()
+{
+    static InvHooks h;
+    return h;
+}
+
+extern "C" CoreDevice *FindDeviceInDeviceListByDeviceNumber(uint32_t instance)
+{
+    return inv_hooks().by_number ? inv_hooks().by_number(instance) : nullptr;
+}
+
+extern "C" CoreAdapter *FindAdapterInAdapterListByWWN(const uint8_t *wwpn)
+{
+    return inv_hooks().adapter_by_wwpn ? inv_hooks().adapter_by_wwpn(wwpn) : nullptr;
+}
+
+extern "C" SDStatus SDGetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, const FcAddress *addr, uint32_t *speed)
+{
+    if (inv_hooks().iidma_read)
+        return inv_hooks().iidma_read(handle, unused, addr, speed);
+    using Fn = SDStatus (*)(uint32_t, uint32_t, const FcAddress *, uint32_t *);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDGetTargetIDMALinkSpeed"));
+    return real(handle, unused, addr, speed);
+}
+
+// The real read, for hooks that fail only some calls.
+SDStatus inv_real_iidma_read(uint32_t handle, uint32_t unused, const FcAddress *addr, uint32_t *speed)
+{
+    using Fn = SDStatus (*)(uint32_t, uint32_t, const FcAddress *, uint32_t *);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDGetTargetIDMALinkSpeed"));
+    return real(handle, unused, addr, speed);
+}
