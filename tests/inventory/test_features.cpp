@@ -88,7 +88,6 @@ TEST_F(InvTest, SfpCheckStatuses)
         CoreDevice *d = open_dev((uint32_t)c.first);
         EXPECT_EQ(CheckAdapterSFPModule(d, 0, 1), c.second) << c.first;
     }
-    json desc = base();
     EXPECT_EQ(CheckAdapterSFPModule(nullptr, 0, 1), 8u);
     EXPECT_EQ(CheckAdapterSFPModule(bare_dev(ZDEV_8G_A), 0, 1), 8u);
     EXPECT_EQ(CheckAllAdaptersSFPModule(0, 1), 0u); // empty device list
