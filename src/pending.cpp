@@ -1,6 +1,7 @@
 // Functions of the management library that wait for their own code; each
 // answers the nearest failure its caller knows and nothing else.
 #include "core/core.h"
+#include "zelta_api.h"
 
 // Waits for the agent properties file access.
 ZC_EXPORT char *PrefGetProperty(FILE *, const char *) { return nullptr; }
@@ -37,3 +38,5 @@ ZC_EXPORT uint32_t OSSCleanupTopo(void) { return CORE_FAIL; }
 ZC_EXPORT uint32_t OSSUpdateCoreFabricDevices(void) { return 1; }
 // Waits for the command-line front end's display settings.
 ZC_EXPORT void SetDisplayMode(uint32_t) {}
+// Waits for the congestion-management wrappers of the FC_ layer.
+ZC_EXPORT ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
