@@ -14,5 +14,7 @@ XOV_EXPORT uint32_t xovfcapi_open_database(int32_t *) { errno = EIO; return 1; }
 XOV_EXPORT uint32_t xovfcapi_close_database(int32_t) { return 0; }
 // Waits for the event database.
 XOV_EXPORT SDStatus SDDisableAen(uint32_t) { return SD_ERR_NOT_SUPPORTED; }
-// Waits for the flash region update.
-XOV_EXPORT SDStatus SDUpdateOptionRomEx2(uint32_t, uint32_t, void *, uint32_t, uint32_t) { return SD_ERR_NOT_SUPPORTED; }
+// Waits for the i2c transfers of the port listing requests.
+XOV_EXPORT uint32_t xovfcapi_get_i2c_buffer(XovPdb *, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t *) { return 27; }
+// Waits for the i2c transfers of the port listing requests.
+XOV_EXPORT uint32_t xovfcapi_set_i2c_buffer(XovPdb *, uint16_t, uint16_t, uint16_t, uint16_t, const uint8_t *) { return 27; }

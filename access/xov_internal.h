@@ -449,3 +449,33 @@ bool xov_is_a_chip(const XovHwInfo *hw);
 bool xov_is_converged_chip(const XovHwInfo *hw);
 bool xov_is_online_update_chip(const XovHwInfo *hw);
 bool xov_is_quad_port_chip(const XovHwInfo *hw);
+
+// ---------------------------------------------------------------------------
+// Flash region update and the pass-through requests.
+
+extern "C" {
+uint32_t xovfcapi_preserve_update_flash(XovPdb *pdb, uint8_t *image, uint32_t len, uint32_t region,
+                                        uint64_t start, uint64_t size);
+uint32_t xovfcapi_fill_and_update_fru_versions(XovPdb *pdb, const uint8_t *image, uint32_t len, uint32_t region);
+uint32_t xovfcapi_pulse_fru_status(XovPdb *pdb);
+
+uint32_t xovfcapi_send_ct_passthru(XovPdb *pdb, const void *request, uint32_t request_len, void *response,
+                                   uint32_t *response_len);
+uint32_t xovfcapi_send_els_passthru(XovPdb *pdb, const uint8_t *record, uint32_t record_len, uint8_t *response,
+                                    uint32_t room);
+uint32_t xovfcapi_send_rnid(XovPdb *pdb, const uint8_t *request, uint8_t *response, uint32_t room);
+uint32_t xovfcapi_set_rnid_info(XovPdb *pdb, const uint8_t *info, uint32_t len);
+uint32_t xovfcapi_get_rnid_info(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_mbx_passthru(XovPdb *pdb, XovMbxPayload *mbx);
+
+// i2c transfers of the port listing requests (pending.cpp until they come).
+uint32_t xovfcapi_get_i2c_buffer(XovPdb *pdb, uint16_t dev_addr, uint16_t offset, uint16_t option, uint16_t len,
+                                 uint8_t *buf);
+uint32_t xovfcapi_set_i2c_buffer(XovPdb *pdb, uint16_t dev_addr, uint16_t offset, uint16_t option, uint16_t len,
+                                 const uint8_t *data);
+}
+
+// One FRU version record: "V:<version>,D:00000000,A:Y,T:<tag>" in a zeroed
+// 36-byte field, the version without a leading blank or '0'.
+#define XOV_FRU_RECORD 36u
+void xov_fru_record(const char *version, char tag, uint8_t out[XOV_FRU_RECORD]);

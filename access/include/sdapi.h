@@ -486,6 +486,42 @@ SDStatus SDSetVariableValue(uint32_t handle, void *nvram, uint32_t id, uint32_t 
 SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t reserved);
 SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buffer, uint32_t size, uint32_t region);
 
+// ---------------------------------------------------------------------------
+// Flash region update; CT, ELS, RNID and mailbox pass-through.
+
+#define SD_ERR_ELS_REJECTED 0x200000B0u
+#define SD_ERR_NO_UPDATE_TOKEN 0x200000C2u
+#define SD_ERR_VPD_UPDATE 0x20000106u
+#define SD_ERR_INVALID_REGION 0x20000109u
+
+#define SD_FC_ADDRESS_NODE_NAME 1
+#define SD_FC_ADDRESS_PORT_NAME 2
+#define SD_FC_ADDRESS_PORT_ID 3 // domain, area, AL_PA in Name[0..2]
+
+#pragma pack(push, 1)
+typedef struct FcAddress {
+    uint16_t AddressType; // 2: Name is a WWPN
+    uint8_t Name[8];
+    uint16_t Lun;
+} FcAddress;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(FcAddress) == 12, "FcAddress");
+static_assert(offsetof(FcAddress, Lun) == 10, "FcAddress");
+#endif
+
+SDStatus SDUpdateOptionRomEx(uint32_t handle, uint32_t options, void *buffer, uint32_t size, uint32_t region);
+
+SDStatus SDSendCTPassThru(uint32_t handle, const void *request, uint32_t request_len, void *response,
+                          uint32_t response_len);
+SDStatus SDSendElsPassThru(uint32_t handle, uint32_t unused, const FcAddress *addr, const void *data,
+                           uint32_t data_len, void *response, uint32_t *response_len, uint32_t command);
+SDStatus SDSendElsEcho(uint32_t handle, uint32_t unused, const FcAddress *addr, const void *data, uint32_t len,
+                       void *response, uint32_t *response_len);
+SDStatus SDMailboxPassthru(uint32_t handle, uint32_t unused, const uint16_t *mb_in, uint16_t count_in,
+                           uint16_t *mb_out, uint16_t count_out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -196,6 +196,7 @@ uint32_t flash_update_caps(const Description &d, const Host &h, const Adapter &a
 HostAnswer (*const kAnswerLookups[])(uint64_t) = {
     property_answer, // fc_properties.cpp
     scm_answer,      // fc_scm.cpp
+    passthru_answer, // fc_passthru.cpp
 };
 
 static HostAnswer other_answer(uint64_t id)

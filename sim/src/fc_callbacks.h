@@ -16,6 +16,7 @@ using HostAnswer = uint32_t (*)(const Description &d, const Host &h, const Adapt
                                 uint32_t size);
 HostAnswer property_answer(uint64_t id); // fc_properties.cpp: 45, 55, 57
 HostAnswer scm_answer(uint64_t id);      // fc_scm.cpp: 68-73
+HostAnswer passthru_answer(uint64_t id); // fc_passthru.cpp: 32, 48, 49, 53, 77
 
 // The port object to read a key from: the port's own, or for a virtual
 // port without the key its physical port's.
