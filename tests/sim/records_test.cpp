@@ -197,7 +197,7 @@ TEST_F(SimRecords, RecordTravelsBothWays)
 
 TEST_F(SimRecords, UnansweredFcIdsGiveStatus27AtTheirStatusOffset)
 {
-    const uint64_t answered[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 44, 45, 50, 52, 54, 55, 56, 57, 58, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73};
+    const uint64_t answered[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 32, 44, 45, 48, 49, 50, 52, 53, 54, 55, 56, 57, 58, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 77};
     for (uint64_t id = XOV_FC_FIRST_CB; id < XOV_FC_FIRST_CB + XOV_FC_NUM_CB; id++) {
         if (std::find(std::begin(answered), std::end(answered), id) != std::end(answered))
             continue;
