@@ -411,7 +411,7 @@ XOV_EXPORT uint32_t xovfcapi_pulse_fru_status(XovPdb *pdb)
 // Preserving write
 
 XOV_EXPORT uint32_t xovfcapi_preserve_update_flash(XovPdb *pdb, uint8_t *image, uint32_t len, uint32_t region,
-                                                   uint64_t start, uint64_t size)
+                                                   uint32_t start, uint32_t size)
 {
     static const char *fn = "xovfcapi_preserve_update_flash";
     uint32_t handle = xov_handle_of(pdb);
@@ -538,7 +538,8 @@ XOV_EXPORT SDStatus SDUpdateOptionRomEx(uint32_t handle, uint32_t options, void 
     }
     SDStatus result = SD_OK;
     if (preserving) {
-        result = xovfcapi_preserve_update_flash(pdb, static_cast<uint8_t *>(buffer), size, region, start, rsize);
+        result = xovfcapi_preserve_update_flash(pdb, static_cast<uint8_t *>(buffer), size, region, (uint32_t)start,
+                                                (uint32_t)rsize);
     } else {
         uint32_t rc = xovfcapi_write_flash(pdb, buffer, size, start);
         if (rc != 0) {

@@ -455,7 +455,7 @@ bool xov_is_quad_port_chip(const XovHwInfo *hw);
 
 extern "C" {
 uint32_t xovfcapi_preserve_update_flash(XovPdb *pdb, uint8_t *image, uint32_t len, uint32_t region,
-                                        uint64_t start, uint64_t size);
+                                        uint32_t start, uint32_t size);
 uint32_t xovfcapi_fill_and_update_fru_versions(XovPdb *pdb, const uint8_t *image, uint32_t len, uint32_t region);
 uint32_t xovfcapi_pulse_fru_status(XovPdb *pdb);
 
