@@ -270,7 +270,7 @@ static void load_nvme_targets(XovPdb *pdb)
     uint8_t *summary = static_cast<uint8_t *>(calloc(1, summary_size));
     if (summary == nullptr)
         return;
-    if (xovfcapi_get_port_summary(pdb, summary) == 0)
+    if (xovfcapi_get_port_summary(pdb, 0, summary) == 0)
         xovfcapi_create_nvme_tgt_list(pdb, summary);
     free(summary);
 }

@@ -16,8 +16,6 @@ using zastrel::ChipGroup;
 #define XOV_VPD_SIZE 512u
 #define XOV_VPD_SIZE_CNA 1024u
 
-void xov_sleep_seconds(uint32_t seconds) { fcm::sleep_us((unsigned long long)seconds * 1000000ULL); }
-
 static ChipGroup group_of(const XovPdb *pdb)
 {
     return (pdb && pdb->hw) ? zastrel::chip_group(pdb->hw->device_id) : ChipGroup::Other;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <pthread.h>
 #include <stdint.h>
 
 #include "sdapi.h"
@@ -63,6 +64,7 @@ struct XovNvmeTgt {
     uint8_t wwpn[8];
     uint16_t port_id_hi; // domain and area
     uint8_t port_id_lo;  // AL_PA
+    uint8_t ctrl_info_valid; // the work buffer holds the Identify Controller data
     XovList ctrls;
     XovList luns;
     uint8_t *work_buf; // 4096 bytes
@@ -231,8 +233,6 @@ uint32_t xovfcapi_set_flash_layout(XovPdb *pdb);
 uint32_t xovfcapi_flash_update_capabilities(XovPdb *pdb, uint8_t *caps, uint8_t send);
 
 // Functions of the load that wait for their own code (pending.cpp).
-uint32_t xovfcapi_get_port_summary(XovPdb *pdb, uint8_t *buf);
-void xovfcapi_create_nvme_tgt_list(XovPdb *pdb, const uint8_t *summary);
 uint32_t xovfcapi_open_database(int32_t *fd);
 uint32_t xovfcapi_close_database(int32_t fd);
 }
@@ -298,6 +298,103 @@ struct XovLibLock {
 inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle : 0; }
 
 // ---------------------------------------------------------------------------
+// Discovered ports and targets, SCSI pass-through, NVMe targets and their
+// SCSI emulation, port summary, firmware dump, i2c, port parameters and
+// secure ports.
+
+#pragma pack(push, 1)
+// Internal SCSI address: bus and target word, then the LUN.
+struct XovScsiAddr {
+    uint16_t bus;
+    uint16_t target_id;
+    uint16_t lun;
+};
+// Internal FC address: the WWPN at byte 8 and the LUN at byte 20.
+struct XovFcAddr {
+    uint8_t rsvd0[8];
+    uint8_t wwpn[8];
+    uint8_t rsvd1[4];
+    uint16_t lun;
+};
+#pragma pack(pop)
+static_assert(sizeof(XovScsiAddr) == 6, "internal SCSI address");
+static_assert(offsetof(XovFcAddr, lun) == 20, "internal FC address");
+
+extern "C" {
+// FC-AL loop identifier to AL_PA.
+extern const uint8_t alpa_table[127];
+// Sets the AL_PA of an all-zero port id of a loop device (flag bit 0x8
+// clear, loop id at most 126).
+void xovfcapi_fill_alpa(uint8_t port_id[3], uint32_t flags, uint16_t loop_id);
+
+uint32_t xovfcapi_get_port_summary(XovPdb *pdb, uint32_t mask, uint8_t *buf);
+uint32_t xovfcapi_port_param(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_get_fw_dump(XovPdb *pdb, void *buf, uint32_t *len);
+uint32_t xovfcapi_get_i2c_buffer(XovPdb *pdb, uint16_t dev_addr, uint16_t offset, uint16_t option, uint16_t len,
+                                 uint8_t *buf);
+uint32_t xovfcapi_set_i2c_buffer(XovPdb *pdb, uint16_t dev_addr, uint16_t offset, uint16_t option, uint16_t len,
+                                 const uint8_t *data);
+uint32_t xovfcapi_get_secure_port_info(XovPdb *pdb, uint8_t *info);
+
+uint32_t xovfcapi_query_discport(XovPdb *pdb, uint16_t index, uint8_t *rec);
+uint32_t xovfcapi_query_disctgt(XovPdb *pdb, uint16_t index, uint8_t *rec);
+uint32_t xovfcapi_send_scsipt_n(XovPdb *pdb, const XovScsiAddr *addr, const uint8_t *cdb, uint32_t cdb_len,
+                                const void *wbuf, uint32_t wlen, void *rbuf, uint32_t *rlen, uint8_t *sense,
+                                uint32_t *sense_len, uint8_t *scsi_status);
+uint32_t xovfcapi_send_fc_scsipt_n(XovPdb *pdb, const XovFcAddr *addr, const uint8_t *cdb, uint32_t cdb_len,
+                                   const void *wbuf, uint32_t wlen, void *rbuf, uint32_t rlen, uint8_t *sense,
+                                   uint32_t *sense_len, uint32_t *scsi_status);
+uint32_t xovfcapi_send_fc_scsipt(XovPdb *pdb, XovScsiReq *req);
+uint32_t xovfcapi_get_lun_addr(const uint8_t *lun);
+uint32_t xovfcapi_get_tgt_lun_data_list(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_wwpn_to_scsiaddr(XovPdb *pdb, const uint8_t *wwpn, uint32_t count, uint8_t *addr);
+
+void xovfcapi_create_nvme_tgt_list(XovPdb *pdb, const uint8_t *summary);
+void xovfcapi_create_nvme_ctrl_list(XovPdb *pdb, XovNvmeTgt *tgt, const uint8_t *reply);
+uint32_t xovfcapi_get_nvme_ctrl_nums(XovPdb *pdb, uint8_t *payload);
+uint32_t xovfcapi_get_nvme_queue_ids(XovPdb *pdb, uint8_t *payload);
+uint32_t xovfcapi_send_nvme_passthru(XovPdb *pdb, XovNvmeCmd *cmd);
+uint32_t xovfcapi_save_nvme_controller_info(XovPdb *pdb, XovNvmeTgt *tgt);
+SDStatus xovfcapi_send_nvme_scsi_passthru_fc(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, const uint8_t *cdb,
+                                             uint32_t cdb_len, const void *wbuf, uint32_t wlen, void *rbuf,
+                                             uint32_t rlen, uint8_t *sense, uint32_t sense_len);
+uint32_t xovfcapi_send_nvme_fc_scsi_tur(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun);
+uint32_t xovfcapi_send_nvme_fc_scsi_inq_pg_80(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp,
+                                              uint32_t len);
+uint32_t xovfcapi_send_nvme_fc_scsi_inq(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp, uint32_t len);
+uint32_t xovfcapi_send_nvme_fc_scsi_readcap(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp,
+                                            uint32_t len);
+uint32_t xovfcapi_send_nvme_fc_scsi_readcap_16(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp,
+                                               uint32_t len);
+uint32_t xovfcapi_send_nvme_fc_scsi_rlc(XovPdb *pdb, XovNvmeTgt *tgt, uint16_t lun, uint8_t *resp, uint32_t len);
+uint32_t xovfcapi_get_nvme_host_info(XovPdb *pdb, uint8_t *buf);
+
+}
+
+// Adapter sets of the property family, by PCI device id.
+bool xov_is_extended_data_adapter(const XovPdb *pdb);
+bool xov_is_iidma_adapter(const XovPdb *pdb);
+bool xov_is_secure_port_adapter(const XovPdb *pdb);
+
+// The request pattern for the requests whose data is good with driver
+// statuses 7 and 8 (data overrun and underrun) as well: out() runs for 0,
+// 7 and 8; the status is returned unchanged.
+template <typename Fill, typename Out>
+uint32_t xov_request_78(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out)
+{
+    uint32_t size = 0;
+    uint8_t *rec = xov_request_alloc(rq, pdb, &size);
+    if (rec == nullptr)
+        return 17;
+    fill(rec);
+    uint32_t rc = xov_request_send(rq, pdb, rec);
+    if (rc == 0 || rc == 7 || rc == 8)
+        out(rec);
+    xov_request_finish(rq, pdb, rec, rc);
+    return rc;
+}
+
+inline bool xov_status_ok78(uint32_t rc) { return rc == 0 || rc == 7 || rc == 8; }
 // Property and congestion requests (properties.cpp, congestion.cpp).
 #define XOV_FEATURE_SCM 0x02u    // congestion management, version 1
 #define XOV_FEATURE_SCM_V2 0x08u // congestion management, version 2
@@ -441,14 +538,69 @@ uint32_t xovfcapi_get_nic_bootcode_version(XovPdb *pdb);
 uint32_t xov_read_flash_held(XovPdb *pdb, void *buf, uint64_t len, uint64_t start);
 uint32_t xov_write_flash_held(XovPdb *pdb, const void *buf, uint64_t len, uint64_t start);
 
-// The library's sleep: every wait of a retry goes through the test seam.
-void xov_sleep_seconds(uint32_t seconds);
 
 // Chip group tests of the flash code.
 bool xov_is_a_chip(const XovHwInfo *hw);
 bool xov_is_converged_chip(const XovHwInfo *hw);
 bool xov_is_online_update_chip(const XovHwInfo *hw);
 bool xov_is_quad_port_chip(const XovHwInfo *hw);
+
+// ---------------------------------------------------------------------------
+// Events and diagnostics.
+
+#define XOV_EVENT_SLOTS 8u
+#define XOV_EVQ_EVENTS 1024u
+#define XOV_EVQ_BLOCK_SIZE 16404u
+#define XOV_EVQ_FIRST 32u
+#define XOV_EVENT_FILE_SIZE 262144u
+#define XOV_EVENTS_PER_READ 64u
+#define XOV_EVENT_BUF_SIZE 1024u
+#define XOV_SLOT_RECEIVES 0x1u
+#define XOV_SLOT_TAKEN 0x4u
+
+extern "C" {
+extern uint8_t *api_shared_data;
+extern uint8_t api_library_instance;
+extern pthread_t xovfcapi_ev_thread_id;
+extern uint8_t xovfcapi_ev_terminate;
+extern char xov_db_fname[];
+
+uint32_t xovfcapi_async_event_reg(XovPdb *pdb, uint32_t enable, uint32_t *detail);
+// len: the capacity in, the event bytes copied out (at most 1,024).
+uint32_t xovfcapi_async_event_get(XovPdb *pdb, uint8_t *buf, uint32_t *len);
+uint32_t xovfcapi_start_event_thread(void);
+void *xovfcapi_event_thread(void *);
+void xovfcapi_poll_for_events(XovPdb *pdb);
+void xovfcapi_add_portev_to_shared_mem(const XovEvent *ev);
+void xovfcapi_remove_aen_holes_from_shared_mem(uint8_t instance);
+// count: in, the most events to take (at most 64); out, the number taken.
+// Called with the event-database semaphore held.
+void xovfcapi_empty_sh_portevq(uint8_t instance, XovPdb *pdb, uint8_t *out, uint32_t *count);
+void xovfcapi_clear_evqs(uint8_t instance);
+
+uint32_t xovfcapi_get_statistics(XovPdb *pdb, uint8_t *stats, uint32_t *detail);
+uint32_t xovfcapi_get_port_statistics(XovPdb *pdb, const uint8_t *wwpn, uint8_t *stats, uint32_t *detail);
+uint32_t xovfcapi_reset_stats(XovPdb *pdb);
+uint32_t xovfcapi_loopback_test(XovPdb *pdb, const XovLoopbackRequest *rq, XovLoopbackResponse *rsp);
+uint32_t xovfcapi_get_board_temp(XovPdb *pdb, uint8_t *reply);
+uint32_t xovfcapi_read_serdes_params(XovPdb *pdb, uint8_t *buf, uint32_t size);
+// size: the caller's room in, the driver's trace length out.
+uint32_t xovfcapi_get_fce_buffer(XovPdb *pdb, uint8_t *buf, uint32_t *size);
+uint32_t xovfcapi_get_beacon(XovPdb *pdb, uint8_t *data, uint32_t *detail);
+uint32_t xovfcapi_set_beacon(XovPdb *pdb, uint64_t data_lo, uint64_t data_hi, uint32_t *detail);
+uint32_t xovfcapi_get_bbcr_data(XovPdb *pdb, uint8_t *reply);
+uint32_t xovfcapi_get_priv_stats(XovPdb *pdb, uint8_t *buf, uint32_t len);
+uint32_t xovfcapi_get_priv_stats_ex(XovPdb *pdb, uint8_t *buf, uint32_t len, uint32_t selector);
+uint32_t xovfcapi_dport_ops(XovPdb *pdb, XovDportBlock *blk);
+uint32_t xovfcapi_dport_ops_v2(XovPdb *pdb, XovDportV2Block *blk);
+
+// The flash region reset the loopback retry uses (pending.cpp until it lands).
+uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t region);
+}
+
+// The library's one sleep: every wait goes through the test seam.
+void xov_sleep_us(uint64_t usec);
+inline void xov_sleep_seconds(uint32_t seconds) { xov_sleep_us((uint64_t)seconds * 1000000ULL); }
 
 // ---------------------------------------------------------------------------
 // Flash region update and the pass-through requests.
@@ -467,12 +619,6 @@ uint32_t xovfcapi_send_rnid(XovPdb *pdb, const uint8_t *request, uint8_t *respon
 uint32_t xovfcapi_set_rnid_info(XovPdb *pdb, const uint8_t *info, uint32_t len);
 uint32_t xovfcapi_get_rnid_info(XovPdb *pdb, uint8_t *buf, uint32_t len);
 uint32_t xovfcapi_mbx_passthru(XovPdb *pdb, XovMbxPayload *mbx);
-
-// i2c transfers of the port listing requests (pending.cpp until they come).
-uint32_t xovfcapi_get_i2c_buffer(XovPdb *pdb, uint16_t dev_addr, uint16_t offset, uint16_t option, uint16_t len,
-                                 uint8_t *buf);
-uint32_t xovfcapi_set_i2c_buffer(XovPdb *pdb, uint16_t dev_addr, uint16_t offset, uint16_t option, uint16_t len,
-                                 const uint8_t *data);
 }
 
 // One FRU version record: "V:<version>,D:00000000,A:Y,T:<tag>" in a zeroed

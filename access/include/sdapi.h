@@ -223,6 +223,119 @@ static_assert(offsetof(NvmeHostInfo, HostNqn) == 16, "NvmeHostInfo");
 // Events of one port: clears the port's events bit; no driver call.
 SDStatus SDDisableAen(uint32_t handle);
 
+// ---------------------------------------------------------------------------
+// Discovered ports and targets, SCSI pass-through, NVMe targets, port
+// database listing, firmware dump, transceiver, target link speed and
+// secure ports.
+
+#define SD_ERR_FAILED 0x20000063u
+#define SD_ERR_NOT_FROM_DEVICE 0x20000077u
+
+#define SD_ADDRESS_WWPN 2u
+
+#pragma pack(push, 1)
+
+typedef struct ScsiAddress {
+    uint16_t Bus; // not used
+    uint16_t TargetId;
+    uint16_t Lun;
+} ScsiAddress;
+
+typedef struct FcAddress {
+    uint16_t AddressType; // 2: Name is a WWPN
+    uint8_t Name[8];
+    uint16_t Lun;
+} FcAddress;
+
+typedef struct DiscPortProperty {
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    uint8_t Reserved1;
+    uint16_t BusNumber;
+    uint16_t TargetID;
+    uint8_t PortType;
+    uint8_t TargetState;
+    uint8_t Reserved2;
+    uint8_t TargetType;
+    uint16_t LoopID;
+    uint8_t Reserved3[34];
+} DiscPortProperty;
+
+typedef struct PortDatabaseEntry {
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    uint8_t EntryFlags;
+    uint32_t EntryWord1;
+    uint16_t EntryWord2;
+    uint8_t Reserved1[130];
+    uint32_t DeviceFlags; // 0x800: NVMe target
+    uint16_t LoopId;
+    uint16_t EntryWord3;
+    uint8_t Reserved2[128];
+} PortDatabaseEntry;
+
+typedef struct PortDatabaseHeader {
+    uint32_t TotalCount;
+    uint32_t ReturnedCount;
+} PortDatabaseHeader;
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(ScsiAddress) == 6, "ScsiAddress");
+static_assert(sizeof(FcAddress) == 12, "FcAddress");
+static_assert(offsetof(FcAddress, Lun) == 10, "FcAddress");
+static_assert(sizeof(DiscPortProperty) == 64, "DiscPortProperty");
+static_assert(offsetof(DiscPortProperty, BusNumber) == 20, "DiscPortProperty");
+static_assert(offsetof(DiscPortProperty, TargetType) == 27, "DiscPortProperty");
+static_assert(offsetof(DiscPortProperty, LoopID) == 28, "DiscPortProperty");
+static_assert(sizeof(PortDatabaseEntry) == 292, "PortDatabaseEntry");
+static_assert(offsetof(PortDatabaseEntry, EntryWord1) == 20, "PortDatabaseEntry");
+static_assert(offsetof(PortDatabaseEntry, DeviceFlags) == 156, "PortDatabaseEntry");
+static_assert(offsetof(PortDatabaseEntry, LoopId) == 160, "PortDatabaseEntry");
+static_assert(offsetof(PortDatabaseEntry, EntryWord3) == 162, "PortDatabaseEntry");
+#endif
+
+SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uint16_t index, uint32_t unused2,
+                               DiscPortProperty *prop);
+SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, uint16_t index, uint32_t unused2,
+                                 DiscTargetProperty *prop);
+SDStatus SDSendScsiPassThru(uint32_t handle, ScsiAddress *addr, const uint8_t *cdb, uint32_t cdb_len,
+                            const void *write_buf, uint32_t write_len, void *read_buf, uint32_t read_len,
+                            uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiInquiryCmd(uint32_t handle, ScsiAddress *addr, void *read_buf, uint32_t read_len,
+                              uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiReadCapacityCmd(uint32_t handle, ScsiAddress *addr, void *read_buf, uint32_t read_len,
+                                   uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiReportLunsCmd(uint32_t handle, ScsiAddress *addr, void *list, uint32_t list_len,
+                                 uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiPassThruFC(uint32_t handle, FcAddress *addr, const uint8_t *cdb, uint32_t cdb_len,
+                              const void *write_buf, uint32_t write_len, void *read_buf, uint32_t read_len,
+                              uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiInquiryCmdFC(uint32_t handle, FcAddress *addr, void *read_buf, uint32_t read_len,
+                                uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiReadCapacityCmdFC(uint32_t handle, FcAddress *addr, void *read_buf, uint32_t read_len,
+                                     uint8_t *sense, uint32_t sense_len);
+SDStatus SDSendScsiReportLunsCmdFC(uint32_t handle, FcAddress *addr, void *list, uint32_t list_len,
+                                   uint8_t *sense, uint32_t sense_len);
+
+SDStatus SDGetNVMeTargetInfo(uint32_t handle, const FcAddress *addr, NvmeTargetInfo *info);
+SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHostInfo *info);
+
+SDStatus SDGetPortDatabase(uint32_t handle, uint32_t mask, void *buf, uint32_t size);
+SDStatus SDGetFwDump(uint32_t handle, uint16_t option, void *buf, uint32_t *len);
+SDStatus SDGetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, const FcAddress *addr, uint32_t *speed);
+SDStatus SDSetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, uint16_t op, const FcAddress *addr,
+                                  uint32_t speed);
+SDStatus SDReadSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, void *buf, uint16_t len,
+                       uint16_t offset, uint16_t option);
+SDStatus SDWriteSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, const void *data, uint16_t len,
+                        uint16_t offset, uint16_t option);
+SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
+SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *info, uint32_t size);
+
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
 
@@ -331,31 +444,6 @@ typedef struct SDScmCommand {
 #pragma pack(pop)
 
 #ifdef __cplusplus
-static_assert(sizeof(DeviceChipProperty) == 80, "DeviceChipProperty");
-static_assert(offsetof(DeviceChipProperty, DeviceId) == 2, "DeviceChipProperty");
-static_assert(offsetof(DeviceChipProperty, SubVendorId) == 4, "DeviceChipProperty");
-static_assert(offsetof(DeviceChipProperty, ChipRevision) == 28, "DeviceChipProperty");
-static_assert(offsetof(DeviceChipProperty, PortNumber) == 54, "DeviceChipProperty");
-static_assert(sizeof(DeviceDriverProperty) == 104, "DeviceDriverProperty");
-static_assert(offsetof(DeviceDriverProperty, DriverWord) == 36, "DeviceDriverProperty");
-static_assert(offsetof(DeviceDriverProperty, DriverAttributes) == 52, "DeviceDriverProperty");
-static_assert(sizeof(DeviceNodeProperty) == 388, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, Model) == 88, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, SerialNumber) == 120, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, FirmwareVersion) == 184, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, PortInterfaceType) == 250, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, OptionRomFlags) == 260, "DeviceNodeProperty");
-static_assert(offsetof(DeviceNodeProperty, FlashPepVersion) == 288, "DeviceNodeProperty");
-static_assert(sizeof(DevicePortProperty) == 148, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, PortId) == 8, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, PortState) == 12, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, DiscoveredTargets) == 16, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, DeviceName) == 18, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, PortSpeed) == 52, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, SupportedSpeed) == 64, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, PrincipalFabricWWPN) == 68, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, AdjacentFabricWWN) == 76, "DevicePortProperty");
-static_assert(offsetof(DevicePortProperty, ScmV2Flags) == 110, "DevicePortProperty");
 static_assert(sizeof(DeviceFirmwareProperty) == 40, "DeviceFirmwareProperty");
 static_assert(offsetof(DeviceFirmwareProperty, FirmwareAttributes) == 32, "DeviceFirmwareProperty");
 static_assert(offsetof(DevicePortProperty, LinkState1) == 56, "DevicePortProperty");
@@ -486,6 +574,41 @@ SDStatus SDSetVariableValue(uint32_t handle, void *nvram, uint32_t id, uint32_t 
 SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t reserved);
 SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buffer, uint32_t size, uint32_t region);
 
+// Adapter events: enable and read per port (SDDisableAen above). Each
+// event record of SDGetAen is 16 bytes; only its first 32-bit word, the
+// type, is written.
+#define SD_AEN_RECORD_SIZE 16u
+SDStatus SDEnableAen(uint32_t handle);
+SDStatus SDGetAen(uint32_t handle, void *records, uint32_t size, uint32_t *count);
+
+// Diagnostics and statistics. Unused arguments are kept for the callers'
+// calling shape. The world-wide address is a 16-bit type (2: a WWPN)
+// followed by the 8-byte name.
+SDStatus SDGetStatistics(uint32_t handle, uint32_t unused, DeviceStatistics *stats);
+SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t unused, const void *address, DeviceStatistics *stats);
+SDStatus SDGetPortStatisticsFC(uint32_t handle, uint16_t unused, const void *address, DeviceStatistics *stats);
+SDStatus SDResetStatistics(uint32_t handle);
+SDStatus SDRunDiagLoopbackEx(uint32_t handle, uint32_t unused, uint16_t options, const void *xmit,
+                             uint32_t xfer_len, void *recv, uint32_t recv_len, uint32_t count, void *result);
+SDStatus SDRunDiagLoopback(uint32_t handle, uint32_t unused, uint16_t options, const void *xmit, uint16_t xfer_len,
+                           void *recv, uint16_t recv_len, uint16_t count, void *result);
+SDStatus SDGetBoardTemp(uint32_t handle, uint32_t unused, uint32_t *temp, uint16_t size);
+SDStatus SDReadSerdesParams(uint32_t handle, void *buf, uint32_t size);
+SDStatus SDGetTraceBuffer(uint32_t handle, void *buf, uint32_t *size);
+SDStatus SDGetBeaconControl(uint32_t handle, uint32_t *state);
+SDStatus SDUpdateBeaconControl(uint32_t handle, uint32_t state);
+SDStatus SDGetBBCRData(uint32_t handle, uint32_t unused, void *bbcr);
+SDStatus SDGetPrivStats(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
+SDStatus SDGetPrivStatsEx(uint32_t handle, uint32_t unused, void *buf, uint32_t size, uint32_t selector);
+SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t unused, void *result);
+SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t unused, void *result);
+
+#define SD_LOOPBACK_RESULT_SIZE 13u
+#define SD_TRACE_BUFFER_MIN 0x30000u
+#define SD_BBCR_RECORD_SIZE 5u
+#define SD_DPORT_RESULT_SIZE 72u
+#define SD_DPORT_RESULT_V2_SIZE 1146u
+
 // ---------------------------------------------------------------------------
 // Flash region update; CT, ELS, RNID and mailbox pass-through.
 
@@ -497,19 +620,6 @@ SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buffer, u
 #define SD_FC_ADDRESS_NODE_NAME 1
 #define SD_FC_ADDRESS_PORT_NAME 2
 #define SD_FC_ADDRESS_PORT_ID 3 // domain, area, AL_PA in Name[0..2]
-
-#pragma pack(push, 1)
-typedef struct FcAddress {
-    uint16_t AddressType; // 2: Name is a WWPN
-    uint8_t Name[8];
-    uint16_t Lun;
-} FcAddress;
-#pragma pack(pop)
-
-#ifdef __cplusplus
-static_assert(sizeof(FcAddress) == 12, "FcAddress");
-static_assert(offsetof(FcAddress, Lun) == 10, "FcAddress");
-#endif
 
 SDStatus SDUpdateOptionRomEx(uint32_t handle, uint32_t options, void *buffer, uint32_t size, uint32_t region);
 

@@ -701,6 +701,468 @@ static_assert(kXovFcRecordSize[XOV_CB_FLASH_WRITE - 16] == sizeof(XovFlashReq), 
 static_assert(kXovFcRecordSize[XOV_CB_ACTIVE_REGIONS - 16] == sizeof(XovActiveRegionsReq), "size table");
 
 // ---------------------------------------------------------------------------
+// Events, diagnostics and statistics (callbacks 35 to 42, 59 to 63, 79).
+
+#define XOV_EVENT_DATA_SIZE 262144u
+#define XOV_LOOPBACK_DATA_SIZE 65536u
+#define XOV_FCE_TRACE_SIZE 262144u
+
+#define XOV_BEACON_OP_WRITE 0u
+#define XOV_BEACON_OP_READ 1u
+#define XOV_DPORT_OP_RESULTS 0u
+#define XOV_DPORT_OP_START 2u
+
+#pragma pack(push, 1)
+
+// One queued adapter event, as the driver hands it over and as the event
+// file keeps it.
+struct XovEvent {
+    uint32_t code;    // 0 marks an empty slot
+    uint8_t data[4];
+    uint32_t host_no; // low 32 bits of the port's host number
+    uint8_t data2[4];
+};
+
+struct XovEventRegReq { // 35
+    uint64_t host_no;
+    uint32_t enable;
+    uint32_t detail; // out
+    uint32_t status;
+};
+
+struct XovEventGetReq { // 36
+    uint64_t host_no;
+    uint16_t length; // in: capacity in bytes; out: event bytes returned
+    uint8_t events[XOV_EVENT_DATA_SIZE];
+    uint32_t status;
+};
+
+#define XOV_STATS_BLOCK_SIZE 112u
+
+struct XovStatsReq { // 37
+    uint64_t host_no;
+    uint32_t kind; // 0 the port's own, 1 the remote port named by wwpn
+    uint8_t wwpn[8];
+    uint8_t stats[XOV_STATS_BLOCK_SIZE];
+    uint32_t status;
+    uint32_t detail;
+};
+
+struct XovLoopbackRequest {
+    uint16_t options;
+    uint32_t xfer_len;
+    uint32_t count;
+    uint32_t xfer_len2;
+    uint8_t data[XOV_LOOPBACK_DATA_SIZE];
+};
+
+struct XovLoopbackResponse {
+    uint32_t recv_len;
+    uint16_t completion;
+    uint16_t subcode;
+    uint32_t detail1;
+    uint32_t detail2;
+    uint8_t detail_byte;
+    uint8_t data[XOV_LOOPBACK_DATA_SIZE];
+};
+
+struct XovLoopbackReq { // 38
+    uint64_t host_no;
+    uint32_t rsvd0;
+    XovLoopbackRequest rq;
+    XovLoopbackResponse rsp;
+    uint32_t status;
+    uint8_t rsvd1[4];
+};
+
+struct XovBoardTempReq { // 39
+    uint64_t host_no;
+    uint8_t reply[64]; // first 32-bit: the temperature
+    uint32_t status;
+};
+
+#define XOV_SERDES_BLOCK_SIZE 4096u
+
+struct XovSerdesParamsReq { // 40
+    uint64_t host_no;
+    uint8_t params[XOV_SERDES_BLOCK_SIZE];
+    uint32_t status;
+};
+
+struct XovFceReq { // 41
+    uint64_t host_no;
+    uint32_t length; // out
+    uint8_t trace[XOV_FCE_TRACE_SIZE];
+    uint32_t status;
+};
+
+struct XovBeaconReq { // 42
+    uint64_t host_no;
+    uint8_t data[16]; // first 32-bit: the beacon state
+    uint32_t status;
+    uint32_t detail;
+    uint32_t operation; // XOV_BEACON_OP_READ or XOV_BEACON_OP_WRITE
+};
+
+struct XovBbcrReq { // 59
+    uint64_t host_no;
+    uint8_t reply[16];
+    uint32_t status;
+};
+
+#define XOV_PRIV_STATS_SIZE 512u
+
+struct XovPrivStatsReq { // 60
+    uint64_t host_no;
+    uint8_t stats[XOV_PRIV_STATS_SIZE];
+    uint32_t status;
+};
+
+struct XovResetStatsReq { // 61
+    uint64_t host_no;
+    uint32_t status;
+};
+
+struct XovDportBlock {
+    uint16_t operation; // XOV_DPORT_OP_START or XOV_DPORT_OP_RESULTS
+    uint32_t test_status;
+    uint8_t rsvd[4];
+    uint8_t results[64];
+};
+
+struct XovDportReq { // 62
+    uint64_t host_no;
+    XovDportBlock blk;
+    uint32_t status;
+};
+
+struct XovPrivStatsExReq { // 63
+    uint64_t host_no;
+    uint32_t selector;
+    uint8_t stats[XOV_PRIV_STATS_SIZE];
+    uint32_t status;
+};
+
+struct XovDportV2Block {
+    uint16_t operation;
+    uint32_t test_status;
+    uint8_t rsvd[116];
+    uint8_t results[1024];
+};
+
+struct XovDportV2Req { // 79
+    uint64_t host_no;
+    XovDportV2Block blk;
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovEvent) == 16, "event record");
+static_assert(offsetof(XovEvent, host_no) == 8, "event host number");
+static_assert(sizeof(XovEventRegReq) == 20, "callback 35 record");
+static_assert(sizeof(XovEventGetReq) == 262158, "callback 36 record");
+static_assert(offsetof(XovEventGetReq, events) == 10, "callback 36 events");
+static_assert(sizeof(XovStatsReq) == 140, "callback 37 record");
+static_assert(offsetof(XovStatsReq, stats) == 20, "callback 37 block");
+static_assert(offsetof(XovStatsReq, status) == xov_fc_status_offset(XOV_CB_PORT_STATS), "callback 37 status");
+static_assert(sizeof(XovLoopbackRequest) == 65550, "loopback request block");
+static_assert(sizeof(XovLoopbackResponse) == 65553, "loopback response block");
+static_assert(offsetof(XovLoopbackResponse, detail_byte) == 16, "loopback detail byte");
+static_assert(sizeof(XovLoopbackReq) == 131123, "callback 38 record");
+static_assert(offsetof(XovLoopbackReq, rsp) == 65562, "callback 38 response");
+static_assert(offsetof(XovLoopbackReq, status) == xov_fc_status_offset(XOV_CB_LOOPBACK), "callback 38 status");
+static_assert(sizeof(XovBoardTempReq) == 76, "callback 39 record");
+static_assert(sizeof(XovSerdesParamsReq) == 4108, "callback 40 record");
+static_assert(sizeof(XovFceReq) == 262160, "callback 41 record");
+static_assert(sizeof(XovBeaconReq) == 36, "callback 42 record");
+static_assert(offsetof(XovBeaconReq, status) == xov_fc_status_offset(XOV_CB_BEACON), "callback 42 status");
+static_assert(offsetof(XovBeaconReq, operation) == 32, "callback 42 operation");
+static_assert(sizeof(XovBbcrReq) == 28, "callback 59 record");
+static_assert(sizeof(XovPrivStatsReq) == 524, "callback 60 record");
+static_assert(sizeof(XovResetStatsReq) == 12, "callback 61 record");
+static_assert(sizeof(XovDportBlock) == 74, "D-Port block");
+static_assert(sizeof(XovDportReq) == 86, "callback 62 record");
+static_assert(sizeof(XovPrivStatsExReq) == 528, "callback 63 record");
+static_assert(sizeof(XovDportV2Block) == 1146, "D-Port block, version 2");
+static_assert(offsetof(XovDportV2Block, results) == 122, "D-Port version 2 results");
+static_assert(sizeof(XovDportV2Req) == 1158, "callback 79 record");
+static_assert(kXovFcRecordSize[XOV_CB_EVENT_GET - 16] == sizeof(XovEventGetReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_LOOPBACK - 16] == sizeof(XovLoopbackReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_FCE_BUFFER - 16] == sizeof(XovFceReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_DPORT - 16] == sizeof(XovDportReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_PRIV_STATS_EX - 16] == sizeof(XovPrivStatsExReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_DPORT_V2 - 16] == sizeof(XovDportV2Req), "size table");
+
+// ---------------------------------------------------------------------------
+// Discovered ports and targets, SCSI and NVMe pass-through, port summary,
+// firmware dump, i2c transfers, port parameters and secure ports.
+
+#pragma pack(push, 1)
+
+#define XOV_I2C_CHUNK 64u
+
+struct XovI2cReq { // 29
+    uint64_t host_no;
+    uint32_t op;       // 2 read, 1 write
+    uint16_t dev_addr; // 0xA0, 0xA2 ...
+    uint16_t offset;
+    uint16_t option;
+    uint16_t length;   // at most 64
+    uint8_t data[XOV_I2C_CHUNK];
+    uint32_t status;
+};
+
+#define XOV_I2C_READ 2u
+#define XOV_I2C_WRITE 1u
+
+#define XOV_SCSI_MAX_DATA 262144u
+#define XOV_SCSI_MAX_SENSE 256u
+#define XOV_SCSI_MAX_CDB 16u
+
+struct XovScsiReq { // 30
+    uint64_t host_no;
+    uint32_t addressing;   // 8: 0 by target and LUN, 1 by WWPN
+    uint16_t bus;          // 12
+    uint16_t target_id;    // 14
+    uint16_t lun;          // 16
+    uint8_t rsvd0[8];      // 18
+    uint8_t wwpn[8];       // 26
+    uint32_t rsvd1;        // 34
+    uint16_t fc_lun;       // 38
+    uint8_t direction;     // 40: 0 none, 1 read, 2 write
+    uint8_t cdb_len;       // 41
+    uint8_t cdb[XOV_SCSI_MAX_CDB]; // 42
+    uint32_t rsvd2;        // 58
+    uint8_t rsvd3[52];     // 62
+    uint16_t sense_len;    // 114
+    uint8_t sense[XOV_SCSI_MAX_SENSE]; // 116
+    uint32_t data_len;     // 372
+    uint8_t data[XOV_SCSI_MAX_DATA];   // 376
+    uint32_t status;       // 262520: the driver status stands before the SCSI status
+    uint32_t scsi_status;  // 262524
+};
+
+#define XOV_SCSI_DIR_NONE 0u
+#define XOV_SCSI_DIR_READ 1u
+#define XOV_SCSI_DIR_WRITE 2u
+
+#define XOV_FW_DUMP_CHUNK 262144u
+
+struct XovFwDumpReq { // 31
+    uint64_t host_no;
+    uint32_t zero;
+    uint32_t total_len;
+    uint32_t chunk_len;
+    uint32_t offset;
+    uint8_t data[XOV_FW_DUMP_CHUNK];
+    uint32_t status;
+};
+
+#define XOV_DISC_REC_SIZE 60u
+
+// The 60-byte discovered port or target record.
+struct XovDiscRecord {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t lead;         // 16
+    uint8_t port_id[3];   // 17
+    uint16_t port_type;   // 20; bit 0x8: no AL_PA fill
+    uint16_t state;       // 22
+    uint16_t bus;         // 24
+    uint16_t target_id;   // 26
+    uint8_t tail[32];     // 28: port: kind 29, loop id 30; target: LUN count 28, kind 31, loop id 32
+};
+
+struct XovDiscReq { // 33 and 34
+    uint64_t host_no;
+    uint16_t index;
+    uint8_t rsvd[6];
+    XovDiscRecord rec;
+    uint32_t status;
+};
+
+#define XOV_DISC_PORT_KIND 29u
+#define XOV_DISC_PORT_LOOP_ID 30u
+#define XOV_DISC_TGT_LUN_COUNT 28u
+#define XOV_DISC_TGT_KIND 31u
+#define XOV_DISC_TGT_LOOP_ID 32u
+
+#define XOV_SUMMARY_PAYLOAD 262156u
+#define XOV_SUMMARY_ENTRY 164u
+#define XOV_SUMMARY_FIRST 12u
+#define XOV_SUMMARY_MAX ((XOV_SUMMARY_PAYLOAD - XOV_SUMMARY_FIRST) / XOV_SUMMARY_ENTRY) // 1598
+
+// One entry of the port summary (164 bytes).
+struct XovSummaryEntry {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t port_id[3];   // 16
+    uint8_t flags;        // 19; bit 0x8: no AL_PA fill
+    uint32_t word1;       // 20: bus (16-bit), target number (16-bit)
+    uint16_t word2;       // 24
+    uint8_t rsvd0[2];     // 26
+    uint32_t device_flags; // 28; bit 0x800: NVMe target
+    uint16_t loop_id;     // 32
+    uint16_t word3;       // 34
+    uint8_t rsvd1[128];   // 36
+};
+
+#define XOV_SUMMARY_NVME_TARGET 0x800u
+
+struct XovPortSummaryReq { // 43
+    uint64_t host_no;
+    uint32_t count;
+    uint8_t rsvd0[8];
+    XovSummaryEntry entries[XOV_SUMMARY_MAX];
+    uint8_t rsvd1[XOV_SUMMARY_PAYLOAD - XOV_SUMMARY_FIRST - XOV_SUMMARY_MAX * XOV_SUMMARY_ENTRY];
+    uint32_t status;
+};
+
+#define XOV_TGT_LUN_DATA_MAX 1058816u
+
+struct XovTgtLunListReq { // 46
+    uint64_t host_no;
+    uint32_t length;
+    uint8_t data[XOV_TGT_LUN_DATA_MAX];
+    uint32_t status;
+};
+
+struct XovWwpnScsiAddrReq { // 47
+    uint64_t host_no;
+    uint8_t wwpn[8];
+    uint32_t bus_target; // bus (16-bit) then target id (16-bit)
+    uint16_t word;
+    uint32_t status;
+};
+
+struct XovPortParamReq { // 51
+    uint64_t host_no;
+    uint8_t rsvd0[8];
+    uint8_t wwpn[8];   // payload 8
+    uint8_t rsvd1[6];
+    uint16_t op;       // payload 22: 0 read, 1 write
+    uint16_t speed;    // payload 24
+    uint32_t status;
+};
+
+#define XOV_PORT_PARAM_PAYLOAD 26u
+
+// NVMe target key of callbacks 74 and 75 (payload bytes 0-27).
+struct XovNvmeTgtKey {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t port_id[4]; // port id and the byte after it
+    uint8_t one;        // 20: 1
+    uint8_t rsvd0;
+    uint16_t ctrl_num;  // 22 (callback 75)
+    uint8_t rsvd1[4];
+};
+
+#define XOV_NVME_CTRL_NUMS_PAYLOAD 131360u
+#define XOV_NVME_CTRL_NUMS_MAX ((XOV_NVME_CTRL_NUMS_PAYLOAD - 32u) / 2u)
+
+struct XovNvmeCtrlNumsReq { // 74
+    uint64_t host_no;
+    XovNvmeTgtKey key;
+    uint32_t count;     // payload 28
+    uint16_t ctrl_nums[XOV_NVME_CTRL_NUMS_MAX];
+    uint32_t status;
+};
+
+#define XOV_NVME_QID_BITMAP 8192u
+
+struct XovNvmeQueueIdsReq { // 75
+    uint64_t host_no;
+    XovNvmeTgtKey key;
+    uint32_t count;     // payload 28
+    uint8_t bitmap[XOV_NVME_QID_BITMAP];
+    uint8_t rsvd[256];
+    uint32_t status;
+};
+
+#define XOV_NVME_DATA_MAX 262144u
+
+// The NVMe command record (payload of callback 76).
+struct XovNvmeCmd {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+    uint8_t port_id[4];  // 16
+    uint16_t magic;      // 20: 0x0101
+    uint8_t rsvd0[2];
+    uint32_t ctrl_num;   // 24
+    uint32_t qid;        // 28
+    uint32_t cdw0;       // 32: opcode
+    uint32_t nsid;       // 36
+    uint8_t sqe_mid[32]; // 40
+    uint32_t cdw10;      // 72
+    uint8_t sqe_tail[20]; // 76
+    uint8_t rsvd1[4];    // 96
+    uint32_t data_len;   // 100
+    uint8_t data[XOV_NVME_DATA_MAX]; // 104
+    uint8_t rsvd2[256];  // 262248
+};
+
+struct XovNvmePtReq { // 76
+    uint64_t host_no;
+    XovNvmeCmd cmd;
+    uint32_t status;
+};
+
+#define XOV_SECURE_PAYLOAD 262250u
+#define XOV_SECURE_VERSION 0x73730001u
+#define XOV_SECURE_COUNT 73u
+#define XOV_SECURE_STATE 74u
+#define XOV_SECURE_FIRST 107u
+#define XOV_SECURE_ENTRY 47u
+#define XOV_SECURE_MAX ((XOV_SECURE_PAYLOAD - XOV_SECURE_FIRST) / XOV_SECURE_ENTRY)
+
+struct XovSecurePortReq { // 78
+    uint64_t host_no;
+    uint8_t info[XOV_SECURE_PAYLOAD];
+    uint32_t status;
+};
+
+#define XOV_NVME_HOST_PAYLOAD 512u
+
+struct XovNvmeHostReq { // 80
+    uint64_t host_no;
+    uint8_t info[XOV_NVME_HOST_PAYLOAD]; // host id (16), host NQN (256), rest unused
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovI2cReq) == 88, "callback 29 record");
+static_assert(offsetof(XovScsiReq, wwpn) == 26, "scsi record wwpn");
+static_assert(offsetof(XovScsiReq, fc_lun) == 38, "scsi record fc lun");
+static_assert(offsetof(XovScsiReq, cdb) == 42, "scsi record cdb");
+static_assert(offsetof(XovScsiReq, sense_len) == 114, "scsi record sense length");
+static_assert(offsetof(XovScsiReq, data_len) == 372, "scsi record data length");
+static_assert(offsetof(XovScsiReq, status) == 262520, "scsi record status");
+static_assert(sizeof(XovScsiReq) == 262528, "callback 30 record");
+static_assert(sizeof(XovFwDumpReq) == 262172, "callback 31 record");
+static_assert(sizeof(XovDiscRecord) == XOV_DISC_REC_SIZE, "discovered record");
+static_assert(sizeof(XovDiscReq) == 80, "callback 33 record");
+static_assert(sizeof(XovSummaryEntry) == XOV_SUMMARY_ENTRY, "summary entry");
+static_assert(offsetof(XovSummaryEntry, device_flags) == 28, "summary entry flags");
+static_assert(offsetof(XovPortSummaryReq, entries) == 8 + XOV_SUMMARY_FIRST, "summary entries");
+static_assert(sizeof(XovPortSummaryReq) == 262168, "callback 43 record");
+static_assert(sizeof(XovTgtLunListReq) == 1058832, "callback 46 record");
+static_assert(sizeof(XovWwpnScsiAddrReq) == 26, "callback 47 record");
+static_assert(offsetof(XovPortParamReq, op) == 8 + 22, "port param op");
+static_assert(sizeof(XovPortParamReq) == 38, "callback 51 record");
+static_assert(sizeof(XovNvmeTgtKey) == 28, "nvme target key");
+static_assert(sizeof(XovNvmeCtrlNumsReq) == 131372, "callback 74 record");
+static_assert(sizeof(XovNvmeQueueIdsReq) == 8492, "callback 75 record");
+static_assert(offsetof(XovNvmeCmd, cdw10) == 72, "nvme command dword 10");
+static_assert(offsetof(XovNvmeCmd, data) == 104, "nvme command data");
+static_assert(sizeof(XovNvmeCmd) == 262504, "nvme command record");
+static_assert(sizeof(XovNvmePtReq) == 262516, "callback 76 record");
+static_assert(sizeof(XovSecurePortReq) == 262262, "callback 78 record");
+static_assert(sizeof(XovNvmeHostReq) == 524, "callback 80 record");
+
+// ---------------------------------------------------------------------------
 // Pass-through requests: 32 CT and ELS frames, 48 RNID, 49 and 53 the port's
 // RNID management information, 77 firmware mailbox.
 

@@ -244,5 +244,23 @@ inline constexpr IdPattern kQosTableChips[21] = {
 inline constexpr IdPattern kLunQosChips[18] = {ZASTREL_QOS_PER_FUNCTION_IDS, {ZDEV_16G_A, 0, 0}};
 #undef ZASTREL_QOS_PER_FUNCTION_IDS
 
+// Chip families of the diagnostics requests (the buffer-to-buffer credit
+// recovery and SAN congestion data use kTwoImageSetChips).
+inline constexpr IdPattern kBoardTempChips[7] = {
+    {ZDEV_16G_A, 0x0800, 0}, {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0110, 0},
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+};
+inline constexpr IdPattern kSerdesChips[2] = {{ZDEV_16G_A, 0, 0}, {ZDEV_16G_B, 0, 0}};
+inline constexpr IdPattern kFceTraceChips[8] = {
+    {ZDEV_8G_A, 0, ZDEV_8G_B}, {ZDEV_CNA_G3_FC, 0x0800, 0}, {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0},
+    {ZDEV_32G_F1, 0x0110, 0},  {ZDEV_64G_T1, 0x0108, 0},    {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+};
+inline constexpr IdPattern kDportChips[7] = {
+    {ZDEV_16G_A, 0x0800, 0}, {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0110, 0},
+    {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}, {ZDEV_64G_T3, 0x0100, 0},
+};
+// Loopback on these chips is retried after a firmware reset.
+inline constexpr IdPattern kLoopbackRetryChips[2] = {{ZDEV_8G_A, 0, ZDEV_8G_B}, {ZDEV_CNA_G3_FC, 0x0800, 0}};
+
 } // namespace zastrel
 #endif

@@ -217,6 +217,10 @@ void read_faults(const json &root, Description &d)
             r.has_status = true;
             r.status = get_num<uint32_t>(c, "status", 0);
         }
+        if (c.find("detail") != c.end()) {
+            r.has_detail = true;
+            r.detail = get_num<uint32_t>(c, "detail", 0);
+        }
         r.delay_ms = get_num<uint32_t>(c, "delay_ms", 0);
         r.answer = get_num<uint8_t>(c, "answer", 0) != 0;
         r.count = read_count(c);

@@ -1,8 +1,9 @@
 // FC callbacks answered from the adapter description: 16 host count,
 // 17 host number, 18 node, 19 port, 20 PCI, 21 flash read, 44 driver,
 // 58 flash update capabilities; QoS (fc_qos.cpp), serdes registers
-// (cna_callbacks.cpp), 22 to 27 and 67 (fc_flash.h) and the ids of the
-// files listed in kAnswerLookups. Every other id: not supported (27).
+// (cna_callbacks.cpp), 22 to 27 and 67 (fc_flash.h), the discovery, SCSI,
+// NVMe and port data ids (sim_targets.h) and the ids of the files listed
+// in kAnswerLookups. Every other id: not supported (27).
 #include "fc_callbacks.h"
 
 #include "cna_callbacks.h"
@@ -11,6 +12,7 @@
 #include "fc_flash.h"
 
 #include "flash_image.h"
+#include "sim_targets.h"
 #include "state_store.h"
 
 #include "xov_driver.h"
@@ -196,6 +198,8 @@ uint32_t flash_update_caps(const Description &d, const Host &h, const Adapter &a
 HostAnswer (*const kAnswerLookups[])(uint64_t) = {
     property_answer, // fc_properties.cpp
     scm_answer,      // fc_scm.cpp
+    event_answer,    // fc_events.cpp
+    diag_answer,     // fc_diag.cpp
     passthru_answer, // fc_passthru.cpp
 };
 
@@ -215,6 +219,21 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         return host_count(d, rec, size);
     case XOV_CB_HOST_NUMBER:
         return host_number(d, rec, size);
+    case XOV_CB_I2C: return answer_fc_port_data(d, id, rec, size);
+    case XOV_CB_SCSI_PT: return answer_fc_scsi(d, id, rec, size);
+    case XOV_CB_FW_DUMP: return answer_fc_port_data(d, id, rec, size);
+    case XOV_CB_DISC_PORT: return answer_fc_targets(d, id, rec, size);
+    case XOV_CB_DISC_TARGET: return answer_fc_targets(d, id, rec, size);
+    case XOV_CB_PORT_SUMMARY: return answer_fc_targets(d, id, rec, size);
+    case XOV_CB_TGT_LUN_LIST: return answer_fc_targets(d, id, rec, size);
+    case XOV_CB_WWPN_TO_SCSIADDR: return answer_fc_targets(d, id, rec, size);
+    case XOV_CB_PORT_PARAM: return answer_fc_targets(d, id, rec, size);
+    case XOV_CB_NVME_CTRL_NUMS: return answer_fc_nvme(d, id, rec, size);
+    case XOV_CB_NVME_QUEUE_IDS: return answer_fc_nvme(d, id, rec, size);
+    case XOV_CB_NVME_PT: return answer_fc_nvme(d, id, rec, size);
+    case XOV_CB_MBX_PT: return answer_fc_targets(d, id, rec, size);
+    case XOV_CB_SECURE_PORT: return answer_fc_targets(d, id, rec, size);
+    case XOV_CB_NVME_HOST: return answer_fc_nvme(d, id, rec, size);
     case XOV_CB_NODE:
     case XOV_CB_PORT:
     case XOV_CB_PCI:

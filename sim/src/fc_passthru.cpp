@@ -1,7 +1,7 @@
 // Pass-through answers of the simulated driver: 32 CT and ELS frames to a
 // small fabric described by the port's "fabric" key, 48 RNID, 49 and 53 the
-// port's RNID management information, 77 the firmware mailbox. The answers
-// are canned: per CT command code, per ELS command and destination.
+// port's RNID management information. The answers are canned: per CT
+// command code, per ELS command and destination.
 #include "fc_callbacks.h"
 
 #include "json_values.h"
@@ -218,26 +218,6 @@ uint32_t rnid_get(const Description &d, const Host &h, const Adapter &, uint8_t 
     return kStatusOk;
 }
 
-// The registers of the port's "mailbox" entry for the command code
-// (register 0, as "0x%02X"); other commands: status 6.
-uint32_t mailbox(const Description &d, const Host &h, const Adapter &, uint8_t *rec, uint32_t size)
-{
-    if (size < sizeof(XovMbxReq))
-        return kStatusInvalidParam;
-    auto *r = reinterpret_cast<XovMbxReq *>(rec);
-    const json &port = port_keys(d, h, "mailbox");
-    json mb = port.value("mailbox", json::object());
-    char key[16];
-    snprintf(key, sizeof key, "0x%02X", r->mbx.in[0]);
-    auto it = mb.find(key);
-    if (it == mb.end() || !it->is_array())
-        return kStatusInvalidParam;
-    memset(r->mbx.out, 0, sizeof r->mbx.out);
-    for (size_t i = 0; i < it->size() && i < XOV_MBX_OUT; i++)
-        r->mbx.out[i] = (uint16_t)to_u64((*it)[i], "mailbox");
-    return kStatusOk;
-}
-
 } // namespace
 
 HostAnswer passthru_answer(uint64_t id)
@@ -247,7 +227,6 @@ HostAnswer passthru_answer(uint64_t id)
     case XOV_CB_RNID: return rnid;
     case XOV_CB_RNID_SET: return rnid_set;
     case XOV_CB_RNID_GET: return rnid_get;
-    case XOV_CB_MBX_PT: return mailbox;
     default: return nullptr;
     }
 }

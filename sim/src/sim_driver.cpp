@@ -87,6 +87,16 @@ void write_status(bool cna, uint64_t id, uint8_t *rec, uint32_t size, uint32_t s
         memcpy(rec + off, &status, 4);
 }
 
+// The word after the status, in the FC records that carry one there.
+void write_detail(bool cna, uint64_t id, uint8_t *rec, uint32_t size, uint32_t detail)
+{
+    if (cna)
+        return;
+    uint32_t off = xov_fc_status_offset(id) + 4;
+    if (size >= 4 && off <= size - 4)
+        memcpy(rec + off, &detail, 4);
+}
+
 } // namespace
 } // namespace xovsim
 
@@ -133,6 +143,8 @@ extern "C" uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_
             if (f->answer && !cna)
                 (void)answer_fc(*d, callback_id, bytes, size);
             write_status(cna, callback_id, bytes, size, f->status);
+            if (f->has_detail)
+                write_detail(cna, callback_id, bytes, size, f->detail);
             return 0;
         }
         // A delay alone: answer late.

@@ -82,6 +82,8 @@ struct FaultRule {
     uint32_t transport = 0;
     bool has_status = false;
     uint32_t status = 0;
+    bool has_detail = false; // the 32-bit word after the status (records 30, 37, 38, 42)
+    uint32_t detail = 0;
     uint32_t delay_ms = 0;
     bool answer = false; // with a status: fill the record first
     int64_t count = -1; // -1: every call

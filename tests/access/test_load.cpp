@@ -108,6 +108,10 @@ TEST_F(LoadTest, LoadSendsCountThenFiveQueriesPerHostInHostOrder)
         expect.push_back("fc 17 " + std::to_string(i));
         for (const char *cb : {"18", "19", "20", "44"})
             expect.push_back(std::string("fc ") + cb + " " + std::to_string(host_of_index[i]));
+        // Every kept port then reads its port summary.
+        uint64_t h = host_of_index[i];
+        if (h != 4 && h != 8 && h != 12)
+            expect.push_back("fc 43 " + std::to_string(h));
     }
     EXPECT_EQ(trace(), expect);
 }

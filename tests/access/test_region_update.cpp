@@ -349,6 +349,39 @@ TEST(FruRecord, VersionLosesItsLeadingBlankOrZeroAndIsCutToFit)
     }
 }
 
+// The FRU memory's bytes at an offset, as a text.
+std::string fru_text(const json &state, uint64_t host, int offset)
+{
+    const json &w = state["ports"][std::to_string(host)]["fru_writes"]["a0"];
+    std::string out;
+    for (int i = offset; i < offset + 36 && w.contains(std::to_string(i)); i++) {
+        int c = w[std::to_string(i)].get<int>();
+        if (c == 0)
+            break;
+        out += (char)c;
+    }
+    return out;
+}
+
+TEST_F(RegionUpdateTest, FruBoardGetsItsVersionRecords)
+{
+    uint32_t h = open(FRU);
+    std::vector<uint8_t> boot = rom_chain({{0, 0x0307, 1, false}, {1, 0x0410, 1, false}, {3, 0x0602, 1, true}});
+    ASSERT_EQ(SDUpdateOptionRomEx(h, 0, boot.data(), (uint32_t)boot.size(), 7), 0u);
+    json s = read_state();
+    EXPECT_EQ(fru_text(s, 9, 1138), "V:3.07,D:00000000,A:Y,T:B");
+    EXPECT_EQ(fru_text(s, 9, 1102), "V:4.16,D:00000000,A:Y,T:F");
+    EXPECT_EQ(fru_text(s, 9, 1066), "V:6.02,D:00000000,A:Y,T:E");
+    EXPECT_FALSE(s["ports"]["9"]["fru_writes"].contains("e0")); // no pulse for boot code
+
+    // Firmware: its record, then the status bit cleared and set again.
+    std::vector<uint8_t> fw = flash(open(A_F0), 0x100000, 0x1000); // a valid firmware image
+    ASSERT_EQ(SDUpdateOptionRomEx(h, 0, fw.data(), (uint32_t)fw.size(), 1), 0u);
+    s = read_state();
+    EXPECT_EQ(fru_text(s, 9, 1030), "V:9.08.02,D:00000000,A:Y,T:G");
+    EXPECT_EQ(s["ports"]["9"]["fru_writes"]["e0"]["1"].get<int>(), 0x10);
+}
+
 TEST_F(RegionUpdateTest, FruBoardReportsAFailedRecordAfterTheFlashWrite)
 {
     desc_["faults"]["callbacks"].push_back({{"id", 29}, {"status", 27}});

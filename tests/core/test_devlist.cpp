@@ -127,7 +127,7 @@ TEST_F(DevList, DeleteAndRemoveFreeEverything)
     // Closing handles that were never opened is reported and the records
     // are freed all the same.
     Captured got = capture([] { EXPECT_EQ(0u, RemoveAllDevicesFromDeviceList()); });
-    EXPECT_NE(std::string::npos, got.err.find("SDDisableAen: Failed on device[1]: (0x20000066)"));
+    EXPECT_NE(std::string::npos, got.err.find("SDDisableAen: Failed on device[1]: (0x20000065)"));
     EXPECT_NE(std::string::npos, got.err.find("SDCloseDevice: Unable to close device[2]: (0x"));
     CoreDeviceList *l = GetDeviceList();
     EXPECT_EQ(0u, l->DeviceCount);

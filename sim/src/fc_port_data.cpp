@@ -1,0 +1,188 @@
+// Port and adapter data answers of the simulated driver: the transceiver's
+// two SFF-8472 pages over i2c (29; writes are kept in the state file) and
+// the adapter's firmware dump (31).
+#include "sim_targets.h"
+
+#include "json_values.h"
+#include "state_store.h"
+
+#include "xov_driver.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace xovsim {
+namespace {
+
+constexpr uint32_t kPage = 256;
+
+void put_padded(std::vector<uint8_t> &d, size_t at, size_t width, const std::string &text)
+{
+    for (size_t i = 0; i < width; i++)
+        d[at + i] = i < text.size() ? (uint8_t)text[i] : ' ';
+}
+
+// A short-wave SFP with digital diagnostics; the description's "a0" and
+// "a2" bytes are laid over the start of each page.
+std::vector<uint8_t> sfp_page(const Host &h, const Adapter &a, uint16_t dev)
+{
+    std::vector<uint8_t> p(kPage, 0);
+    json sfp = h.raw.value("sfp", json::object());
+    if (dev == 0xA0) {
+        p[0] = 0x03; // SFP
+        p[1] = 0x04;
+        p[2] = 0x07; // LC
+        put_padded(p, 20, 16, get_text(sfp, "vendor", "ZASTREL"));
+        p[37] = 0x0A;
+        p[38] = 0xF5;
+        p[39] = 0xC1;
+        put_padded(p, 40, 16, get_text(sfp, "part", "ZSFP-32G-SW"));
+        put_padded(p, 56, 4, get_text(sfp, "revision", "A"));
+        put_padded(p, 68, 16, get_text(sfp, "serial", a.serial.empty() ? "SIM0001" : a.serial + "S"));
+        put_padded(p, 84, 8, get_text(sfp, "date", "240101"));
+        p[92] = 0x68; // digital diagnostics, internally calibrated
+    } else {
+        p[96] = 0x28; // 40 C
+        p[98] = 0x80; // about 3.3 V
+        p[99] = 0xE8;
+    }
+    std::string key = dev == 0xA0 ? "a0" : "a2";
+    if (sfp.contains(key)) {
+        std::vector<uint8_t> over = parse_hex(get_text(sfp, key.c_str(), ""), key);
+        std::copy(over.begin(), over.begin() + std::min<size_t>(over.size(), kPage), p.begin());
+    }
+    if (dev == 0xA0 && !sfp.contains(key)) {
+        uint8_t sum = 0;
+        for (int i = 0; i < 63; i++)
+            sum += p[i];
+        p[63] = sum;
+        sum = 0;
+        for (int i = 64; i < 95; i++)
+            sum += p[i];
+        p[95] = sum;
+    }
+    return p;
+}
+
+// Option 0x2000 reaches the board's FRU memory (0xA0) and status register
+// (0xE0): bytes kept in the state file ("fru_writes"), 0 until written.
+uint32_t fru(const Description &d, const Host &h, XovI2cReq *r)
+{
+    if (r->length > XOV_I2C_CHUNK)
+        return kStatusInvalidParam;
+    std::string dev = r->dev_addr == 0xA0 ? "a0" : "e0";
+    uint16_t off = r->offset;
+    if (r->op == XOV_I2C_WRITE) {
+        std::vector<uint8_t> bytes(r->data, r->data + r->length);
+        state_update(d.state_path, [&](json &s) {
+            json &w = state_port(s, h.host_no)["fru_writes"][dev];
+            for (size_t i = 0; i < bytes.size(); i++)
+                w[std::to_string(off + i)] = bytes[i];
+        });
+        return kStatusOk;
+    }
+    if (r->op != XOV_I2C_READ)
+        return kStatusInvalidParam;
+    json state = state_read(d.state_path);
+    const json &p = state_port(state, h.host_no);
+    memset(r->data, 0, sizeof r->data);
+    for (uint16_t i = 0; i < r->length; i++) {
+        std::string at = std::to_string(off + i);
+        if (p.is_object() && p.contains("fru_writes") && p["fru_writes"].contains(dev) &&
+            p["fru_writes"][dev].contains(at))
+            r->data[i] = p["fru_writes"][dev][at].get<uint8_t>();
+    }
+    return kStatusOk;
+}
+
+uint32_t i2c(const Description &d, const Host &h, const Adapter &a, uint8_t *rec, uint32_t size)
+{
+    if (size < sizeof(XovI2cReq))
+        return kStatusInvalidParam;
+    auto *r = reinterpret_cast<XovI2cReq *>(rec);
+    if (r->option == 0x2000 && (r->dev_addr == 0xA0 || r->dev_addr == 0xE0))
+        return fru(d, h, r);
+    if ((r->dev_addr != 0xA0 && r->dev_addr != 0xA2) || r->length > XOV_I2C_CHUNK ||
+        (uint32_t)r->offset + r->length > kPage)
+        return kStatusInvalidParam;
+    std::string dev = r->dev_addr == 0xA0 ? "a0" : "a2";
+    if (r->op == XOV_I2C_WRITE) {
+        std::vector<uint8_t> bytes(r->data, r->data + r->length);
+        uint16_t off = r->offset;
+        state_update(d.state_path, [&](json &s) {
+            json &w = state_port(s, h.host_no)["i2c_writes"][dev];
+            for (size_t i = 0; i < bytes.size(); i++)
+                w[std::to_string(off + i)] = bytes[i];
+        });
+        return kStatusOk;
+    }
+    if (r->op != XOV_I2C_READ)
+        return kStatusInvalidParam;
+    std::vector<uint8_t> page = sfp_page(h, a, r->dev_addr);
+    json state = state_read(d.state_path);
+    const json &p = state_port(state, h.host_no);
+    if (p.is_object() && p.contains("i2c_writes") && p["i2c_writes"].contains(dev))
+        for (auto it = p["i2c_writes"][dev].begin(); it != p["i2c_writes"][dev].end(); ++it)
+            page[std::stoul(it.key()) % kPage] = it.value().get<uint8_t>();
+    memcpy(r->data, page.data() + r->offset, r->length);
+    return kStatusOk;
+}
+
+// The dump's bytes: "pattern" repeated, else i mod 251 so that a chunk put
+// at a wrong offset shows.
+uint32_t fw_dump(const Adapter &a, uint8_t *rec, uint32_t size)
+{
+    if (size < sizeof(XovFwDumpReq))
+        return kStatusInvalidParam;
+    auto *r = reinterpret_cast<XovFwDumpReq *>(rec);
+    json fd = a.raw.value("fw_dump", json::object());
+    uint32_t dump_size = get_num<uint32_t>(fd, "size", 0);
+    std::vector<uint8_t> pattern;
+    if (fd.contains("pattern"))
+        pattern = parse_hex(get_text(fd, "pattern", ""), "pattern");
+    if (r->total_len < dump_size) {
+        r->total_len = dump_size;
+        r->chunk_len = 0;
+        return kStatusTooSmall;
+    }
+    if (r->chunk_len > XOV_FW_DUMP_CHUNK)
+        return kStatusInvalidParam;
+    uint32_t n = r->offset >= dump_size ? 0 : std::min(r->chunk_len, dump_size - r->offset);
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t at = r->offset + i;
+        r->data[i] = pattern.empty() ? (uint8_t)(at % 251) : pattern[at % pattern.size()];
+    }
+    // "reported_size": a dump that grew while it was read.
+    r->total_len = get_num<uint32_t>(fd, "reported_size", dump_size);
+    r->chunk_len = n;
+    return kStatusOk;
+}
+
+} // namespace
+
+uint32_t answer_fc_port_data(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
+{
+    uint64_t host_no;
+    memcpy(&host_no, rec, 8);
+    const Host *h = d.find_host(host_no);
+    if (h == nullptr)
+        return kStatusNoHost;
+    const Adapter &a = *d.adapters[h->adapter];
+    try {
+        switch (id) {
+        case XOV_CB_I2C: return i2c(d, *h, a, rec, size);
+        case XOV_CB_FW_DUMP: return fw_dump(a, rec, size);
+        }
+    } catch (const std::exception &e) {
+        fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
+        return kStatusInvalidParam;
+    }
+    return kStatusNotSupported;
+}
+
+} // namespace xovsim
