@@ -110,6 +110,7 @@
 // Subsystem ids of the maker's own boards.
 #define ZSUBSYS_DEFAULT 0x0001u
 #define ZSUBSYS_OEM_KAVREL 0x0E51u // the OEM board that the 16G Kavrel test names
+#define ZSUBSYS_FRU_BOARD 0x0F21u  // the OEM board with FRU version records (subvendor: the maker)
 
 #ifdef __cplusplus
 namespace zastrel {
