@@ -601,3 +601,20 @@ uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t region);
 // The library's one sleep: every wait goes through the test seam.
 void xov_sleep_us(uint64_t usec);
 inline void xov_sleep_seconds(uint32_t seconds) { xov_sleep_us((uint64_t)seconds * 1000000ULL); }
+
+// ---------------------------------------------------------------------------
+// SNIA and OEM faces.
+
+extern "C" {
+// The adapter name of the port at list position pos, the one form both
+// naming and opening use.
+void xovfcapi_format_adapter_name(const XovPdb *pdb, uint32_t pos, char *buf, size_t size);
+
+// CT and RNID requests (pending.cpp until they land). len: the response
+// room in, the bytes returned out.
+uint32_t xovfcapi_send_ct_passthru(XovPdb *pdb, const void *req, uint32_t req_len, void *rsp, uint32_t *rsp_len);
+// req: the 80-byte RNID request; rsp: the 72-byte accept, rsp_room its room.
+uint32_t xovfcapi_send_rnid(XovPdb *pdb, const uint8_t *req, uint8_t *rsp, uint32_t rsp_room);
+uint32_t xovfcapi_set_rnid_info(XovPdb *pdb, const uint8_t *rec, uint32_t len); // 84 bytes
+uint32_t xovfcapi_get_rnid_info(XovPdb *pdb, uint8_t *buf, uint32_t len);       // 52 bytes
+}
