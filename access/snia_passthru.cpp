@@ -96,12 +96,16 @@ XOV_EXPORT HBA_STATUS xovhba_SendRNID(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYP
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
             return HBA_STATUS_ERROR;
         }
-        if ((kind != NODE_WWN && kind != PORT_WWN) || rsp == nullptr || rsp_size == nullptr) {
+        // Read as a number: a caller may pass any value.
+        uint32_t k;
+        static_assert(sizeof k == sizeof kind, "address kind");
+        memcpy(&k, &kind, sizeof k);
+        if ((k != NODE_WWN && k != PORT_WWN) || rsp == nullptr || rsp_size == nullptr) {
             free(req);
             return HBA_STATUS_ERROR_ARG;
         }
         memcpy(req, wwn.wwn, 8);
-        uint16_t type = kind == NODE_WWN ? 1 : 2;
+        uint16_t type = k == NODE_WWN ? 1 : 2;
         memcpy(req + 8, &type, 2);
         req[14] = XOV_RNID_FORMAT_TOPOLOGY;
         uint32_t rc = xovfcapi_send_rnid(pdb, req, static_cast<uint8_t *>(rsp), *rsp_size);
