@@ -200,8 +200,9 @@ protected:
 
     void TearDown() override
     {
-        if (loaded_)
+        if (loaded_) {
             EXPECT_EQ(HBA_FreeLibrary(), (HBA_STATUS)HBA_STATUS_OK);
+        }
         conf_.restore();
         std::string cmd = "rm -rf '" + dir_ + "'";
         (void)!system(cmd.c_str());
