@@ -232,7 +232,7 @@ uint32_t xovfcapi_read_flash(XovPdb *pdb, void *buf, uint64_t len, uint64_t star
 uint32_t xovfcapi_set_flash_layout(XovPdb *pdb);
 uint32_t xovfcapi_flash_update_capabilities(XovPdb *pdb, uint8_t *caps, uint8_t send);
 
-// Functions of the load that wait for their own code (pending.cpp).
+// Event database of the load.
 uint32_t xovfcapi_open_database(int32_t *fd);
 uint32_t xovfcapi_close_database(int32_t fd);
 }
@@ -594,7 +594,7 @@ uint32_t xovfcapi_get_priv_stats_ex(XovPdb *pdb, uint8_t *buf, uint32_t len, uin
 uint32_t xovfcapi_dport_ops(XovPdb *pdb, XovDportBlock *blk);
 uint32_t xovfcapi_dport_ops_v2(XovPdb *pdb, XovDportV2Block *blk);
 
-// The flash region reset the loopback retry uses (pending.cpp until it lands).
+// The flash region reset the loopback retry uses.
 uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t region);
 }
 
@@ -625,3 +625,20 @@ uint32_t xovfcapi_mbx_passthru(XovPdb *pdb, XovMbxPayload *mbx);
 // 36-byte field, the version without a leading blank or '0'.
 #define XOV_FRU_RECORD 36u
 void xov_fru_record(const char *version, char tag, uint8_t out[XOV_FRU_RECORD]);
+
+// ---------------------------------------------------------------------------
+// SNIA and OEM faces.
+
+extern "C" {
+// The adapter name of the port at list position pos, the one form both
+// naming and opening use.
+void xovfcapi_format_adapter_name(const XovPdb *pdb, uint32_t pos, char *buf, size_t size);
+
+// CT and RNID requests. len: the response
+// room in, the bytes returned out.
+uint32_t xovfcapi_send_ct_passthru(XovPdb *pdb, const void *req, uint32_t req_len, void *rsp, uint32_t *rsp_len);
+// req: the 80-byte RNID request; rsp: the 72-byte accept, rsp_room its room.
+uint32_t xovfcapi_send_rnid(XovPdb *pdb, const uint8_t *req, uint8_t *rsp, uint32_t rsp_room);
+uint32_t xovfcapi_set_rnid_info(XovPdb *pdb, const uint8_t *rec, uint32_t len); // 84 bytes
+uint32_t xovfcapi_get_rnid_info(XovPdb *pdb, uint8_t *buf, uint32_t len);       // 52 bytes
+}

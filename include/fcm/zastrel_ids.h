@@ -391,5 +391,49 @@ inline constexpr SubsysRange kBrandol16GBoards[4] = {{ZASTREL_PCI_VENDOR_ID, 0x0
 inline constexpr uint16_t kBrandol16GB1XBoard = 0x0D40; // Maker, with ZDEV_32G_B1X
 inline constexpr uint16_t kBrandol16GB2Board = 0x0D41;  // Maker, with ZDEV_32G_B2
 
+// Adapter sets of the SNIA and OEM faces.
+// Frame counters of the SNIA port statistics: the FC chips from 4G on and
+// the converged chip's FC and FCoE functions (32 ids).
+inline constexpr IdPattern kFrameCounterChips[32] = {
+    {ZDEV_4G_OEM_A, 0, 0},  {ZDEV_4G_OEM_B, 0, 0},  {ZDEV_4G_PCIX, 0, 0},   {ZDEV_4G_PCIE, 0, 0},
+    {ZDEV_4G_EXTRA, 0, 0},  {ZDEV_8G_A, 0, 0},      {ZDEV_8G_B, 0, 0},      {ZDEV_16G_A, 0, 0},
+    {ZDEV_16G_B, 0, 0},     {ZDEV_32G_B1, 0, 0},    {ZDEV_32G_B1X, 0, 0},   {ZDEV_32G_B2, 0, 0},
+    {ZDEV_32G_B2X, 0, 0},   {ZDEV_32G_F1, 0, 0},    {ZDEV_32G_F1X, 0, 0},   {ZDEV_32G_F1Y, 0, 0},
+    {ZDEV_32G_F1Z, 0, 0},   {ZDEV_32G_F2, 0, 0},    {ZDEV_32G_F2X, 0, 0},   {ZDEV_64G_T1, 0, 0},
+    {ZDEV_64G_T1A, 0, 0},   {ZDEV_64G_T1B, 0, 0},   {ZDEV_64G_T1C, 0, 0},   {ZDEV_64G_T2, 0, 0},
+    {ZDEV_64G_T2A, 0, 0},   {ZDEV_64G_T2B, 0, 0},   {ZDEV_64G_T2C, 0, 0},   {ZDEV_64G_T3, 0, 0},
+    {ZDEV_64G_T3X, 0, 0},   {ZDEV_64G_SINGLE, 0, 0}, {ZDEV_CNA_G3_FC, 0, 0}, {ZDEV_CNA_G3_FCOE, 0, 0},
+};
+// Where the SNIA adapter attributes read the VPD from: class A and C by
+// odd or even PCI function, class B by function, class D by the active
+// image set; adapters of no class ask the driver.
+inline constexpr IdPattern kVpdClassA[3] = {{ZDEV_16G_A, 0, 0}, {ZDEV_16G_B, 0, 0}, {ZDEV_CNA_G3_FC, 0, 0}};
+inline constexpr IdPattern kVpdClassB[6] = {
+    {ZDEV_32G_B1, 0, 0}, {ZDEV_32G_B1X, 0, 0}, {ZDEV_32G_B2, 0, 0},
+    {ZDEV_32G_B2X, 0, 0}, {ZDEV_32G_F1, 0, 0}, {ZDEV_32G_F2, 0, 0},
+};
+inline constexpr IdPattern kVpdClassC[5] = {
+    {ZDEV_CNA_G2_A, 0, 0}, {ZDEV_CNA_G3_K901, 0, 0}, {ZDEV_CNA_G3_D, 0, 0},
+    {ZDEV_CNA_G3_FCOE, 0, 0}, {ZDEV_CNA_G4_K904, 0, 0},
+};
+#define ZASTREL_VPD_CLASS_D_IDS                                                                  \
+    {ZDEV_64G_T1, 0, 0}, {ZDEV_64G_T1A, 0, 0}, {ZDEV_64G_T1B, 0, 0}, {ZDEV_64G_T1C, 0, 0},       \
+        {ZDEV_64G_T2, 0, 0}, {ZDEV_64G_T2A, 0, 0}, {ZDEV_64G_T2B, 0, 0}, {ZDEV_64G_T2C, 0, 0},   \
+        {ZDEV_64G_T3, 0, 0}, {ZDEV_64G_T3X, 0, 0}, {ZDEV_64G_SINGLE, 0, 0}
+inline constexpr IdPattern kVpdClassD[11] = {ZASTREL_VPD_CLASS_D_IDS};
+// The model description comes from the VPD identifier string: classes A,
+// B and D and one converged chip.
+inline constexpr IdPattern kIdStringChips[21] = {
+    {ZDEV_16G_A, 0, 0},   {ZDEV_16G_B, 0, 0},   {ZDEV_CNA_G3_FC, 0, 0}, {ZDEV_32G_B1, 0, 0},
+    {ZDEV_32G_B1X, 0, 0}, {ZDEV_32G_B2, 0, 0},  {ZDEV_32G_B2X, 0, 0},   {ZDEV_32G_F1, 0, 0},
+    {ZDEV_32G_F2, 0, 0},  ZASTREL_VPD_CLASS_D_IDS, {ZDEV_CNA_G3_K901, 0, 0},
+};
+#undef ZASTREL_VPD_CLASS_D_IDS
+// Adapters of the OEM interface's virtual-port QoS calls.
+inline constexpr IdPattern kNpivQosChips[7] = {
+    {ZDEV_16G_A, 0, 0},  {ZDEV_16G_B, 0, 0},  {ZDEV_32G_B1, 0, 0}, {ZDEV_32G_B2, 0, 0},
+    {ZDEV_32G_F1, 0, 0}, {ZDEV_32G_F2, 0, 0}, {ZDEV_64G_T1, 0, 0},
+};
+
 } // namespace zastrel
 #endif
