@@ -336,6 +336,13 @@ SDStatus SDWriteSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, con
 SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
 SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *info, uint32_t size);
 
+// CT and ELS pass-through.
+#define SD_ERR_ELS_REJECT 0x200000B0u
+SDStatus SDSendCTPassThru(uint32_t handle, const void *request, uint32_t request_len, void *response,
+                          uint32_t response_len);
+SDStatus SDSendElsPassThru(uint32_t handle, uint32_t unused, FcAddress *dest, const void *data, uint32_t data_len,
+                           void *response, uint32_t *response_len, uint8_t els_command);
+
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
 
