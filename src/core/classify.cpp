@@ -363,7 +363,10 @@ ZC_EXPORT uint32_t UpdateModelStringForBladeServer(char *model)
     for (const char *w : words)
         if (strstr(text, w) != nullptr)
             blade = true;
-    if (blade && strstr(text, ZASTREL_BLADE_MODEL_SUFFIX) == nullptr)
-        s_strcat(model, kModelSize, ZASTREL_BLADE_MODEL_SUFFIX);
+    // The suffix goes on whole or not at all.
+    size_t len = strlen(text);
+    if (blade && strstr(text, ZASTREL_BLADE_MODEL_SUFFIX) == nullptr &&
+        len + strlen(ZASTREL_BLADE_MODEL_SUFFIX) < kModelSize)
+        memcpy(model + len, ZASTREL_BLADE_MODEL_SUFFIX, sizeof(ZASTREL_BLADE_MODEL_SUFFIX));
     return 0;
 }

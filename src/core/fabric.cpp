@@ -110,10 +110,12 @@ ElementList get_element_list(const char *fn, const CoreDevice *dev)
         out.elements.resize(count);
         for (uint32_t i = 0; i < count; i++)
             memcpy(out.elements[i].name, resp + kGielFirst + i * kGielEntry, 8);
-        qsort(out.elements.data(), count, sizeof(Element), [](const void *a, const void *b) {
+        auto by_name = [](const void *a, const void *b) {
             return (int)CoreCompareIEPortName(static_cast<const Element *>(a)->name,
                                               static_cast<const Element *>(b)->name);
-        });
+        };
+        if (count > 1)
+            qsort(out.elements.data(), count, sizeof(Element), by_name);
     }
     CoreFree(resp);
     return out;
