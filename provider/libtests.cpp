@@ -49,7 +49,7 @@ bool boardIs(const ZeltaDevice *d, uint16_t vendor, uint16_t board)
 
 uint32_t isFenok16GHBA(const ZeltaDevice *d)
 {
-    if (!idListed(d, zastrel::kFenok16GChips))
+    if (!idListed(d, zastrel::daemon::kFenok16GChips))
         return 0;
     if (boardIn(d, zastrel::kFenok16GBoards))
         return 1;
@@ -228,7 +228,7 @@ uint32_t CoreIsDriverWithSanCongMgmtV2Support(const ZeltaDevice *dev)
     return yes;
 }
 
-uint32_t CoreIsPomet(const ZeltaDevice *dev) { return idIn(dev, zastrel::kPometChips); }
+uint32_t CoreIsPomet(const ZeltaDevice *dev) { return idIn(dev, zastrel::daemon::kPometChips); }
 uint32_t CoreIsBrandol(const ZeltaDevice *dev) { return idIn(dev, zastrel::kBrandolChips); }
 uint32_t CoreIsFenok(const ZeltaDevice *dev)
 {
@@ -277,12 +277,12 @@ uint32_t isFenokHBA(const ZeltaDevice *dev)
 
 uint32_t isBrandol32GHBA(const ZeltaDevice *dev)
 {
-    return GetKZPType(dev) == 25 && idListed(dev, zastrel::kBrandol32GChips) && !isBrandol16GHBA(dev) ? 1 : 0;
+    return GetKZPType(dev) == 25 && idListed(dev, zastrel::daemon::kBrandol32GChips) && !isBrandol16GHBA(dev) ? 1 : 0;
 }
 
 uint32_t isFenok32GHBA(const ZeltaDevice *dev)
 {
-    return GetKZPType(dev) == 25 && idListed(dev, zastrel::kFenok32GChips) && !isFenok16GHBA(dev) ? 1 : 0;
+    return GetKZPType(dev) == 25 && idListed(dev, zastrel::daemon::kFenok32GChips) && !isFenok16GHBA(dev) ? 1 : 0;
 }
 
 uint32_t isTulpHBA(const ZeltaDevice *dev)
@@ -326,19 +326,19 @@ uint32_t isVEMTAR4GAdapter(const ZeltaDevice *dev) { return boardIs(dev, ZASTREL
 
 uint32_t isStrandvelAdapter(const ZeltaDevice *dev)
 {
-    if (idListed(dev, zastrel::kStrandvelPair1))
+    if (idListed(dev, zastrel::daemon::kStrandvelPair1))
         return 1;
-    return idListed(dev, zastrel::kStrandvelPair2) ? 2 : 0;
+    return idListed(dev, zastrel::daemon::kStrandvelPair2) ? 2 : 0;
 }
 
-uint32_t isFCoECNA(const ZeltaDevice *dev) { return idListed(dev, zastrel::kFcoeCnaChips) ? 1 : 0; }
-uint32_t isWandrelHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::kWandrelChips) ? 1 : 0; }
-uint32_t isV9MHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::kV9mChips) ? 1 : 0; }
+uint32_t isFCoECNA(const ZeltaDevice *dev) { return idListed(dev, zastrel::daemon::kFcoeCnaChips) ? 1 : 0; }
+uint32_t isWandrelHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::daemon::kWandrelChips) ? 1 : 0; }
+uint32_t isV9MHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::daemon::kV9mChips) ? 1 : 0; }
 uint32_t isFCOeHBA(const ZeltaDevice *dev)
 {
     return dev != nullptr && dev->DeviceNodeProperty.PortInterfaceType == 4 ? 1 : 0;
 }
-uint32_t isPCIExpressHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::kPciExpressChips) ? 1 : 0; }
+uint32_t isPCIExpressHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::daemon::kPciExpressChips) ? 1 : 0; }
 uint32_t isBrocadeFeatureUnSupportedAdapters(const ZeltaDevice *dev)
 {
     return boardIn(dev, zastrel::kNoSwitchFeatureBoards);

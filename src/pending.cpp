@@ -30,8 +30,6 @@ ZC_EXPORT uint32_t CoreHandlePortStateChange(void) { return CORE_FAIL; }
 ZC_EXPORT uint32_t CoreHandleLunPathChange(void) { return CORE_FAIL; }
 // Waits for event and port-state handling.
 ZC_EXPORT uint32_t CoreFOStopStatistics(void) { return CORE_FAIL; }
-// Waits for the per-device adapter queries.
-ZC_EXPORT uint32_t CoreHandleTargetBeacon(void) { return CORE_FAIL; }
 // Waits for the fabric topology scan.
 ZC_EXPORT uint32_t OSSCleanupTopo(void) { return CORE_FAIL; }
 // Waits for the fabric topology scan.
@@ -40,3 +38,5 @@ ZC_EXPORT uint32_t OSSUpdateCoreFabricDevices(void) { return 1; }
 ZC_EXPORT void SetDisplayMode(uint32_t) {}
 // Waits for the congestion-management wrappers of the FC_ layer.
 ZC_EXPORT ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the adapter configuration stores.
+ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, char *, uint32_t) { return CORE_FAIL; }

@@ -336,6 +336,8 @@ SDStatus SDWriteSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, con
 SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
 SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *info, uint32_t size);
 
+#define SD_ERR_ELS_REJECT 0x200000B0u
+
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
 

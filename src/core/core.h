@@ -293,6 +293,177 @@ uint32_t CoreHandleTargetBeacon(void);
 uint32_t OSSCleanupTopo(void);
 uint32_t OSSUpdateCoreFabricDevices(void);
 
+
+// Command-line adapter list.
+CoreAdapterList *GetAdapterList(void);
+uint32_t GetCountOfEntryInAdapterList(void);
+void InitAdapterList(void);
+CoreAdapter *CreateNewAdapter(void);
+uint32_t DeleteAdapter(CoreAdapter *rec);
+CoreAdapter *FindAdapterInAdapterList(CoreAdapter *rec);
+uint32_t AddNewAdapterToAdapterList(CoreAdapter *rec);
+uint32_t AddAdapterToAdapterList(CoreAdapter *rec);
+uint32_t DeleteAdapterNodeFromAdapterList(const CoreAdapter *rec);
+uint32_t RemoveAllAdaptersFromAdapterList(void);
+CoreAdapter *FindAdapterInAdapterListByNLXDevice(const CoreDevice *dev);
+CoreAdapter *FindAdapterInAdapterListByWWN(const uint8_t *wwpn);
+CoreAdapter *FindVirtualPortInAdapterListByVPortID(uint32_t vport_id);
+CoreDevice *FindDeviceInDeviceListByAdapterEntry(const CoreAdapter *rec);
+CoreDevice *FindNLXDeviceInNLXDeviceList(uint32_t instance);
+CoreAdapter *FindPhysicalAdapterEntryByVirtualPortInAdapterList(const CoreAdapter *vport);
+CoreDevice *FindPhysicalPortByVirtualPortInAdapterList(const CoreAdapter *vport);
+CoreDevice *FindAdapterPortMultiPortHBA(const CoreDevice *dev);
+uint32_t GetNumberOfPortsOnThisHBA(const CoreDevice *dev);
+CoreAdapter *UpdateAdapterEntryInAdapterList(const CoreAdapter *rec);
+CoreAdapter *UpdatePhysicalAdapterEntryByVirtualPortInAdapterList(const CoreAdapter *vport);
+uint32_t UpdateAdapterEntryList(const CoreDevice *dev);
+CoreAdapter *FindAndUpdateAdapterInAdapterListByNLXDevice(const CoreDevice *dev);
+uint32_t UpdatePhysicalAdapterEntryVportArray(const CoreDevice *dev, CoreAdapter *rec);
+uint32_t UpdateAdapterEntryNodeInAdapterList(const CoreAdapter *rec, uint32_t value, uint8_t flag);
+uint32_t UpdateAllAdapterEntryNodesInAdapterList(const CoreDevice *dev, uint32_t value);
+uint32_t CheckAdapterEntryConfigStatusInAdapterList(const CoreDevice *dev);
+uint32_t CheckvPortConfigStatusInAdapterList(const CoreDevice *dev, uint32_t state);
+uint32_t UpdateFlashAccessAdapterEntry(const CoreDevice *dev, uint32_t value);
+uint32_t UpdateOtherPortDeviceNodeProperty(const CoreDevice *dev, const DeviceNodeProperty *node);
+uint32_t UpdateAdapterEntryVportList(void);
+uint32_t DeleteNLXDeviceFromNLXDeviceList(const CoreDevice *dev);
+char *GetAdapterQoSType(uint32_t type, char *buf, uint32_t size);
+char *GetAdapterQoSValue(uint32_t type, uint32_t bw_type, uint32_t value, uint32_t port_speed, char *buf,
+                         uint32_t size);
+char *GetAdapterLock(uint32_t value, char *buf, uint32_t size);
+char *GetAdapterEnable(uint32_t value, char *buf, uint32_t size);
+void SortVirtualPortArray(CoreVPortElement *array, uint32_t count, uint32_t key);
+int CompareInstanceNumber(const void *a, const void *b);
+int CompareVportId(const void *a, const void *b);
+int ComparePortName(const void *a, const void *b);
+int ComparePortID(const void *a, const void *b);
+int CompareAdapterEntryWWPN(const void *a, const void *b);
+int32_t FindLocationInAdapterEntryList(const CoreAdapter *listed, const CoreAdapter *added);
+
+// Adapter classification.
+uint32_t isVirtualPortHBA(const CoreDevice *dev);
+uint32_t isFCOeHBA(const CoreDevice *dev);
+uint32_t isAdapterLRType(const CoreDevice *dev);
+uint32_t isCNAWithLROptionEnable(const CoreDevice *dev);
+uint32_t GetAdapterChipRevision(const CoreDevice *dev);
+uint32_t isTulpHBA(const CoreDevice *dev);
+uint32_t isPCIExpressHBA(const CoreDevice *dev);
+uint32_t isFCoECNA(const CoreDevice *dev);
+uint32_t isStrandvelAdapter(const CoreDevice *dev);
+uint32_t isWandrelHBA(const CoreDevice *dev);
+uint32_t isV9MHBA(const CoreDevice *dev);
+uint32_t isV9MAdapter(const CoreAdapter *rec);
+uint32_t isPometHBA(const CoreDevice *dev);
+uint32_t isPometCNA(const CoreDevice *dev);
+uint32_t isPometAdapter(const CoreAdapter *rec);
+uint32_t isDruneHBA(const CoreDevice *dev);
+uint32_t isKZPk1v3(const CoreDevice *dev);
+uint32_t isOpenPowerPCBrandol(const CoreDevice *dev);
+uint32_t isStorvanAdapter(const CoreDevice *dev);
+uint32_t isEServerBladeCenterHBA(const CoreDevice *dev);
+uint32_t isDellBladeServerHBA(const CoreDevice *dev);
+uint32_t isTobreniMezzHBA(const CoreDevice *dev);
+uint32_t isMezzHBA(const CoreDevice *dev);
+uint32_t isVEMTAR4GAdapter(const CoreDevice *dev);
+uint32_t isOlvenarHBA(const CoreDevice *dev);
+uint32_t isSUNHBA(const CoreDevice *dev);
+uint32_t isIBM8GMezzHBA(const CoreDevice *dev);
+uint32_t isEDCUpdateSupported(const CoreDevice *dev);
+uint32_t isVitesseEDCUpdateSupported(const CoreDevice *dev);
+uint32_t isGlapoHBA(const CoreDevice *dev);
+uint32_t isMordaleHBA(const CoreDevice *dev);
+uint32_t isPilbetHBA(const CoreDevice *dev);
+uint32_t isDellHalvernikHBA(const CoreDevice *dev);
+uint32_t isBrocadeFeatureUnSupportedAdapters(const CoreDevice *dev);
+uint32_t is16GN4FCOnlyHBA(const CoreDevice *dev);
+uint32_t isMezz16GHBA(const CoreDevice *dev);
+uint32_t isMezz32GHBA(const CoreDevice *dev);
+uint32_t isIBM32GbHBA(const CoreDevice *dev);
+uint32_t isTargetModeVJ(const CoreDevice *dev);
+uint32_t isFenok16GHBA(const CoreDevice *dev);
+uint32_t isFenok32GHBA(const CoreDevice *dev);
+uint32_t isFenokHBA(const CoreDevice *dev);
+uint32_t isBrandol16GHBA(const CoreDevice *dev);
+uint32_t isBrandol32GHBA(const CoreDevice *dev);
+uint32_t isBrandolHBA(const CoreDevice *dev);
+uint32_t GetHardwareType(const CoreDevice *dev, char *buf, uint32_t size);
+uint32_t GetAdapterType(const CoreDevice *dev, char *buf);
+uint32_t GetKZPModelName(uint32_t chip_id, char *buf, uint32_t len);
+uint32_t updateModelStrForSingleBIOSHBA(CoreDevice *dev);
+uint32_t UpdateModelStringForBladeServer(char *model);
+
+// Port index, adapter support and flash-update eligibility.
+uint32_t GetPortIndex(const CoreDevice *dev);
+uint32_t GetAdapterPciPhysicalPortNumber(const CoreDevice *dev);
+uint32_t GetPortIndexOEM(const CoreDevice *dev);
+uint32_t GetNumberOfPortsOEMHBA(const CoreDevice *dev);
+uint32_t QueryHBAType(const CoreDevice *dev);
+uint32_t hasSingleBIOSChip(const CoreDevice *dev);
+uint32_t isSingleBIOSChipOEM(const CoreDevice *dev);
+uint32_t isAdapterSupported(const CoreDevice *dev, uint16_t *chip_type);
+uint32_t DetectSupportedAdapter(void);
+uint32_t CheckPortUpdateOption(const CoreDevice *dev, uint32_t flag);
+uint32_t CheckAdapterFlashUpdateStatus(const CoreDevice *dev, uint32_t flag);
+uint32_t UpdateHBAVersionForOEM(CoreDevice *dev);
+
+// Fabric and switch queries.
+uint32_t CoreGetSwitchDomainID(const CoreDevice *dev, const uint8_t *switch_name, uint8_t *domain);
+uint32_t CoreGetPrincipalFabricWWN(const CoreDevice *dev, uint8_t *wwn, uint32_t size);
+uint32_t CoreGetAttachedSwitchFabricWWN(const CoreDevice *dev, uint8_t *wwn, uint32_t size);
+uint32_t CoreGetAdjacentFabricWWN(const CoreDevice *dev, uint8_t *wwn, uint32_t size);
+uint32_t CoreGetAdjacentAdapterPortName(const CoreDevice *dev, uint8_t *wwn);
+uint32_t CoreGetDestinationAddressType(const CoreDevice *dev, const uint8_t *name);
+uint32_t CoreUpdateFabricWWN(void);
+
+// Per-device adapter queries.
+struct CorePciProperty {
+    uint16_t DeviceId;
+    uint16_t ChipRevision;
+    uint16_t PortClass;
+    uint16_t PciDevice;
+    uint16_t PciBus;
+    uint16_t PciFunction;
+};
+struct CoreLcbParams {
+    uint8_t Command;
+    uint8_t Unused[2];
+    uint8_t Capability;
+    uint8_t Status;
+    uint8_t Frequency;
+    uint16_t Duration;
+};
+#define CORE_PRIV_STATS_WORDS 62
+uint32_t CoreGetAdapterPCIProperty(const CoreDevice *dev, CorePciProperty *out);
+uint32_t CoreGetAdapterFwPrivateStatsData(const CoreDevice *dev, uint32_t *out, uint32_t size);
+uint32_t CoreELSendRDP(const CoreDevice *dev, uint8_t **resp, uint32_t *len, void *unused);
+uint32_t CoreELSendLCB(const CoreDevice *dev, const CoreLcbParams *params, uint8_t **resp, uint32_t *len);
+uint32_t CoreIsLunQoSEnable(const CoreDevice *dev);
+uint32_t CoreGetTargetLunQoSData(const CoreDevice *dev, SDLunQos *rec);
+uint32_t CoreSetTargetLunQoSConfig(const CoreDevice *dev, const SDLunQos *rec);
+uint32_t CoreSaveTargetLunQoSConfig(const CoreDevice *dev, uint32_t port);
+uint32_t CoreGetSecurePortInfo(const CoreDevice *dev, uint8_t **out);
+void CorePrintSecurePortInfo(const uint8_t *list);
+uint32_t RetrieveSecureInfoForTargets(CoreDevice *dev);
+
+// Access library requests that its public header does not declare: they
+// answer that the command is not supported.
+SDStatus SDVportGetinfo(uint32_t handle, uint32_t slot, void *info);
+SDStatus SDGetOptionRomOffset(uint32_t handle, uint32_t unused, void *buf, uint32_t offset, uint32_t size);
+SDStatus SDUpdateOptionRomOffset(uint32_t handle, uint32_t unused, const void *buf, uint32_t offset, uint32_t size);
+
+// Adapter inventory: the command-line device list and adapter identity.
+CoreDeviceList *GetMyDeviceList(void);
+void GetSerialNo(const CoreDevice *dev, char *out);
+void GetAdapterSerialNo(const CoreDevice *dev, char *out);
+uint16_t GetVirtualPortID(const CoreDevice *dev);
+uint8_t *FindVPortByVPortID(uint32_t instance, uint32_t vport_id);
+uint32_t retrieveSpecificVpdField(const CoreDevice *dev, const char *keyword, char *buf, uint32_t size);
+
+// Virtual-port QoS helpers.
+uint32_t IsWwpnValid(const uint8_t *wwpn);
+float GetQoSMaxLineRate(uint32_t port_speed);
+float PercentageToSpeed(int16_t percent, uint32_t port_speed);
+
 } // extern "C"
 
 // The library's one sleep: every wait of the management library goes
