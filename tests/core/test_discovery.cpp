@@ -96,8 +96,8 @@ TEST_F(FullRebuild, DiskArrayLuns)
     EXPECT_EQ(0u, t->TargetType);
     EXPECT_EQ(8u, t->TargetWWULNOffset);
     auto l = luns(t);
-    ASSERT_EQ(3u, l.size());
-    EXPECT_EQ(3u, t->LunCount);
+    ASSERT_EQ(4u, l.size());
+    EXPECT_EQ(4u, t->LunCount);
     EXPECT_EQ(0u, l[0]->LunID);
     EXPECT_EQ(2097151u, l[0]->LunLastBlock);
     EXPECT_EQ(512u, l[0]->LunBlockSize);
@@ -118,7 +118,11 @@ TEST_F(FullRebuild, DiskArrayLuns)
     EXPECT_EQ(1u, l[2]->LunPassivePath);
     EXPECT_EQ(0xFEFEFEFEu, l[2]->LunLastBlock);
     EXPECT_EQ(0xFEFEFEFEu, l[2]->LunBlockSize);
-    EXPECT_EQ(5u, t->TargetLastLun);
+    // Sense byte 2 is 0x22 (ILI and NOT READY): the key is its low nibble.
+    EXPECT_EQ(6u, l[3]->LunID);
+    EXPECT_EQ(1u, l[3]->LunPassivePath);
+    EXPECT_EQ(0xFEFEFEFEu, l[3]->LunLastBlock);
+    EXPECT_EQ(6u, t->TargetLastLun);
     // Every LUN has a world-wide name from the device-identification page.
     for (CoreLun *x : l)
         EXPECT_GT(x->LunWWULNSize, 0u) << x->LunID;
