@@ -1,5 +1,6 @@
 // Functions of the management library that wait for their own code; each
 // answers the nearest failure its caller knows and nothing else.
+#include "conffiles/conffiles.h"
 #include "core/core.h"
 #include "zelta_api.h"
 
@@ -18,18 +19,10 @@ ZC_EXPORT char *GetFileExtension(const char *, char *out)
         out[0] = '\0';
     return nullptr;
 }
-// Waits for device discovery.
-ZC_EXPORT uint32_t CoreInitializeDevices(void) { return CORE_FAIL; }
-// Waits for device discovery.
-ZC_EXPORT uint32_t CoreReinitializeDevices(uint32_t) { return CORE_FAIL; }
-// Waits for event and port-state handling.
-ZC_EXPORT uint32_t CoreHandleAEN(void) { return CORE_FAIL; }
-// Waits for event and port-state handling.
-ZC_EXPORT uint32_t CoreHandlePortStateChange(void) { return CORE_FAIL; }
-// Waits for event and port-state handling.
-ZC_EXPORT uint32_t CoreHandleLunPathChange(void) { return CORE_FAIL; }
-// Waits for event and port-state handling.
-ZC_EXPORT uint32_t CoreFOStopStatistics(void) { return CORE_FAIL; }
+// Waits for the persistent configuration store of the configuration files.
+ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
+// Waits for the persistent configuration store of the configuration files.
+ZC_EXPORT uint32_t FoStoreWrite(uint32_t, uint32_t, const FoHbaRecord *, const void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
 // Waits for the fabric topology scan.
 ZC_EXPORT uint32_t OSSCleanupTopo(void) { return CORE_FAIL; }
 // Waits for the fabric topology scan.

@@ -282,13 +282,56 @@ int32_t inet_aton1(const char *text, uint32_t *addr);
 uint32_t validate_ip(const char *text);
 uint32_t parse_inetaddr(const char *text);
 
-// Device discovery, event handling and the fabric scan of the core.
+// Device discovery.
 uint32_t CoreInitializeDevices(void);
+void CreateNewNLXDevice(uint32_t handle, uint32_t instance);
 uint32_t CoreReinitializeDevices(uint32_t reason);
+uint32_t ApplyDeviceConfiguration(void);
+uint32_t CoreTargetDeviceReplacement(CoreDevice *dev, const uint8_t *old_wwnn, const uint8_t *old_wwpn,
+                                     const uint8_t *old_port_id, const uint8_t *new_wwnn, const uint8_t *new_wwpn,
+                                     const uint8_t *new_port_id);
+
+// Target discovery.
+uint32_t RetrieveTargetSummaryForDevice(CoreDevice *dev);
+uint32_t RetrievePortSummaryForDevice(CoreDevice *dev);
+uint32_t RetrieveTargetPersistForDevice(CoreDevice *dev);
+uint32_t RetrieveTargetDataForTargets(CoreDevice *dev);
+uint32_t CheckTargetReady(CoreDevice *dev, CoreTarget *tgt);
+uint32_t UpdateTargetWithOEMParameters(CoreDevice *dev, CoreTarget *tgt);
+
+// LUN discovery.
+uint32_t RetrieveLunsForTarget(CoreDevice *dev, CoreTarget *tgt);
+uint32_t CheckLunReady(CoreDevice *dev, CoreTarget *tgt, uint16_t lun, uint32_t *passive);
+SDStatus SDSendScsiReadCapacityLargeCmdFC(uint32_t handle, FcAddress *addr, void *buf, uint32_t len, uint8_t *sense,
+                                          uint32_t sense_len);
+uint32_t RetrieveWWULunNumberForLun(CoreDevice *dev, CoreTarget *tgt, CoreLun *lun);
+uint32_t RetrieveSerialNumberForTarget(CoreDevice *dev, CoreTarget *tgt, CoreLun *lun);
+uint32_t GetSingleTargetsOSMapping(CoreDevice *dev, CoreTarget *tgt, uint16_t lun, char *name);
+const char *GetSCSIPeripheralType(uint32_t type);
+uint32_t RetrieveLunDataForTargets(CoreDevice *dev);
+uint32_t RetrievePathInfoForTargets(CoreDevice *dev);
+uint32_t CoreUpdateLunOSDeviceName(void);
+
+// Event and port-state handling.
 uint32_t CoreHandleAEN(void);
 uint32_t CoreHandlePortStateChange(void);
 uint32_t CoreHandleLunPathChange(void);
+uint32_t CoreGenerateHostNotificationAlarm(uint32_t device, uint32_t event, uint32_t value, const char *text);
+uint32_t CoreFOSetParameters(uint32_t mode);
+uint32_t CoreFOStartStatistics(void);
 uint32_t CoreFOStopStatistics(void);
+
+// Device configuration and NVRAM preservation.
+uint32_t SaveDeviceConfiguration(CoreDevice *dev);
+uint32_t SaveLinuxDeviceConfiguration(CoreDevice *dev);
+uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector);
+uint32_t PreserveNvramData(CoreDevice *dev, uint8_t *new_image, uint32_t option);
+uint32_t PreserveFirmwareNVRAMData(uint32_t variant, uint8_t *new_image, const uint8_t *current);
+uint32_t PreserveAltWWNNVRAMData(uint8_t *new_image, const uint8_t *current);
+uint32_t PreserveMACAddressNVRAMData(uint8_t *new_image, const uint8_t *current);
+uint32_t PreserveOptionROMUnusedData(uint8_t *new_image, const uint8_t *old_image);
+
+// Fabric scan.
 uint32_t CoreHandleTargetBeacon(void);
 uint32_t OSSCleanupTopo(void);
 uint32_t OSSUpdateCoreFabricDevices(void);
@@ -465,6 +508,17 @@ float GetQoSMaxLineRate(uint32_t port_speed);
 float PercentageToSpeed(int16_t percent, uint32_t port_speed);
 
 } // extern "C"
+
+// The adapter event kinds: one table for every handler of SDGetAen's
+// events, keyed by the event code SDGetAen gives.
+struct CoreAenKind {
+    uint32_t code;
+    const char *name;
+    uint32_t set;     // state bits the event sets
+    uint32_t clear;   // state bits the event clears
+    bool rebuild;     // the event asks for a device database rebuild
+};
+const CoreAenKind &CoreAenLookup(uint32_t code);
 
 // The library's one sleep: every wait of the management library goes
 // through it so that tests can shorten the waits.
