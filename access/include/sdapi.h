@@ -486,6 +486,16 @@ SDStatus SDSetVariableValue(uint32_t handle, void *nvram, uint32_t id, uint32_t 
 SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t reserved);
 SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buffer, uint32_t size, uint32_t region);
 
+// ---------------------------------------------------------------------------
+// Adapter events and the adapter's i2c bus.
+
+// Each event record is 16 bytes; the first 32-bit word is the event code.
+SDStatus SDGetAen(uint32_t handle, void *records, uint32_t size, uint32_t *count);
+SDStatus SDReadSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, uint8_t *buf, uint16_t len,
+                       uint16_t offset, uint16_t option);
+SDStatus SDWriteSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, const uint8_t *data, uint16_t len,
+                        uint16_t offset, uint16_t option);
+
 #ifdef __cplusplus
 }
 #endif
