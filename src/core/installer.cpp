@@ -207,7 +207,8 @@ int extract(const std::string &archive, const std::string &dir)
             return -1;
         at = end == std::string::npos ? list.size() : end + 1;
     }
-    return run({tar_program(), "-xzvf", file, "-C", dir, "--no-absolute-names", "--"}, nullptr);
+    // This tar strips leading slashes by default; it has no option to ask for it.
+    return run({tar_program(), "-xzvf", file, "-C", dir, "--"}, nullptr);
 }
 
 bool ends_with(const char *s, const char *tail)
