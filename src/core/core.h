@@ -12,6 +12,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <string>
+
 #include "core_records.h"
 
 #define ZC_EXPORT extern "C" __attribute__((visibility("default")))
@@ -131,10 +133,48 @@ void *CoreNeutralize(void *p);
 const char *CoreGetFullPathName(const char *path);
 
 // Agent properties file access.
+struct StringNode {
+    char Line[256];
+    uint32_t Keep; // 1: written back
+    StringNode *Next;
+};
 FILE *PrefOpenPreferenceFile(const char *path);
+FILE *PrefOpenPreferenceFileWriteMode(const char *path);
 uint32_t PrefClosePreferenceFile(FILE *stream);
 char *PrefGetProperty(FILE *stream, const char *key);
 uint32_t PrefSetProperty(FILE *stream, const char *key, const char *value);
+uint32_t CoreGetStringValueFromPropertiesFile(const char *key, char *out);
+uint32_t CoreSetStringIntoPropertiesFile(const char *entry, const char *value);
+uint32_t GetAdapterNumberFromWWNNString(const char *entry);
+uint32_t GetAdapterNumberFromWWPNString(const char *entry);
+void ReclaimLinkedListMemory(StringNode *first);
+uint32_t MergePropertiesFiles(void);
+
+// Adapter feature and NVRAM services.
+uint32_t CoreIsDriverWithSanCongMgmtSupport(const CoreDevice *dev);
+uint32_t CoreIsDriverWithLockdownSupport(const CoreDevice *dev);
+uint32_t CoreIsDriverWithSanCongMgmtV2Support(const CoreDevice *dev);
+uint32_t CoreIsDriverWithSanCongMgmtProfileSupport(const CoreDevice *dev);
+uint32_t CoreIsDriverWithDPortV2Support(const CoreDevice *dev);
+uint32_t CoreIsDriverWithVirtualLaneSupport(const CoreDevice *dev);
+uint32_t CoreIsDriverWithIOThrottlingSupport(const CoreDevice *dev);
+uint32_t CoreIsBiosAvailableWithAdapter(const CoreDevice *dev);
+uint32_t CoreIsEfiAvailableWithAdapter(const CoreDevice *dev);
+uint32_t CoreGetSanCongMgmtFabricConnectionMode(CoreDevice *dev);
+uint32_t CoreGetAdapterLockDownState(CoreDevice *dev, SDLockdownState *state);
+uint32_t CoreIsPLWTFeatureEnabled(CoreDevice *dev);
+uint32_t CoreGetSCMRProfile(CoreDevice *dev, uint8_t *profile);
+uint32_t CoreSetSCMRProfile(CoreDevice *dev, const uint8_t *profile);
+uint32_t CoreIsAdapterVirtualLaneEnabled(CoreDevice *dev);
+uint32_t CoreIsOnlineFlashUpdateSupportedNLXAPI(void);
+uint32_t CorePreserveFCBrdCfgData(CoreDevice *dev, uint8_t *cur, uint8_t *neu);
+uint32_t CorePreserveKZPDefaults(CoreDevice *dev, const uint8_t *cur, uint32_t cur_len, uint8_t *neu,
+                                 uint32_t neu_len);
+uint32_t CoreGetPLDMFwImageHeaderSize(const uint8_t *image);
+uint32_t CoreIsPLDMFwImage(const uint8_t *image);
+uint32_t CoreUpdateVersionInI2cVpdOverAll(uint32_t handle, uint16_t port, const char *version, const char *dfield,
+                                          uint32_t length);
+uint32_t CoreHandleVersionInI2cVpdOverAll(uint32_t handle, uint32_t length, const char *version, const char *dfield);
 
 // Chip kinds.
 uint32_t CoreGetKZPType(const CoreDevice *dev);
@@ -216,10 +256,199 @@ uint32_t XOV_Unicode_DBGPrint(const char *text);
 int32_t XOV_Unicode_StdPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 int32_t OSD_ClearScreen(void);
 
-// File and preference helpers of the command-line core.
+// Paths, preference file and file helpers of the command-line core.
+#define CORE_PARSER_RECORDS 60
+#define CORE_PREF_VALUE_SIZE 256 // room the callers give a copied value
+struct ParserConfigRecord {
+    uint32_t Index;
+    char Name[256];
+    int32_t UserValue;
+    int32_t DefaultValue;
+};
+extern ParserConfigRecord ParserConfig[CORE_PARSER_RECORDS];
+uint32_t WEXOGetInstallationDir(char *dir, uint32_t length);
+uint32_t WEXOSetInstallationDir(const char *dir, uint32_t length);
+uint32_t WEXOGetCurrentDir(char *dir, uint32_t length);
+uint32_t WEXOSetCurrentDir(const char *dir, uint32_t length);
 const char *WEXOGetConfigFileName(void);
+const char *GetMenuConfigFileName(void);
+const char *WEXOGetAliasFileName(void);
+const char *WEXOGetGlobalAliasFileName(void);
+const char *WEXOGetExitCodesFileName(void);
+void WEXOSetReferenceFile(void);
+void InitPath(void);
+uint32_t SetApplicationPath(char *out, int32_t size);
+uint32_t CheckApplicationPath(void);
+uint32_t SetAppPath(const char *dir);
+uint32_t SetWEXOPath(void);
+uint32_t GetAppInstallationDirectory(uint32_t reserved, int32_t size);
+uint32_t SetAppPathInPropertyFile(const char *dir);
 FILE *WEXOOpenPreferenceFile(const char *path, int32_t mode);
+int32_t WEXOPreferenceGetKeyValue(const char *key, int32_t mode);
+uint32_t WEXOPreferenceSetKeyValue(const char *key, int32_t value);
+uint32_t WEXOPrefGetProperty(FILE *stream, const char *key, char *out);
+uint32_t WEXOPrefSetProperty(const char *path, const char *key, const char *value, uint32_t overwrite);
+uint32_t CheckFile(FILE *stream, const char *name, uint32_t fold);
+CoreDevice *FindDeviceInDeviceListByDeviceNumber(uint32_t n);
+CoreDevice *FindDeviceInDeviceListByDeviceWWPN(const uint8_t *wwpn);
 char *GetFileExtension(const char *name, char *out);
+uint32_t GetFileNameNoExtension(char *name, int32_t size);
+uint32_t CheckFileExtension(const char *extension, const char *wanted);
+uint32_t isFileExists(const char *path);
+uint32_t IsFileExist(const char *path);
+uint32_t isDirExists(const char *path);
+uint32_t CreateNewDir(const char *path);
+uint32_t getFileSize(const char *path, uint32_t *size);
+uint32_t filesize(FILE *stream);
+uint32_t GetBinaryFileSize(const char *path);
+uint32_t IsBinary(const uint8_t *buffer, uint32_t n);
+uint32_t FileBinary(FILE *stream);
+uint32_t saveBufferToFile(const void *buffer, uint32_t n, const char *path);
+uint32_t WriteBufferToFile(const char *path, const char *mode, const void *buffer, uint32_t n);
+uint32_t ConvertDosFileToUnixFile(FILE *in, FILE *out, uint32_t all);
+uint32_t ConvertUnixFileToDosFile(FILE *in, FILE *out, uint32_t all);
+void BuildFileName(char *out, const char *prefix, const char *suffix, uint32_t size);
+void PrintTimeStamp(void);
+uint32_t msleep(uint32_t ms);
+void OSSMSleep(uint32_t ms);
+void *CoreRMalloc(void *block, uint64_t size);
+int32_t Get_Capability_Mask_Config_Option(void);
+uint32_t GetAsciiAbortConfigKey(char *out);
+uint32_t BuildAndParseMenuConfigFile(const char *path);
+int32_t GetCommandLineOptionStatus(const char *name, uint32_t count);
+void PrintCommandLineOptionStatus(uint32_t count);
+uint32_t ComputeChecksum32(uint8_t *buffer, uint32_t size, uint32_t index, uint32_t store);
+uint32_t VerifyChecksum32(const uint8_t *buffer, uint32_t size, uint32_t index);
+uint16_t ComputeChecksum16(uint8_t *buffer, uint32_t size, uint32_t index, uint32_t store);
+uint8_t ComputeChecksum8(uint8_t *buffer, uint32_t size, uint32_t index, uint32_t store);
+void DummyFunction(void);
+uint32_t SetHBAHardwarePortNumber(void);
+
+// Driver and firmware capability tests.
+extern uint32_t g_RunWithVirtualDriver;
+uint32_t isEsxDriverWithSupportedSpeed(const char *v);
+uint32_t isLinuxDriverWithSupportedSpeed(const char *v);
+uint32_t isLinuxDriverWithDPortSupport(const char *v);
+uint32_t isFirmwareWithFECSupport(const char *v);
+uint32_t isFirmwareWithBBCRSupport(const char *v);
+uint32_t isFirmwareWithDPortSupport(const char *v);
+uint32_t isFirmwareWithTemperatureReadSupport(const char *v);
+uint32_t isFirmwareWithEdcUpdateSupport(const char *v);
+uint32_t isFCoELinkStatsSupport(const char *v);
+uint32_t isLinuxNlxApiWithEdcUpdateSupport(const char *v);
+uint32_t isLoopbackEnabledLinuxFCoEDriver(const char *v);
+uint32_t isSLESDrvWithStatsSupport(const char *v);
+uint32_t isRHELDrvWithStatsSupport(const char *v);
+uint32_t isImprovedInboxPhase2DriverVersion(const char *v);
+uint32_t isWindowsFCoEDriverWithResetDisableSupport(const char *v, uint32_t flag);
+uint32_t isMaxBiDiSupportedKernel(const char *v);
+uint32_t isDriverWithSupportedSpeed(const CoreDevice *dev);
+uint32_t isSupportedLinuxNlxApi(void);
+uint32_t IsLinuxSysfsWithStatsSupportsDriver(void);
+uint32_t countTokenDriverVersion(const char *v);
+uint32_t IsLinuxVPortSupportsDriver(void);
+uint32_t isLinuxIOCTLModuleOnlyDriverVersion(const char *v);
+uint32_t isWindowsLegacyDriver(const char *v);
+uint32_t isWindowsServerFECImplDriverVersion(const char *v, int32_t size);
+uint32_t isLinux24Kernel(void);
+uint32_t _IsESX5OrAbove(void);
+uint32_t isCurrDriverType(const CoreDevice *dev, const char *sub);
+uint32_t isXOVCDriver(const CoreDevice *dev);
+uint32_t isXOVADriver(const CoreDevice *dev);
+uint32_t getVersion(char *text);
+uint32_t is1MBOptionROMUpdateSupport(const CoreDevice *dev, const char *chip);
+uint32_t GetSpecificKZP4GbType(const CoreDevice *dev);
+uint32_t FindWhichKZP2GType(const CoreDevice *dev);
+uint32_t Get4GbAnd8GbKZPType(const CoreDevice *dev);
+uint32_t isStorPortDriverSpecificHBA(const CoreDevice *dev);
+uint32_t GetHBADriverType(const CoreDevice *dev);
+uint32_t isSolarisXOVADriverWithNPIV(const CoreDevice *dev);
+uint32_t DetectSolarisXOVADriverWithNPIV(void);
+uint32_t WEXOGetVirtualDriverRunStatus(void);
+uint32_t WEXOGetFabricScanningOption(void);
+uint32_t WEXOSetFabricScanningOption(uint32_t value);
+uint32_t WEXOForceFabricScanningOption(uint32_t value);
+
+// Console and terminal input.
+#define CORE_MENU_ENTRIES 11
+struct MenuControlEntry {
+    char Name[64];
+    uint32_t Loaded;
+    uint32_t Default;
+    char Text[8];
+};
+extern MenuControlEntry MenuControlList[CORE_MENU_ENTRIES];
+uint32_t get_terminfo(void);
+uint32_t restore_terminfo(void);
+uint32_t set_tty_raw(void);
+uint32_t set_tty_cbreak(void);
+uint32_t set_tty_cooked(void);
+int32_t kbhit(void);
+int32_t kb_getc(void);
+int32_t kb_getc_w(void);
+int32_t getkey(void);
+uint32_t MC_ParseConfigFile(const char *path);
+uint32_t GetEnterKeystroke(void);
+char *getUserName(char *out, int32_t size);
+char *GetPassword(char *out, int32_t size);
+
+// Adapter alias store.
+uint32_t GetAdapterAlias(const CoreDevice *dev, char *out, uint32_t port);
+uint32_t SetAdapterAlias(const CoreDevice *dev, const char *alias, uint32_t port);
+uint32_t DisplayAdapterAlias(const CoreDevice *dev, uint32_t port);
+
+// Installer archive, host user check and agent update.
+struct spwd;
+extern pthread_cond_t g_scriptWaitCondition;
+int32_t OSSValidateSystemUser(const char *user, const char *password);
+uint32_t ValidateSystemUserPassword(const struct spwd *entry, const char *password);
+uint32_t ValidateSystemUserGroup(const struct spwd *entry);
+int32_t ValidateSystemUserGroupType(const struct spwd *entry, const char *group);
+uint32_t OSSGetDriverVersion(const char *dir, const char *name, char *out);
+uint32_t OSSGetDriverVersionHP(const char *dir, const char *name, char *out);
+uint32_t OSSGetDriverDirName(const char *dir, const char *name, char *out);
+void *OSSUpdateAgent(void *request);
+
+// Command-line start-up, shutdown and event polling.
+extern uint32_t g_localConfigChange;
+extern uint32_t g_rebuildDBRequest;
+extern uint16_t g_lastAenCode;
+extern uint32_t g_firstPollPass;
+extern uint32_t g_ResourcesDeallocated;
+extern uint32_t g_signalHandlerInProgress;
+extern uint32_t g_bIsIA64Host;
+extern volatile uint32_t g_DiagState;
+void CmdInit(int32_t argc, char **argv);
+uint32_t initialize(int32_t argc, char **argv);
+void CreateInitializeStatusThread(void);
+uint32_t MenuInit(void);
+void WEXOOSSInitialize(void);
+uint32_t cleanup(void);
+void termination_handler(int32_t sig);
+uint32_t CreateGetAenThread(void);
+uint32_t startGetAenEvents(void);
+uint32_t pollingEvents(void);
+uint32_t handleAEN(void);
+uint32_t GetConfigChangeStatus(void);
+uint32_t getRebuildDBRequest(void);
+uint32_t forceSingleRefresh(void);
+uint32_t ClearSingleRefresh(void);
+void ShowProgressBar(void);
+
+// Neighbours: adapter inventory, classification, configuration files and
+// the front end's XML reports.
+CoreDeviceList *GetMyDeviceList(void);
+void GetAdapterSerialNo(const CoreDevice *dev, char *out);
+void FreeMyDeviceList(uint32_t flag);
+void BuildWEXODevices(void);
+void CoreInitializeTargets(void);
+uint32_t isFCOeHBA(const CoreDevice *dev);
+uint32_t isIBM8GMezzHBA(const CoreDevice *dev);
+uint32_t DetectSupportedAdapter(void);
+uint32_t WEXOSetEDiffConfigPath(void);
+uint32_t CoreGenerateHostNotificationAlarm(uint32_t device, uint32_t event, uint32_t value, const char *text);
+uint32_t XML_EmitStatusMessage(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
+uint32_t XML_EmitAliasInfo(const CoreDevice *dev, uint32_t head_foot, uint32_t port);
 
 // String, number and WWN helpers.
 uint32_t WWNatoi(const char *text, uint8_t *wwn);
@@ -519,6 +748,26 @@ struct CoreAenKind {
     bool rebuild;     // the event asks for a device database rebuild
 };
 const CoreAenKind &CoreAenLookup(uint32_t code);
+
+// Helpers shared inside the library.
+
+// True when text can stand as a key or value of a key=value line.
+bool core_pref_text_ok(const char *text);
+// Replaces path with content through a new file renamed over it.
+uint32_t core_replace_file(const char *path, const std::string &content, int *fd_out);
+// The entry editor's rewrite of an opened agent properties file.
+uint32_t core_properties_edit(FILE *in, const char *path, const char *entry);
+// Parses the access library's version text into major and minor.
+void core_parse_api_version(const char *text, uint32_t *major, uint32_t *minor);
+uint32_t core_online_update_supported(const char *version, const char *os_type);
+// The level _IsESX5OrAbove answers for a kernel release text.
+uint32_t core_esx_release_level(const char *release);
+// Applies one device's fetched events; true when one counts as a change.
+bool core_apply_aen_events(CoreDevice *dev, const uint8_t *records, uint32_t count);
+
+// Test hook: the command-line console lines go to these sinks when set.
+typedef void (*CorePrintSink)(const char *line);
+void core_set_print_sinks(CorePrintSink print, CorePrintSink diagnostics);
 
 // The library's one sleep: every wait of the management library goes
 // through it so that tests can shorten the waits.
