@@ -25,7 +25,7 @@ struct FoPathQuery {
 };
 #pragma pack(pop)
 
-// Failover list layouts (Part 0.19).
+// Failover list layouts.
 #define FO_SYSPARAMS_SIZE 64u
 #define FO_PATHS_SIZE 11320u
 #define FO_PATHS_INDEX_OFFSET 40u

@@ -21,7 +21,7 @@ const uint32_t kLinkDownSent = 0x1000;
 const uint32_t kChangePending = 0x8000;
 const uint32_t kFecActive = 0x10000;
 
-// The event codes SDGetAen gives (its table of driver codes, Part 1.105):
+// The event codes SDGetAen gives (its table of driver codes):
 // 0x8010 1, 0x8011 2, 0x8012 3, 0x8013 4, 0x8015 5, 0x8014 6, 0x8060 7,
 // 0x8080 8. Code 8 is the driver's D-Port diagnostics event; 7 (firmware
 // restart) has no effect here; 9 is not given by SDGetAen.
