@@ -525,7 +525,7 @@ XOV_EXPORT XovPdb *xovfcapi_get_pdb_from_adaptername(const char *name)
     int pos = 0;
     for (XovList *it = xovfcapi_pdb.next; it != &xovfcapi_pdb; it = it->next, pos++) {
         XovPdb *pdb = XOV_CONTAINER(it, XovPdb, link);
-        snprintf(buf, sizeof(buf), "zastrel-%s-%d", pdb->hw ? pdb->hw->model : "", pos);
+        xovfcapi_format_adapter_name(pdb, (uint32_t)pos, buf, sizeof(buf));
         if (strcmp(buf, name) == 0)
             return pdb;
     }

@@ -232,7 +232,7 @@ uint32_t xovfcapi_read_flash(XovPdb *pdb, void *buf, uint64_t len, uint64_t star
 uint32_t xovfcapi_set_flash_layout(XovPdb *pdb);
 uint32_t xovfcapi_flash_update_capabilities(XovPdb *pdb, uint8_t *caps, uint8_t send);
 
-// Functions of the load that wait for their own code (pending.cpp).
+// Event database of the load.
 uint32_t xovfcapi_open_database(int32_t *fd);
 uint32_t xovfcapi_close_database(int32_t fd);
 }
@@ -594,10 +594,43 @@ uint32_t xovfcapi_get_priv_stats_ex(XovPdb *pdb, uint8_t *buf, uint32_t len, uin
 uint32_t xovfcapi_dport_ops(XovPdb *pdb, XovDportBlock *blk);
 uint32_t xovfcapi_dport_ops_v2(XovPdb *pdb, XovDportV2Block *blk);
 
-// The flash region reset the loopback retry uses (pending.cpp until it lands).
-uint32_t xovfcapi_reset_region(XovPdb *pdb, uint32_t region);
 }
 
 // The library's one sleep: every wait goes through the test seam.
 void xov_sleep_us(uint64_t usec);
 inline void xov_sleep_seconds(uint32_t seconds) { xov_sleep_us((uint64_t)seconds * 1000000ULL); }
+
+// ---------------------------------------------------------------------------
+// Flash region update and the pass-through requests.
+
+extern "C" {
+uint32_t xovfcapi_preserve_update_flash(XovPdb *pdb, uint8_t *image, uint32_t len, uint32_t region,
+                                        uint32_t start, uint32_t size);
+uint32_t xovfcapi_fill_and_update_fru_versions(XovPdb *pdb, const uint8_t *image, uint32_t len, uint32_t region);
+uint32_t xovfcapi_pulse_fru_status(XovPdb *pdb);
+
+// CT request; response_len: the response room in, the bytes returned out.
+uint32_t xovfcapi_send_ct_passthru(XovPdb *pdb, const void *request, uint32_t request_len, void *response,
+                                   uint32_t *response_len);
+uint32_t xovfcapi_send_els_passthru(XovPdb *pdb, const uint8_t *record, uint32_t record_len, uint8_t *response,
+                                    uint32_t room);
+// request: the 80-byte RNID request; response: the 72-byte accept, room its room.
+uint32_t xovfcapi_send_rnid(XovPdb *pdb, const uint8_t *request, uint8_t *response, uint32_t room);
+uint32_t xovfcapi_set_rnid_info(XovPdb *pdb, const uint8_t *info, uint32_t len); // 84 bytes
+uint32_t xovfcapi_get_rnid_info(XovPdb *pdb, uint8_t *buf, uint32_t len);        // 52 bytes
+uint32_t xovfcapi_mbx_passthru(XovPdb *pdb, XovMbxPayload *mbx);
+}
+
+// One FRU version record: "V:<version>,D:00000000,A:Y,T:<tag>" in a zeroed
+// 36-byte field, the version without a leading blank or '0'.
+#define XOV_FRU_RECORD 36u
+void xov_fru_record(const char *version, char tag, uint8_t out[XOV_FRU_RECORD]);
+
+// ---------------------------------------------------------------------------
+// SNIA and OEM faces.
+
+extern "C" {
+// The adapter name of the port at list position pos, the one form both
+// naming and opening use.
+void xovfcapi_format_adapter_name(const XovPdb *pdb, uint32_t pos, char *buf, size_t size);
+}

@@ -336,6 +336,8 @@ SDStatus SDWriteSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, con
 SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
 SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *info, uint32_t size);
 
+#define SD_ERR_ELS_REJECT 0x200000B0u
+
 const char *SDGetErrorString(uint32_t status);
 SDStatus SDXlateNLXErr(uint32_t driver_status, uint32_t scsi_status);
 
@@ -608,6 +610,29 @@ SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t unused, void *result);
 #define SD_BBCR_RECORD_SIZE 5u
 #define SD_DPORT_RESULT_SIZE 72u
 #define SD_DPORT_RESULT_V2_SIZE 1146u
+
+// ---------------------------------------------------------------------------
+// Flash region update; CT, ELS, RNID and mailbox pass-through.
+
+#define SD_ERR_ELS_REJECTED 0x200000B0u
+#define SD_ERR_NO_UPDATE_TOKEN 0x200000C2u
+#define SD_ERR_VPD_UPDATE 0x20000106u
+#define SD_ERR_INVALID_REGION 0x20000109u
+
+#define SD_FC_ADDRESS_NODE_NAME 1
+#define SD_FC_ADDRESS_PORT_NAME 2
+#define SD_FC_ADDRESS_PORT_ID 3 // domain, area, AL_PA in Name[0..2]
+
+SDStatus SDUpdateOptionRomEx(uint32_t handle, uint32_t options, void *buffer, uint32_t size, uint32_t region);
+
+SDStatus SDSendCTPassThru(uint32_t handle, const void *request, uint32_t request_len, void *response,
+                          uint32_t response_len);
+SDStatus SDSendElsPassThru(uint32_t handle, uint32_t unused, const FcAddress *addr, const void *data,
+                           uint32_t data_len, void *response, uint32_t *response_len, uint32_t command);
+SDStatus SDSendElsEcho(uint32_t handle, uint32_t unused, const FcAddress *addr, const void *data, uint32_t len,
+                       void *response, uint32_t *response_len);
+SDStatus SDMailboxPassthru(uint32_t handle, uint32_t unused, const uint16_t *mb_in, uint16_t count_in,
+                           uint16_t *mb_out, uint16_t count_out);
 
 #ifdef __cplusplus
 }

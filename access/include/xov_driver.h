@@ -1161,3 +1161,95 @@ static_assert(sizeof(XovNvmeCmd) == 262504, "nvme command record");
 static_assert(sizeof(XovNvmePtReq) == 262516, "callback 76 record");
 static_assert(sizeof(XovSecurePortReq) == 262262, "callback 78 record");
 static_assert(sizeof(XovNvmeHostReq) == 524, "callback 80 record");
+
+// ---------------------------------------------------------------------------
+// Pass-through requests: 32 CT and ELS frames, 48 RNID, 49 and 53 the port's
+// RNID management information, 77 firmware mailbox.
+
+#define XOV_PT_DATA 262144u
+#define XOV_PT_KIND_CT 0u
+#define XOV_PT_KIND_ELS 1u
+#define XOV_ELS_HDR 32u
+#define XOV_ELS_BY_WWPN 1u
+#define XOV_ELS_BY_WWNN 2u
+#define XOV_ELS_BY_PORT_ID 4u
+#define XOV_RNID_REQ 80u
+#define XOV_RNID_ACC 72u
+#define XOV_RNID_INFO_SET 84u
+#define XOV_RNID_INFO_GET 52u
+#define XOV_MBX_IN 32u
+#define XOV_MBX_OUT 64u
+
+#pragma pack(push, 1)
+
+// Destination of an ELS: by port name, node name or port id (domain, area,
+// AL_PA in bytes 16-18).
+struct XovElsHeader {
+    uint8_t wwnn[8];      // 0
+    uint8_t wwpn[8];      // 8
+    uint8_t port_id[3];   // 16
+    uint8_t rsvd0;        // 19
+    uint32_t selector;    // 20
+    uint8_t rsvd1[8];     // 24
+};
+
+struct XovPassthruReq { // 32
+    uint64_t host_no;
+    uint32_t kind;         // 8
+    XovElsHeader els;      // 12
+    uint16_t req_len;      // 44
+    uint16_t resp_len;     // 46: in, the room; out, the bytes returned
+    uint8_t data[XOV_PT_DATA]; // 48: request in, response out
+    uint32_t status;       // 262192
+};
+
+struct XovRnidReq { // 48
+    uint64_t host_no;
+    uint8_t request[XOV_RNID_REQ]; // name at 0, name type (1 node, 2 port) at 8, data format at 14
+    uint8_t accept[XOV_RNID_ACC];  // 88
+    uint32_t status;
+};
+
+struct XovRnidInfoSetReq { // 49
+    uint64_t host_no;
+    uint8_t info[XOV_RNID_INFO_SET];
+    uint32_t status;
+};
+
+struct XovRnidInfoGetReq { // 53
+    uint64_t host_no;
+    uint8_t info[XOV_RNID_INFO_GET]; // node name at 0
+    uint32_t status;
+};
+
+struct XovMbxPayload {
+    uint16_t count_in;           // 0
+    uint16_t count_out;          // 2
+    uint16_t in[XOV_MBX_IN];     // 4: register 0 is the command code
+    uint16_t out[XOV_MBX_OUT];   // 68
+};
+
+struct XovMbxReq { // 77
+    uint64_t host_no;
+    XovMbxPayload mbx;
+    uint32_t status;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(XovElsHeader) == XOV_ELS_HDR, "ELS destination header");
+static_assert(offsetof(XovElsHeader, port_id) == 16 && offsetof(XovElsHeader, selector) == 20, "ELS header");
+static_assert(offsetof(XovPassthruReq, els) == 12, "callback 32 header");
+static_assert(offsetof(XovPassthruReq, req_len) == 44 && offsetof(XovPassthruReq, resp_len) == 46, "callback 32");
+static_assert(offsetof(XovPassthruReq, data) == 48, "callback 32 data");
+static_assert(offsetof(XovPassthruReq, status) == 262192 && sizeof(XovPassthruReq) == 262196, "callback 32");
+static_assert(offsetof(XovRnidReq, accept) == 88 && sizeof(XovRnidReq) == 164, "callback 48 record");
+static_assert(sizeof(XovRnidInfoSetReq) == 96, "callback 49 record");
+static_assert(sizeof(XovRnidInfoGetReq) == 64, "callback 53 record");
+static_assert(sizeof(XovMbxPayload) == 196 && offsetof(XovMbxPayload, out) == 68, "mailbox record");
+static_assert(sizeof(XovMbxReq) == 208, "callback 77 record");
+static_assert(kXovFcRecordSize[XOV_CB_CT_ELS_PT - 16] == sizeof(XovPassthruReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_RNID - 16] == sizeof(XovRnidReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_RNID_SET - 16] == sizeof(XovRnidInfoSetReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_RNID_GET - 16] == sizeof(XovRnidInfoGetReq), "size table");
+static_assert(kXovFcRecordSize[XOV_CB_MBX_PT - 16] == sizeof(XovMbxReq), "size table");

@@ -77,6 +77,33 @@
 #define ZDEV_64G_T3X 0x71A0u    // four-port adapter
 #define ZDEV_64G_SINGLE 0x70A8u
 
+// Small-form-factor adapters: two pairs of device ids (chip kind 12).
+#define ZDEV_SFF_A1 0x5A00u
+#define ZDEV_SFF_A2 0x5A01u
+#define ZDEV_SFF_B1 0x5A10u
+#define ZDEV_SFF_B2 0x5A11u
+
+// Subsystem vendors of other firms that the adapter classification tests name.
+#define ZSSVID_DELL 0x1028u
+#define ZSSVID_IBM 0x1014u
+#define ZSSVID_HP 0x103Cu
+#define ZSSVID_COMPAQ 0x0E11u
+#define ZSSVID_OEM_1590 0x1590u
+#define ZSSVID_OEM_193D 0x193Du
+#define ZSSVID_OEM_19E5 0x19E5u
+
+// Subsystem ids of single OEM boards of the classification tests.
+#define ZSUBSYS_VEMTAR_4G 0x0B20u      // Maker: the embedded-module 4G card
+#define ZSUBSYS_OLVENAR 0x0B21u        // Maker, with ZDEV_16G_A
+#define ZSUBSYS_MORDALE 0x0B30u        // HP: a 16G two-port card
+#define ZSUBSYS_PILBET 0x0B31u         // HP: another 16G two-port card
+#define ZSUBSYS_TOBRENI_MAKER 0x0B40u  // Maker: 16G FC-only mezzanine card
+#define ZSUBSYS_TOBRENI_HP 0x0B41u     // HP: its twin
+#define ZSUBSYS_MEZZ_16G 0x0A01u       // Maker: the 16G mezzanine adapter
+#define ZSUBSYS_MEZZ_32G 0x0B61u       // Maker: the 32G mezzanine adapter
+#define ZSUBSYS_MEZZ_32G_ONLY 0x0B62u  // Maker: its board that runs at 32G only
+#define ZSUBSYS_MIN_SPEED_OVERRIDE 0x0B70u // the OEM card without the low data rates
+
 // A device id of an older chip that the access library does not manage.
 #define ZDEV_UNSUPPORTED ZDEV_1G_A
 
@@ -84,6 +111,7 @@
 #define ZSUBSYS_DEFAULT 0x0001u
 #define ZSUBSYS_OEM_KAVREL 0x0E51u // the OEM board that the 16G Kavrel test names
 #define ZSUBSYS_OEM_NO_LOW_RATE 0x0E62u // the OEM card whose driver offers no rate below 8 Gb/s
+#define ZSUBSYS_FRU_BOARD 0x0F21u  // the OEM board with FRU version records (subvendor: the maker)
 
 #ifdef __cplusplus
 namespace zastrel {
@@ -261,6 +289,359 @@ inline constexpr IdPattern kDportChips[7] = {
 };
 // Loopback on these chips is retried after a firmware reset.
 inline constexpr IdPattern kLoopbackRetryChips[2] = {{ZDEV_8G_A, 0, ZDEV_8G_B}, {ZDEV_CNA_G3_FC, 0x0800, 0}};
+
+// Adapter classification: chip kinds by device id, PCI id sets and
+// subsystem id sets of the adapter family and OEM board tests.
+struct ChipKindRow {
+    uint16_t id;
+    uint8_t kind;
+};
+inline constexpr uint32_t kDefaultChipKind = 12;
+inline constexpr ChipKindRow kChipKinds[49] = {
+    {ZDEV_1G_A, 0},         {ZDEV_1G_B, 1},          {ZDEV_2G_A, 2},           {ZDEV_2G_B, 3},
+    {ZDEV_2G_PCIX_A, 4},    {ZDEV_2G_PCIX_B, 5},     {ZDEV_2G_OEM_A, 6},       {ZDEV_2G_OEM_B, 7},
+    {ZDEV_4G_OEM_A, 8},     {ZDEV_4G_OEM_B, 9},      {ZDEV_4G_PCIX, 10},       {ZDEV_4G_PCIE, 11},
+    {ZDEV_CNA_GEN1, 13},    {ZDEV_CNA_10G_A, 14},    {ZDEV_CNA_10G_B, 15},     {ZDEV_CNA_G2_A, 16},
+    {ZDEV_CNA_G2_V9M, 17},  {ZDEV_CNA_G2_C, 18},     {ZDEV_CNA_G2_D, 19},      {ZDEV_CNA_G3_K901, 20},
+    {ZDEV_CNA_G3_FC, 21},   {ZDEV_CNA_G3_FCOE, 21},  {ZDEV_CNA_G3_C, 22},      {ZDEV_CNA_G3_D, 23},
+    {ZDEV_16G_A, 24},       {ZDEV_16G_B, 24},        {ZDEV_32G_B1, 25},        {ZDEV_32G_B1X, 25},
+    {ZDEV_32G_B2, 25},      {ZDEV_32G_B2X, 25},      {ZDEV_32G_F1, 25},        {ZDEV_32G_F1X, 25},
+    {ZDEV_32G_F1Y, 25},     {ZDEV_32G_F1Z, 25},      {ZDEV_32G_F2, 25},        {ZDEV_32G_F2X, 25},
+    {ZDEV_CNA_G4_A, 26},    {ZDEV_CNA_G4_K904, 26},  {ZDEV_64G_T1, 27},        {ZDEV_64G_T1A, 27},
+    {ZDEV_64G_T1B, 27},     {ZDEV_64G_T1C, 27},      {ZDEV_64G_T2, 27},        {ZDEV_64G_T2A, 27},
+    {ZDEV_64G_T2B, 27},     {ZDEV_64G_T2C, 27},      {ZDEV_64G_T3, 27},        {ZDEV_64G_T3X, 27},
+    {ZDEV_64G_SINGLE, 27},
+};
+
+// Family tests over device ids.
+namespace daemon {
+inline constexpr IdPattern kPometChips[2] = {{ZDEV_16G_A, 0x0800, 0}, {ZDEV_CNA_G3_FC, 0x0800, 0}};
+} // namespace daemon
+inline constexpr IdPattern kBrandolChips[2] = {{ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}};
+inline constexpr IdPattern kFenokChips[2] = {{ZDEV_32G_F1, 0x0300, 0}, {ZDEV_32G_F2, 0x0100, 0}};
+// The first two 64G groups (eight ids).
+inline constexpr IdPattern kTulpFirstGroups[2] = {{ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}};
+// The daemon's own copies of the library tests (to be folded into the
+// library's sets below).
+namespace daemon {
+// PCI Express chips: 32 ids.
+inline constexpr uint16_t kPciExpressChips[32] = {
+    ZDEV_4G_PCIE,   ZDEV_4G_EXTRA,  ZDEV_8G_A,       ZDEV_8G_B,     ZDEV_16G_A,      ZDEV_16G_B,   ZDEV_32G_B1,
+    ZDEV_32G_B1X,   ZDEV_32G_B2,    ZDEV_32G_B2X,    ZDEV_32G_F1,   ZDEV_32G_F1X,    ZDEV_32G_F1Y, ZDEV_32G_F1Z,
+    ZDEV_32G_F2,    ZDEV_32G_F2X,   ZDEV_64G_T1,     ZDEV_64G_T1A,  ZDEV_64G_T1B,    ZDEV_64G_T1C, ZDEV_64G_T2,
+    ZDEV_64G_T2A,   ZDEV_64G_T2B,   ZDEV_64G_T2C,    ZDEV_64G_T3,   ZDEV_64G_T3X,    ZDEV_64G_SINGLE,
+    ZDEV_CNA_G3_FC, ZDEV_CNA_G3_FCOE, ZDEV_CNA_G3_C, ZDEV_CNA_G3_D, ZDEV_CNA_G4_K904,
+};
+// Converged network adapters: 6 ids.
+inline constexpr uint16_t kFcoeCnaChips[6] = {ZDEV_CNA_GEN1, ZDEV_CNA_10G_A, ZDEV_CNA_10G_B,
+                                              ZDEV_CNA_G2_A, ZDEV_CNA_G3_K901, ZDEV_CNA_G4_K904};
+inline constexpr uint16_t kWandrelChips[2] = {ZDEV_CNA_10G_A, ZDEV_CNA_10G_B};
+inline constexpr uint16_t kV9mChips[4] = {ZDEV_CNA_G2_A, ZDEV_CNA_G2_V9M, ZDEV_CNA_G2_C, ZDEV_CNA_G2_D};
+inline constexpr uint16_t kStrandvelPair1[2] = {ZDEV_SFF_A1, ZDEV_SFF_A2};
+inline constexpr uint16_t kStrandvelPair2[2] = {ZDEV_SFF_B1, ZDEV_SFF_B2};
+// The 16/32G families: the Fenok 16G test's 5 ids (32G: those and one
+// more), the Brandol 32G test's 3 ids.
+inline constexpr uint16_t kFenok16GChips[5] = {ZDEV_32G_F1, ZDEV_32G_F1X, ZDEV_32G_F1Y, ZDEV_32G_F1Z, ZDEV_32G_F2};
+inline constexpr uint16_t kFenok32GChips[6] = {ZDEV_32G_F1,  ZDEV_32G_F1X, ZDEV_32G_F1Y,
+                                               ZDEV_32G_F1Z, ZDEV_32G_F2,  ZDEV_32G_F2X};
+inline constexpr uint16_t kBrandol32GChips[3] = {ZDEV_32G_B1, ZDEV_32G_B2, ZDEV_32G_B2X};
+} // namespace daemon
+
+// One range of subsystem ids that go with one subsystem vendor.
+struct SubsysRange {
+    uint16_t ssvid;
+    uint16_t first;
+    uint16_t last;
+};
+
+inline bool subsys_in(const SubsysRange &r, uint16_t ssvid, uint16_t ssdid)
+{
+    return ssvid == r.ssvid && ssdid >= r.first && ssdid <= r.last;
+}
+
+template <unsigned N>
+inline bool subsys_in(const SubsysRange (&set)[N], uint16_t ssvid, uint16_t ssdid)
+{
+    for (unsigned i = 0; i < N; i++)
+        if (subsys_in(set[i], ssvid, ssdid))
+            return true;
+    return false;
+}
+
+inline constexpr SubsysRange kStorvanBoards[1] = {{ZSSVID_COMPAQ, 0x0B01, 0x0B03}};
+inline constexpr SubsysRange kBladeCenterBoards[1] = {{ZASTREL_PCI_VENDOR_ID, 0x0B10, 0x0B17}};
+inline constexpr SubsysRange k16GFcOnlyBoards[2] = {{ZASTREL_PCI_VENDOR_ID, ZSUBSYS_TOBRENI_MAKER, ZSUBSYS_TOBRENI_MAKER},
+                                                     {ZSSVID_HP, ZSUBSYS_TOBRENI_HP, ZSUBSYS_TOBRENI_HP}};
+inline constexpr SubsysRange kNoSwitchFeatureBoards[2] = {{ZASTREL_PCI_VENDOR_ID, 0x0B50, 0x0B53},
+                                                           {ZSSVID_HP, ZSUBSYS_TOBRENI_HP, ZSUBSYS_TOBRENI_HP}};
+// Mezzanine and blade cards, in the order of the mezzanine test.
+inline constexpr SubsysRange kMezz16GBoards[3] = {{ZASTREL_PCI_VENDOR_ID, 0x0A01, 0x0A0B},
+                                                  {ZSSVID_OEM_1590, 0x0A10, 0x0A11},
+                                                  {ZSSVID_HP, 0x0A18, 0x0A18}};
+inline constexpr SubsysRange kMezz16GFcBoards[1] = {{ZSSVID_OEM_193D, 0x0A20, 0x0A20}};
+inline constexpr SubsysRange kMezz8GBoards[4] = {{ZASTREL_PCI_VENDOR_ID, 0x0A30, 0x0A3B},
+                                                 {ZSSVID_HP, 0x0A40, 0x0A45},
+                                                 {ZASTREL_OEM_SUBVENDOR_CISCO, 0x0A48, 0x0A49},
+                                                 {ZSSVID_DELL, 0x0A4C, 0x0A4C}};
+inline constexpr SubsysRange kMezzDell8GBoards[1] = {{ZSSVID_DELL, 0x0A50, 0x0A52}};
+inline constexpr SubsysRange kMezzGravlindBoards[3] = {{ZASTREL_PCI_VENDOR_ID, 0x0A60, 0x0A68},
+                                                       {ZSSVID_COMPAQ, 0x0A70, 0x0A72},
+                                                       {ZSSVID_HP, 0x0A78, 0x0A79}};
+inline constexpr SubsysRange kMezzBrackenmoorBoards[1] = {{ZASTREL_PCI_VENDOR_ID, 0x0A80, 0x0A82}};
+// The 16/32G families' 16G boards.
+inline constexpr SubsysRange kFenok16GBoards[1] = {{ZASTREL_PCI_VENDOR_ID, 0x0C00, 0x0C11}};
+inline constexpr SubsysRange kFenok16GExtraBoards[1] = {{ZASTREL_PCI_VENDOR_ID, 0x0C20, 0x0C27}}; // ZDEV_32G_F1 only
+inline constexpr SubsysRange kBrandol16GBoards[4] = {{ZASTREL_PCI_VENDOR_ID, 0x0D00, 0x0D19},
+                                                     {ZSSVID_OEM_1590, 0x0D20, 0x0D22},
+                                                     {ZSSVID_OEM_193D, 0x0D30, 0x0D30},
+                                                     {ZSSVID_OEM_19E5, 0x0D31, 0x0D31}};
+inline constexpr uint16_t kBrandol16GB1XBoard = 0x0D40; // Maker, with ZDEV_32G_B1X
+inline constexpr uint16_t kBrandol16GB2Board = 0x0D41;  // Maker, with ZDEV_32G_B2
+
+// Adapter sets of the SNIA and OEM faces.
+// Frame counters of the SNIA port statistics: the FC chips from 4G on and
+// the converged chip's FC and FCoE functions (32 ids).
+inline constexpr IdPattern kFrameCounterChips[32] = {
+    {ZDEV_4G_OEM_A, 0, 0},  {ZDEV_4G_OEM_B, 0, 0},  {ZDEV_4G_PCIX, 0, 0},   {ZDEV_4G_PCIE, 0, 0},
+    {ZDEV_4G_EXTRA, 0, 0},  {ZDEV_8G_A, 0, 0},      {ZDEV_8G_B, 0, 0},      {ZDEV_16G_A, 0, 0},
+    {ZDEV_16G_B, 0, 0},     {ZDEV_32G_B1, 0, 0},    {ZDEV_32G_B1X, 0, 0},   {ZDEV_32G_B2, 0, 0},
+    {ZDEV_32G_B2X, 0, 0},   {ZDEV_32G_F1, 0, 0},    {ZDEV_32G_F1X, 0, 0},   {ZDEV_32G_F1Y, 0, 0},
+    {ZDEV_32G_F1Z, 0, 0},   {ZDEV_32G_F2, 0, 0},    {ZDEV_32G_F2X, 0, 0},   {ZDEV_64G_T1, 0, 0},
+    {ZDEV_64G_T1A, 0, 0},   {ZDEV_64G_T1B, 0, 0},   {ZDEV_64G_T1C, 0, 0},   {ZDEV_64G_T2, 0, 0},
+    {ZDEV_64G_T2A, 0, 0},   {ZDEV_64G_T2B, 0, 0},   {ZDEV_64G_T2C, 0, 0},   {ZDEV_64G_T3, 0, 0},
+    {ZDEV_64G_T3X, 0, 0},   {ZDEV_64G_SINGLE, 0, 0}, {ZDEV_CNA_G3_FC, 0, 0}, {ZDEV_CNA_G3_FCOE, 0, 0},
+};
+// Where the SNIA adapter attributes read the VPD from: class A and C by
+// odd or even PCI function, class B by function, class D by the active
+// image set; adapters of no class ask the driver.
+inline constexpr IdPattern kVpdClassA[3] = {{ZDEV_16G_A, 0, 0}, {ZDEV_16G_B, 0, 0}, {ZDEV_CNA_G3_FC, 0, 0}};
+inline constexpr IdPattern kVpdClassB[6] = {
+    {ZDEV_32G_B1, 0, 0}, {ZDEV_32G_B1X, 0, 0}, {ZDEV_32G_B2, 0, 0},
+    {ZDEV_32G_B2X, 0, 0}, {ZDEV_32G_F1, 0, 0}, {ZDEV_32G_F2, 0, 0},
+};
+inline constexpr IdPattern kVpdClassC[5] = {
+    {ZDEV_CNA_G2_A, 0, 0}, {ZDEV_CNA_G3_K901, 0, 0}, {ZDEV_CNA_G3_D, 0, 0},
+    {ZDEV_CNA_G3_FCOE, 0, 0}, {ZDEV_CNA_G4_K904, 0, 0},
+};
+#define ZASTREL_VPD_CLASS_D_IDS                                                                  \
+    {ZDEV_64G_T1, 0, 0}, {ZDEV_64G_T1A, 0, 0}, {ZDEV_64G_T1B, 0, 0}, {ZDEV_64G_T1C, 0, 0},       \
+        {ZDEV_64G_T2, 0, 0}, {ZDEV_64G_T2A, 0, 0}, {ZDEV_64G_T2B, 0, 0}, {ZDEV_64G_T2C, 0, 0},   \
+        {ZDEV_64G_T3, 0, 0}, {ZDEV_64G_T3X, 0, 0}, {ZDEV_64G_SINGLE, 0, 0}
+inline constexpr IdPattern kVpdClassD[11] = {ZASTREL_VPD_CLASS_D_IDS};
+// The model description comes from the VPD identifier string: classes A,
+// B and D and one converged chip.
+inline constexpr IdPattern kIdStringChips[21] = {
+    {ZDEV_16G_A, 0, 0},   {ZDEV_16G_B, 0, 0},   {ZDEV_CNA_G3_FC, 0, 0}, {ZDEV_32G_B1, 0, 0},
+    {ZDEV_32G_B1X, 0, 0}, {ZDEV_32G_B2, 0, 0},  {ZDEV_32G_B2X, 0, 0},   {ZDEV_32G_F1, 0, 0},
+    {ZDEV_32G_F2, 0, 0},  ZASTREL_VPD_CLASS_D_IDS, {ZDEV_CNA_G3_K901, 0, 0},
+};
+#undef ZASTREL_VPD_CLASS_D_IDS
+// Adapters of the OEM interface's virtual-port QoS calls.
+inline constexpr IdPattern kNpivQosChips[7] = {
+    {ZDEV_16G_A, 0, 0},  {ZDEV_16G_B, 0, 0},  {ZDEV_32G_B1, 0, 0}, {ZDEV_32G_B2, 0, 0},
+    {ZDEV_32G_F1, 0, 0}, {ZDEV_32G_F2, 0, 0}, {ZDEV_64G_T1, 0, 0},
+};
+
+
+// ---------------------------------------------------------------------------
+// Adapter classification: the device-id sets and the subsystem-id sets of
+// the management library's adapter tests, one constant per test row.
+
+// OEM subsystem vendors the tests name.
+#define ZSSVID_DELL 0x1028u
+#define ZSSVID_IBM 0x1014u
+#define ZSSVID_HP 0x103Cu
+#define ZSSVID_COMPAQ 0x0E11u
+#define ZSSVID_CISCO 0x1137u
+#define ZSSVID_INTEL 0x8086u
+#define ZSSVID_OEM_1590 0x1590u
+#define ZSSVID_OEM_193D 0x193Du
+#define ZSSVID_OEM_19E5 0x19E5u
+#define ZSSVID_OEM_1734 0x1734u
+#define ZSSVID_OEM_1749 0x1749u
+#define ZSSVID_ANY 0xFFFFu // a row that takes any subsystem vendor
+
+// Device ids of the two-speed families and single-chip tests that the
+// chip kinds do not name.
+#define ZDEV_STRANDVEL_A1 0x5470u
+#define ZDEV_STRANDVEL_A2 0x5471u
+#define ZDEV_STRANDVEL_B1 0x5480u
+#define ZDEV_STRANDVEL_B2 0x5481u
+#define ZDEV_WANDREL_A 0x5490u
+#define ZDEV_WANDREL_B 0x5491u
+
+// One subsystem pair of a row and the answer the row gives for it.
+struct SubsysId {
+    uint16_t ssvid; // ZSSVID_ANY: any vendor
+    uint16_t ssdid;
+    uint8_t result;
+};
+
+template <unsigned N>
+inline uint32_t subsys_match(const SubsysId (&set)[N], uint16_t ssvid, uint16_t ssdid)
+{
+    for (unsigned i = 0; i < N; i++)
+        if (set[i].ssdid == ssdid && (set[i].ssvid == ZSSVID_ANY || set[i].ssvid == ssvid))
+            return set[i].result;
+    return 0;
+}
+
+template <unsigned N>
+inline bool dev_in(const uint16_t (&set)[N], uint16_t dev)
+{
+    for (unsigned i = 0; i < N; i++)
+        if (set[i] == dev)
+            return true;
+    return false;
+}
+
+#define ZM ZASTREL_PCI_VENDOR_ID
+
+// PCI device id tests.
+inline constexpr uint16_t kPciExpressChips[32] = {
+    ZDEV_4G_PCIE,     ZDEV_4G_EXTRA,    ZDEV_8G_A,       ZDEV_8G_B,       ZDEV_CNA_GEN1,   ZDEV_CNA_10G_A,
+    ZDEV_CNA_10G_B,   ZDEV_CNA_G2_A,    ZDEV_CNA_G2_V9M, ZDEV_CNA_G2_C,   ZDEV_CNA_G2_D,   ZDEV_CNA_G3_K901,
+    ZDEV_CNA_G3_FC,   ZDEV_CNA_G3_FCOE, ZDEV_CNA_G3_C,   ZDEV_CNA_G3_D,   ZDEV_CNA_G4_A,   ZDEV_CNA_G4_K904,
+    ZDEV_16G_A,       ZDEV_16G_B,       ZDEV_32G_B1,     ZDEV_32G_B1X,    ZDEV_32G_B2,     ZDEV_32G_B2X,
+    ZDEV_32G_F1,      ZDEV_32G_F1X,     ZDEV_32G_F1Y,    ZDEV_32G_F1Z,    ZDEV_32G_F2,     ZDEV_32G_F2X,
+    ZDEV_64G_T1,      ZDEV_64G_T2,
+};
+inline constexpr uint16_t kFcoeCnaChips[6] = {ZDEV_CNA_10G_A,  ZDEV_CNA_10G_B,   ZDEV_CNA_G2_A,
+                                              ZDEV_CNA_G2_V9M, ZDEV_CNA_G3_FCOE, ZDEV_CNA_G4_K904};
+inline constexpr uint16_t kStrandvelFirstPair[2] = {ZDEV_STRANDVEL_A1, ZDEV_STRANDVEL_A2};
+inline constexpr uint16_t kStrandvelSecondPair[2] = {ZDEV_STRANDVEL_B1, ZDEV_STRANDVEL_B2};
+inline constexpr uint16_t kWandrelChips[2] = {ZDEV_WANDREL_A, ZDEV_WANDREL_B};
+inline constexpr uint16_t kV9MChips[4] = {ZDEV_CNA_G2_A, ZDEV_CNA_G2_V9M, ZDEV_CNA_G2_C, ZDEV_CNA_G2_D};
+inline constexpr uint16_t kPometChips[7] = {ZDEV_16G_A,    ZDEV_16G_B,    ZDEV_CNA_G3_K901, ZDEV_CNA_G3_FC,
+                                            ZDEV_CNA_G3_FCOE, ZDEV_CNA_G3_C, ZDEV_CNA_G3_D};
+inline constexpr uint16_t kPometCnaChips[5] = {ZDEV_CNA_G3_K901, ZDEV_CNA_G3_FC, ZDEV_CNA_G3_FCOE, ZDEV_CNA_G3_C,
+                                               ZDEV_CNA_G3_D};
+inline constexpr uint16_t kDruneChips[2] = {ZDEV_CNA_G4_A, ZDEV_CNA_G4_K904};
+inline constexpr uint16_t kKZPk1v3Chip = ZDEV_4G_EXTRA;
+inline constexpr uint16_t kOpenPowerBrandolChip = ZDEV_32G_B1X;
+
+// Subsystem-id tests.
+inline constexpr SubsysId kStorvanIds[3] = {
+    {ZSSVID_COMPAQ, 0x3001, 1}, {ZSSVID_COMPAQ, 0x3002, 1}, {ZSSVID_COMPAQ, 0x3003, 1}};
+inline constexpr SubsysId kEServerBladeCenterIds[8] = {
+    {ZM, 0x2001, 1}, {ZM, 0x2002, 1}, {ZM, 0x2003, 1}, {ZM, 0x2004, 1},
+    {ZM, 0x2005, 1}, {ZM, 0x2006, 1}, {ZM, 0x2007, 1}, {ZM, 0x2008, 1}};
+inline constexpr SubsysId kDellBladeServerIds[7] = {
+    {ZSSVID_DELL, 0x3011, 1}, {ZSSVID_DELL, 0x3012, 1}, {ZM, 0x2021, 1}, {ZM, 0x2022, 1},
+    {ZM, 0x2023, 1},          {ZM, 0x2024, 1},          {ZM, 0x2025, 1}};
+inline constexpr SubsysId kTobreniMezzIds[2] = {{ZM, 0x2031, 1}, {ZSSVID_HP, 0x3021, 1}};
+inline constexpr SubsysId kVemtar4GIds[1] = {{ZM, 0x2041, 1}};
+inline constexpr SubsysId kOlvenarIds[1] = {{ZM, 0x2051, 1}};
+inline constexpr uint16_t kOlvenarChip = ZDEV_4G_PCIE;
+inline constexpr SubsysId kSun2G4GIds[13] = {
+    {ZM, 0x2061, 1}, {ZM, 0x2062, 1}, {ZM, 0x2063, 1}, {ZM, 0x2064, 1}, {ZM, 0x2065, 1},
+    {ZM, 0x2066, 1}, {ZM, 0x2067, 1}, {ZM, 0x2068, 1}, {ZM, 0x2069, 1}, {ZM, 0x206A, 1},
+    {ZM, 0x206B, 1}, {ZM, 0x206C, 1}, {ZM, 0x206D, 1}};
+inline constexpr SubsysId kSun8GIds[10] = {
+    {ZM, 0x2081, 2}, {ZM, 0x2082, 2}, {ZM, 0x2083, 2}, {ZM, 0x2084, 2}, {ZM, 0x2085, 2},
+    {ZM, 0x2086, 2}, {ZM, 0x2087, 2}, {ZM, 0x2088, 2}, {ZM, 0x2089, 2}, {ZM, 0x208A, 2}};
+// The first SDID matches with any vendor; the rest need the vendor given.
+inline constexpr SubsysId kIBM8GMezzIds[7] = {
+    {ZSSVID_ANY, 0x20A1, 1}, {ZM, 0x20A2, 2}, {ZM, 0x20A3, 3},        {ZM, 0x20A4, 4},
+    {ZM, 0x20A5, 5},         {ZSSVID_IBM, 0x20A6, 6}, {ZM, 0x20A7, 7}};
+inline constexpr SubsysId kEdcUpdateIds[10] = {
+    {ZM, 0x20C1, 1}, {ZM, 0x20C2, 1}, {ZM, 0x20C3, 1}, {ZM, 0x20C4, 1}, {ZM, 0x20C5, 1},
+    {ZM, 0x20C6, 1}, {ZM, 0x20C7, 1}, {ZM, 0x20C8, 1}, {ZM, 0x20C9, 1}, {ZM, 0x20CA, 1}};
+inline constexpr SubsysId kVitesseEdcIds[1] = {{ZM, 0x20D1, 1}};
+inline constexpr SubsysId kGlapoIds[1] = {{ZM, 0x20D2, 1}};
+inline constexpr SubsysId kMordaleIds[1] = {{ZSSVID_HP, 0x3031, 1}};
+inline constexpr SubsysId kPilbetIds[1] = {{ZSSVID_HP, 0x3032, 1}};
+inline constexpr SubsysId kDellHalvernikIds[1] = {{ZSSVID_DELL, 0x3041, 1}};
+inline constexpr SubsysId kSwitchFeatureUnsupportedIds[5] = {
+    {ZM, 0x20E1, 1}, {ZM, 0x20E2, 1}, {ZM, 0x20E3, 1}, {ZM, 0x20E4, 1}, {ZSSVID_HP, 0x3021, 1}};
+inline constexpr const SubsysId (&k16GN4FCOnlyIds)[2] = kTobreniMezzIds;
+inline constexpr SubsysId kMezz16GIds[1] = {{ZM, 0x20F1, 1}};
+inline constexpr SubsysId kMezz32GIds[1] = {{ZM, 0x20F2, 1}};
+inline constexpr SubsysId kIBM32GbIds[1] = {{ZM, 0x20F3, 1}};
+inline constexpr SubsysId kTargetModeVjIds[7] = {
+    {ZM, 0x2101, 1}, {ZM, 0x2102, 1}, {ZM, 0x2103, 1}, {ZM, 0x2104, 1},
+    {ZM, 0x2105, 1}, {ZM, 0x2106, 1}, {ZM, 0x2107, 1}};
+
+// Mezzanine and blade cards, one set per kind the mezzanine test names.
+inline constexpr SubsysId kMezz16GCnaHbaIds[15] = {
+    {ZM, 0x2121, 1}, {ZM, 0x2122, 1}, {ZM, 0x2123, 1}, {ZM, 0x2124, 1}, {ZM, 0x2125, 1},
+    {ZM, 0x2126, 1}, {ZM, 0x2127, 1}, {ZM, 0x2128, 1}, {ZM, 0x2129, 1}, {ZM, 0x212A, 1},
+    {ZM, 0x212B, 1}, {ZSSVID_OEM_1590, 0x3051, 1}, {ZSSVID_OEM_1590, 0x3052, 1},
+    {ZSSVID_HP, 0x3053, 1}, {ZSSVID_OEM_19E5, 0x3071, 1}};
+inline constexpr SubsysId kMezz16GFcIds[1] = {{ZSSVID_OEM_193D, 0x3061, 1}};
+inline constexpr SubsysId kMezz8GCnaHbaIds[21] = {
+    {ZM, 0x2141, 1},         {ZM, 0x2142, 1},         {ZM, 0x2143, 1},         {ZM, 0x2144, 1},
+    {ZM, 0x2145, 1},         {ZM, 0x2146, 1},         {ZM, 0x2147, 1},         {ZM, 0x2148, 1},
+    {ZM, 0x2149, 1},         {ZM, 0x214A, 1},         {ZM, 0x214B, 1},         {ZM, 0x214C, 1},
+    {ZSSVID_HP, 0x3081, 1},  {ZSSVID_HP, 0x3082, 1},  {ZSSVID_HP, 0x3083, 1},  {ZSSVID_HP, 0x3084, 1},
+    {ZSSVID_HP, 0x3085, 1},  {ZSSVID_HP, 0x3086, 1},  {ZSSVID_CISCO, 0x3091, 1}, {ZSSVID_CISCO, 0x3092, 1},
+    {ZSSVID_DELL, 0x3093, 1}};
+inline constexpr SubsysId kDellMezz8GIds[3] = {
+    {ZSSVID_DELL, 0x30A1, 1}, {ZSSVID_DELL, 0x30A2, 1}, {ZSSVID_DELL, 0x30A3, 1}};
+inline constexpr SubsysId kGravlindMezzIds[14] = {
+    {ZM, 0x2161, 1},           {ZM, 0x2162, 1},           {ZM, 0x2163, 1},           {ZM, 0x2164, 1},
+    {ZM, 0x2165, 1},           {ZM, 0x2166, 1},           {ZM, 0x2167, 1},           {ZM, 0x2168, 1},
+    {ZM, 0x2169, 1},           {ZSSVID_COMPAQ, 0x30B1, 1}, {ZSSVID_COMPAQ, 0x30B2, 1}, {ZSSVID_COMPAQ, 0x30B3, 1},
+    {ZSSVID_HP, 0x30B4, 1},    {ZSSVID_HP, 0x30B5, 1}};
+inline constexpr SubsysId kBrackenmoorIds[3] = {{ZM, 0x2171, 1}, {ZM, 0x2172, 1}, {ZM, 0x2173, 1}};
+
+// The two-speed families.
+inline constexpr uint16_t kFenok16GChips[5] = {ZDEV_32G_F1, ZDEV_32G_F1X, ZDEV_32G_F1Y, ZDEV_32G_F1Z, ZDEV_32G_F2};
+inline constexpr SubsysId kFenok16GIds[18] = {
+    {ZM, 0x2201, 1}, {ZM, 0x2202, 1}, {ZM, 0x2203, 1}, {ZM, 0x2204, 1}, {ZM, 0x2205, 1}, {ZM, 0x2206, 1},
+    {ZM, 0x2207, 1}, {ZM, 0x2208, 1}, {ZM, 0x2209, 1}, {ZM, 0x220A, 1}, {ZM, 0x220B, 1}, {ZM, 0x220C, 1},
+    {ZM, 0x220D, 1}, {ZM, 0x220E, 1}, {ZM, 0x220F, 1}, {ZM, 0x2210, 1}, {ZM, 0x2211, 1}, {ZM, 0x2212, 1}};
+inline constexpr uint16_t kFenok16GAltChip = ZDEV_32G_F1;
+inline constexpr SubsysId kFenok16GAltIds[8] = {
+    {ZM, 0x2221, 1}, {ZM, 0x2222, 1}, {ZM, 0x2223, 1}, {ZM, 0x2224, 1},
+    {ZM, 0x2225, 1}, {ZM, 0x2226, 1}, {ZM, 0x2227, 1}, {ZM, 0x2228, 1}};
+inline constexpr uint16_t kFenok32GChips[6] = {ZDEV_32G_F1,  ZDEV_32G_F1X, ZDEV_32G_F1Y,
+                                               ZDEV_32G_F1Z, ZDEV_32G_F2,  ZDEV_32G_F2X};
+inline constexpr uint16_t kBrandol16GBaseChip = ZDEV_32G_B1;
+inline constexpr SubsysId kBrandol16GBaseIds[31] = {
+    {ZM, 0x2241, 1}, {ZM, 0x2242, 1}, {ZM, 0x2243, 1}, {ZM, 0x2244, 1}, {ZM, 0x2245, 1}, {ZM, 0x2246, 1},
+    {ZM, 0x2247, 1}, {ZM, 0x2248, 1}, {ZM, 0x2249, 1}, {ZM, 0x224A, 1}, {ZM, 0x224B, 1}, {ZM, 0x224C, 1},
+    {ZM, 0x224D, 1}, {ZM, 0x224E, 1}, {ZM, 0x224F, 1}, {ZM, 0x2250, 1}, {ZM, 0x2251, 1}, {ZM, 0x2252, 1},
+    {ZM, 0x2253, 1}, {ZM, 0x2254, 1}, {ZM, 0x2255, 1}, {ZM, 0x2256, 1}, {ZM, 0x2257, 1}, {ZM, 0x2258, 1},
+    {ZM, 0x2259, 1}, {ZM, 0x225A, 1},
+    {ZSSVID_OEM_1590, 0x30C1, 1}, {ZSSVID_OEM_1590, 0x30C2, 1}, {ZSSVID_OEM_1590, 0x30C3, 1},
+    {ZSSVID_OEM_193D, 0x30C4, 1}, {ZSSVID_OEM_19E5, 0x3071, 1}};
+inline constexpr uint16_t kBrandol16GSecondChip = ZDEV_32G_B2;
+inline constexpr SubsysId kBrandol16GSecondIds[1] = {{ZM, 0x2261, 1}};
+inline constexpr uint16_t kBrandol16GThirdChip = ZDEV_32G_B2X;
+inline constexpr SubsysId kBrandol16GThirdIds[1] = {{ZM, 0x2262, 1}};
+inline constexpr uint16_t kBrandol32GChips[3] = {ZDEV_32G_B1, ZDEV_32G_B2, ZDEV_32G_B2X};
+
+// Model texts.
+inline constexpr SubsysId kDellAdapterTypeIds[1] = {{ZSSVID_DELL, 0x30D1, 1}};
+#define ZASTREL_DELL_ADAPTER_TYPE "ZD460"
+inline constexpr SubsysId kSingleBiosModelIds[4] = {
+    {ZSSVID_ANY, 0x30E1, 1}, {ZSSVID_ANY, 0x30E2, 1}, {ZSSVID_ANY, 0x30E3, 1}, {ZSSVID_ANY, 0x30E4, 1}};
+#define ZASTREL_SINGLE_BIOS_MODEL "ZOEM2462"
+#define ZASTREL_BLADE_MODEL_SUFFIX "-Z231"
+
+// Single-BIOS-chip classes, in the order they are tried.
+inline constexpr SubsysId kSingleBiosIbm[2] = {{ZSSVID_IBM, 0x3101, 1}, {ZSSVID_IBM, 0x3102, 1}};
+inline constexpr SubsysId kSingleBiosIntel[2] = {{ZSSVID_INTEL, 0x3103, 1}, {ZSSVID_INTEL, 0x3104, 1}};
+inline constexpr SubsysId kSingleBios1749[1] = {{ZSSVID_OEM_1749, 0x3105, 1}};
+inline constexpr SubsysId kSingleBiosDell[1] = {{ZSSVID_DELL, 0x3111, 2}};
+inline constexpr SubsysId kSingleBiosIntel2[1] = {{ZSSVID_INTEL, 0x3112, 2}};
+inline constexpr SubsysId kSingleBiosMaker[17] = {
+    {ZM, 0x2301, 3}, {ZM, 0x2302, 3}, {ZM, 0x2303, 3}, {ZM, 0x2304, 3}, {ZM, 0x2305, 3}, {ZM, 0x2306, 3},
+    {ZM, 0x2307, 3}, {ZM, 0x2308, 3}, {ZM, 0x2309, 3}, {ZM, 0x230A, 3}, {ZM, 0x230B, 3}, {ZM, 0x230C, 3},
+    {ZM, 0x230D, 3}, {ZM, 0x230E, 3}, {ZM, 0x230F, 3}, {ZM, 0x2310, 3}, {ZM, 0x2311, 3}};
+inline constexpr SubsysId kSingleBiosHp[3] = {{ZSSVID_HP, 0x3121, 3}, {ZSSVID_HP, 0x3122, 3}, {ZSSVID_HP, 0x3123, 3}};
+inline constexpr SubsysId kSingleBiosCompaq[1] = {{ZSSVID_COMPAQ, 0x3124, 3}};
+// OEM single-BIOS cards.
+inline constexpr SubsysId kSingleBiosOemIbm[2] = {{ZSSVID_IBM, 0x3101, 12}, {ZSSVID_IBM, 0x3102, 12}};
+inline constexpr SubsysId kSingleBiosOem1734[1] = {{ZSSVID_OEM_1734, 0x3131, 12}};
+inline constexpr SubsysId kSingleBiosOemIntel[1] = {{ZSSVID_INTEL, 0x3103, 12}};
+inline constexpr SubsysId kSingleBiosOem1749[1] = {{ZSSVID_OEM_1749, 0x3105, 12}};
+inline constexpr SubsysId kSingleBiosOemDell[2] = {{ZSSVID_DELL, 0x3111, 12}, {ZSSVID_DELL, 0x3132, 12}};
+// The Cisco card whose every port may take a flash update.
+inline constexpr SubsysId kFlashAnyPortCisco[1] = {{ZSSVID_CISCO, 0x3141, 1}};
+
+#undef ZM
 
 } // namespace zastrel
 #endif

@@ -200,6 +200,7 @@ HostAnswer (*const kAnswerLookups[])(uint64_t) = {
     scm_answer,      // fc_scm.cpp
     event_answer,    // fc_events.cpp
     diag_answer,     // fc_diag.cpp
+    passthru_answer, // fc_passthru.cpp
 };
 
 static HostAnswer other_answer(uint64_t id)

@@ -18,6 +18,7 @@ HostAnswer property_answer(uint64_t id); // fc_properties.cpp: 45, 55, 57
 HostAnswer scm_answer(uint64_t id);      // fc_scm.cpp: 68-73
 HostAnswer event_answer(uint64_t id);    // fc_events.cpp: 35, 36
 HostAnswer diag_answer(uint64_t id);     // fc_diag.cpp: 37-42, 59-63, 79
+HostAnswer passthru_answer(uint64_t id); // fc_passthru.cpp: 32, 48, 49, 53
 
 // The port object to read a key from: the port's own, or for a virtual
 // port without the key its physical port's.

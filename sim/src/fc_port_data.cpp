@@ -69,11 +69,44 @@ std::vector<uint8_t> sfp_page(const Host &h, const Adapter &a, uint16_t dev)
     return p;
 }
 
+// Option 0x2000 reaches the board's FRU memory (0xA0) and status register
+// (0xE0): bytes kept in the state file ("fru_writes"), 0 until written.
+uint32_t fru(const Description &d, const Host &h, XovI2cReq *r)
+{
+    if (r->length > XOV_I2C_CHUNK)
+        return kStatusInvalidParam;
+    std::string dev = r->dev_addr == 0xA0 ? "a0" : "e0";
+    uint16_t off = r->offset;
+    if (r->op == XOV_I2C_WRITE) {
+        std::vector<uint8_t> bytes(r->data, r->data + r->length);
+        state_update(d.state_path, [&](json &s) {
+            json &w = state_port(s, h.host_no)["fru_writes"][dev];
+            for (size_t i = 0; i < bytes.size(); i++)
+                w[std::to_string(off + i)] = bytes[i];
+        });
+        return kStatusOk;
+    }
+    if (r->op != XOV_I2C_READ)
+        return kStatusInvalidParam;
+    json state = state_read(d.state_path);
+    const json &p = state_port(state, h.host_no);
+    memset(r->data, 0, sizeof r->data);
+    for (uint16_t i = 0; i < r->length; i++) {
+        std::string at = std::to_string(off + i);
+        if (p.is_object() && p.contains("fru_writes") && p["fru_writes"].contains(dev) &&
+            p["fru_writes"][dev].contains(at))
+            r->data[i] = p["fru_writes"][dev][at].get<uint8_t>();
+    }
+    return kStatusOk;
+}
+
 uint32_t i2c(const Description &d, const Host &h, const Adapter &a, uint8_t *rec, uint32_t size)
 {
     if (size < sizeof(XovI2cReq))
         return kStatusInvalidParam;
     auto *r = reinterpret_cast<XovI2cReq *>(rec);
+    if (r->option == 0x2000 && (r->dev_addr == 0xA0 || r->dev_addr == 0xE0))
+        return fru(d, h, r);
     if ((r->dev_addr != 0xA0 && r->dev_addr != 0xA2) || r->length > XOV_I2C_CHUNK ||
         (uint32_t)r->offset + r->length > kPage)
         return kStatusInvalidParam;

@@ -29,3 +29,53 @@ ZC_EXPORT uint32_t SDGetHbaSupportedFeatureList(uint32_t, void *list)
         return SD_ERR_INVALID_PARAMETER;
     return SD_ERR_INVALID_PARAMETER;
 }
+
+// The requests below reach the driver through the access library's legacy
+// interface, which fails in this system: they end with "invalid
+// parameter". A non-zero selector reads or writes the persistent store.
+
+ZC_EXPORT uint32_t ISDFoGetSysParams(uint32_t, void *) { return SD_ERR_INVALID_PARAMETER; }
+
+ZC_EXPORT uint32_t ISDFoSetSysParams(uint32_t, const void *) { return SD_ERR_INVALID_PARAMETER; }
+
+ZC_EXPORT uint32_t ISDFoGetPaths(uint32_t, const FoPathQuery *, void *) { return SD_ERR_INVALID_PARAMETER; }
+
+ZC_EXPORT uint32_t ISDFoGetTargetData(uint32_t, uint32_t instance, const FoHbaRecord *hba, void *list,
+                                      uint16_t selector)
+{
+    if (list == nullptr || hba == nullptr)
+        return SD_ERR_INVALID_PARAMETER;
+    if (selector == 0)
+        return SD_ERR_INVALID_PARAMETER;
+    return FoStoreRead(0, instance, hba, list, FO_TARGET_DATA_SIZE);
+}
+
+ZC_EXPORT uint32_t ISDFoSetTargetData(uint32_t, uint32_t instance, const FoHbaRecord *hba, const void *list,
+                                      uint16_t selector)
+{
+    if (list == nullptr || hba == nullptr)
+        return SD_ERR_INVALID_PARAMETER;
+    if (selector == 0)
+        return SD_ERR_INVALID_PARAMETER;
+    return FoStoreWrite(0, instance, hba, list, FO_TARGET_DATA_SIZE);
+}
+
+ZC_EXPORT uint32_t ISDFoGetLunData(uint32_t, uint32_t instance, const FoHbaRecord *hba, void *list,
+                                   uint16_t selector)
+{
+    if (list == nullptr || hba == nullptr)
+        return SD_ERR_INVALID_PARAMETER;
+    if (selector == 0)
+        return SD_ERR_INVALID_PARAMETER;
+    return FoStoreRead(1, instance, hba, list, FO_LUN_DATA_SIZE);
+}
+
+ZC_EXPORT uint32_t ISDFoSetLunData(uint32_t, uint32_t instance, const FoHbaRecord *hba, const void *list,
+                                   uint16_t selector)
+{
+    if (list == nullptr || hba == nullptr)
+        return SD_ERR_INVALID_PARAMETER;
+    if (selector == 0)
+        return SD_ERR_INVALID_PARAMETER;
+    return FoStoreWrite(1, instance, hba, list, FO_LUN_DATA_SIZE);
+}

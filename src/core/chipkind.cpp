@@ -11,29 +11,7 @@ using zastrel::id_in;
 
 namespace {
 
-struct KindRow {
-    uint16_t id;
-    uint8_t kind;
-};
-
-constexpr uint32_t kDefaultKind = 12;
-
-constexpr KindRow kKinds[] = {
-    {ZDEV_1G_A, 0},         {ZDEV_1G_B, 1},          {ZDEV_2G_A, 2},           {ZDEV_2G_B, 3},
-    {ZDEV_2G_PCIX_A, 4},    {ZDEV_2G_PCIX_B, 5},     {ZDEV_2G_OEM_A, 6},       {ZDEV_2G_OEM_B, 7},
-    {ZDEV_4G_OEM_A, 8},     {ZDEV_4G_OEM_B, 9},      {ZDEV_4G_PCIX, 10},       {ZDEV_4G_PCIE, 11},
-    {ZDEV_CNA_GEN1, 13},    {ZDEV_CNA_10G_A, 14},    {ZDEV_CNA_10G_B, 15},     {ZDEV_CNA_G2_A, 16},
-    {ZDEV_CNA_G2_V9M, 17},  {ZDEV_CNA_G2_C, 18},     {ZDEV_CNA_G2_D, 19},      {ZDEV_CNA_G3_K901, 20},
-    {ZDEV_CNA_G3_FC, 21},   {ZDEV_CNA_G3_FCOE, 21},  {ZDEV_CNA_G3_C, 22},      {ZDEV_CNA_G3_D, 23},
-    {ZDEV_16G_A, 24},       {ZDEV_16G_B, 24},        {ZDEV_32G_B1, 25},        {ZDEV_32G_B1X, 25},
-    {ZDEV_32G_B2, 25},      {ZDEV_32G_B2X, 25},      {ZDEV_32G_F1, 25},        {ZDEV_32G_F1X, 25},
-    {ZDEV_32G_F1Y, 25},     {ZDEV_32G_F1Z, 25},      {ZDEV_32G_F2, 25},        {ZDEV_32G_F2X, 25},
-    {ZDEV_CNA_G4_A, 26},    {ZDEV_CNA_G4_K904, 26},  {ZDEV_64G_T1, 27},        {ZDEV_64G_T1A, 27},
-    {ZDEV_64G_T1B, 27},     {ZDEV_64G_T1C, 27},      {ZDEV_64G_T2, 27},        {ZDEV_64G_T2A, 27},
-    {ZDEV_64G_T2B, 27},     {ZDEV_64G_T2C, 27},      {ZDEV_64G_T3, 27},        {ZDEV_64G_T3X, 27},
-    {ZDEV_64G_SINGLE, 27},
-};
-static_assert(sizeof(kKinds) / sizeof(kKinds[0]) == 49, "one row per listed device id");
+constexpr uint32_t kDefaultKind = zastrel::kDefaultChipKind;
 
 constexpr IdPattern k4GbLine1[] = {{ZDEV_4G_PCIX, 0x0010, 0}}; // kinds 10 and 11
 constexpr IdPattern k4GbLine2[] = {{ZDEV_4G_OEM_A, 0x0010, 0}}; // kinds 8 and 9
@@ -86,7 +64,7 @@ ZC_EXPORT uint32_t CoreGetKZPType(const CoreDevice *dev)
     if (dev == nullptr)
         return 0;
     uint16_t id = dev_id(dev);
-    for (const KindRow &row : kKinds)
+    for (const zastrel::ChipKindRow &row : zastrel::kChipKinds)
         if (row.id == id)
             return row.kind;
     return kDefaultKind;

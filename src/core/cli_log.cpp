@@ -192,7 +192,7 @@ ZC_EXPORT uint32_t SetAppTraceFileName(void)
     time_t t = time(nullptr);
     struct tm tmv;
     const struct tm *now = localtime_r(&t, &tmv);
-    char ext[16] = {0};
+    char ext[256] = {0}; // as long as the name
     GetFileExtension(name, ext);
     core_compose_trace_name(g_AppTraceFileName, sizeof(g_AppTraceFileName), name, ext, now);
     WEXOLogMessage(CORE_MSG_DEBUG, "SetAppTraceFileName: Log File=%s", g_AppTraceFileName);
@@ -221,9 +221,27 @@ ZC_EXPORT void debugPrint(int32_t level, const char *fmt, ...)
 }
 
 // The command-line console sinks: this library shows no command-line
-// output, so both discard what they are given.
-ZC_EXPORT void tavpPrint(const char *) {}
-ZC_EXPORT void tavpDiagnosticsPrint(const char *) {}
+// output, so both discard what they are given unless a test listens.
+static CorePrintSink g_printSink = nullptr;
+static CorePrintSink g_diagnosticsSink = nullptr;
+
+void core_set_print_sinks(CorePrintSink print, CorePrintSink diagnostics)
+{
+    g_printSink = print;
+    g_diagnosticsSink = diagnostics;
+}
+
+ZC_EXPORT void tavpPrint(const char *line)
+{
+    if (g_printSink != nullptr && line != nullptr)
+        g_printSink(line);
+}
+
+ZC_EXPORT void tavpDiagnosticsPrint(const char *text)
+{
+    if (g_diagnosticsSink != nullptr && text != nullptr)
+        g_diagnosticsSink(text);
+}
 
 ZC_EXPORT uint32_t XOV_Unicode_DBGPrint(const char *) { return 0; }
 
@@ -240,4 +258,9 @@ ZC_EXPORT int32_t XOV_Unicode_StdPrint(const char *fmt, ...)
     return n;
 }
 
-ZC_EXPORT int32_t OSD_ClearScreen(void) { return system("clear"); }
+// Clears the terminal with its escape sequence rather than a program.
+ZC_EXPORT int32_t OSD_ClearScreen(void)
+{
+    fputs("\033[H\033[2J", stdout);
+    return fflush(stdout) == 0 ? 0 : -1;
+}

@@ -12,6 +12,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <string>
+
 #include "core_records.h"
 
 #define ZC_EXPORT extern "C" __attribute__((visibility("default")))
@@ -131,10 +133,48 @@ void *CoreNeutralize(void *p);
 const char *CoreGetFullPathName(const char *path);
 
 // Agent properties file access.
+struct StringNode {
+    char Line[256];
+    uint32_t Keep; // 1: written back
+    StringNode *Next;
+};
 FILE *PrefOpenPreferenceFile(const char *path);
+FILE *PrefOpenPreferenceFileWriteMode(const char *path);
 uint32_t PrefClosePreferenceFile(FILE *stream);
 char *PrefGetProperty(FILE *stream, const char *key);
 uint32_t PrefSetProperty(FILE *stream, const char *key, const char *value);
+uint32_t CoreGetStringValueFromPropertiesFile(const char *key, char *out);
+uint32_t CoreSetStringIntoPropertiesFile(const char *entry, const char *value);
+uint32_t GetAdapterNumberFromWWNNString(const char *entry);
+uint32_t GetAdapterNumberFromWWPNString(const char *entry);
+void ReclaimLinkedListMemory(StringNode *first);
+uint32_t MergePropertiesFiles(void);
+
+// Adapter feature and NVRAM services.
+uint32_t CoreIsDriverWithSanCongMgmtSupport(const CoreDevice *dev);
+uint32_t CoreIsDriverWithLockdownSupport(const CoreDevice *dev);
+uint32_t CoreIsDriverWithSanCongMgmtV2Support(const CoreDevice *dev);
+uint32_t CoreIsDriverWithSanCongMgmtProfileSupport(const CoreDevice *dev);
+uint32_t CoreIsDriverWithDPortV2Support(const CoreDevice *dev);
+uint32_t CoreIsDriverWithVirtualLaneSupport(const CoreDevice *dev);
+uint32_t CoreIsDriverWithIOThrottlingSupport(const CoreDevice *dev);
+uint32_t CoreIsBiosAvailableWithAdapter(const CoreDevice *dev);
+uint32_t CoreIsEfiAvailableWithAdapter(const CoreDevice *dev);
+uint32_t CoreGetSanCongMgmtFabricConnectionMode(CoreDevice *dev);
+uint32_t CoreGetAdapterLockDownState(CoreDevice *dev, SDLockdownState *state);
+uint32_t CoreIsPLWTFeatureEnabled(CoreDevice *dev);
+uint32_t CoreGetSCMRProfile(CoreDevice *dev, uint8_t *profile);
+uint32_t CoreSetSCMRProfile(CoreDevice *dev, const uint8_t *profile);
+uint32_t CoreIsAdapterVirtualLaneEnabled(CoreDevice *dev);
+uint32_t CoreIsOnlineFlashUpdateSupportedNLXAPI(void);
+uint32_t CorePreserveFCBrdCfgData(CoreDevice *dev, uint8_t *cur, uint8_t *neu);
+uint32_t CorePreserveKZPDefaults(CoreDevice *dev, const uint8_t *cur, uint32_t cur_len, uint8_t *neu,
+                                 uint32_t neu_len);
+uint32_t CoreGetPLDMFwImageHeaderSize(const uint8_t *image);
+uint32_t CoreIsPLDMFwImage(const uint8_t *image);
+uint32_t CoreUpdateVersionInI2cVpdOverAll(uint32_t handle, uint16_t port, const char *version, const char *dfield,
+                                          uint32_t length);
+uint32_t CoreHandleVersionInI2cVpdOverAll(uint32_t handle, uint32_t length, const char *version, const char *dfield);
 
 // Chip kinds.
 uint32_t CoreGetKZPType(const CoreDevice *dev);
@@ -216,10 +256,193 @@ uint32_t XOV_Unicode_DBGPrint(const char *text);
 int32_t XOV_Unicode_StdPrint(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 int32_t OSD_ClearScreen(void);
 
-// File and preference helpers of the command-line core.
+// Paths, preference file and file helpers of the command-line core.
+#define CORE_PARSER_RECORDS 60
+#define CORE_PREF_VALUE_SIZE 256 // room the callers give a copied value
+struct ParserConfigRecord {
+    uint32_t Index;
+    char Name[256];
+    int32_t UserValue;
+    int32_t DefaultValue;
+};
+extern ParserConfigRecord ParserConfig[CORE_PARSER_RECORDS];
+uint32_t WEXOGetInstallationDir(char *dir, uint32_t length);
+uint32_t WEXOSetInstallationDir(const char *dir, uint32_t length);
+uint32_t WEXOGetCurrentDir(char *dir, uint32_t length);
+uint32_t WEXOSetCurrentDir(const char *dir, uint32_t length);
 const char *WEXOGetConfigFileName(void);
+const char *GetMenuConfigFileName(void);
+const char *WEXOGetAliasFileName(void);
+const char *WEXOGetGlobalAliasFileName(void);
+const char *WEXOGetExitCodesFileName(void);
+void WEXOSetReferenceFile(void);
+void InitPath(void);
+uint32_t SetApplicationPath(char *out, int32_t size);
+uint32_t CheckApplicationPath(void);
+uint32_t SetAppPath(const char *dir);
+uint32_t SetWEXOPath(void);
+uint32_t GetAppInstallationDirectory(uint32_t reserved, int32_t size);
+uint32_t SetAppPathInPropertyFile(const char *dir);
 FILE *WEXOOpenPreferenceFile(const char *path, int32_t mode);
+int32_t WEXOPreferenceGetKeyValue(const char *key, int32_t mode);
+uint32_t WEXOPreferenceSetKeyValue(const char *key, int32_t value);
+uint32_t WEXOPrefGetProperty(FILE *stream, const char *key, char *out);
+uint32_t WEXOPrefSetProperty(const char *path, const char *key, const char *value, uint32_t overwrite);
+uint32_t CheckFile(FILE *stream, const char *name, uint32_t fold);
+CoreDevice *FindDeviceInDeviceListByDeviceNumber(uint32_t n);
+CoreDevice *FindDeviceInDeviceListByDeviceWWPN(const uint8_t *wwpn);
 char *GetFileExtension(const char *name, char *out);
+uint32_t GetFileNameNoExtension(char *name, int32_t size);
+uint32_t CheckFileExtension(const char *extension, const char *wanted);
+uint32_t isFileExists(const char *path);
+uint32_t IsFileExist(const char *path);
+uint32_t isDirExists(const char *path);
+uint32_t CreateNewDir(const char *path);
+uint32_t getFileSize(const char *path, uint32_t *size);
+uint32_t filesize(FILE *stream);
+uint32_t GetBinaryFileSize(const char *path);
+uint32_t IsBinary(const uint8_t *buffer, uint32_t n);
+uint32_t FileBinary(FILE *stream);
+uint32_t saveBufferToFile(const void *buffer, uint32_t n, const char *path);
+uint32_t WriteBufferToFile(const char *path, const char *mode, const void *buffer, uint32_t n);
+uint32_t ConvertDosFileToUnixFile(FILE *in, FILE *out, uint32_t all);
+uint32_t ConvertUnixFileToDosFile(FILE *in, FILE *out, uint32_t all);
+void BuildFileName(char *out, const char *prefix, const char *suffix, uint32_t size);
+void PrintTimeStamp(void);
+uint32_t msleep(uint32_t ms);
+void OSSMSleep(uint32_t ms);
+void *CoreRMalloc(void *block, uint64_t size);
+int32_t Get_Capability_Mask_Config_Option(void);
+uint32_t GetAsciiAbortConfigKey(char *out);
+uint32_t BuildAndParseMenuConfigFile(const char *path);
+int32_t GetCommandLineOptionStatus(const char *name, uint32_t count);
+void PrintCommandLineOptionStatus(uint32_t count);
+uint32_t ComputeChecksum32(uint8_t *buffer, uint32_t size, uint32_t index, uint32_t store);
+uint32_t VerifyChecksum32(const uint8_t *buffer, uint32_t size, uint32_t index);
+uint16_t ComputeChecksum16(uint8_t *buffer, uint32_t size, uint32_t index, uint32_t store);
+uint8_t ComputeChecksum8(uint8_t *buffer, uint32_t size, uint32_t index, uint32_t store);
+void DummyFunction(void);
+uint32_t SetHBAHardwarePortNumber(void);
+
+// Driver and firmware capability tests.
+extern uint32_t g_RunWithVirtualDriver;
+uint32_t isEsxDriverWithSupportedSpeed(const char *v);
+uint32_t isLinuxDriverWithSupportedSpeed(const char *v);
+uint32_t isLinuxDriverWithDPortSupport(const char *v);
+uint32_t isFirmwareWithFECSupport(const char *v);
+uint32_t isFirmwareWithBBCRSupport(const char *v);
+uint32_t isFirmwareWithDPortSupport(const char *v);
+uint32_t isFirmwareWithTemperatureReadSupport(const char *v);
+uint32_t isFirmwareWithEdcUpdateSupport(const char *v);
+uint32_t isFCoELinkStatsSupport(const char *v);
+uint32_t isLinuxNlxApiWithEdcUpdateSupport(const char *v);
+uint32_t isLoopbackEnabledLinuxFCoEDriver(const char *v);
+uint32_t isSLESDrvWithStatsSupport(const char *v);
+uint32_t isRHELDrvWithStatsSupport(const char *v);
+uint32_t isImprovedInboxPhase2DriverVersion(const char *v);
+uint32_t isWindowsFCoEDriverWithResetDisableSupport(const char *v, uint32_t flag);
+uint32_t isMaxBiDiSupportedKernel(const char *v);
+uint32_t isDriverWithSupportedSpeed(const CoreDevice *dev);
+uint32_t isSupportedLinuxNlxApi(void);
+uint32_t IsLinuxSysfsWithStatsSupportsDriver(void);
+uint32_t countTokenDriverVersion(const char *v);
+uint32_t IsLinuxVPortSupportsDriver(void);
+uint32_t isLinuxIOCTLModuleOnlyDriverVersion(const char *v);
+uint32_t isWindowsLegacyDriver(const char *v);
+uint32_t isWindowsServerFECImplDriverVersion(const char *v, int32_t size);
+uint32_t isLinux24Kernel(void);
+uint32_t _IsESX5OrAbove(void);
+uint32_t isCurrDriverType(const CoreDevice *dev, const char *sub);
+uint32_t isXOVCDriver(const CoreDevice *dev);
+uint32_t isXOVADriver(const CoreDevice *dev);
+uint32_t getVersion(char *text);
+uint32_t is1MBOptionROMUpdateSupport(const CoreDevice *dev, const char *chip);
+uint32_t GetSpecificKZP4GbType(const CoreDevice *dev);
+uint32_t FindWhichKZP2GType(const CoreDevice *dev);
+uint32_t Get4GbAnd8GbKZPType(const CoreDevice *dev);
+uint32_t isStorPortDriverSpecificHBA(const CoreDevice *dev);
+uint32_t GetHBADriverType(const CoreDevice *dev);
+uint32_t isSolarisXOVADriverWithNPIV(const CoreDevice *dev);
+uint32_t DetectSolarisXOVADriverWithNPIV(void);
+uint32_t WEXOGetVirtualDriverRunStatus(void);
+uint32_t WEXOGetFabricScanningOption(void);
+uint32_t WEXOSetFabricScanningOption(uint32_t value);
+uint32_t WEXOForceFabricScanningOption(uint32_t value);
+
+// Console and terminal input.
+#define CORE_MENU_ENTRIES 11
+struct MenuControlEntry {
+    char Name[64];
+    uint32_t Loaded;
+    uint32_t Default;
+    char Text[8];
+};
+extern MenuControlEntry MenuControlList[CORE_MENU_ENTRIES];
+uint32_t get_terminfo(void);
+uint32_t restore_terminfo(void);
+uint32_t set_tty_raw(void);
+uint32_t set_tty_cbreak(void);
+uint32_t set_tty_cooked(void);
+int32_t kbhit(void);
+int32_t kb_getc(void);
+int32_t kb_getc_w(void);
+int32_t getkey(void);
+uint32_t MC_ParseConfigFile(const char *path);
+uint32_t GetEnterKeystroke(void);
+char *getUserName(char *out, int32_t size);
+char *GetPassword(char *out, int32_t size);
+
+// Adapter alias store.
+uint32_t GetAdapterAlias(const CoreDevice *dev, char *out, uint32_t port);
+uint32_t SetAdapterAlias(const CoreDevice *dev, const char *alias, uint32_t port);
+uint32_t DisplayAdapterAlias(const CoreDevice *dev, uint32_t port);
+
+// Installer archive, host user check and agent update.
+struct spwd;
+extern pthread_cond_t g_scriptWaitCondition;
+int32_t OSSValidateSystemUser(const char *user, const char *password);
+uint32_t ValidateSystemUserPassword(const struct spwd *entry, const char *password);
+uint32_t ValidateSystemUserGroup(const struct spwd *entry);
+int32_t ValidateSystemUserGroupType(const struct spwd *entry, const char *group);
+uint32_t OSSGetDriverVersion(const char *dir, const char *name, char *out);
+uint32_t OSSGetDriverVersionHP(const char *dir, const char *name, char *out);
+uint32_t OSSGetDriverDirName(const char *dir, const char *name, char *out);
+void *OSSUpdateAgent(void *request);
+
+// Command-line start-up, shutdown and event polling.
+extern uint32_t g_localConfigChange;
+extern uint32_t g_rebuildDBRequest;
+extern uint16_t g_lastAenCode;
+extern uint32_t g_firstPollPass;
+extern uint32_t g_ResourcesDeallocated;
+extern uint32_t g_signalHandlerInProgress;
+extern uint32_t g_bIsIA64Host;
+extern volatile uint32_t g_DiagState;
+void CmdInit(int32_t argc, char **argv);
+uint32_t initialize(int32_t argc, char **argv);
+void CreateInitializeStatusThread(void);
+uint32_t MenuInit(void);
+void WEXOOSSInitialize(void);
+uint32_t cleanup(void);
+void termination_handler(int32_t sig);
+uint32_t CreateGetAenThread(void);
+uint32_t startGetAenEvents(void);
+uint32_t pollingEvents(void);
+uint32_t handleAEN(void);
+uint32_t GetConfigChangeStatus(void);
+uint32_t getRebuildDBRequest(void);
+uint32_t forceSingleRefresh(void);
+uint32_t ClearSingleRefresh(void);
+void ShowProgressBar(void);
+
+// Neighbours: adapter inventory, configuration files and the front end's
+// XML reports.
+void FreeMyDeviceList(uint32_t flag);
+void BuildWEXODevices(void);
+void CoreInitializeTargets(void);
+uint32_t WEXOSetEDiffConfigPath(void);
+void XML_EmitStatusMessage(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
+uint32_t XML_EmitAliasInfo(const CoreDevice *dev, uint32_t head_foot, uint32_t port);
 
 // String, number and WWN helpers.
 uint32_t WWNatoi(const char *text, uint8_t *wwn);
@@ -282,18 +505,268 @@ int32_t inet_aton1(const char *text, uint32_t *addr);
 uint32_t validate_ip(const char *text);
 uint32_t parse_inetaddr(const char *text);
 
-// Device discovery, event handling and the fabric scan of the core.
+// Device discovery.
 uint32_t CoreInitializeDevices(void);
+void CreateNewNLXDevice(uint32_t handle, uint32_t instance);
 uint32_t CoreReinitializeDevices(uint32_t reason);
+uint32_t ApplyDeviceConfiguration(void);
+uint32_t CoreTargetDeviceReplacement(CoreDevice *dev, const uint8_t *old_wwnn, const uint8_t *old_wwpn,
+                                     const uint8_t *old_port_id, const uint8_t *new_wwnn, const uint8_t *new_wwpn,
+                                     const uint8_t *new_port_id);
+
+// Target discovery.
+uint32_t RetrieveTargetSummaryForDevice(CoreDevice *dev);
+uint32_t RetrievePortSummaryForDevice(CoreDevice *dev);
+uint32_t RetrieveTargetPersistForDevice(CoreDevice *dev);
+uint32_t RetrieveTargetDataForTargets(CoreDevice *dev);
+uint32_t CheckTargetReady(CoreDevice *dev, CoreTarget *tgt);
+uint32_t UpdateTargetWithOEMParameters(CoreDevice *dev, CoreTarget *tgt);
+
+// LUN discovery.
+uint32_t RetrieveLunsForTarget(CoreDevice *dev, CoreTarget *tgt);
+uint32_t CheckLunReady(CoreDevice *dev, CoreTarget *tgt, uint16_t lun, uint32_t *passive);
+SDStatus SDSendScsiReadCapacityLargeCmdFC(uint32_t handle, FcAddress *addr, void *buf, uint32_t len, uint8_t *sense,
+                                          uint32_t sense_len);
+uint32_t RetrieveWWULunNumberForLun(CoreDevice *dev, CoreTarget *tgt, CoreLun *lun);
+uint32_t RetrieveSerialNumberForTarget(CoreDevice *dev, CoreTarget *tgt, CoreLun *lun);
+uint32_t GetSingleTargetsOSMapping(CoreDevice *dev, CoreTarget *tgt, uint16_t lun, char *name);
+const char *GetSCSIPeripheralType(uint32_t type);
+uint32_t RetrieveLunDataForTargets(CoreDevice *dev);
+uint32_t RetrievePathInfoForTargets(CoreDevice *dev);
+uint32_t CoreUpdateLunOSDeviceName(void);
+
+// Event and port-state handling.
 uint32_t CoreHandleAEN(void);
 uint32_t CoreHandlePortStateChange(void);
 uint32_t CoreHandleLunPathChange(void);
+uint32_t CoreGenerateHostNotificationAlarm(uint32_t device, uint32_t event, uint32_t value, const char *text);
+uint32_t CoreFOSetParameters(uint32_t mode);
+uint32_t CoreFOStartStatistics(void);
 uint32_t CoreFOStopStatistics(void);
+
+// Device configuration and NVRAM preservation.
+uint32_t SaveDeviceConfiguration(CoreDevice *dev);
+uint32_t SaveLinuxDeviceConfiguration(CoreDevice *dev);
+uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector);
+uint32_t PreserveNvramData(CoreDevice *dev, uint8_t *new_image, uint32_t option);
+uint32_t PreserveFirmwareNVRAMData(uint32_t variant, uint8_t *new_image, const uint8_t *current);
+uint32_t PreserveAltWWNNVRAMData(uint8_t *new_image, const uint8_t *current);
+uint32_t PreserveMACAddressNVRAMData(uint8_t *new_image, const uint8_t *current);
+uint32_t PreserveOptionROMUnusedData(uint8_t *new_image, const uint8_t *old_image);
+
+// Fabric scan.
 uint32_t CoreHandleTargetBeacon(void);
 uint32_t OSSCleanupTopo(void);
 uint32_t OSSUpdateCoreFabricDevices(void);
 
+
+// Command-line adapter list.
+CoreAdapterList *GetAdapterList(void);
+uint32_t GetCountOfEntryInAdapterList(void);
+void InitAdapterList(void);
+CoreAdapter *CreateNewAdapter(void);
+uint32_t DeleteAdapter(CoreAdapter *rec);
+CoreAdapter *FindAdapterInAdapterList(CoreAdapter *rec);
+uint32_t AddNewAdapterToAdapterList(CoreAdapter *rec);
+uint32_t AddAdapterToAdapterList(CoreAdapter *rec);
+uint32_t DeleteAdapterNodeFromAdapterList(const CoreAdapter *rec);
+uint32_t RemoveAllAdaptersFromAdapterList(void);
+CoreAdapter *FindAdapterInAdapterListByNLXDevice(const CoreDevice *dev);
+CoreAdapter *FindAdapterInAdapterListByWWN(const uint8_t *wwpn);
+CoreAdapter *FindVirtualPortInAdapterListByVPortID(uint32_t vport_id);
+CoreDevice *FindDeviceInDeviceListByAdapterEntry(const CoreAdapter *rec);
+CoreDevice *FindNLXDeviceInNLXDeviceList(uint32_t instance);
+CoreAdapter *FindPhysicalAdapterEntryByVirtualPortInAdapterList(const CoreAdapter *vport);
+CoreDevice *FindPhysicalPortByVirtualPortInAdapterList(const CoreAdapter *vport);
+CoreDevice *FindAdapterPortMultiPortHBA(const CoreDevice *dev);
+uint32_t GetNumberOfPortsOnThisHBA(const CoreDevice *dev);
+CoreAdapter *UpdateAdapterEntryInAdapterList(const CoreAdapter *rec);
+CoreAdapter *UpdatePhysicalAdapterEntryByVirtualPortInAdapterList(const CoreAdapter *vport);
+uint32_t UpdateAdapterEntryList(const CoreDevice *dev);
+CoreAdapter *FindAndUpdateAdapterInAdapterListByNLXDevice(const CoreDevice *dev);
+uint32_t UpdatePhysicalAdapterEntryVportArray(const CoreDevice *dev, CoreAdapter *rec);
+uint32_t UpdateAdapterEntryNodeInAdapterList(const CoreAdapter *rec, uint32_t value, uint8_t flag);
+uint32_t UpdateAllAdapterEntryNodesInAdapterList(const CoreDevice *dev, uint32_t value);
+uint32_t CheckAdapterEntryConfigStatusInAdapterList(const CoreDevice *dev);
+uint32_t CheckvPortConfigStatusInAdapterList(const CoreDevice *dev, uint32_t state);
+uint32_t UpdateFlashAccessAdapterEntry(const CoreDevice *dev, uint32_t value);
+uint32_t UpdateOtherPortDeviceNodeProperty(const CoreDevice *dev, const DeviceNodeProperty *node);
+uint32_t UpdateAdapterEntryVportList(void);
+uint32_t DeleteNLXDeviceFromNLXDeviceList(const CoreDevice *dev);
+char *GetAdapterQoSType(uint32_t type, char *buf, uint32_t size);
+char *GetAdapterQoSValue(uint32_t type, uint32_t bw_type, uint32_t value, uint32_t port_speed, char *buf,
+                         uint32_t size);
+char *GetAdapterLock(uint32_t value, char *buf, uint32_t size);
+char *GetAdapterEnable(uint32_t value, char *buf, uint32_t size);
+void SortVirtualPortArray(CoreVPortElement *array, uint32_t count, uint32_t key);
+int CompareInstanceNumber(const void *a, const void *b);
+int CompareVportId(const void *a, const void *b);
+int ComparePortName(const void *a, const void *b);
+int ComparePortID(const void *a, const void *b);
+int CompareAdapterEntryWWPN(const void *a, const void *b);
+int32_t FindLocationInAdapterEntryList(const CoreAdapter *listed, const CoreAdapter *added);
+
+// Adapter classification.
+uint32_t isVirtualPortHBA(const CoreDevice *dev);
+uint32_t isFCOeHBA(const CoreDevice *dev);
+uint32_t isAdapterLRType(const CoreDevice *dev);
+uint32_t isCNAWithLROptionEnable(const CoreDevice *dev);
+uint32_t GetAdapterChipRevision(const CoreDevice *dev);
+uint32_t isTulpHBA(const CoreDevice *dev);
+uint32_t isPCIExpressHBA(const CoreDevice *dev);
+uint32_t isFCoECNA(const CoreDevice *dev);
+uint32_t isStrandvelAdapter(const CoreDevice *dev);
+uint32_t isWandrelHBA(const CoreDevice *dev);
+uint32_t isV9MHBA(const CoreDevice *dev);
+uint32_t isV9MAdapter(const CoreAdapter *rec);
+uint32_t isPometHBA(const CoreDevice *dev);
+uint32_t isPometCNA(const CoreDevice *dev);
+uint32_t isPometAdapter(const CoreAdapter *rec);
+uint32_t isDruneHBA(const CoreDevice *dev);
+uint32_t isKZPk1v3(const CoreDevice *dev);
+uint32_t isOpenPowerPCBrandol(const CoreDevice *dev);
+uint32_t isStorvanAdapter(const CoreDevice *dev);
+uint32_t isEServerBladeCenterHBA(const CoreDevice *dev);
+uint32_t isDellBladeServerHBA(const CoreDevice *dev);
+uint32_t isTobreniMezzHBA(const CoreDevice *dev);
+uint32_t isMezzHBA(const CoreDevice *dev);
+uint32_t isVEMTAR4GAdapter(const CoreDevice *dev);
+uint32_t isOlvenarHBA(const CoreDevice *dev);
+uint32_t isSUNHBA(const CoreDevice *dev);
+uint32_t isIBM8GMezzHBA(const CoreDevice *dev);
+uint32_t isEDCUpdateSupported(const CoreDevice *dev);
+uint32_t isVitesseEDCUpdateSupported(const CoreDevice *dev);
+uint32_t isGlapoHBA(const CoreDevice *dev);
+uint32_t isMordaleHBA(const CoreDevice *dev);
+uint32_t isPilbetHBA(const CoreDevice *dev);
+uint32_t isDellHalvernikHBA(const CoreDevice *dev);
+uint32_t isBrocadeFeatureUnSupportedAdapters(const CoreDevice *dev);
+uint32_t is16GN4FCOnlyHBA(const CoreDevice *dev);
+uint32_t isMezz16GHBA(const CoreDevice *dev);
+uint32_t isMezz32GHBA(const CoreDevice *dev);
+uint32_t isIBM32GbHBA(const CoreDevice *dev);
+uint32_t isTargetModeVJ(const CoreDevice *dev);
+uint32_t isFenok16GHBA(const CoreDevice *dev);
+uint32_t isFenok32GHBA(const CoreDevice *dev);
+uint32_t isFenokHBA(const CoreDevice *dev);
+uint32_t isBrandol16GHBA(const CoreDevice *dev);
+uint32_t isBrandol32GHBA(const CoreDevice *dev);
+uint32_t isBrandolHBA(const CoreDevice *dev);
+uint32_t GetHardwareType(const CoreDevice *dev, char *buf, uint32_t size);
+uint32_t GetAdapterType(const CoreDevice *dev, char *buf);
+uint32_t GetKZPModelName(uint32_t chip_id, char *buf, uint32_t len);
+uint32_t updateModelStrForSingleBIOSHBA(CoreDevice *dev);
+uint32_t UpdateModelStringForBladeServer(char *model);
+
+// Port index, adapter support and flash-update eligibility.
+uint32_t GetPortIndex(const CoreDevice *dev);
+uint32_t GetAdapterPciPhysicalPortNumber(const CoreDevice *dev);
+uint32_t GetPortIndexOEM(const CoreDevice *dev);
+uint32_t GetNumberOfPortsOEMHBA(const CoreDevice *dev);
+uint32_t QueryHBAType(const CoreDevice *dev);
+uint32_t hasSingleBIOSChip(const CoreDevice *dev);
+uint32_t isSingleBIOSChipOEM(const CoreDevice *dev);
+uint32_t isAdapterSupported(const CoreDevice *dev, uint16_t *chip_type);
+uint32_t DetectSupportedAdapter(void);
+uint32_t CheckPortUpdateOption(const CoreDevice *dev, uint32_t flag);
+uint32_t CheckAdapterFlashUpdateStatus(const CoreDevice *dev, uint32_t flag);
+uint32_t UpdateHBAVersionForOEM(CoreDevice *dev);
+
+// Fabric and switch queries.
+uint32_t CoreGetSwitchDomainID(const CoreDevice *dev, const uint8_t *switch_name, uint8_t *domain);
+uint32_t CoreGetPrincipalFabricWWN(const CoreDevice *dev, uint8_t *wwn, uint32_t size);
+uint32_t CoreGetAttachedSwitchFabricWWN(const CoreDevice *dev, uint8_t *wwn, uint32_t size);
+uint32_t CoreGetAdjacentFabricWWN(const CoreDevice *dev, uint8_t *wwn, uint32_t size);
+uint32_t CoreGetAdjacentAdapterPortName(const CoreDevice *dev, uint8_t *wwn);
+uint32_t CoreGetDestinationAddressType(const CoreDevice *dev, const uint8_t *name);
+uint32_t CoreUpdateFabricWWN(void);
+
+// Per-device adapter queries.
+struct CorePciProperty {
+    uint16_t DeviceId;
+    uint16_t ChipRevision;
+    uint16_t PortClass;
+    uint16_t PciDevice;
+    uint16_t PciBus;
+    uint16_t PciFunction;
+};
+struct CoreLcbParams {
+    uint8_t Command;
+    uint8_t Unused[2];
+    uint8_t Capability;
+    uint8_t Status;
+    uint8_t Frequency;
+    uint16_t Duration;
+};
+#define CORE_PRIV_STATS_WORDS 62
+uint32_t CoreGetAdapterPCIProperty(const CoreDevice *dev, CorePciProperty *out);
+uint32_t CoreGetAdapterFwPrivateStatsData(const CoreDevice *dev, uint32_t *out, uint32_t size);
+uint32_t CoreELSendRDP(const CoreDevice *dev, uint8_t **resp, uint32_t *len, void *unused);
+uint32_t CoreELSendLCB(const CoreDevice *dev, const CoreLcbParams *params, uint8_t **resp, uint32_t *len);
+uint32_t CoreIsLunQoSEnable(const CoreDevice *dev);
+uint32_t CoreGetTargetLunQoSData(const CoreDevice *dev, SDLunQos *rec);
+uint32_t CoreSetTargetLunQoSConfig(const CoreDevice *dev, const SDLunQos *rec);
+uint32_t CoreSaveTargetLunQoSConfig(const CoreDevice *dev, uint32_t port);
+uint32_t CoreGetSecurePortInfo(const CoreDevice *dev, uint8_t **out);
+void CorePrintSecurePortInfo(const uint8_t *list);
+uint32_t RetrieveSecureInfoForTargets(CoreDevice *dev);
+
+// Access library requests that its public header does not declare: they
+// answer that the command is not supported. The virtual-port requests are
+// defined there with a variable argument list: (handle, node name, port
+// name, options, id out), (handle, id) and (handle, slot, VirtualPortInfo
+// out).
+SDStatus SDCreateVport(uint32_t handle, ...);
+SDStatus SDDeleteVport(uint32_t handle, ...);
+SDStatus SDVportGetinfo(uint32_t handle, ...);
+SDStatus SDGetOptionRomOffset(uint32_t handle, uint32_t unused, void *buf, uint32_t offset, uint32_t size);
+SDStatus SDUpdateOptionRomOffset(uint32_t handle, uint32_t unused, const void *buf, uint32_t offset, uint32_t size);
+
+// Adapter inventory: the command-line device list and adapter identity.
+WexoDeviceList *GetMyDeviceList(void);
+void GetSerialNo(const CoreDevice *dev, char *out);
+void GetAdapterSerialNo(const CoreDevice *dev, char *out);
+uint16_t GetVirtualPortID(const CoreDevice *dev);
+VirtualPortInfo *FindVPortByVPortID(uint32_t instance, uint32_t vport_id);
+uint32_t retrieveSpecificVpdField(const CoreDevice *dev, const char *keyword, char *buf, uint32_t size);
+
+// Virtual-port QoS helpers.
+uint32_t IsWwpnValid(const uint8_t *wwpn);
+float GetQoSMaxLineRate(uint32_t port_speed);
+float PercentageToSpeed(int16_t percent, uint32_t port_speed);
+
 } // extern "C"
+
+// The adapter event kinds: one table for every handler of SDGetAen's
+// events, keyed by the event code SDGetAen gives.
+struct CoreAenKind {
+    uint32_t code;
+    const char *name;
+    uint32_t set;     // state bits the event sets
+    uint32_t clear;   // state bits the event clears
+    bool rebuild;     // the event asks for a device database rebuild
+};
+const CoreAenKind &CoreAenLookup(uint32_t code);
+
+// Helpers shared inside the library.
+
+// True when text can stand as a key or value of a key=value line.
+bool core_pref_text_ok(const char *text);
+// Replaces path with content through a new file renamed over it.
+uint32_t core_replace_file(const char *path, const std::string &content, int *fd_out);
+// The entry editor's rewrite of an opened agent properties file.
+uint32_t core_properties_edit(FILE *in, const char *path, const char *entry);
+// Parses the access library's version text into major and minor.
+void core_parse_api_version(const char *text, uint32_t *major, uint32_t *minor);
+uint32_t core_online_update_supported(const char *version, const char *os_type);
+// The level _IsESX5OrAbove answers for a kernel release text.
+uint32_t core_esx_release_level(const char *release);
+// Applies one device's fetched events; true when one counts as a change.
+bool core_apply_aen_events(CoreDevice *dev, const uint8_t *records, uint32_t count);
+
+// Test hook: the command-line console lines go to these sinks when set.
+typedef void (*CorePrintSink)(const char *line);
+void core_set_print_sinks(CorePrintSink print, CorePrintSink diagnostics);
 
 // The library's one sleep: every wait of the management library goes
 // through it so that tests can shorten the waits.

@@ -94,6 +94,82 @@ struct CoreDeviceList {
     CoreDevice *DeviceTail;
 };
 
+// The command-line device list header: copies of the core records in
+// adapter serial number order.
+struct WexoDeviceList {
+    uint32_t DeviceCount;
+    CoreDevice *DeviceHead;
+    CoreDevice *DeviceTail;
+};
+
+// The command-line adapter list: one CoreAdapter per port of the
+// command-line device list (physical ports, FCoE functions, virtual ports).
+#define CORE_VPORT_SLOTS 126
+
+struct CoreAdapter {
+    uint32_t Instance;
+    uint16_t OSInstance;
+    uint32_t PhysicalPort;
+    uint32_t Handle;
+    uint8_t ConfigState;
+    uint8_t PciDevice;
+    uint8_t PciBus;
+    uint8_t PciFunction;
+    uint32_t BeaconState;
+    uint32_t EnableStatus;
+    uint16_t AdapterClass;
+    uint16_t vPortId;
+    uint16_t SSVID;
+    uint16_t SSDID;
+    uint16_t DeviceID;
+    uint16_t ChipType;
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint8_t MacAddress[6];
+    char Model[32];
+    char SerialNo[32];
+    char WWPNText[24];
+    char WWNNText[24];
+    char Description[128];
+    uint8_t PortId[3];
+    uint16_t InterfaceType; // 1 FC port, 3 NPIV virtual port, 4 FCoE function
+    uint16_t vSANId;
+    uint16_t QoSType;
+    uint16_t QoSBandwidthType;
+    uint16_t QoSSettingLock;
+    uint16_t QoSSettingEnable;
+    uint16_t QoSVal;
+    uint32_t PortSpeed;
+    uint8_t *vPortWWPN[CORE_VPORT_SLOTS]; // 8-byte buffers, owned by the record
+    char AdapterStatus[32];
+    uint32_t FlashAccess;
+    CoreAdapter *Next;
+    CoreAdapter *Prev;
+};
+
+struct CoreAdapterList {
+    uint32_t AdapterCount;
+    CoreAdapter *AdapterHead;
+    CoreAdapter *AdapterTail;
+};
+
+// Virtual port information of one driver slot (SDVportGetinfo).
+struct VirtualPortInfo {
+    uint32_t Info[2];
+    uint32_t VPortId;
+    uint8_t Reserved[16];
+    uint8_t WWPN[8];
+};
+
+// Element of the virtual-port arrays that SortVirtualPortArray sorts.
+struct CoreVPortElement {
+    uint32_t Instance;
+    uint32_t vPortId;
+    uint8_t WWPN[8];
+    uint8_t Name[8];
+    uint8_t PortId[3];
+};
+
 #define CORE_DEVFLAG_AEN_ENABLED 0x80000000u
 #define CORE_DEVFLAG_TARGET_FO 0x08000000u
 #define CORE_DEVFLAG_LUN_FO 0x04000000u
@@ -152,3 +228,21 @@ static_assert(offsetof(CoreDevice, DeviceStateWord3) == 2024, "CoreDevice");
 static_assert(offsetof(CoreDevice, DeviceNVMeHostInfo) == 2028, "CoreDevice");
 static_assert(offsetof(CoreDevice, Next) == 2544, "CoreDevice");
 static_assert(offsetof(CoreDevice, Prev) == 2552, "CoreDevice");
+static_assert(offsetof(CoreAdapter, PhysicalPort) == 8, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, ConfigState) == 16, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, BeaconState) == 20, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, WWNN) == 40, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, MacAddress) == 56, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, SerialNo) == 94, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, Description) == 174, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, PortId) == 302, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, InterfaceType) == 306, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, PortSpeed) == 320, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, vPortWWPN) == 328, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, AdapterStatus) == 1336, "CoreAdapter");
+static_assert(offsetof(CoreAdapter, Next) == 1376, "CoreAdapter");
+static_assert(sizeof(CoreAdapter) == 1392, "CoreAdapter");
+static_assert(offsetof(VirtualPortInfo, VPortId) == 8, "VirtualPortInfo");
+static_assert(offsetof(VirtualPortInfo, WWPN) == 28, "VirtualPortInfo");
+static_assert(sizeof(VirtualPortInfo) == 36, "VirtualPortInfo");
+static_assert(offsetof(CoreVPortElement, PortId) == 24, "CoreVPortElement");

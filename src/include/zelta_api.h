@@ -151,6 +151,9 @@ ZeltaStatus ZELTA_UnRegisterAlarmNotificationCallback(ZeltaAlarmCallback cb);
 void ZELTA_FreeMem(void *p);
 void ZELTA_COMInitByAnotherModule(void);
 
+// Congestion management: whether the port's PLWT setting is on.
+ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *device, uint8_t *enabled);
+
 // Entry points that answer ZELTA_ERR_NOT_SUPPORTED whatever they are given.
 ZeltaStatus ZELTA_UpdateiSCSIFW(...);
 ZeltaStatus ZELTA_GetHbaDevicePortalPropertyiSCSI(...);

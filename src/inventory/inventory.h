@@ -7,14 +7,14 @@
 #include <stdint.h>
 
 #include "../core/core.h"
-#include "../core/core_adapter.h"
+#include "../flashimage/flashimage.h"
 #include "hba_params.h"
 
 #define BEACON_STATUS_ON 0x01ED0017u
 #define BEACON_STATUS_OFF 0x01ED00FFu
 #define SD_ERR_TARGET_GET_FAILED 0x20000081u
 
-#define INV_VPORT_SLOTS 126
+#define INV_VPORT_SLOTS CORE_VPORT_SLOTS
 
 // Driver feature entry as SDGetHbaSupportedFeatureList fills it.
 struct DriverFeatureEntry {
@@ -64,15 +64,6 @@ struct BeaconTargetEntry {
     BeaconTargetEntry *Next;
 };
 
-// Virtual port information of one driver slot (SDVportGetinfo).
-struct VirtualPortInfo {
-    uint32_t Info[2];
-    uint32_t VPortId;
-    uint8_t Reserved[16];
-    uint8_t WWPN[8];
-};
-static_assert(sizeof(VirtualPortInfo) == 36, "VirtualPortInfo");
-
 struct UserVPortOption {
     uint32_t iGenType;
     uint32_t CommandType;
@@ -114,8 +105,6 @@ extern "C" {
 // Port status and identity.
 uint32_t GetHBADevicePortStatus(CoreDevice *dev);
 uint32_t GetAdapterStatus(CoreDevice *dev, char *text, int32_t size);
-void GetSerialNo(const CoreDevice *dev, char *out);
-void GetAdapterSerialNo(const CoreDevice *dev, char *out);
 void GetAdapterSerialNoFromAPIs(const CoreDevice *dev, char *out);
 uint32_t GetAdapterDescription(const CoreDevice *dev, char *out, int32_t size);
 uint32_t GetDeviceMacAddress(const CoreDevice *dev, uint8_t *mac);
@@ -124,7 +113,6 @@ uint32_t ConvertPortSpeedToDecimal(uint32_t code);
 uint32_t GetPCIWidthString(uint32_t code, char *out);
 uint32_t GetPCISpeedString(uint32_t code, char *out);
 uint32_t GetLinkState2String(uint32_t code, char *out);
-uint16_t GetVirtualPortID(const CoreDevice *dev);
 uint32_t GetAdapterOSInstance(const CoreDevice *dev);
 uint32_t GetAdapterBeaconState(const CoreDevice *dev);
 uint32_t UpdateAdapterBeaconState(const CoreDevice *dev, uint32_t state);
@@ -197,7 +185,6 @@ void FreeUserVportOptions(void);
 uint32_t PrintVirtualPortInfo(const CoreAdapter *entry, uint32_t flag);
 
 // Virtual port lookup and limits.
-VirtualPortInfo *FindVPortByVPortID(uint32_t instance, uint32_t id);
 uint32_t GetMaxSupportedNoVports(void);
 void SetMaxSupportedNoVports(uint32_t value);
 uint32_t GetMaxVports(void);
@@ -241,26 +228,16 @@ void DeleteBeaconEntryInBeaconTargetList(const uint8_t *wwpn);
 uint32_t CountTargetInBeaconList(void);
 void FreeBeaconTargetList(void);
 
-// Virtual-port requests of the access library, defined there with a
-// variable argument list: (handle, node name, port name, options, id out),
-// (handle, id) and (handle, slot, VirtualPortInfo out).
-SDStatus SDCreateVport(uint32_t handle, ...);
-SDStatus SDDeleteVport(uint32_t handle, ...);
-SDStatus SDVportGetinfo(uint32_t handle, ...);
-
 // Services of the configuration stores, statistics, configuration files
 // and the command-line front end.
-uint32_t retrieveSpecificVpdField(const CoreDevice *dev, const char *key, char *out, uint32_t size);
 uint32_t GetAdapterFeatureMask(const CoreDevice *dev, uint8_t *mask);
 uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev);
 uint32_t SDSetHbaFeatureList(uint32_t handle, void *list);
-uint32_t IsWwpnValid(const uint8_t *wwpn);
 uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *dev);
 void SetUpdateQoSListStatus(uint32_t flag);
 uint32_t IsQoSTypeChanged(const CoreDevice *dev, uint32_t *current, uint32_t requested);
 uint32_t SetQoSEnableState(CoreAdapter *entry, const char *state, uint32_t type);
 uint32_t ParseVSANParameters(uint32_t command, const char *text);
-void XML_EmitStatusMessage(uint32_t status, const char *error, uint32_t reboot, uint32_t head, uint32_t foot);
 uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *dev, uint32_t head, uint32_t foot);
 uint32_t XML_EmitCheckAllAdaptersSFPModule(uint32_t head, uint32_t foot);
 uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *dev, uint32_t state, uint32_t head, uint32_t foot);

@@ -380,7 +380,7 @@ ZC_EXPORT uint32_t CmdLineCreateVirtualPortsHBA(const CoreDevice *dev)
 {
     if (dev == nullptr)
         return 280;
-    uint32_t mode = WEXOPreferenceGetKeyValue("node.hba.virtual.wwn.random", 0);
+    uint32_t mode = (uint32_t)WEXOPreferenceGetKeyValue("node.hba.virtual.wwn.random", 0);
     char model[33], clean[33] = {0};
     model_of(dev, model, sizeof(model));
     CleanStr(model, clean);

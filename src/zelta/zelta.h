@@ -127,7 +127,6 @@ uint32_t ProcessHelpArg(...);
 
 // Neighbours.
 void SetDisplayMode(uint32_t mode);
-SDStatus SDGetVersion(void *version);
 
 } // extern "C"
 

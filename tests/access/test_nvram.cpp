@@ -61,9 +61,18 @@ TEST_F(NvramTest, TwoImageSetChipReadsTheActiveCopyAndWritesTheOther)
     uint8_t buf[512];
     ASSERT_EQ(SDGetNVRam(h, 0, 0, buf, sizeof buf), 0u);
     EXPECT_EQ(buf[4], 0x69); // region 269
-    // The write goes to the other copy through the region writer, which is
-    // not here yet.
-    EXPECT_EQ(SDUpdateNVRam(h, 0, 0, buf, sizeof buf), 0x20000066u);
+    // The write goes to the other copy (region 21) and resets it.
+    buf[5] = 0x44;
+    ASSERT_EQ(SDUpdateNVRam(h, 0, 0, buf, sizeof buf), 0u);
+    XovPdb *p = pdb(T_F0);
+    uint8_t back[512];
+    ASSERT_EQ(xovfcapi_read_flash(p, back, sizeof back, 0x300000), 0u);
+    EXPECT_EQ(memcmp(back, buf, sizeof back), 0);
+    EXPECT_EQ(word_sum(back, 512), 0u);
+    ASSERT_EQ(xovfcapi_read_flash(p, back, sizeof back, 0x300200), 0u);
+    EXPECT_EQ(back[4], 0x69); // the copy in force is left alone
+    EXPECT_EQ(back[5], 0x02);
+    EXPECT_EQ(activations(6), std::vector<int>{1});
 
     desc_["adapters"][3]["active_regions"] = {2, 1, 0, 1, 1, 1};
     add_fault({{"id", 67}, {"host", 7}, {"status", 9}});

@@ -152,7 +152,7 @@ TEST_F(CliLog, TraceFileName)
     // No preference file can be opened yet.
     SetCoreEnableDebugMessage(1);
     EXPECT_EQ(0xFFFFFFFFu, SetAppTraceFileName());
-    EXPECT_EQ("Warning: Unable to open preference file ().\n", library_log());
+    EXPECT_EQ("Debug: Failed to open preference file ().\nWarning: Unable to open preference file ().\n", library_log());
 
     struct tm t = {};
     t.tm_year = 2026 - 1900;

@@ -1,4 +1,4 @@
-// Definitions of the test doubles of hooks.h.
+// Definition of the test double of hooks.h.
 #include <dlfcn.h>
 
 #include "hooks.h"
@@ -7,16 +7,6 @@ InvHooks &inv_hooks()
 {
     static InvHooks h;
     return h;
-}
-
-extern "C" CoreDevice *FindDeviceInDeviceListByDeviceNumber(uint32_t instance)
-{
-    return inv_hooks().by_number ? inv_hooks().by_number(instance) : nullptr;
-}
-
-extern "C" CoreAdapter *FindAdapterInAdapterListByWWN(const uint8_t *wwpn)
-{
-    return inv_hooks().adapter_by_wwpn ? inv_hooks().adapter_by_wwpn(wwpn) : nullptr;
 }
 
 extern "C" SDStatus SDGetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, const FcAddress *addr, uint32_t *speed)

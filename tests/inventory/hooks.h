@@ -1,6 +1,6 @@
-// Test doubles for management-core lookups the inventory calls: the test
-// executable's definitions take the place of the library's, and answer as
-// the library's pending ones do until a test sets a hook.
+// Test double for the one access-library call the target link-speed tests
+// fail on purpose: the executable's definition takes the place of the
+// library's and passes every call on to it until a test sets a hook.
 #pragma once
 
 #include <functional>
@@ -8,8 +8,6 @@
 #include "inventory/inventory.h"
 
 struct InvHooks {
-    std::function<CoreDevice *(uint32_t)> by_number;
-    std::function<CoreAdapter *(const uint8_t *)> adapter_by_wwpn;
     std::function<SDStatus(uint32_t, uint32_t, const FcAddress *, uint32_t *)> iidma_read;
 };
 

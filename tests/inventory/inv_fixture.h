@@ -42,6 +42,9 @@ protected:
 
     void TearDown() override
     {
+        WexoDeviceList *l = GetMyDeviceList();
+        l->DeviceHead = l->DeviceTail = nullptr;
+        l->DeviceCount = 0;
         for (CoreDevice *d : devs_)
             CoreFree(d);
         {
@@ -89,6 +92,21 @@ protected:
         EXPECT_EQ(SDGetHbaDeviceDriverProperty(d->DeviceHandle, &d->DeviceDriverProperty), 0u);
         SDGetBeaconControl(d->DeviceHandle, &d->DeviceBeaconState);
         return d;
+    }
+
+    // Appends a record to the command-line device list; TearDown empties
+    // the list again.
+    static void list_dev(CoreDevice *d)
+    {
+        WexoDeviceList *l = GetMyDeviceList();
+        d->Next = nullptr;
+        d->Prev = l->DeviceTail;
+        if (l->DeviceTail != nullptr)
+            l->DeviceTail->Next = d;
+        else
+            l->DeviceHead = d;
+        l->DeviceTail = d;
+        l->DeviceCount++;
     }
 
     // A device record that no driver knows: chip kind from its PCI id.

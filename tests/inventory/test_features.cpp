@@ -1,6 +1,5 @@
 // Feature and speed support, the SFP check, the driver feature lists and
 // the per-target setting list.
-#include "hooks.h"
 #include "inv_fixture.h"
 
 namespace {
@@ -113,11 +112,10 @@ protected:
     {
         InvTest::SetUp();
         dev_ = open_dev(P8G);
-        inv_hooks().by_number = [this](uint32_t i) { return i == dev_->DeviceInstance ? dev_ : nullptr; };
+        list_dev(dev_);
     }
     void TearDown() override
     {
-        inv_hooks().by_number = nullptr;
         FreeGetFeatureResultList();
         FreeSetFeatureResultList();
         InvTest::TearDown();

@@ -1,32 +1,21 @@
 // Virtual port names, parameters, lookup, creation and deletion.
 #include <set>
 
-#include "hooks.h"
 #include "inv_fixture.h"
 
 namespace {
 
-// An adapter list that holds the given port names.
+// Port names already in the adapter list; emptied again at the end.
 struct TakenNames {
-    std::vector<std::array<uint8_t, 8>> names;
-    CoreAdapter entry = {};
-    void install()
-    {
-        inv_hooks().adapter_by_wwpn = [this](const uint8_t *w) -> CoreAdapter * {
-            for (const auto &n : names)
-                if (w != nullptr && memcmp(n.data(), w, 8) == 0)
-                    return &entry;
-            return nullptr;
-        };
-    }
     void add(const uint8_t *base, uint8_t second)
     {
-        std::array<uint8_t, 8> n;
-        memcpy(n.data(), base, 8);
-        n[1] = second;
-        names.push_back(n);
+        CoreAdapter *e = CreateNewAdapter();
+        ASSERT_NE(e, nullptr);
+        memcpy(e->WWPN, base, 8);
+        e->WWPN[1] = second;
+        ASSERT_EQ(AddAdapterToAdapterList(e), 0u);
     }
-    ~TakenNames() { inv_hooks().adapter_by_wwpn = nullptr; }
+    ~TakenNames() { RemoveAllAdaptersFromAdapterList(); }
 };
 
 const uint8_t kBase[8] = {0x21, 0x00, 0x00, 0x0a, 0xf5, 0xc1, 0x08, 0x01};
@@ -64,7 +53,6 @@ TEST(VportNames, SequentialRunSkipsNamesInUse)
     TakenNames taken;
     taken.add(kBase, 0x04);
     taken.add(kBase, 0x05);
-    taken.install();
     ASSERT_EQ(populateVPortWWNArray(kBase, 2, 63, 0), 0u);
     EXPECT_EQ(GetVPortWWNArray()[0], 0x06u);
     EXPECT_EQ(GetVPortWWNArray()[1], 0x07u);
@@ -92,7 +80,6 @@ TEST(VportNames, NoFreeNameFailsInsteadOfLooping)
     for (int b = 0; b < 256; b++)
         if (b != 0x42)
             taken.add(kBase, (uint8_t)b);
-    taken.install();
     ASSERT_EQ(populateVPortWWNArray(kBase, 1, 63, 1), 0u);
     EXPECT_EQ(GetVPortWWNArray()[0], 0x42u);
     taken.add(kBase, 0x42);
@@ -173,8 +160,7 @@ TEST_F(VportParams, GeneratedNames)
     {
         TakenNames taken;
         taken.add(kBase, 0x10);
-        taken.install();
-        EXPECT_EQ(GenerateVPortWWN(d, out, 0), 293u);
+            EXPECT_EQ(GenerateVPortWWN(d, out, 0), 293u);
     }
     CoreFree(d);
 }
@@ -207,11 +193,10 @@ protected:
     {
         InvTest::SetUp();
         phys_ = open_dev(P8G);
-        inv_hooks().by_number = [this](uint32_t i) { return i == phys_->DeviceInstance ? phys_ : nullptr; };
+        list_dev(phys_);
     }
     void TearDown() override
     {
-        inv_hooks().by_number = nullptr;
         FreeUserVportOptions();
         InvTest::TearDown();
     }

@@ -1,0 +1,113 @@
+// Internal header of the provider: the tree lock, the trace lines and the
+// daemon's own builds of the management library's adapter tests.
+#pragma once
+
+#include <pthread.h>
+#include <cstddef>
+#include <cstdint>
+
+#include "KrbnFcLog.h"
+#include "KrbnFcProvider.h"
+
+#define PRVDR_ENTER() LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Enter %s", __func__, __LINE__, __func__)
+#define PRVDR_EXIT() LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Exit %s", __func__, __LINE__, __func__)
+
+// The library frees and rebuilds its adapter tree on load, refresh and
+// unload; every other provider call reads it. One reader/writer lock keeps
+// the two apart: exclusive for the rebuilds, shared for the readers. A
+// thread that already holds the lock (either way) passes through the
+// guards again, so provider functions may call one another.
+class KrbnFcTreeLock {
+public:
+    static KrbnFcTreeLock &instance();
+
+    void lockShared();
+    void lockExclusive();
+    void unlock();
+
+    // How this thread holds the lock now: 0 not, 1 shared, 2 exclusive.
+    static int heldByThisThread();
+
+    KrbnFcTreeLock(const KrbnFcTreeLock &) = delete;
+    KrbnFcTreeLock &operator=(const KrbnFcTreeLock &) = delete;
+
+private:
+    KrbnFcTreeLock();
+    pthread_rwlock_t m_lock;
+};
+
+// Shared hold for the length of a scope: every reader of library records.
+class KrbnFcTreeReadGuard {
+public:
+    KrbnFcTreeReadGuard() { KrbnFcTreeLock::instance().lockShared(); }
+    ~KrbnFcTreeReadGuard() { KrbnFcTreeLock::instance().unlock(); }
+    KrbnFcTreeReadGuard(const KrbnFcTreeReadGuard &) = delete;
+    KrbnFcTreeReadGuard &operator=(const KrbnFcTreeReadGuard &) = delete;
+};
+
+// Exclusive hold for the length of a scope: load, refresh and unload.
+class KrbnFcTreeWriteGuard {
+public:
+    KrbnFcTreeWriteGuard() { KrbnFcTreeLock::instance().lockExclusive(); }
+    ~KrbnFcTreeWriteGuard() { KrbnFcTreeLock::instance().unlock(); }
+    KrbnFcTreeWriteGuard(const KrbnFcTreeWriteGuard &) = delete;
+    KrbnFcTreeWriteGuard &operator=(const KrbnFcTreeWriteGuard &) = delete;
+};
+
+// Congestion formatters with the PLWT feature query handed in (the
+// library's ZELTA_IsPLWTFeatureEnabled in the daemon).
+typedef ZeltaStatus (*PrvdrPlwtQuery)(ZeltaDevice *device, uint8_t *enabled);
+KRBN_FC_PRVDR_STATUS PrvdrFormatPortPLWT(const ZeltaDevice *device, PrvdrPlwtQuery query, TSSR_ZELTA_PLWT_TEXTS *texts);
+KRBN_FC_PRVDR_STATUS PrvdrFormatTargetPLWT(const ZeltaDevice *device, const ZeltaTarget *target, PrvdrPlwtQuery query,
+                                           TSSR_ZELTA_TARGET_PLWT_STATE *state);
+
+// The daemon's builds of the library's adapter tests and utilities. They
+// carry the library's names, so they live apart from the library's own
+// exports; each side calls its own.
+namespace krbn_prvdr {
+
+uint32_t GetKZPType(const ZeltaDevice *dev);
+uint32_t CoreCalcLunSize(uint64_t blocks, uint32_t blockSize);
+uint8_t CoreGetSanCongMgmtFabricConnectionMode(const ZeltaDevice *dev);
+uint32_t CoreIsDriverWithSanCongMgmtSupport(const ZeltaDevice *dev);
+uint32_t CoreIsDriverWithSanCongMgmtV2Support(const ZeltaDevice *dev);
+uint32_t CoreIsPomet(const ZeltaDevice *dev);
+uint32_t CoreIsBrandol(const ZeltaDevice *dev);
+uint32_t CoreIsFenok(const ZeltaDevice *dev);
+uint32_t CoreIsTulp(const ZeltaDevice *dev);
+uint32_t GetKZPModelName(uint16_t deviceId, char *text, size_t size);
+uint32_t isBrandolHBA(const ZeltaDevice *dev);
+uint32_t isFenokHBA(const ZeltaDevice *dev);
+uint32_t isBrandol32GHBA(const ZeltaDevice *dev);
+uint32_t isFenok32GHBA(const ZeltaDevice *dev);
+uint32_t isTulpHBA(const ZeltaDevice *dev);
+uint32_t isMezzHBA(const ZeltaDevice *dev);
+uint32_t isMezz16GHBA(const ZeltaDevice *dev);
+uint32_t isMezz32GHBA(const ZeltaDevice *dev);
+uint32_t isEServerBladeCenterHBA(const ZeltaDevice *dev);
+uint32_t is16GN4FCOnlyHBA(const ZeltaDevice *dev);
+uint32_t isPilbetHBA(const ZeltaDevice *dev);
+uint32_t isMordaleHBA(const ZeltaDevice *dev);
+uint32_t isOlvenarHBA(const ZeltaDevice *dev);
+uint32_t isStorvanAdapter(const ZeltaDevice *dev);
+uint32_t isVEMTAR4GAdapter(const ZeltaDevice *dev);
+uint32_t isStrandvelAdapter(const ZeltaDevice *dev);
+uint32_t isFCoECNA(const ZeltaDevice *dev);
+uint32_t isWandrelHBA(const ZeltaDevice *dev);
+uint32_t isV9MHBA(const ZeltaDevice *dev);
+uint32_t isFCOeHBA(const ZeltaDevice *dev);
+uint32_t isPCIExpressHBA(const ZeltaDevice *dev);
+uint32_t isBrocadeFeatureUnSupportedAdapters(const ZeltaDevice *dev);
+uint32_t isCNAWithLROptionEnable(const ZeltaDevice *dev);
+bool isDriverWithSupportedSpeed(const ZeltaDevice *dev);
+bool isFirmwareWithFECSupport(const char *version);
+uint32_t WWNatoi(const char *text, uint8_t *wwn, char *message, size_t size);
+
+// Answers 0 when the port supports the feature, 0xFFFFFFFF when not.
+uint32_t CheckFeatureSupport(const ZeltaDevice *dev, uint8_t feature);
+int32_t GetPCISpeedString(uint16_t speed, char *text);
+int32_t GetPCIWidthString(uint16_t width, char *text);
+uint32_t GetSupportedDataRateSetting(const ZeltaDevice *dev, uint32_t setting);
+uint32_t isFcodeVersion(const char *version);
+
+} // namespace krbn_prvdr

@@ -1,0 +1,55 @@
+// Interposes the access library requests of sd_fake.h: the test program
+// exports these, so the management library calls them first.
+#include "sd_fake.h"
+
+#include <dlfcn.h>
+
+SdFake &sd_fake()
+{
+    static SdFake f;
+    return f;
+}
+
+void sd_fake_reset() { sd_fake() = SdFake(); }
+
+template <typename Fn>
+static Fn next(const char *name)
+{
+    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" SDStatus SDSendCTPassThru(uint32_t handle, const void *req, uint32_t req_len, void *resp, uint32_t resp_len)
+{
+    if (sd_fake().ct)
+        return sd_fake().ct(static_cast<const uint8_t *>(req), req_len, static_cast<uint8_t *>(resp), resp_len);
+    auto real = next<SDStatus (*)(uint32_t, const void *, uint32_t, void *, uint32_t)>("SDSendCTPassThru");
+    return real(handle, req, req_len, resp, resp_len);
+}
+
+extern "C" SDStatus SDSendElsPassThru(uint32_t handle, uint32_t unused, const FcAddress *dest, const void *data,
+                                      uint32_t len, void *resp, uint32_t *resp_len, uint32_t code)
+{
+    if (sd_fake().els)
+        return sd_fake().els(dest, static_cast<const uint8_t *>(data), len, static_cast<uint8_t *>(resp), resp_len,
+                             (uint8_t)code);
+    auto real = next<SDStatus (*)(uint32_t, uint32_t, const FcAddress *, const void *, uint32_t, void *, uint32_t *,
+                                  uint32_t)>("SDSendElsPassThru");
+    return real(handle, unused, dest, data, len, resp, resp_len, code);
+}
+
+extern "C" SDStatus SDGetOptionRomOffset(uint32_t handle, uint32_t unused, void *buf, uint32_t offset, uint32_t size)
+{
+    if (sd_fake().rom_read)
+        return sd_fake().rom_read(static_cast<uint8_t *>(buf), offset, size);
+    auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDGetOptionRomOffset");
+    return real(handle, unused, buf, offset, size);
+}
+
+extern "C" SDStatus SDUpdateOptionRomOffset(uint32_t handle, uint32_t unused, const void *buf, uint32_t offset,
+                                            uint32_t size)
+{
+    if (sd_fake().rom_write)
+        return sd_fake().rom_write(static_cast<const uint8_t *>(buf), offset, size);
+    auto real = next<SDStatus (*)(uint32_t, uint32_t, const void *, uint32_t, uint32_t)>("SDUpdateOptionRomOffset");
+    return real(handle, unused, buf, offset, size);
+}

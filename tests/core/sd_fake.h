@@ -1,0 +1,21 @@
+// Stand-ins for access library requests that the simulated driver does
+// not carry yet (CT and ELS pass-through, option-ROM regions). A test sets
+// a hook; without one each call goes on to the access library.
+#pragma once
+
+#include <functional>
+
+#include "core.h"
+
+struct SdFake {
+    std::function<SDStatus(const uint8_t *req, uint32_t req_len, uint8_t *resp, uint32_t resp_len)> ct;
+    std::function<SDStatus(const FcAddress *dest, const uint8_t *data, uint32_t len, uint8_t *resp, uint32_t *resp_len,
+                           uint8_t code)>
+        els;
+    std::function<SDStatus(uint8_t *buf, uint32_t offset, uint32_t size)> rom_read;
+    std::function<SDStatus(const uint8_t *buf, uint32_t offset, uint32_t size)> rom_write;
+};
+
+// The hooks of the running test; cleared by sd_fake_reset().
+SdFake &sd_fake();
+void sd_fake_reset();

@@ -1,0 +1,179 @@
+// The installation directory, the preference file and the small file and
+// checksum helpers.
+#include "test_util.h"
+
+namespace {
+
+void write_file(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+
+class Prefs : public testing::Test {
+  protected:
+    ScratchDir dir;
+    void SetUp() override
+    {
+        setenv("FCM_ROOT", dir.path().c_str(), 1);
+        WEXOSetInstallationDir((dir.path() + "/").c_str(), 0);
+        WEXOSetReferenceFile();
+    }
+    void TearDown() override { unsetenv("FCM_ROOT"); }
+};
+
+TEST_F(Prefs, KeyValues)
+{
+    write_file(dir.file("vgcli.properties"), "node.a=\nnode.b=node.c\nnode.d=42\n");
+    EXPECT_EQ(0, WEXOPreferenceGetKeyValue("node.a", 0));
+    EXPECT_EQ(0, WEXOPreferenceGetKeyValue("node.c", 0)); // the token after it: none
+    EXPECT_EQ(42, WEXOPreferenceGetKeyValue("node.d", 0));
+    EXPECT_EQ(0, WEXOPreferenceGetKeyValue("node.none", 0));
+    EXPECT_EQ(CORE_FAIL, WEXOPreferenceSetKeyValue("node.d", 1)); // opens nothing
+    FILE *f = fopen(dir.file("vgcli.properties").c_str(), "r");
+    char out[256] = "x";
+    EXPECT_EQ(0u, WEXOPrefGetProperty(f, "node.a", out));
+    EXPECT_STREQ("x", out);
+    EXPECT_EQ(0u, WEXOPrefGetProperty(f, "node.d", out));
+    EXPECT_STREQ("42", out);
+    EXPECT_EQ(CORE_FAIL, WEXOPrefGetProperty(f, "zz", out));
+    fclose(f);
+    EXPECT_EQ(1u, WEXOPrefGetProperty(nullptr, "zz", out));
+}
+
+TEST_F(Prefs, SetPropertyOverwriteRules)
+{
+    std::string p = dir.file("x.properties");
+    write_file(p, "keep=5\nbare\nother=1");
+    EXPECT_EQ(0u, WEXOPrefSetProperty(p.c_str(), "keep", "9", 0));
+    EXPECT_EQ(0u, WEXOPrefSetProperty(p.c_str(), "bare", "9", 0));
+    EXPECT_EQ(0u, WEXOPrefSetProperty(p.c_str(), "new", "7", 1));
+    EXPECT_EQ("keep=5\nbare=\nother=1\nnew=7\n", read_file(p));
+    EXPECT_EQ(0u, WEXOPrefSetProperty(p.c_str(), "keep", "6", 1));
+    EXPECT_EQ("keep=6\nbare=\nother=1\nnew=7\n", read_file(p));
+    EXPECT_EQ(3u, WEXOPrefSetProperty(p.c_str(), "keep", "a\nb", 1));
+    EXPECT_EQ(1u, WEXOPrefSetProperty(dir.file("no/such/dir").c_str(), "k", "v", 1));
+}
+
+TEST_F(Prefs, ApplicationPathFoundInTmpOnly)
+{
+    std::filesystem::create_directories(dir.file("tmp"));
+    write_file(dir.file("tmp/adapters_adapter_provider.properties"), "");
+    WEXOSetInstallationDir("/nowhere", 0);
+    EXPECT_EQ(0u, CheckApplicationPath());
+    char d[260];
+    WEXOGetInstallationDir(d, sizeof(d));
+    EXPECT_STREQ("/nowhere", d);
+    std::filesystem::remove(dir.file("tmp/adapters_adapter_provider.properties"));
+    EXPECT_EQ(270u, CheckApplicationPath());
+    WEXOGetInstallationDir(d, sizeof(d));
+    EXPECT_EQ(dir.path() + "/opt/Pellhaven/LumoraCLI", d);
+}
+
+TEST_F(Prefs, SetAppPathNamesTheFiles)
+{
+    std::filesystem::create_directories(dir.file("inst/data"));
+    write_file(dir.file("inst/data/adapters_adapter_provider.properties"), "");
+    EXPECT_EQ(0u, SetAppPath(dir.file("inst").c_str()));
+    EXPECT_EQ(dir.file("inst/vgcli.properties"), WEXOGetConfigFileName());
+    EXPECT_EQ(dir.file("inst/menu.properties"), GetMenuConfigFileName());
+    EXPECT_EQ(dir.file("inst/agent.properties"), WEXOGetAliasFileName());
+    EXPECT_EQ(dir.file("etc/agent.properties"), WEXOGetGlobalAliasFileName());
+}
+
+TEST_F(Prefs, MenuFileTakesSixtyRecords)
+{
+    std::string p = dir.file("menu.properties");
+    std::string text = "# comment\n; other\n   \n";
+    for (int i = 0; i < 70; i++)
+        text += "opt" + std::to_string(i) + "=1=" + std::to_string(i) + "\n";
+    write_file(p, text);
+    EXPECT_EQ(61u, BuildAndParseMenuConfigFile(p.c_str()));
+    EXPECT_STREQ("opt59", ParserConfig[59].Name);
+    EXPECT_EQ(59, ParserConfig[59].UserValue);
+    EXPECT_EQ(7, GetCommandLineOptionStatus("OPT7", 61));
+    EXPECT_EQ(-1, GetCommandLineOptionStatus("opt0", 61)); // record 0 is not searched
+    EXPECT_EQ(CORE_FAIL, BuildAndParseMenuConfigFile(dir.file("none").c_str()));
+}
+
+TEST_F(Prefs, AbortKey)
+{
+    struct Case {
+        const char *line;
+        uint32_t want;
+    } cases[] = {{"node.app.diag.ascii.abortkey=q\n", 113}, {"node.app.diag.ascii.abortkey=cr\n", 10},
+                 {"other=1\n", 10}};
+    for (const Case &c : cases) {
+        write_file(dir.file("vgcli.properties"), c.line);
+        EXPECT_EQ(c.want, GetAsciiAbortConfigKey(nullptr)) << c.line;
+    }
+    std::filesystem::remove(dir.file("vgcli.properties"));
+    EXPECT_EQ(10u, GetAsciiAbortConfigKey(nullptr));
+}
+
+TEST(Files, Checksums)
+{
+    uint8_t b[32];
+    for (int i = 0; i < 32; i++)
+        b[i] = (uint8_t)(i * 13 + 1);
+    ComputeChecksum32(b, 32, 8, 1);
+    EXPECT_EQ(0u, VerifyChecksum32(b, 32, 8));
+    b[3] ^= 0x40;
+    EXPECT_NE(0u, VerifyChecksum32(b, 32, 8));
+    uint16_t c = ComputeChecksum16(b, 32, 4, 1);
+    uint16_t sum = 0;
+    for (int i = 0; i < 32; i += 2)
+        sum = (uint16_t)(sum + (b[i] | b[i + 1] << 8));
+    EXPECT_EQ(0, sum);
+    EXPECT_EQ(c, (uint16_t)(b[4] | b[5] << 8));
+    EXPECT_EQ(0u, ComputeChecksum32(b, 8, 6, 1)); // word past the end: refused
+}
+
+std::string convert(uint32_t (*fn)(FILE *, FILE *, uint32_t), const std::string &in, uint32_t all)
+{
+    FILE *i = tmpfile(), *o = tmpfile();
+    fwrite(in.data(), 1, in.size(), i);
+    rewind(i);
+    EXPECT_EQ(0u, fn(i, o, all));
+    rewind(o);
+    std::string out;
+    int ch;
+    while ((ch = fgetc(o)) != EOF)
+        out += (char)ch;
+    fclose(i);
+    fclose(o);
+    return out;
+}
+
+TEST(Files, LineEndConversions)
+{
+    EXPECT_EQ("a\r\nb\nc", convert(ConvertDosFileToUnixFile, "a\r\r\nb\r\nc\r", 0));
+    EXPECT_EQ("a\rb\n", convert(ConvertDosFileToUnixFile, "a\rb\n", 0));
+    EXPECT_EQ("ab\n", convert(ConvertDosFileToUnixFile, "a\rb\r\n", 1));
+    EXPECT_EQ("a\r\nb\r\n", convert(ConvertUnixFileToDosFile, "a\nb\r\n", 0));
+    EXPECT_EQ("a\r\nb\r\r\n", convert(ConvertUnixFileToDosFile, "a\nb\r\n", 1));
+}
+
+TEST(Files, SmallHelpers)
+{
+    char ext[64];
+    EXPECT_STREQ("tgz", GetFileExtension("driver.v1.tgz", ext));
+    EXPECT_EQ(nullptr, GetFileExtension("noext", ext));
+    EXPECT_STREQ("", ext);
+    char name[32] = "image.bin";
+    EXPECT_EQ(0u, GetFileNameNoExtension(name, sizeof(name)));
+    EXPECT_STREQ("image", name);
+    EXPECT_EQ(0u, CheckFileExtension("BIN", "bin"));
+    EXPECT_EQ(140u, CheckFileExtension("bin", "prm"));
+    ScratchDir dir;
+    EXPECT_EQ(0u, saveBufferToFile("abc", 3, dir.file("f").c_str()));
+    uint32_t size = 0;
+    EXPECT_EQ(0u, getFileSize(dir.file("f").c_str(), &size));
+    EXPECT_EQ(3u, size);
+    EXPECT_EQ(1u, getFileSize(dir.file("none").c_str(), &size));
+    EXPECT_EQ(1u, IsFileExist(dir.file("f").c_str()));
+    EXPECT_EQ(0u, IsFileExist(dir.path().c_str()));
+    EXPECT_EQ(1u, isDirExists(dir.path().c_str()));
+    EXPECT_EQ(1u, WriteBufferToFile(dir.file("no/f").c_str(), "w", "a", 1));
+    const uint8_t bin[3] = {1, 0, 2};
+    EXPECT_EQ(1u, IsBinary(bin, 3));
+    EXPECT_EQ(0u, IsBinary(bin, 1));
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// Agent properties streams, the entry editor and the merge.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "test_util.h"
+
+namespace {
+
+void write_file(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(Properties, GetTakesThePieceAfterTheKey)
+{
+    ScratchDir dir;
+    write_file(dir.file("p"), "alpha=1\nbeta=two\nnode.x=\nalpha2=beta\n");
+    FILE *f = fopen(dir.file("p").c_str(), "r");
+    ASSERT_NE(nullptr, f);
+    EXPECT_STREQ("1", PrefGetProperty(f, "alpha"));
+    EXPECT_STREQ("two", PrefGetProperty(f, "beta"));
+    EXPECT_EQ(nullptr, PrefGetProperty(f, "node.x")); // key is the last piece
+    // A value text is found as a piece too: the search stops at its line.
+    EXPECT_EQ(nullptr, PrefGetProperty(f, "two"));
+    EXPECT_EQ(nullptr, PrefGetProperty(f, "missing"));
+    fclose(f);
+    EXPECT_EQ(nullptr, PrefGetProperty(nullptr, "alpha"));
+    EXPECT_EQ(CORE_FAIL, PrefSetProperty(nullptr, "alpha", "1"));
+}
+
+TEST(Properties, SetRewritesAndAppends)
+{
+    ScratchDir dir;
+    std::string p = dir.file("p");
+    write_file(p, "alpha=longvalue\n# note\nbeta=2\n");
+    FILE *f = fopen(p.c_str(), "r+");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(0u, PrefSetProperty(f, "alpha", "s"));
+    EXPECT_EQ(0u, PrefSetProperty(f, "gamma", "3"));
+    EXPECT_STREQ("3", PrefGetProperty(f, "gamma")); // the stream sees the new file
+    EXPECT_EQ(0u, PrefClosePreferenceFile(f));
+    EXPECT_EQ("alpha=s\n# note\nbeta=2\ngamma=3\n", read_file(p));
+}
+
+TEST(Properties, SetRefusesLineBreaksAndEquals)
+{
+    ScratchDir dir;
+    std::string p = dir.file("p");
+    write_file(p, "alpha=1\n");
+    FILE *f = fopen(p.c_str(), "r+");
+    for (const char *v : {"a\nb=c", "a\rb", "x=y"})
+        EXPECT_EQ(CORE_FAIL, PrefSetProperty(f, "alpha", v)) << v;
+    EXPECT_EQ(CORE_FAIL, PrefSetProperty(f, "bad\nkey", "1"));
+    fclose(f);
+    EXPECT_EQ("alpha=1\n", read_file(p));
+}
+
+TEST(Properties, FailedWriteLeavesTheOldFileWhole)
+{
+    ScratchDir dir;
+    std::string p = dir.file("p");
+    std::string old = "alpha=1\nbeta=2\n";
+    write_file(p, old);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // No file may grow beyond 8 bytes: the rewrite cannot be written.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl = {8, 8};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        FILE *f = fopen(p.c_str(), "r+");
+        uint32_t a = PrefSetProperty(f, "alpha", "a-much-longer-value");
+        uint32_t b = WEXOPrefSetProperty(p.c_str(), "beta", "another-long-value", 1);
+        _exit(a == CORE_FAIL && b == 3 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(old, read_file(p));
+    // No temporary file is left behind.
+    size_t n = 0;
+    for (auto &e : std::filesystem::directory_iterator(dir.path()))
+        n += e.path().filename().string().rfind("p", 0) == 0;
+    EXPECT_EQ(1u, n);
+}
+
+TEST(Properties, EntryEditor)
+{
+    ScratchDir dir;
+    std::string p = dir.file("agent.properties");
+    write_file(p, "# head\nhost.a.hba.alias=one\nbroken line\nnode.b=2\n");
+    FILE *f = fopen(p.c_str(), "r");
+    EXPECT_EQ(0u, core_properties_edit(f, p.c_str(), "node.b=3\n"));
+    fclose(f);
+    EXPECT_EQ("host.a.hba.alias=one\nnode.b=3\n", read_file(p));
+    f = fopen(p.c_str(), "r");
+    EXPECT_EQ(0u, core_properties_edit(f, p.c_str(), "host.a.hba.alias="));
+    fclose(f);
+    EXPECT_EQ("node.b=3\n", read_file(p));
+    f = fopen(p.c_str(), "r");
+    EXPECT_EQ(CORE_FAIL, core_properties_edit(f, p.c_str(), "node.b=x=y"));
+    fclose(f);
+    EXPECT_EQ("node.b=3\n", read_file(p));
+    // The exported editor opens nothing in this system.
+    EXPECT_EQ(CORE_FAIL, CoreSetStringIntoPropertiesFile("node.b=4", nullptr));
+    char out[256] = "untouched";
+    EXPECT_EQ(CORE_FAIL, CoreGetStringValueFromPropertiesFile("node.b", out));
+    EXPECT_STREQ("untouched", out);
+}
+
+TEST(Properties, AliasEntryNamesItsAdapter)
+{
+    CoreDevice *d = make_device(5);
+    d->DevicePortProperty.WWPN[0] = 0xab;
+    capture([&] { AddDeviceToDeviceList(d); });
+    const char *entry = "adapter.wwpn.ab:11:12:13:14:15:16:05.name=x";
+    EXPECT_EQ(5u, GetAdapterNumberFromWWPNString(entry));
+    EXPECT_EQ(CORE_FAIL, GetAdapterNumberFromWWNNString(entry));
+    EXPECT_EQ(CORE_FAIL, GetAdapterNumberFromWWPNString("short.name=x"));
+    capture([] { RemoveAllDevicesFromDeviceList(); });
+}
+
+class Merge : public testing::Test {
+  protected:
+    ScratchDir dir;
+    void SetUp() override
+    {
+        setenv("FCM_ROOT", dir.path().c_str(), 1);
+        std::filesystem::create_directories(dir.file("etc"));
+    }
+    void TearDown() override { unsetenv("FCM_ROOT"); }
+};
+
+TEST_F(Merge, OlderCopyWinsAndNewKeysStay)
+{
+    write_file(dir.file("etc/agent.properties"), "node.a=new\nnode.ab=5\nnode.c = 7\nnode.x=1\n");
+    write_file(dir.file("etc/agent.properties.orig"), "node.a=old\nnode.c=9\nnode.xy=2\n");
+    EXPECT_EQ(0u, MergePropertiesFiles());
+    EXPECT_EQ("node.a=old\nnode.c=9\nnode.xy=2\nnode.ab=5\nnode.x=1\n", read_file(dir.file("etc/agent.properties")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("etc/agent.properties.orig")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("etc/agent.properties.temp")));
+}
+
+TEST_F(Merge, FailuresKeepBothFiles)
+{
+    EXPECT_EQ(CORE_FAIL, MergePropertiesFiles());
+    write_file(dir.file("etc/agent.properties"), "node.a=new\n");
+    EXPECT_EQ(CORE_FAIL, MergePropertiesFiles());
+    write_file(dir.file("etc/agent.properties.orig"), "node.b=old\n");
+    std::filesystem::create_directories(dir.file("etc/agent.properties.temp"));
+    EXPECT_EQ(CORE_FAIL, MergePropertiesFiles());
+    EXPECT_EQ("node.a=new\n", read_file(dir.file("etc/agent.properties")));
+    EXPECT_EQ("node.b=old\n", read_file(dir.file("etc/agent.properties.orig")));
+}
+
+} // namespace
