@@ -1,7 +1,8 @@
 // Pass-through answers of the simulated driver: 32 CT and ELS frames to a
 // small fabric described by the port's "fabric" key, 48 RNID, 49 and 53 the
 // port's RNID management information. The answers are canned: per CT
-// command code, per ELS command and destination.
+// command code, per ELS command and destination, optionally per request
+// payload.
 #include "fc_callbacks.h"
 
 #include "json_values.h"
@@ -12,12 +13,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace xovsim {
 namespace {
 
 constexpr size_t kCtHeader = 16;
+constexpr size_t kElsCommandWord = 4;
 constexpr uint8_t kLsRjt = 0x01, kLsAcc = 0x02;
 constexpr uint16_t kCtReject = 0x8001, kCtAccept = 0x8002;
 constexpr uint8_t kCommandNotSupported = 0x0B;
@@ -62,6 +65,16 @@ bool name_matches(const json &rule, const char *key, const uint8_t *name)
     return memcmp(want, name, 8) == 0;
 }
 
+// A rule with "request" matches only requests whose payload (from the
+// given offset) starts with those bytes.
+bool request_matches(const json &rule, const std::vector<uint8_t> &req, size_t from)
+{
+    if (!rule.contains("request"))
+        return true;
+    std::vector<uint8_t> want = hex_of(rule, "request");
+    return req.size() >= from + want.size() && std::equal(want.begin(), want.end(), req.begin() + (long)from);
+}
+
 // Copies the answer into the data area, as far as the room reaches, and
 // reports its length.
 uint32_t respond(XovPassthruReq *r, const std::vector<uint8_t> &answer)
@@ -77,8 +90,9 @@ uint32_t respond(XovPassthruReq *r, const std::vector<uint8_t> &answer)
     return kStatusOk;
 }
 
-// CT: the first rule with the request's GS type and command code answers
-// with an accept and its payload, or a reject; others are not supported.
+// CT: the first rule with the request's GS type, command code and (when
+// given) payload answers with an accept and its payload, or a reject;
+// others are not supported.
 uint32_t ct(const json &fabric, XovPassthruReq *r)
 {
     if (r->req_len < kCtHeader)
@@ -92,7 +106,8 @@ uint32_t ct(const json &fabric, XovPassthruReq *r)
     uint8_t reason[3] = {kCommandNotSupported, 0, 0};
     std::vector<uint8_t> payload;
     for (const auto &rule : list_of(fabric, "ct")) {
-        if (get_num<uint8_t>(rule, "gs_type", 0) != gs_type || get_num<uint16_t>(rule, "command", 0) != command)
+        if (get_num<uint8_t>(rule, "gs_type", 0) != gs_type || get_num<uint16_t>(rule, "command", 0) != command ||
+            !request_matches(rule, req, kCtHeader))
             continue;
         if (rule.contains("reject")) {
             reject_bytes(rule, reason);
@@ -128,8 +143,9 @@ bool els_destination_matches(const json &rule, const XovElsHeader &h)
 }
 
 // ELS: the request length counts the destination header; the payload
-// starts with the command word. The first rule for the command and the
-// destination answers LS_ACC (its payload, or the echoed data) or LS_RJT.
+// starts with the command word. The first rule for the command, the
+// destination and (when given) the data after the command word answers
+// LS_ACC (its payload, or the echoed data) or LS_RJT.
 uint32_t els(const json &fabric, XovPassthruReq *r)
 {
     if (r->req_len < XOV_ELS_HDR + 4)
@@ -138,7 +154,8 @@ uint32_t els(const json &fabric, XovPassthruReq *r)
     uint8_t command = req[0];
     std::vector<uint8_t> answer = {kLsRjt, 0, 0, 0, 0, kCommandNotSupported, 0, 0};
     for (const auto &rule : list_of(fabric, "els")) {
-        if (get_num<uint8_t>(rule, "command", 0) != command || !els_destination_matches(rule, r->els))
+        if (get_num<uint8_t>(rule, "command", 0) != command || !els_destination_matches(rule, r->els) ||
+            !request_matches(rule, req, kElsCommandWord))
             continue;
         if (rule.contains("reject")) {
             reject_bytes(rule, &answer[5]);

@@ -1,6 +1,7 @@
-// Stand-ins for access library requests that the simulated driver does
-// not carry yet (CT and ELS pass-through, option-ROM regions). A test sets
-// a hook; without one each call goes on to the access library.
+// Stand-ins for access library requests: CT and ELS answers the simulated
+// fabric cannot give (driver statuses, failures of single requests) and
+// the option-ROM regions. A test sets a hook; without one each call goes
+// on to the access library.
 #pragma once
 
 #include <functional>
