@@ -216,11 +216,9 @@ XOV_EXPORT SDStatus SDGetCnaPortData(uint32_t handle, uint32_t, uint32_t op, voi
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): driver does not support CNA.");
         return SD_ERR_INVALID_REQUEST;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     if (!is_converged(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): not FCoE CNA.");
         return SD_ERR_NOT_SUPPORTED;
@@ -311,11 +309,9 @@ XOV_EXPORT SDStatus SDCorvoMgt(uint32_t handle, uint16_t op, SDCorvoRequest *req
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid data buffer size=.");
         return SD_ERR_INVALID_PARAMETER;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     if (!is_converged(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): not FCoE CNA.");
         return SD_ERR_NOT_SUPPORTED;
@@ -362,9 +358,8 @@ bool is_a_or_tulp(const XovPdb *pdb)
 XovPdb *serdes_port(const char *fn, uint32_t handle, bool extended, SDStatus *rc)
 {
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
         *rc = SD_ERR_DEVICE_NOT_FOUND;
         return nullptr;
     }

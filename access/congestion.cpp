@@ -83,14 +83,6 @@ SDStatus invalid_parameter(const char *fn, uint32_t handle)
     return SD_ERR_INVALID_PARAMETER;
 }
 
-XovPdb *find_port(const char *fn, uint32_t handle)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-    return pdb;
-}
-
 bool in_scm_group(const XovPdb *pdb)
 {
     return pdb->hw != nullptr && zastrel::id_in(zastrel::kScmChips, pdb->hw->device_id);
@@ -178,7 +170,7 @@ XOV_EXPORT SDStatus SDGetSCMStatistics(uint32_t handle, uint32_t unused, SDScmSt
     return traced_call(fn, handle, [&]() -> SDStatus {
         if (stats == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         SDStatus ret = check_scm_v2(fn, handle, pdb);
@@ -203,7 +195,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, S
     return traced_call(fn, handle, [&]() -> SDStatus {
         if (target == nullptr || stats == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         SDStatus ret = check_scm_v2(fn, handle, pdb);
@@ -239,7 +231,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmA
     return traced_call(fn, handle, [&]() -> SDStatus {
         if (target == nullptr || stats == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (!address_type_ok(fn, handle, target))
@@ -274,7 +266,7 @@ XOV_EXPORT SDStatus SDSendSCMMgmt(uint32_t handle, uint32_t unused, SDScmCommand
     return traced_call(fn, handle, [&]() -> SDStatus {
         if (cmd == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         SDStatus ret = check_scm_v2(fn, handle, pdb);
@@ -308,7 +300,7 @@ XOV_EXPORT SDStatus SDGetAdapterLockdownState(uint32_t handle, uint32_t unused, 
     return traced_call(fn, handle, [&]() -> SDStatus {
         if (state == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (pdb->interface_type != XOV_IF_PHYSICAL) {

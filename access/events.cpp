@@ -679,11 +679,9 @@ XOV_EXPORT SDStatus SDEnableAen(uint32_t handle)
     static const char *fn = "SDEnableAen";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_INVALID_HANDLE;
-    }
     SDStatus ret = 0;
     uint32_t rc = xovfcapi_async_event_reg(pdb, 1, nullptr);
     if (rc != 0) {
@@ -699,11 +697,9 @@ XOV_EXPORT SDStatus SDDisableAen(uint32_t handle)
     static const char *fn = "SDDisableAen";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_INVALID_HANDLE;
-    }
     // The driver keeps its registration; the port is no longer polled.
     __atomic_fetch_and(&pdb->features, ~XOV_FEATURE_EVENTS, __ATOMIC_SEQ_CST);
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", 0, 16);
@@ -715,11 +711,9 @@ XOV_EXPORT SDStatus SDGetAen(uint32_t handle, void *records, uint32_t size, uint
     static const char *fn = "SDGetAen";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_INVALID_HANDLE;
-    }
     if ((__atomic_load_n(&pdb->features, __ATOMIC_SEQ_CST) & XOV_FEATURE_EVENTS) == 0) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): AENs not enabled.");
         return SD_ERR_INVALID_REQUEST;

@@ -13,12 +13,6 @@
 // emulated commands; two callers may reach one target at once.
 static std::mutex g_nvme_tgt_mutex;
 
-static SDStatus sd_exit(const char *fn, uint32_t handle, SDStatus rc)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", rc, 16);
-    return rc;
-}
-
 static XovRequest request(const char *fn, const char *rec_name, uint64_t cb, const char *fail_text)
 {
     XovRequest rq = {};
@@ -450,38 +444,38 @@ XOV_EXPORT SDStatus SDGetNVMeTargetInfo(uint32_t handle, const FcAddress *addr, 
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (addr == nullptr || info == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (!xov_is_extended_data_adapter(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
     if (addr->AddressType != SD_ADDRESS_WWPN) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Unsupported WW Address Type=", addr->AddressType, 10);
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     std::lock_guard<std::mutex> guard(g_nvme_tgt_mutex);
     XovNvmeTgt *tgt = xovfcapi_get_nvme_tgt(pdb, 2, addr->Name);
     if (tgt == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): NVMe target not found.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     XovNvmeCtrl *ctrl = xovfcapi_get_first_nvme_ctrl(pdb, tgt);
     if (ctrl == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): get first nvme ctrl failed.");
-        return sd_exit(fn, handle, SD_ERR_FAILED);
+        return xov_sd_exit(fn, handle, SD_ERR_FAILED);
     }
     if (!tgt->ctrl_info_valid) {
         uint32_t rc = xovfcapi_save_nvme_controller_info(pdb, tgt);
         if (rc != 0)
-            return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+            return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
     const uint8_t *id = tgt->work_buf;
     memcpy(&info->VendorId, id, 2);
@@ -493,7 +487,7 @@ XOV_EXPORT SDStatus SDGetNVMeTargetInfo(uint32_t handle, const FcAddress *addr, 
     info->ControllerNumber = ctrl->ctrl_num;
     memcpy(info->IdentifyData100, id + 100, 16);
     memcpy(info->SubsystemNqn, id + 768, 256);
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 #define XOV_NVME_HOST_INFO_USED 272u
@@ -516,27 +510,27 @@ XOV_EXPORT SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHost
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (info == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (!xov_is_extended_data_adapter(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
     uint8_t *buf = static_cast<uint8_t *>(calloc(1, XOV_NVME_HOST_PAYLOAD));
     if (buf == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): phost mem alloc failed.");
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     }
     uint32_t rc = xovfcapi_get_nvme_host_info(pdb, buf);
     if (rc == 0)
         memcpy(info, buf, XOV_NVME_HOST_INFO_USED);
     free(buf);
-    return sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
+    return xov_sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
 }

@@ -375,11 +375,9 @@ XOV_EXPORT SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t)
     static const char *fn = "SDReloadNvramAndInitFw";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
         return SD_ERR_NOT_SUPPORTED;

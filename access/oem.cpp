@@ -29,14 +29,6 @@ uint16_t get16(const uint8_t *p)
 void put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
 void put32(uint8_t *p, uint32_t v) { memcpy(p, &v, 4); }
 
-XovPdb *oem_port(const char *fn, uint32_t handle)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-    return pdb;
-}
-
 HBA_STATUS refuse(const char *fn, uint32_t handle, const char *text, HBA_STATUS st)
 {
     xov_trace_h(XOV_DBG_ERR, fn, handle, text);
@@ -180,7 +172,7 @@ XOV_EXPORT void RIDAV_CloseAdapter(HBA_HANDLE handle)
         xov_trace(XOV_DBG_ERR, fn, ": error in shared database setup. Exiting.");
         return;
     }
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return;
     if (xovfcapi_close_adapter(pdb) != 0)
@@ -194,7 +186,7 @@ static HBA_STATUS adapter_attributes(const char *fn, HBA_HANDLE handle, RIDAV_AD
 {
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -230,7 +222,7 @@ XOV_EXPORT HBA_STATUS RIDAV_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT
     static const char *fn = "RIDAV_GetAdapterPortAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -249,7 +241,7 @@ XOV_EXPORT HBA_STATUS RIDAV_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_U
     static const char *fn = "RIDAV_GetDiscoveredPortAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -287,7 +279,7 @@ XOV_EXPORT HBA_STATUS RIDAV_SendScsiCommand(HBA_HANDLE handle, HBA_WWN target, c
     static const char *fn = "RIDAV_SendScsiCommand";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (req == nullptr || rsp == nullptr)
@@ -370,7 +362,7 @@ static HBA_STATUS qos_on_off(const char *fn, HBA_HANDLE handle, uint8_t enable)
 {
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (!physical(pdb))
@@ -411,7 +403,7 @@ XOV_EXPORT HBA_STATUS RIDAV_QosGetConfig(HBA_HANDLE handle, HBA_UINT32 len, void
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Zero sized or NULL buffer.", HBA_STATUS_ERROR_ARG));
     if (!hqos_signature(rec))
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid Signature.", HBA_STATUS_ERROR_ARG));
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (!physical(pdb))
@@ -455,7 +447,7 @@ XOV_EXPORT HBA_STATUS RIDAV_QosSetConfig(HBA_HANDLE handle, HBA_UINT32 len, void
         if (bad || sum != 0)
             return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid Checksum.", HBA_STATUS_ERROR_ARG));
     }
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (!physical(pdb))
@@ -508,7 +500,7 @@ XovPdb *npiv_port(const char *fn, HBA_HANDLE handle, const uint8_t *rec, NpivChe
             return nullptr;
         }
     }
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr) {
         *st = HBA_STATUS_ERROR_INVALID_HANDLE;
         return nullptr;

@@ -66,14 +66,6 @@ SDStatus traced_call(const char *fn, uint32_t handle, Body body)
     return ret;
 }
 
-XovPdb *find_port(const char *fn, uint32_t handle)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-    return pdb;
-}
-
 SDStatus driver_failure(const char *fn, uint32_t handle, const char *step, uint32_t status)
 {
     xov_trace_h_num(XOV_DBG_ERR, fn, handle, step, status, 16);
@@ -170,7 +162,7 @@ XOV_EXPORT SDStatus SDGetHbaDeviceChipProperty(uint32_t handle, DeviceChipProper
 {
     static const char *fn = "SDGetHbaDeviceChipProperty";
     return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (pdb->hw == nullptr) { // an FCoE function has no hardware record of its own
@@ -237,7 +229,7 @@ XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProper
 {
     static const char *fn = "SDGetHbaDeviceNodeProperty";
     return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_INVALID_HANDLE;
         if (prop == nullptr) {
@@ -362,7 +354,7 @@ XOV_EXPORT SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused,
     static const char *fn = "SDGetHbaDevicePortProperty";
     (void)unused;
     return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_INVALID_HANDLE;
         if (prop == nullptr) {
@@ -403,7 +395,7 @@ XOV_EXPORT SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverPr
 {
     static const char *fn = "SDGetHbaDeviceDriverProperty";
     return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (prop == nullptr) {
@@ -441,7 +433,7 @@ XOV_EXPORT SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwa
 {
     static const char *fn = "SDGetHbaDeviceFirmwareProperty";
     return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (prop == nullptr) {

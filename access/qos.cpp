@@ -360,11 +360,9 @@ XOV_EXPORT SDStatus SDGetQoS(uint32_t handle, SDQosTable *table)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
         return SD_ERR_INVALID_PARAMETER;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     SDStatus rc = qos_table_port_check(fn, pdb, handle);
     if (rc != SD_OK)
         return rc;
@@ -427,11 +425,9 @@ XOV_EXPORT SDStatus SDSetQoS(uint32_t handle, SDQosTable *table)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
         return SD_ERR_INVALID_PARAMETER;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     SDStatus rc = qos_table_port_check(fn, pdb, handle);
     if (rc != SD_OK)
         return rc;
@@ -479,9 +475,8 @@ XovPdb *lun_qos_port(const char *fn, uint32_t handle, const void *arg, const cha
                      const char *kzp_text, SDStatus *rc, uint8_t *flag_to_clear)
 {
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
         *rc = SD_ERR_DEVICE_NOT_FOUND;
         return nullptr;
     }

@@ -43,14 +43,6 @@ bool xov_snia_db_open()
     return api_dbupdate_sem_id != -1 && api_shm_fildes >= 0 && api_shared_data != nullptr;
 }
 
-XovPdb *xov_snia_port(const char *fn, uint32_t handle)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-    return pdb;
-}
-
 HBA_STATUS xov_snia_failed(const char *fn, uint32_t handle, const char *text, uint32_t status, uint32_t detail)
 {
     xov_trace_h_num(XOV_DBG_ERR, fn, handle, text, status, 16);
@@ -480,7 +472,7 @@ XOV_EXPORT void xovhba_CloseAdapter(HBA_HANDLE handle)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): error in shared database setup. Exiting.");
         return;
     }
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return;
     if (xovfcapi_close_adapter(pdb) != 0)
@@ -495,7 +487,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTER
     static const char *fn = "xovhba_GetAdapterAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -530,7 +522,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UIN
     static const char *fn = "xovhba_GetAdapterPortAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -544,7 +536,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_
     static const char *fn = "xovhba_GetDiscoveredPortAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -614,7 +606,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetPortAttributesByWWN(HBA_HANDLE handle, HBA_WWN w
     static const char *fn = "xovhba_GetPortAttributesByWWN";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -635,7 +627,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetPortStatistics(HBA_HANDLE handle, HBA_UINT32, HB
     static const char *fn = "xovhba_GetPortStatistics";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (stats == nullptr)
@@ -690,7 +682,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetFC4Statistics(HBA_HANDLE handle, HBA_WWN port_ww
     static const char *fn = "xovhba_GetFC4Statistics";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (memcmp(port_wwn.wwn, pdb->wwpn, 8) != 0) {
@@ -772,7 +764,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetEventBuffer(HBA_HANDLE handle, HBA_EVENTINFO *ev
     static const char *fn = "xovhba_GetEventBuffer";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     // Checked before the queue is touched, so no event is lost to a bad call.

@@ -36,7 +36,7 @@ HBA_STATUS framed(const char *fn, HBA_HANDLE handle, Body body)
 {
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     return xov_snia_exit(fn, handle, body(pdb));
@@ -612,7 +612,7 @@ XOV_EXPORT HBA_STATUS xovfcapi_send_rls(HBA_HANDLE handle, HBA_WWN, HBA_WWN dest
                                         void *rsp, HBA_UINT32 *rsp_size)
 {
     static const char *fn = "xovfcapi_send_rls";
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return HBA_STATUS_ERROR_INVALID_HANDLE;
     if (rsp == nullptr || rsp_size == nullptr)

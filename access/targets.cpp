@@ -7,12 +7,6 @@
 
 #include "xov_internal.h"
 
-static SDStatus sd_exit(const char *fn, uint32_t handle, SDStatus rc)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", rc, 16);
-    return rc;
-}
-
 static XovRequest request(const char *fn, const char *rec_name, uint64_t cb, bool check_mapping)
 {
     XovRequest rq = {};
@@ -78,18 +72,18 @@ XOV_EXPORT SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uin
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (prop == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
     if (rec == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     }
     uint32_t rc = xovfcapi_query_discport(pdb, index, rec);
     if (!xov_status_ok78(rc)) {
         free(rec);
-        return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
     memcpy(prop->WWNN, rec, 8);
     memcpy(prop->WWPN, rec + 8, 8);
@@ -105,7 +99,7 @@ XOV_EXPORT SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uin
         prop->TargetType = kind;
     prop->LoopID = get16(rec + XOV_DISC_PORT_LOOP_ID);
     free(rec);
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 #define XOV_TGT_SCM_SIZE 256u
@@ -121,24 +115,24 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (prop == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
     if (rec == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     }
     uint32_t rc = xovfcapi_query_disctgt(pdb, index, rec);
     if (!xov_status_ok78(rc)) {
         free(rec);
-        return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
     uint16_t state = get16(rec + 22);
     if ((state & 0x3) == 0x1) {
         free(rec);
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): target not present.");
-        return sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     }
     memcpy(prop->WWNN, rec, 8);
     memcpy(prop->WWPN, rec + 8, 8);
@@ -158,7 +152,7 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
         if (scm == nullptr) {
             free(rec);
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): pscm mem alloc failed.");
-            return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+            return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
         }
         memcpy(scm, rec + 8, 8);
         uint32_t src = xovfcapi_get_target_scm(pdb, scm);
@@ -177,7 +171,7 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
         if (scm == nullptr) {
             free(rec);
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): pscmv2 mem alloc failed.");
-            return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+            return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
         }
         memcpy(scm, rec + 8, 8);
         uint32_t src = xovfcapi_get_target_scm_v2(pdb, scm);
@@ -190,7 +184,7 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
         free(scm);
     }
     free(rec);
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -409,8 +403,8 @@ XOV_EXPORT SDStatus SDSendScsiPassThru(uint32_t handle, ScsiAddress *addr, const
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    return sd_exit(fn, handle,
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+    return xov_sd_exit(fn, handle,
                    pass_thru(fn, pdb, addr, cdb, cdb_len, write_buf, write_len, read_buf, read_len, sense,
                              sense_len));
 }
@@ -424,8 +418,8 @@ XOV_EXPORT SDStatus SDSendScsiPassThruFC(uint32_t handle, FcAddress *addr, const
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    return sd_exit(fn, handle,
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+    return xov_sd_exit(fn, handle,
                    pass_thru_fc(fn, pdb, addr, cdb, cdb_len, write_buf, write_len, read_buf, read_len, sense,
                                 sense_len));
 }
@@ -587,8 +581,8 @@ static SDStatus ready_made(const char *fn, uint32_t handle, Body body)
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    return sd_exit(fn, handle, body(pdb));
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+    return xov_sd_exit(fn, handle, body(pdb));
 }
 
 XOV_EXPORT SDStatus SDSendScsiInquiryCmd(uint32_t handle, ScsiAddress *addr, void *read_buf, uint32_t read_len,

@@ -297,6 +297,12 @@ struct XovLibLock {
 
 inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle : 0; }
 
+// Entry-point helpers (entry.cpp).
+// The port of a handle; none traces "): get pdb failed.".
+XovPdb *xov_find_port(const char *fn, uint32_t handle);
+// Traces "): exiting. status=" and hands the status back.
+SDStatus xov_sd_exit(const char *fn, uint32_t handle, SDStatus rc);
+
 // ---------------------------------------------------------------------------
 // Discovered ports and targets, SCSI pass-through, NVMe targets and their
 // SCSI emulation, port summary, firmware dump, i2c, port parameters and
