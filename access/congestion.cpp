@@ -67,16 +67,6 @@ void fill_slots(SDScmStatistics *stats, const uint8_t *rec, bool target, unsigne
     }
 }
 
-template <typename Body>
-SDStatus traced_call(const char *fn, uint32_t handle, Body body)
-{
-    XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = body();
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
-    return ret;
-}
-
 SDStatus invalid_parameter(const char *fn, uint32_t handle)
 {
     xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
@@ -109,20 +99,6 @@ bool address_type_ok(const char *fn, uint32_t handle, const SDScmAddress *addr)
         return true;
     xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Unsupported WW Address Type=", addr->AddressType, 10);
     return false;
-}
-
-SDStatus callback_failed(const char *fn, uint32_t handle, const char *text, uint32_t status)
-{
-    xov_trace_h_num(XOV_DBG_ERR, fn, handle, text, status, 16);
-    return SDXlateNLXErr(status, 0);
-}
-
-uint8_t *alloc_work(const char *fn, uint32_t handle, size_t len)
-{
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, len));
-    if (buf == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): pscm mem alloc failed.");
-    return buf;
 }
 
 } // namespace
@@ -167,7 +143,7 @@ XOV_EXPORT SDStatus SDGetSCMStatistics(uint32_t handle, uint32_t unused, SDScmSt
 {
     static const char *fn = "SDGetSCMStatistics";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (stats == nullptr)
             return invalid_parameter(fn, handle);
         XovPdb *pdb = xov_find_port(fn, handle);
@@ -176,14 +152,14 @@ XOV_EXPORT SDStatus SDGetSCMStatistics(uint32_t handle, uint32_t unused, SDScmSt
         SDStatus ret = check_scm_v2(fn, handle, pdb);
         if (ret != SD_OK)
             return ret;
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortScmV2Payload));
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortScmV2Payload), "): pscm mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_get_port_scm_v2(pdb, buf);
         if (rc == 0)
             fill_slots(stats, buf, false, 0);
         free(buf);
-        return rc == 0 ? SD_OK : callback_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
+        return rc == 0 ? SD_OK : xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", rc);
     });
 }
 
@@ -192,7 +168,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, S
 {
     static const char *fn = "SDGetPortSCMStatisticsFC";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (target == nullptr || stats == nullptr)
             return invalid_parameter(fn, handle);
         XovPdb *pdb = xov_find_port(fn, handle);
@@ -211,7 +187,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, S
             xovfcapi_dbg_print(nullptr, "): Tgt WWPN=", 0, 0, 0);
             xovfcapi_dbg_print(nullptr, text, 0, 0, 1);
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovTargetScmV2Payload));
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovTargetScmV2Payload), "): pscm mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         memcpy(buf, target->WWPN, 8);
@@ -219,7 +195,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, S
         if (rc == 0)
             fill_slots(stats, buf, true, 2);
         free(buf);
-        return rc == 0 ? SD_OK : callback_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
+        return rc == 0 ? SD_OK : xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", rc);
     });
 }
 
@@ -228,7 +204,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmA
 {
     static const char *fn = "SDGetPortSCMStatsFC";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (target == nullptr || stats == nullptr)
             return invalid_parameter(fn, handle);
         XovPdb *pdb = xov_find_port(fn, handle);
@@ -240,7 +216,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmA
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): Command not supported");
             return SD_ERR_NOT_SUPPORTED;
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovTargetScmPayload));
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovTargetScmPayload), "): pscm mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         memcpy(buf, target->WWPN, 8);
@@ -252,7 +228,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmA
             memcpy(out + offsetof(SDTargetScmStatistics, LinkUnknownEvent), buf + 200, 8);
         }
         free(buf);
-        return rc == 0 ? SD_OK : callback_failed(fn, handle, "): tgt scm vmkMgmt callback failed. status=", rc);
+        return rc == 0 ? SD_OK : xov_driver_failure(fn, handle, "): tgt scm vmkMgmt callback failed. status=", rc);
     });
 }
 
@@ -263,7 +239,7 @@ XOV_EXPORT SDStatus SDSendSCMMgmt(uint32_t handle, uint32_t unused, SDScmCommand
 {
     static const char *fn = "SDSendSCMMgmt";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (cmd == nullptr)
             return invalid_parameter(fn, handle);
         XovPdb *pdb = xov_find_port(fn, handle);
@@ -281,7 +257,7 @@ XOV_EXPORT SDStatus SDSendSCMMgmt(uint32_t handle, uint32_t unused, SDScmCommand
         }
         uint32_t rc = xovfcapi_scm_mgmt(pdb, reinterpret_cast<uint8_t *>(&block));
         if (rc != 0)
-            return callback_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", rc);
         if (cmd->Command == 8) { // read profile
             cmd->Value1 = block.value1;
             cmd->Value2 = block.value2;
@@ -297,7 +273,7 @@ XOV_EXPORT SDStatus SDGetAdapterLockdownState(uint32_t handle, uint32_t unused, 
 {
     static const char *fn = "SDGetAdapterLockdownState";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (state == nullptr)
             return invalid_parameter(fn, handle);
         XovPdb *pdb = xov_find_port(fn, handle);
@@ -315,7 +291,7 @@ XOV_EXPORT SDStatus SDGetAdapterLockdownState(uint32_t handle, uint32_t unused, 
         memset(&rec, 0, sizeof rec);
         uint32_t rc = xovfcapi_get_lockdown_info(pdb, reinterpret_cast<uint8_t *>(&rec));
         if (rc != 0)
-            return callback_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", rc);
         memcpy(state, &rec, sizeof *state);
         xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): ConfigDisableFlags=", state->ConfigDisableFlags, 16);
         xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): FwUpdateDisableFlags=", state->FwUpdateDisableFlags, 16);

@@ -523,11 +523,9 @@ XOV_EXPORT SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHost
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
         return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, XOV_NVME_HOST_PAYLOAD));
-    if (buf == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): phost mem alloc failed.");
+    uint8_t *buf = xov_alloc_work(fn, handle, XOV_NVME_HOST_PAYLOAD, "): phost mem alloc failed.");
+    if (buf == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
     uint32_t rc = xovfcapi_get_nvme_host_info(pdb, buf);
     if (rc == 0)
         memcpy(info, buf, XOV_NVME_HOST_INFO_USED);

@@ -123,11 +123,9 @@ SDStatus els_exchange(XovPdb *pdb, const char *fn, uint32_t handle, const uint8_
     uint32_t room = *resp_len + XOV_ELS_CMD_WORD;
     if (room < XOV_LS_RJT_IMAGE)
         room = XOV_LS_RJT_IMAGE;
-    uint8_t *work = static_cast<uint8_t *>(calloc(1, room));
-    if (work == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Resp buf malloc failed.");
+    uint8_t *work = xov_alloc_work(fn, handle, room, "): Resp buf malloc failed.");
+    if (work == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    }
     if (xov_dbg_on(XOV_DBG_TRACE))
         xovfcapi_dbg_dump(echo ? ": before ioctl. ECHO data dump pels_req_buf:" : ": Request buffer dump:", rec, 8,
                           rec_len);

@@ -92,11 +92,9 @@ XOV_EXPORT SDStatus SDGetPortDatabase(uint32_t handle, uint32_t mask, void *buf,
         return xov_sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
     }
     uint32_t sel = mask & XOV_PDB_MASK_BITS;
-    uint8_t *summary = static_cast<uint8_t *>(calloc(1, XOV_SUMMARY_PAYLOAD));
-    if (summary == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): port summary malloc failed.");
+    uint8_t *summary = xov_alloc_work(fn, handle, XOV_SUMMARY_PAYLOAD, "): port summary malloc failed.");
+    if (summary == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
     uint32_t rc = xovfcapi_get_port_summary(pdb, sel, summary);
     if (rc != 0) {
         free(summary);
@@ -462,11 +460,9 @@ XOV_EXPORT SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
         return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_SECURE_PAYLOAD));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): pinfo mem alloc failed.");
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_SECURE_PAYLOAD, "): pinfo mem alloc failed.");
+    if (rec == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
     uint32_t version = XOV_SECURE_VERSION;
     memcpy(rec, &version, sizeof(version));
     rec[4] = 1;

@@ -56,30 +56,6 @@ bool field_contains(const char *field, size_t width, const char *needle)
 }
 
 // Runs one SD call between its entry and exit trace lines.
-template <typename Body>
-SDStatus traced_call(const char *fn, uint32_t handle, Body body)
-{
-    XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = body();
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
-    return ret;
-}
-
-SDStatus driver_failure(const char *fn, uint32_t handle, const char *step, uint32_t status)
-{
-    xov_trace_h_num(XOV_DBG_ERR, fn, handle, step, status, 16);
-    return SDXlateNLXErr(status, 0);
-}
-
-uint8_t *alloc_work(const char *fn, uint32_t handle, size_t len, const char *fail_text)
-{
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, len));
-    if (buf == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, fail_text);
-    return buf;
-}
-
 // Supported speeds of an older driver: its word names the port's highest
 // speed and the port runs the two below it as well. Tested in order.
 enum class SpeedTest { All, Exact, Any };
@@ -161,7 +137,7 @@ XOV_EXPORT uint32_t xovfcapi_query_fw(XovPdb *pdb, uint8_t *buf)
 XOV_EXPORT SDStatus SDGetHbaDeviceChipProperty(uint32_t handle, DeviceChipProperty *prop)
 {
     static const char *fn = "SDGetHbaDeviceChipProperty";
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
@@ -228,7 +204,7 @@ static void fill_node(XovPdb *pdb, const XovNodePayload &n, DeviceNodeProperty *
 XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProperty *prop)
 {
     static const char *fn = "SDGetHbaDeviceNodeProperty";
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_INVALID_HANDLE;
@@ -236,13 +212,13 @@ XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProper
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
         }
-        uint8_t *node = alloc_work(fn, handle, sizeof(XovNodePayload), "): mem alloc failed.");
+        uint8_t *node = xov_alloc_work(fn, handle, sizeof(XovNodePayload), "): mem alloc failed.");
         if (node == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_query_hbanode(pdb, node);
         if (rc != 0) {
             free(node);
-            return driver_failure(fn, handle, "): query hbanode failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query hbanode failed. status=", rc);
         }
         const XovNodePayload *n = reinterpret_cast<const XovNodePayload *>(node);
         if (pdb->hw != nullptr && zastrel::id_in(zastrel::kFlashVersionChips, pdb->hw->device_id)) {
@@ -254,13 +230,13 @@ XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProper
 
         if (!is_extended_data(pdb))
             return SD_OK;
-        uint8_t *ex = alloc_work(fn, handle, sizeof(XovNodeExPayload), "): ex mem alloc failed.");
+        uint8_t *ex = xov_alloc_work(fn, handle, sizeof(XovNodeExPayload), "): ex mem alloc failed.");
         if (ex == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         rc = xovfcapi_query_hbanode_ex(pdb, ex);
         if (rc != 0) {
             free(ex);
-            return driver_failure(fn, handle, "): query hbanode ex failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query hbanode ex failed. status=", rc);
         }
         memcpy(prop->RunningMpiVersion, ex, 4);
         memcpy(prop->RunningPepVersion, ex + 4, 4);
@@ -312,7 +288,7 @@ static SDStatus fill_port_scm(const char *fn, uint32_t handle, XovPdb *pdb, Devi
     if (!is_extended_data(pdb))
         return SD_OK;
     if (pdb->features & XOV_FEATURE_SCM) {
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortScmPayload), "): pscm mem alloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortScmPayload), "): pscm mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_get_port_scm(pdb, buf);
@@ -330,7 +306,7 @@ static SDStatus fill_port_scm(const char *fn, uint32_t handle, XovPdb *pdb, Devi
         free(buf);
     }
     if (pdb->features & XOV_FEATURE_SCM_V2) {
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortScmV2Payload), "): pscmv2 mem alloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortScmV2Payload), "): pscmv2 mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_get_port_scm_v2(pdb, buf);
@@ -353,7 +329,7 @@ XOV_EXPORT SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused,
 {
     static const char *fn = "SDGetHbaDevicePortProperty";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_INVALID_HANDLE;
@@ -361,24 +337,24 @@ XOV_EXPORT SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused,
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortPayload), "): mem alloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortPayload), "): mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_query_hbaport(pdb, buf);
         if (rc != 0 && !is_short_transfer(rc)) {
             free(buf);
-            return driver_failure(fn, handle, "): query hbaport failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query hbaport failed. status=", rc);
         }
         fill_port(pdb, *reinterpret_cast<const XovPortPayload *>(buf), prop);
         free(buf);
 
-        buf = alloc_work(fn, handle, sizeof(XovPortExPayload), "): ex mem alloc failed.");
+        buf = xov_alloc_work(fn, handle, sizeof(XovPortExPayload), "): ex mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         rc = xovfcapi_query_hbaport_ex(pdb, buf);
         if (rc != 0 && !is_short_transfer(rc)) {
             free(buf);
-            return driver_failure(fn, handle, "): query hbaport ex failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query hbaport ex failed. status=", rc);
         }
         const XovPortExPayload *ex = reinterpret_cast<const XovPortExPayload *>(buf);
         prop->LinkState1 = ex->link_state1;
@@ -394,7 +370,7 @@ XOV_EXPORT SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused,
 XOV_EXPORT SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverProperty *prop)
 {
     static const char *fn = "SDGetHbaDeviceDriverProperty";
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
@@ -402,13 +378,13 @@ XOV_EXPORT SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverPr
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovDriverPayload), "): driver prop malloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovDriverPayload), "): driver prop malloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_query_driver(pdb, buf);
         if (rc != 0) {
             free(buf);
-            return driver_failure(fn, handle, "): query driver failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query driver failed. status=", rc);
         }
         const XovDriverPayload *d = reinterpret_cast<const XovDriverPayload *>(buf);
         memcpy(prop->DriverVersion, d->version, sizeof prop->DriverVersion);
@@ -432,7 +408,7 @@ XOV_EXPORT SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverPr
 XOV_EXPORT SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwareProperty *prop)
 {
     static const char *fn = "SDGetHbaDeviceFirmwareProperty";
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
@@ -440,13 +416,13 @@ XOV_EXPORT SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwa
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovFirmwareReq::fw), "): fw prop malloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovFirmwareReq::fw), "): fw prop malloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_query_fw(pdb, buf);
         if (rc != 0) {
             free(buf);
-            return driver_failure(fn, handle, "): query fw failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query fw failed. status=", rc);
         }
         memcpy(prop->FirmwareBytes, buf, sizeof prop->FirmwareBytes);
         if (pdb->hw != nullptr) { // an FCoE function has no hardware record of its own

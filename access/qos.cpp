@@ -377,11 +377,9 @@ XOV_EXPORT SDStatus SDGetQoS(uint32_t handle, SDQosTable *table)
     uint16_t count = table->count;
     uint64_t want = XOV_QOS_TABLE_HEADER + (uint64_t)XOV_QOS_TABLE_ENTRY * count;
     uint32_t len = want > XOV_QOS_DATA ? XOV_QOS_DATA : (uint32_t)want;
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, len));
-    if (buf == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *buf = xov_alloc_work(fn, handle, len, "): mem alloc failed.");
+    if (buf == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    }
     put16(buf, count);
     uint32_t status = xovfcapi_get_qos(pdb, buf, len);
     if (status != 0) {
@@ -445,11 +443,9 @@ XOV_EXPORT SDStatus SDSetQoS(uint32_t handle, SDQosTable *table)
             return SD_ERR_OPTROM_TOO_BIG;
         }
     }
-    uint8_t *image = static_cast<uint8_t *>(calloc(1, len ? len : 1));
-    if (image == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *image = xov_alloc_work(fn, handle, len ? len : 1, "): mem alloc failed.");
+    if (image == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    }
     xovfcapi_build_qos_image(table, image, (uint32_t)len);
     uint32_t status = xovfcapi_write_flash(pdb, image, len, start);
     free(image);
@@ -498,10 +494,8 @@ XovPdb *lun_qos_port(const char *fn, uint32_t handle, const void *arg, const cha
 
 SDStatus lun_qos_result(const char *fn, uint32_t handle, uint32_t status)
 {
-    if (status != 0) {
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", status, 16);
-        return SDXlateNLXErr(status, 0);
-    }
+    if (status != 0)
+        return xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", status);
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", 0, 16);
     return SD_OK;
 }

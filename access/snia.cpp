@@ -543,11 +543,9 @@ XOV_EXPORT HBA_STATUS xovhba_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
     if (index > 0xFFFFu) // the driver numbers discovered ports in 16 bits
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ILLEGAL_INDEX);
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    }
     uint32_t rc = xovfcapi_query_discport(pdb, (uint16_t)index, rec);
     HBA_STATUS ret = HBA_STATUS_OK;
     if (!xov_status_ok78(rc))
@@ -578,11 +576,9 @@ XOV_EXPORT HBA_STATUS xovhba_GetDiscPortAttrByWWN(XovPdb *pdb, HBA_WWN wwn, HBA_
     if (!xov_status_ok78(rc))
         return xov_snia_failed(fn, handle, "): query hba port failed. status=", rc, 0);
     uint16_t count = reinterpret_cast<const XovPortPayload *>(port)->disc_port_count;
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr)
         return HBA_STATUS_ERROR;
-    }
     for (uint32_t i = 0; i < count; i++) {
         memset(rec, 0, XOV_DISC_REC_SIZE);
         rc = xovfcapi_query_discport(pdb, (uint16_t)i, rec);
@@ -632,11 +628,9 @@ XOV_EXPORT HBA_STATUS xovhba_GetPortStatistics(HBA_HANDLE handle, HBA_UINT32, HB
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (stats == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *block = static_cast<uint8_t *>(calloc(1, XOV_STATS_BLOCK_SIZE));
-    if (block == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *block = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): mem alloc failed.");
+    if (block == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    }
     uint32_t detail = 0;
     uint32_t rc = xovfcapi_get_statistics(pdb, block, &detail);
     if (!xov_status_ok78(rc)) {
@@ -699,11 +693,9 @@ XOV_EXPORT HBA_STATUS xovhba_GetFC4Statistics(HBA_HANDLE handle, HBA_WWN port_ww
     }
     if (stats == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *block = static_cast<uint8_t *>(calloc(1, XOV_STATS_BLOCK_SIZE));
-    if (block == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *block = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): mem alloc failed.");
+    if (block == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    }
     uint32_t detail = 0;
     uint32_t rc = xovfcapi_get_statistics(pdb, block, &detail);
     if (!xov_status_ok78(rc)) {
@@ -770,11 +762,9 @@ XOV_EXPORT HBA_STATUS xovhba_GetEventBuffer(HBA_HANDLE handle, HBA_EVENTINFO *ev
     // Checked before the queue is touched, so no event is lost to a bad call.
     if (count == nullptr || (events == nullptr && *count != 0))
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, XOV_EVENT_BUF_SIZE));
-    if (buf == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Mem alloc error. Exiting.");
+    uint8_t *buf = xov_alloc_work(fn, handle, XOV_EVENT_BUF_SIZE, "): Mem alloc error. Exiting.");
+    if (buf == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    }
     uint32_t n = XOV_EVENTS_PER_READ;
     if (xov_snia_db_open()) {
         xovfcapi_sem_wait(api_dbupdate_sem_id);

@@ -91,11 +91,9 @@ XOV_EXPORT HBA_STATUS xovhba_SendRNID(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYP
 {
     static const char *fn = "xovhba_SendRNID";
     return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
-        uint8_t *req = static_cast<uint8_t *>(calloc(1, XOV_RNID_REQ_SIZE));
-        if (req == nullptr) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+        uint8_t *req = xov_alloc_work(fn, handle, XOV_RNID_REQ_SIZE, "): mem alloc failed.");
+        if (req == nullptr)
             return HBA_STATUS_ERROR;
-        }
         // Read as a number: a caller may pass any value.
         uint32_t k;
         static_assert(sizeof k == sizeof kind, "address kind");
@@ -420,11 +418,9 @@ XOV_EXPORT HBA_STATUS xovfcapi_check_all_entries(HBA_HANDLE handle, XovPdb *pdb,
     static const char *fn = "xovfcapi_check_all_entries";
     if (pdb == nullptr || count == nullptr || (!count_only && mapping == nullptr))
         return HBA_STATUS_ERROR_ARG;
-    uint8_t *rlc = static_cast<uint8_t *>(calloc(1, XOV_RLC_SIZE));
-    if (rlc == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): rlc malloc failed.");
+    uint8_t *rlc = xov_alloc_work(fn, handle, XOV_RLC_SIZE, "): rlc malloc failed.");
+    if (rlc == nullptr)
         return HBA_STATUS_ERROR;
-    }
     uint8_t *list = static_cast<uint8_t *>(calloc(1, XOV_TGT_LIST_SIZE));
     if (list == nullptr) {
         free(rlc);
@@ -519,11 +515,9 @@ XOV_EXPORT HBA_STATUS xovfcapi_fcp_target_mapping(HBA_HANDLE handle, XovPdb *pdb
     if (pdb == nullptr || mapping == nullptr)
         return HBA_STATUS_ERROR_ARG;
     uint32_t room = mapping->NumberOfEntries;
-    uint8_t *port = static_cast<uint8_t *>(calloc(1, sizeof(XovPortPayload)));
-    if (port == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *port = xov_alloc_work(fn, handle, sizeof(XovPortPayload), "): mem alloc failed.");
+    if (port == nullptr)
         return HBA_STATUS_ERROR;
-    }
     uint32_t rc = xovfcapi_query_hbaport(pdb, port);
     uint16_t disc_tgts = reinterpret_cast<const XovPortPayload *>(port)->disc_tgt_count;
     free(port);
@@ -621,11 +615,9 @@ XOV_EXPORT HBA_STATUS xovfcapi_send_rls(HBA_HANDLE handle, HBA_WWN, HBA_WWN dest
     uint32_t own_id;
     memcpy(&own_id, pdb->port_id, 4);
     bool own = dest_zero ? dest_port_id == own_id : memcmp(dest_wwn.wwn, pdb->wwpn, 8) == 0;
-    uint8_t *stats = static_cast<uint8_t *>(calloc(1, XOV_STATS_BLOCK_SIZE));
-    if (stats == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): stats mem alloc failed.");
+    uint8_t *stats = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): stats mem alloc failed.");
+    if (stats == nullptr)
         return HBA_STATUS_ERROR;
-    }
     uint32_t detail = 0;
     uint32_t rc;
     if (own) {

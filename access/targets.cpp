@@ -75,11 +75,9 @@ XOV_EXPORT SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uin
         return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (prop == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
     uint32_t rc = xovfcapi_query_discport(pdb, index, rec);
     if (!xov_status_ok78(rc)) {
         free(rec);
@@ -118,11 +116,9 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
         return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (prop == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
     uint32_t rc = xovfcapi_query_disctgt(pdb, index, rec);
     if (!xov_status_ok78(rc)) {
         free(rec);

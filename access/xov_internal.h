@@ -302,6 +302,22 @@ inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle :
 XovPdb *xov_find_port(const char *fn, uint32_t handle);
 // Traces "): exiting. status=" and hands the status back.
 SDStatus xov_sd_exit(const char *fn, uint32_t handle, SDStatus rc);
+// Traces text and the driver status; the status as an SD status.
+SDStatus xov_driver_failure(const char *fn, uint32_t handle, const char *text, uint32_t status);
+// A zeroed buffer of len bytes; none traces fail_text.
+uint8_t *xov_alloc_work(const char *fn, uint32_t handle, size_t len, const char *fail_text);
+
+// Runs body under the shared library lock between the "entered." and
+// "exiting. ret=" lines.
+template <typename Body>
+SDStatus xov_traced_call(const char *fn, uint32_t handle, Body body)
+{
+    XovLibLock lock(false);
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    SDStatus ret = body();
+    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
+    return ret;
+}
 
 // ---------------------------------------------------------------------------
 // Discovered ports and targets, SCSI pass-through, NVMe targets and their
