@@ -12,23 +12,18 @@
 
 namespace {
 
-constexpr XovRequest rq_of(const char *fn, const char *rec_name, const char *fail, uint64_t cb)
-{
-    return XovRequest{fn, rec_name, fail, cb, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-}
-
 const XovRequest kPortScmRq =
-    rq_of("xovfcapi_get_port_scm", "port pscm_cb", "): port SCM failed. status=", XOV_CB_PORT_SCM);
-const XovRequest kTargetScmRq =
-    rq_of("xovfcapi_get_target_scm", "target pscm_cb", "): target SCM failed. status=", XOV_CB_TARGET_SCM);
-const XovRequest kLockdownRq =
-    rq_of("xovfcapi_get_lockdown_info", "pinfo_cb", "): lockdown info failed. status=", XOV_CB_LOCKDOWN);
-const XovRequest kPortScmV2Rq =
-    rq_of("xovfcapi_get_port_scm_v2", "port pscm_cb", "): port SCM failed. status=", XOV_CB_PORT_SCM_V2);
-const XovRequest kTargetScmV2Rq = rq_of("xovfcapi_get_target_scm_v2", "target pscm_cb",
-                                        "): target SCM failed. status=", XOV_CB_TARGET_SCM_V2);
+    xov_fc_request("xovfcapi_get_port_scm", "port pscm_cb", "): port SCM failed. status=", XOV_CB_PORT_SCM, false);
+const XovRequest kTargetScmRq = xov_fc_request("xovfcapi_get_target_scm", "target pscm_cb",
+                                               "): target SCM failed. status=", XOV_CB_TARGET_SCM, false);
+const XovRequest kLockdownRq = xov_fc_request("xovfcapi_get_lockdown_info", "pinfo_cb",
+                                              "): lockdown info failed. status=", XOV_CB_LOCKDOWN, false);
+const XovRequest kPortScmV2Rq = xov_fc_request("xovfcapi_get_port_scm_v2", "port pscm_cb",
+                                               "): port SCM failed. status=", XOV_CB_PORT_SCM_V2, false);
+const XovRequest kTargetScmV2Rq = xov_fc_request("xovfcapi_get_target_scm_v2", "target pscm_cb",
+                                                 "): target SCM failed. status=", XOV_CB_TARGET_SCM_V2, false);
 const XovRequest kScmMgmtRq =
-    rq_of("xovfcapi_scm_mgmt", "port pconfig_cb", "): port SCM failed. status=", XOV_CB_SCM_MGMT);
+    xov_fc_request("xovfcapi_scm_mgmt", "port pconfig_cb", "): port SCM failed. status=", XOV_CB_SCM_MGMT, false);
 
 // One request whose payload starts with in_len bytes of the caller's
 // buffer and whose first len payload bytes go back to it.

@@ -13,19 +13,6 @@
 // emulated commands; two callers may reach one target at once.
 static std::mutex g_nvme_tgt_mutex;
 
-static XovRequest request(const char *fn, const char *rec_name, uint64_t cb, const char *fail_text)
-{
-    XovRequest rq = {};
-    rq.fn = fn;
-    rq.rec_name = rec_name;
-    rq.fail_text = fail_text;
-    rq.cb = cb;
-    rq.check_mapping = false;
-    rq.err_bit = XOV_DBG_ERR;
-    rq.trace_bit = XOV_DBG_TRACE;
-    return rq;
-}
-
 static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
 static void put_be32(uint8_t *p, uint32_t v)
@@ -59,8 +46,8 @@ XOV_EXPORT uint32_t xovfcapi_get_nvme_ctrl_nums(XovPdb *pdb, uint8_t *payload)
 {
     if (payload == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_nvme_ctrl_nums", "nvme_ctrl_cb", XOV_CB_NVME_CTRL_NUMS,
-                            "): get nvme ctrl nums failed. status=");
+    XovRequest rq = xov_fc_request("xovfcapi_get_nvme_ctrl_nums", "nvme_ctrl_cb",
+                                   "): get nvme ctrl nums failed. status=", XOV_CB_NVME_CTRL_NUMS, false);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, payload, sizeof(XovNvmeTgtKey)); },
         [&](uint8_t *rec) { memcpy(payload, rec + 8, XOV_NVME_CTRL_NUMS_PAYLOAD); });
@@ -70,8 +57,8 @@ XOV_EXPORT uint32_t xovfcapi_get_nvme_queue_ids(XovPdb *pdb, uint8_t *payload)
 {
     if (payload == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_nvme_queue_ids", "nvme_qid_cb", XOV_CB_NVME_QUEUE_IDS,
-                            "): get nvme queue ids failed. status=");
+    XovRequest rq = xov_fc_request("xovfcapi_get_nvme_queue_ids", "nvme_qid_cb",
+                                   "): get nvme queue ids failed. status=", XOV_CB_NVME_QUEUE_IDS, false);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, payload, sizeof(XovNvmeTgtKey)); },
         [&](uint8_t *rec) { memcpy(payload, rec + 8, sizeof(XovNvmeQueueIdsReq) - 12); });
@@ -151,8 +138,8 @@ XOV_EXPORT uint32_t xovfcapi_send_nvme_passthru(XovPdb *pdb, XovNvmeCmd *cmd)
 {
     if (cmd == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_send_nvme_passthru", "nvme_pt_cb", XOV_CB_NVME_PT,
-                            "): nvme passthru failed. status=");
+    XovRequest rq = xov_fc_request("xovfcapi_send_nvme_passthru", "nvme_pt_cb",
+                                   "): nvme passthru failed. status=", XOV_CB_NVME_PT, false);
     uint32_t rc = xov_request_78(
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, cmd, sizeof(*cmd)); },
         [&](uint8_t *rec) { memcpy(cmd, rec + 8, sizeof(*cmd)); });
@@ -496,8 +483,8 @@ XOV_EXPORT uint32_t xovfcapi_get_nvme_host_info(XovPdb *pdb, uint8_t *buf)
 {
     if (buf == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_nvme_host_info", "nvme_host_cb", XOV_CB_NVME_HOST,
-                            "): NVMe host info failed. status=");
+    XovRequest rq = xov_fc_request("xovfcapi_get_nvme_host_info", "nvme_host_cb",
+                                   "): NVMe host info failed. status=", XOV_CB_NVME_HOST, false);
     return xov_request(
         rq, pdb, [](uint8_t *) {}, [&](uint8_t *rec) { memcpy(buf, rec + 8, XOV_NVME_HOST_PAYLOAD); });
 }

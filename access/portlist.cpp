@@ -43,19 +43,6 @@ bool xov_is_secure_port_adapter(const XovPdb *pdb)
     return pdb && pdb->hw && zastrel::id_in(zastrel::kSecurePortChips, device_of(pdb));
 }
 
-static XovRequest request(const char *fn, const char *rec_name, uint64_t cb, bool check_mapping)
-{
-    XovRequest rq = {};
-    rq.fn = fn;
-    rq.rec_name = rec_name;
-    rq.fail_text = "): request failed. status=";
-    rq.cb = cb;
-    rq.check_mapping = check_mapping;
-    rq.err_bit = XOV_DBG_ERR;
-    rq.trace_bit = XOV_DBG_TRACE;
-    return rq;
-}
-
 // ---------------------------------------------------------------------------
 // Port summary and the port database listing
 
@@ -64,7 +51,7 @@ XOV_EXPORT uint32_t xovfcapi_get_port_summary(XovPdb *pdb, uint32_t mask, uint8_
     (void)mask; // the request does not carry it
     if (buf == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_port_summary", "port_summary_cb", XOV_CB_PORT_SUMMARY, true);
+    XovRequest rq = xov_plain_request("xovfcapi_get_port_summary", "port_summary_cb", XOV_CB_PORT_SUMMARY, true);
     return xov_request(rq, pdb, [](uint8_t *) {},
                        [&](uint8_t *rec) { memcpy(buf, rec + 8, XOV_SUMMARY_PAYLOAD); });
 }
@@ -146,7 +133,7 @@ XOV_EXPORT uint32_t xovfcapi_get_fw_dump(XovPdb *pdb, void *buf, uint32_t *len)
 {
     if (len == nullptr || (buf == nullptr && *len != 0))
         return 6;
-    XovRequest rq = request("xovfcapi_get_fw_dump", "fw_dump_cb", XOV_CB_FW_DUMP, false);
+    XovRequest rq = xov_plain_request("xovfcapi_get_fw_dump", "fw_dump_cb", XOV_CB_FW_DUMP, false);
     const uint32_t room = *len;
     uint32_t total = room;
     uint32_t offset = 0;
@@ -217,8 +204,8 @@ XOV_EXPORT SDStatus SDGetFwDump(uint32_t handle, uint16_t option, void *buf, uin
 static uint32_t i2c_transfer(XovPdb *pdb, uint32_t op, uint16_t dev_addr, uint16_t offset, uint16_t option,
                              uint16_t len, uint8_t *rbuf, const uint8_t *wbuf)
 {
-    XovRequest rq = request(op == XOV_I2C_READ ? "xovfcapi_get_i2c_buffer" : "xovfcapi_set_i2c_buffer",
-                            "i2c_cb", XOV_CB_I2C, false);
+    XovRequest rq = xov_plain_request(op == XOV_I2C_READ ? "xovfcapi_get_i2c_buffer" : "xovfcapi_set_i2c_buffer",
+                                      "i2c_cb", XOV_CB_I2C, false);
     uint32_t done = 0;
     do {
         uint16_t chunk = (uint16_t)(len - done < XOV_I2C_CHUNK ? len - done : XOV_I2C_CHUNK);
@@ -337,7 +324,7 @@ XOV_EXPORT uint32_t xovfcapi_port_param(XovPdb *pdb, uint8_t *buf, uint32_t len)
     if (buf == nullptr)
         return 6;
     uint32_t n = len < XOV_PORT_PARAM_PAYLOAD ? len : XOV_PORT_PARAM_PAYLOAD;
-    XovRequest rq = request("xovfcapi_port_param", "port_param_cb", XOV_CB_PORT_PARAM, false);
+    XovRequest rq = xov_plain_request("xovfcapi_port_param", "port_param_cb", XOV_CB_PORT_PARAM, false);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, buf, n); }, [&](uint8_t *rec) { memcpy(buf, rec + 8, n); });
 }
@@ -427,7 +414,7 @@ XOV_EXPORT uint32_t xovfcapi_get_secure_port_info(XovPdb *pdb, uint8_t *info)
 {
     if (info == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_secure_port_info", "secure_port_cb", XOV_CB_SECURE_PORT, false);
+    XovRequest rq = xov_plain_request("xovfcapi_get_secure_port_info", "secure_port_cb", XOV_CB_SECURE_PORT, false);
     return xov_request(
         rq, pdb,
         [&](uint8_t *rec) {

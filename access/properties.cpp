@@ -12,22 +12,18 @@
 
 namespace {
 
-constexpr XovRequest rq_of(const char *fn, const char *rec_name, const char *fail, uint64_t cb, bool mapping)
-{
-    return XovRequest{fn, rec_name, fail, cb, false, mapping, XOV_DBG_ERR, XOV_DBG_TRACE};
-}
-
-const XovRequest kNodeRq = rq_of("xovfcapi_query_hbanode", "hbanode_cb", "): query hba node failed. status=",
-                                 XOV_CB_NODE, false);
-const XovRequest kNodeExRq = rq_of("xovfcapi_query_hbanode_ex", "hbanode_ex_cb",
-                                   "): query hba node ex failed. status=", XOV_CB_NODE_EX, false);
-const XovRequest kPortRq = rq_of("xovfcapi_query_hbaport", "hbaport_cb", "): query hba port failed. status=",
-                                 XOV_CB_PORT, false);
-const XovRequest kPortExRq = rq_of("xovfcapi_query_hbaport_ex", "hbaport_ex_cb",
-                                   "): query hba port ex failed. status=", XOV_CB_PORT_EX, false);
-const XovRequest kDriverRq = rq_of("xovfcapi_query_driver", "driver_cb", "): query driver failed. status=",
-                                   XOV_CB_DRIVER, true);
-const XovRequest kFwRq = rq_of("xovfcapi_query_fw", "fw_cb", "): query fw failed. status=", XOV_CB_FIRMWARE, true);
+const XovRequest kNodeRq =
+    xov_fc_request("xovfcapi_query_hbanode", "hbanode_cb", "): query hba node failed. status=", XOV_CB_NODE, false);
+const XovRequest kNodeExRq = xov_fc_request("xovfcapi_query_hbanode_ex", "hbanode_ex_cb",
+                                            "): query hba node ex failed. status=", XOV_CB_NODE_EX, false);
+const XovRequest kPortRq =
+    xov_fc_request("xovfcapi_query_hbaport", "hbaport_cb", "): query hba port failed. status=", XOV_CB_PORT, false);
+const XovRequest kPortExRq = xov_fc_request("xovfcapi_query_hbaport_ex", "hbaport_ex_cb",
+                                            "): query hba port ex failed. status=", XOV_CB_PORT_EX, false);
+const XovRequest kDriverRq =
+    xov_fc_request("xovfcapi_query_driver", "driver_cb", "): query driver failed. status=", XOV_CB_DRIVER, true);
+const XovRequest kFwRq =
+    xov_fc_request("xovfcapi_query_fw", "fw_cb", "): query fw failed. status=", XOV_CB_FIRMWARE, true);
 
 // Data overrun and underrun: the driver has written what it has.
 inline bool is_short_transfer(uint32_t status) { return status == 7 || status == 8; }

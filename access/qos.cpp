@@ -44,11 +44,6 @@ uint32_t qos_request(const XovRequest &rq, const char *exit_text, bool out_alway
 constexpr const char *kExitComma = "): exiting, status=";
 constexpr const char *kExitDot = "): exiting. status=";
 
-XovRequest fc_request(const char *fn, const char *rec_name, const char *fail_text, uint64_t cb)
-{
-    return XovRequest{fn, rec_name, fail_text, cb, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-}
-
 // A length beyond the record's data area is refused before a request.
 bool length_refused(const char *fn, XovPdb *pdb, uint32_t len, uint32_t area)
 {
@@ -61,7 +56,7 @@ bool length_refused(const char *fn, XovPdb *pdb, uint32_t len, uint32_t area)
 uint32_t fcp_prio_request(const char *fn, const char *fail_text, XovPdb *pdb, uint32_t op, void *buf,
                           const void *in, uint32_t len)
 {
-    const XovRequest rq = fc_request(fn, "fcp_prio", fail_text, XOV_CB_QOS);
+    const XovRequest rq = xov_fc_request(fn, "fcp_prio", fail_text, XOV_CB_QOS, false);
     return qos_request(
         rq, kExitComma, false, pdb,
         [&](uint8_t *rec) {
@@ -80,7 +75,7 @@ uint32_t fcp_prio_request(const char *fn, const char *fail_text, XovPdb *pdb, ui
 uint32_t npiv_request(const char *fn, const char *fail_text, XovPdb *pdb, uint32_t op, void *rec_io,
                       uint32_t len, uint32_t at, bool copy_back)
 {
-    const XovRequest rq = fc_request(fn, "qos_cb", fail_text, XOV_CB_NPIV_QOS);
+    const XovRequest rq = xov_fc_request(fn, "qos_cb", fail_text, XOV_CB_NPIV_QOS, false);
     return qos_request(
         rq, kExitDot, false, pdb,
         [&](uint8_t *rec) {
@@ -215,7 +210,7 @@ XOV_EXPORT uint32_t xovfcapi_get_npiv_qos_list(XovPdb *pdb, void *rec_io, uint32
     if (length_refused(fn, pdb, len, XOV_NPIV_QOS_LIST_DATA))
         return XOV_BAD_LENGTH;
     const XovRequest rq =
-        fc_request(fn, "vport_list_cb", "): get npiv qos vport list failed, status=", XOV_CB_NPIV_QOS_LIST);
+        xov_fc_request(fn, "vport_list_cb", "): get npiv qos vport list failed, status=", XOV_CB_NPIV_QOS_LIST, false);
     return qos_request(
         rq, kExitDot, false, pdb,
         [&](uint8_t *rec) {
@@ -233,7 +228,7 @@ XOV_EXPORT uint32_t xovfcapi_get_qos(XovPdb *pdb, void *buf, uint32_t len)
     static const char *fn = "xovfcapi_get_qos";
     if (length_refused(fn, pdb, len, XOV_QOS_DATA))
         return XOV_BAD_LENGTH;
-    const XovRequest rq = fc_request(fn, "qos_cb", "): get qos failed. status=", XOV_CB_QOS_DATA);
+    const XovRequest rq = xov_fc_request(fn, "qos_cb", "): get qos failed. status=", XOV_CB_QOS_DATA, false);
     return qos_request(
         rq, kExitComma, true, pdb,
         [&](uint8_t *rec) {
@@ -254,7 +249,7 @@ XOV_EXPORT uint32_t xovfcapi_get_lun_qos_enable(XovPdb *pdb, void *buf, uint32_t
     if (length_refused(fn, pdb, len, 1))
         return XOV_BAD_LENGTH;
     const XovRequest rq =
-        fc_request(fn, "enable_cb", "): get lun qos enable failed. status=", XOV_CB_LUN_QOS_ENABLE);
+        xov_fc_request(fn, "enable_cb", "): get lun qos enable failed. status=", XOV_CB_LUN_QOS_ENABLE, false);
     return qos_request(
         rq, kExitComma, false, pdb, [](uint8_t *) {},
         [&](uint8_t *rec) {
@@ -271,7 +266,7 @@ XOV_EXPORT uint32_t xovfcapi_get_lun_qos(XovPdb *pdb, SDLunQos *lq)
     static const char *fn = "xovfcapi_get_lun_qos";
     if (lq == nullptr)
         return XOV_BAD_LENGTH;
-    const XovRequest rq = fc_request(fn, "caps_cb", "): get lun qos failed. status=", XOV_CB_LUN_QOS_GET);
+    const XovRequest rq = xov_fc_request(fn, "caps_cb", "): get lun qos failed. status=", XOV_CB_LUN_QOS_GET, false);
     return qos_request(
         rq, kExitComma, false, pdb,
         [&](uint8_t *rec) {
@@ -291,7 +286,7 @@ XOV_EXPORT uint32_t xovfcapi_set_lun_qos(XovPdb *pdb, const SDLunQos *lq)
     static const char *fn = "xovfcapi_set_lun_qos";
     if (lq == nullptr)
         return XOV_BAD_LENGTH;
-    const XovRequest rq = fc_request(fn, "caps_cb", "): set lun qos failed. status=", XOV_CB_LUN_QOS_SET);
+    const XovRequest rq = xov_fc_request(fn, "caps_cb", "): set lun qos failed. status=", XOV_CB_LUN_QOS_SET, false);
     return qos_request(
         rq, kExitComma, false, pdb,
         [&](uint8_t *rec) {

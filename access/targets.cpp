@@ -7,19 +7,6 @@
 
 #include "xov_internal.h"
 
-static XovRequest request(const char *fn, const char *rec_name, uint64_t cb, bool check_mapping)
-{
-    XovRequest rq = {};
-    rq.fn = fn;
-    rq.rec_name = rec_name;
-    rq.fail_text = "): request failed. status=";
-    rq.cb = cb;
-    rq.check_mapping = check_mapping;
-    rq.err_bit = XOV_DBG_ERR;
-    rq.trace_bit = XOV_DBG_TRACE;
-    return rq;
-}
-
 static uint16_t get16(const uint8_t *p)
 {
     uint16_t v;
@@ -42,7 +29,7 @@ static uint32_t query_disc(const char *fn, uint64_t cb, uint32_t loop_off, XovPd
 {
     if (out == nullptr)
         return 6;
-    XovRequest rq = request(fn, "disc_cb", cb, false);
+    XovRequest rq = xov_plain_request(fn, "disc_cb", cb, false);
     return xov_request_78(
         rq, pdb, [&](uint8_t *rec) { reinterpret_cast<XovDiscReq *>(rec)->index = index; },
         [&](uint8_t *rec) {
@@ -664,7 +651,7 @@ XOV_EXPORT uint32_t xovfcapi_get_tgt_lun_data_list(XovPdb *pdb, uint8_t *buf, ui
 {
     if (buf == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_tgt_lun_data_list", "tgt_lun_cb", XOV_CB_TGT_LUN_LIST, true);
+    XovRequest rq = xov_plain_request("xovfcapi_get_tgt_lun_data_list", "tgt_lun_cb", XOV_CB_TGT_LUN_LIST, true);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { reinterpret_cast<XovTgtLunListReq *>(rec)->length = len; },
         [&](uint8_t *rec) {
@@ -677,7 +664,7 @@ XOV_EXPORT uint32_t xovfcapi_wwpn_to_scsiaddr(XovPdb *pdb, const uint8_t *wwpn, 
 {
     if (wwpn == nullptr || addr == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_wwpn_to_scsiaddr", "wwpn_cb", XOV_CB_WWPN_TO_SCSIADDR, true);
+    XovRequest rq = xov_plain_request("xovfcapi_wwpn_to_scsiaddr", "wwpn_cb", XOV_CB_WWPN_TO_SCSIADDR, true);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { memcpy(reinterpret_cast<XovWwpnScsiAddrReq *>(rec)->wwpn, wwpn, min_u32(count, 8)); },
         [&](uint8_t *rec) {

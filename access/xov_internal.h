@@ -265,6 +265,18 @@ struct XovRequest {
 template <typename Fill, typename Out>
 uint32_t xov_request(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out);
 
+// An FC request traced on the error and trace bits.
+constexpr XovRequest xov_fc_request(const char *fn, const char *rec_name, const char *fail_text, uint64_t cb,
+                                    bool check_mapping)
+{
+    return XovRequest{fn, rec_name, fail_text, cb, false, check_mapping, XOV_DBG_ERR, XOV_DBG_TRACE};
+}
+// The same with the failure text "): request failed. status=".
+constexpr XovRequest xov_plain_request(const char *fn, const char *rec_name, uint64_t cb, bool check_mapping)
+{
+    return xov_fc_request(fn, rec_name, "): request failed. status=", cb, check_mapping);
+}
+
 uint8_t *xov_request_alloc(const XovRequest &rq, XovPdb *pdb, uint32_t *size);
 uint32_t xov_request_send(const XovRequest &rq, XovPdb *pdb, uint8_t *rec);
 uint32_t xov_request_status(const XovRequest &rq, const uint8_t *rec);
