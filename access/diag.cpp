@@ -46,9 +46,6 @@ SDStatus callback_failed_detail(const char *fn, uint32_t handle, uint32_t rc, ui
 
 bool is_vport(const XovPdb *pdb) { return pdb->interface_type == XOV_IF_VIRTUAL; }
 
-void put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
-void put32(uint8_t *p, uint32_t v) { memcpy(p, &v, 4); }
-
 // Statistics request (37): the detail value comes back whatever the outcome.
 uint32_t stats_request(const char *fn, XovPdb *pdb, uint32_t kind, const uint8_t *wwpn, uint8_t *stats,
                        uint32_t *detail)
@@ -333,16 +330,16 @@ static void loopback_result(const char *fn, uint32_t handle, const XovLoopbackRe
     case 0x400B: value = 3; break;
     case 0x400C:
         value = 4;
-        put16(result + 2, rsp->subcode);
-        put32(result + 4, rsp->detail1);
-        put32(result + 8, rsp->detail2);
+        xov_put16(result + 2, rsp->subcode);
+        xov_put32(result + 4, rsp->detail1);
+        xov_put32(result + 8, rsp->detail2);
         break;
     default:
         value = 4;
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): unknown result value=", rsp->completion, 16);
         break;
     }
-    put16(result, value);
+    xov_put16(result, value);
 }
 
 static SDStatus run_loopback(uint32_t handle, uint16_t options, const void *xmit, uint32_t xfer_len, void *recv,
@@ -674,7 +671,7 @@ XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): dport result callback failed. status=", rc, 16);
         return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
-    put32(out, blk->test_status);
+    xov_put32(out, blk->test_status);
     memcpy(out + 8, blk->results, sizeof(blk->results));
     free(blk);
     return xov_sd_exit(fn, handle, 0);
@@ -703,7 +700,7 @@ XOV_EXPORT SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t, void *result)
     uint32_t rc = xovfcapi_dport_ops_v2(pdb, blk);
     if (rc == 0)
         memcpy(out + offsetof(XovDportV2Block, results), blk->results, sizeof(blk->results));
-    put32(out + offsetof(XovDportV2Block, test_status), blk->test_status);
+    xov_put32(out + offsetof(XovDportV2Block, test_status), blk->test_status);
     free(blk);
     if (rc != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): dport start callback failed. status=", rc, 16);

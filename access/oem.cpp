@@ -19,16 +19,6 @@
 
 namespace {
 
-uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
-void put32(uint8_t *p, uint32_t v) { memcpy(p, &v, 4); }
-
 HBA_STATUS refuse(const char *fn, uint32_t handle, const char *text, HBA_STATUS st)
 {
     xov_trace_h(XOV_DBG_ERR, fn, handle, text);
@@ -435,15 +425,15 @@ XOV_EXPORT HBA_STATUS RIDAV_QosSetConfig(HBA_HANDLE handle, HBA_UINT32 len, void
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Zero sized or NULL buffer.", HBA_STATUS_ERROR_ARG));
     if (!hqos_signature(rec))
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid Signature.", HBA_STATUS_ERROR_ARG));
-    if (get16(rec + 4) != 1)
+    if (xov_get16(rec + 4) != 1)
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid header version.", HBA_STATUS_ERROR_ARG));
-    uint16_t covered = get16(rec + 6);
+    uint16_t covered = xov_get16(rec + 6);
     if (covered > 1) {
         // A checksum span beyond the caller's record cannot come to 0.
         bool bad = covered > len;
         uint16_t sum = 0;
         for (uint32_t i = 0; !bad && i < covered / 2u; i++)
-            sum = (uint16_t)(sum + get16(rec + 2 * i));
+            sum = (uint16_t)(sum + xov_get16(rec + 2 * i));
         if (bad || sum != 0)
             return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid Checksum.", HBA_STATUS_ERROR_ARG));
     }
@@ -489,12 +479,12 @@ XovPdb *npiv_port(const char *fn, HBA_HANDLE handle, const uint8_t *rec, NpivChe
             *st = HBA_STATUS_ERROR_ARG;
             return nullptr;
         }
-        if (get16(rec + 4) != 1) {
+        if (xov_get16(rec + 4) != 1) {
             xov_trace(XOV_DBG_ERR, fn, ": Invalid header version.");
             *st = HBA_STATUS_ERROR_ARG;
             return nullptr;
         }
-        if (check == NpivCheck::List && get16(rec + 6) == 0) {
+        if (check == NpivCheck::List && xov_get16(rec + 6) == 0) {
             xov_trace(XOV_DBG_ERR, fn, ": Invalid number of entries.");
             *st = HBA_STATUS_ERROR_ARG;
             return nullptr;
@@ -575,10 +565,10 @@ XOV_EXPORT HBA_STATUS RIDAV_NpivQosCompRegister(HBA_HANDLE handle, void *record)
             return refuse(fn, handle, "): NULL buffer.", HBA_STATUS_ERROR_ARG);
         memset(rec, 0, 22);
         memcpy(rec, "HQVP", 4);
-        put16(rec + 4, 1);
-        put16(rec + 8, 1);
-        put16(rec + 10, pdb->hw->vendor_id);
-        put16(rec + 12, pdb->hw->device_id);
+        xov_put16(rec + 4, 1);
+        xov_put16(rec + 8, 1);
+        xov_put16(rec + 10, pdb->hw->vendor_id);
+        xov_put16(rec + 12, pdb->hw->device_id);
         return HBA_STATUS_OK;
     });
 }
@@ -592,8 +582,8 @@ XOV_EXPORT HBA_STATUS RIDAV_NpivQosGetCap(HBA_HANDLE handle, void *record)
             return refuse(fn, handle, "): NULL buffer.", HBA_STATUS_ERROR_ARG);
         memset(rec, 0, 54);
         memcpy(rec, "HQVP", 4);
-        put16(rec + 4, 1);
-        put32(rec + 12, 0x00010001u);
+        xov_put16(rec + 4, 1);
+        xov_put32(rec + 12, 0x00010001u);
         return HBA_STATUS_OK;
     });
 }
@@ -640,7 +630,7 @@ XOV_EXPORT HBA_STATUS RIDAV_NpivQosGetList(HBA_HANDLE handle, void *record)
     static const char *fn = "RIDAV_NpivQosGetList";
     uint8_t *rec = static_cast<uint8_t *>(record);
     return npiv_call(fn, handle, rec, NpivCheck::List, false, [&](XovPdb *pdb) -> HBA_STATUS {
-        uint32_t count = get16(rec + 6);
+        uint32_t count = xov_get16(rec + 6);
         if (count > RIDAV_NPIV_LIST_MAX)
             count = RIDAV_NPIV_LIST_MAX;
         uint32_t rc = xovfcapi_get_npiv_qos_list(pdb, rec, RIDAV_NPIV_LIST_HEADER + RIDAV_NPIV_LIST_ENTRY * count);

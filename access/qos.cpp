@@ -110,15 +110,6 @@ void dump_lun_qos(const char *fn, const char *title, const uint8_t *qos)
     xovfcapi_dbg_dump(t.c_str(), qos, 8, XOV_LUN_QOS_COUNT);
 }
 
-uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
-
 // The port checks of the QoS table entry points, after the handle lookup.
 SDStatus qos_table_port_check(const char *fn, XovPdb *pdb, uint32_t handle)
 {
@@ -321,11 +312,11 @@ XOV_EXPORT void xovfcapi_build_qos_image(const SDQosTable *table, uint8_t *image
     const uint8_t *src = reinterpret_cast<const uint8_t *>(table);
     uint16_t count = table->count;
     memcpy(image, XOV_QOS_SIGNATURE, 4);
-    put16(image + 4, 1);
-    put16(image + 6, (uint16_t)len);
-    put16(image + 8, 0);
-    put16(image + 10, count);
-    put16(image + 12, XOV_QOS_IMAGE_ENTRY);
+    xov_put16(image + 4, 1);
+    xov_put16(image + 6, (uint16_t)len);
+    xov_put16(image + 8, 0);
+    xov_put16(image + 10, count);
+    xov_put16(image + 12, XOV_QOS_IMAGE_ENTRY);
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t *e = src + XOV_QOS_TABLE_HEADER + XOV_QOS_TABLE_ENTRY * i;
         uint8_t *d = image + XOV_QOS_IMAGE_HEADER + XOV_QOS_IMAGE_ENTRY * i;
@@ -337,10 +328,10 @@ XOV_EXPORT void xovfcapi_build_qos_image(const SDQosTable *table, uint8_t *image
     }
     uint16_t sum = 0;
     for (uint32_t off = 0; off + 1 < len; off += 2)
-        sum = (uint16_t)(sum + get16(image + off));
+        sum = (uint16_t)(sum + xov_get16(image + off));
     if (len & 1)
         sum = (uint16_t)(sum + image[len - 1]);
-    put16(image + 8, (uint16_t)(0u - sum));
+    xov_put16(image + 8, (uint16_t)(0u - sum));
 }
 
 // ---------------------------------------------------------------------------
@@ -375,12 +366,12 @@ XOV_EXPORT SDStatus SDGetQoS(uint32_t handle, SDQosTable *table)
     uint8_t *buf = xov_alloc_work(fn, handle, len, "): mem alloc failed.");
     if (buf == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    put16(buf, count);
+    xov_put16(buf, count);
     uint32_t status = xovfcapi_get_qos(pdb, buf, len);
     if (status != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", status, 16);
         if (status == 16)
-            table->count = get16(buf);
+            table->count = xov_get16(buf);
         free(buf);
         return SDXlateNLXErr(status, 0);
     }

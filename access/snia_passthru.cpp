@@ -9,13 +9,6 @@
 
 namespace {
 
-uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
 uint32_t be32(const uint8_t *p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
 uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
@@ -448,7 +441,7 @@ XOV_EXPORT HBA_STATUS xovfcapi_check_all_entries(HBA_HANDLE handle, XovPdb *pdb,
 
     HBA_STATUS result = HBA_STATUS_OK;
     uint32_t entries = 0;
-    uint32_t targets = min_u32(get16(list + 2), XOV_TGT_MAX);
+    uint32_t targets = min_u32(xov_get16(list + 2), XOV_TGT_MAX);
     for (uint32_t t = 0; t < targets; t++) {
         const uint8_t *tgt = list + XOV_TGT_LIST_FIRST + (size_t)XOV_TGT_ENTRY * t;
         memset(rlc, 0, XOV_RLC_SIZE);
@@ -469,7 +462,7 @@ XOV_EXPORT HBA_STATUS xovfcapi_check_all_entries(HBA_HANDLE handle, XovPdb *pdb,
             }
             lun_cnt = XOV_RLC_MAX_LUNS;
         }
-        uint16_t tgt_luns = get16(tgt + 16);
+        uint16_t tgt_luns = xov_get16(tgt + 16);
         if (lun_cnt > tgt_luns) {
             if (xov_dbg_on(XOV_DBG_ERR)) {
                 xovfcapi_dbg_print(fn, "(", handle, 10, 0);

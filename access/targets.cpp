@@ -7,13 +7,6 @@
 
 #include "xov_internal.h"
 
-static uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 static uint32_t get32(const uint8_t *p)
 {
     uint32_t v;
@@ -34,7 +27,7 @@ static uint32_t query_disc(const char *fn, uint64_t cb, uint32_t loop_off, XovPd
         rq, pdb, [&](uint8_t *rec) { reinterpret_cast<XovDiscReq *>(rec)->index = index; },
         [&](uint8_t *rec) {
             XovDiscRecord r = reinterpret_cast<XovDiscReq *>(rec)->rec;
-            xovfcapi_fill_alpa(r.port_id, r.port_type, get16(reinterpret_cast<uint8_t *>(&r) + loop_off));
+            xovfcapi_fill_alpa(r.port_id, r.port_type, xov_get16(reinterpret_cast<uint8_t *>(&r) + loop_off));
             memcpy(out, &r, XOV_DISC_REC_SIZE);
         });
 }
@@ -73,16 +66,16 @@ XOV_EXPORT SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uin
     memcpy(prop->WWNN, rec, 8);
     memcpy(prop->WWPN, rec + 8, 8);
     memcpy(prop->PortId, rec + 17, 3);
-    prop->BusNumber = get16(rec + 24);
-    prop->TargetID = get16(rec + 26);
-    uint16_t type = get16(rec + 20);
+    prop->BusNumber = xov_get16(rec + 24);
+    prop->TargetID = xov_get16(rec + 26);
+    uint16_t type = xov_get16(rec + 20);
     if (type == 1 || type == 2)
         prop->PortType = (uint8_t)type;
     prop->TargetState = rec[22];
     uint8_t kind = rec[XOV_DISC_PORT_KIND];
     if (kind == 1 || kind == 2)
         prop->TargetType = kind;
-    prop->LoopID = get16(rec + XOV_DISC_PORT_LOOP_ID);
+    prop->LoopID = xov_get16(rec + XOV_DISC_PORT_LOOP_ID);
     free(rec);
     return xov_sd_exit(fn, handle, 0);
 }
@@ -111,7 +104,7 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
         free(rec);
         return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
-    uint16_t state = get16(rec + 22);
+    uint16_t state = xov_get16(rec + 22);
     if ((state & 0x3) == 0x1) {
         free(rec);
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): target not present.");
@@ -120,14 +113,14 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
     memcpy(prop->WWNN, rec, 8);
     memcpy(prop->WWPN, rec + 8, 8);
     memcpy(prop->PortId, rec + 17, 3);
-    prop->BusNumber = get16(rec + 24);
-    prop->TargetID = get16(rec + 26);
+    prop->BusNumber = xov_get16(rec + 24);
+    prop->TargetID = xov_get16(rec + 26);
     prop->PortType = rec[20];
     prop->TargetState = (uint8_t)state;
     uint8_t kind = rec[XOV_DISC_TGT_KIND];
     if (kind == 1 || kind == 2)
         prop->TargetType = kind;
-    prop->LoopID = get16(rec + XOV_DISC_TGT_LOOP_ID);
+    prop->LoopID = xov_get16(rec + XOV_DISC_TGT_LOOP_ID);
 
     bool extended = xov_is_extended_data_adapter(pdb);
     if ((pdb->features & 0x2) && extended) {
@@ -141,11 +134,11 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
         uint32_t src = xovfcapi_get_target_scm(pdb, scm);
         if (!xov_status_ok78(src))
             xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): get target scm failed. status=", src, 16);
-        prop->ScmCurrentEvents = get16(scm + 8);
-        prop->ScmLinkIntegrityEventType = get16(scm + 20);
+        prop->ScmCurrentEvents = xov_get16(scm + 8);
+        prop->ScmLinkIntegrityEventType = xov_get16(scm + 20);
         prop->ScmLinkIntegrityThreshold = get32(scm + 24);
-        prop->ScmDeliveryReason = get16(scm + 52);
-        prop->ScmCongestionEventType = get16(scm + 116);
+        prop->ScmDeliveryReason = xov_get16(scm + 52);
+        prop->ScmCongestionEventType = xov_get16(scm + 116);
         prop->ScmCongestionEventPeriod = get32(scm + 120);
         free(scm);
     }
@@ -162,7 +155,7 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
             xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): get target scm v2 failed. status=", src, 16);
         prop->ScmCurrentState = scm[200];
         prop->ScmLinkIntegrityEvents = (scm[205] >> 2) & 1;
-        prop->ScmV2Word = get16(scm + 206);
+        prop->ScmV2Word = xov_get16(scm + 206);
         prop->ScmSecondsSinceLastEvent = get32(scm + 201);
         free(scm);
     }

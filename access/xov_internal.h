@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <pthread.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "sdapi.h"
 #include "vmkmgmt_user.h"
@@ -308,6 +309,16 @@ struct XovLibLock {
 };
 
 inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle : 0; }
+
+// Unaligned host-order fields of driver records.
+inline uint16_t xov_get16(const uint8_t *p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+inline void xov_put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
+inline void xov_put32(uint8_t *p, uint32_t v) { memcpy(p, &v, 4); }
 
 // Entry-point helpers (entry.cpp).
 // The port of a handle; none traces "): get pdb failed.".
