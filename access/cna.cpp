@@ -66,8 +66,7 @@ SDStatus cna_result(const char *fn, uint32_t handle, uint32_t status)
 {
     if (status == 0 || status == 7 || status == 8)
         return SD_OK;
-    xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): bad status=", status, 16);
-    return SDXlateNLXErr(status, 0);
+    return xov_driver_failure(fn, handle, "): bad status=", status);
 }
 
 } // namespace
@@ -216,11 +215,9 @@ XOV_EXPORT SDStatus SDGetCnaPortData(uint32_t handle, uint32_t, uint32_t op, voi
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): driver does not support CNA.");
         return SD_ERR_INVALID_REQUEST;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     if (!is_converged(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): not FCoE CNA.");
         return SD_ERR_NOT_SUPPORTED;
@@ -232,11 +229,9 @@ XOV_EXPORT SDStatus SDGetCnaPortData(uint32_t handle, uint32_t, uint32_t op, voi
         xov_trace_h(XOV_DBG_TRACE, fn, handle, "): got get id command.");
         if (*len != XOV_CNA_PORT_DATA)
             return SD_ERR_INVALID_PARAMETER;
-        uint8_t *data = static_cast<uint8_t *>(calloc(1, XOV_CNA_PORT_DATA));
-        if (data == nullptr) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): cna port malloc failed.");
+        uint8_t *data = xov_alloc_work(fn, handle, XOV_CNA_PORT_DATA, "): cna port malloc failed.");
+        if (data == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
-        }
         uint32_t status = xovfcapi_query_cnaport(pdb, data);
         if (status == 0) {
             memcpy(out, data, 8);
@@ -254,11 +249,9 @@ XOV_EXPORT SDStatus SDGetCnaPortData(uint32_t handle, uint32_t, uint32_t op, voi
             *len = XOV_CNA_DCBX_MIN;
             return SD_ERR_BUFFER_TOO_SMALL;
         }
-        uint8_t *data = static_cast<uint8_t *>(calloc(1, XOV_CNA_BLOCK));
-        if (data == nullptr) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): DCBX parameters malloc failed.");
+        uint8_t *data = xov_alloc_work(fn, handle, XOV_CNA_BLOCK, "): DCBX parameters malloc failed.");
+        if (data == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
-        }
         uint32_t block = XOV_CNA_BLOCK;
         uint32_t status = xovfcapi_get_dcbx_param(pdb, data, &block);
         if (status == 0) {
@@ -311,11 +304,9 @@ XOV_EXPORT SDStatus SDCorvoMgt(uint32_t handle, uint16_t op, SDCorvoRequest *req
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid data buffer size=.");
         return SD_ERR_INVALID_PARAMETER;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     if (!is_converged(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): not FCoE CNA.");
         return SD_ERR_NOT_SUPPORTED;
@@ -333,11 +324,9 @@ XOV_EXPORT SDStatus SDCorvoMgt(uint32_t handle, uint16_t op, SDCorvoRequest *req
         }
         return SD_ERR_BUFFER_TOO_SMALL;
     }
-    uint8_t *data = static_cast<uint8_t *>(calloc(1, XOV_CNA_BLOCK));
-    if (data == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): XGMAC parameters malloc failed.");
+    uint8_t *data = xov_alloc_work(fn, handle, XOV_CNA_BLOCK, "): XGMAC parameters malloc failed.");
+    if (data == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    }
     uint32_t status = xovfcapi_get_xgmac_stats(pdb, data, XOV_CNA_BLOCK);
     SDStatus rc = cna_result(fn, handle, status);
     if (rc == SD_OK)
@@ -362,9 +351,8 @@ bool is_a_or_tulp(const XovPdb *pdb)
 XovPdb *serdes_port(const char *fn, uint32_t handle, bool extended, SDStatus *rc)
 {
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
         *rc = SD_ERR_DEVICE_NOT_FOUND;
         return nullptr;
     }
@@ -382,8 +370,7 @@ SDStatus serdes_result(const char *fn, uint32_t handle, uint32_t status)
 {
     if (status == 0)
         return SD_OK;
-    xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", status, 16);
-    return SDXlateNLXErr(status, 0);
+    return xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", status);
 }
 
 #pragma pack(push, 1)

@@ -12,23 +12,18 @@
 
 namespace {
 
-constexpr XovRequest rq_of(const char *fn, const char *rec_name, const char *fail, uint64_t cb)
-{
-    return XovRequest{fn, rec_name, fail, cb, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-}
-
 const XovRequest kPortScmRq =
-    rq_of("xovfcapi_get_port_scm", "port pscm_cb", "): port SCM failed. status=", XOV_CB_PORT_SCM);
-const XovRequest kTargetScmRq =
-    rq_of("xovfcapi_get_target_scm", "target pscm_cb", "): target SCM failed. status=", XOV_CB_TARGET_SCM);
-const XovRequest kLockdownRq =
-    rq_of("xovfcapi_get_lockdown_info", "pinfo_cb", "): lockdown info failed. status=", XOV_CB_LOCKDOWN);
-const XovRequest kPortScmV2Rq =
-    rq_of("xovfcapi_get_port_scm_v2", "port pscm_cb", "): port SCM failed. status=", XOV_CB_PORT_SCM_V2);
-const XovRequest kTargetScmV2Rq = rq_of("xovfcapi_get_target_scm_v2", "target pscm_cb",
-                                        "): target SCM failed. status=", XOV_CB_TARGET_SCM_V2);
+    xov_fc_request("xovfcapi_get_port_scm", "port pscm_cb", "): port SCM failed. status=", XOV_CB_PORT_SCM, false);
+const XovRequest kTargetScmRq = xov_fc_request("xovfcapi_get_target_scm", "target pscm_cb",
+                                               "): target SCM failed. status=", XOV_CB_TARGET_SCM, false);
+const XovRequest kLockdownRq = xov_fc_request("xovfcapi_get_lockdown_info", "pinfo_cb",
+                                              "): lockdown info failed. status=", XOV_CB_LOCKDOWN, false);
+const XovRequest kPortScmV2Rq = xov_fc_request("xovfcapi_get_port_scm_v2", "port pscm_cb",
+                                               "): port SCM failed. status=", XOV_CB_PORT_SCM_V2, false);
+const XovRequest kTargetScmV2Rq = xov_fc_request("xovfcapi_get_target_scm_v2", "target pscm_cb",
+                                                 "): target SCM failed. status=", XOV_CB_TARGET_SCM_V2, false);
 const XovRequest kScmMgmtRq =
-    rq_of("xovfcapi_scm_mgmt", "port pconfig_cb", "): port SCM failed. status=", XOV_CB_SCM_MGMT);
+    xov_fc_request("xovfcapi_scm_mgmt", "port pconfig_cb", "): port SCM failed. status=", XOV_CB_SCM_MGMT, false);
 
 // One request whose payload starts with in_len bytes of the caller's
 // buffer and whose first len payload bytes go back to it.
@@ -67,28 +62,10 @@ void fill_slots(SDScmStatistics *stats, const uint8_t *rec, bool target, unsigne
     }
 }
 
-template <typename Body>
-SDStatus traced_call(const char *fn, uint32_t handle, Body body)
-{
-    XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = body();
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
-    return ret;
-}
-
 SDStatus invalid_parameter(const char *fn, uint32_t handle)
 {
     xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
     return SD_ERR_INVALID_PARAMETER;
-}
-
-XovPdb *find_port(const char *fn, uint32_t handle)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-    return pdb;
 }
 
 bool in_scm_group(const XovPdb *pdb)
@@ -117,20 +94,6 @@ bool address_type_ok(const char *fn, uint32_t handle, const SDScmAddress *addr)
         return true;
     xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Unsupported WW Address Type=", addr->AddressType, 10);
     return false;
-}
-
-SDStatus callback_failed(const char *fn, uint32_t handle, const char *text, uint32_t status)
-{
-    xov_trace_h_num(XOV_DBG_ERR, fn, handle, text, status, 16);
-    return SDXlateNLXErr(status, 0);
-}
-
-uint8_t *alloc_work(const char *fn, uint32_t handle, size_t len)
-{
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, len));
-    if (buf == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): pscm mem alloc failed.");
-    return buf;
 }
 
 } // namespace
@@ -175,23 +138,23 @@ XOV_EXPORT SDStatus SDGetSCMStatistics(uint32_t handle, uint32_t unused, SDScmSt
 {
     static const char *fn = "SDGetSCMStatistics";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (stats == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         SDStatus ret = check_scm_v2(fn, handle, pdb);
         if (ret != SD_OK)
             return ret;
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortScmV2Payload));
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortScmV2Payload), "): pscm mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_get_port_scm_v2(pdb, buf);
         if (rc == 0)
             fill_slots(stats, buf, false, 0);
         free(buf);
-        return rc == 0 ? SD_OK : callback_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
+        return rc == 0 ? SD_OK : xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", rc);
     });
 }
 
@@ -200,10 +163,10 @@ XOV_EXPORT SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, S
 {
     static const char *fn = "SDGetPortSCMStatisticsFC";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (target == nullptr || stats == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         SDStatus ret = check_scm_v2(fn, handle, pdb);
@@ -219,7 +182,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, S
             xovfcapi_dbg_print(nullptr, "): Tgt WWPN=", 0, 0, 0);
             xovfcapi_dbg_print(nullptr, text, 0, 0, 1);
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovTargetScmV2Payload));
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovTargetScmV2Payload), "): pscm mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         memcpy(buf, target->WWPN, 8);
@@ -227,7 +190,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatisticsFC(uint32_t handle, uint32_t unused, S
         if (rc == 0)
             fill_slots(stats, buf, true, 2);
         free(buf);
-        return rc == 0 ? SD_OK : callback_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
+        return rc == 0 ? SD_OK : xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", rc);
     });
 }
 
@@ -236,10 +199,10 @@ XOV_EXPORT SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmA
 {
     static const char *fn = "SDGetPortSCMStatsFC";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (target == nullptr || stats == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (!address_type_ok(fn, handle, target))
@@ -248,7 +211,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmA
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): Command not supported");
             return SD_ERR_NOT_SUPPORTED;
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovTargetScmPayload));
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovTargetScmPayload), "): pscm mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         memcpy(buf, target->WWPN, 8);
@@ -260,7 +223,7 @@ XOV_EXPORT SDStatus SDGetPortSCMStatsFC(uint32_t handle, uint32_t unused, SDScmA
             memcpy(out + offsetof(SDTargetScmStatistics, LinkUnknownEvent), buf + 200, 8);
         }
         free(buf);
-        return rc == 0 ? SD_OK : callback_failed(fn, handle, "): tgt scm vmkMgmt callback failed. status=", rc);
+        return rc == 0 ? SD_OK : xov_driver_failure(fn, handle, "): tgt scm vmkMgmt callback failed. status=", rc);
     });
 }
 
@@ -271,10 +234,10 @@ XOV_EXPORT SDStatus SDSendSCMMgmt(uint32_t handle, uint32_t unused, SDScmCommand
 {
     static const char *fn = "SDSendSCMMgmt";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (cmd == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         SDStatus ret = check_scm_v2(fn, handle, pdb);
@@ -289,7 +252,7 @@ XOV_EXPORT SDStatus SDSendSCMMgmt(uint32_t handle, uint32_t unused, SDScmCommand
         }
         uint32_t rc = xovfcapi_scm_mgmt(pdb, reinterpret_cast<uint8_t *>(&block));
         if (rc != 0)
-            return callback_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", rc);
         if (cmd->Command == 8) { // read profile
             cmd->Value1 = block.value1;
             cmd->Value2 = block.value2;
@@ -305,10 +268,10 @@ XOV_EXPORT SDStatus SDGetAdapterLockdownState(uint32_t handle, uint32_t unused, 
 {
     static const char *fn = "SDGetAdapterLockdownState";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
         if (state == nullptr)
             return invalid_parameter(fn, handle);
-        XovPdb *pdb = find_port(fn, handle);
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (pdb->interface_type != XOV_IF_PHYSICAL) {
@@ -323,7 +286,7 @@ XOV_EXPORT SDStatus SDGetAdapterLockdownState(uint32_t handle, uint32_t unused, 
         memset(&rec, 0, sizeof rec);
         uint32_t rc = xovfcapi_get_lockdown_info(pdb, reinterpret_cast<uint8_t *>(&rec));
         if (rc != 0)
-            return callback_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", rc);
         memcpy(state, &rec, sizeof *state);
         xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): ConfigDisableFlags=", state->ConfigDisableFlags, 16);
         xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): FwUpdateDisableFlags=", state->FwUpdateDisableFlags, 16);

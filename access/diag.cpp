@@ -22,33 +22,16 @@ bool chip_in(const XovPdb *pdb, const zastrel::IdPattern (&set)[N])
     return pdb->hw != nullptr && zastrel::id_in(set, pdb->hw->device_id);
 }
 
-// Finds the port of a handle; unknown handles answer `unknown`.
-XovPdb *find_port(const char *fn, uint32_t handle, SDStatus unknown, SDStatus *ret)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        *ret = unknown;
-    }
-    return pdb;
-}
-
-SDStatus exiting(const char *fn, uint32_t handle, SDStatus ret)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", ret, 16);
-    return ret;
-}
-
 SDStatus refuse(const char *fn, uint32_t handle, const char *text, SDStatus ret)
 {
     xov_trace_h(XOV_DBG_ERR, fn, handle, text);
-    return exiting(fn, handle, ret);
+    return xov_sd_exit(fn, handle, ret);
 }
 
 SDStatus callback_failed(const char *fn, uint32_t handle, uint32_t rc)
 {
     xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", rc, 16);
-    return exiting(fn, handle, SDXlateNLXErr(rc, 0));
+    return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
 }
 
 SDStatus callback_failed_detail(const char *fn, uint32_t handle, uint32_t rc, uint32_t detail)
@@ -58,13 +41,10 @@ SDStatus callback_failed_detail(const char *fn, uint32_t handle, uint32_t rc, ui
         xovfcapi_dbg_print(nullptr, "): vmkMgmt callback failed. status=", rc, 16, 0);
         xovfcapi_dbg_print(nullptr, " detail_status=", detail, 16, 1);
     }
-    return exiting(fn, handle, SDXlateNLXErr(rc, detail));
+    return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, detail));
 }
 
 bool is_vport(const XovPdb *pdb) { return pdb->interface_type == XOV_IF_VIRTUAL; }
-
-void put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
-void put32(uint8_t *p, uint32_t v) { memcpy(p, &v, 4); }
 
 // Statistics request (37): the detail value comes back whatever the outcome.
 uint32_t stats_request(const char *fn, XovPdb *pdb, uint32_t kind, const uint8_t *wwpn, uint8_t *stats,
@@ -253,10 +233,9 @@ XOV_EXPORT SDStatus SDGetStatistics(uint32_t handle, uint32_t, DeviceStatistics 
     static const char *fn = "SDGetStatistics";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (stats == nullptr)
         return refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
     uint8_t *block = static_cast<uint8_t *>(calloc(1, XOV_STATS_BLOCK_SIZE));
@@ -284,7 +263,7 @@ XOV_EXPORT SDStatus SDGetStatistics(uint32_t handle, uint32_t, DeviceStatistics 
         memcpy(out + 96, scm + 140, 8);
         free(scm);
     }
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t, const void *address, DeviceStatistics *stats)
@@ -292,10 +271,9 @@ XOV_EXPORT SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t, const void *add
     static const char *fn = "SDGetStatisticsFC";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (address == nullptr || stats == nullptr)
         return refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
     const uint8_t *addr = static_cast<const uint8_t *>(address);
@@ -303,7 +281,7 @@ XOV_EXPORT SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t, const void *add
     memcpy(&type, addr, 2);
     if (type != 2) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Unsupported WW Address Type=", type, 10);
-        return exiting(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     uint8_t *block = static_cast<uint8_t *>(calloc(1, XOV_STATS_BLOCK_SIZE));
     if (block == nullptr)
@@ -316,7 +294,7 @@ XOV_EXPORT SDStatus SDGetStatisticsFC(uint32_t handle, uint16_t, const void *add
     }
     memcpy(stats, block, 48);
     free(block);
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDGetPortStatisticsFC(uint32_t handle, uint16_t port, const void *address, DeviceStatistics *stats)
@@ -329,14 +307,13 @@ XOV_EXPORT SDStatus SDResetStatistics(uint32_t handle)
     static const char *fn = "SDResetStatistics";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     uint32_t rc = xovfcapi_reset_stats(pdb);
     if (rc != 0)
         return callback_failed(fn, handle, rc);
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -353,16 +330,16 @@ static void loopback_result(const char *fn, uint32_t handle, const XovLoopbackRe
     case 0x400B: value = 3; break;
     case 0x400C:
         value = 4;
-        put16(result + 2, rsp->subcode);
-        put32(result + 4, rsp->detail1);
-        put32(result + 8, rsp->detail2);
+        xov_put16(result + 2, rsp->subcode);
+        xov_put32(result + 4, rsp->detail1);
+        xov_put32(result + 8, rsp->detail2);
         break;
     default:
         value = 4;
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): unknown result value=", rsp->completion, 16);
         break;
     }
-    put16(result, value);
+    xov_put16(result, value);
 }
 
 static SDStatus run_loopback(uint32_t handle, uint16_t options, const void *xmit, uint32_t xfer_len, void *recv,
@@ -374,10 +351,9 @@ static SDStatus run_loopback(uint32_t handle, uint16_t options, const void *xmit
     if (xfer_len > XOV_LOOPBACK_DATA_SIZE || recv_len > XOV_LOOPBACK_DATA_SIZE || result == nullptr ||
         (xfer_len != 0 && xmit == nullptr) || (recv_len != 0 && recv == nullptr))
         return refuse(fn, handle, "): Invalid parameter.", SD_ERR_INVALID_PARAMETER);
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_INVALID_HANDLE, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     XovLoopbackRequest *rq = static_cast<XovLoopbackRequest *>(malloc(sizeof(XovLoopbackRequest)));
     if (rq == nullptr)
         return refuse(fn, handle, "): reqest mem alloc failed.", SD_ERR_OUT_OF_MEMORY);
@@ -386,6 +362,7 @@ static SDStatus run_loopback(uint32_t handle, uint16_t options, const void *xmit
         free(rq);
         return refuse(fn, handle, "): response mem alloc failed.", SD_ERR_OUT_OF_MEMORY);
     }
+    SDStatus ret = 0;
     uint8_t *res = static_cast<uint8_t *>(result);
     const bool retry = chip_in(pdb, zastrel::kLoopbackRetryChips);
     for (int attempt = 1; attempt <= 3; attempt++) {
@@ -423,7 +400,7 @@ static SDStatus run_loopback(uint32_t handle, uint16_t options, const void *xmit
     loopback_result(fn, handle, rsp, res);
     free(rq);
     free(rsp);
-    return exiting(fn, handle, ret);
+    return xov_sd_exit(fn, handle, ret);
 }
 
 XOV_EXPORT SDStatus SDRunDiagLoopbackEx(uint32_t handle, uint32_t, uint16_t options, const void *xmit,
@@ -449,15 +426,14 @@ XOV_EXPORT SDStatus SDGetBoardTemp(uint32_t handle, uint32_t, uint32_t *temp, ui
     static const char *fn = "SDGetBoardTemp";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (!chip_in(pdb, zastrel::kBoardTempChips))
         return refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
     if (size < 64) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Invalid BufferSize=", size, 10);
-        return exiting(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
+        return xov_sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
     }
     if (temp == nullptr)
         return refuse(fn, handle, "): Invalid parameter.", SD_ERR_INVALID_PARAMETER);
@@ -466,7 +442,7 @@ XOV_EXPORT SDStatus SDGetBoardTemp(uint32_t handle, uint32_t, uint32_t *temp, ui
     if (rc != 0)
         return callback_failed(fn, handle, rc);
     memcpy(temp, reply, 4);
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDReadSerdesParams(uint32_t handle, void *buf, uint32_t size)
@@ -476,16 +452,15 @@ XOV_EXPORT SDStatus SDReadSerdesParams(uint32_t handle, void *buf, uint32_t size
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (size == 0 || buf == nullptr)
         return refuse(fn, handle, "): Invalid parameter.", SD_ERR_INVALID_PARAMETER);
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (!chip_in(pdb, zastrel::kSerdesChips))
         return refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
     uint32_t rc = xovfcapi_read_serdes_params(pdb, static_cast<uint8_t *>(buf), size);
     if (rc != 0)
         return callback_failed(fn, handle, rc);
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDGetTraceBuffer(uint32_t handle, void *buf, uint32_t *size)
@@ -498,12 +473,11 @@ XOV_EXPORT SDStatus SDGetTraceBuffer(uint32_t handle, void *buf, uint32_t *size)
     if (*size < SD_TRACE_BUFFER_MIN) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): smaller buf allocated.");
         *size = SD_TRACE_BUFFER_MIN;
-        return exiting(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
+        return xov_sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
     }
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_INVALID_HANDLE, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (!chip_in(pdb, zastrel::kFceTraceChips))
         return refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
     uint32_t len = *size;
@@ -513,9 +487,9 @@ XOV_EXPORT SDStatus SDGetTraceBuffer(uint32_t handle, void *buf, uint32_t *size)
     if (len > *size) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): buffer too small.");
         *size = len;
-        return exiting(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
+        return xov_sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
     }
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -526,10 +500,9 @@ XOV_EXPORT SDStatus SDGetBeaconControl(uint32_t handle, uint32_t *state)
     static const char *fn = "SDGetBeaconControl";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (state == nullptr)
         return refuse(fn, handle, "): Invalid parameter.", SD_ERR_INVALID_PARAMETER);
     uint8_t data[16] = {};
@@ -539,7 +512,7 @@ XOV_EXPORT SDStatus SDGetBeaconControl(uint32_t handle, uint32_t *state)
     if (rc != 0)
         return callback_failed_detail(fn, handle, rc, detail);
     memcpy(state, data, 4);
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDUpdateBeaconControl(uint32_t handle, uint32_t state)
@@ -547,17 +520,16 @@ XOV_EXPORT SDStatus SDUpdateBeaconControl(uint32_t handle, uint32_t state)
     static const char *fn = "SDUpdateBeaconControl";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (is_vport(pdb))
         return refuse(fn, handle, "): Not supported for vport.", SD_ERR_NOT_SUPPORTED);
     uint32_t detail = 0;
     uint32_t rc = xovfcapi_set_beacon(pdb, state, 0, &detail);
     if (rc != 0)
         return callback_failed_detail(fn, handle, rc, detail);
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -570,10 +542,9 @@ XOV_EXPORT SDStatus SDGetBBCRData(uint32_t handle, uint32_t, void *bbcr)
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (bbcr == nullptr)
         return refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (!chip_in(pdb, zastrel::kTwoImageSetChips))
         return refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
     if (is_vport(pdb))
@@ -610,7 +581,7 @@ XOV_EXPORT SDStatus SDGetBBCRData(uint32_t handle, uint32_t, void *bbcr)
     } else {
         out[0] = 0;
     }
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 static SDStatus priv_stats(const char *fn, uint32_t handle, void *buf, uint32_t size, bool ex, uint32_t selector)
@@ -618,10 +589,9 @@ static SDStatus priv_stats(const char *fn, uint32_t handle, void *buf, uint32_t 
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (buf == nullptr || size < XOV_PRIV_STATS_SIZE)
         return refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     uint8_t *work = static_cast<uint8_t *>(calloc(1, XOV_PRIV_STATS_SIZE));
     if (work == nullptr)
         return refuse(fn, handle, "): stats malloc failed.", SD_ERR_OUT_OF_MEMORY);
@@ -648,7 +618,7 @@ static SDStatus priv_stats(const char *fn, uint32_t handle, void *buf, uint32_t 
         xovfcapi_dbg_dump("", out, 8, XOV_PRIV_STATS_SIZE);
     }
     free(work);
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDGetPrivStats(uint32_t handle, uint32_t, void *buf, uint32_t size)
@@ -673,10 +643,9 @@ XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (result == nullptr)
         return refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (!chip_in(pdb, zastrel::kDportChips))
         return refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
     XovDportBlock *blk = static_cast<XovDportBlock *>(calloc(1, sizeof(XovDportBlock)));
@@ -690,7 +659,7 @@ XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
     if (rc != 0) {
         free(blk);
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): dport start callback failed. status=", rc, 16);
-        return exiting(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
     // The test runs in the firmware; its results are read afterwards.
     xov_sleep_us(DPORT_WAIT_US);
@@ -700,12 +669,12 @@ XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
     if (rc != 0) {
         free(blk);
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): dport result callback failed. status=", rc, 16);
-        return exiting(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
-    put32(out, blk->test_status);
+    xov_put32(out, blk->test_status);
     memcpy(out + 8, blk->results, sizeof(blk->results));
     free(blk);
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t, void *result)
@@ -715,10 +684,9 @@ XOV_EXPORT SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t, void *result)
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (result == nullptr)
         return refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
-    SDStatus ret = 0;
-    XovPdb *pdb = find_port(fn, handle, SD_ERR_DEVICE_NOT_FOUND, &ret);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
-        return exiting(fn, handle, ret);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (!chip_in(pdb, zastrel::kDportChips))
         return refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
     XovDportV2Block *blk = static_cast<XovDportV2Block *>(calloc(1, sizeof(XovDportV2Block)));
@@ -732,11 +700,11 @@ XOV_EXPORT SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t, void *result)
     uint32_t rc = xovfcapi_dport_ops_v2(pdb, blk);
     if (rc == 0)
         memcpy(out + offsetof(XovDportV2Block, results), blk->results, sizeof(blk->results));
-    put32(out + offsetof(XovDportV2Block, test_status), blk->test_status);
+    xov_put32(out + offsetof(XovDportV2Block, test_status), blk->test_status);
     free(blk);
     if (rc != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): dport start callback failed. status=", rc, 16);
-        return exiting(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
-    return exiting(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }

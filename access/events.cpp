@@ -60,15 +60,6 @@ inline uint8_t *queue_block(uint8_t instance)
 
 inline XovEvent *queue_slot(uint8_t *q, uint32_t i) { return reinterpret_cast<XovEvent *>(q + 16u * i); }
 
-uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
-
 // Start time of a process in clock ticks since boot (field 22 of its stat
 // file); 0 when it cannot be read.
 uint64_t process_start_time(pid_t pid)
@@ -467,7 +458,7 @@ XOV_EXPORT void xovfcapi_remove_aen_holes_from_shared_mem(uint8_t instance)
         }
         kept++;
     }
-    put16(q + EVQ_WRITE_INDEX, (uint16_t)kept);
+    xov_put16(q + EVQ_WRITE_INDEX, (uint16_t)kept);
 }
 
 XOV_EXPORT void xovfcapi_add_portev_to_shared_mem(const XovEvent *ev)
@@ -480,15 +471,15 @@ XOV_EXPORT void xovfcapi_add_portev_to_shared_mem(const XovEvent *ev)
             continue;
         xov_trace_num(XOV_DBG_EVENT, fn, ", updating queue of instance=", i, 10);
         uint8_t *q = queue_block(i);
-        uint32_t wi = get16(q + EVQ_WRITE_INDEX);
+        uint32_t wi = xov_get16(q + EVQ_WRITE_INDEX);
         if (wi >= XOV_EVQ_EVENTS) { // full, or an index no writer of ours left
             xovfcapi_remove_aen_holes_from_shared_mem(i);
-            wi = get16(q + EVQ_WRITE_INDEX);
+            wi = xov_get16(q + EVQ_WRITE_INDEX);
         }
         if (wi >= XOV_EVQ_EVENTS)
             wi = 0; // no holes: the oldest slot goes
         memcpy(queue_slot(q, wi), ev, sizeof(XovEvent));
-        put16(q + EVQ_WRITE_INDEX, (uint16_t)(wi + 1));
+        xov_put16(q + EVQ_WRITE_INDEX, (uint16_t)(wi + 1));
     }
 }
 
@@ -501,7 +492,7 @@ XOV_EXPORT void xovfcapi_empty_sh_portevq(uint8_t instance, XovPdb *pdb, uint8_t
     if (api_shared_data == nullptr || instance >= XOV_EVENT_SLOTS || pdb == nullptr || out == nullptr)
         return;
     uint8_t *q = queue_block(instance);
-    uint32_t start = get16(q + EVQ_READ_START);
+    uint32_t start = xov_get16(q + EVQ_READ_START);
     if (start >= XOV_EVQ_EVENTS)
         start = 0;
     const uint32_t host = (uint32_t)pdb->host_no;
@@ -515,7 +506,7 @@ XOV_EXPORT void xovfcapi_empty_sh_portevq(uint8_t instance, XovPdb *pdb, uint8_t
         ev->host_no = 0;
         n++;
     }
-    put16(q + EVQ_READ_START, 0);
+    xov_put16(q + EVQ_READ_START, 0);
     *count = n;
 }
 
@@ -679,11 +670,9 @@ XOV_EXPORT SDStatus SDEnableAen(uint32_t handle)
     static const char *fn = "SDEnableAen";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_INVALID_HANDLE;
-    }
     SDStatus ret = 0;
     uint32_t rc = xovfcapi_async_event_reg(pdb, 1, nullptr);
     if (rc != 0) {
@@ -699,11 +688,9 @@ XOV_EXPORT SDStatus SDDisableAen(uint32_t handle)
     static const char *fn = "SDDisableAen";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_INVALID_HANDLE;
-    }
     // The driver keeps its registration; the port is no longer polled.
     __atomic_fetch_and(&pdb->features, ~XOV_FEATURE_EVENTS, __ATOMIC_SEQ_CST);
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", 0, 16);
@@ -715,11 +702,9 @@ XOV_EXPORT SDStatus SDGetAen(uint32_t handle, void *records, uint32_t size, uint
     static const char *fn = "SDGetAen";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_INVALID_HANDLE;
-    }
     if ((__atomic_load_n(&pdb->features, __ATOMIC_SEQ_CST) & XOV_FEATURE_EVENTS) == 0) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): AENs not enabled.");
         return SD_ERR_INVALID_REQUEST;

@@ -238,11 +238,9 @@ XOV_EXPORT uint32_t xovfcapi_set_flash_layout(XovPdb *pdb)
     if (addr == 0)
         return use_builtin_layout(hw, xov_k1v2_layout, sizeof(xov_k1v2_layout), handle);
 
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, XOV_FLT_READ_SIZE));
-    if (buf == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): pbuffer alloc failed.");
+    uint8_t *buf = xov_alloc_work(fn, handle, XOV_FLT_READ_SIZE, "): pbuffer alloc failed.");
+    if (buf == nullptr)
         return 1;
-    }
     bool valid = false;
     uint16_t version = 0, length = 0, checksum = 0, reserved = 0;
     if (xovfcapi_read_flash(pdb, buf, XOV_FLT_READ_SIZE, addr) != 0) {

@@ -379,11 +379,9 @@ XOV_EXPORT SDStatus SDGetOptionRomEx(uint32_t handle, uint32_t, void *buffer, ui
     static const char *fn = "SDGetOptionRomEx";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     uint64_t start = 0, rsize = 0;
     if (xovfcapi_map_region(pdb, region, &start, &rsize) != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): No such Region=", region, 16);
@@ -438,11 +436,9 @@ XOV_EXPORT SDStatus SDGetActiveRegions(uint32_t handle, uint32_t, ActiveRegionsI
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (regions != nullptr)
         memset(regions, 0, sizeof(*regions));
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     if (regions == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameters.");
         return SD_ERR_OUT_OF_MEMORY;

@@ -209,9 +209,8 @@ bool is_online_update_chip(const XovPdb *pdb)
 XovPdb *session_port(const char *fn, uint32_t handle, SDStatus *rc)
 {
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
         *rc = SD_ERR_DEVICE_NOT_FOUND;
         return nullptr;
     }
@@ -227,12 +226,6 @@ XovPdb *session_port(const char *fn, uint32_t handle, SDStatus *rc)
     }
     *rc = SD_OK;
     return pdb;
-}
-
-SDStatus session_exit(const char *fn, uint32_t handle, SDStatus rc)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", rc, 16);
-    return rc;
 }
 
 } // namespace
@@ -302,7 +295,7 @@ XOV_EXPORT SDStatus SDGetFlashUpdateCapabilities(uint32_t handle, uint32_t, uint
     }
     *caps |= SD_FLASH_UPDATE_ONLINE_ACTIVATION;
     ofu_enabled = 1;
-    return session_exit(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }
 
 XOV_EXPORT SDStatus SDSendFlashUpdateFWAttributes(uint32_t handle, uint32_t, uint64_t attrs, uint32_t attr_word)
@@ -315,7 +308,7 @@ XOV_EXPORT SDStatus SDSendFlashUpdateFWAttributes(uint32_t handle, uint32_t, uin
         return rc;
     pdb->hw->new_fw_attr = attrs;
     pdb->hw->new_fw_attr_word = attr_word;
-    return session_exit(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }
 
 XOV_EXPORT SDStatus SDStartFlashUpdate(uint32_t handle, uint32_t, int32_t *token)
@@ -343,10 +336,10 @@ XOV_EXPORT SDStatus SDStartFlashUpdate(uint32_t handle, uint32_t, int32_t *token
     }
     if (status != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): get fut failed. status=", status, 16);
-        return session_exit(fn, handle, SDXlateNLXErr(status, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(status, 0));
     }
     xovfcapi_get_active_image_set(pdb);
-    return session_exit(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }
 
 XOV_EXPORT SDStatus SDEndFlashUpdate(uint32_t handle, uint32_t, uint32_t token)
@@ -369,10 +362,10 @@ XOV_EXPORT SDStatus SDEndFlashUpdate(uint32_t handle, uint32_t, uint32_t token)
     if (status != 0) {
         // Another process's session goes on: this process keeps its flag.
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): clear fut failed. status=", status, 16);
-        return session_exit(fn, handle, SDXlateNLXErr(status, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(status, 0));
     }
     ofu_enabled = 0;
-    return session_exit(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }
 
 XOV_EXPORT SDStatus SDOnlineActivateFlashUpdate(uint32_t handle)
@@ -386,7 +379,7 @@ XOV_EXPORT SDStatus SDOnlineActivateFlashUpdate(uint32_t handle)
     XovHwInfo *hw = pdb->hw;
     if (hw->new_fw_attr != hw->running_fw_attr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): FW attributes not matching, reset disallowed.");
-        return session_exit(fn, handle, SD_ERR_NOT_ACTIVATED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_ACTIVATED);
     }
     uint8_t caps[32] = {};
     memcpy(caps, &hw->new_fw_attr, 8);
@@ -398,16 +391,16 @@ XOV_EXPORT SDStatus SDOnlineActivateFlashUpdate(uint32_t handle)
             xovfcapi_dbg_print(nullptr, "): flash update capabilities failed", 0, 0, 0);
             xovfcapi_dbg_print(nullptr, " status=", status, 16, 1);
         }
-        return session_exit(fn, handle, SD_ERR_NOT_ACTIVATED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_ACTIVATED);
     }
     if (xovfcapi_is_region_reset_needed(pdb, 1) != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Reset not allowed for Region=", 1, 16);
-        return session_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
     status = xovfcapi_reset_region(pdb, 1);
     if (status != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Reset failed for Region=", 1, 16);
-        return session_exit(fn, handle, SDXlateNLXErr(status, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(status, 0));
     }
-    return session_exit(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }

@@ -612,11 +612,9 @@ XOV_EXPORT SDStatus SDCloseDevice(uint32_t handle)
         // one that no open ever gave out is an error.
         return g_handed_out.count(handle) ? 0 : SD_ERR_DEVICE_NOT_FOUND;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     SDStatus rval = 0;
     if (xovfcapi_close_adapter(pdb) != 0)
         rval = SD_ERR_UNKNOWN;

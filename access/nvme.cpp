@@ -13,25 +13,6 @@
 // emulated commands; two callers may reach one target at once.
 static std::mutex g_nvme_tgt_mutex;
 
-static SDStatus sd_exit(const char *fn, uint32_t handle, SDStatus rc)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", rc, 16);
-    return rc;
-}
-
-static XovRequest request(const char *fn, const char *rec_name, uint64_t cb, const char *fail_text)
-{
-    XovRequest rq = {};
-    rq.fn = fn;
-    rq.rec_name = rec_name;
-    rq.fail_text = fail_text;
-    rq.cb = cb;
-    rq.check_mapping = false;
-    rq.err_bit = XOV_DBG_ERR;
-    rq.trace_bit = XOV_DBG_TRACE;
-    return rq;
-}
-
 static uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
 static void put_be32(uint8_t *p, uint32_t v)
@@ -65,8 +46,8 @@ XOV_EXPORT uint32_t xovfcapi_get_nvme_ctrl_nums(XovPdb *pdb, uint8_t *payload)
 {
     if (payload == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_nvme_ctrl_nums", "nvme_ctrl_cb", XOV_CB_NVME_CTRL_NUMS,
-                            "): get nvme ctrl nums failed. status=");
+    XovRequest rq = xov_fc_request("xovfcapi_get_nvme_ctrl_nums", "nvme_ctrl_cb",
+                                   "): get nvme ctrl nums failed. status=", XOV_CB_NVME_CTRL_NUMS, false);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, payload, sizeof(XovNvmeTgtKey)); },
         [&](uint8_t *rec) { memcpy(payload, rec + 8, XOV_NVME_CTRL_NUMS_PAYLOAD); });
@@ -76,8 +57,8 @@ XOV_EXPORT uint32_t xovfcapi_get_nvme_queue_ids(XovPdb *pdb, uint8_t *payload)
 {
     if (payload == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_nvme_queue_ids", "nvme_qid_cb", XOV_CB_NVME_QUEUE_IDS,
-                            "): get nvme queue ids failed. status=");
+    XovRequest rq = xov_fc_request("xovfcapi_get_nvme_queue_ids", "nvme_qid_cb",
+                                   "): get nvme queue ids failed. status=", XOV_CB_NVME_QUEUE_IDS, false);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, payload, sizeof(XovNvmeTgtKey)); },
         [&](uint8_t *rec) { memcpy(payload, rec + 8, sizeof(XovNvmeQueueIdsReq) - 12); });
@@ -157,8 +138,8 @@ XOV_EXPORT uint32_t xovfcapi_send_nvme_passthru(XovPdb *pdb, XovNvmeCmd *cmd)
 {
     if (cmd == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_send_nvme_passthru", "nvme_pt_cb", XOV_CB_NVME_PT,
-                            "): nvme passthru failed. status=");
+    XovRequest rq = xov_fc_request("xovfcapi_send_nvme_passthru", "nvme_pt_cb",
+                                   "): nvme passthru failed. status=", XOV_CB_NVME_PT, false);
     uint32_t rc = xov_request_78(
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, cmd, sizeof(*cmd)); },
         [&](uint8_t *rec) { memcpy(cmd, rec + 8, sizeof(*cmd)); });
@@ -450,38 +431,38 @@ XOV_EXPORT SDStatus SDGetNVMeTargetInfo(uint32_t handle, const FcAddress *addr, 
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (addr == nullptr || info == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (!xov_is_extended_data_adapter(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
     if (addr->AddressType != SD_ADDRESS_WWPN) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Unsupported WW Address Type=", addr->AddressType, 10);
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     std::lock_guard<std::mutex> guard(g_nvme_tgt_mutex);
     XovNvmeTgt *tgt = xovfcapi_get_nvme_tgt(pdb, 2, addr->Name);
     if (tgt == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): NVMe target not found.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     XovNvmeCtrl *ctrl = xovfcapi_get_first_nvme_ctrl(pdb, tgt);
     if (ctrl == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): get first nvme ctrl failed.");
-        return sd_exit(fn, handle, SD_ERR_FAILED);
+        return xov_sd_exit(fn, handle, SD_ERR_FAILED);
     }
     if (!tgt->ctrl_info_valid) {
         uint32_t rc = xovfcapi_save_nvme_controller_info(pdb, tgt);
         if (rc != 0)
-            return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+            return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
     const uint8_t *id = tgt->work_buf;
     memcpy(&info->VendorId, id, 2);
@@ -493,7 +474,7 @@ XOV_EXPORT SDStatus SDGetNVMeTargetInfo(uint32_t handle, const FcAddress *addr, 
     info->ControllerNumber = ctrl->ctrl_num;
     memcpy(info->IdentifyData100, id + 100, 16);
     memcpy(info->SubsystemNqn, id + 768, 256);
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 #define XOV_NVME_HOST_INFO_USED 272u
@@ -502,8 +483,8 @@ XOV_EXPORT uint32_t xovfcapi_get_nvme_host_info(XovPdb *pdb, uint8_t *buf)
 {
     if (buf == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_nvme_host_info", "nvme_host_cb", XOV_CB_NVME_HOST,
-                            "): NVMe host info failed. status=");
+    XovRequest rq = xov_fc_request("xovfcapi_get_nvme_host_info", "nvme_host_cb",
+                                   "): NVMe host info failed. status=", XOV_CB_NVME_HOST, false);
     return xov_request(
         rq, pdb, [](uint8_t *) {}, [&](uint8_t *rec) { memcpy(buf, rec + 8, XOV_NVME_HOST_PAYLOAD); });
 }
@@ -516,27 +497,25 @@ XOV_EXPORT SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHost
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (info == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (!xov_is_extended_data_adapter(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, XOV_NVME_HOST_PAYLOAD));
-    if (buf == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): phost mem alloc failed.");
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
+    uint8_t *buf = xov_alloc_work(fn, handle, XOV_NVME_HOST_PAYLOAD, "): phost mem alloc failed.");
+    if (buf == nullptr)
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     uint32_t rc = xovfcapi_get_nvme_host_info(pdb, buf);
     if (rc == 0)
         memcpy(info, buf, XOV_NVME_HOST_INFO_USED);
     free(buf);
-    return sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
+    return xov_sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
 }

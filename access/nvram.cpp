@@ -228,10 +228,8 @@ XOV_EXPORT SDStatus SDGetNVRam(uint32_t handle, uint32_t, uint32_t, void *buffer
         if (is_tulp(pdb)) {
             uint8_t sel = 0;
             rc = active_vpd_nvram(pdb, &sel);
-            if (rc != 0) {
-                xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): failed to get active regions. ret=", rc, 16);
-                return SDXlateNLXErr(rc, 0);
-            }
+            if (rc != 0)
+                return xov_driver_failure(fn, handle, "): failed to get active regions. ret=", rc);
             copy = sel == 1 ? 0 : 1;
         }
         uint32_t region = nvram_region(pdb, copy);
@@ -244,10 +242,8 @@ XOV_EXPORT SDStatus SDGetNVRam(uint32_t handle, uint32_t, uint32_t, void *buffer
     } else {
         rc = busy_retry([&] { return xovfcapi_get_nvram(pdb, buffer, size); });
     }
-    if (rc != 0) {
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, ": vmkMgmt callback failed. status=", rc, 16);
-        return SDXlateNLXErr(rc, 0);
-    }
+    if (rc != 0)
+        return xov_driver_failure(fn, handle, ": vmkMgmt callback failed. status=", rc);
     if (xov_dbg_on(XOV_DBG_TRACE))
         xovfcapi_dbg_dump(": after vmkMgmt callback. NVRAM data dump:", buffer, 8, size);
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", 0, 16);
@@ -299,10 +295,8 @@ XOV_EXPORT SDStatus SDUpdateNVRam(uint32_t handle, uint32_t options, uint32_t, v
         if (is_tulp(pdb)) {
             uint8_t sel = 0;
             uint32_t rc = active_vpd_nvram(pdb, &sel);
-            if (rc != 0) {
-                xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): failed to get active regions. ret=", rc, 16);
-                return SDXlateNLXErr(rc, 0);
-            }
+            if (rc != 0)
+                return xov_driver_failure(fn, handle, "): failed to get active regions. ret=", rc);
             // The copy not in force is written; the adapter takes it up
             // at its next activation.
             if (sel == 1) {
@@ -344,18 +338,14 @@ XOV_EXPORT SDStatus SDUpdateNVRam(uint32_t handle, uint32_t options, uint32_t, v
             }
         } else {
             uint32_t rc = xovfcapi_write_flash(pdb, image, size, start);
-            if (rc != 0) {
-                xov_trace_h_num(XOV_DBG_ERR, fn, handle, ": vmkMgmt callback failed. status=", rc, 16);
-                return SDXlateNLXErr(rc, 0);
-            }
+            if (rc != 0)
+                return xov_driver_failure(fn, handle, ": vmkMgmt callback failed. status=", rc);
         }
     } else {
         size = clamp_sd_size(fn, handle, size);
         uint32_t rc = xovfcapi_set_nvram(pdb, image, size);
-        if (rc != 0) {
-            xov_trace_h_num(XOV_DBG_ERR, fn, handle, ": vmkMgmt callback failed. status=", rc, 16);
-            return SDXlateNLXErr(rc, 0);
-        }
+        if (rc != 0)
+            return xov_driver_failure(fn, handle, ": vmkMgmt callback failed. status=", rc);
     }
     if (app_resets) {
         xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): Reset disabled by App for NVRAM ret=", 0, 16);
@@ -375,11 +365,9 @@ XOV_EXPORT SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t)
     static const char *fn = "SDReloadNvramAndInitFw";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
         return SD_ERR_NOT_SUPPORTED;
@@ -409,10 +397,8 @@ XOV_EXPORT SDStatus SDSetVariableValue(uint32_t handle, void *nvram, uint32_t id
     if (nvram == nullptr)
         return SD_ERR_INVALID_PARAMETER;
     uint32_t rc = xovfcapi_set_nvram_param(static_cast<uint8_t *>(nvram), id, value);
-    if (rc != 0) {
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): set nvram param failed. status=", rc, 16);
-        return SDXlateNLXErr(rc, 0);
-    }
+    if (rc != 0)
+        return xov_driver_failure(fn, handle, "): set nvram param failed. status=", rc);
     return SD_OK;
 }
 
@@ -440,11 +426,9 @@ XOV_EXPORT SDStatus SDGetVpd(uint32_t handle, uint16_t, void *buffer, uint32_t *
         return SD_ERR_DEVICE_NOT_FOUND;
     }
     uint32_t vsize = vpd_size_of(pdb);
-    uint8_t *vpd = static_cast<uint8_t *>(calloc(1, vsize));
-    if (vpd == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *vpd = xov_alloc_work(fn, handle, vsize, "): mem alloc failed.");
+    if (vpd == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    }
     uint32_t rc;
     if (flash_backed(pdb)) {
         int copy = 0;

@@ -19,24 +19,6 @@
 
 namespace {
 
-uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
-void put32(uint8_t *p, uint32_t v) { memcpy(p, &v, 4); }
-
-XovPdb *oem_port(const char *fn, uint32_t handle)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-    return pdb;
-}
-
 HBA_STATUS refuse(const char *fn, uint32_t handle, const char *text, HBA_STATUS st)
 {
     xov_trace_h(XOV_DBG_ERR, fn, handle, text);
@@ -180,7 +162,7 @@ XOV_EXPORT void RIDAV_CloseAdapter(HBA_HANDLE handle)
         xov_trace(XOV_DBG_ERR, fn, ": error in shared database setup. Exiting.");
         return;
     }
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return;
     if (xovfcapi_close_adapter(pdb) != 0)
@@ -194,7 +176,7 @@ static HBA_STATUS adapter_attributes(const char *fn, HBA_HANDLE handle, RIDAV_AD
 {
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -230,7 +212,7 @@ XOV_EXPORT HBA_STATUS RIDAV_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT
     static const char *fn = "RIDAV_GetAdapterPortAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -249,7 +231,7 @@ XOV_EXPORT HBA_STATUS RIDAV_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_U
     static const char *fn = "RIDAV_GetDiscoveredPortAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -287,7 +269,7 @@ XOV_EXPORT HBA_STATUS RIDAV_SendScsiCommand(HBA_HANDLE handle, HBA_WWN target, c
     static const char *fn = "RIDAV_SendScsiCommand";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (req == nullptr || rsp == nullptr)
@@ -370,7 +352,7 @@ static HBA_STATUS qos_on_off(const char *fn, HBA_HANDLE handle, uint8_t enable)
 {
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (!physical(pdb))
@@ -411,7 +393,7 @@ XOV_EXPORT HBA_STATUS RIDAV_QosGetConfig(HBA_HANDLE handle, HBA_UINT32 len, void
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Zero sized or NULL buffer.", HBA_STATUS_ERROR_ARG));
     if (!hqos_signature(rec))
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid Signature.", HBA_STATUS_ERROR_ARG));
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (!physical(pdb))
@@ -443,19 +425,19 @@ XOV_EXPORT HBA_STATUS RIDAV_QosSetConfig(HBA_HANDLE handle, HBA_UINT32 len, void
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Zero sized or NULL buffer.", HBA_STATUS_ERROR_ARG));
     if (!hqos_signature(rec))
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid Signature.", HBA_STATUS_ERROR_ARG));
-    if (get16(rec + 4) != 1)
+    if (xov_get16(rec + 4) != 1)
         return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid header version.", HBA_STATUS_ERROR_ARG));
-    uint16_t covered = get16(rec + 6);
+    uint16_t covered = xov_get16(rec + 6);
     if (covered > 1) {
         // A checksum span beyond the caller's record cannot come to 0.
         bool bad = covered > len;
         uint16_t sum = 0;
         for (uint32_t i = 0; !bad && i < covered / 2u; i++)
-            sum = (uint16_t)(sum + get16(rec + 2 * i));
+            sum = (uint16_t)(sum + xov_get16(rec + 2 * i));
         if (bad || sum != 0)
             return xov_snia_exit(fn, handle, refuse(fn, handle, "): Invalid Checksum.", HBA_STATUS_ERROR_ARG));
     }
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (!physical(pdb))
@@ -497,18 +479,18 @@ XovPdb *npiv_port(const char *fn, HBA_HANDLE handle, const uint8_t *rec, NpivChe
             *st = HBA_STATUS_ERROR_ARG;
             return nullptr;
         }
-        if (get16(rec + 4) != 1) {
+        if (xov_get16(rec + 4) != 1) {
             xov_trace(XOV_DBG_ERR, fn, ": Invalid header version.");
             *st = HBA_STATUS_ERROR_ARG;
             return nullptr;
         }
-        if (check == NpivCheck::List && get16(rec + 6) == 0) {
+        if (check == NpivCheck::List && xov_get16(rec + 6) == 0) {
             xov_trace(XOV_DBG_ERR, fn, ": Invalid number of entries.");
             *st = HBA_STATUS_ERROR_ARG;
             return nullptr;
         }
     }
-    XovPdb *pdb = oem_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr) {
         *st = HBA_STATUS_ERROR_INVALID_HANDLE;
         return nullptr;
@@ -583,10 +565,10 @@ XOV_EXPORT HBA_STATUS RIDAV_NpivQosCompRegister(HBA_HANDLE handle, void *record)
             return refuse(fn, handle, "): NULL buffer.", HBA_STATUS_ERROR_ARG);
         memset(rec, 0, 22);
         memcpy(rec, "HQVP", 4);
-        put16(rec + 4, 1);
-        put16(rec + 8, 1);
-        put16(rec + 10, pdb->hw->vendor_id);
-        put16(rec + 12, pdb->hw->device_id);
+        xov_put16(rec + 4, 1);
+        xov_put16(rec + 8, 1);
+        xov_put16(rec + 10, pdb->hw->vendor_id);
+        xov_put16(rec + 12, pdb->hw->device_id);
         return HBA_STATUS_OK;
     });
 }
@@ -600,8 +582,8 @@ XOV_EXPORT HBA_STATUS RIDAV_NpivQosGetCap(HBA_HANDLE handle, void *record)
             return refuse(fn, handle, "): NULL buffer.", HBA_STATUS_ERROR_ARG);
         memset(rec, 0, 54);
         memcpy(rec, "HQVP", 4);
-        put16(rec + 4, 1);
-        put32(rec + 12, 0x00010001u);
+        xov_put16(rec + 4, 1);
+        xov_put32(rec + 12, 0x00010001u);
         return HBA_STATUS_OK;
     });
 }
@@ -648,7 +630,7 @@ XOV_EXPORT HBA_STATUS RIDAV_NpivQosGetList(HBA_HANDLE handle, void *record)
     static const char *fn = "RIDAV_NpivQosGetList";
     uint8_t *rec = static_cast<uint8_t *>(record);
     return npiv_call(fn, handle, rec, NpivCheck::List, false, [&](XovPdb *pdb) -> HBA_STATUS {
-        uint32_t count = get16(rec + 6);
+        uint32_t count = xov_get16(rec + 6);
         if (count > RIDAV_NPIV_LIST_MAX)
             count = RIDAV_NPIV_LIST_MAX;
         uint32_t rc = xovfcapi_get_npiv_qos_list(pdb, rec, RIDAV_NPIV_LIST_HEADER + RIDAV_NPIV_LIST_ENTRY * count);

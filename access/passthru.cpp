@@ -49,12 +49,6 @@ bool mbx_refused(uint16_t cmd)
     return false;
 }
 
-SDStatus exit_with(const char *fn, uint32_t handle, SDStatus rc)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", rc, 16);
-    return rc;
-}
-
 // The destination header of an ELS; false for an address type the caller
 // may not use. Port ids go in natural order (domain, area, AL_PA).
 bool els_destination(const FcAddress *addr, bool node_name_ok, XovElsHeader *h)
@@ -129,11 +123,9 @@ SDStatus els_exchange(XovPdb *pdb, const char *fn, uint32_t handle, const uint8_
     uint32_t room = *resp_len + XOV_ELS_CMD_WORD;
     if (room < XOV_LS_RJT_IMAGE)
         room = XOV_LS_RJT_IMAGE;
-    uint8_t *work = static_cast<uint8_t *>(calloc(1, room));
-    if (work == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Resp buf malloc failed.");
+    uint8_t *work = xov_alloc_work(fn, handle, room, "): Resp buf malloc failed.");
+    if (work == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    }
     if (xov_dbg_on(XOV_DBG_TRACE))
         xovfcapi_dbg_dump(echo ? ": before ioctl. ECHO data dump pels_req_buf:" : ": Request buffer dump:", rec, 8,
                           rec_len);
@@ -273,11 +265,9 @@ XOV_EXPORT SDStatus SDSendCTPassThru(uint32_t handle, const void *request, uint3
     static const char *fn = "SDSendCTPassThru";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     if (request_len > XOV_PT_LEN_MAX || response_len > XOV_PT_LEN_MAX || (request == nullptr && request_len != 0) ||
         (response == nullptr && response_len != 0)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
@@ -288,7 +278,7 @@ XOV_EXPORT SDStatus SDSendCTPassThru(uint32_t handle, const void *request, uint3
     uint32_t rc = xovfcapi_send_ct_passthru(pdb, request, request_len, response, &len);
     // 7 and 8: the response was longer or shorter than the room.
     SDStatus rval = (rc == 0 || rc == 7 || rc == 8) ? SD_OK : SDXlateNLXErr(rc, 0);
-    return exit_with(fn, handle, rval);
+    return xov_sd_exit(fn, handle, rval);
 }
 
 XOV_EXPORT SDStatus SDSendElsPassThru(uint32_t handle, uint32_t, const FcAddress *addr, const void *data,
@@ -297,11 +287,9 @@ XOV_EXPORT SDStatus SDSendElsPassThru(uint32_t handle, uint32_t, const FcAddress
     static const char *fn = "SDSendElsPassThru";
     XovLibLock lock(false);
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     XovElsHeader hdr;
     if (addr == nullptr || !els_destination(addr, false, &hdr)) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Unsupported WW Address Type=", addr ? addr->AddressType : 0,
@@ -330,7 +318,7 @@ XOV_EXPORT SDStatus SDSendElsPassThru(uint32_t handle, uint32_t, const FcAddress
     SDStatus rval =
         els_exchange(pdb, fn, handle, rec, rec_len, static_cast<uint8_t *>(response), response_len, false);
     free(rec);
-    return exit_with(fn, handle, rval);
+    return xov_sd_exit(fn, handle, rval);
 }
 
 XOV_EXPORT SDStatus SDSendElsEcho(uint32_t handle, uint32_t, const FcAddress *addr, const void *data, uint32_t len,
@@ -350,11 +338,9 @@ XOV_EXPORT SDStatus SDSendElsEcho(uint32_t handle, uint32_t, const FcAddress *ad
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter");
         return SD_ERR_INVALID_PARAMETER;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     uint32_t rec_len = 0;
     uint8_t *rec = els_record(hdr, XOV_ELS_ECHO, data, len, &rec_len);
     if (rec == nullptr) {
@@ -366,7 +352,7 @@ XOV_EXPORT SDStatus SDSendElsEcho(uint32_t handle, uint32_t, const FcAddress *ad
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): initialization done.");
     SDStatus rval = els_exchange(pdb, fn, handle, rec, rec_len, static_cast<uint8_t *>(response), response_len, true);
     free(rec);
-    return exit_with(fn, handle, rval);
+    return xov_sd_exit(fn, handle, rval);
 }
 
 XOV_EXPORT SDStatus SDMailboxPassthru(uint32_t handle, uint32_t, const uint16_t *mb_in, uint16_t count_in,
@@ -385,11 +371,9 @@ XOV_EXPORT SDStatus SDMailboxPassthru(uint32_t handle, uint32_t, const uint16_t 
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Mailbox command not allowed. MbxCmd=", mb_in[0], 16);
         return SD_ERR_INVALID_REQUEST;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_INVALID_HANDLE;
-    }
     XovMbxPayload mbx;
     memset(&mbx, 0, sizeof(mbx));
     mbx.count_in = count_in;
@@ -399,9 +383,9 @@ XOV_EXPORT SDStatus SDMailboxPassthru(uint32_t handle, uint32_t, const uint16_t 
     uint32_t rc = xovfcapi_mbx_passthru(pdb, &mbx);
     if (rc != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): mailbox passthru failed, status=", rc, 16);
-        return exit_with(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
     if (n_out > 0)
         memcpy(mb_out, mbx.out, (size_t)n_out * sizeof(uint16_t));
-    return exit_with(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }

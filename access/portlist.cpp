@@ -43,25 +43,6 @@ bool xov_is_secure_port_adapter(const XovPdb *pdb)
     return pdb && pdb->hw && zastrel::id_in(zastrel::kSecurePortChips, device_of(pdb));
 }
 
-static SDStatus sd_exit(const char *fn, uint32_t handle, SDStatus rc)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", rc, 16);
-    return rc;
-}
-
-static XovRequest request(const char *fn, const char *rec_name, uint64_t cb, bool check_mapping)
-{
-    XovRequest rq = {};
-    rq.fn = fn;
-    rq.rec_name = rec_name;
-    rq.fail_text = "): request failed. status=";
-    rq.cb = cb;
-    rq.check_mapping = check_mapping;
-    rq.err_bit = XOV_DBG_ERR;
-    rq.trace_bit = XOV_DBG_TRACE;
-    return rq;
-}
-
 // ---------------------------------------------------------------------------
 // Port summary and the port database listing
 
@@ -70,7 +51,7 @@ XOV_EXPORT uint32_t xovfcapi_get_port_summary(XovPdb *pdb, uint32_t mask, uint8_
     (void)mask; // the request does not carry it
     if (buf == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_port_summary", "port_summary_cb", XOV_CB_PORT_SUMMARY, true);
+    XovRequest rq = xov_plain_request("xovfcapi_get_port_summary", "port_summary_cb", XOV_CB_PORT_SUMMARY, true);
     return xov_request(rq, pdb, [](uint8_t *) {},
                        [&](uint8_t *rec) { memcpy(buf, rec + 8, XOV_SUMMARY_PAYLOAD); });
 }
@@ -87,26 +68,24 @@ XOV_EXPORT SDStatus SDGetPortDatabase(uint32_t handle, uint32_t mask, void *buf,
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (buf == nullptr) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     if (size < XOV_PDB_HEADER) {
         // Not even the two counts fit.
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): buffer too small.");
-        return sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
+        return xov_sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
     }
     uint32_t sel = mask & XOV_PDB_MASK_BITS;
-    uint8_t *summary = static_cast<uint8_t *>(calloc(1, XOV_SUMMARY_PAYLOAD));
-    if (summary == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): port summary malloc failed.");
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
+    uint8_t *summary = xov_alloc_work(fn, handle, XOV_SUMMARY_PAYLOAD, "): port summary malloc failed.");
+    if (summary == nullptr)
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     uint32_t rc = xovfcapi_get_port_summary(pdb, sel, summary);
     if (rc != 0) {
         free(summary);
-        return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
 
     uint32_t count;
@@ -140,9 +119,9 @@ XOV_EXPORT SDStatus SDGetPortDatabase(uint32_t handle, uint32_t mask, void *buf,
     free(summary);
     if (hdr.ReturnedCount < hdr.TotalCount) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): buffer too small.");
-        return sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
+        return xov_sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
     }
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -154,7 +133,7 @@ XOV_EXPORT uint32_t xovfcapi_get_fw_dump(XovPdb *pdb, void *buf, uint32_t *len)
 {
     if (len == nullptr || (buf == nullptr && *len != 0))
         return 6;
-    XovRequest rq = request("xovfcapi_get_fw_dump", "fw_dump_cb", XOV_CB_FW_DUMP, false);
+    XovRequest rq = xov_plain_request("xovfcapi_get_fw_dump", "fw_dump_cb", XOV_CB_FW_DUMP, false);
     const uint32_t room = *len;
     uint32_t total = room;
     uint32_t offset = 0;
@@ -206,17 +185,17 @@ XOV_EXPORT SDStatus SDGetFwDump(uint32_t handle, uint16_t option, void *buf, uin
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Not supported for virtual port, handle=", handle, 10);
-        return sd_exit(fn, handle, SD_ERR_INVALID_REQUEST);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_REQUEST);
     }
     if (len == nullptr || (buf == nullptr && *len != 0)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     uint32_t rc = xovfcapi_get_fw_dump(pdb, buf, len);
-    return sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
+    return xov_sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -225,8 +204,8 @@ XOV_EXPORT SDStatus SDGetFwDump(uint32_t handle, uint16_t option, void *buf, uin
 static uint32_t i2c_transfer(XovPdb *pdb, uint32_t op, uint16_t dev_addr, uint16_t offset, uint16_t option,
                              uint16_t len, uint8_t *rbuf, const uint8_t *wbuf)
 {
-    XovRequest rq = request(op == XOV_I2C_READ ? "xovfcapi_get_i2c_buffer" : "xovfcapi_set_i2c_buffer",
-                            "i2c_cb", XOV_CB_I2C, false);
+    XovRequest rq = xov_plain_request(op == XOV_I2C_READ ? "xovfcapi_get_i2c_buffer" : "xovfcapi_set_i2c_buffer",
+                                      "i2c_cb", XOV_CB_I2C, false);
     uint32_t done = 0;
     do {
         uint16_t chunk = (uint16_t)(len - done < XOV_I2C_CHUNK ? len - done : XOV_I2C_CHUNK);
@@ -278,15 +257,15 @@ XOV_EXPORT SDStatus SDReadSFPData(uint32_t handle, uint32_t unused, uint16_t dev
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (buf == nullptr && len != 0)
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     uint32_t rc = xovfcapi_get_i2c_buffer(pdb, dev_addr, offset, option, len, static_cast<uint8_t *>(buf));
     if (rc != 0)
-        return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     if (xov_dbg_on(XOV_DBG_ERR))
         xovfcapi_dbg_dump(": sfp data:", buf, 8, len);
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDWriteSFPData(uint32_t handle, uint32_t unused, uint16_t dev_addr, const void *data,
@@ -298,12 +277,12 @@ XOV_EXPORT SDStatus SDWriteSFPData(uint32_t handle, uint32_t unused, uint16_t de
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (data == nullptr && len != 0)
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     uint32_t rc =
         xovfcapi_set_i2c_buffer(pdb, dev_addr, offset, option, len, static_cast<const uint8_t *>(data));
-    return sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
+    return xov_sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
 }
 
 #define XOV_SFP_PAGE 256u
@@ -316,16 +295,16 @@ XOV_EXPORT SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, ui
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (size < 2 * XOV_SFP_PAGE) {
         xov_trace_num(XOV_DBG_ERR, fn, ": Invalid buf size=", size, 10);
-        return sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
+        return xov_sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
     }
     if (buf == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     uint8_t *work = static_cast<uint8_t *>(calloc(1, size));
     if (work == nullptr)
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     uint32_t rc_a0 = xovfcapi_get_i2c_buffer(pdb, 0xA0, 0, 0, XOV_SFP_PAGE, work);
     uint32_t rc_a2 = xovfcapi_get_i2c_buffer(pdb, 0xA2, 0, 0, XOV_SFP_PAGE, work + XOV_SFP_PAGE);
     SDStatus rval = 0;
@@ -334,7 +313,7 @@ XOV_EXPORT SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, ui
     else
         rval = SDXlateNLXErr(rc_a2 != 0 ? rc_a2 : rc_a0, 0);
     free(work);
-    return sd_exit(fn, handle, rval);
+    return xov_sd_exit(fn, handle, rval);
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +324,7 @@ XOV_EXPORT uint32_t xovfcapi_port_param(XovPdb *pdb, uint8_t *buf, uint32_t len)
     if (buf == nullptr)
         return 6;
     uint32_t n = len < XOV_PORT_PARAM_PAYLOAD ? len : XOV_PORT_PARAM_PAYLOAD;
-    XovRequest rq = request("xovfcapi_port_param", "port_param_cb", XOV_CB_PORT_PARAM, false);
+    XovRequest rq = xov_plain_request("xovfcapi_port_param", "port_param_cb", XOV_CB_PORT_PARAM, false);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, buf, n); }, [&](uint8_t *rec) { memcpy(buf, rec + 8, n); });
 }
@@ -389,19 +368,19 @@ XOV_EXPORT SDStatus SDGetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, c
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     SDStatus rval = iidma_checks(fn, handle, pdb, addr);
     if (rval != 0)
-        return sd_exit(fn, handle, rval);
+        return xov_sd_exit(fn, handle, rval);
     if (speed == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     XovPortParamReq req = {};
     uint8_t *payload = reinterpret_cast<uint8_t *>(&req) + 8;
     memcpy(req.wwpn, addr->Name, 8);
     req.op = 0;
     uint32_t rc = xovfcapi_port_param(pdb, payload, XOV_PORT_PARAM_PAYLOAD);
     if (rc != 0)
-        return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     if (known_speed(req.speed))
         *speed = req.speed;
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 XOV_EXPORT SDStatus SDSetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, uint16_t op, const FcAddress *addr,
@@ -414,10 +393,10 @@ XOV_EXPORT SDStatus SDSetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, u
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     SDStatus rval = iidma_checks(fn, handle, pdb, addr);
     if (rval != 0)
-        return sd_exit(fn, handle, rval);
+        return xov_sd_exit(fn, handle, rval);
     if (!known_speed(speed)) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Unsupported Speed=", speed, 16);
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     XovPortParamReq req = {};
     uint8_t *payload = reinterpret_cast<uint8_t *>(&req) + 8;
@@ -425,7 +404,7 @@ XOV_EXPORT SDStatus SDSetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, u
     req.op = op;
     req.speed = (uint16_t)speed;
     uint32_t rc = xovfcapi_port_param(pdb, payload, XOV_PORT_PARAM_PAYLOAD);
-    return sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
+    return xov_sd_exit(fn, handle, rc == 0 ? 0 : SDXlateNLXErr(rc, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -435,7 +414,7 @@ XOV_EXPORT uint32_t xovfcapi_get_secure_port_info(XovPdb *pdb, uint8_t *info)
 {
     if (info == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_secure_port_info", "secure_port_cb", XOV_CB_SECURE_PORT, false);
+    XovRequest rq = xov_plain_request("xovfcapi_get_secure_port_info", "secure_port_cb", XOV_CB_SECURE_PORT, false);
     return xov_request(
         rq, pdb,
         [&](uint8_t *rec) {
@@ -459,20 +438,18 @@ XOV_EXPORT SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     if (info == nullptr || size == 0) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
     }
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (!xov_is_secure_port_adapter(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
-        return sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
     }
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_SECURE_PAYLOAD));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): pinfo mem alloc failed.");
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_SECURE_PAYLOAD, "): pinfo mem alloc failed.");
+    if (rec == nullptr)
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     uint32_t version = XOV_SECURE_VERSION;
     memcpy(rec, &version, sizeof(version));
     rec[4] = 1;
@@ -481,7 +458,7 @@ XOV_EXPORT SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *
     uint32_t rc = xovfcapi_get_secure_port_info(pdb, rec);
     if (rc != 0) {
         free(rec);
-        return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
 
     uint8_t *out = static_cast<uint8_t *>(info);
@@ -493,7 +470,7 @@ XOV_EXPORT SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *
         out[0] = (uint8_t)count;
         free(rec);
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): User buffer is small, exiting");
-        return sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
+        return xov_sd_exit(fn, handle, SD_ERR_BUFFER_TOO_SMALL);
     }
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t *e = rec + XOV_SECURE_FIRST + (size_t)i * XOV_SECURE_ENTRY;
@@ -506,5 +483,5 @@ XOV_EXPORT SDStatus SDGetSecurePortInfo(uint32_t handle, uint32_t unused, void *
     if (size > 1)
         out[1] = rec[XOV_SECURE_STATE];
     free(rec);
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }

@@ -12,22 +12,18 @@
 
 namespace {
 
-constexpr XovRequest rq_of(const char *fn, const char *rec_name, const char *fail, uint64_t cb, bool mapping)
-{
-    return XovRequest{fn, rec_name, fail, cb, false, mapping, XOV_DBG_ERR, XOV_DBG_TRACE};
-}
-
-const XovRequest kNodeRq = rq_of("xovfcapi_query_hbanode", "hbanode_cb", "): query hba node failed. status=",
-                                 XOV_CB_NODE, false);
-const XovRequest kNodeExRq = rq_of("xovfcapi_query_hbanode_ex", "hbanode_ex_cb",
-                                   "): query hba node ex failed. status=", XOV_CB_NODE_EX, false);
-const XovRequest kPortRq = rq_of("xovfcapi_query_hbaport", "hbaport_cb", "): query hba port failed. status=",
-                                 XOV_CB_PORT, false);
-const XovRequest kPortExRq = rq_of("xovfcapi_query_hbaport_ex", "hbaport_ex_cb",
-                                   "): query hba port ex failed. status=", XOV_CB_PORT_EX, false);
-const XovRequest kDriverRq = rq_of("xovfcapi_query_driver", "driver_cb", "): query driver failed. status=",
-                                   XOV_CB_DRIVER, true);
-const XovRequest kFwRq = rq_of("xovfcapi_query_fw", "fw_cb", "): query fw failed. status=", XOV_CB_FIRMWARE, true);
+const XovRequest kNodeRq =
+    xov_fc_request("xovfcapi_query_hbanode", "hbanode_cb", "): query hba node failed. status=", XOV_CB_NODE, false);
+const XovRequest kNodeExRq = xov_fc_request("xovfcapi_query_hbanode_ex", "hbanode_ex_cb",
+                                            "): query hba node ex failed. status=", XOV_CB_NODE_EX, false);
+const XovRequest kPortRq =
+    xov_fc_request("xovfcapi_query_hbaport", "hbaport_cb", "): query hba port failed. status=", XOV_CB_PORT, false);
+const XovRequest kPortExRq = xov_fc_request("xovfcapi_query_hbaport_ex", "hbaport_ex_cb",
+                                            "): query hba port ex failed. status=", XOV_CB_PORT_EX, false);
+const XovRequest kDriverRq =
+    xov_fc_request("xovfcapi_query_driver", "driver_cb", "): query driver failed. status=", XOV_CB_DRIVER, true);
+const XovRequest kFwRq =
+    xov_fc_request("xovfcapi_query_fw", "fw_cb", "): query fw failed. status=", XOV_CB_FIRMWARE, true);
 
 // Data overrun and underrun: the driver has written what it has.
 inline bool is_short_transfer(uint32_t status) { return status == 7 || status == 8; }
@@ -56,38 +52,6 @@ bool field_contains(const char *field, size_t width, const char *needle)
 }
 
 // Runs one SD call between its entry and exit trace lines.
-template <typename Body>
-SDStatus traced_call(const char *fn, uint32_t handle, Body body)
-{
-    XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    SDStatus ret = body();
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
-    return ret;
-}
-
-XovPdb *find_port(const char *fn, uint32_t handle)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-    return pdb;
-}
-
-SDStatus driver_failure(const char *fn, uint32_t handle, const char *step, uint32_t status)
-{
-    xov_trace_h_num(XOV_DBG_ERR, fn, handle, step, status, 16);
-    return SDXlateNLXErr(status, 0);
-}
-
-uint8_t *alloc_work(const char *fn, uint32_t handle, size_t len, const char *fail_text)
-{
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, len));
-    if (buf == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, fail_text);
-    return buf;
-}
-
 // Supported speeds of an older driver: its word names the port's highest
 // speed and the port runs the two below it as well. Tested in order.
 enum class SpeedTest { All, Exact, Any };
@@ -169,8 +133,8 @@ XOV_EXPORT uint32_t xovfcapi_query_fw(XovPdb *pdb, uint8_t *buf)
 XOV_EXPORT SDStatus SDGetHbaDeviceChipProperty(uint32_t handle, DeviceChipProperty *prop)
 {
     static const char *fn = "SDGetHbaDeviceChipProperty";
-    return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (pdb->hw == nullptr) { // an FCoE function has no hardware record of its own
@@ -236,21 +200,21 @@ static void fill_node(XovPdb *pdb, const XovNodePayload &n, DeviceNodeProperty *
 XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProperty *prop)
 {
     static const char *fn = "SDGetHbaDeviceNodeProperty";
-    return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_INVALID_HANDLE;
         if (prop == nullptr) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
         }
-        uint8_t *node = alloc_work(fn, handle, sizeof(XovNodePayload), "): mem alloc failed.");
+        uint8_t *node = xov_alloc_work(fn, handle, sizeof(XovNodePayload), "): mem alloc failed.");
         if (node == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_query_hbanode(pdb, node);
         if (rc != 0) {
             free(node);
-            return driver_failure(fn, handle, "): query hbanode failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query hbanode failed. status=", rc);
         }
         const XovNodePayload *n = reinterpret_cast<const XovNodePayload *>(node);
         if (pdb->hw != nullptr && zastrel::id_in(zastrel::kFlashVersionChips, pdb->hw->device_id)) {
@@ -262,13 +226,13 @@ XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProper
 
         if (!is_extended_data(pdb))
             return SD_OK;
-        uint8_t *ex = alloc_work(fn, handle, sizeof(XovNodeExPayload), "): ex mem alloc failed.");
+        uint8_t *ex = xov_alloc_work(fn, handle, sizeof(XovNodeExPayload), "): ex mem alloc failed.");
         if (ex == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         rc = xovfcapi_query_hbanode_ex(pdb, ex);
         if (rc != 0) {
             free(ex);
-            return driver_failure(fn, handle, "): query hbanode ex failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query hbanode ex failed. status=", rc);
         }
         memcpy(prop->RunningMpiVersion, ex, 4);
         memcpy(prop->RunningPepVersion, ex + 4, 4);
@@ -320,7 +284,7 @@ static SDStatus fill_port_scm(const char *fn, uint32_t handle, XovPdb *pdb, Devi
     if (!is_extended_data(pdb))
         return SD_OK;
     if (pdb->features & XOV_FEATURE_SCM) {
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortScmPayload), "): pscm mem alloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortScmPayload), "): pscm mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_get_port_scm(pdb, buf);
@@ -338,7 +302,7 @@ static SDStatus fill_port_scm(const char *fn, uint32_t handle, XovPdb *pdb, Devi
         free(buf);
     }
     if (pdb->features & XOV_FEATURE_SCM_V2) {
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortScmV2Payload), "): pscmv2 mem alloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortScmV2Payload), "): pscmv2 mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_get_port_scm_v2(pdb, buf);
@@ -361,32 +325,32 @@ XOV_EXPORT SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused,
 {
     static const char *fn = "SDGetHbaDevicePortProperty";
     (void)unused;
-    return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_INVALID_HANDLE;
         if (prop == nullptr) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovPortPayload), "): mem alloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortPayload), "): mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_query_hbaport(pdb, buf);
         if (rc != 0 && !is_short_transfer(rc)) {
             free(buf);
-            return driver_failure(fn, handle, "): query hbaport failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query hbaport failed. status=", rc);
         }
         fill_port(pdb, *reinterpret_cast<const XovPortPayload *>(buf), prop);
         free(buf);
 
-        buf = alloc_work(fn, handle, sizeof(XovPortExPayload), "): ex mem alloc failed.");
+        buf = xov_alloc_work(fn, handle, sizeof(XovPortExPayload), "): ex mem alloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         rc = xovfcapi_query_hbaport_ex(pdb, buf);
         if (rc != 0 && !is_short_transfer(rc)) {
             free(buf);
-            return driver_failure(fn, handle, "): query hbaport ex failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query hbaport ex failed. status=", rc);
         }
         const XovPortExPayload *ex = reinterpret_cast<const XovPortExPayload *>(buf);
         prop->LinkState1 = ex->link_state1;
@@ -402,21 +366,21 @@ XOV_EXPORT SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused,
 XOV_EXPORT SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverProperty *prop)
 {
     static const char *fn = "SDGetHbaDeviceDriverProperty";
-    return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (prop == nullptr) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovDriverPayload), "): driver prop malloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovDriverPayload), "): driver prop malloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_query_driver(pdb, buf);
         if (rc != 0) {
             free(buf);
-            return driver_failure(fn, handle, "): query driver failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query driver failed. status=", rc);
         }
         const XovDriverPayload *d = reinterpret_cast<const XovDriverPayload *>(buf);
         memcpy(prop->DriverVersion, d->version, sizeof prop->DriverVersion);
@@ -440,21 +404,21 @@ XOV_EXPORT SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverPr
 XOV_EXPORT SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwareProperty *prop)
 {
     static const char *fn = "SDGetHbaDeviceFirmwareProperty";
-    return traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = find_port(fn, handle);
+    return xov_traced_call(fn, handle, [&]() -> SDStatus {
+        XovPdb *pdb = xov_find_port(fn, handle);
         if (pdb == nullptr)
             return SD_ERR_DEVICE_NOT_FOUND;
         if (prop == nullptr) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
             return SD_ERR_INVALID_PARAMETER;
         }
-        uint8_t *buf = alloc_work(fn, handle, sizeof(XovFirmwareReq::fw), "): fw prop malloc failed.");
+        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovFirmwareReq::fw), "): fw prop malloc failed.");
         if (buf == nullptr)
             return SD_ERR_OUT_OF_MEMORY;
         uint32_t rc = xovfcapi_query_fw(pdb, buf);
         if (rc != 0) {
             free(buf);
-            return driver_failure(fn, handle, "): query fw failed. status=", rc);
+            return xov_driver_failure(fn, handle, "): query fw failed. status=", rc);
         }
         memcpy(prop->FirmwareBytes, buf, sizeof prop->FirmwareBytes);
         if (pdb->hw != nullptr) { // an FCoE function has no hardware record of its own

@@ -44,11 +44,6 @@ uint32_t qos_request(const XovRequest &rq, const char *exit_text, bool out_alway
 constexpr const char *kExitComma = "): exiting, status=";
 constexpr const char *kExitDot = "): exiting. status=";
 
-XovRequest fc_request(const char *fn, const char *rec_name, const char *fail_text, uint64_t cb)
-{
-    return XovRequest{fn, rec_name, fail_text, cb, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-}
-
 // A length beyond the record's data area is refused before a request.
 bool length_refused(const char *fn, XovPdb *pdb, uint32_t len, uint32_t area)
 {
@@ -61,7 +56,7 @@ bool length_refused(const char *fn, XovPdb *pdb, uint32_t len, uint32_t area)
 uint32_t fcp_prio_request(const char *fn, const char *fail_text, XovPdb *pdb, uint32_t op, void *buf,
                           const void *in, uint32_t len)
 {
-    const XovRequest rq = fc_request(fn, "fcp_prio", fail_text, XOV_CB_QOS);
+    const XovRequest rq = xov_fc_request(fn, "fcp_prio", fail_text, XOV_CB_QOS, false);
     return qos_request(
         rq, kExitComma, false, pdb,
         [&](uint8_t *rec) {
@@ -80,7 +75,7 @@ uint32_t fcp_prio_request(const char *fn, const char *fail_text, XovPdb *pdb, ui
 uint32_t npiv_request(const char *fn, const char *fail_text, XovPdb *pdb, uint32_t op, void *rec_io,
                       uint32_t len, uint32_t at, bool copy_back)
 {
-    const XovRequest rq = fc_request(fn, "qos_cb", fail_text, XOV_CB_NPIV_QOS);
+    const XovRequest rq = xov_fc_request(fn, "qos_cb", fail_text, XOV_CB_NPIV_QOS, false);
     return qos_request(
         rq, kExitDot, false, pdb,
         [&](uint8_t *rec) {
@@ -114,15 +109,6 @@ void dump_lun_qos(const char *fn, const char *title, const uint8_t *qos)
     std::string t = std::string(fn) + title;
     xovfcapi_dbg_dump(t.c_str(), qos, 8, XOV_LUN_QOS_COUNT);
 }
-
-uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-void put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
 
 // The port checks of the QoS table entry points, after the handle lookup.
 SDStatus qos_table_port_check(const char *fn, XovPdb *pdb, uint32_t handle)
@@ -215,7 +201,7 @@ XOV_EXPORT uint32_t xovfcapi_get_npiv_qos_list(XovPdb *pdb, void *rec_io, uint32
     if (length_refused(fn, pdb, len, XOV_NPIV_QOS_LIST_DATA))
         return XOV_BAD_LENGTH;
     const XovRequest rq =
-        fc_request(fn, "vport_list_cb", "): get npiv qos vport list failed, status=", XOV_CB_NPIV_QOS_LIST);
+        xov_fc_request(fn, "vport_list_cb", "): get npiv qos vport list failed, status=", XOV_CB_NPIV_QOS_LIST, false);
     return qos_request(
         rq, kExitDot, false, pdb,
         [&](uint8_t *rec) {
@@ -233,7 +219,7 @@ XOV_EXPORT uint32_t xovfcapi_get_qos(XovPdb *pdb, void *buf, uint32_t len)
     static const char *fn = "xovfcapi_get_qos";
     if (length_refused(fn, pdb, len, XOV_QOS_DATA))
         return XOV_BAD_LENGTH;
-    const XovRequest rq = fc_request(fn, "qos_cb", "): get qos failed. status=", XOV_CB_QOS_DATA);
+    const XovRequest rq = xov_fc_request(fn, "qos_cb", "): get qos failed. status=", XOV_CB_QOS_DATA, false);
     return qos_request(
         rq, kExitComma, true, pdb,
         [&](uint8_t *rec) {
@@ -254,7 +240,7 @@ XOV_EXPORT uint32_t xovfcapi_get_lun_qos_enable(XovPdb *pdb, void *buf, uint32_t
     if (length_refused(fn, pdb, len, 1))
         return XOV_BAD_LENGTH;
     const XovRequest rq =
-        fc_request(fn, "enable_cb", "): get lun qos enable failed. status=", XOV_CB_LUN_QOS_ENABLE);
+        xov_fc_request(fn, "enable_cb", "): get lun qos enable failed. status=", XOV_CB_LUN_QOS_ENABLE, false);
     return qos_request(
         rq, kExitComma, false, pdb, [](uint8_t *) {},
         [&](uint8_t *rec) {
@@ -271,7 +257,7 @@ XOV_EXPORT uint32_t xovfcapi_get_lun_qos(XovPdb *pdb, SDLunQos *lq)
     static const char *fn = "xovfcapi_get_lun_qos";
     if (lq == nullptr)
         return XOV_BAD_LENGTH;
-    const XovRequest rq = fc_request(fn, "caps_cb", "): get lun qos failed. status=", XOV_CB_LUN_QOS_GET);
+    const XovRequest rq = xov_fc_request(fn, "caps_cb", "): get lun qos failed. status=", XOV_CB_LUN_QOS_GET, false);
     return qos_request(
         rq, kExitComma, false, pdb,
         [&](uint8_t *rec) {
@@ -291,7 +277,7 @@ XOV_EXPORT uint32_t xovfcapi_set_lun_qos(XovPdb *pdb, const SDLunQos *lq)
     static const char *fn = "xovfcapi_set_lun_qos";
     if (lq == nullptr)
         return XOV_BAD_LENGTH;
-    const XovRequest rq = fc_request(fn, "caps_cb", "): set lun qos failed. status=", XOV_CB_LUN_QOS_SET);
+    const XovRequest rq = xov_fc_request(fn, "caps_cb", "): set lun qos failed. status=", XOV_CB_LUN_QOS_SET, false);
     return qos_request(
         rq, kExitComma, false, pdb,
         [&](uint8_t *rec) {
@@ -326,11 +312,11 @@ XOV_EXPORT void xovfcapi_build_qos_image(const SDQosTable *table, uint8_t *image
     const uint8_t *src = reinterpret_cast<const uint8_t *>(table);
     uint16_t count = table->count;
     memcpy(image, XOV_QOS_SIGNATURE, 4);
-    put16(image + 4, 1);
-    put16(image + 6, (uint16_t)len);
-    put16(image + 8, 0);
-    put16(image + 10, count);
-    put16(image + 12, XOV_QOS_IMAGE_ENTRY);
+    xov_put16(image + 4, 1);
+    xov_put16(image + 6, (uint16_t)len);
+    xov_put16(image + 8, 0);
+    xov_put16(image + 10, count);
+    xov_put16(image + 12, XOV_QOS_IMAGE_ENTRY);
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t *e = src + XOV_QOS_TABLE_HEADER + XOV_QOS_TABLE_ENTRY * i;
         uint8_t *d = image + XOV_QOS_IMAGE_HEADER + XOV_QOS_IMAGE_ENTRY * i;
@@ -342,10 +328,10 @@ XOV_EXPORT void xovfcapi_build_qos_image(const SDQosTable *table, uint8_t *image
     }
     uint16_t sum = 0;
     for (uint32_t off = 0; off + 1 < len; off += 2)
-        sum = (uint16_t)(sum + get16(image + off));
+        sum = (uint16_t)(sum + xov_get16(image + off));
     if (len & 1)
         sum = (uint16_t)(sum + image[len - 1]);
-    put16(image + 8, (uint16_t)(0u - sum));
+    xov_put16(image + 8, (uint16_t)(0u - sum));
 }
 
 // ---------------------------------------------------------------------------
@@ -360,11 +346,9 @@ XOV_EXPORT SDStatus SDGetQoS(uint32_t handle, SDQosTable *table)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
         return SD_ERR_INVALID_PARAMETER;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     SDStatus rc = qos_table_port_check(fn, pdb, handle);
     if (rc != SD_OK)
         return rc;
@@ -379,17 +363,15 @@ XOV_EXPORT SDStatus SDGetQoS(uint32_t handle, SDQosTable *table)
     uint16_t count = table->count;
     uint64_t want = XOV_QOS_TABLE_HEADER + (uint64_t)XOV_QOS_TABLE_ENTRY * count;
     uint32_t len = want > XOV_QOS_DATA ? XOV_QOS_DATA : (uint32_t)want;
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, len));
-    if (buf == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *buf = xov_alloc_work(fn, handle, len, "): mem alloc failed.");
+    if (buf == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    }
-    put16(buf, count);
+    xov_put16(buf, count);
     uint32_t status = xovfcapi_get_qos(pdb, buf, len);
     if (status != 0) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", status, 16);
         if (status == 16)
-            table->count = get16(buf);
+            table->count = xov_get16(buf);
         free(buf);
         return SDXlateNLXErr(status, 0);
     }
@@ -427,11 +409,9 @@ XOV_EXPORT SDStatus SDSetQoS(uint32_t handle, SDQosTable *table)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
         return SD_ERR_INVALID_PARAMETER;
     }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
         return SD_ERR_DEVICE_NOT_FOUND;
-    }
     SDStatus rc = qos_table_port_check(fn, pdb, handle);
     if (rc != SD_OK)
         return rc;
@@ -449,11 +429,9 @@ XOV_EXPORT SDStatus SDSetQoS(uint32_t handle, SDQosTable *table)
             return SD_ERR_OPTROM_TOO_BIG;
         }
     }
-    uint8_t *image = static_cast<uint8_t *>(calloc(1, len ? len : 1));
-    if (image == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *image = xov_alloc_work(fn, handle, len ? len : 1, "): mem alloc failed.");
+    if (image == nullptr)
         return SD_ERR_OUT_OF_MEMORY;
-    }
     xovfcapi_build_qos_image(table, image, (uint32_t)len);
     uint32_t status = xovfcapi_write_flash(pdb, image, len, start);
     free(image);
@@ -479,9 +457,8 @@ XovPdb *lun_qos_port(const char *fn, uint32_t handle, const void *arg, const cha
                      const char *kzp_text, SDStatus *rc, uint8_t *flag_to_clear)
 {
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
         *rc = SD_ERR_DEVICE_NOT_FOUND;
         return nullptr;
     }
@@ -503,10 +480,8 @@ XovPdb *lun_qos_port(const char *fn, uint32_t handle, const void *arg, const cha
 
 SDStatus lun_qos_result(const char *fn, uint32_t handle, uint32_t status)
 {
-    if (status != 0) {
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", status, 16);
-        return SDXlateNLXErr(status, 0);
-    }
+    if (status != 0)
+        return xov_driver_failure(fn, handle, "): vmkMgmt callback failed. status=", status);
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", 0, 16);
     return SD_OK;
 }

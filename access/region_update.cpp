@@ -84,12 +84,6 @@ void trace2(uint32_t bit, const char *fn, uint32_t handle, const char *text1, ui
     xovfcapi_dbg_print(nullptr, text2, n2, base2, 1);
 }
 
-SDStatus exit_with(const char *fn, uint32_t handle, SDStatus rc)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", rc, 16);
-    return rc;
-}
-
 // Flash semaphore held across a read-modify-write (RAII).
 struct FlashSemHold {
     bool held;
@@ -493,7 +487,7 @@ XOV_EXPORT uint32_t xovfcapi_preserve_update_flash(XovPdb *pdb, uint8_t *image, 
             }
         }
     }
-    return exit_with(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }
 
 // ---------------------------------------------------------------------------
@@ -554,13 +548,13 @@ XOV_EXPORT SDStatus SDUpdateOptionRomEx(uint32_t handle, uint32_t options, void 
         return result;
     }
     if (result != SD_OK)
-        return exit_with(fn, handle, result);
+        return xov_sd_exit(fn, handle, result);
     if (g == ChipGroup::C1) {
         SDStatus rc = c1_reset_and_refresh(pdb, region, fn, handle, "): Reset failed for Region=");
         if (rc != SD_OK)
             return rc;
     }
-    return exit_with(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }
 
 XOV_EXPORT SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buffer, uint32_t size,
@@ -593,12 +587,12 @@ XOV_EXPORT SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void
                                              : in_list(tulp_token_regions, region);
         if (checked && xovfcapi_is_fut_exist(pdb) != 0) {
             xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Flash update token not set, Region=", region, 16);
-            return exit_with(fn, handle, SD_ERR_NO_UPDATE_TOKEN);
+            return xov_sd_exit(fn, handle, SD_ERR_NO_UPDATE_TOKEN);
         }
     }
     uint32_t pair = 0;
     if (g == ChipGroup::Tulp && paired_region(region, &pair))
-        return exit_with(fn, handle,
+        return xov_sd_exit(fn, handle,
                          paired_write(pdb, static_cast<const uint8_t *>(buffer), size, region, start, rsize, pair,
                                       fn, handle));
     if (size > rsize) {
@@ -608,27 +602,27 @@ XOV_EXPORT SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void
     uint32_t rc = xovfcapi_write_flash(pdb, buffer, size, start);
     if (rc != 0) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Unable to write data to flash.");
-        return exit_with(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
     if ((options & 0xFFFFu) != 0) {
         if (in_list(ex2_refresh_regions, region))
             refresh_driver_versions(pdb, region, fn, handle);
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Reset disabled by App for Region=", region, 16);
-        return exit_with(fn, handle, SD_OK);
+        return xov_sd_exit(fn, handle, SD_OK);
     }
     bool reset_check = g == ChipGroup::AEarly || xov_is_converged_chip(pdb->hw) || (online_chip && !ofu_enabled);
     if (reset_check) {
         if (g == ChipGroup::C1) {
             SDStatus st = c1_reset_and_refresh(pdb, region, fn, handle, "): Unable to write data to flash.");
             if (st != SD_OK)
-                return exit_with(fn, handle, st);
+                return xov_sd_exit(fn, handle, st);
         } else if (xovfcapi_is_region_reset_needed(pdb, region) == 0) {
             rc = xovfcapi_reset_region(pdb, region);
             if (rc != 0) {
                 xov_trace_h(XOV_DBG_ERR, fn, handle, "): Unable to write data to flash.");
-                return exit_with(fn, handle, SDXlateNLXErr(rc, 0));
+                return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
             }
         }
     }
-    return exit_with(fn, handle, SD_OK);
+    return xov_sd_exit(fn, handle, SD_OK);
 }

@@ -43,14 +43,6 @@ bool xov_snia_db_open()
     return api_dbupdate_sem_id != -1 && api_shm_fildes >= 0 && api_shared_data != nullptr;
 }
 
-XovPdb *xov_snia_port(const char *fn, uint32_t handle)
-{
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-    return pdb;
-}
-
 HBA_STATUS xov_snia_failed(const char *fn, uint32_t handle, const char *text, uint32_t status, uint32_t detail)
 {
     xov_trace_h_num(XOV_DBG_ERR, fn, handle, text, status, 16);
@@ -480,7 +472,7 @@ XOV_EXPORT void xovhba_CloseAdapter(HBA_HANDLE handle)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): error in shared database setup. Exiting.");
         return;
     }
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return;
     if (xovfcapi_close_adapter(pdb) != 0)
@@ -495,7 +487,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTER
     static const char *fn = "xovhba_GetAdapterAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -530,7 +522,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UIN
     static const char *fn = "xovhba_GetAdapterPortAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -544,18 +536,16 @@ XOV_EXPORT HBA_STATUS xovhba_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_
     static const char *fn = "xovhba_GetDiscoveredPortAttributes";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
     if (index > 0xFFFFu) // the driver numbers discovered ports in 16 bits
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ILLEGAL_INDEX);
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    }
     uint32_t rc = xovfcapi_query_discport(pdb, (uint16_t)index, rec);
     HBA_STATUS ret = HBA_STATUS_OK;
     if (!xov_status_ok78(rc))
@@ -586,11 +576,9 @@ XOV_EXPORT HBA_STATUS xovhba_GetDiscPortAttrByWWN(XovPdb *pdb, HBA_WWN wwn, HBA_
     if (!xov_status_ok78(rc))
         return xov_snia_failed(fn, handle, "): query hba port failed. status=", rc, 0);
     uint16_t count = reinterpret_cast<const XovPortPayload *>(port)->disc_port_count;
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr)
         return HBA_STATUS_ERROR;
-    }
     for (uint32_t i = 0; i < count; i++) {
         memset(rec, 0, XOV_DISC_REC_SIZE);
         rc = xovfcapi_query_discport(pdb, (uint16_t)i, rec);
@@ -614,7 +602,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetPortAttributesByWWN(HBA_HANDLE handle, HBA_WWN w
     static const char *fn = "xovhba_GetPortAttributesByWWN";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (attrs == nullptr)
@@ -635,16 +623,14 @@ XOV_EXPORT HBA_STATUS xovhba_GetPortStatistics(HBA_HANDLE handle, HBA_UINT32, HB
     static const char *fn = "xovhba_GetPortStatistics";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (stats == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *block = static_cast<uint8_t *>(calloc(1, XOV_STATS_BLOCK_SIZE));
-    if (block == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *block = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): mem alloc failed.");
+    if (block == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    }
     uint32_t detail = 0;
     uint32_t rc = xovfcapi_get_statistics(pdb, block, &detail);
     if (!xov_status_ok78(rc)) {
@@ -690,7 +676,7 @@ XOV_EXPORT HBA_STATUS xovhba_GetFC4Statistics(HBA_HANDLE handle, HBA_WWN port_ww
     static const char *fn = "xovhba_GetFC4Statistics";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (memcmp(port_wwn.wwn, pdb->wwpn, 8) != 0) {
@@ -707,11 +693,9 @@ XOV_EXPORT HBA_STATUS xovhba_GetFC4Statistics(HBA_HANDLE handle, HBA_WWN port_ww
     }
     if (stats == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *block = static_cast<uint8_t *>(calloc(1, XOV_STATS_BLOCK_SIZE));
-    if (block == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *block = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): mem alloc failed.");
+    if (block == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    }
     uint32_t detail = 0;
     uint32_t rc = xovfcapi_get_statistics(pdb, block, &detail);
     if (!xov_status_ok78(rc)) {
@@ -772,17 +756,15 @@ XOV_EXPORT HBA_STATUS xovhba_GetEventBuffer(HBA_HANDLE handle, HBA_EVENTINFO *ev
     static const char *fn = "xovhba_GetEventBuffer";
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     // Checked before the queue is touched, so no event is lost to a bad call.
     if (count == nullptr || (events == nullptr && *count != 0))
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *buf = static_cast<uint8_t *>(calloc(1, XOV_EVENT_BUF_SIZE));
-    if (buf == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Mem alloc error. Exiting.");
+    uint8_t *buf = xov_alloc_work(fn, handle, XOV_EVENT_BUF_SIZE, "): Mem alloc error. Exiting.");
+    if (buf == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    }
     uint32_t n = XOV_EVENTS_PER_READ;
     if (xov_snia_db_open()) {
         xovfcapi_sem_wait(api_dbupdate_sem_id);

@@ -34,8 +34,6 @@ inline HBA_STATUS xov_snia_exit(const char *fn, uint32_t handle, HBA_STATUS ret)
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
     return ret;
 }
-// The port of a handle; none traces "): get pdb failed.".
-XovPdb *xov_snia_port(const char *fn, uint32_t handle);
 // A failed request's trace and its SNIA status.
 HBA_STATUS xov_snia_failed(const char *fn, uint32_t handle, const char *text, uint32_t status, uint32_t detail);
 

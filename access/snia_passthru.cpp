@@ -9,13 +9,6 @@
 
 namespace {
 
-uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
 uint32_t be32(const uint8_t *p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
 uint32_t min_u32(uint32_t a, uint32_t b) { return a < b ? a : b; }
@@ -36,7 +29,7 @@ HBA_STATUS framed(const char *fn, HBA_HANDLE handle, Body body)
 {
     XovLibLock lock(false);
     xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     return xov_snia_exit(fn, handle, body(pdb));
@@ -91,11 +84,9 @@ XOV_EXPORT HBA_STATUS xovhba_SendRNID(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYP
 {
     static const char *fn = "xovhba_SendRNID";
     return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
-        uint8_t *req = static_cast<uint8_t *>(calloc(1, XOV_RNID_REQ_SIZE));
-        if (req == nullptr) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+        uint8_t *req = xov_alloc_work(fn, handle, XOV_RNID_REQ_SIZE, "): mem alloc failed.");
+        if (req == nullptr)
             return HBA_STATUS_ERROR;
-        }
         // Read as a number: a caller may pass any value.
         uint32_t k;
         static_assert(sizeof k == sizeof kind, "address kind");
@@ -420,11 +411,9 @@ XOV_EXPORT HBA_STATUS xovfcapi_check_all_entries(HBA_HANDLE handle, XovPdb *pdb,
     static const char *fn = "xovfcapi_check_all_entries";
     if (pdb == nullptr || count == nullptr || (!count_only && mapping == nullptr))
         return HBA_STATUS_ERROR_ARG;
-    uint8_t *rlc = static_cast<uint8_t *>(calloc(1, XOV_RLC_SIZE));
-    if (rlc == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): rlc malloc failed.");
+    uint8_t *rlc = xov_alloc_work(fn, handle, XOV_RLC_SIZE, "): rlc malloc failed.");
+    if (rlc == nullptr)
         return HBA_STATUS_ERROR;
-    }
     uint8_t *list = static_cast<uint8_t *>(calloc(1, XOV_TGT_LIST_SIZE));
     if (list == nullptr) {
         free(rlc);
@@ -452,7 +441,7 @@ XOV_EXPORT HBA_STATUS xovfcapi_check_all_entries(HBA_HANDLE handle, XovPdb *pdb,
 
     HBA_STATUS result = HBA_STATUS_OK;
     uint32_t entries = 0;
-    uint32_t targets = min_u32(get16(list + 2), XOV_TGT_MAX);
+    uint32_t targets = min_u32(xov_get16(list + 2), XOV_TGT_MAX);
     for (uint32_t t = 0; t < targets; t++) {
         const uint8_t *tgt = list + XOV_TGT_LIST_FIRST + (size_t)XOV_TGT_ENTRY * t;
         memset(rlc, 0, XOV_RLC_SIZE);
@@ -473,7 +462,7 @@ XOV_EXPORT HBA_STATUS xovfcapi_check_all_entries(HBA_HANDLE handle, XovPdb *pdb,
             }
             lun_cnt = XOV_RLC_MAX_LUNS;
         }
-        uint16_t tgt_luns = get16(tgt + 16);
+        uint16_t tgt_luns = xov_get16(tgt + 16);
         if (lun_cnt > tgt_luns) {
             if (xov_dbg_on(XOV_DBG_ERR)) {
                 xovfcapi_dbg_print(fn, "(", handle, 10, 0);
@@ -519,11 +508,9 @@ XOV_EXPORT HBA_STATUS xovfcapi_fcp_target_mapping(HBA_HANDLE handle, XovPdb *pdb
     if (pdb == nullptr || mapping == nullptr)
         return HBA_STATUS_ERROR_ARG;
     uint32_t room = mapping->NumberOfEntries;
-    uint8_t *port = static_cast<uint8_t *>(calloc(1, sizeof(XovPortPayload)));
-    if (port == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
+    uint8_t *port = xov_alloc_work(fn, handle, sizeof(XovPortPayload), "): mem alloc failed.");
+    if (port == nullptr)
         return HBA_STATUS_ERROR;
-    }
     uint32_t rc = xovfcapi_query_hbaport(pdb, port);
     uint16_t disc_tgts = reinterpret_cast<const XovPortPayload *>(port)->disc_tgt_count;
     free(port);
@@ -612,7 +599,7 @@ XOV_EXPORT HBA_STATUS xovfcapi_send_rls(HBA_HANDLE handle, HBA_WWN, HBA_WWN dest
                                         void *rsp, HBA_UINT32 *rsp_size)
 {
     static const char *fn = "xovfcapi_send_rls";
-    XovPdb *pdb = xov_snia_port(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return HBA_STATUS_ERROR_INVALID_HANDLE;
     if (rsp == nullptr || rsp_size == nullptr)
@@ -621,11 +608,9 @@ XOV_EXPORT HBA_STATUS xovfcapi_send_rls(HBA_HANDLE handle, HBA_WWN, HBA_WWN dest
     uint32_t own_id;
     memcpy(&own_id, pdb->port_id, 4);
     bool own = dest_zero ? dest_port_id == own_id : memcmp(dest_wwn.wwn, pdb->wwpn, 8) == 0;
-    uint8_t *stats = static_cast<uint8_t *>(calloc(1, XOV_STATS_BLOCK_SIZE));
-    if (stats == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): stats mem alloc failed.");
+    uint8_t *stats = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): stats mem alloc failed.");
+    if (stats == nullptr)
         return HBA_STATUS_ERROR;
-    }
     uint32_t detail = 0;
     uint32_t rc;
     if (own) {

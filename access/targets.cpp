@@ -7,32 +7,6 @@
 
 #include "xov_internal.h"
 
-static SDStatus sd_exit(const char *fn, uint32_t handle, SDStatus rc)
-{
-    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", rc, 16);
-    return rc;
-}
-
-static XovRequest request(const char *fn, const char *rec_name, uint64_t cb, bool check_mapping)
-{
-    XovRequest rq = {};
-    rq.fn = fn;
-    rq.rec_name = rec_name;
-    rq.fail_text = "): request failed. status=";
-    rq.cb = cb;
-    rq.check_mapping = check_mapping;
-    rq.err_bit = XOV_DBG_ERR;
-    rq.trace_bit = XOV_DBG_TRACE;
-    return rq;
-}
-
-static uint16_t get16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 static uint32_t get32(const uint8_t *p)
 {
     uint32_t v;
@@ -48,12 +22,12 @@ static uint32_t query_disc(const char *fn, uint64_t cb, uint32_t loop_off, XovPd
 {
     if (out == nullptr)
         return 6;
-    XovRequest rq = request(fn, "disc_cb", cb, false);
+    XovRequest rq = xov_plain_request(fn, "disc_cb", cb, false);
     return xov_request_78(
         rq, pdb, [&](uint8_t *rec) { reinterpret_cast<XovDiscReq *>(rec)->index = index; },
         [&](uint8_t *rec) {
             XovDiscRecord r = reinterpret_cast<XovDiscReq *>(rec)->rec;
-            xovfcapi_fill_alpa(r.port_id, r.port_type, get16(reinterpret_cast<uint8_t *>(&r) + loop_off));
+            xovfcapi_fill_alpa(r.port_id, r.port_type, xov_get16(reinterpret_cast<uint8_t *>(&r) + loop_off));
             memcpy(out, &r, XOV_DISC_REC_SIZE);
         });
 }
@@ -78,34 +52,32 @@ XOV_EXPORT SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uin
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
     if (prop == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr)
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     uint32_t rc = xovfcapi_query_discport(pdb, index, rec);
     if (!xov_status_ok78(rc)) {
         free(rec);
-        return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
     memcpy(prop->WWNN, rec, 8);
     memcpy(prop->WWPN, rec + 8, 8);
     memcpy(prop->PortId, rec + 17, 3);
-    prop->BusNumber = get16(rec + 24);
-    prop->TargetID = get16(rec + 26);
-    uint16_t type = get16(rec + 20);
+    prop->BusNumber = xov_get16(rec + 24);
+    prop->TargetID = xov_get16(rec + 26);
+    uint16_t type = xov_get16(rec + 20);
     if (type == 1 || type == 2)
         prop->PortType = (uint8_t)type;
     prop->TargetState = rec[22];
     uint8_t kind = rec[XOV_DISC_PORT_KIND];
     if (kind == 1 || kind == 2)
         prop->TargetType = kind;
-    prop->LoopID = get16(rec + XOV_DISC_PORT_LOOP_ID);
+    prop->LoopID = xov_get16(rec + XOV_DISC_PORT_LOOP_ID);
     free(rec);
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 #define XOV_TGT_SCM_SIZE 256u
@@ -121,36 +93,34 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     if (prop == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
-    uint8_t *rec = static_cast<uint8_t *>(calloc(1, XOV_DISC_REC_SIZE));
-    if (rec == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): mem alloc failed.");
-        return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    }
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr)
+        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
     uint32_t rc = xovfcapi_query_disctgt(pdb, index, rec);
     if (!xov_status_ok78(rc)) {
         free(rec);
-        return sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
     }
-    uint16_t state = get16(rec + 22);
+    uint16_t state = xov_get16(rec + 22);
     if ((state & 0x3) == 0x1) {
         free(rec);
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): target not present.");
-        return sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
     }
     memcpy(prop->WWNN, rec, 8);
     memcpy(prop->WWPN, rec + 8, 8);
     memcpy(prop->PortId, rec + 17, 3);
-    prop->BusNumber = get16(rec + 24);
-    prop->TargetID = get16(rec + 26);
+    prop->BusNumber = xov_get16(rec + 24);
+    prop->TargetID = xov_get16(rec + 26);
     prop->PortType = rec[20];
     prop->TargetState = (uint8_t)state;
     uint8_t kind = rec[XOV_DISC_TGT_KIND];
     if (kind == 1 || kind == 2)
         prop->TargetType = kind;
-    prop->LoopID = get16(rec + XOV_DISC_TGT_LOOP_ID);
+    prop->LoopID = xov_get16(rec + XOV_DISC_TGT_LOOP_ID);
 
     bool extended = xov_is_extended_data_adapter(pdb);
     if ((pdb->features & 0x2) && extended) {
@@ -158,17 +128,17 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
         if (scm == nullptr) {
             free(rec);
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): pscm mem alloc failed.");
-            return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+            return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
         }
         memcpy(scm, rec + 8, 8);
         uint32_t src = xovfcapi_get_target_scm(pdb, scm);
         if (!xov_status_ok78(src))
             xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): get target scm failed. status=", src, 16);
-        prop->ScmCurrentEvents = get16(scm + 8);
-        prop->ScmLinkIntegrityEventType = get16(scm + 20);
+        prop->ScmCurrentEvents = xov_get16(scm + 8);
+        prop->ScmLinkIntegrityEventType = xov_get16(scm + 20);
         prop->ScmLinkIntegrityThreshold = get32(scm + 24);
-        prop->ScmDeliveryReason = get16(scm + 52);
-        prop->ScmCongestionEventType = get16(scm + 116);
+        prop->ScmDeliveryReason = xov_get16(scm + 52);
+        prop->ScmCongestionEventType = xov_get16(scm + 116);
         prop->ScmCongestionEventPeriod = get32(scm + 120);
         free(scm);
     }
@@ -177,7 +147,7 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
         if (scm == nullptr) {
             free(rec);
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): pscmv2 mem alloc failed.");
-            return sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+            return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
         }
         memcpy(scm, rec + 8, 8);
         uint32_t src = xovfcapi_get_target_scm_v2(pdb, scm);
@@ -185,12 +155,12 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
             xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): get target scm v2 failed. status=", src, 16);
         prop->ScmCurrentState = scm[200];
         prop->ScmLinkIntegrityEvents = (scm[205] >> 2) & 1;
-        prop->ScmV2Word = get16(scm + 206);
+        prop->ScmV2Word = xov_get16(scm + 206);
         prop->ScmSecondsSinceLastEvent = get32(scm + 201);
         free(scm);
     }
     free(rec);
-    return sd_exit(fn, handle, 0);
+    return xov_sd_exit(fn, handle, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -409,8 +379,8 @@ XOV_EXPORT SDStatus SDSendScsiPassThru(uint32_t handle, ScsiAddress *addr, const
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    return sd_exit(fn, handle,
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+    return xov_sd_exit(fn, handle,
                    pass_thru(fn, pdb, addr, cdb, cdb_len, write_buf, write_len, read_buf, read_len, sense,
                              sense_len));
 }
@@ -424,8 +394,8 @@ XOV_EXPORT SDStatus SDSendScsiPassThruFC(uint32_t handle, FcAddress *addr, const
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    return sd_exit(fn, handle,
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+    return xov_sd_exit(fn, handle,
                    pass_thru_fc(fn, pdb, addr, cdb, cdb_len, write_buf, write_len, read_buf, read_len, sense,
                                 sense_len));
 }
@@ -587,8 +557,8 @@ static SDStatus ready_made(const char *fn, uint32_t handle, Body body)
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
     if (pdb == nullptr)
-        return sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    return sd_exit(fn, handle, body(pdb));
+        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+    return xov_sd_exit(fn, handle, body(pdb));
 }
 
 XOV_EXPORT SDStatus SDSendScsiInquiryCmd(uint32_t handle, ScsiAddress *addr, void *read_buf, uint32_t read_len,
@@ -674,7 +644,7 @@ XOV_EXPORT uint32_t xovfcapi_get_tgt_lun_data_list(XovPdb *pdb, uint8_t *buf, ui
 {
     if (buf == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_get_tgt_lun_data_list", "tgt_lun_cb", XOV_CB_TGT_LUN_LIST, true);
+    XovRequest rq = xov_plain_request("xovfcapi_get_tgt_lun_data_list", "tgt_lun_cb", XOV_CB_TGT_LUN_LIST, true);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { reinterpret_cast<XovTgtLunListReq *>(rec)->length = len; },
         [&](uint8_t *rec) {
@@ -687,7 +657,7 @@ XOV_EXPORT uint32_t xovfcapi_wwpn_to_scsiaddr(XovPdb *pdb, const uint8_t *wwpn, 
 {
     if (wwpn == nullptr || addr == nullptr)
         return 6;
-    XovRequest rq = request("xovfcapi_wwpn_to_scsiaddr", "wwpn_cb", XOV_CB_WWPN_TO_SCSIADDR, true);
+    XovRequest rq = xov_plain_request("xovfcapi_wwpn_to_scsiaddr", "wwpn_cb", XOV_CB_WWPN_TO_SCSIADDR, true);
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { memcpy(reinterpret_cast<XovWwpnScsiAddrReq *>(rec)->wwpn, wwpn, min_u32(count, 8)); },
         [&](uint8_t *rec) {

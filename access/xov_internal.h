@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <pthread.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "sdapi.h"
 #include "vmkmgmt_user.h"
@@ -265,6 +266,18 @@ struct XovRequest {
 template <typename Fill, typename Out>
 uint32_t xov_request(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out);
 
+// An FC request traced on the error and trace bits.
+constexpr XovRequest xov_fc_request(const char *fn, const char *rec_name, const char *fail_text, uint64_t cb,
+                                    bool check_mapping)
+{
+    return XovRequest{fn, rec_name, fail_text, cb, false, check_mapping, XOV_DBG_ERR, XOV_DBG_TRACE};
+}
+// The same with the failure text "): request failed. status=".
+constexpr XovRequest xov_plain_request(const char *fn, const char *rec_name, uint64_t cb, bool check_mapping)
+{
+    return xov_fc_request(fn, rec_name, "): request failed. status=", cb, check_mapping);
+}
+
 uint8_t *xov_request_alloc(const XovRequest &rq, XovPdb *pdb, uint32_t *size);
 uint32_t xov_request_send(const XovRequest &rq, XovPdb *pdb, uint8_t *rec);
 uint32_t xov_request_status(const XovRequest &rq, const uint8_t *rec);
@@ -296,6 +309,38 @@ struct XovLibLock {
 };
 
 inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle : 0; }
+
+// Unaligned host-order fields of driver records.
+inline uint16_t xov_get16(const uint8_t *p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+inline void xov_put16(uint8_t *p, uint16_t v) { memcpy(p, &v, 2); }
+inline void xov_put32(uint8_t *p, uint32_t v) { memcpy(p, &v, 4); }
+
+// Entry-point helpers (entry.cpp).
+// The port of a handle; none traces "): get pdb failed.".
+XovPdb *xov_find_port(const char *fn, uint32_t handle);
+// Traces "): exiting. status=" and hands the status back.
+SDStatus xov_sd_exit(const char *fn, uint32_t handle, SDStatus rc);
+// Traces text and the driver status; the status as an SD status.
+SDStatus xov_driver_failure(const char *fn, uint32_t handle, const char *text, uint32_t status);
+// A zeroed buffer of len bytes; none traces fail_text.
+uint8_t *xov_alloc_work(const char *fn, uint32_t handle, size_t len, const char *fail_text);
+
+// Runs body under the shared library lock between the "entered." and
+// "exiting. ret=" lines.
+template <typename Body>
+SDStatus xov_traced_call(const char *fn, uint32_t handle, Body body)
+{
+    XovLibLock lock(false);
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    SDStatus ret = body();
+    xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
+    return ret;
+}
 
 // ---------------------------------------------------------------------------
 // Discovered ports and targets, SCSI pass-through, NVMe targets and their
