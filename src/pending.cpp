@@ -10,10 +10,6 @@
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreWrite(uint32_t, uint32_t, const FoHbaRecord *, const void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
-// Waits for the fabric topology scan.
-ZC_EXPORT uint32_t OSSCleanupTopo(void) { return CORE_FAIL; }
-// Waits for the fabric topology scan.
-ZC_EXPORT uint32_t OSSUpdateCoreFabricDevices(void) { return 1; }
 // Waits for the command-line front end's display settings.
 ZC_EXPORT void SetDisplayMode(uint32_t) {}
 // Waits for the congestion-management wrappers of the FC_ layer.

@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include <string>
+#include <vector>
 
 #include "core_records.h"
 
@@ -558,6 +559,51 @@ uint32_t PreserveOptionROMUnusedData(uint8_t *new_image, const uint8_t *old_imag
 uint32_t CoreHandleTargetBeacon(void);
 uint32_t OSSCleanupTopo(void);
 uint32_t OSSUpdateCoreFabricDevices(void);
+uint32_t OSSUpdateBeaconTopo(const uint8_t *wwn, uint32_t state);
+uint32_t FindKTRAPISwitchIPByWWN(const uint8_t *wwn, char *ip);
+uint32_t GetSwitchIPFromMA(const uint8_t *entry, char *ip);
+uint32_t SDGetHBAAPIIndexUsingNLXIndex(uint32_t device, uint32_t *index, const uint8_t *wwpn);
+uint32_t IsZastrelOUI(const uint8_t *wwn, uint8_t *flag);
+#define CORE_TOPO_ADAPTERS 256
+extern void *g_topoArray[CORE_TOPO_ADAPTERS];
+
+// Fabric diagnostic requests, dumps and file services.
+struct CtPathEntry {
+    uint8_t FabricWWN[8];
+    uint8_t DomainId[4];
+    uint8_t IngressPortName[8];
+    uint32_t IngressPortNumber;
+    uint8_t EgressPortName[8];
+    uint32_t EgressPortNumber;
+    uint8_t Reserved[4];
+    CtPathEntry *Next;
+};
+struct CtPathList {
+    uint8_t Reserved[44];
+    uint32_t PathCount;
+    CtPathEntry *First;
+};
+uint32_t CoreSendElsEcho(uint32_t handle, uint16_t port, const FcAddress *dest, const uint8_t *request,
+                         uint32_t request_len, uint8_t *response, uint32_t *response_len);
+uint32_t CoreGetElsEchoPath(uint32_t handle, uint16_t port, const FcAddress *dest, const void *data, uint32_t len,
+                            void *response, uint32_t *response_len);
+uint8_t *CoreGetCTFTRList(const CoreDevice *dev, const uint8_t *dest, uint32_t max_paths);
+uint32_t CoreGetCTFabricTraceRoutePath(const CoreDevice *dev, const uint8_t *dest, CtPathList **out);
+void CoreFreeCtPathList(CtPathList *list);
+uint32_t CoreSendCTPassThruFCPing(const CoreDevice *dev, const uint8_t *dest);
+uint32_t CoreGetDumpDataSize(const CoreDevice *dev, char *name, uint32_t *size);
+uint32_t CoreGetFirmwareDumpData(const CoreDevice *dev, uint8_t *buf, uint32_t size, uint32_t kind);
+uint32_t CoreGetMpiFwDump(const CoreDevice *dev, const char *name);
+uint32_t CoreGetMpiFwDumpSize(void);
+uint32_t CoreCopyFile(const char *src, const char *dst);
+uint32_t CoreReadFileToBuffer(uint8_t **out, const char *path, uint32_t *length);
+uint32_t CoreReplaceString(const char *src, const char *wanted, const char *with, char *result);
+uint32_t CoreGetFilePermission(const char *path, uint32_t mode);
+uint32_t CoreRestartStrongSwanService(void);
+
+// NPIV targets and LUNs.
+uint32_t QueryNPIVTargetInformation(CoreDevice *dev, CoreTarget *tgt);
+uint32_t QueryLunsForNPIVTarget(CoreDevice *dev, CoreTarget *tgt);
 
 
 // Command-line adapter list.
@@ -764,9 +810,23 @@ uint32_t core_esx_release_level(const char *release);
 // Applies one device's fetched events; true when one counts as a change.
 bool core_apply_aen_events(CoreDevice *dev, const uint8_t *records, uint32_t count);
 
+static_assert(sizeof(CtPathEntry) == 48, "CtPathEntry");
+static_assert(offsetof(CtPathEntry, IngressPortNumber) == 20, "CtPathEntry");
+static_assert(offsetof(CtPathEntry, EgressPortNumber) == 32, "CtPathEntry");
+static_assert(offsetof(CtPathEntry, Next) == 40, "CtPathEntry");
+static_assert(sizeof(CtPathList) == 56, "CtPathList");
+static_assert(offsetof(CtPathList, PathCount) == 44, "CtPathList");
+static_assert(offsetof(CtPathList, First) == 48, "CtPathList");
+
 // Test hook: the command-line console lines go to these sinks when set.
 typedef void (*CorePrintSink)(const char *line);
 void core_set_print_sinks(CorePrintSink print, CorePrintSink diagnostics);
+
+// Starts args[0] (an absolute path) directly with args as its argument
+// vector and waits for it; its standard output goes to out when given,
+// quiet sends what it writes to /dev/null. The wait status, or -1 when it
+// could not be started.
+int core_run_program(const std::vector<std::string> &args, std::string *out, bool quiet);
 
 // The library's one sleep: every wait of the management library goes
 // through it so that tests can shorten the waits.

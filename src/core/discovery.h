@@ -102,6 +102,11 @@ inline void set_fo_count(uint8_t *list, uint32_t n)
 // Reads a target's beacon state; a failure writes the caller's warning.
 void read_target_beacon(const CoreDevice *dev, CoreTarget *tgt, const char *warning);
 
+// READ CAPACITY (10), or (16) once form16 is set (a last LBA of
+// 0xFFFFFFFF switches it), retried on unit attention up to 3 attempts;
+// data holds 32 bytes. The last status.
+SDStatus send_read_capacity(const CoreDevice *dev, FcAddress *a, bool &form16, uint8_t *data, const char *fn);
+
 // Puts "N/A" into the vendor, product and revision of the INQUIRY data.
 void na_inquiry(CoreTarget *tgt);
 

@@ -150,43 +150,12 @@ const char *tar_program()
     return paths[0];
 }
 
-// Runs argv[0] directly (no shell); its standard output goes to out when
-// given. The exit status, or -1 when it could not be started.
+// Exit status of argv[0], or -1 when it could not be started.
 int run(const std::vector<std::string> &args, std::string *out)
 {
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2] = {-1, -1};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    if (out != nullptr) {
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            posix_spawn_file_actions_destroy(&fa);
-            return -1;
-        }
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    }
-    pid_t pid;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (out != nullptr) {
-        close(fds[1]);
-        if (rc == 0) {
-            char buf[4096];
-            ssize_t n;
-            while ((n = read(fds[0], buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR))
-                if (n > 0)
-                    out->append(buf, (size_t)n);
-        }
-        close(fds[0]);
-    }
-    if (rc != 0)
+    int status = core_run_program(args, out, false);
+    if (status < 0)
         return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -43,32 +43,7 @@ bool read_capacity(const CoreDevice *dev, FcAddress *a, bool &form16, uint16_t l
                    uint32_t &block)
 {
     uint8_t data[32];
-    uint8_t sense[CORE_SENSE_LEN];
-    SDStatus st = 0;
-    uint32_t attempts = 0;
-    for (;;) {
-        memset(data, 0, sizeof(data));
-        memset(sense, 0, sizeof(sense));
-        if (!form16) {
-            st = SDSendScsiReadCapacityCmdFC(dev->DeviceHandle, a, data, 8, sense, CORE_SENSE_LEN);
-            bool data_back = st == 0 || st == SD_ERR_DATA_OVERRUN || st == SD_ERR_DATA_UNDERRUN;
-            if (data_back && be32(data) == 0xFFFFFFFFu) {
-                CoreLogMessage(CORE_MSG_DEBUG,
-                               "RetrieveLunsForTarget: Need to issue the Read Capacity(16) command >= 2TB...");
-                form16 = true;
-                continue; // not an attempt
-            }
-        } else {
-            st = SDSendScsiReadCapacityLargeCmdFC(dev->DeviceHandle, a, data, 32, sense, CORE_SENSE_LEN);
-        }
-        if (st != SD_ERR_CHECK_CONDITION)
-            break;
-        if (sense_of(sense).key != 6)
-            break; // created at once with an unknown capacity
-        if (++attempts >= 3)
-            break;
-        core_sleep_us(CORE_SECOND);
-    }
+    SDStatus st = core_disc::send_read_capacity(dev, a, form16, data, "RetrieveLunsForTarget");
     if (st == 0 || st == SD_ERR_DATA_OVERRUN || st == SD_ERR_DATA_UNDERRUN) {
         if (form16) {
             last = be64(data);
@@ -91,6 +66,37 @@ bool read_capacity(const CoreDevice *dev, FcAddress *a, bool &form16, uint16_t l
 }
 
 } // namespace
+
+SDStatus core_disc::send_read_capacity(const CoreDevice *dev, FcAddress *a, bool &form16, uint8_t *data,
+                                       const char *fn)
+{
+    uint8_t sense[CORE_SENSE_LEN];
+    SDStatus st = 0;
+    uint32_t attempts = 0;
+    for (;;) {
+        memset(data, 0, 32);
+        memset(sense, 0, sizeof(sense));
+        if (!form16) {
+            st = SDSendScsiReadCapacityCmdFC(dev->DeviceHandle, a, data, 8, sense, CORE_SENSE_LEN);
+            bool data_back = st == 0 || st == SD_ERR_DATA_OVERRUN || st == SD_ERR_DATA_UNDERRUN;
+            if (data_back && be32(data) == 0xFFFFFFFFu) {
+                CoreLogMessage(CORE_MSG_DEBUG, "%s: Need to issue the Read Capacity(16) command >= 2TB...", fn);
+                form16 = true;
+                continue; // not an attempt
+            }
+        } else {
+            st = SDSendScsiReadCapacityLargeCmdFC(dev->DeviceHandle, a, data, 32, sense, CORE_SENSE_LEN);
+        }
+        if (st != SD_ERR_CHECK_CONDITION)
+            break;
+        if (sense_of(sense).key != 6)
+            break;
+        if (++attempts >= 3)
+            break;
+        core_sleep_us(CORE_SECOND);
+    }
+    return st;
+}
 
 ZC_EXPORT SDStatus SDSendScsiReadCapacityLargeCmdFC(uint32_t handle, FcAddress *addr, void *buf, uint32_t len,
                                                     uint8_t *sense, uint32_t sense_len)
