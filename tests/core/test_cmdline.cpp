@@ -1,11 +1,18 @@
 // Command-line start-up, shutdown, signals and event handling.
 #include <signal.h>
 #include <thread>
+#include <pty.h>
 #include <sys/wait.h>
+#include <sys/ipc.h>
+#include <sys/sem.h>
+#include <termios.h>
+
+#include <set>
 #include <unistd.h>
 
 #include "../../src/cli/cli.h"
 #include "test_util.h"
+#include "xov_internal.h"
 
 namespace {
 
@@ -161,3 +168,56 @@ TEST_F(CmdLine, PollingLoopEndsWhenStopped)
 }
 
 } // namespace
+
+// Start-up on a terminal with the simulated driver's default host, the
+// terminal then changed as a key loop does, and a shutdown by signal: the
+// child ends with status 0, the terminal as it was, the log complete.
+TEST_F(CmdLine, StartUpAndSignalOnATerminal)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+    struct termios before;
+    ASSERT_EQ(0, tcgetattr(slave, &before));
+    ASSERT_TRUE(before.c_lflag & ICANON);
+    const int32_t semkey = 0x5E000000 | (int32_t)(getpid() & 0xFFFFFF);
+    std::string desc = dir.file("adapters.json");
+    std::ofstream(desc) << read_file(FCM_FIXTURES "/core-fabric-sim.json");
+    setenv("XOV_SIM_ADAPTERS", desc.c_str(), 1);
+    setenv("XOV_SIM_STATE", dir.file("sim.state").c_str(), 1);
+
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        int rc = in_child([&] {
+            dup2(slave, 0);
+            db_semkey = semkey; // a semaphore of this test's own
+            char arg0[] = "tool";
+            char *argv[] = {arg0, nullptr};
+            initialize(1, argv);
+            if (GetDeviceList()->DeviceCount != 3)
+                _exit(10 + (int)GetDeviceList()->DeviceCount);
+            struct termios raw;
+            tcgetattr(0, &raw);
+            raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
+            tcsetattr(0, TCSANOW, &raw);
+            raise(sig);
+            for (int i = 0; i < 500; i++)
+                usleep(10000);
+            _exit(4); // the signal was not handled
+        });
+        EXPECT_EQ(0, rc) << sig;
+        struct termios after;
+        ASSERT_EQ(0, tcgetattr(slave, &after));
+        EXPECT_EQ(before.c_lflag, after.c_lflag) << sig;
+        // Nothing left behind but the simulated driver's own files.
+        std::set<std::string> left;
+        for (auto &e : std::filesystem::recursive_directory_iterator(dir.path()))
+            left.insert(e.path().filename());
+        EXPECT_EQ((std::set<std::string>{"adapters.json", "sim.state", "sim.state.lock"}), left) << sig;
+        int id = semget(semkey, 1, 0);
+        if (id >= 0)
+            semctl(id, 0, IPC_RMID);
+    }
+    close(master);
+    close(slave);
+    unsetenv("XOV_SIM_ADAPTERS");
+    unsetenv("XOV_SIM_STATE");
+}
