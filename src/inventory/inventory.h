@@ -102,6 +102,13 @@ struct UserNVRamEntry {
 
 extern "C" {
 
+// Device list.
+void InitMyDeviceList(void);
+uint32_t RemoveAllDevicesFromMyDeviceList(void);
+uint32_t CloneFreeWEXODeviceList(CoreDevice *head);
+CoreDevice *FindDeviceInWEXODeviceList(const CoreDevice *dev);
+uint32_t WEXOUpdateCoreDevices(void);
+
 // Port status and identity.
 uint32_t GetHBADevicePortStatus(CoreDevice *dev);
 uint32_t GetAdapterStatus(CoreDevice *dev, char *text, int32_t size);
@@ -244,6 +251,10 @@ uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *dev, uint32_t state, uint
 uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *entry, uint32_t head, uint32_t foot);
 
 } // extern "C"
+
+// Device list copies: each owns copies of the targets and LUNs.
+CoreDevice *inv_copy_device(const CoreDevice *src);
+void inv_free_device(CoreDevice *dev);
 
 // Bounded formatting of one console line (256 bytes) to the print sink.
 void inv_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
