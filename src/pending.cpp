@@ -16,12 +16,6 @@ ZC_EXPORT void SetDisplayMode(uint32_t) {}
 ZC_EXPORT ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter configuration stores.
 ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, char *, uint32_t) { return CORE_FAIL; }
-// Waits for the adapter inventory's device list release.
-ZC_EXPORT void FreeMyDeviceList(uint32_t) {}
-// Waits for the adapter inventory's device list build.
-ZC_EXPORT void BuildWEXODevices(void) {}
-// Waits for the adapter inventory's target state copy.
-ZC_EXPORT void CoreInitializeTargets(void) {}
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
@@ -40,6 +34,38 @@ ZC_EXPORT uint32_t CoreIsAdapterWithEncryption(const CoreDevice *) { return 0; }
 ZC_EXPORT uint32_t SDSetHbaFeatureList(uint32_t, void *) { return SD_ERR_INVALID_PARAMETER; }
 // Waits for the virtual-port QoS services.
 ZC_EXPORT uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *) { return 0; }
+// Waits for the virtual-port QoS services; reports no inconsistency.
+ZC_EXPORT uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *) { return 0; }
+// Waits for the virtual-port QoS services.
+ZC_EXPORT void AddjustVirtualPortsQoS(const CoreDevice *) {}
+// Waits for the vSAN services.
+ZC_EXPORT uint32_t CreateUservSANs(void) { return CORE_FAIL; }
+// Waits for the configuration files' subsystem-id list: no list read.
+ZC_EXPORT SubSystemIdRecord *BuildSubSystemListFromFile(const char *) { return nullptr; }
+// Waits for the configuration files' subsystem-id list.
+ZC_EXPORT SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *, uint16_t, uint16_t) { return nullptr; }
+// Waits for the configuration files' subsystem-id list.
+ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
+// Waits for the configuration files' subsystem-id list.
+ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
+// Waits for the diagnostics' disabled-port list; nothing fills it yet.
+ZC_EXPORT void DeleteAllDeviceFromDisableDiagList(void) {}
+// Waits for the configuration files' persistent device list; nothing fills it yet.
+ZC_EXPORT void FreePersistentDeviceList(void) {}
+// Waits for the statistics list; nothing fills it yet.
+ZC_EXPORT void FreeHBAStatisticList(void) {}
+// Waits for the diagnostics' loopback results; nothing fills them yet.
+ZC_EXPORT void FreeDiagLoopBackList(void) {}
+// Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
+ZC_EXPORT void FreeDiagRWBufferList(void) {}
+// Waits for the board temperature list; nothing fills it yet.
+ZC_EXPORT void FreeHBABoardTempList(void) {}
+// Waits for the vSAN services; nothing fills the list yet.
+ZC_EXPORT void FreeUservSANList(void) {}
+// Waits for the flash update engine's requests; nothing fills them yet.
+ZC_EXPORT void freeUserOptionROMReq(void) {}
+// Waits for the LUN QoS list; nothing fills it yet.
+ZC_EXPORT void FreeQoSLunList(void) {}
 // Waits for the virtual-port QoS services.
 ZC_EXPORT void SetUpdateQoSListStatus(uint32_t) {}
 // Waits for the virtual-port QoS services.

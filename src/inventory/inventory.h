@@ -93,6 +93,16 @@ struct VPortDeleteRequest {
     uint32_t VPortId;
 };
 
+// One record of the adapter subsystem-id list.
+struct SubSystemIdRecord {
+    char SubSystemDeviceId[16];
+    char SubSystemVendorId[16];
+    char ChipName[64];
+    char Description[129];
+    char Supported[16];
+    SubSystemIdRecord *Next;
+};
+
 // One entry of the user's pending HBA parameter values.
 struct UserNVRamEntry {
     char Alias[3];
@@ -101,6 +111,44 @@ struct UserNVRamEntry {
 };
 
 extern "C" {
+
+// Device list.
+extern uint32_t bEnablePomet;
+extern uint32_t bEnableV9M;
+extern uint32_t bHasCorvoDevice;
+extern uint32_t bFoundFcoEDevice;
+void InitMyDeviceList(void);
+uint32_t RemoveAllDevicesFromMyDeviceList(void);
+uint32_t CloneFreeWEXODeviceList(CoreDevice *head);
+CoreDevice *FindDeviceInWEXODeviceList(const CoreDevice *dev);
+uint32_t WEXOUpdateCoreDevices(void);
+
+// Adapter list construction and ordering.
+int32_t FindLocationInList(const CoreDevice *a, const CoreDevice *b, uint32_t by_port_id);
+uint32_t CreateAdapterEntryFromNLXDevice(CoreDevice *dev, CoreAdapter *entry);
+CoreDevice *SortAdapterList(CoreDeviceList *list);
+CoreDevice *AddVirtualPortsToAdapterList(CoreDevice *head);
+uint32_t BuildAdapterEntryList(CoreDevice *head);
+
+// Device rebuild and release.
+CoreDevice *BuildWEXODeviceList(CoreDevice *input);
+uint32_t WEXOReinitializeDevices(void);
+
+// Target lookup.
+CoreTarget *FindTargetInTargetListByPortID(const CoreDevice *dev, const uint8_t *port_id);
+CoreTarget *FindTargetInTargetListByWWPN(const CoreDevice *dev, const uint8_t *wwpn);
+CoreTarget *FindTargetInTargetListByWWNN(const CoreDevice *dev, const uint8_t *wwnn);
+CoreTarget *FindTargetInSpecificHBA(const CoreDevice *dev, const DiscTargetProperty *key);
+CoreTarget *FindFirstTargetFromDevice(const CoreDevice *dev);
+CoreTarget *FindTargetInAllDeviceList(const uint8_t *wwpn);
+CoreTarget *FindTarget(const uint8_t *wwnn, const uint8_t *wwpn);
+CoreDevice *FindWhichHBAConnected(const CoreDevice *port, const DiscTargetProperty *key);
+uint32_t GetCurrentTargetID(uint32_t unused, const CoreTarget *tgt);
+uint32_t GetDiscTargetCount(const CoreDevice *dev);
+uint32_t GetTotalTargetCount(void);
+uint32_t IsNvmeTarget(const CoreTarget *tgt);
+int32_t GetDeviceTypeStr(const CoreTarget *tgt, char *buf, uint32_t size);
+uint32_t ListNvmeDevicesAllHBAs(void);
 
 // Port status and identity.
 uint32_t GetHBADevicePortStatus(CoreDevice *dev);
@@ -230,6 +278,22 @@ void FreeBeaconTargetList(void);
 
 // Services of the configuration stores, statistics, configuration files
 // and the command-line front end.
+uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *dev);
+void AddjustVirtualPortsQoS(const CoreDevice *dev);
+uint32_t CreateUservSANs(void);
+SubSystemIdRecord *BuildSubSystemListFromFile(const char *path);
+SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *list, uint16_t ssdid, uint16_t ssvid);
+void PrintSubSystemIDList(const SubSystemIdRecord *list);
+void DeleteSubSystemIDList(SubSystemIdRecord **head);
+void DeleteAllDeviceFromDisableDiagList(void);
+void FreePersistentDeviceList(void);
+void FreeHBAStatisticList(void);
+void FreeDiagLoopBackList(void);
+void FreeDiagRWBufferList(void);
+void FreeHBABoardTempList(void);
+void FreeUservSANList(void);
+void freeUserOptionROMReq(void);
+void FreeQoSLunList(void);
 uint32_t GetAdapterFeatureMask(const CoreDevice *dev, uint8_t *mask);
 uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev);
 uint32_t SDSetHbaFeatureList(uint32_t handle, void *list);
@@ -244,6 +308,10 @@ uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *dev, uint32_t state, uint
 uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *entry, uint32_t head, uint32_t foot);
 
 } // extern "C"
+
+// Device list copies: each owns copies of the targets and LUNs.
+CoreDevice *inv_copy_device(const CoreDevice *src);
+void inv_free_device(CoreDevice *dev);
 
 // Bounded formatting of one console line (256 bytes) to the print sink.
 void inv_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
