@@ -215,7 +215,9 @@ ZC_EXPORT uint32_t CreateAdapterEntryFromNLXDevice(CoreDevice *dev, CoreAdapter 
     GetAdapterStatus(dev, e->AdapterStatus, sizeof(e->AdapterStatus));
     e->InterfaceType = port_type(dev);
     if (kind > 9 && alloc_slots(e) && !vport)
-        fill_slots(e, dev, vmware_text(dev));
+        // The ordering step finds virtual ports the platform's way; the
+        // entry's slots must name the same ports.
+        fill_slots(e, dev, vmware_text(dev) || DetectLinuxVmWareDriver() != 0);
     return 0;
 }
 

@@ -78,6 +78,12 @@ TEST_F(Rebuild, SerialOrderWithPortNameOrderAndVirtualPortsBehind)
     ASSERT_NE(nullptr, v);
     EXPECT_EQ(3u, v->InterfaceType);
     EXPECT_EQ(0xFFFFu, v->vSANId);
+    // The physical port's entry names its virtual port in a slot.
+    std::vector<std::string> slots;
+    for (uint8_t *s : phys->vPortWWPN)
+        if (s != nullptr && IsWwpnValid(s))
+            slots.push_back(wwn(s));
+    EXPECT_EQ((std::vector<std::string>{kVPort}), slots);
 }
 
 TEST_F(Rebuild, CopiesOwnTheirTargetsAndSurviveTheCoreRediscovering)
