@@ -132,6 +132,18 @@ typedef void (*ZeltaAlarmCallback)(uint32_t instance, uint32_t word, uint32_t st
 
 extern "C" {
 
+// Library lifecycle and the adapter tree. The tree stays owned by the
+// library and valid until the next initialize, refresh, uninitialize or swap.
+ZeltaStatus ZELTA_Initialize(int32_t traceLevel, const char *installDir);
+ZeltaStatus ZELTA_Uninitialize(void);
+ZeltaStatus ZELTA_RefreshData(void);
+ZeltaStatus ZELTA_SetToolID(int32_t toolId);
+ZeltaStatus ZELTA_SetToolVersion(int32_t v1, int32_t v2, int32_t v3, int32_t v4);
+AdapterEntryList *ZELTA_GetAdapterList(void);
+uint32_t ZELTA_GetAdapterCount(void);
+ZeltaStatus ZELTA_UpdateBackupAdapterList(void);
+ZeltaStatus ZELTA_SwapBackupToMainAdapterList(void);
+
 // Host, system and OS information.
 ZeltaStatus ZELTA_GetHostInfo(ZeltaHostInfo *info);
 ZeltaStatus ZELTA_GetSystemInfo(ZeltaSystemInfo *info);
