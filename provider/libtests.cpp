@@ -36,40 +36,34 @@ bool idListed(const ZeltaDevice *d, const uint16_t (&set)[N])
     return false;
 }
 
+// The answer of a library subsystem-id row for the device, 0 for none.
 template <unsigned N>
-uint32_t boardIn(const ZeltaDevice *d, const zastrel::SubsysRange (&set)[N])
+uint32_t boardIn(const ZeltaDevice *d, const zastrel::SubsysId (&set)[N])
 {
-    return d != nullptr && zastrel::subsys_in(set, ssvid(d), ssdid(d)) ? 1 : 0;
-}
-
-bool boardIs(const ZeltaDevice *d, uint16_t vendor, uint16_t board)
-{
-    return d != nullptr && ssvid(d) == vendor && ssdid(d) == board;
+    return d != nullptr ? zastrel::subsys_match(set, ssvid(d), ssdid(d)) : 0;
 }
 
 uint32_t isFenok16GHBA(const ZeltaDevice *d)
 {
-    if (!idListed(d, zastrel::daemon::kFenok16GChips))
+    if (!idListed(d, zastrel::kFenok16GChips))
         return 0;
-    if (boardIn(d, zastrel::kFenok16GBoards))
+    if (boardIn(d, zastrel::kFenok16GIds))
         return 1;
-    return devId(d) == ZDEV_32G_F1 && boardIn(d, zastrel::kFenok16GExtraBoards) ? 1 : 0;
+    return devId(d) == zastrel::kFenok16GAltChip && boardIn(d, zastrel::kFenok16GAltIds) ? 1 : 0;
 }
 
 uint32_t isBrandol16GHBA(const ZeltaDevice *d)
 {
     if (d == nullptr)
         return 0;
-    switch (devId(d)) {
-    case ZDEV_32G_B1:
-        return boardIn(d, zastrel::kBrandol16GBoards);
-    case ZDEV_32G_B1X:
-        return boardIs(d, ZASTREL_PCI_VENDOR_ID, zastrel::kBrandol16GB1XBoard) ? 1 : 0;
-    case ZDEV_32G_B2:
-        return boardIs(d, ZASTREL_PCI_VENDOR_ID, zastrel::kBrandol16GB2Board) ? 1 : 0;
-    default:
-        return 0;
-    }
+    const uint16_t id = devId(d);
+    if (id == zastrel::kBrandol16GBaseChip)
+        return boardIn(d, zastrel::kBrandol16GBaseIds);
+    if (id == zastrel::kBrandol16GSecondChip)
+        return boardIn(d, zastrel::kBrandol16GSecondIds);
+    if (id == zastrel::kBrandol16GThirdChip)
+        return boardIn(d, zastrel::kBrandol16GThirdIds);
+    return 0;
 }
 
 // Tokens of a version text read as numbers (their leading digits).
@@ -228,13 +222,13 @@ uint32_t CoreIsDriverWithSanCongMgmtV2Support(const ZeltaDevice *dev)
     return yes;
 }
 
-uint32_t CoreIsPomet(const ZeltaDevice *dev) { return idIn(dev, zastrel::daemon::kPometChips); }
+uint32_t CoreIsPomet(const ZeltaDevice *dev) { return idIn(dev, zastrel::kCorePometChips); }
 uint32_t CoreIsBrandol(const ZeltaDevice *dev) { return idIn(dev, zastrel::kBrandolChips); }
 uint32_t CoreIsFenok(const ZeltaDevice *dev)
 {
     return idIn(dev, zastrel::kFenokChips) || CoreIsBrandol(dev) ? 1 : 0;
 }
-uint32_t CoreIsTulp(const ZeltaDevice *dev) { return idIn(dev, zastrel::kTulpFirstGroups); }
+uint32_t CoreIsTulp(const ZeltaDevice *dev) { return idIn(dev, zastrel::kTulpChips); }
 
 uint32_t GetKZPModelName(uint16_t deviceId, char *text, size_t size)
 {
@@ -277,12 +271,12 @@ uint32_t isFenokHBA(const ZeltaDevice *dev)
 
 uint32_t isBrandol32GHBA(const ZeltaDevice *dev)
 {
-    return GetKZPType(dev) == 25 && idListed(dev, zastrel::daemon::kBrandol32GChips) && !isBrandol16GHBA(dev) ? 1 : 0;
+    return GetKZPType(dev) == 25 && idListed(dev, zastrel::kBrandol32GChips) && !isBrandol16GHBA(dev) ? 1 : 0;
 }
 
 uint32_t isFenok32GHBA(const ZeltaDevice *dev)
 {
-    return GetKZPType(dev) == 25 && idListed(dev, zastrel::daemon::kFenok32GChips) && !isFenok16GHBA(dev) ? 1 : 0;
+    return GetKZPType(dev) == 25 && idListed(dev, zastrel::kFenok32GChips) && !isFenok16GHBA(dev) ? 1 : 0;
 }
 
 uint32_t isTulpHBA(const ZeltaDevice *dev)
@@ -295,53 +289,44 @@ uint32_t isTulpHBA(const ZeltaDevice *dev)
 
 uint32_t isMezzHBA(const ZeltaDevice *dev)
 {
-    if (boardIn(dev, zastrel::kMezzGravlindBoards))
-        LogWrite(KRBN_LOG_DEBUG, "Mezzanine HBA/Gravlind detected (SSVID/SSDID = 0x%04x/0x%04x)", ssvid(dev),
-                 ssdid(dev));
-    return boardIn(dev, zastrel::kMezz16GBoards) || boardIn(dev, zastrel::kMezz16GFcBoards) ||
-                   boardIn(dev, zastrel::kMezz8GBoards) || boardIn(dev, zastrel::kMezzDell8GBoards) ||
-                   boardIn(dev, zastrel::kMezzGravlindBoards) || boardIn(dev, zastrel::kMezzBrackenmoorBoards)
+    return boardIn(dev, zastrel::kMezz16GCnaHbaIds) || boardIn(dev, zastrel::kMezz16GFcIds) ||
+                   boardIn(dev, zastrel::kMezz8GCnaHbaIds) || boardIn(dev, zastrel::kDellMezz8GIds) ||
+                   boardIn(dev, zastrel::kGravlindMezzIds) || boardIn(dev, zastrel::kBrackenmoorIds)
                ? 1
                : 0;
 }
 
-uint32_t isMezz16GHBA(const ZeltaDevice *dev) { return boardIs(dev, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_MEZZ_16G); }
-uint32_t isMezz32GHBA(const ZeltaDevice *dev)
-{
-    return boardIs(dev, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_MEZZ_32G) ||
-                   boardIs(dev, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_MEZZ_32G_ONLY)
-               ? 1
-               : 0;
-}
-uint32_t isEServerBladeCenterHBA(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kBladeCenterBoards); }
-uint32_t is16GN4FCOnlyHBA(const ZeltaDevice *dev) { return boardIn(dev, zastrel::k16GFcOnlyBoards); }
-uint32_t isPilbetHBA(const ZeltaDevice *dev) { return boardIs(dev, ZSSVID_HP, ZSUBSYS_PILBET); }
-uint32_t isMordaleHBA(const ZeltaDevice *dev) { return boardIs(dev, ZSSVID_HP, ZSUBSYS_MORDALE); }
+uint32_t isMezz16GHBA(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kMezz16GIds); }
+uint32_t isMezz32GHBA(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kMezz32GIds); }
+uint32_t isEServerBladeCenterHBA(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kEServerBladeCenterIds); }
+uint32_t is16GN4FCOnlyHBA(const ZeltaDevice *dev) { return boardIn(dev, zastrel::k16GN4FCOnlyIds); }
+uint32_t isPilbetHBA(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kPilbetIds); }
+uint32_t isMordaleHBA(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kMordaleIds); }
 uint32_t isOlvenarHBA(const ZeltaDevice *dev)
 {
-    return boardIs(dev, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_OLVENAR) && devId(dev) == ZDEV_16G_A ? 1 : 0;
+    return dev != nullptr && devId(dev) == zastrel::kOlvenarChip ? boardIn(dev, zastrel::kOlvenarIds) : 0;
 }
-uint32_t isStorvanAdapter(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kStorvanBoards); }
-uint32_t isVEMTAR4GAdapter(const ZeltaDevice *dev) { return boardIs(dev, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_VEMTAR_4G); }
+uint32_t isStorvanAdapter(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kStorvanIds); }
+uint32_t isVEMTAR4GAdapter(const ZeltaDevice *dev) { return boardIn(dev, zastrel::kVemtar4GIds); }
 
 uint32_t isStrandvelAdapter(const ZeltaDevice *dev)
 {
-    if (idListed(dev, zastrel::daemon::kStrandvelPair1))
+    if (idListed(dev, zastrel::kStrandvelFirstPair))
         return 1;
-    return idListed(dev, zastrel::daemon::kStrandvelPair2) ? 2 : 0;
+    return idListed(dev, zastrel::kStrandvelSecondPair) ? 2 : 0;
 }
 
-uint32_t isFCoECNA(const ZeltaDevice *dev) { return idListed(dev, zastrel::daemon::kFcoeCnaChips) ? 1 : 0; }
-uint32_t isWandrelHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::daemon::kWandrelChips) ? 1 : 0; }
-uint32_t isV9MHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::daemon::kV9mChips) ? 1 : 0; }
+uint32_t isFCoECNA(const ZeltaDevice *dev) { return idListed(dev, zastrel::kFcoeCnaChips) ? 1 : 0; }
+uint32_t isWandrelHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::kWandrelChips) ? 1 : 0; }
+uint32_t isV9MHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::kV9MChips) ? 1 : 0; }
 uint32_t isFCOeHBA(const ZeltaDevice *dev)
 {
     return dev != nullptr && dev->DeviceNodeProperty.PortInterfaceType == 4 ? 1 : 0;
 }
-uint32_t isPCIExpressHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::daemon::kPciExpressChips) ? 1 : 0; }
+uint32_t isPCIExpressHBA(const ZeltaDevice *dev) { return idListed(dev, zastrel::kPciExpressChips) ? 1 : 0; }
 uint32_t isBrocadeFeatureUnSupportedAdapters(const ZeltaDevice *dev)
 {
-    return boardIn(dev, zastrel::kNoSwitchFeatureBoards);
+    return boardIn(dev, zastrel::kSwitchFeatureUnsupportedIds);
 }
 
 uint32_t isCNAWithLROptionEnable(const ZeltaDevice *dev)
@@ -485,7 +470,7 @@ uint32_t GetSupportedDataRateSetting(const ZeltaDevice *dev, uint32_t setting)
 {
     PRVDR_ENTER();
     uint32_t yes = 0;
-    if (dev != nullptr && !(ssdid(dev) == ZSUBSYS_MIN_SPEED_OVERRIDE && setting < 4)) {
+    if (dev != nullptr && !(ssdid(dev) == ZSUBSYS_OEM_NO_LOW_RATE && setting < 4)) {
         uint32_t mask = dev->DevicePortProperty.SupportedSpeed;
         yes = mask != 0 && setting < 8 ? (mask >> setting) & 1 : 0;
     }

@@ -92,17 +92,9 @@
 #define ZSSVID_OEM_193D 0x193Du
 #define ZSSVID_OEM_19E5 0x19E5u
 
-// Subsystem ids of single OEM boards of the classification tests.
-#define ZSUBSYS_VEMTAR_4G 0x0B20u      // Maker: the embedded-module 4G card
-#define ZSUBSYS_OLVENAR 0x0B21u        // Maker, with ZDEV_16G_A
-#define ZSUBSYS_MORDALE 0x0B30u        // HP: a 16G two-port card
-#define ZSUBSYS_PILBET 0x0B31u         // HP: another 16G two-port card
-#define ZSUBSYS_TOBRENI_MAKER 0x0B40u  // Maker: 16G FC-only mezzanine card
-#define ZSUBSYS_TOBRENI_HP 0x0B41u     // HP: its twin
-#define ZSUBSYS_MEZZ_16G 0x0A01u       // Maker: the 16G mezzanine adapter
-#define ZSUBSYS_MEZZ_32G 0x0B61u       // Maker: the 32G mezzanine adapter
-#define ZSUBSYS_MEZZ_32G_ONLY 0x0B62u  // Maker: its board that runs at 32G only
-#define ZSUBSYS_MIN_SPEED_OVERRIDE 0x0B70u // the OEM card without the low data rates
+// The 32G mezzanine board that runs at 32G only (one of the library's
+// 32G mezzanine ids).
+#define ZSUBSYS_MEZZ_32G_ONLY 0x20F4u
 
 // A device id of an older chip that the access library does not manage.
 #define ZDEV_UNSUPPORTED ZDEV_1G_A
@@ -313,91 +305,13 @@ inline constexpr ChipKindRow kChipKinds[49] = {
     {ZDEV_64G_SINGLE, 27},
 };
 
-// Family tests over device ids.
-namespace daemon {
-inline constexpr IdPattern kPometChips[2] = {{ZDEV_16G_A, 0x0800, 0}, {ZDEV_CNA_G3_FC, 0x0800, 0}};
-} // namespace daemon
+// Family tests over device ids, shared by the library's core tests and
+// the daemon's builds of them.
+inline constexpr IdPattern kCorePometChips[2] = {{ZDEV_16G_A, 0x0800, 0}, {ZDEV_CNA_G3_FC, 0x0800, 0}};
 inline constexpr IdPattern kBrandolChips[2] = {{ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}};
 inline constexpr IdPattern kFenokChips[2] = {{ZDEV_32G_F1, 0x0300, 0}, {ZDEV_32G_F2, 0x0100, 0}};
-// The first two 64G groups (eight ids).
+// The first two 64G groups (eight ids): the daemon's 64G adapter test.
 inline constexpr IdPattern kTulpFirstGroups[2] = {{ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0}};
-// The daemon's own copies of the library tests (to be folded into the
-// library's sets below).
-namespace daemon {
-// PCI Express chips: 32 ids.
-inline constexpr uint16_t kPciExpressChips[32] = {
-    ZDEV_4G_PCIE,   ZDEV_4G_EXTRA,  ZDEV_8G_A,       ZDEV_8G_B,     ZDEV_16G_A,      ZDEV_16G_B,   ZDEV_32G_B1,
-    ZDEV_32G_B1X,   ZDEV_32G_B2,    ZDEV_32G_B2X,    ZDEV_32G_F1,   ZDEV_32G_F1X,    ZDEV_32G_F1Y, ZDEV_32G_F1Z,
-    ZDEV_32G_F2,    ZDEV_32G_F2X,   ZDEV_64G_T1,     ZDEV_64G_T1A,  ZDEV_64G_T1B,    ZDEV_64G_T1C, ZDEV_64G_T2,
-    ZDEV_64G_T2A,   ZDEV_64G_T2B,   ZDEV_64G_T2C,    ZDEV_64G_T3,   ZDEV_64G_T3X,    ZDEV_64G_SINGLE,
-    ZDEV_CNA_G3_FC, ZDEV_CNA_G3_FCOE, ZDEV_CNA_G3_C, ZDEV_CNA_G3_D, ZDEV_CNA_G4_K904,
-};
-// Converged network adapters: 6 ids.
-inline constexpr uint16_t kFcoeCnaChips[6] = {ZDEV_CNA_GEN1, ZDEV_CNA_10G_A, ZDEV_CNA_10G_B,
-                                              ZDEV_CNA_G2_A, ZDEV_CNA_G3_K901, ZDEV_CNA_G4_K904};
-inline constexpr uint16_t kWandrelChips[2] = {ZDEV_CNA_10G_A, ZDEV_CNA_10G_B};
-inline constexpr uint16_t kV9mChips[4] = {ZDEV_CNA_G2_A, ZDEV_CNA_G2_V9M, ZDEV_CNA_G2_C, ZDEV_CNA_G2_D};
-inline constexpr uint16_t kStrandvelPair1[2] = {ZDEV_SFF_A1, ZDEV_SFF_A2};
-inline constexpr uint16_t kStrandvelPair2[2] = {ZDEV_SFF_B1, ZDEV_SFF_B2};
-// The 16/32G families: the Fenok 16G test's 5 ids (32G: those and one
-// more), the Brandol 32G test's 3 ids.
-inline constexpr uint16_t kFenok16GChips[5] = {ZDEV_32G_F1, ZDEV_32G_F1X, ZDEV_32G_F1Y, ZDEV_32G_F1Z, ZDEV_32G_F2};
-inline constexpr uint16_t kFenok32GChips[6] = {ZDEV_32G_F1,  ZDEV_32G_F1X, ZDEV_32G_F1Y,
-                                               ZDEV_32G_F1Z, ZDEV_32G_F2,  ZDEV_32G_F2X};
-inline constexpr uint16_t kBrandol32GChips[3] = {ZDEV_32G_B1, ZDEV_32G_B2, ZDEV_32G_B2X};
-} // namespace daemon
-
-// One range of subsystem ids that go with one subsystem vendor.
-struct SubsysRange {
-    uint16_t ssvid;
-    uint16_t first;
-    uint16_t last;
-};
-
-inline bool subsys_in(const SubsysRange &r, uint16_t ssvid, uint16_t ssdid)
-{
-    return ssvid == r.ssvid && ssdid >= r.first && ssdid <= r.last;
-}
-
-template <unsigned N>
-inline bool subsys_in(const SubsysRange (&set)[N], uint16_t ssvid, uint16_t ssdid)
-{
-    for (unsigned i = 0; i < N; i++)
-        if (subsys_in(set[i], ssvid, ssdid))
-            return true;
-    return false;
-}
-
-inline constexpr SubsysRange kStorvanBoards[1] = {{ZSSVID_COMPAQ, 0x0B01, 0x0B03}};
-inline constexpr SubsysRange kBladeCenterBoards[1] = {{ZASTREL_PCI_VENDOR_ID, 0x0B10, 0x0B17}};
-inline constexpr SubsysRange k16GFcOnlyBoards[2] = {{ZASTREL_PCI_VENDOR_ID, ZSUBSYS_TOBRENI_MAKER, ZSUBSYS_TOBRENI_MAKER},
-                                                     {ZSSVID_HP, ZSUBSYS_TOBRENI_HP, ZSUBSYS_TOBRENI_HP}};
-inline constexpr SubsysRange kNoSwitchFeatureBoards[2] = {{ZASTREL_PCI_VENDOR_ID, 0x0B50, 0x0B53},
-                                                           {ZSSVID_HP, ZSUBSYS_TOBRENI_HP, ZSUBSYS_TOBRENI_HP}};
-// Mezzanine and blade cards, in the order of the mezzanine test.
-inline constexpr SubsysRange kMezz16GBoards[3] = {{ZASTREL_PCI_VENDOR_ID, 0x0A01, 0x0A0B},
-                                                  {ZSSVID_OEM_1590, 0x0A10, 0x0A11},
-                                                  {ZSSVID_HP, 0x0A18, 0x0A18}};
-inline constexpr SubsysRange kMezz16GFcBoards[1] = {{ZSSVID_OEM_193D, 0x0A20, 0x0A20}};
-inline constexpr SubsysRange kMezz8GBoards[4] = {{ZASTREL_PCI_VENDOR_ID, 0x0A30, 0x0A3B},
-                                                 {ZSSVID_HP, 0x0A40, 0x0A45},
-                                                 {ZASTREL_OEM_SUBVENDOR_CISCO, 0x0A48, 0x0A49},
-                                                 {ZSSVID_DELL, 0x0A4C, 0x0A4C}};
-inline constexpr SubsysRange kMezzDell8GBoards[1] = {{ZSSVID_DELL, 0x0A50, 0x0A52}};
-inline constexpr SubsysRange kMezzGravlindBoards[3] = {{ZASTREL_PCI_VENDOR_ID, 0x0A60, 0x0A68},
-                                                       {ZSSVID_COMPAQ, 0x0A70, 0x0A72},
-                                                       {ZSSVID_HP, 0x0A78, 0x0A79}};
-inline constexpr SubsysRange kMezzBrackenmoorBoards[1] = {{ZASTREL_PCI_VENDOR_ID, 0x0A80, 0x0A82}};
-// The 16/32G families' 16G boards.
-inline constexpr SubsysRange kFenok16GBoards[1] = {{ZASTREL_PCI_VENDOR_ID, 0x0C00, 0x0C11}};
-inline constexpr SubsysRange kFenok16GExtraBoards[1] = {{ZASTREL_PCI_VENDOR_ID, 0x0C20, 0x0C27}}; // ZDEV_32G_F1 only
-inline constexpr SubsysRange kBrandol16GBoards[4] = {{ZASTREL_PCI_VENDOR_ID, 0x0D00, 0x0D19},
-                                                     {ZSSVID_OEM_1590, 0x0D20, 0x0D22},
-                                                     {ZSSVID_OEM_193D, 0x0D30, 0x0D30},
-                                                     {ZSSVID_OEM_19E5, 0x0D31, 0x0D31}};
-inline constexpr uint16_t kBrandol16GB1XBoard = 0x0D40; // Maker, with ZDEV_32G_B1X
-inline constexpr uint16_t kBrandol16GB2Board = 0x0D41;  // Maker, with ZDEV_32G_B2
-
 // Adapter sets of the SNIA and OEM faces.
 // Frame counters of the SNIA port statistics: the FC chips from 4G on and
 // the converged chip's FC and FCoE functions (32 ids).
@@ -556,7 +470,7 @@ inline constexpr SubsysId kSwitchFeatureUnsupportedIds[5] = {
     {ZM, 0x20E1, 1}, {ZM, 0x20E2, 1}, {ZM, 0x20E3, 1}, {ZM, 0x20E4, 1}, {ZSSVID_HP, 0x3021, 1}};
 inline constexpr const SubsysId (&k16GN4FCOnlyIds)[2] = kTobreniMezzIds;
 inline constexpr SubsysId kMezz16GIds[1] = {{ZM, 0x20F1, 1}};
-inline constexpr SubsysId kMezz32GIds[1] = {{ZM, 0x20F2, 1}};
+inline constexpr SubsysId kMezz32GIds[2] = {{ZM, 0x20F2, 1}, {ZM, ZSUBSYS_MEZZ_32G_ONLY, 1}};
 inline constexpr SubsysId kIBM32GbIds[1] = {{ZM, 0x20F3, 1}};
 inline constexpr SubsysId kTargetModeVjIds[7] = {
     {ZM, 0x2101, 1}, {ZM, 0x2102, 1}, {ZM, 0x2103, 1}, {ZM, 0x2104, 1},

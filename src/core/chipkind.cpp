@@ -34,16 +34,12 @@ constexpr IdPattern kCna[] = {
     {ZDEV_CNA_G3_FC, 0x0800, 0},
     {ZDEV_CNA_G4_K904, 0, 0},
 };
-constexpr IdPattern kPomet[] = {{ZDEV_16G_A, 0x0800, 0}, {ZDEV_CNA_G3_FC, 0x0800, 0}};
 constexpr IdPattern kDrune[] = {{ZDEV_CNA_G4_A, 0, 0}, {ZDEV_CNA_G4_K904, 0, 0}};
-constexpr IdPattern kBrandol[] = {{ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}};
-constexpr IdPattern kFenok[] = {{ZDEV_32G_F1, 0x0300, 0}, {ZDEV_32G_F2, 0x0100, 0}};
-constexpr IdPattern kTulp[] = {
-    {ZDEV_64G_T1, 0x0108, 0},
-    {ZDEV_64G_T2, 0x0108, 0},
-    {ZDEV_64G_T3, 0x0100, 0},
-    {ZDEV_64G_SINGLE, 0, 0},
-};
+// The family sets the daemon's builds of these tests use as well.
+constexpr const IdPattern (&kPomet)[2] = zastrel::kCorePometChips;
+constexpr const IdPattern (&kBrandol)[2] = zastrel::kBrandolChips;
+constexpr const IdPattern (&kFenok)[2] = zastrel::kFenokChips;
+constexpr const IdPattern (&kTulp)[4] = zastrel::kTulpChips;
 
 // NVRAM variables that name the board of the 16G OEM variant.
 constexpr uint32_t kNvramSubsystemVendor = 127;

@@ -34,36 +34,36 @@ TEST(LibTests, FamilyMembers)
         uint16_t id, ssvid, ssdid;
         uint32_t want;
     } cases[] = {
-        {"fenok 16G board", isFenokHBA, ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 0x0C05, 1},
-        {"fenok 16G extra board on F1 only", isFenokHBA, ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 0x0C20, 1},
-        {"fenok extra board elsewhere is 32G", isFenokHBA, ZDEV_32G_F1X, ZASTREL_PCI_VENDOR_ID, 0x0C20, 2},
-        {"fenok 32G", isFenokHBA, ZDEV_32G_F2X, ZASTREL_PCI_VENDOR_ID, 0x0C05, 2},
+        {"fenok 16G board", isFenokHBA, ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 0x2205, 1},
+        {"fenok 16G extra board on F1 only", isFenokHBA, ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 0x2221, 1},
+        {"fenok extra board elsewhere is 32G", isFenokHBA, ZDEV_32G_F1X, ZASTREL_PCI_VENDOR_ID, 0x2221, 2},
+        {"fenok 32G", isFenokHBA, ZDEV_32G_F2X, ZASTREL_PCI_VENDOR_ID, 0x2205, 2},
         {"fenok accepts brandol", isFenokHBA, ZDEV_32G_B2, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 2},
-        {"fenok32 not on 16G board", isFenok32GHBA, ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 0x0C00, 0},
-        {"brandol 16G oem vendor", isBrandolHBA, ZDEV_32G_B1, ZSSVID_OEM_19E5, 0x0D31, 1},
+        {"fenok32 not on 16G board", isFenok32GHBA, ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 0x2201, 0},
+        {"brandol 16G oem vendor", isBrandolHBA, ZDEV_32G_B1, ZSSVID_OEM_19E5, 0x3071, 1},
         {"brandol 32G", isBrandolHBA, ZDEV_32G_B1, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 2},
         {"brandol B1X only 16G", isBrandolHBA, ZDEV_32G_B1X, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 0},
-        {"brandol32 not 16G member", isBrandol32GHBA, ZDEV_32G_B2, ZASTREL_PCI_VENDOR_ID, 0x0D41, 0},
+        {"brandol32 not 16G member", isBrandol32GHBA, ZDEV_32G_B2, ZASTREL_PCI_VENDOR_ID, 0x2261, 0},
         {"brandol not fenok", isBrandolHBA, ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 0},
         {"tulp first group", isTulpHBA, ZDEV_64G_T1C, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
         {"tulp second group", isTulpHBA, ZDEV_64G_T2A, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
         {"tulp four-port is not", isTulpHBA, ZDEV_64G_T3, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 0},
         {"core tulp first groups", CoreIsTulp, ZDEV_64G_T2C, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
-        {"core tulp single is not", CoreIsTulp, ZDEV_64G_SINGLE, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 0},
+        {"core tulp takes the whole family", CoreIsTulp, ZDEV_64G_SINGLE, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
         {"pomet bit 11", CoreIsPomet, ZDEV_16G_B, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
         {"pomet not 32G", CoreIsPomet, ZDEV_32G_B1, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 0},
         {"core fenok has brandol", CoreIsFenok, ZDEV_32G_B1X, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
-        {"mezz gravlind", isMezzHBA, ZDEV_8G_A, ZSSVID_COMPAQ, 0x0A71, 1},
-        {"mezz 16G", isMezzHBA, ZDEV_16G_A, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_MEZZ_16G, 1},
-        {"mezz vendor must match", isMezzHBA, ZDEV_8G_A, ZSSVID_DELL, 0x0A71, 0},
-        {"strandvel pair 1", isStrandvelAdapter, ZDEV_SFF_A2, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
-        {"strandvel pair 2", isStrandvelAdapter, ZDEV_SFF_B1, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 2},
-        {"olvenar needs its device id", isOlvenarHBA, ZDEV_16G_B, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_OLVENAR, 0},
-        {"olvenar", isOlvenarHBA, ZDEV_16G_A, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_OLVENAR, 1},
-        {"16G FC only, HP twin", is16GN4FCOnlyHBA, ZDEV_16G_A, ZSSVID_HP, ZSUBSYS_TOBRENI_HP, 1},
-        {"no switch features", isBrocadeFeatureUnSupportedAdapters, ZDEV_16G_A, ZASTREL_PCI_VENDOR_ID, 0x0B52, 1},
-        {"pilbet", isPilbetHBA, ZDEV_16G_A, ZSSVID_HP, ZSUBSYS_PILBET, 1},
-        {"pilbet is not mordale", isMordaleHBA, ZDEV_16G_A, ZSSVID_HP, ZSUBSYS_PILBET, 0},
+        {"mezz gravlind", isMezzHBA, ZDEV_8G_A, ZSSVID_COMPAQ, 0x30B1, 1},
+        {"mezz 16G", isMezzHBA, ZDEV_16G_A, ZASTREL_PCI_VENDOR_ID, 0x2121, 1},
+        {"mezz vendor must match", isMezzHBA, ZDEV_8G_A, ZSSVID_DELL, 0x30B1, 0},
+        {"strandvel pair 1", isStrandvelAdapter, ZDEV_STRANDVEL_A2, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
+        {"strandvel pair 2", isStrandvelAdapter, ZDEV_STRANDVEL_B1, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 2},
+        {"olvenar needs its device id", isOlvenarHBA, ZDEV_16G_B, ZASTREL_PCI_VENDOR_ID, 0x2051, 0},
+        {"olvenar", isOlvenarHBA, ZDEV_4G_PCIE, ZASTREL_PCI_VENDOR_ID, 0x2051, 1},
+        {"16G FC only, HP twin", is16GN4FCOnlyHBA, ZDEV_16G_A, ZSSVID_HP, 0x3021, 1},
+        {"no switch features", isBrocadeFeatureUnSupportedAdapters, ZDEV_16G_A, ZASTREL_PCI_VENDOR_ID, 0x20E3, 1},
+        {"pilbet", isPilbetHBA, ZDEV_16G_A, ZSSVID_HP, 0x3032, 1},
+        {"pilbet is not mordale", isMordaleHBA, ZDEV_16G_A, ZSSVID_HP, 0x3032, 0},
         {"converged", isFCoECNA, ZDEV_CNA_G4_K904, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
         {"LR option kind 12", isCNAWithLROptionEnable, ZDEV_8G_A, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 1},
         {"LR option kind 13", isCNAWithLROptionEnable, ZDEV_CNA_GEN1, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_DEFAULT, 0},
@@ -181,7 +181,7 @@ TEST(LibTests, PciTextsAndDataRates)
     EXPECT_EQ(1u, GetSupportedDataRateSetting(d.get(), 2));
     EXPECT_EQ(1u, GetSupportedDataRateSetting(d.get(), 5));
     EXPECT_EQ(0u, GetSupportedDataRateSetting(d.get(), 4));
-    d->DeviceChipProperty.SubSystemId = ZSUBSYS_MIN_SPEED_OVERRIDE;
+    d->DeviceChipProperty.SubSystemId = ZSUBSYS_OEM_NO_LOW_RATE;
     EXPECT_EQ(0u, GetSupportedDataRateSetting(d.get(), 2));
     EXPECT_EQ(1u, GetSupportedDataRateSetting(d.get(), 6));
 }

@@ -30,7 +30,7 @@ TEST(PortState, Texts)
         {"FEC bit on kind 12", ZDEV_8G_A, 0, 1, 0, 0x8000, "9.08.01", "Online"},
         {"online", ZDEV_64G_T1, 0, 1, 0, 0, "9.08.01", "Online"},
         {"state 2", ZDEV_16G_B, 0, 2, 0, 0, "", "Loop Down"},
-        {"state 2 converged", ZDEV_CNA_GEN1, 0, 2, 0, 0, "", "Link Down"},
+        {"state 2 converged", ZDEV_CNA_10G_A, 0, 2, 0, 0, "", "Link Down"},
         {"state 3 new", ZDEV_8G_A, 0, 3, 0, 0, "", "Link Down"},
         {"state 3 old", ZDEV_2G_OEM_B, 0, 3, 0, 0, "", "Loop Down"},
         {"state 9", ZDEV_8G_A, 0, 9, 0, 0, "", "Unknown"},
@@ -57,7 +57,7 @@ TEST(PortState, Texts)
         EXPECT_EQ(c.want, stateOf(d.get())) << c.name;
     }
 
-    auto noSwitch = makeDevice(ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 0x0B50);
+    auto noSwitch = makeDevice(ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 0x20E1);
     noSwitch->NotificationStatus = 0x200;
     noSwitch->DevicePortProperty.LinkState2 = 3;
     EXPECT_EQ("Link Down", stateOf(noSwitch.get()));
@@ -116,13 +116,13 @@ TEST(SupportedSpeed, ByChipKind)
         {"kind 5", ZDEV_2G_PCIX_B, ZASTREL_PCI_VENDOR_ID, 1, "", 0, "1 2 Gbps", 0x2},
         {"kind 9", ZDEV_4G_OEM_B, ZASTREL_PCI_VENDOR_ID, 1, "", 0, "2 Gbps", 0x2},
         {"kind 11", ZDEV_4G_PCIE, ZASTREL_PCI_VENDOR_ID, 1, "", 0, "1 2 4 Gbps", 0x4},
-        {"kind 11 embedded 4G", ZDEV_4G_PCIE, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_VEMTAR_4G, "", 0, "1 2 Gbps", 0x2},
+        {"kind 11 embedded 4G", ZDEV_4G_PCIE, ZASTREL_PCI_VENDOR_ID, 0x2041, "", 0, "1 2 Gbps", 0x2},
         {"kind 12", ZDEV_8G_A, ZASTREL_PCI_VENDOR_ID, 1, "", 0, "2 4 8 Gbps", 0x8},
         {"kind 13", ZDEV_CNA_GEN1, ZASTREL_PCI_VENDOR_ID, 1, "", 0, "4 Gbps", 0x4},
         {"kind 17", ZDEV_CNA_G2_V9M, ZASTREL_PCI_VENDOR_ID, 1, "", 0, "10 Gbps", 0x10},
         {"kind 24", ZDEV_16G_A, ZASTREL_PCI_VENDOR_ID, 1, "", 0, "4 8 16 Gbps", 0x16},
-        {"kind 24 FC only", ZDEV_16G_A, ZSSVID_HP, ZSUBSYS_TOBRENI_HP, "", 0, "8 16 Gbps", 0x16},
-        {"kind 24 pilbet", ZDEV_16G_A, ZSSVID_HP, ZSUBSYS_PILBET, "", 0, "16 Gbps", 0x16},
+        {"kind 24 FC only", ZDEV_16G_A, ZSSVID_HP, 0x3021, "", 0, "8 16 Gbps", 0x16},
+        {"kind 24 pilbet", ZDEV_16G_A, ZSSVID_HP, 0x3032, "", 0, "16 Gbps", 0x16},
         {"kind 25 driver 0x38", ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 1, "8.07.00.50-k", 0x38, "4 8 16 Gbps", 0x16},
         {"kind 25 driver 0x07", ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 1, "8.07.00.50-k", 0x07, "1 2 10 Gbps", 0x10},
         // The 10 Gbps bit sits below the 4 Gbps bit: the highest speed is kept.
@@ -130,14 +130,14 @@ TEST(SupportedSpeed, ByChipKind)
         {"kind 25 driver none", ZDEV_32G_F1, ZASTREL_PCI_VENDOR_ID, 1, "8.07.00.50-k", 0, "Gbps", 0},
         {"kind 25 old driver", ZDEV_32G_B1X, ZASTREL_PCI_VENDOR_ID, 1, "1.0", 0x70, "4 8 16 Gbps", 0x16},
         {"kind 25 old driver 32G", ZDEV_32G_F2X, ZASTREL_PCI_VENDOR_ID, 1, "1.0", 0x70, "8 16 32 Gbps", 0x32},
-        {"kind 25 mezz 32G", ZDEV_32G_F2X, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_MEZZ_32G, "1.0", 0, "16 32 Gbps", 0x32},
+        {"kind 25 mezz 32G", ZDEV_32G_F2X, ZASTREL_PCI_VENDOR_ID, 0x20F2, "1.0", 0, "16 32 Gbps", 0x32},
         {"kind 25 mezz 32G only", ZDEV_32G_F2X, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_MEZZ_32G_ONLY, "1.0", 0, "32 Gbps",
          0x32},
-        {"kind 25 mezz 16G", ZDEV_32G_F2X, ZASTREL_PCI_VENDOR_ID, ZSUBSYS_MEZZ_16G, "1.0", 0, "16 Gbps", 0x16},
+        {"kind 25 mezz 16G", ZDEV_32G_F2X, ZASTREL_PCI_VENDOR_ID, 0x20F1, "1.0", 0, "16 Gbps", 0x16},
         {"kind 26 driver", ZDEV_CNA_G4_A, ZASTREL_PCI_VENDOR_ID, 1, "2.1.60", 0x60, "16 32 Gbps", 0x32},
         {"kind 26 old driver", ZDEV_CNA_G4_A, ZASTREL_PCI_VENDOR_ID, 1, "1.0", 0x30, "4 8 16 Gbps", 0x16},
         {"kind 27 old driver tulp", ZDEV_64G_T2, ZASTREL_PCI_VENDOR_ID, 1, "1.0", 0, "16 32 64 Gbps", 0x64},
-        {"kind 27 old driver four-port", ZDEV_64G_T3, ZASTREL_PCI_VENDOR_ID, 1, "1.0", 0, "4 8 16 Gbps", 0x16},
+        {"kind 27 old driver four-port", ZDEV_64G_T3, ZASTREL_PCI_VENDOR_ID, 1, "1.0", 0, "16 32 64 Gbps", 0x64},
         {"kind 27 driver", ZDEV_64G_T3, ZASTREL_PCI_VENDOR_ID, 1, "9.0", 0xE0, "16 32 64 Gbps", 0x64},
         {"kind 22 settings 5 and 6", ZDEV_CNA_G3_C, ZASTREL_PCI_VENDOR_ID, 1, "9.0", 0x60, "16 32 Gbps", 0x32},
         {"kind 23 old driver", ZDEV_CNA_G3_D, ZASTREL_PCI_VENDOR_ID, 1, "1.0", 0x60, "Unknown", 0},
