@@ -329,3 +329,27 @@ TEST_F(Tree, FlashUtilityCallbacksReachTheAdapterThroughItsDeviceCopy)
     EXPECT_EQ(1u, fcXOVFUGetRunningFirmwareVersion(&two, &v[0], &v[1], &v[2]));
     EXPECT_EQ((std::vector<uint32_t>{7, 3, 0}), std::vector<uint32_t>(v, v + 3));
 }
+
+TEST_F(Tree, DefaultSupportedSpeedsWhenTheDriverReportsNone)
+{
+    struct Case {
+        const char *driver;
+        const char *subsystem;
+        uint8_t speeds;
+    } cases[] = {
+        {"4.1.30.0", "0x0001", 0x64},  // the driver's own
+        {"2.1.10", "0x0001", 0x38},    // 4, 8 and 16 Gb
+        {"2.1.10", "0x20F1", 0x20},    // the 16 Gb mezzanine adapter
+    };
+    for (const Case &c : cases) {
+        json desc = fixture("zelta-tree.json");
+        json &a = desc["adapters"][0];
+        a["driver"] = {{"version", c.driver}};
+        a["pci"]["subsystem"] = c.subsystem;
+        for (json &p : a["ports"])
+            p["supported_speed"] = "0x64";
+        initialize_over(desc);
+        ProtocolEntry *e = adapter("ZCD0100")->pPhyPortList->pFirst->pProtocolList->pFirst;
+        EXPECT_EQ(c.speeds, e->ZeltaDevice.DevicePortProperty.SupportedSpeed) << c.driver << " " << c.subsystem;
+    }
+}
