@@ -196,6 +196,23 @@ static uint32_t clamp_sd_size(const char *fn, uint32_t handle, uint32_t size)
     return XOV_NVRAM_SD_MAX;
 }
 
+// The first steps of the NVRAM and VPD entry points: the entry line, the
+// check of the caller's buffer and the port of the handle.
+static SDStatus nvram_entry(const char *fn, uint32_t handle, bool args_ok, XovPdb **pdb)
+{
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    if (!args_ok) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
+        return SD_ERR_INVALID_PARAMETER;
+    }
+    *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    if (*pdb == nullptr || (*pdb)->hw == nullptr) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+        return SD_ERR_DEVICE_NOT_FOUND;
+    }
+    return SD_OK;
+}
+
 // The image set whose NVRAM and VPD copies are in force; the query's own
 // status on failure.
 static uint32_t active_vpd_nvram(XovPdb *pdb, uint8_t *selector)
@@ -211,16 +228,10 @@ XOV_EXPORT SDStatus SDGetNVRam(uint32_t handle, uint32_t, uint32_t, void *buffer
 {
     static const char *fn = "SDGetNVRam";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (buffer == nullptr || size == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr || pdb->hw == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        return SD_ERR_DEVICE_NOT_FOUND;
-    }
+    XovPdb *pdb = nullptr;
+    SDStatus st = nvram_entry(fn, handle, buffer != nullptr && size != 0, &pdb);
+    if (st != SD_OK)
+        return st;
     size = clamp_sd_size(fn, handle, size);
     uint32_t rc;
     if (flash_backed(pdb)) {
@@ -268,16 +279,10 @@ XOV_EXPORT SDStatus SDUpdateNVRam(uint32_t handle, uint32_t options, uint32_t, v
 {
     static const char *fn = "SDUpdateNVRam";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (buffer == nullptr || size == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr || pdb->hw == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        return SD_ERR_DEVICE_NOT_FOUND;
-    }
+    XovPdb *pdb = nullptr;
+    SDStatus st = nvram_entry(fn, handle, buffer != nullptr && size != 0, &pdb);
+    if (st != SD_OK)
+        return st;
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
         return SD_ERR_NOT_SUPPORTED;
@@ -415,16 +420,10 @@ XOV_EXPORT SDStatus SDGetVpd(uint32_t handle, uint16_t, void *buffer, uint32_t *
 {
     static const char *fn = "SDGetVpd";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (buffer == nullptr || size == nullptr || *size == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr || pdb->hw == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        return SD_ERR_DEVICE_NOT_FOUND;
-    }
+    XovPdb *pdb = nullptr;
+    SDStatus st = nvram_entry(fn, handle, buffer != nullptr && size != nullptr && *size != 0, &pdb);
+    if (st != SD_OK)
+        return st;
     uint32_t vsize = vpd_size_of(pdb);
     uint8_t *vpd = xov_alloc_work(fn, handle, vsize, "): mem alloc failed.");
     if (vpd == nullptr)
@@ -473,16 +472,10 @@ XOV_EXPORT SDStatus SDUpdateVpd(uint32_t handle, uint32_t, void *buffer, uint32_
 {
     static const char *fn = "SDUpdateVpd";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (buffer == nullptr || size == nullptr || *size == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr || pdb->hw == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        return SD_ERR_DEVICE_NOT_FOUND;
-    }
+    XovPdb *pdb = nullptr;
+    SDStatus st = nvram_entry(fn, handle, buffer != nullptr && size != nullptr && *size != 0, &pdb);
+    if (st != SD_OK)
+        return st;
     if (pdb->interface_type != XOV_IF_PHYSICAL || flash_backed(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Adapter not supported.");
         return SD_ERR_NOT_SUPPORTED;
