@@ -515,15 +515,25 @@ bool names_vport(const char *fn, XovPdb *pdb, const uint8_t *rec)
     return false;
 }
 
-HBA_STATUS set_qos(const char *fn, HBA_HANDLE handle, void *record)
+// The calls whose record names one virtual port of the physical port: the
+// record's checks, then one request of len bytes.
+template <typename Request>
+HBA_STATUS vport_record_call(const char *fn, HBA_HANDLE handle, void *record, Request request, uint32_t len,
+                             const char *fail_text)
 {
     uint8_t *rec = static_cast<uint8_t *>(record);
     return npiv_call(fn, handle, rec, NpivCheck::Record, false, [&](XovPdb *pdb) -> HBA_STATUS {
         if (!names_vport(fn, pdb, rec))
             return HBA_STATUS_ERROR_ARG;
-        uint32_t rc = xovfcapi_set_npiv_qos_config(pdb, rec, RIDAV_NPIV_CFG);
-        return rc == 0 ? HBA_STATUS_OK : failed(fn, handle, "): set driver cache failed. status=", rc);
+        uint32_t rc = request(pdb, rec, len);
+        return rc == 0 ? HBA_STATUS_OK : failed(fn, handle, fail_text, rc);
     });
+}
+
+HBA_STATUS set_qos(const char *fn, HBA_HANDLE handle, void *record)
+{
+    return vport_record_call(fn, handle, record, xovfcapi_set_npiv_qos_config, RIDAV_NPIV_CFG,
+                             "): set driver cache failed. status=");
 }
 
 HBA_STATUS npiv_on_off(const char *fn, HBA_HANDLE handle, uint32_t enable)
@@ -579,26 +589,14 @@ XOV_EXPORT HBA_STATUS RIDAV_NpivQosTuneSlo(HBA_HANDLE handle, void *rec)
 
 XOV_EXPORT HBA_STATUS RIDAV_NpivGetQos(HBA_HANDLE handle, void *record)
 {
-    static const char *fn = "RIDAV_NpivGetQos";
-    uint8_t *rec = static_cast<uint8_t *>(record);
-    return npiv_call(fn, handle, rec, NpivCheck::Record, false, [&](XovPdb *pdb) -> HBA_STATUS {
-        if (!names_vport(fn, pdb, rec))
-            return HBA_STATUS_ERROR_ARG;
-        uint32_t rc = xovfcapi_get_npiv_qos_config(pdb, rec, RIDAV_NPIV_CFG);
-        return rc == 0 ? HBA_STATUS_OK : failed(fn, handle, "): get driver cache failed. status=", rc);
-    });
+    return vport_record_call("RIDAV_NpivGetQos", handle, record, xovfcapi_get_npiv_qos_config, RIDAV_NPIV_CFG,
+                             "): get driver cache failed. status=");
 }
 
 XOV_EXPORT HBA_STATUS RIDAV_NpivQosGetPerf(HBA_HANDLE handle, void *record)
 {
-    static const char *fn = "RIDAV_NpivQosGetPerf";
-    uint8_t *rec = static_cast<uint8_t *>(record);
-    return npiv_call(fn, handle, rec, NpivCheck::Record, false, [&](XovPdb *pdb) -> HBA_STATUS {
-        if (!names_vport(fn, pdb, rec))
-            return HBA_STATUS_ERROR_ARG;
-        uint32_t rc = xovfcapi_get_npiv_qos_perf(pdb, rec, RIDAV_NPIV_PERF);
-        return rc == 0 ? HBA_STATUS_OK : failed(fn, handle, "): get npiv qos perf failed. status=", rc);
-    });
+    return vport_record_call("RIDAV_NpivQosGetPerf", handle, record, xovfcapi_get_npiv_qos_perf, RIDAV_NPIV_PERF,
+                             "): get npiv qos perf failed. status=");
 }
 
 XOV_EXPORT HBA_STATUS RIDAV_NpivEnableQos(HBA_HANDLE handle) { return npiv_on_off("RIDAV_NpivEnableQos", handle, 1); }
