@@ -93,18 +93,28 @@ static uint32_t vpd_region(const XovPdb *pdb, int copy)
 // ---------------------------------------------------------------------------
 // Driver transports
 
+// The checks of the caller's buffer for both NVRAM transports: 0 when the
+// request may go, else the transport's answer.
+static uint32_t nvram_length_check(const char *fn, const XovPdb *pdb, const void *buf, uint32_t len)
+{
+    if (buf == nullptr || len == 0) {
+        xov_trace_h(XOV_DBG_ERR, fn, xov_handle_of(pdb), "): Inavlid parameter.");
+        return 6;
+    }
+    if (len > XOV_NVRAM_DATA_MAX) {
+        xov_trace_h(XOV_DBG_ERR, fn, xov_handle_of(pdb), "): size greater than max nvram size.");
+        return 1;
+    }
+    return 0;
+}
+
 XOV_EXPORT uint32_t xovfcapi_get_nvram(XovPdb *pdb, void *buf, uint32_t len)
 {
     static const XovRequest rq = {"xovfcapi_get_nvram", "nvram_ds", "): read nvram failed. status=",
                                   XOV_CB_NVRAM_READ, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-    if (buf == nullptr || len == 0) {
-        xov_trace_h(XOV_DBG_ERR, rq.fn, xov_handle_of(pdb), "): Inavlid parameter.");
-        return 6;
-    }
-    if (len > XOV_NVRAM_DATA_MAX) {
-        xov_trace_h(XOV_DBG_ERR, rq.fn, xov_handle_of(pdb), "): size greater than max nvram size.");
-        return 1;
-    }
+    uint32_t bad = nvram_length_check(rq.fn, pdb, buf, len);
+    if (bad != 0)
+        return bad;
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { reinterpret_cast<XovNvramReq *>(rec)->length = len; },
         [&](uint8_t *rec) { memcpy(buf, reinterpret_cast<XovNvramReq *>(rec)->data, len); });
@@ -114,14 +124,9 @@ XOV_EXPORT uint32_t xovfcapi_set_nvram(XovPdb *pdb, const void *buf, uint32_t le
 {
     static const XovRequest rq = {"xovfcapi_set_nvram", "nvram_ds", "): write nvram failed. status=",
                                   XOV_CB_NVRAM_WRITE, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-    if (buf == nullptr || len == 0) {
-        xov_trace_h(XOV_DBG_ERR, rq.fn, xov_handle_of(pdb), "): Inavlid parameter.");
-        return 6;
-    }
-    if (len > XOV_NVRAM_DATA_MAX) {
-        xov_trace_h(XOV_DBG_ERR, rq.fn, xov_handle_of(pdb), "): size greater than max nvram size.");
-        return 1;
-    }
+    uint32_t bad = nvram_length_check(rq.fn, pdb, buf, len);
+    if (bad != 0)
+        return bad;
     if (xov_dbg_on(XOV_DBG_ERR))
         xovfcapi_dbg_dump(": NVRAM data dump before vmk_MgmtCall:", buf, 8, len);
     return xov_request(
