@@ -238,33 +238,6 @@ HBA_PORTSPEED current_speed(uint32_t code)
     return 0;
 }
 
-// An older driver's word names the highest speed; the port also runs the
-// ones below it. Tested in this order.
-enum class Test { All, Exact, Any };
-struct SupportedRow {
-    uint32_t bits;
-    Test test;
-    HBA_PORTSPEED speeds;
-};
-const SupportedRow kSupportedRows[] = {
-    {0x64, Test::All, 0xE0}, {0x32, Test::All, 0x70}, {0x10, Test::Exact, 0x04}, {0x16, Test::All, 0x38},
-    {0x08, Test::Any, 0x1A}, {0x04, Test::Any, 0x0B}, {0x02, Test::Any, 0x03},
-};
-
-HBA_PORTSPEED supported_speed(XovPdb *pdb, uint32_t word)
-{
-    if (xovfcapi_is_new_speed_defs(pdb) == 0)
-        return word;
-    for (const SupportedRow &row : kSupportedRows) {
-        bool hit = row.test == Test::All ? (word & row.bits) == row.bits
-                   : row.test == Test::Exact ? word == row.bits
-                                             : (word & row.bits) != 0;
-        if (hit)
-            return row.speeds;
-    }
-    return word & 0x1;
-}
-
 void fc4_types(uint8_t bits, HBA_FC4TYPES *out)
 {
     memset(out->bits, 0, sizeof out->bits);
@@ -291,7 +264,7 @@ XOV_EXPORT void xovfccapi_copy_hbaport_attributes(XovPdb *pdb, const uint8_t *po
     fc4_types(p->fc4_active, &attrs->PortActiveFc4Types);
     attrs->PortSymbolicName[0] = '\0';
     snprintf(attrs->OSDeviceName, sizeof attrs->OSDeviceName, "vmhba%d", (int)p->host_adapter_no);
-    attrs->PortSupportedSpeed = supported_speed(pdb, p->supported_speed);
+    attrs->PortSupportedSpeed = xov_supported_speeds(pdb, p->supported_speed);
     attrs->PortSpeed = current_speed(p->current_speed);
     attrs->PortMaxFrameSize = 2048;
     memset(attrs->FabricName.wwn, 0, 8);

@@ -226,6 +226,9 @@ XovNvmeTgt *xovfcapi_get_nvme_tgt(XovPdb *pdb, uint8_t kind, const uint8_t *key)
 XovPdb *xovfcapi_get_phy_pdb(const uint8_t *pci_payload);
 XovPdb *xovfcapi_get_vport_from_wwn(XovPdb *phy, const uint8_t *wwnn, const uint8_t *wwpn);
 uint32_t xovfcapi_is_new_speed_defs(XovPdb *pdb);
+// The supported-speed word of the port record as the driver's speed
+// definitions read: an older driver's word is widened to the speeds below.
+uint32_t xov_supported_speeds(XovPdb *pdb, uint32_t word);
 void xovfcapi_print_pdb(XovPdb *pdb);
 
 // Flash.
