@@ -3,11 +3,21 @@
 // fixture file, and the call trace read as lines.
 #pragma once
 
+#include <string.h>
+
 #include "sim_test_base.h"
 
 namespace accesstest {
 
 using nlohmann::json;
+
+// A 16-bit field of a record, in host order.
+inline uint16_t word(const uint8_t *p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
 
 class AccessSim : public SimTestBase {
 protected:

@@ -16,13 +16,6 @@ protected:
     void SetUp() override { start("access-cna.json"); }
 };
 
-uint16_t word(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
 } // namespace
 
 TEST_F(AccessCnaSim, LoadReadsTheRunningVersionsOfTheC1Chip)
