@@ -28,10 +28,15 @@ SDStatus refuse(const char *fn, uint32_t handle, const char *text, SDStatus ret)
     return xov_sd_exit(fn, handle, ret);
 }
 
+SDStatus request_failed(const char *fn, uint32_t handle, const char *text, uint32_t rc)
+{
+    xov_trace_h_num(XOV_DBG_ERR, fn, handle, text, rc, 16);
+    return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+}
+
 SDStatus callback_failed(const char *fn, uint32_t handle, uint32_t rc)
 {
-    xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", rc, 16);
-    return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+    return request_failed(fn, handle, "): vmkMgmt callback failed. status=", rc);
 }
 
 SDStatus callback_failed_detail(const char *fn, uint32_t handle, uint32_t rc, uint32_t detail)
@@ -636,18 +641,35 @@ XOV_EXPORT SDStatus SDGetPrivStatsEx(uint32_t handle, uint32_t, void *buf, uint3
 // ---------------------------------------------------------------------------
 // D-Port
 
+// The checks of the D-Port entry points, in their order; nullptr with *ret
+// set when the call is refused.
+static XovPdb *dport_port(const char *fn, uint32_t handle, const void *result, SDStatus *ret)
+{
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    if (result == nullptr) {
+        *ret = refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr) {
+        *ret = xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
+        return nullptr;
+    }
+    if (!chip_in(pdb, zastrel::kDportChips)) {
+        *ret = refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    return pdb;
+}
+
 XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
 {
     static const char *fn = "SDRunDportDiagEx";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (result == nullptr)
-        return refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
-    XovPdb *pdb = xov_find_port(fn, handle);
+    SDStatus ret = SD_OK;
+    XovPdb *pdb = dport_port(fn, handle, result, &ret);
     if (pdb == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
-    if (!chip_in(pdb, zastrel::kDportChips))
-        return refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
+        return ret;
     XovDportBlock *blk = static_cast<XovDportBlock *>(calloc(1, sizeof(XovDportBlock)));
     if (blk == nullptr)
         return refuse(fn, handle, "): diag malloc failed.", SD_ERR_OUT_OF_MEMORY);
@@ -658,8 +680,7 @@ XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
     uint32_t rc = xovfcapi_dport_ops(pdb, blk);
     if (rc != 0) {
         free(blk);
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): dport start callback failed. status=", rc, 16);
-        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return request_failed(fn, handle, "): dport start callback failed. status=", rc);
     }
     // The test runs in the firmware; its results are read afterwards.
     xov_sleep_us(DPORT_WAIT_US);
@@ -668,8 +689,7 @@ XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
     rc = xovfcapi_dport_ops(pdb, blk);
     if (rc != 0) {
         free(blk);
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): dport result callback failed. status=", rc, 16);
-        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return request_failed(fn, handle, "): dport result callback failed. status=", rc);
     }
     xov_put32(out, blk->test_status);
     memcpy(out + 8, blk->results, sizeof(blk->results));
@@ -681,14 +701,10 @@ XOV_EXPORT SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t, void *result)
 {
     static const char *fn = "SDRunDportDiagEx2";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (result == nullptr)
-        return refuse(fn, handle, "): invalid parameter.", SD_ERR_INVALID_PARAMETER);
-    XovPdb *pdb = xov_find_port(fn, handle);
+    SDStatus ret = SD_OK;
+    XovPdb *pdb = dport_port(fn, handle, result, &ret);
     if (pdb == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
-    if (!chip_in(pdb, zastrel::kDportChips))
-        return refuse(fn, handle, "): Card not supported.", SD_ERR_NOT_SUPPORTED);
+        return ret;
     XovDportV2Block *blk = static_cast<XovDportV2Block *>(calloc(1, sizeof(XovDportV2Block)));
     if (blk == nullptr)
         return refuse(fn, handle, "): diag malloc failed.", SD_ERR_OUT_OF_MEMORY);
@@ -703,8 +719,7 @@ XOV_EXPORT SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t, void *result)
     xov_put32(out + offsetof(XovDportV2Block, test_status), blk->test_status);
     free(blk);
     if (rc != 0) {
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): dport start callback failed. status=", rc, 16);
-        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return request_failed(fn, handle, "): dport start callback failed. status=", rc);
     }
     return xov_sd_exit(fn, handle, 0);
 }

@@ -151,12 +151,14 @@ bool reclaim_slot()
 
 void trace_errno(const char *fn, const char *text, int err) { xov_trace_num(XOV_DBG_ERR, fn, text, (uint32_t)err, 10); }
 
-// Writes the whole buffer; false with errno set otherwise.
-bool write_all(int fd, const uint8_t *buf, size_t len)
+// Runs step(done) until len bytes have moved; false with errno set
+// otherwise (EIO when the file ends or takes nothing).
+template <typename Step>
+bool move_all(size_t len, Step step)
 {
     size_t done = 0;
     while (done < len) {
-        ssize_t n = write(fd, buf + done, len - done);
+        ssize_t n = step(done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -169,21 +171,15 @@ bool write_all(int fd, const uint8_t *buf, size_t len)
     return true;
 }
 
+// Writes the whole buffer; false with errno set otherwise.
+bool write_all(int fd, const uint8_t *buf, size_t len)
+{
+    return move_all(len, [&](size_t done) { return write(fd, buf + done, len - done); });
+}
+
 bool read_all(int fd, uint8_t *buf, size_t len)
 {
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = read(fd, buf + done, len - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += (size_t)n;
-    }
-    return true;
+    return move_all(len, [&](size_t done) { return read(fd, buf + done, len - done); });
 }
 
 // Failure of one step of the open: releases the semaphore and the file

@@ -424,26 +424,43 @@ XOV_EXPORT SDStatus xovfcapi_send_nvme_scsi_passthru_fc(XovPdb *pdb, XovNvmeTgt 
 // ---------------------------------------------------------------------------
 // Host and target identities
 
+// The first steps of the identity entry points: the entry line, the
+// caller's arguments, the port and its checks; nullptr with *ret set (and
+// traced on the way out) when the call is refused.
+static XovPdb *identity_port(const char *fn, uint32_t handle, bool args_ok, SDStatus *ret)
+{
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    if (!args_ok) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
+        *ret = xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    if (pdb == nullptr) {
+        *ret = xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (!xov_is_extended_data_adapter(pdb)) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
+        *ret = xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    if (pdb->interface_type != XOV_IF_PHYSICAL) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
+        *ret = xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    return pdb;
+}
+
 XOV_EXPORT SDStatus SDGetNVMeTargetInfo(uint32_t handle, const FcAddress *addr, NvmeTargetInfo *info)
 {
     static const char *fn = "SDGetNVMeTargetInfo";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (addr == nullptr || info == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    SDStatus ret = SD_OK;
+    XovPdb *pdb = identity_port(fn, handle, addr != nullptr && info != nullptr, &ret);
     if (pdb == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    if (!xov_is_extended_data_adapter(pdb)) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
-        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
-    }
-    if (pdb->interface_type != XOV_IF_PHYSICAL) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
-        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
-    }
+        return ret;
     if (addr->AddressType != SD_ADDRESS_WWPN) {
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Unsupported WW Address Type=", addr->AddressType, 10);
         return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
@@ -494,22 +511,10 @@ XOV_EXPORT SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHost
     static const char *fn = "SDGetNVMeHostInfo";
     (void)unused;
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (info == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    SDStatus ret = SD_OK;
+    XovPdb *pdb = identity_port(fn, handle, info != nullptr, &ret);
     if (pdb == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    if (!xov_is_extended_data_adapter(pdb)) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Card not supported.");
-        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
-    }
-    if (pdb->interface_type != XOV_IF_PHYSICAL) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
-        return xov_sd_exit(fn, handle, SD_ERR_NOT_SUPPORTED);
-    }
+        return ret;
     uint8_t *buf = xov_alloc_work(fn, handle, XOV_NVME_HOST_PAYLOAD, "): phost mem alloc failed.");
     if (buf == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);

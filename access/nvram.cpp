@@ -93,18 +93,28 @@ static uint32_t vpd_region(const XovPdb *pdb, int copy)
 // ---------------------------------------------------------------------------
 // Driver transports
 
+// The checks of the caller's buffer for both NVRAM transports: 0 when the
+// request may go, else the transport's answer.
+static uint32_t nvram_length_check(const char *fn, const XovPdb *pdb, const void *buf, uint32_t len)
+{
+    if (buf == nullptr || len == 0) {
+        xov_trace_h(XOV_DBG_ERR, fn, xov_handle_of(pdb), "): Inavlid parameter.");
+        return 6;
+    }
+    if (len > XOV_NVRAM_DATA_MAX) {
+        xov_trace_h(XOV_DBG_ERR, fn, xov_handle_of(pdb), "): size greater than max nvram size.");
+        return 1;
+    }
+    return 0;
+}
+
 XOV_EXPORT uint32_t xovfcapi_get_nvram(XovPdb *pdb, void *buf, uint32_t len)
 {
     static const XovRequest rq = {"xovfcapi_get_nvram", "nvram_ds", "): read nvram failed. status=",
                                   XOV_CB_NVRAM_READ, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-    if (buf == nullptr || len == 0) {
-        xov_trace_h(XOV_DBG_ERR, rq.fn, xov_handle_of(pdb), "): Inavlid parameter.");
-        return 6;
-    }
-    if (len > XOV_NVRAM_DATA_MAX) {
-        xov_trace_h(XOV_DBG_ERR, rq.fn, xov_handle_of(pdb), "): size greater than max nvram size.");
-        return 1;
-    }
+    uint32_t bad = nvram_length_check(rq.fn, pdb, buf, len);
+    if (bad != 0)
+        return bad;
     return xov_request(
         rq, pdb, [&](uint8_t *rec) { reinterpret_cast<XovNvramReq *>(rec)->length = len; },
         [&](uint8_t *rec) { memcpy(buf, reinterpret_cast<XovNvramReq *>(rec)->data, len); });
@@ -114,14 +124,9 @@ XOV_EXPORT uint32_t xovfcapi_set_nvram(XovPdb *pdb, const void *buf, uint32_t le
 {
     static const XovRequest rq = {"xovfcapi_set_nvram", "nvram_ds", "): write nvram failed. status=",
                                   XOV_CB_NVRAM_WRITE, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-    if (buf == nullptr || len == 0) {
-        xov_trace_h(XOV_DBG_ERR, rq.fn, xov_handle_of(pdb), "): Inavlid parameter.");
-        return 6;
-    }
-    if (len > XOV_NVRAM_DATA_MAX) {
-        xov_trace_h(XOV_DBG_ERR, rq.fn, xov_handle_of(pdb), "): size greater than max nvram size.");
-        return 1;
-    }
+    uint32_t bad = nvram_length_check(rq.fn, pdb, buf, len);
+    if (bad != 0)
+        return bad;
     if (xov_dbg_on(XOV_DBG_ERR))
         xovfcapi_dbg_dump(": NVRAM data dump before vmk_MgmtCall:", buf, 8, len);
     return xov_request(
@@ -196,6 +201,23 @@ static uint32_t clamp_sd_size(const char *fn, uint32_t handle, uint32_t size)
     return XOV_NVRAM_SD_MAX;
 }
 
+// The first steps of the NVRAM and VPD entry points: the entry line, the
+// check of the caller's buffer and the port of the handle.
+static SDStatus nvram_entry(const char *fn, uint32_t handle, bool args_ok, XovPdb **pdb)
+{
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    if (!args_ok) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
+        return SD_ERR_INVALID_PARAMETER;
+    }
+    *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    if (*pdb == nullptr || (*pdb)->hw == nullptr) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
+        return SD_ERR_DEVICE_NOT_FOUND;
+    }
+    return SD_OK;
+}
+
 // The image set whose NVRAM and VPD copies are in force; the query's own
 // status on failure.
 static uint32_t active_vpd_nvram(XovPdb *pdb, uint8_t *selector)
@@ -211,16 +233,10 @@ XOV_EXPORT SDStatus SDGetNVRam(uint32_t handle, uint32_t, uint32_t, void *buffer
 {
     static const char *fn = "SDGetNVRam";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (buffer == nullptr || size == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr || pdb->hw == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        return SD_ERR_DEVICE_NOT_FOUND;
-    }
+    XovPdb *pdb = nullptr;
+    SDStatus st = nvram_entry(fn, handle, buffer != nullptr && size != 0, &pdb);
+    if (st != SD_OK)
+        return st;
     size = clamp_sd_size(fn, handle, size);
     uint32_t rc;
     if (flash_backed(pdb)) {
@@ -268,16 +284,10 @@ XOV_EXPORT SDStatus SDUpdateNVRam(uint32_t handle, uint32_t options, uint32_t, v
 {
     static const char *fn = "SDUpdateNVRam";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (buffer == nullptr || size == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr || pdb->hw == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        return SD_ERR_DEVICE_NOT_FOUND;
-    }
+    XovPdb *pdb = nullptr;
+    SDStatus st = nvram_entry(fn, handle, buffer != nullptr && size != 0, &pdb);
+    if (st != SD_OK)
+        return st;
     if (pdb->interface_type != XOV_IF_PHYSICAL) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Not supported for vport.");
         return SD_ERR_NOT_SUPPORTED;
@@ -415,16 +425,10 @@ XOV_EXPORT SDStatus SDGetVpd(uint32_t handle, uint16_t, void *buffer, uint32_t *
 {
     static const char *fn = "SDGetVpd";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (buffer == nullptr || size == nullptr || *size == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr || pdb->hw == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        return SD_ERR_DEVICE_NOT_FOUND;
-    }
+    XovPdb *pdb = nullptr;
+    SDStatus st = nvram_entry(fn, handle, buffer != nullptr && size != nullptr && *size != 0, &pdb);
+    if (st != SD_OK)
+        return st;
     uint32_t vsize = vpd_size_of(pdb);
     uint8_t *vpd = xov_alloc_work(fn, handle, vsize, "): mem alloc failed.");
     if (vpd == nullptr)
@@ -473,16 +477,10 @@ XOV_EXPORT SDStatus SDUpdateVpd(uint32_t handle, uint32_t, void *buffer, uint32_
 {
     static const char *fn = "SDUpdateVpd";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (buffer == nullptr || size == nullptr || *size == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr || pdb->hw == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): get pdb failed.");
-        return SD_ERR_DEVICE_NOT_FOUND;
-    }
+    XovPdb *pdb = nullptr;
+    SDStatus st = nvram_entry(fn, handle, buffer != nullptr && size != nullptr && *size != 0, &pdb);
+    if (st != SD_OK)
+        return st;
     if (pdb->interface_type != XOV_IF_PHYSICAL || flash_backed(pdb)) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Adapter not supported.");
         return SD_ERR_NOT_SUPPORTED;

@@ -174,27 +174,24 @@ XOV_EXPORT void RIDAV_CloseAdapter(HBA_HANDLE handle)
 
 static HBA_STATUS adapter_attributes(const char *fn, HBA_HANDLE handle, RIDAV_ADAPTERATTRIBUTES *attrs)
 {
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (attrs == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint32_t rc = 0;
-    if (!xov_snia_node_attributes(fn, pdb, &attrs->hba, &rc))
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    if (rc != 0)
-        return xov_snia_exit(fn, handle, query_failed(fn, handle, rc));
-    const XovHwInfo *hw = pdb->hw;
-    if (hw != nullptr) {
-        attrs->hba.VendorSpecificID = (uint32_t)hw->vendor_id | (uint32_t)hw->device_id << 16;
-        attrs->SubsystemIds = (uint32_t)hw->subvendor_id | (uint32_t)hw->subsystem_id << 16;
-        attrs->PciBus = (uint8_t)hw->pci_bus;
-        attrs->PciDevFn = (uint8_t)(hw->pci_device * 8 + hw->pci_function);
-        attrs->PciDomain = (uint8_t)hw->pci_domain;
-    }
-    return xov_snia_exit(fn, handle, HBA_STATUS_OK);
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (attrs == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        uint32_t rc = 0;
+        if (!xov_snia_node_attributes(fn, pdb, &attrs->hba, &rc))
+            return HBA_STATUS_ERROR;
+        if (rc != 0)
+            return query_failed(fn, handle, rc);
+        const XovHwInfo *hw = pdb->hw;
+        if (hw != nullptr) {
+            attrs->hba.VendorSpecificID = (uint32_t)hw->vendor_id | (uint32_t)hw->device_id << 16;
+            attrs->SubsystemIds = (uint32_t)hw->subvendor_id | (uint32_t)hw->subsystem_id << 16;
+            attrs->PciBus = (uint8_t)hw->pci_bus;
+            attrs->PciDevFn = (uint8_t)(hw->pci_device * 8 + hw->pci_function);
+            attrs->PciDomain = (uint8_t)hw->pci_domain;
+        }
+        return HBA_STATUS_OK;
+    });
 }
 
 XOV_EXPORT HBA_STATUS RIDAV_GetAdapterAttributes(HBA_HANDLE handle, RIDAV_ADAPTERATTRIBUTES *attrs)
@@ -210,40 +207,34 @@ XOV_EXPORT HBA_STATUS RIDAV_GetAdapterAttributes2(HBA_HANDLE handle, RIDAV_ADAPT
 XOV_EXPORT HBA_STATUS RIDAV_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32, HBA_PORTATTRIBUTES *attrs)
 {
     static const char *fn = "RIDAV_GetAdapterPortAttributes";
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (attrs == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t port[sizeof(XovPortPayload)] = {};
-    uint32_t rc = xovfcapi_query_hbaport(pdb, port);
-    if (!xov_status_ok78(rc))
-        return xov_snia_exit(fn, handle, query_failed(fn, handle, rc));
-    xovfccapi_copy_hbaport_attributes(pdb, port, attrs);
-    return xov_snia_exit(fn, handle, HBA_STATUS_OK);
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (attrs == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        uint8_t port[sizeof(XovPortPayload)] = {};
+        uint32_t rc = xovfcapi_query_hbaport(pdb, port);
+        if (!xov_status_ok78(rc))
+            return query_failed(fn, handle, rc);
+        xovfccapi_copy_hbaport_attributes(pdb, port, attrs);
+        return HBA_STATUS_OK;
+    });
 }
 
 XOV_EXPORT HBA_STATUS RIDAV_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_UINT32, HBA_UINT32 index,
                                                         HBA_PORTATTRIBUTES *attrs)
 {
     static const char *fn = "RIDAV_GetDiscoveredPortAttributes";
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (attrs == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    if (index > 0xFFFFu)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ILLEGAL_INDEX);
-    uint8_t rec[XOV_DISC_REC_SIZE] = {};
-    uint32_t rc = xovfcapi_query_discport(pdb, (uint16_t)index, rec);
-    if (!xov_status_ok78(rc))
-        return xov_snia_exit(fn, handle, query_failed(fn, handle, rc));
-    xovfccapi_copy_discport_attributes(pdb, rec, attrs);
-    return xov_snia_exit(fn, handle, HBA_STATUS_OK);
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (attrs == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        if (index > 0xFFFFu)
+            return HBA_STATUS_ERROR_ILLEGAL_INDEX;
+        uint8_t rec[XOV_DISC_REC_SIZE] = {};
+        uint32_t rc = xovfcapi_query_discport(pdb, (uint16_t)index, rec);
+        if (!xov_status_ok78(rc))
+            return query_failed(fn, handle, rc);
+        xovfccapi_copy_discport_attributes(pdb, rec, attrs);
+        return HBA_STATUS_OK;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -267,82 +258,77 @@ XOV_EXPORT HBA_STATUS RIDAV_SendScsiCommand(HBA_HANDLE handle, HBA_WWN target, c
                                             void *data, HBA_UINT32 *data_len, RIDAV_SCSI_RESPONSE *rsp)
 {
     static const char *fn = "RIDAV_SendScsiCommand";
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (req == nullptr || rsp == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *sense = static_cast<uint8_t *>(calloc(1, RIDAV_SENSE_WORK));
-    if (sense == nullptr)
-        return xov_snia_exit(fn, handle, refuse(fn, handle, "): no memory for sense data", HBA_STATUS_ERROR));
-    uint8_t dir = req->Direction & 0x3;
-    if (dir == 3 || (dir != 0 && (data == nullptr || data_len == nullptr))) {
-        free(sense);
-        return xov_snia_exit(fn, handle,
-                             refuse(fn, handle, "): Invalid direction. No valid buffer pointers.",
-                                    HBA_STATUS_ERROR_ARG));
-    }
-    static const char *const kDirText[3] = {"): entered for non-data cmd.", "): entered for write.",
-                                            "): entered for read."};
-    xov_trace_h(XOV_DBG_ERR, fn, handle, kDirText[dir]);
-
-    XovFcAddr addr = {};
-    memcpy(addr.wwpn, target.wwn, 8);
-    addr.lun = (uint16_t)(req->Lun >> 16);
-    const void *wbuf = dir == 1 ? data : nullptr;
-    void *rbuf = dir == 2 ? data : nullptr;
-    uint32_t len = dir != 0 ? *data_len : 0;
-    uint32_t sense_len = RIDAV_SENSE_WORK;
-    uint32_t scsi_status = 0;
-    uint32_t rc = xovfcapi_send_fc_scsipt_n(pdb, &addr, req->Cdb, sizeof req->Cdb, wbuf, dir == 1 ? len : 0, rbuf,
-                                            dir == 2 ? len : 0, sense, &sense_len, &scsi_status);
-    memset(rsp, 0, sizeof *rsp);
-    bool check = (scsi_status & 0x02) != 0;
-    HBA_STATUS ret;
-    switch (rc) {
-    case 0:
-    case 15:
-        ret = HBA_STATUS_OK;
-        if (rc == 15)
-            rsp->ScsiStatus = (uint8_t)scsi_status;
-        if (check)
-            copy_sense(rsp, sense, sense_len, fn, handle);
-        break;
-    case XOV_BUSY_STATUS:
-        ret = HBA_STATUS_ERROR_BUSY;
-        if (xov_dbg_on(XOV_DBG_ERR)) {
-            xovfcapi_dbg_print(fn, "(", handle, 10, 0);
-            xovfcapi_dbg_print(nullptr, "): driver busy. Status=", rc, 16, 0);
-            xovfcapi_dbg_print(nullptr, ", DStatus=", scsi_status, 16, 1);
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (req == nullptr || rsp == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        uint8_t *sense = static_cast<uint8_t *>(calloc(1, RIDAV_SENSE_WORK));
+        if (sense == nullptr)
+            return refuse(fn, handle, "): no memory for sense data", HBA_STATUS_ERROR);
+        uint8_t dir = req->Direction & 0x3;
+        if (dir == 3 || (dir != 0 && (data == nullptr || data_len == nullptr))) {
+            free(sense);
+            return refuse(fn, handle, "): Invalid direction. No valid buffer pointers.", HBA_STATUS_ERROR_ARG);
         }
-        if (check)
-            copy_sense(rsp, sense, sense_len, fn, handle);
-        break;
-    case 8:
-        ret = RIDAV_STATUS_UNDERRUN;
-        rsp->Flags |= RIDAV_RSP_UNDERRUN;
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Underrun. Status=", rc, 16);
-        break;
-    case 7:
-        ret = RIDAV_STATUS_OVERRUN;
-        rsp->Flags |= RIDAV_RSP_OVERRUN;
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Overrun. Status=", rc, 16);
-        break;
-    default:
-        ret = HBA_STATUS_ERROR;
-        if (data_len != nullptr)
-            *data_len = 0;
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): cmd failed. Status=", rc, 16);
-        break;
-    }
-    if (rbuf != nullptr && xov_dbg_on(XOV_DBG_ERR)) {
-        xovfcapi_dbg_print(fn, ": after SendScsiPassThru vmkMgmt callback. RspBuffer=", 0, 0, 1);
-        xovfcapi_dbg_dump("", rbuf, 8, len);
-    }
-    free(sense);
-    return xov_snia_exit(fn, handle, ret);
+        static const char *const kDirText[3] = {"): entered for non-data cmd.", "): entered for write.",
+                                                "): entered for read."};
+        xov_trace_h(XOV_DBG_ERR, fn, handle, kDirText[dir]);
+
+        XovFcAddr addr = {};
+        memcpy(addr.wwpn, target.wwn, 8);
+        addr.lun = (uint16_t)(req->Lun >> 16);
+        const void *wbuf = dir == 1 ? data : nullptr;
+        void *rbuf = dir == 2 ? data : nullptr;
+        uint32_t len = dir != 0 ? *data_len : 0;
+        uint32_t sense_len = RIDAV_SENSE_WORK;
+        uint32_t scsi_status = 0;
+        uint32_t rc = xovfcapi_send_fc_scsipt_n(pdb, &addr, req->Cdb, sizeof req->Cdb, wbuf, dir == 1 ? len : 0,
+                                                rbuf, dir == 2 ? len : 0, sense, &sense_len, &scsi_status);
+        memset(rsp, 0, sizeof *rsp);
+        bool check = (scsi_status & 0x02) != 0;
+        HBA_STATUS ret;
+        switch (rc) {
+        case 0:
+        case 15:
+            ret = HBA_STATUS_OK;
+            if (rc == 15)
+                rsp->ScsiStatus = (uint8_t)scsi_status;
+            if (check)
+                copy_sense(rsp, sense, sense_len, fn, handle);
+            break;
+        case XOV_BUSY_STATUS:
+            ret = HBA_STATUS_ERROR_BUSY;
+            if (xov_dbg_on(XOV_DBG_ERR)) {
+                xovfcapi_dbg_print(fn, "(", handle, 10, 0);
+                xovfcapi_dbg_print(nullptr, "): driver busy. Status=", rc, 16, 0);
+                xovfcapi_dbg_print(nullptr, ", DStatus=", scsi_status, 16, 1);
+            }
+            if (check)
+                copy_sense(rsp, sense, sense_len, fn, handle);
+            break;
+        case 8:
+            ret = RIDAV_STATUS_UNDERRUN;
+            rsp->Flags |= RIDAV_RSP_UNDERRUN;
+            xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Underrun. Status=", rc, 16);
+            break;
+        case 7:
+            ret = RIDAV_STATUS_OVERRUN;
+            rsp->Flags |= RIDAV_RSP_OVERRUN;
+            xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): Overrun. Status=", rc, 16);
+            break;
+        default:
+            ret = HBA_STATUS_ERROR;
+            if (data_len != nullptr)
+                *data_len = 0;
+            xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): cmd failed. Status=", rc, 16);
+            break;
+        }
+        if (rbuf != nullptr && xov_dbg_on(XOV_DBG_ERR)) {
+            xovfcapi_dbg_print(fn, ": after SendScsiPassThru vmkMgmt callback. RspBuffer=", 0, 0, 1);
+            xovfcapi_dbg_dump("", rbuf, 8, len);
+        }
+        free(sense);
+        return ret;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -350,17 +336,14 @@ XOV_EXPORT HBA_STATUS RIDAV_SendScsiCommand(HBA_HANDLE handle, HBA_WWN target, c
 
 static HBA_STATUS qos_on_off(const char *fn, HBA_HANDLE handle, uint8_t enable)
 {
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (!physical(pdb))
-        return xov_snia_exit(fn, handle, refuse(fn, handle, "): Not supported for vport.", HBA_STATUS_ERROR_ARG));
-    uint32_t rc = xovfcapi_enable_disable_qos(pdb, enable);
-    if (rc != 0)
-        return xov_snia_exit(fn, handle, failed(fn, handle, "): failed. status=", rc));
-    return xov_snia_exit(fn, handle, HBA_STATUS_OK);
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (!physical(pdb))
+            return refuse(fn, handle, "): Not supported for vport.", HBA_STATUS_ERROR_ARG);
+        uint32_t rc = xovfcapi_enable_disable_qos(pdb, enable);
+        if (rc != 0)
+            return failed(fn, handle, "): failed. status=", rc);
+        return HBA_STATUS_OK;
+    });
 }
 
 XOV_EXPORT HBA_STATUS RIDAV_QosEnable(HBA_HANDLE handle) { return qos_on_off("RIDAV_QosEnable", handle, 1); }
@@ -532,15 +515,25 @@ bool names_vport(const char *fn, XovPdb *pdb, const uint8_t *rec)
     return false;
 }
 
-HBA_STATUS set_qos(const char *fn, HBA_HANDLE handle, void *record)
+// The calls whose record names one virtual port of the physical port: the
+// record's checks, then one request of len bytes.
+template <typename Request>
+HBA_STATUS vport_record_call(const char *fn, HBA_HANDLE handle, void *record, Request request, uint32_t len,
+                             const char *fail_text)
 {
     uint8_t *rec = static_cast<uint8_t *>(record);
     return npiv_call(fn, handle, rec, NpivCheck::Record, false, [&](XovPdb *pdb) -> HBA_STATUS {
         if (!names_vport(fn, pdb, rec))
             return HBA_STATUS_ERROR_ARG;
-        uint32_t rc = xovfcapi_set_npiv_qos_config(pdb, rec, RIDAV_NPIV_CFG);
-        return rc == 0 ? HBA_STATUS_OK : failed(fn, handle, "): set driver cache failed. status=", rc);
+        uint32_t rc = request(pdb, rec, len);
+        return rc == 0 ? HBA_STATUS_OK : failed(fn, handle, fail_text, rc);
     });
+}
+
+HBA_STATUS set_qos(const char *fn, HBA_HANDLE handle, void *record)
+{
+    return vport_record_call(fn, handle, record, xovfcapi_set_npiv_qos_config, RIDAV_NPIV_CFG,
+                             "): set driver cache failed. status=");
 }
 
 HBA_STATUS npiv_on_off(const char *fn, HBA_HANDLE handle, uint32_t enable)
@@ -596,26 +589,14 @@ XOV_EXPORT HBA_STATUS RIDAV_NpivQosTuneSlo(HBA_HANDLE handle, void *rec)
 
 XOV_EXPORT HBA_STATUS RIDAV_NpivGetQos(HBA_HANDLE handle, void *record)
 {
-    static const char *fn = "RIDAV_NpivGetQos";
-    uint8_t *rec = static_cast<uint8_t *>(record);
-    return npiv_call(fn, handle, rec, NpivCheck::Record, false, [&](XovPdb *pdb) -> HBA_STATUS {
-        if (!names_vport(fn, pdb, rec))
-            return HBA_STATUS_ERROR_ARG;
-        uint32_t rc = xovfcapi_get_npiv_qos_config(pdb, rec, RIDAV_NPIV_CFG);
-        return rc == 0 ? HBA_STATUS_OK : failed(fn, handle, "): get driver cache failed. status=", rc);
-    });
+    return vport_record_call("RIDAV_NpivGetQos", handle, record, xovfcapi_get_npiv_qos_config, RIDAV_NPIV_CFG,
+                             "): get driver cache failed. status=");
 }
 
 XOV_EXPORT HBA_STATUS RIDAV_NpivQosGetPerf(HBA_HANDLE handle, void *record)
 {
-    static const char *fn = "RIDAV_NpivQosGetPerf";
-    uint8_t *rec = static_cast<uint8_t *>(record);
-    return npiv_call(fn, handle, rec, NpivCheck::Record, false, [&](XovPdb *pdb) -> HBA_STATUS {
-        if (!names_vport(fn, pdb, rec))
-            return HBA_STATUS_ERROR_ARG;
-        uint32_t rc = xovfcapi_get_npiv_qos_perf(pdb, rec, RIDAV_NPIV_PERF);
-        return rc == 0 ? HBA_STATUS_OK : failed(fn, handle, "): get npiv qos perf failed. status=", rc);
-    });
+    return vport_record_call("RIDAV_NpivQosGetPerf", handle, record, xovfcapi_get_npiv_qos_perf, RIDAV_NPIV_PERF,
+                             "): get npiv qos perf failed. status=");
 }
 
 XOV_EXPORT HBA_STATUS RIDAV_NpivEnableQos(HBA_HANDLE handle) { return npiv_on_off("RIDAV_NpivEnableQos", handle, 1); }

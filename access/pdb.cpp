@@ -415,6 +415,38 @@ XOV_EXPORT uint32_t xovfcapi_is_new_speed_defs(XovPdb *pdb)
     return answer;
 }
 
+namespace {
+
+// Supported speeds of an older driver: its word names the port's highest
+// speed and the port runs the ones below it as well. Tested in order.
+enum class SpeedTest { All, Exact, Any };
+struct SpeedRow {
+    uint32_t bits;
+    SpeedTest test;
+    uint32_t speeds;
+};
+const SpeedRow kOldSpeedRows[] = {
+    {0x64, SpeedTest::All, 0xE0},  {0x32, SpeedTest::All, 0x70}, {0x16, SpeedTest::All, 0x38},
+    {0x10, SpeedTest::Exact, 0x04}, {0x8, SpeedTest::Any, 0x1A}, {0x4, SpeedTest::Any, 0x0B},
+    {0x2, SpeedTest::Any, 0x03},
+};
+
+} // namespace
+
+uint32_t xov_supported_speeds(XovPdb *pdb, uint32_t word)
+{
+    if (xovfcapi_is_new_speed_defs(pdb) == 0)
+        return word;
+    for (const SpeedRow &row : kOldSpeedRows) {
+        bool hit = row.test == SpeedTest::All   ? (word & row.bits) == row.bits
+                   : row.test == SpeedTest::Exact ? word == row.bits
+                                                  : (word & row.bits) != 0;
+        if (hit)
+            return row.speeds;
+    }
+    return word & 0x1;
+}
+
 // ---------------------------------------------------------------------------
 // Debug print
 

@@ -52,33 +52,7 @@ bool field_contains(const char *field, size_t width, const char *needle)
 }
 
 // Runs one SD call between its entry and exit trace lines.
-// Supported speeds of an older driver: its word names the port's highest
-// speed and the port runs the two below it as well. Tested in order.
-enum class SpeedTest { All, Exact, Any };
-struct SpeedRow {
-    uint32_t bits;
-    SpeedTest test;
-    uint8_t speeds;
-};
-const SpeedRow kOldSpeedRows[] = {
-    {0x64, SpeedTest::All, 0xE0},  {0x32, SpeedTest::All, 0x70}, {0x16, SpeedTest::All, 0x38},
-    {0x10, SpeedTest::Exact, 0x04}, {0x8, SpeedTest::Any, 0x1A}, {0x4, SpeedTest::Any, 0x0B},
-    {0x2, SpeedTest::Any, 0x03},
-};
-
-uint8_t supported_speeds(XovPdb *pdb, uint32_t word)
-{
-    if (xovfcapi_is_new_speed_defs(pdb) == 0)
-        return (uint8_t)word;
-    for (const SpeedRow &row : kOldSpeedRows) {
-        bool hit = row.test == SpeedTest::All   ? (word & row.bits) == row.bits
-                   : row.test == SpeedTest::Exact ? word == row.bits
-                                                  : (word & row.bits) != 0;
-        if (hit)
-            return row.speeds;
-    }
-    return (uint8_t)(word & 0x1);
-}
+uint8_t supported_speeds(XovPdb *pdb, uint32_t word) { return (uint8_t)xov_supported_speeds(pdb, word); }
 
 bool is_extended_data(const XovPdb *pdb)
 {
@@ -125,6 +99,60 @@ XOV_EXPORT uint32_t xovfcapi_query_driver(XovPdb *pdb, uint8_t *buf)
 XOV_EXPORT uint32_t xovfcapi_query_fw(XovPdb *pdb, uint8_t *buf)
 {
     return query_payload(kFwRq, pdb, buf, sizeof(XovFirmwareReq::fw), false);
+}
+
+// The port of a property call and the caller's record, checked in this
+// order; not_found is the answer for a handle without a port.
+static SDStatus prop_port(const char *fn, uint32_t handle, const void *prop, SDStatus not_found, XovPdb **pdb)
+{
+    *pdb = xov_find_port(fn, handle);
+    if (*pdb == nullptr)
+        return not_found;
+    if (prop == nullptr) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
+        return SD_ERR_INVALID_PARAMETER;
+    }
+    return SD_OK;
+}
+
+// One driver record a property is filled from: its query, its size, and the
+// texts of a failed allocation and of a failed query.
+struct RecordRead {
+    uint32_t (*query)(XovPdb *pdb, uint8_t *buf);
+    size_t len;
+    const char *alloc_text;
+    const char *fail_text;
+    bool short_ok; // data overrun and underrun still fill the record
+};
+const RecordRead kNodeRead = {xovfcapi_query_hbanode, sizeof(XovNodePayload), "): mem alloc failed.",
+    "): query hbanode failed. status=", false};
+const RecordRead kNodeExRead = {xovfcapi_query_hbanode_ex, sizeof(XovNodeExPayload), "): ex mem alloc failed.",
+    "): query hbanode ex failed. status=", false};
+const RecordRead kPortRead = {xovfcapi_query_hbaport, sizeof(XovPortPayload), "): mem alloc failed.",
+    "): query hbaport failed. status=", true};
+const RecordRead kPortExRead = {xovfcapi_query_hbaport_ex, sizeof(XovPortExPayload), "): ex mem alloc failed.",
+    "): query hbaport ex failed. status=", true};
+const RecordRead kDriverRead = {xovfcapi_query_driver, sizeof(XovDriverPayload), "): driver prop malloc failed.",
+    "): query driver failed. status=", false};
+const RecordRead kFwRead = {xovfcapi_query_fw, sizeof(XovFirmwareReq::fw), "): fw prop malloc failed.",
+    "): query fw failed. status=", false};
+
+// The record in a work buffer the caller frees; nullptr with *ret set when
+// the buffer cannot be had or the query fails.
+static uint8_t *read_record(const char *fn, uint32_t handle, XovPdb *pdb, const RecordRead &r, SDStatus *ret)
+{
+    uint8_t *buf = xov_alloc_work(fn, handle, r.len, r.alloc_text);
+    if (buf == nullptr) {
+        *ret = SD_ERR_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    uint32_t rc = r.query(pdb, buf);
+    if (rc != 0 && !(r.short_ok && is_short_transfer(rc))) {
+        free(buf);
+        *ret = xov_driver_failure(fn, handle, r.fail_text, rc);
+        return nullptr;
+    }
+    return buf;
 }
 
 // ---------------------------------------------------------------------------
@@ -201,21 +229,13 @@ XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProper
 {
     static const char *fn = "SDGetHbaDeviceNodeProperty";
     return xov_traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = xov_find_port(fn, handle);
-        if (pdb == nullptr)
-            return SD_ERR_INVALID_HANDLE;
-        if (prop == nullptr) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-            return SD_ERR_INVALID_PARAMETER;
-        }
-        uint8_t *node = xov_alloc_work(fn, handle, sizeof(XovNodePayload), "): mem alloc failed.");
+        XovPdb *pdb = nullptr;
+        SDStatus ret = prop_port(fn, handle, prop, SD_ERR_INVALID_HANDLE, &pdb);
+        if (ret != SD_OK)
+            return ret;
+        uint8_t *node = read_record(fn, handle, pdb, kNodeRead, &ret);
         if (node == nullptr)
-            return SD_ERR_OUT_OF_MEMORY;
-        uint32_t rc = xovfcapi_query_hbanode(pdb, node);
-        if (rc != 0) {
-            free(node);
-            return xov_driver_failure(fn, handle, "): query hbanode failed. status=", rc);
-        }
+            return ret;
         const XovNodePayload *n = reinterpret_cast<const XovNodePayload *>(node);
         if (pdb->hw != nullptr && zastrel::id_in(zastrel::kFlashVersionChips, pdb->hw->device_id)) {
             XovPdb *flash_port = n->interface_type == XOV_IF_VIRTUAL && pdb->phy_pdb ? pdb->phy_pdb : pdb;
@@ -226,14 +246,9 @@ XOV_EXPORT SDStatus SDGetHbaDeviceNodeProperty(uint32_t handle, DeviceNodeProper
 
         if (!is_extended_data(pdb))
             return SD_OK;
-        uint8_t *ex = xov_alloc_work(fn, handle, sizeof(XovNodeExPayload), "): ex mem alloc failed.");
+        uint8_t *ex = read_record(fn, handle, pdb, kNodeExRead, &ret);
         if (ex == nullptr)
-            return SD_ERR_OUT_OF_MEMORY;
-        rc = xovfcapi_query_hbanode_ex(pdb, ex);
-        if (rc != 0) {
-            free(ex);
-            return xov_driver_failure(fn, handle, "): query hbanode ex failed. status=", rc);
-        }
+            return ret;
         memcpy(prop->RunningMpiVersion, ex, 4);
         memcpy(prop->RunningPepVersion, ex + 4, 4);
         free(ex);
@@ -326,32 +341,19 @@ XOV_EXPORT SDStatus SDGetHbaDevicePortProperty(uint32_t handle, uint32_t unused,
     static const char *fn = "SDGetHbaDevicePortProperty";
     (void)unused;
     return xov_traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = xov_find_port(fn, handle);
-        if (pdb == nullptr)
-            return SD_ERR_INVALID_HANDLE;
-        if (prop == nullptr) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-            return SD_ERR_INVALID_PARAMETER;
-        }
-        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovPortPayload), "): mem alloc failed.");
+        XovPdb *pdb = nullptr;
+        SDStatus ret = prop_port(fn, handle, prop, SD_ERR_INVALID_HANDLE, &pdb);
+        if (ret != SD_OK)
+            return ret;
+        uint8_t *buf = read_record(fn, handle, pdb, kPortRead, &ret);
         if (buf == nullptr)
-            return SD_ERR_OUT_OF_MEMORY;
-        uint32_t rc = xovfcapi_query_hbaport(pdb, buf);
-        if (rc != 0 && !is_short_transfer(rc)) {
-            free(buf);
-            return xov_driver_failure(fn, handle, "): query hbaport failed. status=", rc);
-        }
+            return ret;
         fill_port(pdb, *reinterpret_cast<const XovPortPayload *>(buf), prop);
         free(buf);
 
-        buf = xov_alloc_work(fn, handle, sizeof(XovPortExPayload), "): ex mem alloc failed.");
+        buf = read_record(fn, handle, pdb, kPortExRead, &ret);
         if (buf == nullptr)
-            return SD_ERR_OUT_OF_MEMORY;
-        rc = xovfcapi_query_hbaport_ex(pdb, buf);
-        if (rc != 0 && !is_short_transfer(rc)) {
-            free(buf);
-            return xov_driver_failure(fn, handle, "): query hbaport ex failed. status=", rc);
-        }
+            return ret;
         const XovPortExPayload *ex = reinterpret_cast<const XovPortExPayload *>(buf);
         prop->LinkState1 = ex->link_state1;
         prop->LinkState4 = ex->link_state4;
@@ -367,21 +369,13 @@ XOV_EXPORT SDStatus SDGetHbaDeviceDriverProperty(uint32_t handle, DeviceDriverPr
 {
     static const char *fn = "SDGetHbaDeviceDriverProperty";
     return xov_traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = xov_find_port(fn, handle);
-        if (pdb == nullptr)
-            return SD_ERR_DEVICE_NOT_FOUND;
-        if (prop == nullptr) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-            return SD_ERR_INVALID_PARAMETER;
-        }
-        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovDriverPayload), "): driver prop malloc failed.");
+        XovPdb *pdb = nullptr;
+        SDStatus ret = prop_port(fn, handle, prop, SD_ERR_DEVICE_NOT_FOUND, &pdb);
+        if (ret != SD_OK)
+            return ret;
+        uint8_t *buf = read_record(fn, handle, pdb, kDriverRead, &ret);
         if (buf == nullptr)
-            return SD_ERR_OUT_OF_MEMORY;
-        uint32_t rc = xovfcapi_query_driver(pdb, buf);
-        if (rc != 0) {
-            free(buf);
-            return xov_driver_failure(fn, handle, "): query driver failed. status=", rc);
-        }
+            return ret;
         const XovDriverPayload *d = reinterpret_cast<const XovDriverPayload *>(buf);
         memcpy(prop->DriverVersion, d->version, sizeof prop->DriverVersion);
         prop->DriverBusNumber = d->bus_number;
@@ -405,21 +399,13 @@ XOV_EXPORT SDStatus SDGetHbaDeviceFirmwareProperty(uint32_t handle, DeviceFirmwa
 {
     static const char *fn = "SDGetHbaDeviceFirmwareProperty";
     return xov_traced_call(fn, handle, [&]() -> SDStatus {
-        XovPdb *pdb = xov_find_port(fn, handle);
-        if (pdb == nullptr)
-            return SD_ERR_DEVICE_NOT_FOUND;
-        if (prop == nullptr) {
-            xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-            return SD_ERR_INVALID_PARAMETER;
-        }
-        uint8_t *buf = xov_alloc_work(fn, handle, sizeof(XovFirmwareReq::fw), "): fw prop malloc failed.");
+        XovPdb *pdb = nullptr;
+        SDStatus ret = prop_port(fn, handle, prop, SD_ERR_DEVICE_NOT_FOUND, &pdb);
+        if (ret != SD_OK)
+            return ret;
+        uint8_t *buf = read_record(fn, handle, pdb, kFwRead, &ret);
         if (buf == nullptr)
-            return SD_ERR_OUT_OF_MEMORY;
-        uint32_t rc = xovfcapi_query_fw(pdb, buf);
-        if (rc != 0) {
-            free(buf);
-            return xov_driver_failure(fn, handle, "): query fw failed. status=", rc);
-        }
+            return ret;
         memcpy(prop->FirmwareBytes, buf, sizeof prop->FirmwareBytes);
         if (pdb->hw != nullptr) { // an FCoE function has no hardware record of its own
             prop->FirmwareAttributes = (uint32_t)pdb->hw->running_fw_attr;

@@ -136,6 +136,25 @@ SDStatus qos_region(const char *fn, XovPdb *pdb, uint32_t handle, uint32_t *code
     return SD_OK;
 }
 
+// Steps 1 to 4 of the QoS table entry points: the entry line, the
+// caller's table, the port and its checks, and the port's QoS region.
+SDStatus qos_table_entry(const char *fn, uint32_t handle, bool args_ok, XovPdb **pdb, uint32_t *code,
+                         uint64_t *start, uint64_t *size)
+{
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    if (!args_ok) {
+        xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
+        return SD_ERR_INVALID_PARAMETER;
+    }
+    *pdb = xov_find_port(fn, handle);
+    if (*pdb == nullptr)
+        return SD_ERR_DEVICE_NOT_FOUND;
+    SDStatus rc = qos_table_port_check(fn, *pdb, handle);
+    if (rc != SD_OK)
+        return rc;
+    return qos_region(fn, *pdb, handle, code, start, size);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -341,20 +360,10 @@ XOV_EXPORT SDStatus SDGetQoS(uint32_t handle, SDQosTable *table)
 {
     static const char *fn = "SDGetQoS";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (table == nullptr || table->count == 0) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return SD_ERR_DEVICE_NOT_FOUND;
-    SDStatus rc = qos_table_port_check(fn, pdb, handle);
-    if (rc != SD_OK)
-        return rc;
+    XovPdb *pdb = nullptr;
     uint32_t code;
     uint64_t start, size;
-    rc = qos_region(fn, pdb, handle, &code, &start, &size);
+    SDStatus rc = qos_table_entry(fn, handle, table != nullptr && table->count != 0, &pdb, &code, &start, &size);
     if (rc != SD_OK)
         return rc;
 
@@ -404,20 +413,10 @@ XOV_EXPORT SDStatus SDSetQoS(uint32_t handle, SDQosTable *table)
 {
     static const char *fn = "SDSetQoS";
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    if (table == nullptr) {
-        xov_trace_h(XOV_DBG_ERR, fn, handle, "): invalid parameter.");
-        return SD_ERR_INVALID_PARAMETER;
-    }
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return SD_ERR_DEVICE_NOT_FOUND;
-    SDStatus rc = qos_table_port_check(fn, pdb, handle);
-    if (rc != SD_OK)
-        return rc;
+    XovPdb *pdb = nullptr;
     uint32_t code;
     uint64_t start, size;
-    rc = qos_region(fn, pdb, handle, &code, &start, &size);
+    SDStatus rc = qos_table_entry(fn, handle, table != nullptr, &pdb, &code, &start, &size);
     if (rc != SD_OK)
         return rc;
 

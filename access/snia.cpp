@@ -238,33 +238,6 @@ HBA_PORTSPEED current_speed(uint32_t code)
     return 0;
 }
 
-// An older driver's word names the highest speed; the port also runs the
-// ones below it. Tested in this order.
-enum class Test { All, Exact, Any };
-struct SupportedRow {
-    uint32_t bits;
-    Test test;
-    HBA_PORTSPEED speeds;
-};
-const SupportedRow kSupportedRows[] = {
-    {0x64, Test::All, 0xE0}, {0x32, Test::All, 0x70}, {0x10, Test::Exact, 0x04}, {0x16, Test::All, 0x38},
-    {0x08, Test::Any, 0x1A}, {0x04, Test::Any, 0x0B}, {0x02, Test::Any, 0x03},
-};
-
-HBA_PORTSPEED supported_speed(XovPdb *pdb, uint32_t word)
-{
-    if (xovfcapi_is_new_speed_defs(pdb) == 0)
-        return word;
-    for (const SupportedRow &row : kSupportedRows) {
-        bool hit = row.test == Test::All ? (word & row.bits) == row.bits
-                   : row.test == Test::Exact ? word == row.bits
-                                             : (word & row.bits) != 0;
-        if (hit)
-            return row.speeds;
-    }
-    return word & 0x1;
-}
-
 void fc4_types(uint8_t bits, HBA_FC4TYPES *out)
 {
     memset(out->bits, 0, sizeof out->bits);
@@ -291,7 +264,7 @@ XOV_EXPORT void xovfccapi_copy_hbaport_attributes(XovPdb *pdb, const uint8_t *po
     fc4_types(p->fc4_active, &attrs->PortActiveFc4Types);
     attrs->PortSymbolicName[0] = '\0';
     snprintf(attrs->OSDeviceName, sizeof attrs->OSDeviceName, "vmhba%d", (int)p->host_adapter_no);
-    attrs->PortSupportedSpeed = supported_speed(pdb, p->supported_speed);
+    attrs->PortSupportedSpeed = xov_supported_speeds(pdb, p->supported_speed);
     attrs->PortSpeed = current_speed(p->current_speed);
     attrs->PortMaxFrameSize = 2048;
     memset(attrs->FabricName.wwn, 0, 8);
@@ -485,19 +458,16 @@ XOV_EXPORT void xovhba_CloseAdapter(HBA_HANDLE handle)
 XOV_EXPORT HBA_STATUS xovhba_GetAdapterAttributes(HBA_HANDLE handle, HBA_ADAPTERATTRIBUTES *attrs)
 {
     static const char *fn = "xovhba_GetAdapterAttributes";
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (attrs == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint32_t rc = 0;
-    if (!xov_snia_node_attributes(fn, pdb, attrs, &rc))
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    if (rc != 0)
-        return xov_snia_exit(fn, handle, xov_snia_failed(fn, handle, "): query hba node failed. stat=", rc, 0));
-    return xov_snia_exit(fn, handle, HBA_STATUS_OK);
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (attrs == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        uint32_t rc = 0;
+        if (!xov_snia_node_attributes(fn, pdb, attrs, &rc))
+            return HBA_STATUS_ERROR;
+        if (rc != 0)
+            return xov_snia_failed(fn, handle, "): query hba node failed. stat=", rc, 0);
+        return HBA_STATUS_OK;
+    });
 }
 
 static HBA_STATUS port_attributes(const char *fn, const char *fail_text, XovPdb *pdb, HBA_PORTATTRIBUTES *attrs)
@@ -520,40 +490,34 @@ static HBA_STATUS port_attributes(const char *fn, const char *fail_text, XovPdb 
 XOV_EXPORT HBA_STATUS xovhba_GetAdapterPortAttributes(HBA_HANDLE handle, HBA_UINT32, HBA_PORTATTRIBUTES *attrs)
 {
     static const char *fn = "xovhba_GetAdapterPortAttributes";
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (attrs == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    return xov_snia_exit(fn, handle, port_attributes(fn, "): query hba port failed. stat=", pdb, attrs));
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (attrs == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        return port_attributes(fn, "): query hba port failed. stat=", pdb, attrs);
+    });
 }
 
 XOV_EXPORT HBA_STATUS xovhba_GetDiscoveredPortAttributes(HBA_HANDLE handle, HBA_UINT32, HBA_UINT32 index,
                                                          HBA_PORTATTRIBUTES *attrs)
 {
     static const char *fn = "xovhba_GetDiscoveredPortAttributes";
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (attrs == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    if (index > 0xFFFFu) // the driver numbers discovered ports in 16 bits
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ILLEGAL_INDEX);
-    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
-    if (rec == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    uint32_t rc = xovfcapi_query_discport(pdb, (uint16_t)index, rec);
-    HBA_STATUS ret = HBA_STATUS_OK;
-    if (!xov_status_ok78(rc))
-        ret = xov_snia_failed(fn, handle, "): query disc port failed. stat=", rc, 0);
-    else
-        xovfccapi_copy_discport_attributes(pdb, rec, attrs);
-    free(rec);
-    return xov_snia_exit(fn, handle, ret);
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (attrs == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        if (index > 0xFFFFu) // the driver numbers discovered ports in 16 bits
+            return HBA_STATUS_ERROR_ILLEGAL_INDEX;
+        uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+        if (rec == nullptr)
+            return HBA_STATUS_ERROR;
+        uint32_t rc = xovfcapi_query_discport(pdb, (uint16_t)index, rec);
+        HBA_STATUS ret = HBA_STATUS_OK;
+        if (!xov_status_ok78(rc))
+            ret = xov_snia_failed(fn, handle, "): query disc port failed. stat=", rc, 0);
+        else
+            xovfccapi_copy_discport_attributes(pdb, rec, attrs);
+        free(rec);
+        return ret;
+    });
 }
 
 static void dump_wwn(const char *fn, uint32_t handle, const char *text, const uint8_t *wwn)
@@ -600,23 +564,46 @@ XOV_EXPORT HBA_STATUS xovhba_GetDiscPortAttrByWWN(XovPdb *pdb, HBA_WWN wwn, HBA_
 XOV_EXPORT HBA_STATUS xovhba_GetPortAttributesByWWN(HBA_HANDLE handle, HBA_WWN wwn, HBA_PORTATTRIBUTES *attrs)
 {
     static const char *fn = "xovhba_GetPortAttributesByWWN";
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (attrs == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    if (memcmp(wwn.wwn, pdb->wwpn, 8) == 0) {
-        xov_trace_h(XOV_DBG_TRACE, fn, handle, "): going to get adapter port attributes.");
-        return xov_snia_exit(fn, handle, port_attributes(fn, "): query hba port failed. stat=", pdb, attrs));
-    }
-    dump_wwn(fn, handle, "): going to check target ports. WWN=", wwn.wwn);
-    return xov_snia_exit(fn, handle, xovhba_GetDiscPortAttrByWWN(pdb, wwn, attrs));
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (attrs == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        if (memcmp(wwn.wwn, pdb->wwpn, 8) == 0) {
+            xov_trace_h(XOV_DBG_TRACE, fn, handle, "): going to get adapter port attributes.");
+            return port_attributes(fn, "): query hba port failed. stat=", pdb, attrs);
+        }
+        dump_wwn(fn, handle, "): going to check target ports. WWN=", wwn.wwn);
+        return xovhba_GetDiscPortAttrByWWN(pdb, wwn, attrs);
+    });
 }
 
 // ---------------------------------------------------------------------------
 // Statistics
+
+// The port's statistics block in a work buffer the caller frees; nullptr
+// with *ret set when it cannot be had (a failed read is traced with the
+// driver's detail status after detail_label).
+static uint8_t *statistics_block(const char *fn, HBA_HANDLE handle, XovPdb *pdb, const char *detail_label,
+                                 HBA_STATUS *ret)
+{
+    uint8_t *block = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): mem alloc failed.");
+    if (block == nullptr) {
+        *ret = HBA_STATUS_ERROR;
+        return nullptr;
+    }
+    uint32_t detail = 0;
+    uint32_t rc = xovfcapi_get_statistics(pdb, block, &detail);
+    if (!xov_status_ok78(rc)) {
+        if (xov_dbg_on(XOV_DBG_ERR)) {
+            xovfcapi_dbg_print(fn, "(", handle, 10, 0);
+            xovfcapi_dbg_print(nullptr, "): get stats failed. stat=", rc, 16, 0);
+            xovfcapi_dbg_print(nullptr, detail_label, detail, 16, 1);
+        }
+        free(block);
+        *ret = xovfcapi_translate_to_capi_status(rc, detail);
+        return nullptr;
+    }
+    return block;
+}
 
 XOV_EXPORT HBA_STATUS xovhba_GetPortStatistics(HBA_HANDLE handle, HBA_UINT32, HBA_PORTSTATISTICS *stats)
 {
@@ -628,20 +615,10 @@ XOV_EXPORT HBA_STATUS xovhba_GetPortStatistics(HBA_HANDLE handle, HBA_UINT32, HB
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
     if (stats == nullptr)
         return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *block = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): mem alloc failed.");
+    HBA_STATUS ret = HBA_STATUS_OK;
+    uint8_t *block = statistics_block(fn, handle, pdb, " detaul_stat=", &ret);
     if (block == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    uint32_t detail = 0;
-    uint32_t rc = xovfcapi_get_statistics(pdb, block, &detail);
-    if (!xov_status_ok78(rc)) {
-        if (xov_dbg_on(XOV_DBG_ERR)) {
-            xovfcapi_dbg_print(fn, "(", handle, 10, 0);
-            xovfcapi_dbg_print(nullptr, "): get stats failed. stat=", rc, 16, 0);
-            xovfcapi_dbg_print(nullptr, " detaul_stat=", detail, 16, 1);
-        }
-        free(block);
-        return xov_snia_exit(fn, handle, xovfcapi_translate_to_capi_status(rc, detail));
-    }
+        return xov_snia_exit(fn, handle, ret);
     auto word = [&](unsigned i) { return (HBA_INT64)get32(block + 4 * i); };
     stats->SecondsSinceLastReset = -1;
     stats->TxFrames = -1;
@@ -674,48 +651,35 @@ XOV_EXPORT HBA_STATUS xovhba_GetFC4Statistics(HBA_HANDLE handle, HBA_WWN port_ww
                                               HBA_FC4STATISTICS *stats)
 {
     static const char *fn = "xovhba_GetFC4Statistics";
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    if (memcmp(port_wwn.wwn, pdb->wwpn, 8) != 0) {
-        dump_wwn(fn, handle, "): WWN not found. Received portWWN=", port_wwn.wwn);
-        if (xov_dbg_on(XOV_DBG_ERR)) {
-            xovfcapi_dbg_print(nullptr, " Expecting PortWWN=", 0, 0, 1);
-            xovfcapi_dbg_dump("", pdb->wwpn, 8, 8);
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+        if (memcmp(port_wwn.wwn, pdb->wwpn, 8) != 0) {
+            dump_wwn(fn, handle, "): WWN not found. Received portWWN=", port_wwn.wwn);
+            if (xov_dbg_on(XOV_DBG_ERR)) {
+                xovfcapi_dbg_print(nullptr, " Expecting PortWWN=", 0, 0, 1);
+                xovfcapi_dbg_dump("", pdb->wwpn, 8, 8);
+            }
+            return HBA_STATUS_ERROR_ILLEGAL_WWN;
         }
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ILLEGAL_WWN);
-    }
-    if (fc4_type != 1) {
-        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): received unsupported FC4 type=", fc4_type, 16);
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_UNSUPPORTED_FC4);
-    }
-    if (stats == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_ARG);
-    uint8_t *block = xov_alloc_work(fn, handle, XOV_STATS_BLOCK_SIZE, "): mem alloc failed.");
-    if (block == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR);
-    uint32_t detail = 0;
-    uint32_t rc = xovfcapi_get_statistics(pdb, block, &detail);
-    if (!xov_status_ok78(rc)) {
-        if (xov_dbg_on(XOV_DBG_ERR)) {
-            xovfcapi_dbg_print(fn, "(", handle, 10, 0);
-            xovfcapi_dbg_print(nullptr, "): get stats failed. stat=", rc, 16, 0);
-            xovfcapi_dbg_print(nullptr, " detail_stat=", detail, 16, 1);
+        if (fc4_type != 1) {
+            xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): received unsupported FC4 type=", fc4_type, 16);
+            return HBA_STATUS_ERROR_UNSUPPORTED_FC4;
         }
+        if (stats == nullptr)
+            return HBA_STATUS_ERROR_ARG;
+        HBA_STATUS ret = HBA_STATUS_OK;
+        uint8_t *block = statistics_block(fn, handle, pdb, " detail_stat=", &ret);
+        if (block == nullptr)
+            return ret;
+        HBA_INT64 v[5];
+        memcpy(v, block + 48, sizeof v);
+        stats->InputRequests = v[0];
+        stats->OutputRequests = v[1];
+        stats->ControlRequests = v[2];
+        stats->InputMegabytes = v[3];
+        stats->OutputMegabytes = v[4];
         free(block);
-        return xov_snia_exit(fn, handle, xovfcapi_translate_to_capi_status(rc, detail));
-    }
-    HBA_INT64 v[5];
-    memcpy(v, block + 48, sizeof v);
-    stats->InputRequests = v[0];
-    stats->OutputRequests = v[1];
-    stats->ControlRequests = v[2];
-    stats->InputMegabytes = v[3];
-    stats->OutputMegabytes = v[4];
-    free(block);
-    return xov_snia_exit(fn, handle, HBA_STATUS_OK);
+        return HBA_STATUS_OK;
+    });
 }
 
 // ---------------------------------------------------------------------------

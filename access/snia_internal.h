@@ -34,6 +34,18 @@ inline HBA_STATUS xov_snia_exit(const char *fn, uint32_t handle, HBA_STATUS ret)
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. ret=", ret, 16);
     return ret;
 }
+// Runs one entry point between its trace lines, under the shared lock,
+// with the port of its handle; a handle without a port is refused.
+template <typename Body>
+HBA_STATUS xov_snia_framed(const char *fn, HBA_HANDLE handle, Body body)
+{
+    XovLibLock lock(false);
+    xov_snia_entered(fn, handle);
+    XovPdb *pdb = xov_find_port(fn, handle);
+    if (pdb == nullptr)
+        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
+    return xov_snia_exit(fn, handle, body(pdb));
+}
 // A failed request's trace and its SNIA status.
 HBA_STATUS xov_snia_failed(const char *fn, uint32_t handle, const char *text, uint32_t status, uint32_t detail);
 

@@ -22,19 +22,6 @@ void dump(const char *fn, uint32_t handle, const char *title, const void *data, 
     xovfcapi_dbg_dump("", data, 8, len);
 }
 
-// Runs one entry point between its trace lines, under the shared lock,
-// with the port of its handle.
-template <typename Body>
-HBA_STATUS framed(const char *fn, HBA_HANDLE handle, Body body)
-{
-    XovLibLock lock(false);
-    xov_snia_entered(fn, handle);
-    XovPdb *pdb = xov_find_port(fn, handle);
-    if (pdb == nullptr)
-        return xov_snia_exit(fn, handle, HBA_STATUS_ERROR_INVALID_HANDLE);
-    return xov_snia_exit(fn, handle, body(pdb));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -44,7 +31,7 @@ XOV_EXPORT HBA_STATUS xovhba_SendCTPassThru(HBA_HANDLE handle, void *req, HBA_UI
                                             HBA_UINT32 rsp_size)
 {
     static const char *fn = "xovhba_SendCTPassThru";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (req == nullptr || (rsp == nullptr && rsp_size != 0))
             return HBA_STATUS_ERROR_ARG;
         uint32_t len = rsp_size; // the caller never learns the response length
@@ -59,7 +46,7 @@ XOV_EXPORT HBA_STATUS xovhba_SendCTPassThruV2(HBA_HANDLE handle, HBA_WWN port_ww
                                               void *rsp, HBA_UINT32 *rsp_size)
 {
     static const char *fn = "xovhba_SendCTPassThruV2";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (memcmp(port_wwn.wwn, pdb->wwpn, 8) != 0) {
             dump(fn, handle, "): got invalid WWN=", port_wwn.wwn, 8);
             return HBA_STATUS_ERROR_ILLEGAL_WWN;
@@ -83,7 +70,7 @@ XOV_EXPORT HBA_STATUS xovhba_SendRNID(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYP
                                       HBA_UINT32 *rsp_size)
 {
     static const char *fn = "xovhba_SendRNID";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         uint8_t *req = xov_alloc_work(fn, handle, XOV_RNID_REQ_SIZE, "): mem alloc failed.");
         if (req == nullptr)
             return HBA_STATUS_ERROR;
@@ -110,7 +97,7 @@ XOV_EXPORT HBA_STATUS xovhba_SendRNID(HBA_HANDLE handle, HBA_WWN wwn, HBA_WWNTYP
 XOV_EXPORT HBA_STATUS xovhba_SetRNIDMgmtInfo(HBA_HANDLE handle, HBA_MGMTINFO *info)
 {
     static const char *fn = "xovhba_SetRNIDMgmtInfo";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (info == nullptr)
             return HBA_STATUS_ERROR_ARG;
         uint8_t rec[XOV_RNID_SET_SIZE] = {};
@@ -127,7 +114,7 @@ XOV_EXPORT HBA_STATUS xovhba_SetRNIDMgmtInfo(HBA_HANDLE handle, HBA_MGMTINFO *in
 XOV_EXPORT HBA_STATUS xovhba_GetRNIDMgmtInfo(HBA_HANDLE handle, HBA_MGMTINFO *info)
 {
     static const char *fn = "xovhba_GetRNIDMgmtInfo";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (info == nullptr)
             return HBA_STATUS_ERROR_ARG;
         uint8_t rec[XOV_RNID_GET_SIZE] = {};
@@ -235,7 +222,7 @@ XOV_EXPORT HBA_STATUS xovhba_SendScsiInquiry(HBA_HANDLE handle, HBA_WWN port_wwn
                                              HBA_UINT32 sense_size)
 {
     static const char *fn = "xovhba_SendScsiInquiry";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         XovScsiAddr addr;
         HBA_STATUS st;
         if (!target_address(fn, pdb, port_wwn, scsi_lun(fcp_lun), &addr, &st))
@@ -253,7 +240,7 @@ XOV_EXPORT HBA_STATUS xovhba_ScsiInquiryV2(HBA_HANDLE handle, HBA_WWN, HBA_WWN t
                                            HBA_UINT8 *scsi_status, void *sense, HBA_UINT32 *sense_size)
 {
     static const char *fn = "xovhba_ScsiInquiryV2";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (rsp == nullptr || rsp_size == nullptr || scsi_status == nullptr ||
             (sense != nullptr && sense_size == nullptr))
             return HBA_STATUS_ERROR_ARG;
@@ -274,7 +261,7 @@ XOV_EXPORT HBA_STATUS xovhba_SendReadCapacity(HBA_HANDLE handle, HBA_WWN port_ww
                                               HBA_UINT32 rsp_size, void *sense, HBA_UINT32 sense_size)
 {
     static const char *fn = "xovhba_SendReadCapacity";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         XovScsiAddr addr;
         HBA_STATUS st;
         if (!target_address(fn, pdb, port_wwn, scsi_lun(fcp_lun), &addr, &st))
@@ -290,7 +277,7 @@ XOV_EXPORT HBA_STATUS xovhba_ScsiReadCapacityV2(HBA_HANDLE handle, HBA_WWN, HBA_
                                                 HBA_UINT32 *sense_size)
 {
     static const char *fn = "xovhba_ScsiReadCapacityV2";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (rsp_size == nullptr || (sense != nullptr && sense_size == nullptr))
             return HBA_STATUS_ERROR_ARG;
         XovScsiAddr addr;
@@ -342,7 +329,7 @@ XOV_EXPORT HBA_STATUS xovhba_SendReportLUNs(HBA_HANDLE handle, HBA_WWN port_wwn,
                                             void *sense, HBA_UINT32 sense_size)
 {
     static const char *fn = "xovhba_SendReportLUNs";
-    return framed(fn, handle, [&](XovPdb *pdb) {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) {
         return xov_snia_report_luns(fn, handle, pdb, port_wwn.wwn, rsp, rsp_size, sense, sense_size, false);
     });
 }
@@ -352,7 +339,7 @@ XOV_EXPORT HBA_STATUS xovhba_ScsiReportLUNsV2(HBA_HANDLE handle, HBA_WWN, HBA_WW
                                               HBA_UINT32 *sense_size)
 {
     static const char *fn = "xovhba_ScsiReportLUNsV2";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (rsp_size == nullptr || (sense != nullptr && sense_size == nullptr))
             return HBA_STATUS_ERROR_ARG;
         return xov_snia_report_luns(fn, handle, pdb, target_wwn.wwn, rsp, *rsp_size, sense,
@@ -541,7 +528,7 @@ XOV_EXPORT HBA_STATUS xovfcapi_fcp_target_mapping(HBA_HANDLE handle, XovPdb *pdb
 XOV_EXPORT HBA_STATUS xovhba_GetFcpTargetMapping(HBA_HANDLE handle, HBA_FCPTARGETMAPPING *mapping)
 {
     static const char *fn = "xovhba_GetFcpTargetMapping";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (mapping == nullptr)
             return HBA_STATUS_ERROR_ARG;
         HBA_WWN wwn;
@@ -554,7 +541,7 @@ XOV_EXPORT HBA_STATUS xovhba_FcpTargetMappingV2(HBA_HANDLE handle, HBA_WWN hba_p
                                                 HBA_FCPTARGETMAPPINGV2 *mapping)
 {
     static const char *fn = "xovhba_FcpTargetMappingV2";
-    return framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
+    return xov_snia_framed(fn, handle, [&](XovPdb *pdb) -> HBA_STATUS {
         if (mapping == nullptr)
             return HBA_STATUS_ERROR_ARG;
         uint32_t n = mapping->NumberOfEntries;

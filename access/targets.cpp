@@ -42,6 +42,38 @@ XOV_EXPORT uint32_t xovfcapi_query_disctgt(XovPdb *pdb, uint16_t index, uint8_t 
     return query_disc("xovfcapi_query_disctgt", XOV_CB_DISC_TARGET, XOV_DISC_TGT_LOOP_ID, pdb, index, rec);
 }
 
+// The first steps of the discovered port and target properties: the entry
+// line, the port (not_found without one), the caller's record, and the
+// driver's record of this index in a work buffer the caller frees. nullptr
+// with *ret set, traced on the way out, when the call ends there.
+static uint8_t *disc_entry(const char *fn, uint32_t handle, const void *prop, SDStatus not_found,
+                           uint32_t (*query)(XovPdb *, uint16_t, uint8_t *), uint16_t index, XovPdb **pdb,
+                           SDStatus *ret)
+{
+    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
+    *pdb = xovfcapi_get_pdb_from_user_handle(handle);
+    if (*pdb == nullptr) {
+        *ret = xov_sd_exit(fn, handle, not_found);
+        return nullptr;
+    }
+    if (prop == nullptr) {
+        *ret = xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    if (rec == nullptr) {
+        *ret = xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    uint32_t rc = query(*pdb, index, rec);
+    if (!xov_status_ok78(rc)) {
+        free(rec);
+        *ret = xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
+        return nullptr;
+    }
+    return rec;
+}
+
 XOV_EXPORT SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uint16_t index, uint32_t unused2,
                                           DiscPortProperty *prop)
 {
@@ -49,20 +81,11 @@ XOV_EXPORT SDStatus SDGetDiscPortProperty(uint32_t handle, uint32_t unused1, uin
     (void)unused1;
     (void)unused2;
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    if (prop == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
-    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    XovPdb *pdb = nullptr;
+    SDStatus ret = SD_OK;
+    uint8_t *rec = disc_entry(fn, handle, prop, SD_ERR_INVALID_HANDLE, xovfcapi_query_discport, index, &pdb, &ret);
     if (rec == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    uint32_t rc = xovfcapi_query_discport(pdb, index, rec);
-    if (!xov_status_ok78(rc)) {
-        free(rec);
-        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
-    }
+        return ret;
     memcpy(prop->WWNN, rec, 8);
     memcpy(prop->WWPN, rec + 8, 8);
     memcpy(prop->PortId, rec + 17, 3);
@@ -90,20 +113,11 @@ XOV_EXPORT SDStatus SDGetDiscTargetProperty(uint32_t handle, uint32_t unused1, u
     (void)unused1;
     (void)unused2;
     XovLibLock lock(false);
-    xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
-    XovPdb *pdb = xovfcapi_get_pdb_from_user_handle(handle);
-    if (pdb == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_DEVICE_NOT_FOUND);
-    if (prop == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_INVALID_PARAMETER);
-    uint8_t *rec = xov_alloc_work(fn, handle, XOV_DISC_REC_SIZE, "): mem alloc failed.");
+    XovPdb *pdb = nullptr;
+    SDStatus ret = SD_OK;
+    uint8_t *rec = disc_entry(fn, handle, prop, SD_ERR_DEVICE_NOT_FOUND, xovfcapi_query_disctgt, index, &pdb, &ret);
     if (rec == nullptr)
-        return xov_sd_exit(fn, handle, SD_ERR_OUT_OF_MEMORY);
-    uint32_t rc = xovfcapi_query_disctgt(pdb, index, rec);
-    if (!xov_status_ok78(rc)) {
-        free(rec);
-        return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
-    }
+        return ret;
     uint16_t state = xov_get16(rec + 22);
     if ((state & 0x3) == 0x1) {
         free(rec);

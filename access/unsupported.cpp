@@ -21,8 +21,6 @@ XOV_SILENT_UNSUPPORTED(SDMapVolumeToScsiTarget)
 XOV_SILENT_UNSUPPORTED(SDGetFirmwareParameters)
 XOV_SILENT_UNSUPPORTED(SDSendElsRnid)
 XOV_SILENT_UNSUPPORTED(SDSwapTargetDevice)
-XOV_SILENT_UNSUPPORTED(SDGetOptionRomOffset)
-XOV_SILENT_UNSUPPORTED(SDUpdateOptionRomOffset)
 XOV_SILENT_UNSUPPORTED(SDSetLunUdevName)
 XOV_SILENT_UNSUPPORTED(SDDeleteLunUdevName)
 XOV_SILENT_UNSUPPORTED(SDGetLunUdevName)
@@ -83,3 +81,10 @@ XOV_EXPORT uint32_t nlx_ioctl(...) { return 1; }
 XOV_EXPORT uint32_t xovapi_get_api_inst_by_handle(...) { return 1; }
 XOV_EXPORT uint32_t xovapi_get_driver_specifics(...) { return 1; }
 XOV_EXPORT uint32_t xova_get_os_device_name_by_handle(...) { return SD_ERR_NOT_SUPPORTED; }
+
+// Offset reads and writes of the option ROM take fixed arguments.
+XOV_EXPORT SDStatus SDGetOptionRomOffset(uint32_t, uint32_t, void *, uint32_t, uint32_t) { return SD_ERR_NOT_SUPPORTED; }
+XOV_EXPORT SDStatus SDUpdateOptionRomOffset(uint32_t, uint32_t, const void *, uint32_t, uint32_t)
+{
+    return SD_ERR_NOT_SUPPORTED;
+}

@@ -226,6 +226,9 @@ XovNvmeTgt *xovfcapi_get_nvme_tgt(XovPdb *pdb, uint8_t kind, const uint8_t *key)
 XovPdb *xovfcapi_get_phy_pdb(const uint8_t *pci_payload);
 XovPdb *xovfcapi_get_vport_from_wwn(XovPdb *phy, const uint8_t *wwnn, const uint8_t *wwpn);
 uint32_t xovfcapi_is_new_speed_defs(XovPdb *pdb);
+// The supported-speed word of the port record as the driver's speed
+// definitions read: an older driver's word is widened to the speeds below.
+uint32_t xov_supported_speeds(XovPdb *pdb, uint32_t word);
 void xovfcapi_print_pdb(XovPdb *pdb);
 
 // Flash.
@@ -262,7 +265,10 @@ struct XovRequest {
 
 // Runs the request pattern around a caller-supplied fill and copy-out step.
 // fill() writes the inputs into the zeroed record (after the host number);
-// out() copies the outputs when the driver status is 0.
+// out() copies the outputs when good(driver status) holds.
+template <typename Fill, typename Out, typename Good>
+uint32_t xov_request_if(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out, Good good);
+// The same with out() run for driver status 0 only.
 template <typename Fill, typename Out>
 uint32_t xov_request(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out);
 
@@ -283,8 +289,8 @@ uint32_t xov_request_send(const XovRequest &rq, XovPdb *pdb, uint8_t *rec);
 uint32_t xov_request_status(const XovRequest &rq, const uint8_t *rec);
 void xov_request_finish(const XovRequest &rq, XovPdb *pdb, uint8_t *rec, uint32_t result);
 
-template <typename Fill, typename Out>
-uint32_t xov_request(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out)
+template <typename Fill, typename Out, typename Good>
+uint32_t xov_request_if(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out, Good good)
 {
     uint32_t size = 0;
     uint8_t *rec = xov_request_alloc(rq, pdb, &size);
@@ -292,10 +298,16 @@ uint32_t xov_request(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out)
         return 17;
     fill(rec);
     uint32_t rc = xov_request_send(rq, pdb, rec);
-    if (rc == 0)
+    if (good(rc))
         out(rec);
     xov_request_finish(rq, pdb, rec, rc);
     return rc;
+}
+
+template <typename Fill, typename Out>
+uint32_t xov_request(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out)
+{
+    return xov_request_if(rq, pdb, fill, out, [](uint32_t rc) { return rc == 0; });
 }
 
 // Library lock: load, unload, open and close are exclusive; SD calls that
@@ -424,22 +436,13 @@ bool xov_is_secure_port_adapter(const XovPdb *pdb);
 // The request pattern for the requests whose data is good with driver
 // statuses 7 and 8 (data overrun and underrun) as well: out() runs for 0,
 // 7 and 8; the status is returned unchanged.
+inline bool xov_status_ok78(uint32_t rc) { return rc == 0 || rc == 7 || rc == 8; }
+
 template <typename Fill, typename Out>
 uint32_t xov_request_78(const XovRequest &rq, XovPdb *pdb, Fill fill, Out out)
 {
-    uint32_t size = 0;
-    uint8_t *rec = xov_request_alloc(rq, pdb, &size);
-    if (rec == nullptr)
-        return 17;
-    fill(rec);
-    uint32_t rc = xov_request_send(rq, pdb, rec);
-    if (rc == 0 || rc == 7 || rc == 8)
-        out(rec);
-    xov_request_finish(rq, pdb, rec, rc);
-    return rc;
+    return xov_request_if(rq, pdb, fill, out, xov_status_ok78);
 }
-
-inline bool xov_status_ok78(uint32_t rc) { return rc == 0 || rc == 7 || rc == 8; }
 // Property and congestion requests (properties.cpp, congestion.cpp).
 #define XOV_FEATURE_SCM 0x02u    // congestion management, version 1
 #define XOV_FEATURE_SCM_V2 0x08u // congestion management, version 2

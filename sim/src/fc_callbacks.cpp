@@ -262,43 +262,35 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         break;
     }
 
-    uint64_t host_no;
-    memcpy(&host_no, rec, 8);
-    const Host *h = d.find_host(host_no);
-    if (h == nullptr)
-        return kStatusNoHost;
-    const Adapter &a = *d.adapters[h->adapter];
-    try {
+    return answer_for_host(d, id, rec, [&](const Host &h) -> uint32_t {
+        const Adapter &a = *d.adapters[h.adapter];
         if (other != nullptr)
-            return other(d, *h, a, rec, size);
+            return other(d, h, a, rec, size);
         switch (id) {
-        case XOV_CB_NODE: return node(*h, a, rec, size);
-        case XOV_CB_PORT: return port(*h, rec, size);
-        case XOV_CB_PCI: return pci(*h, a, rec, size);
+        case XOV_CB_NODE: return node(h, a, rec, size);
+        case XOV_CB_PORT: return port(h, rec, size);
+        case XOV_CB_PCI: return pci(h, a, rec, size);
         case XOV_CB_FLASH_READ: return flash_read(d, a, rec, size);
-        case XOV_CB_DRIVER: return driver(*h, a, rec, size);
-        case XOV_CB_FLASH_UPDATE_CAPS: return flash_update_caps(d, *h, a, rec, size);
-        case XOV_CB_QOS: return answer_fc_qos(d, *h, id, rec, size);
-        case XOV_CB_NPIV_QOS_LIST: return answer_fc_qos(d, *h, id, rec, size);
-        case XOV_CB_NPIV_QOS: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_DRIVER: return driver(h, a, rec, size);
+        case XOV_CB_FLASH_UPDATE_CAPS: return flash_update_caps(d, h, a, rec, size);
+        case XOV_CB_QOS: return answer_fc_qos(d, h, id, rec, size);
+        case XOV_CB_NPIV_QOS_LIST: return answer_fc_qos(d, h, id, rec, size);
+        case XOV_CB_NPIV_QOS: return answer_fc_qos(d, h, id, rec, size);
         case XOV_CB_SERDES_REG: return answer_fc_serdes(d, a, rec, size);
-        case XOV_CB_QOS_DATA: return answer_fc_qos(d, *h, id, rec, size);
-        case XOV_CB_LUN_QOS_SET: return answer_fc_qos(d, *h, id, rec, size);
-        case XOV_CB_LUN_QOS_GET: return answer_fc_qos(d, *h, id, rec, size);
-        case XOV_CB_LUN_QOS_ENABLE: return answer_fc_qos(d, *h, id, rec, size);
+        case XOV_CB_QOS_DATA: return answer_fc_qos(d, h, id, rec, size);
+        case XOV_CB_LUN_QOS_SET: return answer_fc_qos(d, h, id, rec, size);
+        case XOV_CB_LUN_QOS_GET: return answer_fc_qos(d, h, id, rec, size);
+        case XOV_CB_LUN_QOS_ENABLE: return answer_fc_qos(d, h, id, rec, size);
         case XOV_CB_FLASH_WRITE: return answer_flash_write(d, a, rec, size);
-        case XOV_CB_NVRAM_READ: return answer_nvram_read(d, *h, a, rec, size);
-        case XOV_CB_NVRAM_WRITE: return answer_nvram_write(d, *h, rec, size);
-        case XOV_CB_VPD_READ: return answer_vpd_read(d, *h, a, rec, size);
-        case XOV_CB_VPD_WRITE: return answer_vpd_write(d, *h, rec, size);
-        case XOV_CB_ACTIVATE_REGION: return answer_activate_region(d, *h, rec, size);
-        case XOV_CB_ACTIVE_REGIONS: return answer_active_regions(*h, a, rec, size);
+        case XOV_CB_NVRAM_READ: return answer_nvram_read(d, h, a, rec, size);
+        case XOV_CB_NVRAM_WRITE: return answer_nvram_write(d, h, rec, size);
+        case XOV_CB_VPD_READ: return answer_vpd_read(d, h, a, rec, size);
+        case XOV_CB_VPD_WRITE: return answer_vpd_write(d, h, rec, size);
+        case XOV_CB_ACTIVATE_REGION: return answer_activate_region(d, h, rec, size);
+        case XOV_CB_ACTIVE_REGIONS: return answer_active_regions(h, a, rec, size);
         }
-    } catch (const std::exception &e) {
-        fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
-        return kStatusInvalidParam;
-    }
-    return kStatusNotSupported;
+        return kStatusNotSupported;
+    });
 }
 
 } // namespace xovsim

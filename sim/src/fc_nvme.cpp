@@ -156,23 +156,15 @@ uint32_t host_info(const Host &h, uint8_t *rec, uint32_t size)
 
 uint32_t answer_fc_nvme(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
 {
-    uint64_t host_no;
-    memcpy(&host_no, rec, 8);
-    const Host *h = d.find_host(host_no);
-    if (h == nullptr)
-        return kStatusNoHost;
-    try {
+    return answer_for_host(d, id, rec, [&](const Host &h) -> uint32_t {
         switch (id) {
-        case XOV_CB_NVME_CTRL_NUMS: return ctrl_nums(*h, rec, size);
-        case XOV_CB_NVME_QUEUE_IDS: return queue_ids(*h, rec, size);
-        case XOV_CB_NVME_PT: return passthru(*h, rec, size);
-        case XOV_CB_NVME_HOST: return host_info(*h, rec, size);
+        case XOV_CB_NVME_CTRL_NUMS: return ctrl_nums(h, rec, size);
+        case XOV_CB_NVME_QUEUE_IDS: return queue_ids(h, rec, size);
+        case XOV_CB_NVME_PT: return passthru(h, rec, size);
+        case XOV_CB_NVME_HOST: return host_info(h, rec, size);
         }
-    } catch (const std::exception &e) {
-        fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
-        return kStatusInvalidParam;
-    }
-    return kStatusNotSupported;
+        return kStatusNotSupported;
+    });
 }
 
 } // namespace xovsim

@@ -167,22 +167,14 @@ uint32_t fw_dump(const Adapter &a, uint8_t *rec, uint32_t size)
 
 uint32_t answer_fc_port_data(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
 {
-    uint64_t host_no;
-    memcpy(&host_no, rec, 8);
-    const Host *h = d.find_host(host_no);
-    if (h == nullptr)
-        return kStatusNoHost;
-    const Adapter &a = *d.adapters[h->adapter];
-    try {
+    return answer_for_host(d, id, rec, [&](const Host &h) -> uint32_t {
+        const Adapter &a = *d.adapters[h.adapter];
         switch (id) {
-        case XOV_CB_I2C: return i2c(d, *h, a, rec, size);
+        case XOV_CB_I2C: return i2c(d, h, a, rec, size);
         case XOV_CB_FW_DUMP: return fw_dump(a, rec, size);
         }
-    } catch (const std::exception &e) {
-        fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
-        return kStatusInvalidParam;
-    }
-    return kStatusNotSupported;
+        return kStatusNotSupported;
+    });
 }
 
 } // namespace xovsim

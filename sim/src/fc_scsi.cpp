@@ -229,19 +229,11 @@ uint32_t scsi(const Host &h, uint8_t *rec, uint32_t size)
 
 uint32_t answer_fc_scsi(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
 {
-    uint64_t host_no;
-    memcpy(&host_no, rec, 8);
-    const Host *h = d.find_host(host_no);
-    if (h == nullptr)
-        return kStatusNoHost;
-    try {
+    return answer_for_host(d, id, rec, [&](const Host &h) -> uint32_t {
         if (id == XOV_CB_SCSI_PT)
-            return scsi(*h, rec, size);
-    } catch (const std::exception &e) {
-        fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
-        return kStatusInvalidParam;
-    }
-    return kStatusNotSupported;
+            return scsi(h, rec, size);
+        return kStatusNotSupported;
+    });
 }
 
 } // namespace xovsim

@@ -350,27 +350,19 @@ const SimTarget *find_target_wwpn(const std::vector<SimTarget> &list, const uint
 
 uint32_t answer_fc_targets(const Description &d, uint64_t id, uint8_t *rec, uint32_t size)
 {
-    uint64_t host_no;
-    memcpy(&host_no, rec, 8);
-    const Host *h = d.find_host(host_no);
-    if (h == nullptr)
-        return kStatusNoHost;
-    try {
+    return answer_for_host(d, id, rec, [&](const Host &h) -> uint32_t {
         switch (id) {
-        case XOV_CB_DISC_PORT: return disc_record(*h, false, rec, size);
-        case XOV_CB_DISC_TARGET: return disc_record(*h, true, rec, size);
-        case XOV_CB_PORT_SUMMARY: return port_summary(*h, rec, size);
-        case XOV_CB_TGT_LUN_LIST: return tgt_lun_list(*h, rec, size);
-        case XOV_CB_WWPN_TO_SCSIADDR: return wwpn_to_scsiaddr(*h, rec, size);
-        case XOV_CB_PORT_PARAM: return port_param(d, *h, rec, size);
-        case XOV_CB_SECURE_PORT: return secure_ports(*h, rec, size);
-        case XOV_CB_MBX_PT: return mailbox(*h, rec, size);
+        case XOV_CB_DISC_PORT: return disc_record(h, false, rec, size);
+        case XOV_CB_DISC_TARGET: return disc_record(h, true, rec, size);
+        case XOV_CB_PORT_SUMMARY: return port_summary(h, rec, size);
+        case XOV_CB_TGT_LUN_LIST: return tgt_lun_list(h, rec, size);
+        case XOV_CB_WWPN_TO_SCSIADDR: return wwpn_to_scsiaddr(h, rec, size);
+        case XOV_CB_PORT_PARAM: return port_param(d, h, rec, size);
+        case XOV_CB_SECURE_PORT: return secure_ports(h, rec, size);
+        case XOV_CB_MBX_PT: return mailbox(h, rec, size);
         }
-    } catch (const std::exception &e) {
-        fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
-        return kStatusInvalidParam;
-    }
-    return kStatusNotSupported;
+        return kStatusNotSupported;
+    });
 }
 
 } // namespace xovsim

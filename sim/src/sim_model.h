@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,5 +120,24 @@ struct Description {
 // description.cpp: reads the description named by XOV_SIM_ADAPTERS (or the
 // built-in default). Throws std::runtime_error with a readable reason.
 std::shared_ptr<Description> load_description();
+
+// Runs a callback's answer for the host that the record's first 8 bytes
+// name: an unknown host is kStatusNoHost, and a description the answer
+// cannot use is kStatusInvalidParam, told on stderr.
+template <typename Answer>
+uint32_t answer_for_host(const Description &d, uint64_t id, const uint8_t *rec, Answer answer)
+{
+    uint64_t host_no;
+    memcpy(&host_no, rec, 8);
+    const Host *h = d.find_host(host_no);
+    if (h == nullptr)
+        return kStatusNoHost;
+    try {
+        return answer(*h);
+    } catch (const std::exception &e) {
+        fprintf(stderr, "xovsim: callback %llu: %s\n", (unsigned long long)id, e.what());
+        return kStatusInvalidParam;
+    }
+}
 
 } // namespace xovsim

@@ -72,6 +72,15 @@ int step(long n, long at, int pending_if_equal, int *pending)
     return kGoOn;
 }
 
+// Below lo no, else go on with the given pending answer.
+int at_least(long n, long lo, int pending_then, int *pending)
+{
+    if (n < lo)
+        return kNo;
+    *pending = pending_then;
+    return kGoOn;
+}
+
 const char kDrvDelims[] = "-.k ";
 const char kFwDelims[] = ". ";
 
@@ -157,10 +166,7 @@ int fw_temperature(int pos, const Tok *t, int *p)
     case 0:
         return step(n, 6, 0, p);
     case 1:
-        if (n < 6)
-            return kNo;
-        *p = n >= 7 ? 1 : 0;
-        return kGoOn;
+        return at_least(n, 6, n >= 7 ? 1 : 0, p);
     case 2:
         return n >= 0 ? kYes : kNo;
     }
@@ -188,10 +194,7 @@ int fcoe_link_stats(int pos, const Tok *t, int *p)
     case 0:
         return step(n, 5, 0, p);
     case 1:
-        if (n < 2)
-            return kNo;
-        *p = 1;
-        return kGoOn;
+        return at_least(n, 2, 1, p);
     case 2:
         return n >= 0 ? kYes : kNo;
     }
@@ -205,10 +208,7 @@ int nlx_api_edc(int pos, const Tok *t, int *p)
     case 0:
         return step(n, 4, 1, p);
     case 1:
-        if (n < 0)
-            return kNo;
-        *p = 1;
-        return kGoOn;
+        return at_least(n, 0, 1, p);
     case 2: {
         const char *s = t[2].text;
         long m = strlen(s) > 5 ? strtol(s + 5, nullptr, 10) : 0;
@@ -227,26 +227,13 @@ int loopback_fcoe(int pos, const Tok *t, int *p)
     case 0:
         return step(n, 8, 1, p);
     case 1:
-        if (n < 3)
-            return kNo;
-        *p = 1;
-        return kGoOn;
+        return at_least(n, 3, 1, p);
     case 2:
         return step(n, 0, 1, p);
     case 3:
-        if (n > 6)
-            return kYes;
-        if (n < 6)
-            return kNo;
-        *p = 1;
-        return kGoOn;
+        return step(n, 6, 1, p);
     case 4:
-        if (n > 5)
-            return kYes;
-        if (n < 5)
-            return kNo;
-        *p = 1;
-        return kGoOn;
+        return step(n, 5, 1, p);
     case 5:
         if (n > 3)
             return kYes;
@@ -321,6 +308,15 @@ int bidi_kernel(int pos, const Tok *t, int *p)
 
 const char *driver_text(const CoreDevice *dev) { return dev->DeviceDriverProperty.DriverVersion; }
 
+// A version text as the walks read it: cut to 255 characters and cleaned.
+void clean_version(const char *v, char (&clean)[256])
+{
+    memset(clean, 0, sizeof clean);
+    char copy[256];
+    core_copy(copy, sizeof(copy), v);
+    CleanStr3(copy, clean);
+}
+
 } // namespace
 
 ZC_EXPORT uint32_t isEsxDriverWithSupportedSpeed(const char *v)
@@ -381,10 +377,8 @@ ZC_EXPORT uint32_t isImprovedInboxPhase2DriverVersion(const char *v)
 {
     if (v == nullptr)
         return 0;
-    char clean[256] = {0};
-    char copy[256];
-    core_copy(copy, sizeof(copy), v);
-    CleanStr3(copy, clean);
+    char clean[256];
+    clean_version(v, clean);
     return walk("isImprovedInboxPhase2DriverVersion", clean, kDrvDelims, inbox_phase2);
 }
 
@@ -392,10 +386,8 @@ ZC_EXPORT uint32_t isWindowsFCoEDriverWithResetDisableSupport(const char *v, uin
 {
     if (v == nullptr)
         return 0;
-    char clean[256] = {0};
-    char copy[256];
-    core_copy(copy, sizeof(copy), v);
-    CleanStr3(copy, clean);
+    char clean[256];
+    clean_version(v, clean);
     if (strcmp(clean, "9.1.9.39") == 0 || strcmp(clean, "9.1.9.46") == 0)
         return 1;
     return walk("isWindowsFCoEDriverWithResetDisableSupport", clean, ".,  ",
@@ -445,10 +437,8 @@ ZC_EXPORT uint32_t countTokenDriverVersion(const char *v)
 {
     if (v == nullptr)
         return 0;
-    char clean[256] = {0};
-    char copy[256];
-    core_copy(copy, sizeof(copy), v);
-    CleanStr3(copy, clean);
+    char clean[256];
+    clean_version(v, clean);
     uint32_t n = 0;
     char *save = nullptr;
     for (char *t = strtok_r(clean, ".-k debug", &save); t != nullptr; t = strtok_r(nullptr, ".-k debug", &save))
@@ -504,10 +494,8 @@ ZC_EXPORT uint32_t isWindowsServerFECImplDriverVersion(const char *v, int32_t si
 {
     if (v == nullptr || size < 1)
         return 1;
-    char copy[256];
-    core_copy(copy, sizeof(copy), v);
-    char clean[256] = {0};
-    CleanStr3(copy, clean);
+    char clean[256];
+    clean_version(v, clean);
     if (strcmp(clean, "9.1.11.24") == 0 || strcmp(clean, "9.1.11.27") == 0 || strcmp(clean, "9.1.11.28") == 0)
         return 1;
     char *save = nullptr;

@@ -1,91 +1,27 @@
-// Fixture of the access tests that query ports of the simulated driver: a
-// temporary FCM_ROOT and sim state, a description made from a fixture
-// file, and the library unloaded after each test.
+// Fixture of the access tests that query ports of the simulated driver:
+// the common scratch root without a call trace, and a description made
+// from the fixture file each test class names.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <stdlib.h>
-#include <unistd.h>
+#include "sim_test_base.h"
 
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "xov_internal.h"
-
-class SimLibTest : public ::testing::Test {
+class SimLibTest : public SimTestBase {
 protected:
-    using json = nlohmann::json;
-    std::string dir_;
-
     virtual const char *fixture_name() const = 0;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/access-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("FCM_ROOT", dir_.c_str(), 1);
-        setenv("XOV_SIM_STATE", (dir_ + "/sim.state").c_str(), 1);
-        unsetenv("XOV_SIM_TRACE");
-        unsetenv("XOV_FCAPI_DEBUG");
-        xov_debug = 0;
-        xov_cna_callbacks_supported = 0;
+        RootOptions o;
+        o.trace = false;
+        make_root(o);
+        if (HasFatalFailure())
+            return;
         use(base());
     }
 
-    void TearDown() override
-    {
-        unload();
-        xov_debug = 0;
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)!system(cmd.c_str());
-    }
+    json base() const { return fixture(fixture_name()); }
 
-    static std::string read_file(const std::string &path)
-    {
-        std::ifstream in(path);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-
-    json base() const { return json::parse(read_file(std::string(FCM_FIXTURES) + "/" + fixture_name())); }
-
-    void use(const json &desc)
-    {
-        std::string path = dir_ + "/adapters.json";
-        std::ofstream(path) << desc.dump(2);
-        setenv("XOV_SIM_ADAPTERS", path.c_str(), 1);
-    }
-
-    static json with_fault(json desc, json rule)
-    {
-        desc["faults"]["callbacks"].push_back(rule);
-        return desc;
-    }
-
-    static void unload()
-    {
-        XovLibLock lock(true);
-        if (load_library_done)
-            xovfcapi_unload_lib();
-    }
-
-    // Opens the port at this instance (loading the library) and gives its handle.
-    static uint32_t open(uint32_t instance)
-    {
-        uint32_t h = 0;
-        EXPECT_EQ(SDOpenDevice(instance, &h), 0u) << instance;
-        return h;
-    }
-
-    json state() const
-    {
-        std::string text = read_file(dir_ + "/sim.state");
-        return text.empty() ? json::object() : json::parse(text);
-    }
+    static uint32_t open(uint32_t instance) { return open_port(instance); }
 };
 
 // Collects the library's trace lines of one block (mask 0x6).

@@ -1,82 +1,46 @@
-// Fixture of the discovery, SCSI, NVMe and port data tests: the library
-// loaded against tests/fixtures/access-targets.json (or a variant of it)
-// with the call trace on, and the handles of its ports opened.
+// Fixture of the discovery, SCSI, NVMe and port data tests: the common
+// scratch root, the library loaded against tests/fixtures/access-targets.json
+// (or a variant of it) and the handles of its ports opened.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "sim_test_base.h"
 
-#include "xov_internal.h"
-
-class TargetsTest : public ::testing::Test {
+class TargetsTest : public SimTestBase {
 protected:
-    std::string dir_;
     // Handles of the ports in enumeration order: host 1, its virtual port
     // (host 2), host 3.
     uint32_t h1_ = 0, hv_ = 0, h3_ = 0;
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/access-targets-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("FCM_ROOT", dir_.c_str(), 1);
-        setenv("XOV_SIM_STATE", (dir_ + "/sim.state").c_str(), 1);
-        setenv("XOV_SIM_TRACE", (dir_ + "/trace").c_str(), 1);
-        unsetenv("XOV_FCAPI_DEBUG");
-        xov_debug = 0;
-        xov_cna_callbacks_supported = 0;
+        RootOptions o;
+        o.prefix = "access-targets";
+        make_root(o);
     }
 
-    void TearDown() override
-    {
-        {
-            XovLibLock lock(true);
-            xovfcapi_unload_lib();
-        }
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)!system(cmd.c_str());
-    }
+    static json base() { return fixture("access-targets.json"); }
 
-    static nlohmann::json base()
-    {
-        std::ifstream in(std::string(FCM_FIXTURES) + "/access-targets.json");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return nlohmann::json::parse(ss.str());
-    }
-
-    static nlohmann::json &port1(nlohmann::json &d) { return d["adapters"][0]["ports"][0]; }
+    static json &port1(json &d) { return d["adapters"][0]["ports"][0]; }
 
     // Writes the description, loads the library and opens the three ports.
-    void open(const nlohmann::json &desc = base())
+    void open(const json &desc = base())
     {
-        std::string path = dir_ + "/adapters.json";
-        std::ofstream(path) << desc.dump(2);
-        setenv("XOV_SIM_ADAPTERS", path.c_str(), 1);
+        use(desc);
         ASSERT_EQ(SDOpenDevice(0, &h1_), 0u);
         ASSERT_EQ(SDOpenDevice(1, &hv_), 0u);
         ASSERT_EQ(SDOpenDevice(2, &h3_), 0u);
         clear_trace();
     }
 
-    void clear_trace() { std::ofstream(dir_ + "/trace", std::ios::trunc); }
-
     // Callbacks of one id sent since the last clear.
-    int sent(int id)
+    int sent(int id) const
     {
-        std::ifstream in(dir_ + "/trace");
-        std::string line, prefix = "fc " + std::to_string(id) + " ";
+        std::string prefix = "fc " + std::to_string(id) + " ";
         int n = 0;
-        while (std::getline(in, line))
+        for (const auto &line : trace_lines())
             n += line.rfind(prefix, 0) == 0;
         return n;
     }

@@ -16,13 +16,6 @@ protected:
     void SetUp() override { start("access-cna.json"); }
 };
 
-uint16_t word(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
 } // namespace
 
 TEST_F(AccessCnaSim, LoadReadsTheRunningVersionsOfTheC1Chip)
@@ -106,10 +99,7 @@ TEST_F(AccessCnaSim, DcbxBlock)
 
     // Overrun and underrun count as success.
     use(with_fault(fixture("access-cna.json"), {{"id", 18}, {"signature", "cna"}, {"status", 7}}));
-    {
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
-    }
+    unload();
     h = open(kC1);
     len = 64;
     EXPECT_EQ(SDGetCnaPortData(h, 0, 2, buf.data(), &len), SD_OK);
@@ -205,10 +195,7 @@ TEST_F(AccessCnaSim, SerdesRegisters)
     EXPECT_EQ(state()["adapters"]["ZCF0001"]["serdes"]["4660"], 1);
 
     use(with_fault(fixture("access-cna.json"), {{"id", 54}, {"status", 2}}));
-    {
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
-    }
+    unload();
     hf = open(kFc);
     EXPECT_EQ(SDGetFCSerDesRegister(hf, 0, 0x10, &v), 0x20000067u);
 }

@@ -86,8 +86,7 @@ TEST_F(FlashTest, InvalidLayoutTablesAreRefused)
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->host_no, 3u);
         EXPECT_EQ(first->hw->flt_len, 288u);
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
+        unload();
     }
 }
 
@@ -238,11 +237,8 @@ TEST_F(FlashTest, ResetStopsAtAMissingOrFailingPort)
     write_desc();
     EXPECT_EQ(xovfcapi_reset_region(pdb(A_F0), 1), 0u);
     EXPECT_EQ(activations(1), std::vector<int>{1});
-    {
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
-    }
-    desc_ = json::parse(read_file(std::string(FCM_FIXTURES) + "/access-flash.json"));
+    unload();
+    desc_ = fixture("access-flash.json");
     add_fault({{"id", 27}, {"host", 8}, {"status", 5}});
     unlink((dir_ + "/sim.state").c_str());
     EXPECT_EQ(xovfcapi_reset_region(pdb(T_F0), 1), 5u);
@@ -316,8 +312,7 @@ TEST_F(FlashTest, ActiveImageSetFromTheImageStatusRecords)
         p->hw->active_image = 0x7F;
         xovfcapi_get_active_image_set(p);
         EXPECT_EQ(p->hw->active_image, c.expect);
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
+        unload();
     }
 }
 

@@ -203,10 +203,7 @@ TEST_F(AccessFlashUpdateSim, OnlineActivation)
     }
 
     use(with_fault(fixture("access-fu.json"), {{"id", 58}, {"status", 2}, {"host", 2}}));
-    {
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
-    }
+    unload();
     h = open(kALate);
     ASSERT_EQ(SDSendFlashUpdateFWAttributes(h, 0, 0, 0), SD_OK); // the failed load read none
     EXPECT_EQ(SDOnlineActivateFlashUpdate(h), SD_ERR_NOT_ACTIVATED);

@@ -1,88 +1,34 @@
 // Library load, enumeration, handles and the request pattern, against the
 // simulated driver and the adapter descriptions in tests/fixtures.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "xov_internal.h"
+#include "sim_test_base.h"
 
 using nlohmann::json;
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class LoadTest : public ::testing::Test {
+class LoadTest : public SimTestBase {
 protected:
-    std::string dir_;
-
     void SetUp() override
     {
-        char tmpl[] = "/tmp/access-load-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        setenv("FCM_ROOT", dir_.c_str(), 1);
-        setenv("XOV_SIM_STATE", (dir_ + "/sim.state").c_str(), 1);
-        setenv("XOV_SIM_TRACE", (dir_ + "/trace").c_str(), 1);
-        unsetenv("XOV_FCAPI_DEBUG");
-        xov_debug = 0;
-        xov_cna_callbacks_supported = 0; // never cleared by the library itself
+        RootOptions o;
+        o.prefix = "access-load";
+        make_root(o);
+        if (HasFatalFailure())
+            return;
         use(base());
     }
 
-    void TearDown() override
-    {
-        {
-            XovLibLock lock(true);
-            xovfcapi_unload_lib();
-        }
-        xov_debug = 0;
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)!system(cmd.c_str());
-    }
+    static json base() { return fixture("access-load.json"); }
 
-    static json base()
-    {
-        return json::parse(read_file(std::string(FCM_FIXTURES) + "/access-load.json"));
-    }
-
-    // Writes a description and points the simulated driver at it.
-    void use(const json &desc)
-    {
-        std::string path = dir_ + "/adapters.json";
-        std::ofstream(path) << desc.dump(2);
-        setenv("XOV_SIM_ADAPTERS", path.c_str(), 1);
-    }
-
-    static json with_fault(json desc, json rule)
-    {
-        desc["faults"]["callbacks"].push_back(rule);
-        return desc;
-    }
-
-    // Trace lines "<fc|cna> <id> <host>" of the callbacks sent so far.
+    // Trace lines of the callbacks sent so far, the flash reads left out.
     std::vector<std::string> trace(bool skip_flash = true)
     {
         std::vector<std::string> lines;
-        std::istringstream in(read_file(dir_ + "/trace"));
-        std::string line;
-        while (std::getline(in, line)) {
+        for (const auto &line : trace_lines()) {
             if (skip_flash && (line.rfind("fc 21 ", 0) == 0 || line.rfind("fc 58 ", 0) == 0))
                 continue;
             lines.push_back(line);
@@ -271,8 +217,7 @@ TEST_F(LoadTest, HostWhoseQueryFailsIsSkipped)
         use(with_fault(base(), {{"id", r.cb}, {"host", r.host}, {"status", 9}}));
         EXPECT_EQ(SDGetNumberOfAdapters(), 4u) << "callback " << r.cb;
         EXPECT_EQ(hosts(), (std::vector<uint64_t>{2, 9, 5, 6})) << "callback " << r.cb;
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
+        unload();
     }
 }
 
@@ -298,10 +243,7 @@ TEST_F(LoadTest, MappingFailureIsCaughtOnlyByTransportsThatCheckIt)
 {
     ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
     XovPdb *pdb = xovfcapi_get_pdb_from_user_instance(0);
-    {
-        XovLibLock lock(true);
-        xovfcapi_unload_lib();
-    }
+    unload();
     use(with_fault(base(), {{"id", 58}, {"transport", "0xbad0013"}}));
     ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
     pdb = xovfcapi_get_pdb_from_user_instance(0);

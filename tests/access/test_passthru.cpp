@@ -130,10 +130,7 @@ TEST_F(PassthruTest, CtDriverStatusesOverrunAndMapping)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rule.dump());
-        {
-            XovLibLock lock(true);
-            xovfcapi_unload_lib();
-        }
+        unload();
         use(with_fault(fixture("access-passthru-fabric.json"), c.rule));
         uint32_t h = open(kFabric);
         EXPECT_EQ(SDSendCTPassThru(h, req.data(), (uint32_t)req.size(), resp, sizeof resp), c.want);

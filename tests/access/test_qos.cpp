@@ -35,13 +35,6 @@ protected:
     static SDQosTable *as_table(std::vector<uint8_t> &t) { return reinterpret_cast<SDQosTable *>(t.data()); }
 };
 
-uint16_t word(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
 } // namespace
 
 TEST_F(AccessQosSim, RegionFollowsThePciFunction)

@@ -99,10 +99,7 @@ protected:
 
     void reload()
     {
-        {
-            XovLibLock lock(true);
-            xovfcapi_unload_lib();
-        }
+        unload();
         use(desc_);
     }
 
@@ -118,23 +115,6 @@ protected:
         std::vector<uint8_t> buf(len);
         EXPECT_EQ(xovfcapi_read_flash(xovfcapi_get_pdb_from_user_handle(handle), buf.data(), len, start), 0u);
         return buf;
-    }
-
-    std::vector<int> activations(uint64_t host)
-    {
-        std::vector<int> out;
-        json s = read_state();
-        auto p = s["ports"][std::to_string(host)]["activations"];
-        if (p.is_array())
-            for (auto &c : p)
-                out.push_back(c.get<int>());
-        return out;
-    }
-
-    json read_state()
-    {
-        std::string text = accesstest::read_file(dir_ + "/sim.state");
-        return text.empty() ? json::object() : json::parse(text);
     }
 
     std::string vpd_field(uint32_t handle, const char *key)
@@ -368,7 +348,7 @@ TEST_F(RegionUpdateTest, FruBoardGetsItsVersionRecords)
     uint32_t h = open(FRU);
     std::vector<uint8_t> boot = rom_chain({{0, 0x0307, 1, false}, {1, 0x0410, 1, false}, {3, 0x0602, 1, true}});
     ASSERT_EQ(SDUpdateOptionRomEx(h, 0, boot.data(), (uint32_t)boot.size(), 7), 0u);
-    json s = read_state();
+    json s = state();
     EXPECT_EQ(fru_text(s, 9, 1138), "V:3.07,D:00000000,A:Y,T:B");
     EXPECT_EQ(fru_text(s, 9, 1102), "V:4.16,D:00000000,A:Y,T:F");
     EXPECT_EQ(fru_text(s, 9, 1066), "V:6.02,D:00000000,A:Y,T:E");
@@ -377,7 +357,7 @@ TEST_F(RegionUpdateTest, FruBoardGetsItsVersionRecords)
     // Firmware: its record, then the status bit cleared and set again.
     std::vector<uint8_t> fw = flash(open(A_F0), 0x100000, 0x1000); // a valid firmware image
     ASSERT_EQ(SDUpdateOptionRomEx(h, 0, fw.data(), (uint32_t)fw.size(), 1), 0u);
-    s = read_state();
+    s = state();
     EXPECT_EQ(fru_text(s, 9, 1030), "V:9.08.02,D:00000000,A:Y,T:G");
     EXPECT_EQ(s["ports"]["9"]["fru_writes"]["e0"]["1"].get<int>(), 0x10);
 }

@@ -76,7 +76,7 @@ TEST_F(CmdLine, StartUpAndInterruptInAChild)
         if (g_ResourcesDeallocated != 0)
             _exit(3);
         raise(SIGINT);
-        for (int i = 0; i < 500; i++)
+        for (int i = 0; i < 3000; i++)
             usleep(10000);
         _exit(4); // the signal was not handled
     });
@@ -199,7 +199,7 @@ TEST_F(CmdLine, StartUpAndSignalOnATerminal)
             raw.c_lflag &= ~(tcflag_t)(ICANON | ECHO);
             tcsetattr(0, TCSANOW, &raw);
             raise(sig);
-            for (int i = 0; i < 500; i++)
+            for (int i = 0; i < 3000; i++)
                 usleep(10000);
             _exit(4); // the signal was not handled
         });

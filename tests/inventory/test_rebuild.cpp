@@ -228,3 +228,43 @@ TEST(TargetTypeText, TextsAndCuts)
     CoreTarget t{};
     EXPECT_EQ(0, GetDeviceTypeStr(&t, nullptr, 8));
 }
+
+namespace {
+
+class Ordering : public DiscoveryTest {
+  protected:
+    void SetUp() override
+    {
+        DiscoveryTest::SetUp();
+        use(fixture("inventory-order.json"));
+        capture([] { CoreInitializeDevices(); });
+    }
+    void TearDown() override
+    {
+        FreeMyDeviceList(1);
+        DiscoveryTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(Ordering, SunBoardModelGetsSuffixAndMSA2ArraysAreRetyped)
+{
+    ASSERT_EQ(1u, GetDeviceList()->DeviceCount);
+    BuildWEXODevices();
+    CoreAdapter *a = GetAdapterList()->AdapterHead;
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ("ZE0802-S", std::string(a->Model));
+    CoreDevice *d = GetMyDeviceList()->DeviceHead;
+    ASSERT_NE(nullptr, d);
+    ASSERT_NE(nullptr, d->TargetHead);
+    EXPECT_EQ(12u, d->TargetHead->TargetType);
+    std::vector<int> peripheral;
+    for (CoreLun *l = d->TargetHead->LunHead; l != nullptr; l = l->Next)
+        peripheral.push_back(l->LunInquiryData[0]);
+    // Only the qualifier bits stay.
+    EXPECT_EQ((std::vector<int>{0x20, 0x00}), peripheral);
+    // A second rebuild keeps one suffix.
+    BuildWEXODevices();
+    EXPECT_EQ("ZE0802-S", std::string(GetAdapterList()->AdapterHead->Model));
+}

@@ -24,6 +24,18 @@ json description()
     return d;
 }
 
+// A QoS request of host 10 (operation 2) that reads four bytes of its FCP
+// priority configuration.
+std::vector<uint8_t> fcp_priority_read()
+{
+    std::vector<uint8_t> rec = record(XOV_CB_QOS, 10);
+    uint32_t op = 2;
+    uint64_t len = 4;
+    memcpy(rec.data() + 8, &op, 4);
+    memcpy(rec.data() + 12, &len, 8);
+    return rec;
+}
+
 std::vector<uint8_t> qos_table_request(uint64_t host, uint16_t room, uint64_t length)
 {
     std::vector<uint8_t> rec = record(XOV_CB_QOS_DATA, host);
@@ -59,15 +71,11 @@ TEST(SimQos, SettingsAreKeptPerPortInTheStateFile)
     {
         Handle fc;
         // FCP priority: the description's configuration until one is written.
-        std::vector<uint8_t> get = record(XOV_CB_QOS, 10);
-        uint32_t op = 2;
-        uint64_t len = 4;
-        memcpy(get.data() + 8, &op, 4);
-        memcpy(get.data() + 12, &len, 8);
+        std::vector<uint8_t> get = fcp_priority_read();
         fc.invoke(XOV_CB_QOS, get);
         EXPECT_EQ(get[20], 0x50);
         std::vector<uint8_t> set = get;
-        op = 3;
+        uint32_t op = 3;
         memcpy(set.data() + 8, &op, 4);
         set[20] = 0x11;
         fc.invoke(XOV_CB_QOS, set);
@@ -90,11 +98,7 @@ TEST(SimQos, SettingsAreKeptPerPortInTheStateFile)
         EXPECT_EQ(fc_status(reg, XOV_CB_SERDES_REG), 0u);
     }
     Handle fc;
-    std::vector<uint8_t> get = record(XOV_CB_QOS, 10);
-    uint32_t op = 2;
-    uint64_t len = 4;
-    memcpy(get.data() + 8, &op, 4);
-    memcpy(get.data() + 12, &len, 8);
+    std::vector<uint8_t> get = fcp_priority_read();
     fc.invoke(XOV_CB_QOS, get);
     EXPECT_EQ(get[20], 0x11);
     // Another port keeps its own (empty) configuration.

@@ -3,7 +3,7 @@
 // the VPD walk, and the lookups and tables beside them.
 #include <fcm/zastrel_ids.h>
 
-#include "../../src/flashupdate/flashupdate.h"
+#include "../../src/flashimage/flashimage.h"
 #include "zelta_sim_fixture.h"
 
 namespace {
@@ -288,4 +288,68 @@ TEST(TreeRecords, SerialNumberLookupIgnoresCaseAndFreeingNullDoesNothing)
     EXPECT_EQ(0u, core_FreeAdapterList(nullptr));
     EXPECT_EQ(0u, core_FreePhyPortList(nullptr));
     EXPECT_EQ(0u, core_FreeProtocolList(nullptr));
+}
+
+TEST_F(Tree, FlashUtilityCallbacksReachTheAdapterThroughItsDeviceCopy)
+{
+    ASSERT_EQ(0u, ZELTA_Initialize(1, nullptr));
+    ASSERT_EQ(0u, ZELTA_RefreshData());
+    // Registered once per process, in order, whatever the number of builds.
+    ASSERT_EQ(4, gDeviceUpdateFunctionCount);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(zastrel::kFlashUtilityDevices[i], gDeviceUpdateFunctions[i].DeviceId);
+        EXPECT_EQ(&fcXOVFUReadFlashRegion, gDeviceUpdateFunctions[i].ReadFlashRegion);
+    }
+    ZeltaDevice *z = &adapter("ZCD0100")->pPhyPortList->pFirst->pProtocolList->pFirst->ZeltaDevice;
+
+    uint32_t *table = nullptr, size = 0;
+    ASSERT_EQ(0u, fcXOVFUGetFlashLayoutTable(z, &table, &size));
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(3u, table[1]);
+    EXPECT_EQ(8 + 8 * table[1], size);
+    EXPECT_EQ((std::vector<uint32_t>{1, 0x100000, 22, 0x200, 223, 0x1000}), std::vector<uint32_t>(table + 2, table + 8));
+    CoreFree(table);
+
+    std::vector<uint8_t> region(0x1000);
+    ASSERT_EQ(0u, fcXOVFUReadFlashRegion(z, 223, (uint32_t)region.size(), region.data()));
+    EXPECT_EQ(0, memcmp(region.data(), "FMBS", 4));
+    region[100] = 0x5A;
+    ASSERT_EQ(0u, fcXOVFUWriteFlashRegion(z, 223, (uint32_t)region.size(), region.data()));
+    std::vector<uint8_t> back(0x1000);
+    ASSERT_EQ(0u, fcXOVFUReadFlashRegion(z, 223, (uint32_t)back.size(), back.data()));
+    EXPECT_EQ(region, back);
+    EXPECT_EQ(1u, fcXOVFUReadFlashRegion(z, 0x4242, (uint32_t)back.size(), back.data()));
+
+    // The running firmware version: three numbers, or 1 with what was read.
+    uint32_t v[3];
+    EXPECT_EQ(0u, fcXOVFUGetRunningFirmwareVersion(z, &v[0], &v[1], &v[2]));
+    EXPECT_EQ((std::vector<uint32_t>{9, 12, 1}), std::vector<uint32_t>(v, v + 3));
+    ZeltaDevice two = *z;
+    snprintf(two.DeviceNodeProperty.FirmwareVersion, sizeof(two.DeviceNodeProperty.FirmwareVersion), "7.3");
+    EXPECT_EQ(1u, fcXOVFUGetRunningFirmwareVersion(&two, &v[0], &v[1], &v[2]));
+    EXPECT_EQ((std::vector<uint32_t>{7, 3, 0}), std::vector<uint32_t>(v, v + 3));
+}
+
+TEST_F(Tree, DefaultSupportedSpeedsWhenTheDriverReportsNone)
+{
+    struct Case {
+        const char *driver;
+        const char *subsystem;
+        uint8_t speeds;
+    } cases[] = {
+        {"4.1.30.0", "0x0001", 0x64},  // the driver's own
+        {"2.1.10", "0x0001", 0x38},    // 4, 8 and 16 Gb
+        {"2.1.10", "0x20F1", 0x20},    // the 16 Gb mezzanine adapter
+    };
+    for (const Case &c : cases) {
+        json desc = fixture("zelta-tree.json");
+        json &a = desc["adapters"][0];
+        a["driver"] = {{"version", c.driver}};
+        a["pci"]["subsystem"] = c.subsystem;
+        for (json &p : a["ports"])
+            p["supported_speed"] = "0x64";
+        initialize_over(desc);
+        ProtocolEntry *e = adapter("ZCD0100")->pPhyPortList->pFirst->pProtocolList->pFirst;
+        EXPECT_EQ(c.speeds, e->ZeltaDevice.DevicePortProperty.SupportedSpeed) << c.driver << " " << c.subsystem;
+    }
 }
