@@ -2,7 +2,9 @@
 #pragma once
 
 #include <pthread.h>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 
 #include "zelta_api.h"
 
@@ -29,10 +31,8 @@ enum : uint32_t {
 // Size of the buffers that status texts are written into.
 #define KRBN_FC_PRVDR_STATUS_TEXT_SIZE 128
 
-// Loads and initializes the management library; 0 or the failing step's status.
-KrbnFcStatus KRBN_FC_PRVDR_LoadZeltaLibrary(bool load);
-
 void KRBN_FC_PRVDR_InitLock(pthread_mutex_t *mutex);
+void KRBN_FC_PRVDR_DestroyLock(pthread_mutex_t *mutex);
 void KRBN_FC_PRVDR_Lock(pthread_mutex_t *mutex);
 void KRBN_FC_PRVDR_Unlock(pthread_mutex_t *mutex);
 
@@ -107,3 +107,372 @@ typedef struct TSSR_ZELTA_TARGET_PLWT_STATE {
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortPLWTStatsDetails(const ZeltaDevice *device, TSSR_ZELTA_PLWT_TEXTS *texts);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetPLWTStatsDetails(const ZeltaDevice *device, const ZeltaTarget *target,
                                                             TSSR_ZELTA_TARGET_PLWT_STATE *state);
+
+// ---------------------------------------------------------------------------
+// Library session and host registry.
+
+// Handed to KRBN_FC_PRVDR_ConnectHost; zero-filled before use.
+typedef struct HostConnectRecord {
+    char HostName[64];
+    uint32_t isLocal;
+    uint32_t isPersisted;
+    uint32_t useLocalLibrary;
+    char UserName[128];
+    char Password[128];
+} HostConnectRecord;
+
+// System information as a host object keeps it.
+typedef struct HostSystemInfo {
+    uint8_t isAdmin;
+    uint16_t OperatingSystem;
+    uint16_t Architecture;
+    uint32_t VersionWord[4];
+    uint16_t ServicePackMajor;
+    uint16_t ServicePackMinor;
+    uint16_t SuiteMask;
+    uint8_t ProductType;
+    uint32_t Reserved;
+} HostSystemInfo;
+
+// One connected host.
+typedef struct HostObject {
+    uint32_t HostHandle;
+    uint32_t HostInfoValid;
+    uint32_t SystemInfoValid;
+    ZeltaHostInfo HostInfo;
+    HostSystemInfo SystemInfo;
+} HostObject;
+
+typedef struct RemoteHostEntry {
+    uint32_t HostHandle;
+    char HostIP[1024];
+    struct RemoteHostEntry *pNext;
+} RemoteHostEntry;
+
+// One line of the persisted hosts file; the password is never written there.
+typedef struct PersistHostRecord {
+    char HostName[64];
+    char UserName[128];
+    char Password[128];
+} PersistHostRecord;
+
+// The process's managed hosts by handle; owns its objects.
+class HostRegistry {
+public:
+    // Empties the registry and hands back the process's one registry.
+    static HostRegistry &instance();
+    // The process's registry as it stands.
+    static HostRegistry &current();
+
+    int addHost(uint32_t handle, HostObject *object);
+    int findHost(uint32_t handle, HostObject **object) const;
+    int removeHost(uint32_t handle);
+    size_t size() const;
+    void clear();
+
+    HostRegistry() = default;
+    ~HostRegistry();
+    HostRegistry(const HostRegistry &) = delete;
+    HostRegistry &operator=(const HostRegistry &) = delete;
+
+private:
+    std::map<uint32_t, HostObject *> m_hosts;
+};
+
+// Loads (true) or unloads (false) the library and the host registry.
+KrbnFcStatus KRBN_FC_PRVDR_LoadZeltaLibrary(bool load);
+// The host handles, remote hosts first and the local host last; the caller
+// releases the array with free().
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetHosts(uint32_t *count, uint32_t **handles);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ConnectHost(const HostConnectRecord *record, uint32_t *handle);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DisconnectHost(const uint32_t *handle);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetHostInfo(uint32_t handle, ZeltaHostInfo *info);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetHostInfoFromHostHandle(uint32_t handle, ZeltaHostInfo *info);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSystemInfo(uint32_t handle, ZeltaSystemInfo *info);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSystemInfoFromHostHandle(uint32_t handle, ZeltaSystemInfo *info);
+uint32_t KRBN_FC_PRVDR_GetHostHandle(const char *address);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetHostIP(uint32_t handle, char *address);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RefreshData(void);
+// True while the library is loaded.
+bool KRBN_FC_PRVDR_IsLibraryLoaded(void);
+
+uint32_t AddToRemoteHostsList(uint32_t handle, const char *address);
+uint32_t RemoveFromRemoteHostsList(uint32_t handle);
+PersistHostRecord **RetrievePersistHost(uint32_t *count);
+uint32_t PersistHost(void);
+uint32_t RemovePersistedHost(const char *hostName);
+size_t DeleteLine(char *text, size_t length, const char *hostName);
+
+// ---------------------------------------------------------------------------
+// Handles and handle resolution.
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterHandle(uint64_t *handle, const PhyPortEntry *port,
+                                                   const ZeltaDevice *device);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetVirtualPortHandle(uint32_t *handle, const uint8_t *wwpn, uint32_t length);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetHandle(uint32_t *handle, const uint8_t *portId, uint32_t addressType);
+// The port handle of a Fibre Channel protocol entry's device.
+uint64_t KRBN_FC_PRVDR_GetPortHandle(const ZeltaDevice *device);
+
+// Resolves an adapter handle (adapterMode true) or a port handle. A port
+// handle matches all 64 bits first; its low half alone resolves only when
+// exactly one port carries it. 114 when nothing (or more than one) matches.
+// The walked tree root is handed back through root when it is not null.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, AdapterEntry **adapter,
+                                                            PhyPortEntry **port, ProtocolEntry **protocol,
+                                                            bool adapterMode, AdapterEntryList **root = nullptr);
+
+void KRBN_FC_PRVDR_PrintAdapterEntry(const AdapterEntry *adapter);
+void KRBN_FC_PRVDR_PrintPortEntry(const PhyPortEntry *port);
+void KRBN_FC_PRVDR_PrintProtocolEntry(const ProtocolEntry *protocol);
+void KRBN_FC_PRVDR_PrintFCProtocolEntry(const ProtocolEntry *protocol);
+
+// ---------------------------------------------------------------------------
+// Adapter list.
+
+typedef struct TSSR_ZELTA_ADAPTER {
+    uint64_t AdapterHandle;
+    char SerialNumber[32];
+    char Manufacturer[80];
+    char AdapterModel[32];
+    uint32_t AdapterType;
+    uint16_t PCIBusID;
+    char ChipRevision[16];
+    uint16_t SubSystemID;
+    uint16_t VendorID;
+    uint16_t DeviceID;
+    uint16_t SubVendorID;
+    uint32_t PhysicalPortCount;
+    char SpareVersion[32];
+    char FCodeVersion[32];
+    char FlashBIOSVersion[32];
+    char EFIVersion[32];
+    char FlashFirmwareVersion[32];
+    char ActiveFirmwareVersion[32];
+    char FlashMultiBootVersion[32];
+    char MPIFirmwareVersion[32];
+    char PEPFirmwareVersion[32];
+    char PreLoadFirmwareVersion[32];
+    uint32_t ChipRevisionNumber;
+    char DriverVersion[128];
+    char HBADescription[128];
+    char MPISoftROMVersion[32];
+    char PEPSoftROMVersion[32];
+    char PEPBrdCfgVersion[32];
+    char FCBrdCfgVersion[32];
+    char CrbinitVersion[32];
+    char PegtuneVersion[32];
+    char PCIeSerdesVersion[32];
+    char FlashImageVersion[32];
+    char FamilyFirmwareVersion[32];
+    char DeviceKZPID[16];
+    char FirmwareUpdateLockdown[128];
+    struct TSSR_ZELTA_ADAPTER *pNext;
+} TSSR_ZELTA_ADAPTER;
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterList(uint32_t hostHandle, TSSR_ZELTA_ADAPTER **list, uint32_t *count);
+void KRBN_FC_PRVDR_FreeAdapterList(TSSR_ZELTA_ADAPTER *list);
+void KRBN_FC_PRVDR_GetComponentVersions(uint32_t hostHandle, ZeltaDevice *device, uint32_t chipKind,
+                                        TSSR_ZELTA_ADAPTER *node);
+void KRBN_FC_PRVDR_GetMBIVersions(uint32_t hostHandle, ZeltaDevice *device, uint32_t chipKind,
+                                  TSSR_ZELTA_ADAPTER *node);
+// VPD display lines: the caller frees each line and then the array.
+char **KRBN_FC_PRVDR_GetVpdInfo(const uint8_t *vpd, int32_t length, uint32_t *count);
+char *KRBN_FC_PRVDR_ParseVpdField(const uint8_t *field, const uint8_t *data, int32_t length);
+
+// ---------------------------------------------------------------------------
+// Port list.
+
+typedef struct TSSR_ZELTA_PHYPORT {
+    uint64_t PhyPortHandle;
+    uint64_t VirtualPortHandle;
+    uint32_t PhyPortNumber;
+    uint32_t DeviceHandle;
+    uint32_t HBAPortNumber;
+    uint32_t PCIBusNumber;
+    uint32_t PCIDeviceNumber;
+    uint32_t PCIFunctionNumber;
+    uint8_t PortID[3];
+    uint32_t SubSystemID;
+    uint32_t DeviceNumber;
+    uint32_t PortType;
+    uint8_t NodeName[8];
+    uint8_t PortName[8];
+    uint8_t PortStatusCode;
+    char ActualDataRate[64];
+    uint32_t PCIDeviceID;
+    uint32_t VendorID;
+    uint32_t SubsystemDeviceID;
+    uint32_t SubsystemVendorID;
+    char HBATemperature[16];
+    char SupportedSpeed[64];
+    uint8_t PrincipalFabricWWN[8];
+    uint8_t AdjacentFabricWWN[8];
+    uint8_t ConnectionMode;
+    char PCIeMaxBusWidth[32];
+    char PCIeNegotiatedWidth[32];
+    char PCIeMaxBusSpeed[32];
+    char PCIeNegotiatedSpeed[32];
+    char HBADescription[128];
+    uint8_t IsVirtual;
+    char FwPreloadTablesVersion[128];
+    uint8_t IsBootFromSAN;
+    char FECSupport[16];
+    char BBCRSupport[16];
+    char BBCRConfiguredSCN[16];
+    uint8_t PortPropertyBlock[18];
+    char HBAStatus[128];
+    char SerialNumber[32];
+    char DriverVersion[32];
+    char BIOSVersion[32];
+    char RunningFirmwareVersion[32];
+    char RunningMPIFirmwareVersion[32];
+    char RunningPEPFirmwareVersion[32];
+    char FlashBIOSVersion[32];
+    char FCodeVersion[32];
+    char EFIVersion[32];
+    char FlashFirmwareVersion[32];
+    char MPIFirmwareVersion[32];
+    char PEPFirmwareVersion[32];
+    char ChipModelName[256];
+    char ChipRevision[16];
+    char ConfigLockdown[64];
+    char FirmwareUpdateLockdown[64];
+    char MPILockdown[64];
+    TSSR_ZELTA_PLWT_TEXTS Congestion;
+    char HostNQN[256];
+    char HostID[64];
+    char VirtualLane[64];
+    char ValidFWImage[5][32];
+    struct TSSR_ZELTA_PHYPORT *pNext;
+} TSSR_ZELTA_PHYPORT;
+
+// One physical port handle of KRBN_FC_PRVDR_GetPhyPorts.
+typedef struct TSSR_ZELTA_PHYPORT_HANDLE {
+    uint64_t Reserved;
+    uint64_t PhyPortHandle;
+    struct TSSR_ZELTA_PHYPORT_HANDLE *pNext;
+} TSSR_ZELTA_PHYPORT_HANDLE;
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortList(uint32_t hostHandle, TSSR_ZELTA_PHYPORT **list, uint32_t *count,
+                                               uint8_t virtualPorts);
+void KRBN_FC_PRVDR_FreePortList(TSSR_ZELTA_PHYPORT *list);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListMinimal(uint32_t hostHandle, TSSR_ZELTA_PHYPORT **list,
+                                                      uint32_t *count, uint8_t virtualPorts);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPhyPorts(uint32_t hostHandle, TSSR_ZELTA_PHYPORT_HANDLE **list);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdatePhyPortList(const ZeltaDevice *device, TSSR_ZELTA_PHYPORT_HANDLE **list);
+void KRBN_FC_PRVDR_FreePhyPortsList(TSSR_ZELTA_PHYPORT_HANDLE *list);
+
+// ---------------------------------------------------------------------------
+// Target, LUN and port-statistics lists.
+
+typedef struct TSSR_ZELTA_TARGET {
+    uint32_t TargetHandle;
+    uint64_t PortHandle;
+    uint8_t NodeWWN[8];
+    uint8_t PortWWN[8];
+    uint8_t PortID[3];
+    uint16_t Path;
+    uint16_t TargetID;
+    uint8_t TargetBytes[3];
+    uint16_t TargetWord;
+    uint8_t InquiryHead[8];
+    char TargetVendorID[8];
+    char TargetProductID[16];
+    char TargetRevision[8];
+    uint8_t StateByte;
+    uint8_t StateByte2;
+    uint16_t RoleFlags;
+    uint32_t TargetFlags;
+    uint32_t TargetFlagsWord;
+    uint16_t DeviceID;
+    uint16_t TargetBaseLunNumber;
+    uint32_t BaseLunWord;
+    uint32_t TargetType;
+    uint32_t TargetTypeWord;
+    char SerialNumber[65];
+    uint8_t TargetPropertyBlock[18];
+    char RemoteType[32];
+    char RekeyCount[32];
+    char SessionState[32];
+    char SecureMode[32];
+    char Status[32];
+    char LinkStatus[32];
+    char CongestionCurrentState[32];
+    char VirtualLane[64];
+    char StorageNQN[256];
+    char StorageControllerID[64];
+    char IOThrottling[32];
+    struct TSSR_ZELTA_TARGET *pNext;
+} TSSR_ZELTA_TARGET;
+
+typedef struct TSSR_ZELTA_TARGET_LUN {
+    uint32_t LunHandle;
+    uint32_t TargetHandle;
+    uint64_t PortHandle;
+    char LunID[16];
+    char NSID[16];
+    uint8_t LunBytes[4];
+    char LunVendorID[8];
+    char LunProductID[16];
+    char LunRevision[8];
+    uint8_t LunPathByte;
+    char WWULN[254];
+    uint64_t BlockCount;
+    uint32_t BlockSize;
+    uint32_t BlockSizeWord;
+    char LunOSSDeviceName[256];
+    uint32_t DeviceNameWords[3];
+    char Size[16];
+    char DeviceType[256];
+    struct TSSR_ZELTA_TARGET_LUN *pNext;
+} TSSR_ZELTA_TARGET_LUN;
+
+typedef struct TSSR_ZELTA_PORTSTAT {
+    uint64_t PhyPortHandle;
+    uint32_t ControllerErrorCount;
+    uint32_t DeviceErrorCount;
+    uint32_t IOCount;
+    uint32_t MegabyteCount;
+    uint32_t LipResetCount;
+    uint32_t InterruptCount;
+    uint32_t LinkFailureCount;
+    uint32_t LossOfSyncCount;
+    uint32_t LossOfSignalCount;
+    uint32_t PrimitiveSeqProtocolErrorCount;
+    uint32_t InvalidTransmissionWordCount;
+    uint32_t InvalidCRCCount;
+    struct TSSR_ZELTA_PORTSTAT *pNext;
+} TSSR_ZELTA_PORTSTAT;
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetList(uint32_t hostHandle, TSSR_ZELTA_TARGET **list, uint32_t *count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLUNList(uint32_t hostHandle, TSSR_ZELTA_TARGET_LUN **list,
+                                                    uint32_t *count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t hostHandle, TSSR_ZELTA_PORTSTAT **list, uint32_t *count);
+void KRBN_FC_PRVDR_FreeTargetList(TSSR_ZELTA_TARGET *list);
+void KRBN_FC_PRVDR_FreeTargetLUNList(TSSR_ZELTA_TARGET_LUN *list);
+void KRBN_FC_PRVDR_FreePortStatList(TSSR_ZELTA_PORTSTAT *list);
+
+// ---------------------------------------------------------------------------
+// Handle checks and identity lists.
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterListOnHost(uint32_t hostHandle, TSSR_ZELTA_ADAPTER **list,
+                                                        uint32_t *count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListOnAdapter(uint32_t hostHandle, uint64_t adapterHandle,
+                                                        TSSR_ZELTA_PHYPORT **list, uint32_t *count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetListOnPort(uint32_t hostHandle, uint64_t portHandle,
+                                                       TSSR_ZELTA_TARGET **list, uint32_t *count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLunListToTarget(uint32_t hostHandle, uint64_t portHandle,
+                                                            uint32_t targetHandle, TSSR_ZELTA_TARGET_LUN **list,
+                                                            uint32_t *lunCount, uint32_t *namespaceCount);
+uint32_t KRBN_FC_PRVDR_ValidateLunOnTarget(uint32_t hostHandle, uint64_t portHandle, uint32_t targetHandle,
+                                           uint32_t lun);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidatetargetOnPort(uint32_t hostHandle, uint64_t portHandle,
+                                                        const uint8_t *wwpn);
+
+// ---------------------------------------------------------------------------
+// Port state and speed texts by port handle.
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatus(uint32_t hostHandle, uint64_t portHandle, char *text, size_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSupportedSpeedFromPortHandle(uint32_t hostHandle, uint64_t portHandle,
+                                                                   uint32_t *maxSpeed);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortWWPN(uint32_t hostHandle, uint64_t portHandle, char *text, uint16_t size);
