@@ -103,7 +103,7 @@ int AdapterInitializer::retrieveHostInfo()
             adapterInfo.push_back("[No Fibre Channel Adapter Found]");
             adapterList.push_back("0");
         }
-        for (const TSSR_ZELTA_ADAPTER *a = adapters; a != nullptr; a = a->Next) {
+        for (const TSSR_ZELTA_ADAPTER *a = adapters; a != nullptr; a = a->pNext) {
             char identity[256];
             snprintf(identity, sizeof identity, "[KRBNFC_Adapter.HostHandle=%u,AdapterHandle=%llu]", m_hostHandle,
                      static_cast<unsigned long long>(a->AdapterHandle));

@@ -43,7 +43,7 @@ void KrbnFcAdapterApiImpl::verify_host_adapter_handles(const Optional<std::strin
     uint32_t count = 0;
     int32_t code = 2;
     if (KRBN_FC_PRVDR_GetAdapterListOnHost(hostHandle, &adapters, &count) == 0) {
-        for (const TSSR_ZELTA_ADAPTER *a = adapters; a != nullptr; a = a->Next) {
+        for (const TSSR_ZELTA_ADAPTER *a = adapters; a != nullptr; a = a->pNext) {
             if (a->AdapterHandle == adapterHandle) {
                 code = 0;
                 break;

@@ -42,14 +42,14 @@ void KrbnFcPortApiImpl::verify_host_phy_port_handles(const Optional<std::string>
     const uint64_t portHandle = portHandleOf(PhyPortHandle);
     const uint32_t hostHandle = hostHandleOf(HostHandle);
 
-    PhyPortHandleNode *ports = nullptr;
+    TSSR_ZELTA_PHYPORT_HANDLE *ports = nullptr;
     KRBN_FC_PRVDR_STATUS status = KRBN_FC_PRVDR_GetPhyPorts(hostHandle, &ports);
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Status = %u", kName, __LINE__, status);
     int32_t code = 2;
     if (status != 0) {
         LogWrite(KRBN_LOG_INFO, "%s() <%d>:  MI_RESULT_FAILED !!!", kName, __LINE__);
     } else {
-        for (const PhyPortHandleNode *p = ports; p != nullptr; p = p->Next) {
+        for (const TSSR_ZELTA_PHYPORT_HANDLE *p = ports; p != nullptr; p = p->pNext) {
             LogWrite(KRBN_LOG_DEBUG, "%s() <%d> : HostHandle = %u, PhyPortHandle = %llu", kName, __LINE__, hostHandle,
                      static_cast<unsigned long long>(p->PhyPortHandle));
             if (p->PhyPortHandle == portHandle) {
@@ -85,7 +85,7 @@ void KrbnFcPortApiImpl::getfcportstats(const Optional<std::string> &, ResponseWr
         LogWrite(KRBN_LOG_INFO, "%s() <%d>:  Failed to get Stats !!!", kName, __LINE__);
     } else {
         LogWrite(KRBN_LOG_INFO, "%s() <%d>:", kName, __LINE__);
-        for (const TSSR_ZELTA_PORTSTAT *s = stats; s != nullptr; s = s->Next) {
+        for (const TSSR_ZELTA_PORTSTAT *s = stats; s != nullptr; s = s->pNext) {
             server::model::FcPortStatsData entry;
             entry.setHostHandle(host);
             entry.setPhyPortHandle(std::to_string(s->PhyPortHandle));

@@ -52,7 +52,7 @@ void KrbnFcTargetApiImpl::verify_host_port_target_handle(const Optional<std::str
         status = 2;
     } else {
         status = 2;
-        for (const TSSR_ZELTA_TARGET *t = targets; t != nullptr; t = t->Next) {
+        for (const TSSR_ZELTA_TARGET *t = targets; t != nullptr; t = t->pNext) {
             LogWrite(KRBN_LOG_INFO, "KRBN_FC_PRVDR_GetTargetList Passed. Enumerating Targets...");
             if (t->PortHandle == portHandle && t->TargetHandle == targetHandle) {
                 status = 0;
