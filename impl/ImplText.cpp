@@ -79,7 +79,7 @@ std::string validUtf8(const std::string &text)
     return out;
 }
 
-std::string fieldText(const char *text, size_t limit)
+std::string boundedText(const char *text, size_t limit)
 {
     if (text == nullptr)
         return std::string();

@@ -27,10 +27,10 @@ uint64_t portHandleOf(const Optional<std::string> &text);
 // A text field of a provider record: up to its terminating zero and at most
 // `limit` bytes; bytes that are no valid UTF-8 become U+FFFD, so the JSON
 // writer never refuses the model they go into.
-std::string fieldText(const char *text, size_t limit);
+std::string boundedText(const char *text, size_t limit);
 template <size_t N> std::string fieldText(const char (&text)[N], size_t limit = N)
 {
-    return fieldText(text, limit < N ? limit : N);
+    return boundedText(text, limit < N ? limit : N);
 }
 std::string validUtf8(const std::string &text);
 
