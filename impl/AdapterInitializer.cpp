@@ -76,7 +76,7 @@ int AdapterInitializer::retrieveHostInfo()
     const std::string product = std::to_string(system.Linux.ProductType);
 
     m_hostInfo.setHostHandle(std::to_string(m_hostHandle));
-    m_hostInfo.setIsAdmin(true);
+    // "IsAdmin" describes the account of each request; the host request sets it.
     m_hostInfo.setOperatingSystem(system.OperatingSystem);
     m_hostInfo.setArchitecture(system.Architecture);
     logNumber("MajorVersion", system.Linux.MajorVersion, major);
