@@ -15,3 +15,8 @@ void KRBN_FC_PRVDR_Unlock(pthread_mutex_t *mutex)
 {
     pthread_mutex_unlock(mutex);
 }
+
+void KRBN_FC_PRVDR_DestroyLock(pthread_mutex_t *mutex)
+{
+    pthread_mutex_destroy(mutex);
+}

@@ -1,6 +1,7 @@
 // Port state, current speed and supported speed texts of one device.
 #include "prvdr.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -223,4 +224,73 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSupportedSpeed(const ZeltaDevice *device, 
     if (maxSpeed != nullptr)
         *maxSpeed = code;
     return KRBN_FC_PRVDR_SUCCESS;
+}
+
+// ---------------------------------------------------------------------------
+// The same texts for a port named by its handle.
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatus(uint32_t, uint64_t portHandle, char *text, size_t size)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *protocol = nullptr;
+    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
+    if (st != 0) {
+        PRVDR_EXIT();
+        return st;
+    }
+    if (protocol == nullptr) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", __func__, __LINE__);
+        return 0;
+    }
+    GetPortStatus(&protocol->ZeltaDevice, text, size);
+    PRVDR_EXIT();
+    return 0;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSupportedSpeedFromPortHandle(uint32_t, uint64_t portHandle, uint32_t *maxSpeed)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *protocol = nullptr;
+    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
+    if (st != 0) {
+        PRVDR_EXIT();
+        return st;
+    }
+    if (protocol == nullptr) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", __func__, __LINE__);
+        return 0;
+    }
+    char discarded[32] = {};
+    uint32_t speed = 0;
+    KRBN_FC_PRVDR_GetSupportedSpeed(&protocol->ZeltaDevice, GetKZPType(&protocol->ZeltaDevice), discarded,
+                                    sizeof discarded, &speed);
+    if (maxSpeed != nullptr)
+        *maxSpeed = speed;
+    PRVDR_EXIT();
+    return 0;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortWWPN(uint32_t, uint64_t portHandle, char *text, uint16_t size)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *protocol = nullptr;
+    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
+    if (st != 0) {
+        PRVDR_EXIT();
+        return st;
+    }
+    if (protocol == nullptr) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", __func__, __LINE__);
+        return 0;
+    }
+    if (text != nullptr && size > 0) {
+        const uint8_t *w = protocol->WWPN;
+        snprintf(text, size, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6],
+                 w[7]);
+    }
+    PRVDR_EXIT();
+    return 0;
 }

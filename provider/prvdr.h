@@ -61,6 +61,21 @@ KRBN_FC_PRVDR_STATUS PrvdrFormatPortPLWT(const ZeltaDevice *device, PrvdrPlwtQue
 KRBN_FC_PRVDR_STATUS PrvdrFormatTargetPLWT(const ZeltaDevice *device, const ZeltaTarget *target, PrvdrPlwtQuery query,
                                            TSSR_ZELTA_TARGET_PLWT_STATE *state);
 
+// Tree helpers shared by the list builders.
+bool PrvdrIsFibreChannel(const ProtocolEntry *protocol);
+// The adapter's handle from its first port and first protocol entry;
+// false when it has neither.
+bool PrvdrAdapterHandleOf(const AdapterEntry *adapter, uint64_t *handle);
+// "N/A" for a version text that is empty or reads as zeros.
+void PrvdrNormaliseVersion(char *text, size_t size);
+// "%d.%02d.%02d" of three version bytes, or "N/A" when all are zero.
+void PrvdrVersionBytes(char *text, size_t size, const uint8_t *bytes);
+// The status text of a code into a buffer of any size.
+void PrvdrStatusText(uint32_t status, char *text, size_t size);
+// A device text cut at its first unprintable character, carriage returns
+// as blanks, at most 31 characters.
+void PrvdrPrintableText(char *out, size_t size, const char *text);
+
 // The daemon's builds of the library's adapter tests and utilities. They
 // carry the library's names, so they live apart from the library's own
 // exports; each side calls its own.

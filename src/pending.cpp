@@ -100,3 +100,41 @@ UserNVRamEntry User_NVRam_Entry[39] = {
     {"LL", "EnableSelectiveLUN", -1}, {"WL", "ForceWorldLogin", -1}, {"NE", "NVMeEnable", -1},
     {"PD", "PortDisable", -1}, {"FP", "FabricPriority", -1}, {"VL", "VirtualLane", -1},
 };
+// Waits for the adapter inventory's description text.
+ZC_EXPORT ZeltaStatus ZELTA_GetFCAdapterDecription(ZeltaDevice *, char *, uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the flash update engine's component versions.
+ZC_EXPORT ZeltaStatus ZELTA_GetFlashComponentVersion(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the flash update engine's flash memo block.
+ZC_EXPORT ZeltaStatus ZELTA_GetAdapterFlashMemoBlock(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the adapter inventory's lockdown state.
+ZC_EXPORT ZeltaStatus ZELTA_GetLockdownStatus(ZeltaDevice *, ZeltaLockdownStatus *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the port features' buffer-to-buffer credit recovery.
+ZC_EXPORT ZeltaStatus ZELTA_FCGetBBCSupportInfo(ZeltaDevice *, uint8_t *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the diagnostics' temperature read.
+ZC_EXPORT ZeltaStatus ZELTA_GetAdapterAsicBoardTemperature(ZeltaDevice *, uint16_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the adapter inventory's port index.
+ZC_EXPORT ZeltaStatus ZELTA_GetPortIndex(ZeltaDevice *, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the configuration stores' boot settings.
+ZC_EXPORT ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the firmware tables' preload version.
+ZC_EXPORT ZeltaStatus ZELTA_GetFwPreloadTablesVersion(ZeltaDevice *, char **, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the port features' forward error correction.
+ZC_EXPORT ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the port queries' property refresh.
+ZC_EXPORT ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the port queries' target property refresh.
+ZC_EXPORT ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *, uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the port queries' statistics refresh.
+ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the library lifecycle: no adapter tree is built yet.
+ZC_EXPORT ZeltaStatus ZELTA_Initialize(int32_t, const char *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the library lifecycle.
+ZC_EXPORT ZeltaStatus ZELTA_Uninitialize(void) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the library lifecycle.
+ZC_EXPORT ZeltaStatus ZELTA_RefreshData(void) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the library lifecycle.
+ZC_EXPORT ZeltaStatus ZELTA_SetToolID(int32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the library lifecycle.
+ZC_EXPORT ZeltaStatus ZELTA_SetToolVersion(int32_t, int32_t, int32_t, int32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the library lifecycle: no tree.
+ZC_EXPORT AdapterEntryList *ZELTA_GetAdapterList(void) { return nullptr; }

@@ -166,6 +166,35 @@ void ZELTA_COMInitByAnotherModule(void);
 // Congestion management: whether the port's PLWT setting is on.
 ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *device, uint8_t *enabled);
 
+// Port queries of the adapter inventory, configuration and statistics.
+// Records the caller zeroes: the component versions (252 bytes), the flash
+// memo block (48 bytes) and the temperature (64 bytes of 16-bit words).
+typedef struct ZeltaLockdownStatus {
+    uint8_t ConfigLocked;
+    uint8_t FirmwareLocked;
+    uint8_t MpiLocked;
+    uint8_t Reserved;
+    uint32_t ConfigStatus;
+    uint32_t FirmwareStatus;
+    uint32_t MpiStatus;
+} ZeltaLockdownStatus;
+static_assert(sizeof(ZeltaLockdownStatus) == 16 && offsetof(ZeltaLockdownStatus, ConfigStatus) == 4,
+              "ZeltaLockdownStatus");
+
+ZeltaStatus ZELTA_GetFCAdapterDecription(ZeltaDevice *device, char *text, uint32_t size);
+ZeltaStatus ZELTA_GetFlashComponentVersion(ZeltaDevice *device, uint8_t *record);
+ZeltaStatus ZELTA_GetAdapterFlashMemoBlock(ZeltaDevice *device, uint8_t *block);
+ZeltaStatus ZELTA_GetLockdownStatus(ZeltaDevice *device, ZeltaLockdownStatus *state);
+ZeltaStatus ZELTA_FCGetBBCSupportInfo(ZeltaDevice *device, uint8_t *support, uint8_t *stateChangeNumber);
+ZeltaStatus ZELTA_GetAdapterAsicBoardTemperature(ZeltaDevice *device, uint16_t *record);
+ZeltaStatus ZELTA_GetPortIndex(ZeltaDevice *device, uint32_t *index);
+ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *device, uint8_t *bootFromSan);
+ZeltaStatus ZELTA_GetFwPreloadTablesVersion(ZeltaDevice *device, char **text, uint32_t *length);
+ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *device, uint32_t *option);
+ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *device);
+ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *device, uint32_t targetNumber);
+ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *device);
+
 // Entry points that answer ZELTA_ERR_NOT_SUPPORTED whatever they are given.
 ZeltaStatus ZELTA_UpdateiSCSIFW(...);
 ZeltaStatus ZELTA_GetHbaDevicePortalPropertyiSCSI(...);

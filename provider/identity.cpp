@@ -1,0 +1,304 @@
+// Identity lists (the handles of a host's adapters, an adapter's ports, a
+// port's targets and a target's LUNs) and the membership checks over them.
+#include "prvdr.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kTargetNvme = 0x800;
+constexpr uint16_t kRoleValidTarget = 0x2;
+
+template <typename T>
+void freeNodes(T *list)
+{
+    while (list != nullptr) {
+        T *next = list->pNext;
+        free(list);
+        list = next;
+    }
+}
+
+template <typename T>
+void append(T *&head, T *&tail, T *node)
+{
+    if (tail == nullptr)
+        head = node;
+    else
+        tail->pNext = node;
+    tail = node;
+}
+
+// The WWPN-low handle form of the target and LUN identity nodes.
+uint64_t physicalFormHandle(const ZeltaDevice *d)
+{
+    const uint8_t *w = d->DevicePortProperty.WWPN;
+    const uint32_t low = static_cast<uint32_t>(w[4]) | static_cast<uint32_t>(w[5]) << 8 |
+                         static_cast<uint32_t>(w[6]) << 16 | static_cast<uint32_t>(w[7]) << 24;
+    return static_cast<uint64_t>(d->DeviceHandle) << 32 | low;
+}
+
+template <typename F>
+bool forEachFcEntry(AdapterEntryList *root, F &&visit)
+{
+    for (AdapterEntry *a = root->pFirst; a != nullptr; a = a->pNext) {
+        if (a->pPhyPortList == nullptr)
+            continue;
+        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext) {
+            if (p->pProtocolList == nullptr)
+                continue;
+            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext)
+                if (PrvdrIsFibreChannel(e) && !visit(e))
+                    return false;
+        }
+    }
+    return true;
+}
+
+// The first target behind the port of that handle with that target handle.
+const ZeltaTarget *findTarget(AdapterEntryList *root, uint64_t portHandle, uint32_t targetHandle,
+                              const ZeltaDevice **device)
+{
+    const ZeltaTarget *found = nullptr;
+    forEachFcEntry(root, [&](ProtocolEntry *e) {
+        if (KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice) != portHandle)
+            return true;
+        for (const ZeltaTarget *t = e->ZeltaDevice.TargetList.pFirst; t != nullptr; t = t->pNext) {
+            uint32_t th = 0;
+            KRBN_FC_PRVDR_GetTargetHandle(&th, t->DiscTargetProperty.PortId, 3);
+            if (th == targetHandle) {
+                found = t;
+                if (device != nullptr)
+                    *device = &e->ZeltaDevice;
+                return false;
+            }
+        }
+        return true;
+    });
+    return found;
+}
+
+} // namespace
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterListOnHost(uint32_t, TSSR_ZELTA_ADAPTER **listOut, uint32_t *countOut)
+{
+    PRVDR_ENTER();
+    if (listOut == nullptr || countOut == nullptr)
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    *listOut = nullptr;
+    *countOut = 0;
+    KrbnFcTreeReadGuard tree;
+    AdapterEntryList *root = ZELTA_GetAdapterList();
+    if (root == nullptr) {
+        PRVDR_EXIT();
+        return 0;
+    }
+    TSSR_ZELTA_ADAPTER *head = nullptr, *tail = nullptr;
+    uint32_t count = 0;
+    for (AdapterEntry *a = root->pFirst; a != nullptr; a = a->pNext) {
+        uint64_t handle = 0;
+        // An adapter without a first port has no handle to list.
+        if (!PrvdrAdapterHandleOf(a, &handle))
+            continue;
+        TSSR_ZELTA_ADAPTER *node = static_cast<TSSR_ZELTA_ADAPTER *>(calloc(1, sizeof(TSSR_ZELTA_ADAPTER)));
+        if (node == nullptr) {
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Memory allocation failed !!", __func__, __LINE__);
+            freeNodes(head);
+            return KRBN_FC_PRVDR_NO_MEMORY;
+        }
+        append(head, tail, node);
+        node->AdapterHandle = handle;
+        count++;
+    }
+    *listOut = head;
+    *countOut = count;
+    PRVDR_EXIT();
+    return 0;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListOnAdapter(uint32_t, uint64_t adapterHandle, TSSR_ZELTA_PHYPORT **listOut,
+                                                        uint32_t *countOut)
+{
+    PRVDR_ENTER();
+    if (listOut == nullptr || countOut == nullptr)
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    *listOut = nullptr;
+    *countOut = 0;
+    KrbnFcTreeReadGuard tree;
+    AdapterEntryList *root = ZELTA_GetAdapterList();
+    if (root == nullptr) {
+        PRVDR_EXIT();
+        return 0;
+    }
+    AdapterEntry *adapter = nullptr;
+    for (AdapterEntry *a = root->pFirst; a != nullptr && adapter == nullptr; a = a->pNext) {
+        uint64_t handle = 0;
+        if (PrvdrAdapterHandleOf(a, &handle) && handle == adapterHandle)
+            adapter = a;
+    }
+    if (adapter == nullptr) {
+        PRVDR_EXIT();
+        return 0;
+    }
+    TSSR_ZELTA_PHYPORT *head = nullptr, *tail = nullptr;
+    uint32_t count = 0;
+    for (PhyPortEntry *p = adapter->pPhyPortList->pFirst; p != nullptr; p = p->pNext) {
+        if (p->pProtocolList == nullptr)
+            continue;
+        for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext) {
+            if (!PrvdrIsFibreChannel(e) || e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3)
+                continue;
+            TSSR_ZELTA_PHYPORT *node = static_cast<TSSR_ZELTA_PHYPORT *>(calloc(1, sizeof(TSSR_ZELTA_PHYPORT)));
+            if (node == nullptr) {
+                LogWrite(KRBN_LOG_ERROR, "%s() <%d>: TSSR_ZELTA_PHYPORT  - Memory Allocation failed", __func__,
+                         __LINE__);
+                freeNodes(head);
+                return KRBN_FC_PRVDR_NO_MEMORY;
+            }
+            append(head, tail, node);
+            node->PhyPortHandle = physicalFormHandle(&e->ZeltaDevice);
+            node->PhyPortNumber = e->ZeltaDevice.DeviceChipProperty.PortNumber;
+            count++;
+        }
+    }
+    *listOut = head;
+    *countOut = count;
+    PRVDR_EXIT();
+    return 0;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetListOnPort(uint32_t, uint64_t portHandle, TSSR_ZELTA_TARGET **listOut,
+                                                       uint32_t *countOut)
+{
+    PRVDR_ENTER();
+    if (listOut == nullptr || countOut == nullptr)
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    KrbnFcTreeReadGuard tree;
+    AdapterEntryList *root = ZELTA_GetAdapterList();
+    if (root == nullptr) {
+        PRVDR_EXIT();
+        return 0;
+    }
+    const ZeltaDevice *device = nullptr;
+    forEachFcEntry(root, [&](ProtocolEntry *e) {
+        if (KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice) == portHandle && e->ZeltaDevice.TargetList.pFirst != nullptr) {
+            device = &e->ZeltaDevice;
+            return false;
+        }
+        return true;
+    });
+    TSSR_ZELTA_TARGET *head = nullptr, *tail = nullptr;
+    uint32_t count = 0;
+    for (const ZeltaTarget *t = device != nullptr ? device->TargetList.pFirst : nullptr; t != nullptr; t = t->pNext) {
+        TSSR_ZELTA_TARGET *node = static_cast<TSSR_ZELTA_TARGET *>(calloc(1, sizeof(TSSR_ZELTA_TARGET)));
+        if (node == nullptr) {
+            LogWrite(KRBN_LOG_ERROR, "TSSR_ZELTA_TARGET Memory Allocation Failed");
+            freeNodes(head);
+            return KRBN_FC_PRVDR_NO_MEMORY;
+        }
+        append(head, tail, node);
+        const DiscTargetProperty &tp = t->DiscTargetProperty;
+        KRBN_FC_PRVDR_GetTargetHandle(&node->TargetHandle, tp.PortId, 3);
+        // The handle that matched, so a virtual port's targets name that port.
+        node->PortHandle = portHandle;
+        memcpy(node->NodeWWN, tp.WWNN, 8);
+        memcpy(node->PortWWN, tp.WWPN, 8);
+        node->TargetID = tp.TargetID;
+        count++;
+    }
+    *listOut = head;
+    *countOut = count;
+    PRVDR_EXIT();
+    return 0;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLunListToTarget(uint32_t, uint64_t portHandle, uint32_t targetHandle,
+                                                            TSSR_ZELTA_TARGET_LUN **listOut, uint32_t *lunCount,
+                                                            uint32_t *namespaceCount)
+{
+    PRVDR_ENTER();
+    if (listOut == nullptr || lunCount == nullptr || namespaceCount == nullptr)
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    *listOut = nullptr;
+    *lunCount = 0;
+    *namespaceCount = 0;
+    KrbnFcTreeReadGuard tree;
+    AdapterEntryList *root = ZELTA_GetAdapterList();
+    if (root == nullptr) {
+        PRVDR_EXIT();
+        return 0;
+    }
+    const ZeltaTarget *target = findTarget(root, portHandle, targetHandle, nullptr);
+    TSSR_ZELTA_TARGET_LUN *head = nullptr, *tail = nullptr;
+    uint32_t luns = 0, namespaces = 0;
+    for (const ZeltaLun *l = target != nullptr ? target->LunList.pFirst : nullptr; l != nullptr; l = l->pNext) {
+        TSSR_ZELTA_TARGET_LUN *node = static_cast<TSSR_ZELTA_TARGET_LUN *>(calloc(1, sizeof(TSSR_ZELTA_TARGET_LUN)));
+        if (node == nullptr) {
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: TSSR_ZELTA_TARGET_LUN  - Memory Allocation Failed", __func__,
+                     __LINE__);
+            freeNodes(head);
+            return KRBN_FC_PRVDR_NO_MEMORY;
+        }
+        append(head, tail, node);
+        node->LunHandle = l->LunID;
+        node->TargetHandle = targetHandle;
+        node->PortHandle = portHandle;
+        if (target->TargetFlags & kTargetNvme)
+            namespaces++;
+        else
+            luns++;
+    }
+    *listOut = head;
+    *lunCount = luns;
+    *namespaceCount = namespaces;
+    PRVDR_EXIT();
+    return 0;
+}
+
+uint32_t KRBN_FC_PRVDR_ValidateLunOnTarget(uint32_t, uint64_t portHandle, uint32_t targetHandle, uint32_t lun)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    AdapterEntryList *root = ZELTA_GetAdapterList();
+    uint32_t found = 0;
+    if (root != nullptr) {
+        const ZeltaTarget *target = findTarget(root, portHandle, targetHandle, nullptr);
+        for (const ZeltaLun *l = target != nullptr ? target->LunList.pFirst : nullptr; l != nullptr && found == 0;
+             l = l->pNext)
+            found = l->LunID == lun ? 1 : 0;
+    }
+    PRVDR_EXIT();
+    return found;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidatetargetOnPort(uint32_t, uint64_t portHandle, const uint8_t *wwpn)
+{
+    PRVDR_ENTER();
+    if (wwpn == nullptr)
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *protocol = nullptr;
+    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
+    if (st != 0) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: status %u, failed after calling  KRBN_FC_PRVDR_GetFCDevDetailsFromHandle",
+                 __func__, __LINE__, st);
+        return st;
+    }
+    if (protocol == nullptr) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", __func__, __LINE__);
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
+    for (const ProtocolEntry *e = protocol; e != nullptr; e = e->pNext) {
+        if (!PrvdrIsFibreChannel(e))
+            continue;
+        for (const ZeltaTarget *t = e->ZeltaDevice.TargetList.pFirst; t != nullptr; t = t->pNext)
+            if ((t->TargetAgentFlags & kRoleValidTarget) != 0 && memcmp(t->DiscTargetProperty.WWPN, wwpn, 8) == 0) {
+                LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Targets matched", __func__, __LINE__);
+                PRVDR_EXIT();
+                return 0;
+            }
+    }
+    PRVDR_EXIT();
+    return KRBN_FC_PRVDR_INVALID_PARAMETER;
+}
