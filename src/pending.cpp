@@ -126,15 +126,3 @@ ZC_EXPORT ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *) { return ZELTA_ERR
 ZC_EXPORT ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *, uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port queries' statistics refresh.
 ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the library lifecycle: no adapter tree is built yet.
-ZC_EXPORT ZeltaStatus ZELTA_Initialize(int32_t, const char *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the library lifecycle.
-ZC_EXPORT ZeltaStatus ZELTA_Uninitialize(void) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the library lifecycle.
-ZC_EXPORT ZeltaStatus ZELTA_RefreshData(void) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the library lifecycle.
-ZC_EXPORT ZeltaStatus ZELTA_SetToolID(int32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the library lifecycle.
-ZC_EXPORT ZeltaStatus ZELTA_SetToolVersion(int32_t, int32_t, int32_t, int32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the library lifecycle: no tree.
-ZC_EXPORT AdapterEntryList *ZELTA_GetAdapterList(void) { return nullptr; }

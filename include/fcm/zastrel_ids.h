@@ -641,6 +641,57 @@ inline constexpr SubsysId kSingleBiosOemDell[2] = {{ZSSVID_DELL, 0x3111, 12}, {Z
 // The Cisco card whose every port may take a flash update.
 inline constexpr SubsysId kFlashAnyPortCisco[1] = {{ZSSVID_CISCO, 0x3141, 1}};
 
+// ---------------------------------------------------------------------------
+// The adapter tree's own tables.
+
+// Chip kinds of the tree: the management core's table without three of
+// the newest 64G ids, which the tree gives the default kind.
+inline constexpr uint16_t kTreeUnlistedChips[3] = {ZDEV_64G_T3, ZDEV_64G_T3X, ZDEV_64G_SINGLE};
+// The one 8G chip id the tree's multi-boot reader takes for an 8G chip.
+inline constexpr uint16_t kTree8GbChip = ZDEV_8G_A;
+
+// Adapter function types of the tree by PCI device id; unlisted ids give
+// kFunctionTypeOther.
+enum AdapterFunctionType : uint8_t {
+    kFunctionTypeLegacyFc = 1, // 1G and 2G FC adapters
+    kFunctionTypeFc = 2,       // FC adapters from 4G on
+    kFunctionTypeCnaFcoe = 3,  // FCoE function of a converged adapter
+    kFunctionTypeCnaNic = 4,   // NIC function of a converged adapter
+    kFunctionTypeCnaGen1 = 5,  // the first converged generation
+    kFunctionTypeOther = 6,
+    kFunctionTypeCnaFc = 7,    // FC function of the 16G converged chip
+    kFunctionTypeCnaV9M = 8,   // the V9M converged function
+};
+struct FunctionTypeRow {
+    uint16_t id;
+    uint8_t type;
+};
+inline constexpr FunctionTypeRow kAdapterFunctionTypes[48] = {
+    {ZDEV_1G_A, 1},        {ZDEV_1G_B, 1},        {ZDEV_2G_A, 1},         {ZDEV_2G_B, 1},
+    {ZDEV_2G_PCIX_A, 1},   {ZDEV_2G_PCIX_B, 1},   {ZDEV_2G_OEM_A, 1},     {ZDEV_2G_OEM_B, 1},
+    {ZDEV_4G_OEM_A, 2},    {ZDEV_4G_OEM_B, 2},    {ZDEV_4G_PCIX, 2},      {ZDEV_4G_PCIE, 2},
+    {ZDEV_4G_EXTRA, 2},    {ZDEV_8G_A, 2},        {ZDEV_8G_B, 2},         {ZDEV_16G_A, 2},
+    {ZDEV_16G_B, 2},       {ZDEV_32G_B1, 2},      {ZDEV_32G_B1X, 2},      {ZDEV_32G_B2, 2},
+    {ZDEV_32G_B2X, 2},     {ZDEV_32G_F1, 2},      {ZDEV_32G_F1X, 2},      {ZDEV_32G_F1Y, 2},
+    {ZDEV_32G_F1Z, 2},     {ZDEV_32G_F2, 2},      {ZDEV_32G_F2X, 2},      {ZDEV_64G_T1, 2},
+    {ZDEV_64G_T1A, 2},     {ZDEV_64G_T1B, 2},     {ZDEV_64G_T1C, 2},      {ZDEV_64G_T2, 2},
+    {ZDEV_64G_T2A, 2},     {ZDEV_64G_T2B, 2},     {ZDEV_64G_T2C, 2},      {ZDEV_64G_T3, 2},
+    {ZDEV_64G_T3X, 2},     {ZDEV_64G_SINGLE, 2},  {ZDEV_SFF_A1, 2},       {ZDEV_SFF_A2, 2},
+    {ZDEV_SFF_B1, 2},      {ZDEV_CNA_10G_B, 3},   {ZDEV_CNA_G3_FCOE, 3},  {ZDEV_CNA_10G_A, 4},
+    {ZDEV_CNA_G3_K901, 4}, {ZDEV_CNA_GEN1, 5},    {ZDEV_CNA_G3_FC, 7},    {ZDEV_CNA_G2_V9M, 8},
+};
+
+// The flash utility library's converged families: blocks of function ids
+// (base + 0 NIC, + 1 FCoE, + 2 iSCSI, + 3 a fourth, Drune + 4 a fifth),
+// and the Pomet family's FC function.
+#define ZDEV_FU_V9M_BASE 0x6220u   // ZDEV_CNA_G2_A .. ZDEV_CNA_G2_D
+#define ZDEV_FU_POMET_BASE 0x6400u // ZDEV_CNA_G3_K901 ..
+#define ZDEV_FU_DRUNE_BASE 0x6500u // ZDEV_CNA_G4_A ..
+#define ZDEV_FU_POMET_FC ZDEV_CNA_G3_FC
+// The ids the flash utility's callbacks are registered for, in order.
+inline constexpr uint16_t kFlashUtilityDevices[4] = {ZDEV_FU_V9M_BASE + 1, ZDEV_FU_POMET_BASE + 1,
+                                                     ZDEV_FU_DRUNE_BASE + 1, ZDEV_FU_POMET_FC};
+
 #undef ZM
 
 } // namespace zastrel

@@ -128,7 +128,66 @@ uint32_t ProcessHelpArg(...);
 // Neighbours.
 void SetDisplayMode(uint32_t mode);
 
+// Library lifecycle.
+#define ZELTA_PATH_TEXT 256
+extern AdapterEntryList *gpAdapterList;
+extern AdapterEntryList *gpBackupAdapterList;
+extern char gpInstallationPath[ZELTA_PATH_TEXT];
+extern char gAccessLibraryPath[ZELTA_PATH_TEXT];
+uint32_t CheckStructureSizes(void);
+uint32_t CheckFCStructureSizes(void);
+void GetInstallationPath(void);
+
+// Adapter tree records.
+AdapterEntryList *core_CreateAdapterEntryList(void);
+PhyPortList *core_CreatePhyPortList(void);
+ProtocolList *core_CreateProtocolList(void);
+AdapterEntry *core_CreateAdapterEntry(void);
+PhyPortEntry *core_CreatePhyPortEntry(void);
+ProtocolEntry *core_CreateProtocol(void);
+ProtocolEntry *core_CreateProtocolEntry(void);
+uint32_t core_ZeroAdapterEntryListMem(AdapterEntryList *list);
+uint32_t core_ZeroPhyPortListMem(PhyPortList *list);
+uint32_t core_ZeroProtocolListMem(ProtocolList *list);
+uint32_t core_ZeroPhyPortMem(PhyPortEntry *entry);
+uint32_t core_ZeroAdapterEntryMem(AdapterEntry *entry);
+uint32_t core_ZeroProtocolMem(ProtocolEntry *entry);
+uint32_t core_FreeAdapterList(AdapterEntryList *root);
+uint32_t core_FreePhyPortList(PhyPortList *list);
+uint32_t core_FreeProtocolList(ProtocolList *list);
+void FreeTargetList(ZeltaTargetList *list);
+void FreeLunList(ZeltaLunList *list);
+
+// Adapter tree building and the lookups it shares with the FC_ layer.
+#define ZELTA_MULTIBOOT_TEXT 2048
+extern char g_multibootVersion[ZELTA_MULTIBOOT_TEXT];
+uint32_t BuildAdapterInfoForFC(AdapterEntryList *root);
+AdapterEntry *FindAdapterEntryUsingSerialNo(AdapterEntryList *root, const char *serial);
+CoreDevice *GetNLXDevice(const ZeltaDevice *device);
+void CopyToZELTANLXDevice(const CoreDevice *src, ZeltaDevice *dst);
+void GetHBAOptionROMVersions(AdapterEntry *entry, const CoreDevice *dev);
+uint32_t GetKZPType(const CoreDevice *dev);
+uint32_t GetKZP4GbType(const CoreDevice *dev);
+uint32_t GetKZP8GbType(const CoreDevice *dev);
+uint32_t GetKZP4GbOrNewerType(const CoreDevice *dev);
+uint32_t GetAdapterFunctionType(uint16_t device_id);
+uint32_t GetPhyPortNumber(const CoreDevice *dev);
+uint32_t GetHBAVPDData2(const CoreDevice *dev);
+void PrintVPD(const uint8_t *vpd, uint32_t length);
+void PrintVPDField(const uint8_t *field, const uint8_t *data, uint32_t length);
+
+// The FC_ layer's access-library reads.
+uint32_t FC_GetVpd(uint32_t handle, uint16_t port, void *buffer, uint32_t *size);
+
 } // extern "C"
+
+// The tree dump of the debug log, adapter by adapter.
+void zelta_DumpAdapterTree(const AdapterEntryList *root);
+
+// The installation directory of an access library file name, with its
+// trailing "/": the part before the first "/lib64", else before the last
+// "/", else the current directory.
+void zelta_InstallationDirOf(const char *file, char *out, size_t size);
 
 #define ZLOG_E(...) LogError(__FILE__, __LINE__, __VA_ARGS__)
 #define ZLOG_W(...) LogWarning(__FILE__, __LINE__, __VA_ARGS__)

@@ -1,0 +1,137 @@
+// Flash update engine: the flash region primitives, the converged-image
+// version record and its readers, and the flash memo block.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "../core/core.h"
+
+// Statuses of the region primitives and the version readers.
+#define FU_ERR_NO_DEVICE 8u
+#define FU_ERR_NOT_APPLICABLE 7u
+#define FU_ERR_INVALID_MEMO_BLOCK 35u
+#define FU_ERR_REGION_READ 36u
+#define FU_ERR_REGION_MISSING 37u
+#define FU_ERR_REGION_LIST 38u
+#define FU_ERR_NO_MEMORY 115u
+#define FU_ERR_BAD_OUTPUT 135u
+#define FU_ERR_VIRTUAL_PORT 286u
+
+// Version record of an update: the adapter's (existing) versions and an
+// image's (new) ones, one byte per version part.
+struct CnaImageVersions {
+    uint8_t Reserved0[2];
+    uint8_t NewPxeBoot[2];
+    uint8_t Reserved1[2];
+    uint8_t NewNicFCode[2];
+    uint8_t Reserved2[2];
+    uint8_t NewNicEfi[2];
+    uint8_t Reserved3[12];
+    uint8_t ExistingFcBios[2];
+    uint8_t NewFcBios[2];
+    uint8_t ExistingFcFCode[2];
+    uint8_t NewFcFCode[2];
+    uint8_t ExistingFcEfi[2];
+    uint8_t NewFcEfi[2];
+    uint8_t Reserved4[12];
+    uint8_t ExistingFcFirmware[3];
+    uint8_t NewFcFirmware[3];
+    uint8_t Reserved5[9];
+    uint8_t NewMpiFirmware[3];
+    uint8_t Reserved6[3];
+    uint8_t NewEdcFirmware[3];
+    uint8_t ExistingMbi[3];
+    uint8_t NewMbi[3];
+    uint8_t Reserved7[30];
+    uint8_t BuildMonth;
+    uint8_t BuildDay;
+    uint16_t BuildYear;
+    uint8_t ExistingFfvMajor;
+    uint8_t ExistingFfvMinor;
+    uint8_t Reserved8;
+    uint8_t ExistingFfvBuild;
+    uint8_t NewFfv[4];
+    uint8_t Reserved9[2];
+    uint8_t ActivationLevel;
+    uint8_t Reserved10;
+    uint16_t IltVersion;
+};
+static_assert(sizeof(CnaImageVersions) == 126, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewPxeBoot) == 2, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewNicEfi) == 10, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ExistingFcBios) == 24, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ExistingFcFCode) == 28, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ExistingFcEfi) == 32, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ExistingFcFirmware) == 48, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewFcFirmware) == 51, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewMpiFirmware) == 63, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewEdcFirmware) == 69, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ExistingMbi) == 72, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewMbi) == 75, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, BuildMonth) == 108, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, BuildYear) == 110, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ExistingFfvMajor) == 112, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ExistingFfvBuild) == 115, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewFfv) == 116, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ActivationLevel) == 122, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, IltVersion) == 124, "CnaImageVersions");
+
+// The flash memo block at the start of its region; numbers little-endian.
+struct SFlashMemoBlock {
+    char Signature[4]; // "FMBS"
+    uint32_t TableLength; // 32-bit words
+    uint32_t TableVersion;
+    uint32_t Checksum;
+    uint8_t FamilyFirmwareVersion[4];
+    uint8_t MultiBootVersion[3];
+    uint8_t Reserved;
+    char BuildDate[8];
+    char ToolId[4];
+    uint16_t UpdateYear;
+    uint8_t UpdateMonth;
+    uint8_t UpdateDay;
+    uint8_t UpdateHour;
+    uint8_t UpdateMinute;
+    uint8_t UpdateSecond;
+    uint8_t ActivationLevel;
+    uint8_t ToolVersion[4];
+};
+static_assert(sizeof(SFlashMemoBlock) == 48, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, Checksum) == 12, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, FamilyFirmwareVersion) == 16, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, MultiBootVersion) == 20, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, BuildDate) == 24, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, ToolId) == 32, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, UpdateYear) == 36, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, UpdateSecond) == 42, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, ActivationLevel) == 43, "SFlashMemoBlock");
+static_assert(offsetof(SFlashMemoBlock, ToolVersion) == 44, "SFlashMemoBlock");
+
+// Memo block regions by chip kind.
+#define FU_MEMO_REGION_K24 0x89u
+#define FU_MEMO_REGION 0xDFu
+#define FU_MEMO_REGION_SECONDARY 0x124u
+#define FU_FIRMWARE_REGION 0x01u
+#define FU_MBI_BLOCK_OFFSET 0x3FFC0u
+#define FU_MBI_BLOCK_SIZE 64u
+
+extern "C" {
+
+// Flash region primitives.
+uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *size);
+uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t *size);
+uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region);
+SDStatus AppUpdateOptionRomEx2(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
+                               uint16_t options);
+
+// Converged-image versions and the multi-boot version text.
+uint32_t GetExistingCNAFlashImageVersions(const CoreDevice *dev, CnaImageVersions *versions);
+uint32_t getMBImageVersionInFirmwareFromAdapter(const CoreDevice *dev, CnaImageVersions *versions);
+uint32_t RetrieveFirmwareMBImageVersionFromAdapter(const CoreDevice *dev, char *text, int32_t size);
+
+// Flash memo block.
+uint32_t isCorrectFlashMemoBlockSignature(const uint8_t *buffer, uint32_t size);
+uint32_t GetAdapterFlashMemoBlock(CoreDevice *dev, uint8_t *out);
+
+} // extern "C"
