@@ -105,7 +105,8 @@ protected:
     static std::map<std::string, uint64_t> portHandles()
     {
         std::map<std::string, uint64_t> out;
-        for (const json &p : getJson("/fcport")["FcPortList"])
+        const json reply = getJson("/fcport");
+        for (const json &p : reply["FcPortList"])
             out[p["PortName"]] = std::stoull(p["PhyPortHandle"].get<std::string>());
         return out;
     }
@@ -390,7 +391,7 @@ TEST_F(Inventory, LunsOfEveryTarget)
         EXPECT_EQ(l["LunHandle"], expected[i].handle);
         if (expected[i].size != nullptr) {
             EXPECT_EQ(l["Size"], expected[i].size);
-            EXPECT_EQ(l["LunVendorID"], "ZASTREL");
+            EXPECT_EQ(l["LunVendorID"], "ZASTREL "); // as the INQUIRY data pads it
         }
     }
     // LunHandle selects nothing.
@@ -415,6 +416,20 @@ TEST_F(Inventory, PortStatisticsOfEveryPhysicalPort)
         counted.insert(s["PhyPortHandle"].get<std::string>());
     }
     EXPECT_EQ(counted, listed);
+
+    // The first port's counters are the words of its description, in order.
+    const json &words = description["adapters"][0]["ports"][0]["statistics"];
+    const std::string port0 = std::to_string(portHandles().at(description["adapters"][0]["ports"][0]["wwpn"]));
+    const char *keys[] = {"ControllerErrorCount", "DeviceErrorCount", "IOCount", "MegabyteCount",
+                          "LipResetCount", "InterruptCount", "LinkFailureCount", "LossOfSyncCount",
+                          "LossOfSignalCount", "PrimitiveSeqProtocolErrorCount", "InvalidTransmissionWordCount",
+                          "InvalidCRCCount"};
+    for (const json &s : reply["FcPortStatsData"]) {
+        if (s["PhyPortHandle"] != port0)
+            continue;
+        for (size_t i = 0; i < 12; i++)
+            EXPECT_EQ(s[keys[i]], std::to_string(words[i].get<int>())) << keys[i];
+    }
 }
 
 TEST_F(Inventory, AdapterHandleCheck)
