@@ -1,0 +1,238 @@
+// The test's adapter trees and the ZELTA_ entry points it stands in for.
+#include "library_double.h"
+
+#include <dlfcn.h>
+
+#include <fcm/zastrel_ids.h>
+
+namespace libdouble {
+
+Hooks &hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+void reset()
+{
+    hooks() = Hooks();
+}
+
+Tree::Tree()
+{
+    memset(&m_root, 0, sizeof m_root);
+    reset();
+}
+
+Tree::~Tree()
+{
+    if (hooks().tree == &m_root)
+        reset();
+    for (void *p : m_blocks)
+        free(p);
+}
+
+void Tree::install()
+{
+    hooks().treeSet = true;
+    hooks().tree = &m_root;
+}
+
+AdapterEntry *Tree::bareAdapter(const char *serial)
+{
+    AdapterEntry *a = make<AdapterEntry>();
+    strncpy(a->SerialNumber, serial, sizeof a->SerialNumber - 1);
+    a->VendorID = ZASTREL_PCI_VENDOR_ID;
+    a->SubVendorID = ZASTREL_PCI_VENDOR_ID;
+    if (m_root.pLast == nullptr)
+        m_root.pFirst = a;
+    else
+        m_root.pLast->pNext = a;
+    m_root.pLast = a;
+    m_root.Count++;
+    return a;
+}
+
+AdapterEntry *Tree::adapter(const char *serial)
+{
+    AdapterEntry *a = bareAdapter(serial);
+    a->pPhyPortList = make<PhyPortList>();
+    return a;
+}
+
+PhyPortEntry *Tree::port(AdapterEntry *a, uint8_t number, uint8_t bus, uint8_t device)
+{
+    PhyPortEntry *p = make<PhyPortEntry>();
+    p->PortNumber = number;
+    p->BusNumber = bus;
+    p->DeviceNumber = device;
+    p->pProtocolList = make<ProtocolList>();
+    PhyPortList *list = a->pPhyPortList;
+    if (list->pLast == nullptr)
+        list->pFirst = p;
+    else
+        list->pLast->pNext = p;
+    list->pLast = p;
+    list->Count++;
+    return p;
+}
+
+ProtocolEntry *Tree::protocol(PhyPortEntry *p, uint16_t deviceId, uint32_t handle, uint32_t instance,
+                              const uint8_t (&wwpn)[8], uint16_t interfaceType, uint32_t protocolType)
+{
+    ProtocolEntry *e = make<ProtocolEntry>();
+    memcpy(e->WWPN, wwpn, 8);
+    e->ProtocolType = protocolType;
+    e->BusNumber = p->BusNumber;
+    e->DeviceNumber = p->DeviceNumber;
+    ZeltaDevice &d = e->ZeltaDevice;
+    d.DeviceHandle = handle;
+    d.Instance = instance;
+    d.DeviceChipProperty.VendorId = ZASTREL_PCI_VENDOR_ID;
+    d.DeviceChipProperty.DeviceId = deviceId;
+    d.DeviceChipProperty.SubVendorId = ZASTREL_PCI_VENDOR_ID;
+    d.DeviceChipProperty.SubSystemId = ZSUBSYS_DEFAULT;
+    d.DeviceChipProperty.PciBus = p->BusNumber;
+    d.DeviceChipProperty.PortNumber = p->PortNumber;
+    d.DeviceNodeProperty.PortInterfaceType = interfaceType;
+    memcpy(d.DevicePortProperty.WWPN, wwpn, 8);
+    ProtocolList *list = p->pProtocolList;
+    if (list->pLast == nullptr)
+        list->pFirst = e;
+    else
+        list->pLast->pNext = e;
+    list->pLast = e;
+    list->Count++;
+    return e;
+}
+
+ZeltaTarget *Tree::target(ProtocolEntry *e, uint32_t portId, const uint8_t (&wwpn)[8], uint16_t roleFlags,
+                          uint32_t targetFlags)
+{
+    ZeltaTarget *t = make<ZeltaTarget>();
+    t->DiscTargetProperty.PortId[0] = static_cast<uint8_t>(portId >> 16);
+    t->DiscTargetProperty.PortId[1] = static_cast<uint8_t>(portId >> 8);
+    t->DiscTargetProperty.PortId[2] = static_cast<uint8_t>(portId);
+    memcpy(t->DiscTargetProperty.WWPN, wwpn, 8);
+    t->TargetAgentFlags = roleFlags;
+    t->TargetFlags = targetFlags;
+    ZeltaTargetList &list = e->ZeltaDevice.TargetList;
+    if (list.pLast == nullptr)
+        list.pFirst = t;
+    else
+        list.pLast->pNext = t;
+    t->pPrev = list.pLast;
+    list.pLast = t;
+    list.Count++;
+    return t;
+}
+
+ZeltaLun *Tree::lun(ZeltaTarget *t, uint16_t id, uint64_t blocks, uint32_t blockSize, uint8_t type)
+{
+    ZeltaLun *l = make<ZeltaLun>();
+    l->LunID = id;
+    l->LunLastBlock = blocks;
+    l->LunBlockSize = blockSize;
+    l->LunInquiryData[0] = type;
+    ZeltaLunList &list = t->LunList;
+    if (list.pLast == nullptr)
+        list.pFirst = l;
+    else
+        list.pLast->pNext = l;
+    l->pPrev = list.pLast;
+    list.pLast = l;
+    list.Count++;
+    return l;
+}
+
+} // namespace libdouble
+
+namespace {
+
+template <typename F>
+F real(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+using libdouble::hooks;
+
+// The executable's definitions come before the library's for the
+// provider's calls; the library's own calls keep its functions.
+extern "C" {
+
+AdapterEntryList *ZELTA_GetAdapterList(void)
+{
+    if (hooks().treeSet)
+        return hooks().tree;
+    static auto fn = real<AdapterEntryList *(*)(void)>("ZELTA_GetAdapterList");
+    return fn != nullptr ? fn() : nullptr;
+}
+
+ZeltaStatus ZELTA_GetSystemInfo(ZeltaSystemInfo *info)
+{
+    if (hooks().systemInfo)
+        return hooks().systemInfo(info);
+    static auto fn = real<ZeltaStatus (*)(ZeltaSystemInfo *)>("ZELTA_GetSystemInfo");
+    return fn(info);
+}
+
+ZeltaStatus ZELTA_GetLockdownStatus(ZeltaDevice *d, ZeltaLockdownStatus *s)
+{
+    if (hooks().lockdown)
+        return hooks().lockdown(d, s);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, ZeltaLockdownStatus *)>("ZELTA_GetLockdownStatus");
+    return fn(d, s);
+}
+
+ZeltaStatus ZELTA_GetFlashComponentVersion(ZeltaDevice *d, uint8_t *r)
+{
+    if (hooks().componentVersions)
+        return hooks().componentVersions(d, r);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint8_t *)>("ZELTA_GetFlashComponentVersion");
+    return fn(d, r);
+}
+
+ZeltaStatus ZELTA_GetAdapterFlashMemoBlock(ZeltaDevice *d, uint8_t *b)
+{
+    if (hooks().memoBlock)
+        return hooks().memoBlock(d, b);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint8_t *)>("ZELTA_GetAdapterFlashMemoBlock");
+    return fn(d, b);
+}
+
+ZeltaStatus ZELTA_GetAdapterAsicBoardTemperature(ZeltaDevice *d, uint16_t *r)
+{
+    if (hooks().temperature)
+        return hooks().temperature(d, r);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint16_t *)>("ZELTA_GetAdapterAsicBoardTemperature");
+    return fn(d, r);
+}
+
+ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *d, uint32_t *o)
+{
+    if (hooks().fec)
+        return hooks().fec(d, o);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint32_t *)>("ZELTA_FCGetFECSupportInfo");
+    return fn(d, o);
+}
+
+ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *d)
+{
+    if (hooks().refreshStats)
+        return hooks().refreshStats(d);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *)>("ZELTA_RefreshDeviceStats");
+    return fn(d);
+}
+
+ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *d, uint32_t n)
+{
+    if (hooks().targetRefresh)
+        return hooks().targetRefresh(d, n);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint32_t)>("ZELTA_UpdateDiscTargetProperty");
+    return fn(d, n);
+}
+
+} // extern "C"
