@@ -1,13 +1,8 @@
 // Operations that wait for their own code; each answers 500
 // "Operation not implemented" and nothing else.
 #include "impl/KrbnFcAdapterApiImpl.h"
-#include "impl/KrbnFcHostInfoApiImpl.h"
 #include "impl/KrbnFcPortApiImpl.h"
 #include "impl/KrbnFcTargetApiImpl.h"
-#include "impl/KrbnFcLunApiImpl.h"
-#include "impl/AdapterInitializer.h"
-
-#include "KrbnFcLog.h"
 
 namespace server::impl {
 
@@ -19,12 +14,6 @@ void notImplemented(ResponseWriter &response)
 }
 
 } // namespace
-
-// Waits for the adapter operation adapters.
-void KrbnFcAdapterApiImpl::adapters(const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
 
 // Waits for the adapter operation get_flash_information.
 void KrbnFcAdapterApiImpl::get_flash_information(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
@@ -74,30 +63,6 @@ void KrbnFcAdapterApiImpl::updatepersonality_information(const Optional<std::str
     notImplemented(response);
 }
 
-// Waits for the adapter operation verify_host_adapter_handles.
-void KrbnFcAdapterApiImpl::verify_host_adapter_handles(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the host operation host.
-void KrbnFcHostInfoApiImpl::host(ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the host operation synchost.
-void KrbnFcHostInfoApiImpl::synchost(const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the host operation verify_host_handle.
-void KrbnFcHostInfoApiImpl::verify_host_handle(const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation disablebbcr.
 void KrbnFcPortApiImpl::disablebbcr(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
@@ -106,12 +71,6 @@ void KrbnFcPortApiImpl::disablebbcr(const Optional<std::string> &, const Optiona
 
 // Waits for the port operation enablebbcr.
 void KrbnFcPortApiImpl::enablebbcr(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation fcports.
-void KrbnFcPortApiImpl::fcports(const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }
@@ -136,12 +95,6 @@ void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &, const Optional
 
 // Waits for the port operation getdport.
 void KrbnFcPortApiImpl::getdport(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getfcportstats.
-void KrbnFcPortApiImpl::getfcportstats(const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }
@@ -398,18 +351,6 @@ void KrbnFcPortApiImpl::updatefecmode(const Optional<std::string> &, const Optio
     notImplemented(response);
 }
 
-// Waits for the port operation verify_host_phy_port_handles.
-void KrbnFcPortApiImpl::verify_host_phy_port_handles(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the target operation fctargets.
-void KrbnFcTargetApiImpl::fctargets(const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the target operation gettargetlinkspeed.
 void KrbnFcTargetApiImpl::gettargetlinkspeed(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
@@ -434,32 +375,4 @@ void KrbnFcTargetApiImpl::settargetlinkspeed(const Optional<std::string> &, cons
     notImplemented(response);
 }
 
-// Waits for the target operation verify_host_port_target_handle.
-void KrbnFcTargetApiImpl::verify_host_port_target_handle(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the LUN operation fcluns.
-void KrbnFcLunApiImpl::fcluns(const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 } // namespace server::impl
-
-namespace server::common {
-
-// Waits for the inventory: ZELTA_Initialize with trace level 1 after LogInit, the empty lists.
-AdapterInitializer::AdapterInitializer()
-{
-    LogInit();
-}
-
-// Waits for the inventory: ZELTA_Uninitialize and freeing the lists.
-AdapterInitializer::~AdapterInitializer() = default;
-
-// Waits for the inventory: host and system information from the management library.
-void AdapterInitializer::retrieveHostInfo() {}
-
-} // namespace server::common

@@ -17,7 +17,14 @@ namespace {
 const char kPamService[] = "daemonvx";
 const int kPamFlags = 3;
 
+thread_local std::string t_authenticatedUser;
+
 } // namespace
+
+const std::string &authenticatedUser()
+{
+    return t_authenticatedUser;
+}
 
 Optional<std::string> queryText(const Request &request, const char *name)
 {
@@ -38,6 +45,7 @@ Optional<int32_t> queryInt(const Request &request, const char *name)
 
 bool checkCredentials(const Request &request, bool hostInfoTrace)
 {
+    t_authenticatedUser.clear();
     if (hostInfoTrace)
         syslog(LOG_ERR, "KrbnFcHostInfoApi::CheckAuth entered");
     auto header = request.headers().tryGet<Pistache::Http::Header::Authorization>();
@@ -76,6 +84,7 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
         syslog(LOG_ERR, "KrbnFcHostInfoApi::CheckAuth PAM is verified ok");
     if (handle != nullptr)
         VmkuserPam_End(handle);
+    t_authenticatedUser = credentials.basicUser;
     return true;
 }
 

@@ -422,6 +422,13 @@ void KrbnFcLunApiImpl::fcluns(const Optional<std::string> &LunHandle, ResponseWr
 
 namespace server::common {
 
+// The probe's inventory touches no library.
+AdapterInitializer &AdapterInitializer::instance()
+{
+    static AdapterInitializer inventory;
+    return inventory;
+}
+
 AdapterInitializer::AdapterInitializer()
 {
     LogInit();
@@ -429,6 +436,14 @@ AdapterInitializer::AdapterInitializer()
 
 AdapterInitializer::~AdapterInitializer() = default;
 
-void AdapterInitializer::retrieveHostInfo() {}
+bool AdapterInitializer::initialize()
+{
+    return true;
+}
+
+int AdapterInitializer::retrieveHostInfo()
+{
+    return 0;
+}
 
 } // namespace server::common

@@ -4,6 +4,8 @@
 #include "HttpClient.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -90,7 +92,8 @@ Daemon::Daemon(const std::string &binary, DaemonOptions options)
     fs::create_directories(root_ + "/fs/var/log");
     fs::create_directories(root_ + "/fs/var/tmp");
     const std::string passdb = root_ + "/passdb";
-    writeFile(passdb, "demo:" + password_ + ":daemonvx\nnoacct:" + password_ + ":otherservice\n");
+    writeFile(passdb, "demo:" + password_ + ":daemonvx\nroot:" + password_ + ":daemonvx\nnoacct:" + password_ +
+                          ":otherservice\n");
     std::string service;
     if (options.slowPam)
         service += "auth optional " FCM_PAM_EXEC " quiet /bin/sleep 1\n";
@@ -123,7 +126,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     for (char **e = environ; *e != nullptr; e++) {
         std::string entry(*e);
         for (const char *drop : {"LD_PRELOAD=", "DEBUG_LEVEL_OMIPROVIDER=", "FCM_ROOT=", "FCM_DAEMON_PORT=",
-                                 "ASAN_OPTIONS="})
+                                 "ASAN_OPTIONS=", "XOV_SIM_ADAPTERS=", "XOV_SIM_STATE=", "XOV_SIM_TRACE="})
             if (entry.rfind(drop, 0) == 0)
                 entry.clear();
         if (!entry.empty())
@@ -141,21 +144,40 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     env.push_back("FCM_SYSLOG_CAPTURE=" + root_ + "/syslog");
     if (options.logOn)
         env.push_back("DEBUG_LEVEL_OMIPROVIDER=1");
+    // The simulated driver's state stays in the scratch directory.
+    if (!options.adapters.empty())
+        env.push_back("XOV_SIM_ADAPTERS=" + options.adapters);
+    env.push_back("XOV_SIM_STATE=" + root_ + "/sim.state");
     std::vector<char *> envp;
     for (auto &e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
     const std::string out = root_ + "/daemon.out";
+    // The child reports through a pipe whether it could take the host name.
+    int ready[2] = {-1, -1};
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return false;
     pid_t pid = fork();
     if (pid == 0) {
+        close(ready[0]);
         FILE *f = freopen(out.c_str(), "a", stdout);
         (void)f;
         dup2(fileno(stdout), 2);
+        char named = 0;
+        if (!options.hostName.empty())
+            named = unshare(CLONE_NEWUTS) == 0 &&
+                    sethostname(options.hostName.data(), options.hostName.size()) == 0;
+        ssize_t ignored = write(ready[1], &named, 1);
+        (void)ignored;
         char *argv[] = {const_cast<char *>(binary.c_str()), nullptr};
         execve(binary.c_str(), argv, envp.data());
         _exit(127);
     }
+    close(ready[1]);
+    char named = 0;
+    hostNameSet_ = read(ready[0], &named, 1) == 1 && named != 0;
+    close(ready[0]);
     pid_ = pid;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -177,6 +199,11 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
 std::string Daemon::auth() const
 {
     return basicAuth("demo", password_);
+}
+
+std::string Daemon::rootAuth() const
+{
+    return basicAuth("root", password_);
 }
 
 std::string Daemon::syslogText() const

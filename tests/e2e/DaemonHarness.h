@@ -9,6 +9,8 @@ struct DaemonOptions {
     bool slowPam = false;   // authentication takes a second (requests in flight)
     bool logOn = false;     // DEBUG_LEVEL_OMIPROVIDER set
     unsigned short port = 0; // 0: pick a free one
+    std::string adapters;    // adapter description; empty: the default one
+    std::string hostName;    // host name in a UTS namespace of its own; empty: the machine's
 };
 
 class Daemon {
@@ -23,6 +25,8 @@ public:
     const std::string &password() const { return password_; }
     const std::string &root() const { return root_; }
     std::string auth() const;              // good Basic credentials of "demo"
+    std::string rootAuth() const;          // good Basic credentials of "root" (user id 0)
+    bool hostNameSet() const { return hostNameSet_; } // false: no UTS namespace here
     std::string syslogText() const;        // what the daemon sent to the system log
     std::string output() const;            // its stdout and stderr
 
@@ -38,6 +42,7 @@ private:
     std::string password_;
     unsigned short port_ = 0;
     pid_t pid_ = -1;
+    bool hostNameSet_ = false;
 };
 
 std::string readFile(const std::string &path);

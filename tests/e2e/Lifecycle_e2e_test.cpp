@@ -42,7 +42,7 @@ TEST_P(ShutdownSignal, EndsTheDaemonWithStatus0WhileARequestIsInFlight)
     EXPECT_TRUE(WIFEXITED(status)) << daemon.output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << daemon.output();
     // The in-flight request is cut off with the connection, never half answered.
-    EXPECT_TRUE(inFlight.status == 0 || inFlight.status == 500) << inFlight.status;
+    EXPECT_TRUE(inFlight.status == 0 || inFlight.status == 200) << inFlight.status;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ShutdownSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
@@ -57,7 +57,7 @@ TEST(Lifecycle, RestartBindsTheSamePortAtOnce)
         port = first.port();
         // Connections the daemon closed linger in TIME-WAIT.
         for (int i = 0; i < 3; i++)
-            EXPECT_EQ(httpRequest(port, "GET", kHost, first.auth()).status, 500);
+            EXPECT_EQ(httpRequest(port, "GET", kHost, first.auth()).status, 200);
         int status = first.stop(SIGTERM);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
@@ -65,7 +65,7 @@ TEST(Lifecycle, RestartBindsTheSamePortAtOnce)
     options.port = port;
     Daemon second(kDaemon, options);
     ASSERT_TRUE(second.running()) << second.output();
-    EXPECT_EQ(httpRequest(port, "GET", kHost, second.auth()).status, 500);
+    EXPECT_EQ(httpRequest(port, "GET", kHost, second.auth()).status, 200);
 }
 
 TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
@@ -115,8 +115,8 @@ TEST(Lifecycle, PasswordsNeverReachTheLogs)
     const std::string wrong = "Wr0ng" + daemon.password();
     EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, basicAuth("demo", wrong)).status, 401);
     EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, basicAuth("noacct", daemon.password())).status, 401);
-    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 500);
-    EXPECT_EQ(httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/fcadapter", daemon.auth()).status, 500);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/fcadapter", daemon.auth()).status, 200);
     int status = daemon.stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 

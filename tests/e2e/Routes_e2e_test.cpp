@@ -16,6 +16,11 @@ namespace {
 
 const std::string kBase = "/krbnFcArboliteVexa";
 
+// Operations the real daemon carries out; the others still wait for their code.
+const std::set<std::string> kBuilt = {
+    "adapters", "verify_host_adapter_handles", "host", "synchost", "verify_host_handle", "fcports",
+    "verify_host_phy_port_handles", "getfcportstats", "fctargets", "verify_host_port_target_handle", "fcluns"};
+
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)
 {
@@ -151,7 +156,12 @@ TEST_F(RealRoutes, EveryRouteChecksCredentialsThenReachesItsOperation)
         EXPECT_EQ(r.status, 401);
         EXPECT_EQ(r.body, "Authentication failed");
         r = httpRequest(daemon->port(), row.method, row.path + query(row), daemon->auth());
-        EXPECT_EQ(r.status, 500);
-        EXPECT_EQ(r.body, "Operation not implemented");
+        if (kBuilt.count(row.operation) != 0) {
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.body, "Operation not implemented");
+        } else {
+            EXPECT_EQ(r.status, 500);
+            EXPECT_EQ(r.body, "Operation not implemented");
+        }
     }
 }

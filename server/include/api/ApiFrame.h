@@ -44,6 +44,10 @@ struct IntParam {
 // Basic credentials through the PAM service "daemonvx"; hostInfoTrace adds
 // the trace lines of the host class.
 bool checkCredentials(const Request &request, bool hostInfoTrace);
+// The account whose credentials the last check on this thread accepted;
+// empty when that check failed. The operation runs on the thread of its
+// route handler, so it sees the account of its own request.
+const std::string &authenticatedUser();
 
 // Sends a plain-text reply without a Content-Type header.
 void sendPlain(ResponseWriter &response, int code, const std::string &text);

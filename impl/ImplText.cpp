@@ -1,0 +1,124 @@
+// Handle conversion, provider field texts and the JSON reply of the operations.
+#include "impl/ImplText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace server::impl {
+
+uint32_t hostHandleOf(const Optional<std::string> &text)
+{
+    if (!text)
+        throw std::invalid_argument("stoul");
+    return static_cast<uint32_t>(std::stoul(*text, nullptr, 10));
+}
+
+uint64_t portHandleOf(const Optional<std::string> &text)
+{
+    if (!text)
+        throw std::invalid_argument("stoull");
+    return static_cast<uint64_t>(std::stoull(*text, nullptr, 10));
+}
+
+namespace {
+
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+// Length of the well-formed UTF-8 sequence at s (n bytes left), 0 if none.
+size_t sequenceLength(const unsigned char *s, size_t n)
+{
+    const unsigned char c = s[0];
+    if (c < 0x80)
+        return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0)
+            low = 0xA0; // no overlong forms
+        else if (c == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0)
+            low = 0x90;
+        else if (c == 0xF4)
+            high = 0x8F; // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < length || s[1] < low || s[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; i++)
+        if (s[i] < 0x80 || s[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+std::string validUtf8(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t length = sequenceLength(s + i, text.size() - i);
+        if (length == 0) {
+            out += kReplacement;
+            i++;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string boundedText(const char *text, size_t limit)
+{
+    if (text == nullptr)
+        return std::string();
+    const void *end = memchr(text, '\0', limit);
+    size_t length = end != nullptr ? static_cast<size_t>(static_cast<const char *>(end) - text) : limit;
+    return validUtf8(std::string(text, length));
+}
+
+std::string wwnText(const uint8_t *w)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5],
+             w[6], w[7]);
+    return text;
+}
+
+std::string portIdText(const uint8_t *p)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%02x:%02x:%02x", p[0], p[1], p[2]);
+    return text;
+}
+
+std::string hexIdText(uint32_t id)
+{
+    char text[16];
+    snprintf(text, sizeof text, "0x%X", id);
+    return text;
+}
+
+std::string compactJson(const nlohmann::json &document)
+{
+    return document.dump();
+}
+
+void sendJson(server::api::ResponseWriter &response, const std::string &body)
+{
+    auto sent = response.send(Pistache::Http::Code::Ok, body, MIME(Application, Json));
+    (void)sent;
+}
+
+} // namespace server::impl

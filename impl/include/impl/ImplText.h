@@ -1,0 +1,48 @@
+// What the operations and the inventory share: handle conversion, the texts
+// of provider fields, the compact JSON body and its reply.
+#pragma once
+
+#include "api/ApiFrame.h"
+#include "KrbnFcLog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Entry and exit lines of the daemon log around an operation.
+#define IMPL_ENTER(name) LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Enter %s", name, __LINE__, name)
+#define IMPL_EXIT(name) LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Exit %s", name, __LINE__, name)
+
+namespace server::impl {
+
+// HostHandle and the other 32-bit handles: std::stoul, low 32 bits kept. An
+// absent parameter is refused like an empty text (std::invalid_argument
+// "stoul").
+uint32_t hostHandleOf(const Optional<std::string> &text);
+// AdapterHandle, PhyPortHandle and PortHandle: std::stoull ("stoull").
+uint64_t portHandleOf(const Optional<std::string> &text);
+
+// A text field of a provider record: up to its terminating zero and at most
+// `limit` bytes; bytes that are no valid UTF-8 become U+FFFD, so the JSON
+// writer never refuses the model they go into.
+std::string boundedText(const char *text, size_t limit);
+template <size_t N> std::string fieldText(const char (&text)[N], size_t limit = N)
+{
+    return boundedText(text, limit < N ? limit : N);
+}
+std::string validUtf8(const std::string &text);
+
+// "%02x:..:%02x" of a world wide name, "%02x:%02x:%02x" of a port id.
+std::string wwnText(const uint8_t *wwn);
+std::string portIdText(const uint8_t *portId);
+// A PCI id as "0x%X".
+std::string hexIdText(uint32_t id);
+
+// Compact text: no blanks, non-ASCII characters as they are.
+std::string compactJson(const nlohmann::json &document);
+// Status 200, the body, media type application/json; the send is not waited for.
+void sendJson(server::api::ResponseWriter &response, const std::string &body);
+
+} // namespace server::impl
