@@ -3,6 +3,7 @@
 // every file of the library shares.
 #pragma once
 
+#include <atomic>
 #include <stddef.h>
 #include <pthread.h>
 #include <stdint.h>
@@ -73,7 +74,7 @@ struct XovNvmeTgt {
 
 struct XovPdb {
     uint64_t host_no;
-    uint32_t apihandle;
+    std::atomic<uint32_t> apihandle; // also read by the event thread
     XovList link;
     uint32_t open_cnt;
     uint8_t wwnn[8];
@@ -320,7 +321,7 @@ struct XovLibLock {
     bool exclusive_;
 };
 
-inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle : 0; }
+inline uint32_t xov_handle_of(const XovPdb *pdb) { return pdb ? pdb->apihandle.load() : 0u; }
 
 // Unaligned host-order fields of driver records.
 inline uint16_t xov_get16(const uint8_t *p)
