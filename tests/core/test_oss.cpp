@@ -168,7 +168,9 @@ TEST_F(OssTest, RootCheckEndsCommandLineRun)
         return 42; // not reached
     });
     EXPECT_EQ(1, code);
-    EXPECT_EQ("Error: You must be root to use this program.\n", err);
+    // The HBA API library may add its own line for a library listed in
+    // /etc/hba.conf that this account cannot load.
+    EXPECT_NE(std::string::npos, err.find("Error: You must be root to use this program.\n")) << err;
 }
 
 TEST_F(OssTest, RootCheckFailsLibraryStartWithoutEndingProcess)
@@ -183,7 +185,7 @@ TEST_F(OssTest, RootCheckFailsLibraryStartWithoutEndingProcess)
         return rc == 0xFFFFFFFFu ? 0 : 7;
     });
     EXPECT_EQ(0, code);
-    EXPECT_EQ(0u, err.rfind("Error: You must be root to use this program.\n", 0)) << err;
+    EXPECT_NE(std::string::npos, err.find("Error: You must be root to use this program.\n")) << err;
 }
 
 TEST_F(OssTest, CriticalSectionMisuse)
