@@ -159,6 +159,9 @@ TEST_F(Inventory, HostDescribesTheHostAndItsAdapters)
         handles.insert(handle);
     }
     EXPECT_EQ(handles.size(), 2u);
+    // The reply trace goes out at debug priority, the same text as the body.
+    EXPECT_NE(daemon->syslogText().find("7\tKrbnFcHostInfoApiImpl::host - fchost data response: " + r.body + "\n"),
+              std::string::npos);
 }
 
 TEST_F(Inventory, HostIsAdminOnlyForTheSuperUser)
@@ -334,7 +337,12 @@ TEST_F(Inventory, PortsAsTheDescriptionHasThem)
 
 TEST_F(Inventory, TargetsWithTheirLunsAndNamespaces)
 {
-    json reply = getJson("/fctarget");
+    HttpReply r = get("/fctarget");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_NE(daemon->syslogText().find("7\tKrbnFcTargetApiImpl::fctargets - Target Data data response: " + r.body +
+                                        "\n"),
+              std::string::npos);
+    json reply = json::parse(r.body);
     EXPECT_EQ(reply["ReturnCode"], 0);
     ASSERT_EQ(reply["FcTargetCount"], 2);
     const json &port0 = description["adapters"][0]["ports"][0];
