@@ -142,14 +142,7 @@ ZC_EXPORT uint32_t AddNewAdapterToAdapterList(CoreAdapter *rec)
         return CORE_FAIL;
     memcpy(copy, rec, sizeof(CoreAdapter));
     CoreAdapterList &l = g_adapterList;
-    copy->Next = nullptr;
-    copy->Prev = l.AdapterTail;
-    if (l.AdapterTail != nullptr)
-        l.AdapterTail->Next = copy;
-    else
-        l.AdapterHead = copy;
-    l.AdapterTail = copy;
-    l.AdapterCount++;
+    core_list_append(l.AdapterCount, l.AdapterHead, l.AdapterTail, copy);
     WEXOLogMessage(CORE_MSG_DEBUG, "AddNewAdapterToAdapterList: added HBA %u (count %u)", copy->Instance,
                    l.AdapterCount);
     return 0;

@@ -837,6 +837,20 @@ void core_sleep_us(unsigned long long usec);
 void core_compose_trace_name(char *out, size_t size, const char *configured, const char *ext,
                              const struct tm *now);
 
+// Appends rec at the tail of a count/head/tail list of Next/Prev records.
+template <typename T>
+inline void core_list_append(uint32_t &count, T *&head, T *&tail, T *rec)
+{
+    rec->Next = nullptr;
+    rec->Prev = tail;
+    if (tail == nullptr)
+        head = rec;
+    else
+        tail->Next = rec;
+    tail = rec;
+    count++;
+}
+
 // Bounded copy into a fixed field: cut to size - 1, always terminated.
 inline void core_copy(char *dst, size_t size, const char *src)
 {
