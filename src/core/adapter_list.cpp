@@ -302,7 +302,7 @@ ZC_EXPORT CoreDevice *FindAdapterPortMultiPortHBA(const CoreDevice *dev)
     return nullptr;
 }
 
-ZC_EXPORT uint32_t GetNumberOfPortsOnThisHBA(const CoreDevice *dev)
+uint32_t core_ports_sharing_serial(const CoreDevice *dev, bool physical_only)
 {
     char serial[32] = "", other[32];
     if (dev != nullptr)
@@ -310,11 +310,13 @@ ZC_EXPORT uint32_t GetNumberOfPortsOnThisHBA(const CoreDevice *dev)
     uint32_t n = 0;
     for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
         GetAdapterSerialNo(d, other);
-        if (strcasecmp(serial, other) == 0 && !isVirtualPortHBA(d))
+        if (strcasecmp(serial, other) == 0 && !(physical_only && isVirtualPortHBA(d)))
             n++;
     }
     return n;
 }
+
+ZC_EXPORT uint32_t GetNumberOfPortsOnThisHBA(const CoreDevice *dev) { return core_ports_sharing_serial(dev, true); }
 
 // Updates.
 
