@@ -61,6 +61,32 @@ TEST(PortId, ParsesAndRefuses)
     }
 }
 
+TEST(PortId, RefusalsLogTheirLines)
+{
+    SetCoreEnableDebugMessage(1);
+    ScratchDir dir;
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("var/tmp"));
+    InitializeLogMessageFile();
+    struct Case {
+        const char *text;
+        const char *line;
+    } cases[] = {
+        {"0A1B2", "Debug: PortIDatoi: 0A1B2 is invalid!\n"},
+        {"0A1BZC", "Debug: PortIDatoi: 0A1BZC is not in valid hex format.\n"},
+        {"0a.1b-2c", "Debug: PortIDatoi: 0a.1b-2c character position 2 is not a hyphen.\n"},
+        {"0a-1b.2c", "Debug: PortIDatoi: 0a-1b.2c character position 5 is not a hyphen.\n"},
+    };
+    for (const Case &c : cases) {
+        std::filesystem::remove(messagesfile);
+        uint8_t out[3];
+        EXPECT_EQ(131u, PortIDatoi(c.text, out)) << c.text;
+        EXPECT_EQ(c.line, read_file(messagesfile)) << c.text;
+    }
+    EXPECT_EQ(131u, PortIDatoi(nullptr, nullptr));
+    unsetenv("FCM_ROOT");
+}
+
 TEST(Wwn, Printers)
 {
     char buf[17];
