@@ -40,12 +40,16 @@ ZC_EXPORT uint32_t ISDFoSetSysParams(uint32_t, const void *) { return SD_ERR_INV
 
 ZC_EXPORT uint32_t ISDFoGetPaths(uint32_t, const FoPathQuery *, void *) { return SD_ERR_INVALID_PARAMETER; }
 
+// Only the persistent store (a non-zero selector) answers a list request.
+static bool store_request(const FoHbaRecord *hba, const void *list, uint16_t selector)
+{
+    return list != nullptr && hba != nullptr && selector != 0;
+}
+
 ZC_EXPORT uint32_t ISDFoGetTargetData(uint32_t, uint32_t instance, const FoHbaRecord *hba, void *list,
                                       uint16_t selector)
 {
-    if (list == nullptr || hba == nullptr)
-        return SD_ERR_INVALID_PARAMETER;
-    if (selector == 0)
+    if (!store_request(hba, list, selector))
         return SD_ERR_INVALID_PARAMETER;
     return FoStoreRead(0, instance, hba, list, FO_TARGET_DATA_SIZE);
 }
@@ -53,9 +57,7 @@ ZC_EXPORT uint32_t ISDFoGetTargetData(uint32_t, uint32_t instance, const FoHbaRe
 ZC_EXPORT uint32_t ISDFoSetTargetData(uint32_t, uint32_t instance, const FoHbaRecord *hba, const void *list,
                                       uint16_t selector)
 {
-    if (list == nullptr || hba == nullptr)
-        return SD_ERR_INVALID_PARAMETER;
-    if (selector == 0)
+    if (!store_request(hba, list, selector))
         return SD_ERR_INVALID_PARAMETER;
     return FoStoreWrite(0, instance, hba, list, FO_TARGET_DATA_SIZE);
 }
@@ -63,9 +65,7 @@ ZC_EXPORT uint32_t ISDFoSetTargetData(uint32_t, uint32_t instance, const FoHbaRe
 ZC_EXPORT uint32_t ISDFoGetLunData(uint32_t, uint32_t instance, const FoHbaRecord *hba, void *list,
                                    uint16_t selector)
 {
-    if (list == nullptr || hba == nullptr)
-        return SD_ERR_INVALID_PARAMETER;
-    if (selector == 0)
+    if (!store_request(hba, list, selector))
         return SD_ERR_INVALID_PARAMETER;
     return FoStoreRead(1, instance, hba, list, FO_LUN_DATA_SIZE);
 }
@@ -73,9 +73,7 @@ ZC_EXPORT uint32_t ISDFoGetLunData(uint32_t, uint32_t instance, const FoHbaRecor
 ZC_EXPORT uint32_t ISDFoSetLunData(uint32_t, uint32_t instance, const FoHbaRecord *hba, const void *list,
                                    uint16_t selector)
 {
-    if (list == nullptr || hba == nullptr)
-        return SD_ERR_INVALID_PARAMETER;
-    if (selector == 0)
+    if (!store_request(hba, list, selector))
         return SD_ERR_INVALID_PARAMETER;
     return FoStoreWrite(1, instance, hba, list, FO_LUN_DATA_SIZE);
 }

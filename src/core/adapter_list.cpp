@@ -142,14 +142,7 @@ ZC_EXPORT uint32_t AddNewAdapterToAdapterList(CoreAdapter *rec)
         return CORE_FAIL;
     memcpy(copy, rec, sizeof(CoreAdapter));
     CoreAdapterList &l = g_adapterList;
-    copy->Next = nullptr;
-    copy->Prev = l.AdapterTail;
-    if (l.AdapterTail != nullptr)
-        l.AdapterTail->Next = copy;
-    else
-        l.AdapterHead = copy;
-    l.AdapterTail = copy;
-    l.AdapterCount++;
+    core_list_append(l.AdapterCount, l.AdapterHead, l.AdapterTail, copy);
     WEXOLogMessage(CORE_MSG_DEBUG, "AddNewAdapterToAdapterList: added HBA %u (count %u)", copy->Instance,
                    l.AdapterCount);
     return 0;
@@ -309,7 +302,7 @@ ZC_EXPORT CoreDevice *FindAdapterPortMultiPortHBA(const CoreDevice *dev)
     return nullptr;
 }
 
-ZC_EXPORT uint32_t GetNumberOfPortsOnThisHBA(const CoreDevice *dev)
+uint32_t core_ports_sharing_serial(const CoreDevice *dev, bool physical_only)
 {
     char serial[32] = "", other[32];
     if (dev != nullptr)
@@ -317,11 +310,13 @@ ZC_EXPORT uint32_t GetNumberOfPortsOnThisHBA(const CoreDevice *dev)
     uint32_t n = 0;
     for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
         GetAdapterSerialNo(d, other);
-        if (strcasecmp(serial, other) == 0 && !isVirtualPortHBA(d))
+        if (strcasecmp(serial, other) == 0 && !(physical_only && isVirtualPortHBA(d)))
             n++;
     }
     return n;
 }
+
+ZC_EXPORT uint32_t GetNumberOfPortsOnThisHBA(const CoreDevice *dev) { return core_ports_sharing_serial(dev, true); }
 
 // Updates.
 

@@ -57,7 +57,9 @@ ZC_EXPORT uint32_t restore_terminfo(void)
     return 0;
 }
 
-ZC_EXPORT uint32_t set_tty_raw(void)
+// Changes standard input's mode from its current settings; raw mode
+// first keeps the settings it changes from.
+static uint32_t set_tty_mode(int mode, void (*change)(struct termios &))
 {
     struct termios t;
     int rc = tcgetattr(0, &t);
@@ -65,12 +67,9 @@ ZC_EXPORT uint32_t set_tty_raw(void)
         dbg("tcgetattr() returned %d for fildes=%d\n", rc, 0);
         return CORE_FAIL;
     }
-    g_savedTerm = t;
-    t.c_lflag &= ~(tcflag_t)(ECHO | ICANON | IEXTEN | ISIG);
-    t.c_iflag &= ~(tcflag_t)(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-    t.c_cflag &= ~(tcflag_t)(CSIZE | PARENB);
-    t.c_cflag |= CS8;
-    t.c_oflag &= ~(tcflag_t)OPOST;
+    if (mode == 1)
+        g_savedTerm = t;
+    change(t);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     rc = tcsetattr(0, TCSANOW, &t);
@@ -79,29 +78,24 @@ ZC_EXPORT uint32_t set_tty_raw(void)
         return CORE_FAIL;
     }
     g_workTerm = t;
-    g_termMode = 1;
+    g_termMode = mode;
     return 0;
+}
+
+ZC_EXPORT uint32_t set_tty_raw(void)
+{
+    return set_tty_mode(1, [](struct termios &t) {
+        t.c_lflag &= ~(tcflag_t)(ECHO | ICANON | IEXTEN | ISIG);
+        t.c_iflag &= ~(tcflag_t)(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+        t.c_cflag &= ~(tcflag_t)(CSIZE | PARENB);
+        t.c_cflag |= CS8;
+        t.c_oflag &= ~(tcflag_t)OPOST;
+    });
 }
 
 ZC_EXPORT uint32_t set_tty_cbreak(void)
 {
-    struct termios t;
-    int rc = tcgetattr(0, &t);
-    if (rc != 0) {
-        dbg("tcgetattr() returned %d for fildes=%d\n", rc, 0);
-        return CORE_FAIL;
-    }
-    t.c_lflag &= ~(tcflag_t)(ECHO | ICANON);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    rc = tcsetattr(0, TCSANOW, &t);
-    if (rc != 0) {
-        dbg("tcsetattr() returned %d for fildes=%d\n", rc, 0);
-        return CORE_FAIL;
-    }
-    g_workTerm = t;
-    g_termMode = 2;
-    return 0;
+    return set_tty_mode(2, [](struct termios &t) { t.c_lflag &= ~(tcflag_t)(ECHO | ICANON); });
 }
 
 ZC_EXPORT uint32_t set_tty_cooked(void)

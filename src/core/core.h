@@ -809,6 +809,14 @@ uint32_t core_online_update_supported(const char *version, const char *os_type);
 uint32_t core_esx_release_level(const char *release);
 // Applies one device's fetched events; true when one counts as a change.
 bool core_apply_aen_events(CoreDevice *dev, const uint8_t *records, uint32_t count);
+// True when password hashes to stored (a crypt hash with its salt); the
+// compare takes the same time wherever they differ.
+bool core_password_matches(const char *password, const char *stored);
+// True when the file at path opens for reading.
+bool core_file_readable(const std::string &path);
+// The ports of the command-line device list whose adapter serial number
+// is dev's (any case), the virtual ports left out when physical_only.
+uint32_t core_ports_sharing_serial(const CoreDevice *dev, bool physical_only);
 
 static_assert(sizeof(CtPathEntry) == 48, "CtPathEntry");
 static_assert(offsetof(CtPathEntry, IngressPortNumber) == 20, "CtPathEntry");
@@ -836,6 +844,20 @@ void core_sleep_us(unsigned long long usec);
 // (none when it has none) and the local time (none when unknown).
 void core_compose_trace_name(char *out, size_t size, const char *configured, const char *ext,
                              const struct tm *now);
+
+// Appends rec at the tail of a count/head/tail list of Next/Prev records.
+template <typename T>
+inline void core_list_append(uint32_t &count, T *&head, T *&tail, T *rec)
+{
+    rec->Next = nullptr;
+    rec->Prev = tail;
+    if (tail == nullptr)
+        head = rec;
+    else
+        tail->Next = rec;
+    tail = rec;
+    count++;
+}
 
 // Bounded copy into a fixed field: cut to size - 1, always terminated.
 inline void core_copy(char *dst, size_t size, const char *src)

@@ -24,12 +24,6 @@ bool target_configured(const CoreTarget *t)
     return (t->TargetMultipathControl & 0x40) == 0 || t->TargetNonMultipathControl < 255;
 }
 
-uint8_t *lun_entry(uint8_t *list, uint32_t i) { return list + FO_LIST_HEADER + (size_t)i * FO_LUN_ENTRY_SIZE; }
-uint8_t *target_entry(uint8_t *list, uint32_t i)
-{
-    return list + FO_LIST_HEADER + (size_t)i * FO_TARGET_ENTRY_SIZE;
-}
-
 // The LUN bytes of a target's LUNs, when the target carries them.
 void write_lun_bytes(const CoreTarget *t, uint8_t *entry, bool masked)
 {
@@ -44,7 +38,7 @@ bool in_lun_list(uint8_t *list, const CoreTarget *t)
 {
     uint32_t n = fo_count(list);
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t *e = lun_entry(list, i);
+        const uint8_t *e = fo_lun_entry(list, i);
         if (memcmp(e, t->DiscTargetProperty.WWNN, 8) == 0 && memcmp(e + 8, t->DiscTargetProperty.WWPN, 8) == 0)
             return true;
     }
@@ -55,7 +49,7 @@ bool in_target_list(uint8_t *list, const CoreTarget *t, bool by_name)
 {
     uint32_t n = fo_count(list);
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t *e = target_entry(list, i);
+        const uint8_t *e = fo_target_entry(list, i);
         if (by_name ? memcmp(e + 16, t->DiscTargetProperty.WWNN, 8) == 0 &&
                           memcmp(e + 24, t->DiscTargetProperty.WWPN, 8) == 0
                     : memcmp(e + 12, t->DiscTargetProperty.PortId, 3) == 0)
@@ -93,7 +87,7 @@ uint32_t save_lun_data(CoreDevice *dev, const FoHbaRecord &hba)
     } else {
         uint32_t n = fo_count(cur);
         for (uint32_t i = 0; i < n; i++) {
-            uint8_t *e = lun_entry(cur, i);
+            uint8_t *e = fo_lun_entry(cur, i);
             CoreTarget *t = FindTargetByWWNNAndWWPNInTargetList(dev, e, e + 8);
             if (t == nullptr)
                 continue;
@@ -149,7 +143,7 @@ uint32_t save_target_data(CoreDevice *dev, const FoHbaRecord &hba)
     } else {
         uint32_t n = fo_count(cur);
         for (uint32_t i = 0; i < n; i++) {
-            uint8_t *e = target_entry(cur, i);
+            uint8_t *e = fo_target_entry(cur, i);
             CoreTarget *t = FindTargetByWWNNAndWWPNOrPortIdInTargetList(dev, e + 16, e + 24, e + 12);
             if (t == nullptr)
                 continue;
@@ -240,7 +234,7 @@ ZC_EXPORT uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector)
     }
     uint32_t n = fo_count(cur);
     for (uint32_t i = 0; i < n; i++) {
-        uint8_t *e = lun_entry(cur, i);
+        uint8_t *e = fo_lun_entry(cur, i);
         CoreTarget *t = FindTargetByWWNNAndWWPNInTargetList(dev, e, e + 8);
         if (t == nullptr)
             continue;
@@ -274,7 +268,7 @@ ZC_EXPORT uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector)
     }
     n = fo_count(tl);
     for (uint32_t i = 0; i < n; i++) {
-        uint8_t *e = target_entry(tl, i);
+        uint8_t *e = fo_target_entry(tl, i);
         CoreTarget *t = FindTargetByWWNNAndWWPNOrPortIdInTargetList(dev, e + 16, e + 24, e + 12);
         if (t == nullptr) {
             CoreLogMessage(CORE_MSG_DEBUG,

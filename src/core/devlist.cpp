@@ -13,20 +13,6 @@ namespace {
 bool same8(const uint8_t *a, const uint8_t *b) { return memcmp(a, b, 8) == 0; }
 bool same3(const uint8_t *a, const uint8_t *b) { return memcmp(a, b, 3) == 0; }
 
-// Appends rec at the tail of a count/head/tail list.
-template <typename T>
-void append(uint32_t &count, T *&head, T *&tail, T *rec)
-{
-    rec->Next = nullptr;
-    rec->Prev = tail;
-    if (tail == nullptr)
-        head = rec;
-    else
-        tail->Next = rec;
-    tail = rec;
-    count++;
-}
-
 constexpr uint32_t kFeaturePersistentBinding = 4;
 constexpr size_t kFeatureEntrySize = 88;
 constexpr size_t kFeatureIdOffset = 8;
@@ -67,7 +53,7 @@ ZC_EXPORT uint32_t AddDeviceToDeviceList(CoreDevice *dev)
     if (dev == nullptr || FindDeviceInDeviceList(dev) != nullptr)
         return CORE_FAIL;
     CoreDeviceList &l = g_coreDeviceList;
-    append(l.DeviceCount, l.DeviceHead, l.DeviceTail, dev);
+    core_list_append(l.DeviceCount, l.DeviceHead, l.DeviceTail, dev);
     return 0;
 }
 
@@ -191,7 +177,7 @@ ZC_EXPORT uint32_t AddTargetToTargetList(CoreDevice *dev, CoreTarget *tgt)
 {
     if (dev == nullptr || tgt == nullptr || FindTargetInTargetList(dev, tgt) != nullptr)
         return CORE_FAIL;
-    append(dev->TargetCount, dev->TargetHead, dev->TargetTail, tgt);
+    core_list_append(dev->TargetCount, dev->TargetHead, dev->TargetTail, tgt);
     return 0;
 }
 
@@ -371,7 +357,7 @@ ZC_EXPORT uint32_t AddLunToLunList(CoreTarget *tgt, CoreLun *lun)
 {
     if (tgt == nullptr || lun == nullptr || FindLunInLunList(tgt, lun) != nullptr)
         return CORE_FAIL;
-    append(tgt->LunCount, tgt->LunHead, tgt->LunTail, lun);
+    core_list_append(tgt->LunCount, tgt->LunHead, tgt->LunTail, lun);
     return 0;
 }
 

@@ -99,6 +99,41 @@ inline void set_fo_count(uint8_t *list, uint32_t n)
     memcpy(list + 2, &v, 2);
 }
 
+// Entry i of a failover LUN or target list.
+inline uint8_t *fo_lun_entry(uint8_t *list, uint32_t i) { return list + FO_LIST_HEADER + (size_t)i * FO_LUN_ENTRY_SIZE; }
+inline uint8_t *fo_target_entry(uint8_t *list, uint32_t i)
+{
+    return list + FO_LIST_HEADER + (size_t)i * FO_TARGET_ENTRY_SIZE;
+}
+
+// The failover paths of a target are kept while the failover driver
+// manages it and it is ready.
+inline bool fo_paths_kept(const CoreTarget *t)
+{
+    return (t->TargetAgentFlags & 0x2) != 0 && (t->TargetFlags & CORE_TGTFLAG_READY) != 0;
+}
+
+// The path query of a target: by port name when its multipath control
+// says so, else by node name.
+inline FoPathQuery fo_path_query(const CoreDevice *dev, const CoreTarget *t)
+{
+    FoPathQuery q;
+    memset(&q, 0, sizeof(q));
+    q.Instance = (uint16_t)dev->DeviceInstance;
+    bool by_port = (t->TargetMultipathControl & 0x10) != 0;
+    q.AddressType = by_port ? 2 : 1;
+    memcpy(q.Address, by_port ? t->DiscTargetProperty.WWPN : t->DiscTargetProperty.WWNN, 8);
+    return q;
+}
+
+// The path entry a LUN (below 4096) points at in a path list; none where
+// the index is 255, which takes any path.
+inline const uint8_t *fo_lun_path(const uint8_t *paths, uint16_t lun)
+{
+    uint8_t idx = paths[FO_PATHS_INDEX_OFFSET + lun];
+    return idx == 255 ? nullptr : paths + FO_PATHS_ENTRY_OFFSET + (size_t)idx * FO_PATHS_ENTRY_SIZE;
+}
+
 // Reads a target's beacon state; a failure writes the caller's warning.
 void read_target_beacon(const CoreDevice *dev, CoreTarget *tgt, const char *warning);
 

@@ -187,18 +187,14 @@ ZC_EXPORT uint32_t CoreHandleLunPathChange(void)
         if ((d->DeviceCoreFlags & CORE_DEVFLAG_LUN_FO) == 0)
             continue;
         for (CoreTarget *t = d->TargetHead; t != nullptr; t = t->Next) {
-            if ((t->TargetAgentFlags & 0x2) == 0 || (t->TargetFlags & CORE_TGTFLAG_READY) == 0)
+            if (!fo_paths_kept(t))
                 continue;
             if (paths == nullptr && (paths = static_cast<uint8_t *>(CoreMalloc(FO_PATHS_SIZE))) == nullptr)
                 return 0;
             const uint8_t *wwnn = t->DiscTargetProperty.WWNN;
             const uint8_t *wwpn = t->DiscTargetProperty.WWPN;
             bool by_port = (t->TargetMultipathControl & 0x10) != 0;
-            FoPathQuery q;
-            memset(&q, 0, sizeof(q));
-            q.Instance = (uint16_t)d->DeviceInstance;
-            q.AddressType = by_port ? 2 : 1;
-            memcpy(q.Address, by_port ? wwpn : wwnn, 8);
+            FoPathQuery q = fo_path_query(d, t);
             memset(paths, 0, FO_PATHS_SIZE);
             uint32_t st = ISDFoGetPaths(d->DeviceHandle, &q, paths);
             if (st != 0) {
@@ -211,12 +207,11 @@ ZC_EXPORT uint32_t CoreHandleLunPathChange(void)
             for (CoreLun *l = t->LunHead; l != nullptr; l = l->Next) {
                 if (l->LunID >= 4096)
                     continue;
-                uint8_t idx = paths[FO_PATHS_INDEX_OFFSET + l->LunID];
-                if (idx == 255) {
+                const uint8_t *e = fo_lun_path(paths, l->LunID);
+                if (e == nullptr) {
                     l->LunPathValid = 1;
                     continue;
                 }
-                const uint8_t *e = paths + FO_PATHS_ENTRY_OFFSET + (size_t)idx * FO_PATHS_ENTRY_SIZE;
                 bool same_port = memcmp(e + 1, wwpn, 8) == 0;
                 if (e[0] == current && same_port) {
                     if (l->LunPathValid == 0) {

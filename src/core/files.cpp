@@ -316,3 +316,12 @@ ZC_EXPORT uint8_t ComputeChecksum8(uint8_t *buffer, uint32_t size, uint32_t inde
 
 ZC_EXPORT void DummyFunction(void) {}
 ZC_EXPORT uint32_t SetHBAHardwarePortNumber(void) { return 0; }
+
+bool core_file_readable(const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "r");
+    if (f == nullptr)
+        return false;
+    fclose(f);
+    return true;
+}

@@ -2,7 +2,6 @@
 // of a host user and password against the shadow database with a group
 // rule, the driver version and installer directory taken from a driver
 // installer archive, and the agent update thread.
-#include <crypt.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -62,19 +61,7 @@ ZC_EXPORT uint32_t ValidateSystemUserPassword(const struct spwd *entry, const ch
     // A locked account or one without a password never matches.
     if (strlen(stored) < 2 || stored[0] == '!' || stored[0] == '*')
         return CORE_FAIL;
-    struct crypt_data cd;
-    memset(&cd, 0, sizeof(cd));
-    const char *hash = crypt_r(password, stored, &cd);
-    uint32_t rc = CORE_FAIL;
-    if (hash != nullptr && hash[0] != '*') {
-        size_t hn = strlen(hash), sn = strlen(stored);
-        unsigned diff = hn != sn;
-        for (size_t i = 0; i < sn; i++)
-            diff |= (unsigned)((i < hn ? hash[i] : 0) ^ stored[i]);
-        rc = diff == 0 ? 0 : CORE_FAIL;
-    }
-    explicit_bzero(&cd, sizeof(cd));
-    return rc;
+    return core_password_matches(password, stored) ? 0 : CORE_FAIL;
 }
 
 ZC_EXPORT int32_t ValidateSystemUserGroupType(const struct spwd *entry, const char *group)

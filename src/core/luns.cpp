@@ -399,7 +399,7 @@ ZC_EXPORT uint32_t RetrieveLunDataForTargets(CoreDevice *dev)
     uint32_t result = 0;
     uint32_t n = fo_count(list);
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t *e = list + FO_LIST_HEADER + (size_t)i * FO_LUN_ENTRY_SIZE;
+        const uint8_t *e = fo_lun_entry(list, i);
         if (wwn_zero(e + 8))
             continue;
         CoreTarget *t = FindTargetByWWNNAndWWPNInTargetList(dev, e, e + 8);
@@ -431,14 +431,9 @@ ZC_EXPORT uint32_t RetrievePathInfoForTargets(CoreDevice *dev)
         return CORE_FAIL;
     uint32_t result = 0;
     for (CoreTarget *t = dev->TargetHead; t != nullptr; t = t->Next) {
-        if ((t->TargetAgentFlags & 0x2) == 0 || (t->TargetFlags & CORE_TGTFLAG_READY) == 0)
+        if (!fo_paths_kept(t))
             continue;
-        FoPathQuery q;
-        memset(&q, 0, sizeof(q));
-        q.Instance = (uint16_t)dev->DeviceInstance;
-        bool by_port = (t->TargetMultipathControl & 0x10) != 0;
-        q.AddressType = by_port ? 2 : 1;
-        memcpy(q.Address, by_port ? t->DiscTargetProperty.WWPN : t->DiscTargetProperty.WWNN, 8);
+        FoPathQuery q = fo_path_query(dev, t);
         memset(paths, 0, FO_PATHS_SIZE);
         uint32_t st = ISDFoGetPaths(dev->DeviceHandle, &q, paths);
         if (st != 0) {
@@ -453,13 +448,8 @@ ZC_EXPORT uint32_t RetrievePathInfoForTargets(CoreDevice *dev)
         for (CoreLun *l = t->LunHead; l != nullptr; l = l->Next) {
             if (l->LunID >= 4096)
                 continue;
-            uint8_t idx = paths[FO_PATHS_INDEX_OFFSET + l->LunID];
-            bool confirmed = idx == 255;
-            if (!confirmed) {
-                const uint8_t *p = paths + FO_PATHS_ENTRY_OFFSET + (size_t)idx * FO_PATHS_ENTRY_SIZE;
-                confirmed = p[0] == current && memcmp(p + 1, t->DiscTargetProperty.WWPN, 8) == 0;
-            }
-            if (confirmed)
+            const uint8_t *p = fo_lun_path(paths, l->LunID);
+            if (p == nullptr || (p[0] == current && memcmp(p + 1, t->DiscTargetProperty.WWPN, 8) == 0))
                 l->LunPathValid = 1;
         }
     }

@@ -39,6 +39,16 @@ const CoreDevice *listed_entry(const CoreDevice *d)
     return nullptr;
 }
 
+// The result of the first id set, in the order given, that holds the
+// device's subsystem; 0 when none does.
+template <typename... Sets>
+uint32_t first_match(const CoreDevice *dev, const Sets &...sets)
+{
+    uint32_t c = 0;
+    (void)((c = subsys_match(sets, ssvid(dev), ssdid(dev))) || ...);
+    return c;
+}
+
 } // namespace
 
 ZC_EXPORT uint32_t GetPortIndex(const CoreDevice *dev) { return dev != nullptr ? dev->DeviceChipProperty.PortNumber : 1; }
@@ -83,45 +93,23 @@ ZC_EXPORT uint32_t GetNumberOfPortsOEMHBA(const CoreDevice *dev)
     return counter;
 }
 
-ZC_EXPORT uint32_t QueryHBAType(const CoreDevice *dev)
-{
-    char serial[32] = "", other[32];
-    if (dev != nullptr)
-        GetAdapterSerialNo(dev, serial);
-    uint32_t n = 0;
-    for (const CoreDevice *e = GetMyDeviceList()->DeviceHead; e != nullptr; e = e->Next) {
-        GetAdapterSerialNo(e, other);
-        if (strcasecmp(serial, other) == 0)
-            n++;
-    }
-    return n > 1 ? 1 : 0;
-}
+ZC_EXPORT uint32_t QueryHBAType(const CoreDevice *dev) { return core_ports_sharing_serial(dev, false) > 1 ? 1 : 0; }
 
 ZC_EXPORT uint32_t hasSingleBIOSChip(const CoreDevice *dev)
 {
     if (dev == nullptr)
         return 8;
-    uint16_t v = ssvid(dev), s = ssdid(dev);
-    uint32_t c;
-    if ((c = subsys_match(zastrel::kSingleBiosIbm, v, s)) || (c = subsys_match(zastrel::kSingleBiosIntel, v, s)) ||
-        (c = subsys_match(zastrel::kSingleBios1749, v, s)) || (c = subsys_match(zastrel::kSingleBiosDell, v, s)) ||
-        (c = subsys_match(zastrel::kSingleBiosIntel2, v, s)) || (c = subsys_match(zastrel::kSingleBiosMaker, v, s)) ||
-        (c = subsys_match(zastrel::kSingleBiosHp, v, s)) || (c = subsys_match(zastrel::kSingleBiosCompaq, v, s)))
-        return c;
-    return 0;
+    return first_match(dev, zastrel::kSingleBiosIbm, zastrel::kSingleBiosIntel, zastrel::kSingleBios1749,
+                       zastrel::kSingleBiosDell, zastrel::kSingleBiosIntel2, zastrel::kSingleBiosMaker,
+                       zastrel::kSingleBiosHp, zastrel::kSingleBiosCompaq);
 }
 
 ZC_EXPORT uint32_t isSingleBIOSChipOEM(const CoreDevice *dev)
 {
     if (dev == nullptr)
         return 8;
-    uint16_t v = ssvid(dev), s = ssdid(dev);
-    uint32_t c;
-    if ((c = subsys_match(zastrel::kSingleBiosOemIbm, v, s)) || (c = subsys_match(zastrel::kSingleBiosOem1734, v, s)) ||
-        (c = subsys_match(zastrel::kSingleBiosOemIntel, v, s)) ||
-        (c = subsys_match(zastrel::kSingleBiosOem1749, v, s)) || (c = subsys_match(zastrel::kSingleBiosOemDell, v, s)))
-        return c;
-    return 0;
+    return first_match(dev, zastrel::kSingleBiosOemIbm, zastrel::kSingleBiosOem1734, zastrel::kSingleBiosOemIntel,
+                       zastrel::kSingleBiosOem1749, zastrel::kSingleBiosOemDell);
 }
 
 ZC_EXPORT uint32_t isAdapterSupported(const CoreDevice *dev, uint16_t *chip_type)

@@ -50,25 +50,18 @@ static uint32_t get_path(const char *buf, char *out, uint32_t length)
     return 0;
 }
 
+static uint32_t put_path(char *buf, const char *text)
+{
+    if (text == nullptr)
+        return CORE_FAIL;
+    set_path(buf, text);
+    return 0;
+}
+
 ZC_EXPORT uint32_t WEXOGetInstallationDir(char *dir, uint32_t length) { return get_path(g_InstallationDir, dir, length); }
-
-ZC_EXPORT uint32_t WEXOSetInstallationDir(const char *dir, uint32_t)
-{
-    if (dir == nullptr)
-        return CORE_FAIL;
-    set_path(g_InstallationDir, dir);
-    return 0;
-}
-
+ZC_EXPORT uint32_t WEXOSetInstallationDir(const char *dir, uint32_t) { return put_path(g_InstallationDir, dir); }
 ZC_EXPORT uint32_t WEXOGetCurrentDir(char *dir, uint32_t length) { return get_path(g_CurrentDir, dir, length); }
-
-ZC_EXPORT uint32_t WEXOSetCurrentDir(const char *dir, uint32_t)
-{
-    if (dir == nullptr)
-        return CORE_FAIL;
-    set_path(g_CurrentDir, dir);
-    return 0;
-}
+ZC_EXPORT uint32_t WEXOSetCurrentDir(const char *dir, uint32_t) { return put_path(g_CurrentDir, dir); }
 
 ZC_EXPORT const char *WEXOGetConfigFileName(void) { return g_WEXOConfigFileName; }
 ZC_EXPORT const char *GetMenuConfigFileName(void) { return g_MenuConfigFileName; }
@@ -98,28 +91,19 @@ ZC_EXPORT uint32_t SetApplicationPath(char *out, int32_t size)
     return 0;
 }
 
-static bool file_readable(const std::string &path)
-{
-    FILE *f = fopen(path.c_str(), "r");
-    if (f == nullptr)
-        return false;
-    fclose(f);
-    return true;
-}
-
 ZC_EXPORT uint32_t CheckApplicationPath(void)
 {
-    if (file_readable(std::string(g_InstallationDir) + "/data/" + kProviderFile))
+    if (core_file_readable(std::string(g_InstallationDir) + "/data/" + kProviderFile))
         return 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "CheckApplicationPath: Trying /tmp directory");
-    if (file_readable(fcm::path("/tmp") + "/" + kProviderFile))
+    if (core_file_readable(fcm::path("/tmp") + "/" + kProviderFile))
         return 0;
     char cwd[CORE_PATH_SIZE];
     if (getcwd(cwd, sizeof(cwd)) == nullptr)
         return 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "CheckApplicationPath: Trying %s directory", cwd);
     std::string here = std::string(cwd) + "/" + kProviderFile;
-    if (file_readable(here)) {
+    if (core_file_readable(here)) {
         set_path(g_InstallationDir, cwd);
         return 0;
     }
@@ -191,7 +175,7 @@ ZC_EXPORT uint32_t GetAppInstallationDirectory(uint32_t reserved, int32_t size)
         PrefClosePreferenceFile(f);
     } else if (have_cwd) {
         join_path(g_WEXOConfigFileName, cwd, "/", "vgcli.properties");
-        if (file_readable(g_WEXOConfigFileName)) {
+        if (core_file_readable(g_WEXOConfigFileName)) {
             WEXOLogMessage(CORE_MSG_DEBUG, "GetAppInstallationDirectory: ptr=%s", g_WEXOConfigFileName);
             set_path(g_InstallationDir, cwd);
         } else {

@@ -312,10 +312,15 @@ ZC_EXPORT uint32_t CoreValidateConfigurationPassword(const char *password)
     PrefClosePreferenceFile(f);
     if (stored[0] == '\0')
         return CORE_FAIL;
+    return core_password_matches(password, stored) ? 0 : CORE_FAIL;
+}
+
+bool core_password_matches(const char *password, const char *stored)
+{
     struct crypt_data cd;
     memset(&cd, 0, sizeof(cd));
     const char *hash = crypt_r(password, stored, &cd);
-    uint32_t rc = CORE_FAIL;
+    bool match = false;
     if (hash != nullptr && hash[0] != '*') {
         // Same time for every mismatch position.
         size_t hn = strlen(hash);
@@ -323,10 +328,10 @@ ZC_EXPORT uint32_t CoreValidateConfigurationPassword(const char *password)
         unsigned diff = hn != sn;
         for (size_t i = 0; i < sn; i++)
             diff |= (unsigned)((i < hn ? hash[i] : 0) ^ stored[i]);
-        rc = diff == 0 ? 0 : CORE_FAIL;
+        match = diff == 0;
     }
     explicit_bzero(&cd, sizeof(cd));
-    return rc;
+    return match;
 }
 
 // Host-information record (460 bytes).

@@ -40,61 +40,68 @@ static bool hex_pair(const char *p, uint8_t *out)
 
 // Identifiers.
 
-ZC_EXPORT uint32_t WWNatoi(const char *text, uint8_t *wwn)
-{
-    if (text == nullptr || wwn == nullptr)
-        return ZS_BAD_WWN;
-    size_t len = strlen(text);
-    size_t step;
-    if (len == 16)
-        step = 2;
-    else if (len == 23)
-        step = 3;
-    else {
-        WEXOLogMessage(CORE_MSG_DEBUG, "WWNatoi: %s is missing characters.", text);
-        return ZS_BAD_WWN;
-    }
-    for (size_t i = 0; i < 8; i++) {
-        const char *p = text + i * step;
-        if (!hex_pair(p, &wwn[i])) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "WWNatoi: %s is not in valid hex format.", text);
-            return ZS_BAD_WWN;
-        }
-        if (step == 3 && i < 7 && p[2] != '-' && p[2] != '.' && p[2] != ':') {
-            WEXOLogMessage(CORE_MSG_DEBUG, "WWNatoi: %s character position %d is not a hyphen.", text, (int)(i * 3 + 3));
-            return ZS_BAD_WWN;
-        }
-    }
-    return 0;
-}
+// The two forms of a name or port id text: two hex digits a byte, or
+// with one separator between the bytes.
+struct HexIdForm {
+    size_t bytes;
+    const char *separators;
+    int first_separator_at; // the position the separator log line gives for the first one
+    uint32_t error;
+    const char *length_text;
+    const char *hex_text;
+    const char *separator_text;
+};
 
-ZC_EXPORT uint32_t PortIDatoi(const char *text, uint8_t *port_id)
+static const HexIdForm kWwnForm = {8,
+                                   "-.:",
+                                   3,
+                                   ZS_BAD_WWN,
+                                   "WWNatoi: %s is missing characters.",
+                                   "WWNatoi: %s is not in valid hex format.",
+                                   "WWNatoi: %s character position %d is not a hyphen."};
+
+static const HexIdForm kPortIdForm = {3,
+                                      "-:",
+                                      2,
+                                      ZS_BAD_PORTID,
+                                      "PortIDatoi: %s is invalid!",
+                                      "PortIDatoi: %s is not in valid hex format.",
+                                      "PortIDatoi: %s character position %d is not a hyphen."};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+static uint32_t parse_hex_id(const char *text, uint8_t *out, const HexIdForm &f)
 {
-    if (text == nullptr || port_id == nullptr)
-        return ZS_BAD_PORTID;
+    if (text == nullptr || out == nullptr)
+        return f.error;
     size_t len = strlen(text);
     size_t step;
-    if (len == 6)
+    if (len == f.bytes * 2)
         step = 2;
-    else if (len == 8)
+    else if (len == f.bytes * 3 - 1)
         step = 3;
     else {
-        WEXOLogMessage(CORE_MSG_DEBUG, "PortIDatoi: %s is invalid!", text);
-        return ZS_BAD_PORTID;
+        WEXOLogMessage(CORE_MSG_DEBUG, f.length_text, text);
+        return f.error;
     }
-    for (size_t i = 0; i < 3; i++) {
+    for (size_t i = 0; i < f.bytes; i++) {
         const char *p = text + i * step;
-        if (!hex_pair(p, &port_id[i])) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "PortIDatoi: %s is not in valid hex format.", text);
-            return ZS_BAD_PORTID;
+        if (!hex_pair(p, &out[i])) {
+            WEXOLogMessage(CORE_MSG_DEBUG, f.hex_text, text);
+            return f.error;
         }
-        if (step == 3 && i < 2 && p[2] != '-' && p[2] != ':') {
-            WEXOLogMessage(CORE_MSG_DEBUG, "PortIDatoi: %s character position %d is not a hyphen.", text, (int)(i * 3 + 2));
-            return ZS_BAD_PORTID;
+        if (step == 3 && i + 1 < f.bytes && (p[2] == '\0' || strchr(f.separators, p[2]) == nullptr)) {
+            WEXOLogMessage(CORE_MSG_DEBUG, f.separator_text, text, (int)(i * 3) + f.first_separator_at);
+            return f.error;
         }
     }
     return 0;
 }
+#pragma GCC diagnostic pop
+
+ZC_EXPORT uint32_t WWNatoi(const char *text, uint8_t *wwn) { return parse_hex_id(text, wwn, kWwnForm); }
+
+ZC_EXPORT uint32_t PortIDatoi(const char *text, uint8_t *port_id) { return parse_hex_id(text, port_id, kPortIdForm); }
 
 static uint32_t hex_text(const uint8_t *bytes, size_t n, char *out, uint32_t size)
 {

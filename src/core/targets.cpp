@@ -434,7 +434,7 @@ ZC_EXPORT uint32_t RetrieveTargetPersistForDevice(CoreDevice *dev)
     uint32_t n = st == 0 ? fo_count(list) : 0;
     uint32_t result = 0;
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t *e = list + FO_LIST_HEADER + (size_t)i * FO_TARGET_ENTRY_SIZE;
+        const uint8_t *e = fo_target_entry(list, i);
         const uint8_t *port_id = e + 12;
         const uint8_t *wwnn = e + 16;
         const uint8_t *wwpn = e + 24;
@@ -481,7 +481,7 @@ ZC_EXPORT uint32_t RetrieveTargetDataForTargets(CoreDevice *dev)
     uint32_t result = 0;
     uint32_t n = fo_count(list);
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t *e = list + FO_LIST_HEADER + (size_t)i * FO_TARGET_ENTRY_SIZE;
+        const uint8_t *e = fo_target_entry(list, i);
         CoreTarget *t = FindTargetByWWNNAndWWPNOrPortIdInTargetList(dev, e + 16, e + 24, e + 12);
         if (t == nullptr) {
             CoreLogMessage(CORE_MSG_DEBUG, "Unable to find target (" CORE_WWN_FMT ") for target data",

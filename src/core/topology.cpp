@@ -76,6 +76,19 @@ constexpr size_t kMgmtEntry = 255;
 
 template <typename T> T *zalloc() { return static_cast<T *>(CoreZMalloc(sizeof(T))); }
 
+// A zeroed record linked in at tail, which then points at its link; none
+// when memory ran out.
+template <typename T>
+T *append(T **&tail)
+{
+    T *e = zalloc<T>();
+    if (e != nullptr) {
+        *tail = e;
+        tail = &e->Next;
+    }
+    return e;
+}
+
 uint32_t beacon_of(const uint8_t *wwpn)
 {
     const CoreDevice *d = FindNLXAPIAdapterByWWPN(wwpn);
@@ -271,11 +284,9 @@ bool scan_direct(HBA_HANDLE h, TopoSwitch **head, const HBA_PORTATTRIBUTES &pa0,
         memset(&dp, 0, sizeof(dp));
         if (HBA_GetDiscoveredPortAttributes(h, 0, i, &dp) != HBA_STATUS_OK)
             continue;
-        TopoAttached *a = zalloc<TopoAttached>();
+        TopoAttached *a = append(tail);
         if (a == nullptr)
             return false;
-        *tail = a;
-        tail = &a->Next;
         a->DeviceType = kUnknownType;
         copy_wwn(a->PortName, dp.PortWWN);
         copy_wwn(a->NodeName, dp.NodeWWN);
@@ -293,13 +304,11 @@ bool scan_attached(HBA_HANDLE h, TopoPort *port, uint8_t *inq, uint8_t *sense)
     uint32_t n = entries(rsp, 6176, 12);
     TopoAttached **tail = &port->Attached;
     for (uint32_t i = 0; i < n; i++) {
-        TopoAttached *a = zalloc<TopoAttached>();
+        TopoAttached *a = append(tail);
         if (a == nullptr) {
             free(rsp);
             return false;
         }
-        *tail = a;
-        tail = &a->Next;
         memcpy(a->PortName, rsp + 20 + i * 12, 8);
         a->DeviceType = kUnknownType;
         HBA_WWN w;
@@ -329,11 +338,9 @@ bool scan_fabric(HBA_HANDLE h, TopoSwitch **head, const uint8_t *list, uint8_t *
     uint32_t count = entries(list, 416, 12);
     TopoSwitch **tail = head;
     for (uint32_t e = 0; e < count; e++) {
-        TopoSwitch *sw = zalloc<TopoSwitch>();
+        TopoSwitch *sw = append(tail);
         if (sw == nullptr)
             return false;
-        *tail = sw;
-        tail = &sw->Next;
         memcpy(sw->Name, list + 20 + e * 12, 8);
         if (uint8_t *r = GetInterconnectElementType(h, sw->Name)) {
             sw->Type = r[19];
@@ -347,14 +354,12 @@ bool scan_fabric(HBA_HANDLE h, TopoSwitch **head, const uint8_t *list, uint8_t *
             uint32_t n = entries(r, 8181, kMgmtEntry);
             TopoMgmt **mt = &sw->Mgmt;
             for (uint32_t i = 0; i < n; i++) {
-                TopoMgmt *m = zalloc<TopoMgmt>();
+                TopoMgmt *m = append(mt);
                 if (m == nullptr) {
                     free(r);
                     return false;
                 }
                 memcpy(m->Entry, r + 20 + i * kMgmtEntry, kMgmtEntry);
-                *mt = m;
-                mt = &m->Next;
             }
             free(r);
             char ip[256];
@@ -367,13 +372,11 @@ bool scan_fabric(HBA_HANDLE h, TopoSwitch **head, const uint8_t *list, uint8_t *
         sw->PortCount = n;
         TopoPort **pt = &sw->Ports;
         for (uint32_t i = 0; i < n; i++) {
-            TopoPort *p = zalloc<TopoPort>();
+            TopoPort *p = append(pt);
             if (p == nullptr) {
                 free(ports);
                 return false;
             }
-            *pt = p;
-            pt = &p->Next;
             const uint8_t *entry = ports + 20 + i * 12;
             memcpy(p->Names + 8, entry, 8);
             memcpy(p->Type, entry + 8, 3);

@@ -22,14 +22,7 @@ bool copy_luns(CoreTarget *dst, const CoreTarget *src)
         if (c == nullptr)
             return false;
         memcpy(c, l, sizeof(CoreLun));
-        c->Next = c->Prev = nullptr;
-        c->Prev = dst->LunTail;
-        if (dst->LunTail != nullptr)
-            dst->LunTail->Next = c;
-        else
-            dst->LunHead = c;
-        dst->LunTail = c;
-        dst->LunCount++;
+        core_list_append(dst->LunCount, dst->LunHead, dst->LunTail, c);
     }
     return true;
 }
@@ -55,14 +48,7 @@ CoreDevice *inv_copy_device(const CoreDevice *src)
             return nullptr;
         }
         memcpy(ct, t, sizeof(CoreTarget));
-        ct->Next = ct->Prev = nullptr;
-        ct->Prev = c->TargetTail;
-        if (c->TargetTail != nullptr)
-            c->TargetTail->Next = ct;
-        else
-            c->TargetHead = ct;
-        c->TargetTail = ct;
-        c->TargetCount++;
+        core_list_append(c->TargetCount, c->TargetHead, c->TargetTail, ct);
         if (!copy_luns(ct, t)) {
             inv_free_device(c);
             return nullptr;

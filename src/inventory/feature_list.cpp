@@ -212,26 +212,18 @@ ZC_EXPORT uint32_t GetFeatureConfig(const CoreDevice *dev, uint32_t id)
     return value;
 }
 
-ZC_EXPORT void FreeGetFeatureResultList(void)
+// Frees a result list and empties its head; both lists log the same line.
+template <typename T>
+static void free_result_list(T *&head)
 {
-    FeatureResultEntry *n = g_ptrGetFeatureList;
-    while (n != nullptr) {
-        FeatureResultEntry *next = n->Next;
+    while (head != nullptr) {
+        T *next = head->Next;
         WEXOLogMessage(CORE_MSG_DEBUG, "Deallocating SetFeatureResultList...");
-        CoreFree(n);
-        n = next;
+        CoreFree(head);
+        head = next;
     }
-    g_ptrGetFeatureList = nullptr;
 }
 
-ZC_EXPORT void FreeSetFeatureResultList(void)
-{
-    FeatureSetEntry *n = g_ptrSetFeatureList;
-    while (n != nullptr) {
-        FeatureSetEntry *next = n->Next;
-        WEXOLogMessage(CORE_MSG_DEBUG, "Deallocating SetFeatureResultList...");
-        CoreFree(n);
-        n = next;
-    }
-    g_ptrSetFeatureList = nullptr;
-}
+ZC_EXPORT void FreeGetFeatureResultList(void) { free_result_list(g_ptrGetFeatureList); }
+
+ZC_EXPORT void FreeSetFeatureResultList(void) { free_result_list(g_ptrSetFeatureList); }

@@ -119,6 +119,15 @@ bool down_condition(const DevicePortProperty &p, const DownBit &b)
     return (b.link == 1 ? p.LinkState1 : p.LinkState2) == b.value;
 }
 
+// A serial number field, terminated or not, into a 32-byte text.
+template <size_t N>
+void copy_serial(char *out, const char (&field)[N])
+{
+    char sn[N + 1] = {0};
+    memcpy(sn, field, N);
+    core_copy(out, 32, sn);
+}
+
 } // namespace
 
 ZC_EXPORT uint32_t GetHBADevicePortStatus(CoreDevice *dev)
@@ -184,9 +193,7 @@ ZC_EXPORT void GetSerialNo(const CoreDevice *dev, char *out)
         }
     }
     if (rc != 0) {
-        char sn[sizeof(dev->DeviceNodeProperty.SerialNumber) + 1] = {0};
-        memcpy(sn, dev->DeviceNodeProperty.SerialNumber, sizeof(dev->DeviceNodeProperty.SerialNumber));
-        core_copy(out, 32, sn);
+        copy_serial(out, dev->DeviceNodeProperty.SerialNumber);
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "GetSerialNo: HBA %d %.32s DeviceId=0x%04x SN=%s", dev->DeviceInstance,
                    dev->DeviceNodeProperty.Model, dev->DeviceChipProperty.DeviceId, out);
@@ -201,9 +208,7 @@ ZC_EXPORT void GetAdapterSerialNo(const CoreDevice *dev, char *out)
         return;
     const CoreAdapter *entry = FindAdapterInAdapterListByNLXDevice(dev);
     if (entry != nullptr) {
-        char sn[sizeof(entry->SerialNo) + 1] = {0};
-        memcpy(sn, entry->SerialNo, sizeof(entry->SerialNo));
-        core_copy(out, 32, sn);
+        copy_serial(out, entry->SerialNo);
         return;
     }
     GetSerialNo(dev, out);
@@ -216,9 +221,7 @@ ZC_EXPORT void GetAdapterSerialNoFromAPIs(const CoreDevice *dev, char *out)
     core_copy(out, 32, "N/A");
     if (dev == nullptr)
         return;
-    char sn[sizeof(dev->DeviceNodeProperty.SerialNumber) + 1] = {0};
-    memcpy(sn, dev->DeviceNodeProperty.SerialNumber, sizeof(dev->DeviceNodeProperty.SerialNumber));
-    core_copy(out, 32, sn);
+    copy_serial(out, dev->DeviceNodeProperty.SerialNumber);
 }
 
 ZC_EXPORT uint32_t GetAdapterDescription(const CoreDevice *dev, char *out, int32_t size)

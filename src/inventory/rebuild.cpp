@@ -94,14 +94,7 @@ ZC_EXPORT void BuildWEXODevices(void)
     WexoDeviceList *l = GetMyDeviceList();
     for (CoreDevice *d = final_list; d != nullptr;) {
         CoreDevice *next = d->Next;
-        d->Next = nullptr;
-        d->Prev = l->DeviceTail;
-        if (l->DeviceTail != nullptr)
-            l->DeviceTail->Next = d;
-        else
-            l->DeviceHead = d;
-        l->DeviceTail = d;
-        l->DeviceCount++;
+        core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
         d = next;
     }
     CloneFreeWEXODeviceList(sorted);

@@ -7,8 +7,9 @@
 
 namespace {
 
+// A transceiver line and its status for one value of a link state.
 struct SfpRow {
-    uint16_t state2;
+    uint16_t state;
     const char *text;
     uint32_t status;
 };
@@ -25,40 +26,33 @@ constexpr SfpRow kSfp[] = {
     {9, "64Gb SFP Present", 0},
 };
 
-struct SfpErrorRow {
-    uint16_t state3;
-    const char *text;
-    uint32_t status;
-};
-
-constexpr SfpErrorRow kSfpError[] = {
+// Link state 3 when link state 2 is 6.
+constexpr SfpRow kSfpError[] = {
     {1, "SFP vendor validation failed!", 414},
     {2, "SFP speed validation failed!", 415},
     {3, "SFP access error!", 416},
 };
 
+// The row of state, else the fallback.
+template <size_t N>
+const SfpRow &sfp_row(const SfpRow (&rows)[N], uint16_t state, const SfpRow &fallback)
+{
+    for (const SfpRow &r : rows)
+        if (r.state == state)
+            return r;
+    return fallback;
+}
+
+constexpr SfpRow kUnknownSfpError = {0, "SFP validation failed (Unknown error)!", 416};
+constexpr SfpRow kNoSfpLine = {0, nullptr, 8};
+
 // The transceiver line of link states 2 and 3 and its status; no line
 // (null) for codes above 9.
 const char *sfp_state(uint16_t s2, uint16_t s3, uint32_t *status)
 {
-    if (s2 == 6) {
-        for (const SfpErrorRow &r : kSfpError) {
-            if (r.state3 == s3) {
-                *status = r.status;
-                return r.text;
-            }
-        }
-        *status = 416;
-        return "SFP validation failed (Unknown error)!";
-    }
-    for (const SfpRow &r : kSfp) {
-        if (r.state2 == s2) {
-            *status = r.status;
-            return r.text;
-        }
-    }
-    *status = 8;
-    return nullptr;
+    const SfpRow &r = s2 == 6 ? sfp_row(kSfpError, s3, kUnknownSfpError) : sfp_row(kSfp, s2, kNoSfpLine);
+    *status = r.status;
+    return r.text;
 }
 
 } // namespace

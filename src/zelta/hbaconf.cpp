@@ -28,15 +28,6 @@ void zelta_AccessLibraryFile(char *out, size_t size)
         core_copy(out, size, info.dli_fname);
 }
 
-static bool readable(const std::string &path)
-{
-    FILE *f = fopen(path.c_str(), "r");
-    if (f == nullptr)
-        return false;
-    fclose(f);
-    return true;
-}
-
 ZC_EXPORT const char *findlibxovnlx_adapter_provider(void)
 {
     static const char *const kFallbacks[] = {
@@ -45,11 +36,11 @@ ZC_EXPORT const char *findlibxovnlx_adapter_provider(void)
     };
     char own[256];
     zelta_AccessLibraryFile(own, sizeof(own));
-    if (own[0] != '\0' && readable(own)) {
+    if (own[0] != '\0' && core_file_readable(own)) {
         core_copy(g_providerPath, sizeof(g_providerPath), own);
         return g_providerPath;
     }
-    if (readable(fcm::path(kFallbacks[0])))
+    if (core_file_readable(fcm::path(kFallbacks[0])))
         core_copy(g_providerPath, sizeof(g_providerPath), kFallbacks[0]);
     else
         core_copy(g_providerPath, sizeof(g_providerPath), kFallbacks[1]);

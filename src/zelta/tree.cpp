@@ -23,6 +23,19 @@ uint32_t zero(const char *name, T *rec)
     return 0;
 }
 
+// Frees a chain of pNext-linked records, each after release(record) frees
+// what it owns.
+template <typename T, typename F>
+void free_chain(T *e, F release)
+{
+    while (e != nullptr) {
+        T *next = e->pNext;
+        release(e);
+        CoreFree(e);
+        e = next;
+    }
+}
+
 } // namespace
 
 ZC_EXPORT AdapterEntryList *core_CreateAdapterEntryList(void) { return create<AdapterEntryList>("core_CreateAdapterEntryList"); }
@@ -42,25 +55,14 @@ ZC_EXPORT uint32_t core_ZeroProtocolMem(ProtocolEntry *e) { return zero("core_Ze
 
 ZC_EXPORT void FreeLunList(ZeltaLunList *list)
 {
-    if (list == nullptr)
-        return;
-    for (ZeltaLun *l = list->pFirst; l != nullptr;) {
-        ZeltaLun *next = l->pNext;
-        CoreFree(l);
-        l = next;
-    }
+    if (list != nullptr)
+        free_chain(list->pFirst, [](ZeltaLun *) {});
 }
 
 ZC_EXPORT void FreeTargetList(ZeltaTargetList *list)
 {
-    if (list == nullptr)
-        return;
-    for (ZeltaTarget *t = list->pFirst; t != nullptr;) {
-        ZeltaTarget *next = t->pNext;
-        FreeLunList(&t->LunList);
-        CoreFree(t);
-        t = next;
-    }
+    if (list != nullptr)
+        free_chain(list->pFirst, [](ZeltaTarget *t) { FreeLunList(&t->LunList); });
 }
 
 ZC_EXPORT uint32_t core_FreeProtocolList(ProtocolList *list)
@@ -68,13 +70,10 @@ ZC_EXPORT uint32_t core_FreeProtocolList(ProtocolList *list)
     ZeltaProfile p("core_FreeProtocolList");
     if (list == nullptr)
         return 0;
-    for (ProtocolEntry *e = list->pFirst; e != nullptr;) {
-        ProtocolEntry *next = e->pNext;
+    free_chain(list->pFirst, [](ProtocolEntry *e) {
         if (e->ProtocolType < ZELTA_PROTOCOL_NIC)
             FreeTargetList(&e->ZeltaDevice.TargetList);
-        CoreFree(e);
-        e = next;
-    }
+    });
     CoreFree(list);
     return 0;
 }
@@ -84,12 +83,7 @@ ZC_EXPORT uint32_t core_FreePhyPortList(PhyPortList *list)
     ZeltaProfile p("core_FreePhyPortList");
     if (list == nullptr)
         return 0;
-    for (PhyPortEntry *e = list->pFirst; e != nullptr;) {
-        PhyPortEntry *next = e->pNext;
-        core_FreeProtocolList(e->pProtocolList);
-        CoreFree(e);
-        e = next;
-    }
+    free_chain(list->pFirst, [](PhyPortEntry *e) { core_FreeProtocolList(e->pProtocolList); });
     CoreFree(list);
     return 0;
 }
@@ -99,12 +93,7 @@ ZC_EXPORT uint32_t core_FreeAdapterList(AdapterEntryList *root)
     ZeltaProfile p("core_FreeAdapterList");
     if (root == nullptr)
         return 0;
-    for (AdapterEntry *a = root->pFirst; a != nullptr;) {
-        AdapterEntry *next = a->pNext;
-        core_FreePhyPortList(a->pPhyPortList);
-        CoreFree(a);
-        a = next;
-    }
+    free_chain(root->pFirst, [](AdapterEntry *a) { core_FreePhyPortList(a->pPhyPortList); });
     CoreFree(root);
     return 0;
 }

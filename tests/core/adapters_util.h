@@ -35,14 +35,7 @@ inline CoreDevice *make_port(const PortSpec &s)
 inline void add_to_my_list(CoreDevice *d)
 {
     WexoDeviceList *l = GetMyDeviceList();
-    d->Next = nullptr;
-    d->Prev = l->DeviceTail;
-    if (l->DeviceTail != nullptr)
-        l->DeviceTail->Next = d;
-    else
-        l->DeviceHead = d;
-    l->DeviceTail = d;
-    l->DeviceCount++;
+    core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
 }
 
 inline CoreAdapter *make_entry(const CoreDevice *d)

@@ -1,42 +1,23 @@
-// Fixture of the discovery tests: a scratch FCM_ROOT (with its tmp
-// directory for the event file), the simulated driver's description,
-// state file and call trace inside it, shortened sleeps, a private
-// event-database semaphore, and the device database emptied at the end
-// (which unloads the access library).
+// Fixture of the discovery tests: the access tests' scratch root over the
+// simulated driver (description, state file and call trace inside it,
+// shortened sleeps, a private event-database semaphore), LUN discovery on,
+// and the device database emptied at the end (which unloads the access
+// library).
 #pragma once
 
-#include <fcntl.h>
-#include <nlohmann/json.hpp>
-#include <sys/file.h>
-#include <sys/ipc.h>
-#include <sys/sem.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <functional>
 #include <vector>
 
 #include "discovery.h"
+#include "lib_sim_fixture.h"
 #include "test_util.h"
-#include "xov_internal.h"
 
-class DiscoveryTest : public testing::Test {
+class DiscoveryTest : public LibSimFixture {
   public:
-    using json = nlohmann::json;
-    std::string dir_;
-    int32_t semkey_ = 0;
-
     void SetUp() override
     {
-        char tmpl[] = "/tmp/core-disc-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(mkdir((dir_ + "/tmp").c_str(), 0755), 0);
-        setenv("FCM_ROOT", dir_.c_str(), 1);
-        setenv("XOV_SIM_STATE", state_path().c_str(), 1);
-        setenv("XOV_SIM_TRACE", (dir_ + "/trace").c_str(), 1);
-        setenv("FCM_SLEEP_SCALE", "0.001", 1);
-        unsetenv("XOV_FCAPI_DEBUG");
+        LibSimFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         semkey_ = 0x5D000000 | (int32_t)(getpid() & 0xFFFFFF);
         db_semkey = semkey_;
         CoreSetTargestLUNDiscoveryOption(1);
@@ -46,46 +27,7 @@ class DiscoveryTest : public testing::Test {
     void TearDown() override
     {
         capture([] { RemoveAllDevicesFromDeviceList(); });
-        {
-            XovLibLock lock(true);
-            xovfcapi_unload_lib();
-            api_dbupdate_sem_id = -1;
-        }
-        int id = semget(semkey_, 1, 0);
-        if (id >= 0)
-            semctl(id, 0, IPC_RMID);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::string state_path() const { return dir_ + "/sim.state"; }
-
-    static json fixture(const std::string &name)
-    {
-        return json::parse(read_file(std::string(FCM_FIXTURES) + "/" + name));
-    }
-
-    void use(const json &desc)
-    {
-        std::string path = dir_ + "/adapters.json";
-        std::ofstream(path) << desc.dump(2);
-        setenv("XOV_SIM_ADAPTERS", path.c_str(), 1);
-    }
-
-    // Changes the sim's state file as the sim does: under its lock, replaced whole.
-    void change_state(const std::function<void(json &)> &change)
-    {
-        int fd = open((state_path() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(flock(fd, LOCK_EX), 0);
-        std::string text = read_file(state_path());
-        json s = text.empty() ? json::object() : json::parse(text);
-        change(s);
-        std::string tmp = state_path() + ".test";
-        std::ofstream(tmp) << s.dump();
-        ASSERT_EQ(rename(tmp.c_str(), state_path().c_str()), 0);
-        flock(fd, LOCK_UN);
-        close(fd);
+        LibSimFixture::TearDown();
     }
 
     void inject(uint64_t host, const json &events)
@@ -95,20 +37,6 @@ class DiscoveryTest : public testing::Test {
             for (const auto &e : events)
                 q.push_back(e);
         });
-    }
-
-    // Callbacks of one id the library sent for a host.
-    int count_calls(uint64_t host, int id)
-    {
-        std::istringstream in(read_file(dir_ + "/trace"));
-        std::string sig;
-        int cb;
-        unsigned long long h;
-        int n = 0;
-        while (in >> sig >> cb >> h)
-            if (sig == "fc" && h == host && cb == id)
-                n++;
-        return n;
     }
 
     static std::vector<CoreDevice *> devices()

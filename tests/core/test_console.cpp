@@ -80,6 +80,34 @@ TEST_F(Stdin, CbreakThenCookedRestoresTheSavedSettings)
     EXPECT_EQ(before.c_lflag, after.c_lflag);
 }
 
+TEST_F(Stdin, RawThenCbreakThenCookedRestoresTheSettingsBeforeRaw)
+{
+    use_pty();
+    struct termios before;
+    ASSERT_EQ(0, tcgetattr(0, &before));
+    ASSERT_EQ(0u, set_tty_raw());
+    struct termios raw;
+    tcgetattr(0, &raw);
+    EXPECT_EQ(0u, raw.c_lflag & (ECHO | ICANON | IEXTEN | ISIG));
+    EXPECT_EQ(0u, raw.c_iflag & (BRKINT | ICRNL | INPCK | ISTRIP | IXON));
+    EXPECT_EQ(0u, raw.c_oflag & OPOST);
+    EXPECT_EQ((tcflag_t)CS8, raw.c_cflag & (CSIZE | PARENB));
+    EXPECT_EQ(1, raw.c_cc[VMIN]);
+    EXPECT_EQ(0, raw.c_cc[VTIME]);
+    // Cbreak changes the current settings and keeps what raw mode saved.
+    ASSERT_EQ(0u, set_tty_cbreak());
+    struct termios cbreak;
+    tcgetattr(0, &cbreak);
+    EXPECT_EQ(0u, cbreak.c_lflag & (ECHO | ICANON | ISIG));
+    EXPECT_EQ(0u, set_tty_cooked());
+    struct termios after;
+    tcgetattr(0, &after);
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+    EXPECT_EQ(before.c_oflag, after.c_oflag);
+    EXPECT_EQ(before.c_cflag, after.c_cflag);
+}
+
 TEST_F(Stdin, UserNameEntry)
 {
     use_pty();

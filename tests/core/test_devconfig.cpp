@@ -21,6 +21,22 @@ TEST(DevConfig, SaveFailsAtTheDriversLunData)
     CoreFree(d);
 }
 
+TEST(DevConfig, FailoverListRequestsReachOnlyTheStore)
+{
+    FoHbaRecord hba{};
+    std::vector<uint8_t> list(FO_LUN_DATA_SIZE);
+    auto check = [&](auto request, const char *name) {
+        EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, &hba, list.data(), 0)) << name; // the driver's own list
+        EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, nullptr, list.data(), 1)) << name;
+        EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, &hba, nullptr, 1)) << name;
+        EXPECT_NE(SD_ERR_INVALID_PARAMETER, request(1, 0, &hba, list.data(), 1)) << name; // the store answers
+    };
+    check(ISDFoGetTargetData, "get targets");
+    check(ISDFoSetTargetData, "set targets");
+    check(ISDFoGetLunData, "get luns");
+    check(ISDFoSetLunData, "set luns");
+}
+
 TEST(DevConfig, RawNvramCopies)
 {
     uint8_t cur[512], img[512];

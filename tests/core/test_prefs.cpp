@@ -51,6 +51,28 @@ TEST_F(Prefs, SetPropertyOverwriteRules)
     EXPECT_EQ(1u, WEXOPrefSetProperty(dir.file("no/such/dir").c_str(), "k", "v", 1));
 }
 
+TEST_F(Prefs, InstallationAndCurrentDirectories)
+{
+    struct Dir {
+        const char *name;
+        uint32_t (*set)(const char *, uint32_t);
+        uint32_t (*get)(char *, uint32_t);
+    } dirs[] = {
+        {"installation", WEXOSetInstallationDir, WEXOGetInstallationDir},
+        {"current", WEXOSetCurrentDir, WEXOGetCurrentDir},
+    };
+    for (const Dir &d : dirs) {
+        EXPECT_EQ(0u, d.set("/some/where", 0)) << d.name;
+        EXPECT_EQ(CORE_FAIL, d.set(nullptr, 0)) << d.name;
+        char out[260] = "x";
+        EXPECT_EQ(0u, d.get(out, sizeof(out))) << d.name;
+        EXPECT_STREQ("/some/where", out) << d.name; // a refused change keeps the old one
+        EXPECT_EQ(0u, d.get(out, 5)) << d.name;
+        EXPECT_STREQ("/som", out) << d.name;
+        EXPECT_EQ(CORE_FAIL, d.get(nullptr, 5)) << d.name;
+    }
+}
+
 TEST_F(Prefs, ApplicationPathFoundInTmpOnly)
 {
     std::filesystem::create_directories(dir.file("tmp"));

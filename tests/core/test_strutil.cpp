@@ -6,6 +6,30 @@
 
 static const uint8_t kWwn[8] = {0x20, 0x00, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45};
 
+// Debug lines go to the library log file of a scratch root.
+class DebugLog {
+  public:
+    DebugLog()
+    {
+        SetCoreEnableDebugMessage(1);
+        setenv("FCM_ROOT", dir_.path().c_str(), 1);
+        std::filesystem::create_directories(dir_.file("var/tmp"));
+        InitializeLogMessageFile();
+        std::filesystem::remove(messagesfile);
+    }
+    ~DebugLog() { unsetenv("FCM_ROOT"); }
+    // What was logged since the last take.
+    std::string take() const
+    {
+        std::string text = read_file(messagesfile);
+        std::filesystem::remove(messagesfile);
+        return text;
+    }
+
+  private:
+    ScratchDir dir_;
+};
+
 TEST(Wwn, ParsesEveryAcceptedForm)
 {
     for (const char *text : {"2000ABCDEF012345", "20:00:ab:cd:ef:01:23:45", "20-00.AB:CD-EF-01-23-45"}) {
@@ -17,11 +41,7 @@ TEST(Wwn, ParsesEveryAcceptedForm)
 
 TEST(Wwn, RefusesMalformedTexts)
 {
-    SetCoreEnableDebugMessage(1);
-    ScratchDir dir;
-    setenv("FCM_ROOT", dir.path().c_str(), 1);
-    std::filesystem::create_directories(dir.file("var/tmp"));
-    InitializeLogMessageFile();
+    DebugLog log;
     struct Case {
         const char *text;
         const char *line;
@@ -34,17 +54,15 @@ TEST(Wwn, RefusesMalformedTexts)
         {"20 00:ab:cd:ef:01:23:45", "Debug: WWNatoi: 20 00:ab:cd:ef:01:23:45 character position 3 is not a hyphen.\n", 1},
     };
     for (const Case &c : cases) {
-        std::filesystem::remove(messagesfile);
         uint8_t out[8];
         memset(out, 0xEE, 8);
         EXPECT_EQ(130u, WWNatoi(c.text, out)) << c.text;
-        EXPECT_EQ(c.line, read_file(messagesfile)) << c.text;
+        EXPECT_EQ(c.line, log.take()) << c.text;
         EXPECT_EQ(0, memcmp(kWwn, out, c.written)) << c.text;
         for (int i = c.written; i < 8; i++)
             EXPECT_EQ(0xEE, out[i]) << c.text << " byte " << i;
     }
     EXPECT_EQ(130u, WWNatoi(nullptr, nullptr));
-    unsetenv("FCM_ROOT");
 }
 
 TEST(PortId, ParsesAndRefuses)
@@ -59,6 +77,26 @@ TEST(PortId, ParsesAndRefuses)
         uint8_t out[3];
         EXPECT_EQ(131u, PortIDatoi(text, out)) << text;
     }
+}
+
+TEST(PortId, RefusalsLogTheirLines)
+{
+    DebugLog log;
+    struct Case {
+        const char *text;
+        const char *line;
+    } cases[] = {
+        {"0A1B2", "Debug: PortIDatoi: 0A1B2 is invalid!\n"},
+        {"0A1BZC", "Debug: PortIDatoi: 0A1BZC is not in valid hex format.\n"},
+        {"0a.1b-2c", "Debug: PortIDatoi: 0a.1b-2c character position 2 is not a hyphen.\n"},
+        {"0a-1b.2c", "Debug: PortIDatoi: 0a-1b.2c character position 5 is not a hyphen.\n"},
+    };
+    for (const Case &c : cases) {
+        uint8_t out[3];
+        EXPECT_EQ(131u, PortIDatoi(c.text, out)) << c.text;
+        EXPECT_EQ(c.line, log.take()) << c.text;
+    }
+    EXPECT_EQ(131u, PortIDatoi(nullptr, nullptr));
 }
 
 TEST(Wwn, Printers)

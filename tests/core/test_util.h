@@ -1,5 +1,5 @@
-// Helpers shared by the core tests: a scratch directory and captured
-// standard streams.
+// Helpers shared by the core tests: a scratch directory, captured
+// standard streams and device records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,34 +12,7 @@
 #include <string>
 
 #include "core.h"
-
-class ScratchDir {
-  public:
-    ScratchDir()
-    {
-        char tmpl[] = "/tmp/core_tests.XXXXXX";
-        const char *d = mkdtemp(tmpl);
-        path_ = d ? d : "";
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &rel) const { return path_ + "/" + rel; }
-
-  private:
-    std::string path_;
-};
-
-inline std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+#include "scratch_dir.h"
 
 struct Captured {
     std::string out;

@@ -5,12 +5,15 @@
 
 namespace {
 
-class Rebuild : public DiscoveryTest {
+// The device database discovered from a description, and the
+// command-line device list freed at the end.
+class Discovered : public DiscoveryTest {
   protected:
+    explicit Discovered(const char *description) : description_(description) {}
     void SetUp() override
     {
         DiscoveryTest::SetUp();
-        use(fixture("inventory-rebuild.json"));
+        use(fixture(description_));
         capture([] { CoreInitializeDevices(); });
     }
     void TearDown() override
@@ -18,6 +21,14 @@ class Rebuild : public DiscoveryTest {
         FreeMyDeviceList(1);
         DiscoveryTest::TearDown();
     }
+
+  private:
+    const char *description_;
+};
+
+class Rebuild : public Discovered {
+  protected:
+    Rebuild() : Discovered("inventory-rebuild.json") {}
 
     static std::vector<std::string> device_wwpns()
     {
@@ -231,19 +242,9 @@ TEST(TargetTypeText, TextsAndCuts)
 
 namespace {
 
-class Ordering : public DiscoveryTest {
+class Ordering : public Discovered {
   protected:
-    void SetUp() override
-    {
-        DiscoveryTest::SetUp();
-        use(fixture("inventory-order.json"));
-        capture([] { CoreInitializeDevices(); });
-    }
-    void TearDown() override
-    {
-        FreeMyDeviceList(1);
-        DiscoveryTest::TearDown();
-    }
+    Ordering() : Discovered("inventory-order.json") {}
 };
 
 } // namespace

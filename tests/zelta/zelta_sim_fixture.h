@@ -1,31 +1,23 @@
 // Fixture of the lifecycle and tree tests: the library initialized over
-// the simulated adapters of a description, with a scratch FCM_ROOT (and
-// current directory, where the memo block read leaves its file), a
-// private library lock and event-database semaphore, and everything
-// released and unloaded at the end. Initialize reloads the SNIA library,
-// which reads the real /etc/hba.conf: the fixture holds the lock under
-// which the SNIA tests rewrite that file, shared, so that no foreign copy
-// of the access library is loaded meanwhile.
+// the simulated adapters of a description, in the access tests' scratch
+// root over the simulated driver (with etc/ and var/tmp/, no call trace)
+// that is also the current directory, where the memo block read leaves its
+// file, with a private library lock and event-database semaphore, and
+// everything released and unloaded at the end. Initialize reloads the SNIA
+// library, which reads the real /etc/hba.conf: the fixture holds the lock
+// under which the SNIA tests rewrite that file, shared, so that no foreign
+// copy of the access library is loaded meanwhile.
 #pragma once
 
-#include <fcntl.h>
-#include <nlohmann/json.hpp>
-#include <sys/file.h>
-#include <sys/ipc.h>
-#include <sys/sem.h>
-#include <unistd.h>
-
-#include "xov_internal.h"
+#include "lib_sim_fixture.h"
 #include "zelta_test_util.h"
 
-class ZeltaSimTest : public ::testing::Test {
+class ZeltaSimTest : public LibSimFixture {
   public:
     using json = nlohmann::json;
 
   protected:
-    std::string dir_;
     std::string cwd_;
-    int32_t semkey_ = 0;
     int conf_lock_ = -1;
 
     void SetUp() override
@@ -33,18 +25,12 @@ class ZeltaSimTest : public ::testing::Test {
         conf_lock_ = open("/tmp/snia-test-hba-conf.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         ASSERT_GE(conf_lock_, 0);
         ASSERT_EQ(0, flock(conf_lock_, LOCK_SH));
-        char tmpl[] = "/tmp/zelta-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        for (const char *sub : {"/tmp", "/etc", "/var/tmp"})
-            std::filesystem::create_directories(dir_ + sub);
-        setenv("FCM_ROOT", dir_.c_str(), 1);
-        setenv("XOV_SIM_STATE", (dir_ + "/sim.state").c_str(), 1);
-        setenv("FCM_SLEEP_SCALE", "0.001", 1);
-        unsetenv("XOV_FCAPI_DEBUG");
+        LibSimFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         unsetenv("XOV_SIM_TRACE");
-        semkey_ = 0x5E000000 | (int32_t)(getpid() & 0xFFFFFF);
-        db_semkey = semkey_;
+        for (const char *sub : {"/etc", "/var/tmp"})
+            std::filesystem::create_directories(dir_ + sub);
         zelta_SetMutexKeyName(("zelta_tests.sim." + std::to_string(getpid())).c_str());
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
@@ -56,34 +42,14 @@ class ZeltaSimTest : public ::testing::Test {
     void TearDown() override
     {
         ZELTA_Uninitialize();
-        {
-            XovLibLock lock(true);
-            if (load_library_done)
-                xovfcapi_unload_lib();
-            api_dbupdate_sem_id = -1;
-        }
-        int id = semget(semkey_, 1, 0);
-        if (id >= 0)
-            semctl(id, 0, IPC_RMID);
+        unload();
         zelta_DestroyAccessMutex(getZELTAMutexID());
         unsetenv("FCM_ROOT");
-        (void)!chdir(cwd_.c_str());
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        if (!cwd_.empty())
+            (void)!chdir(cwd_.c_str());
+        LibSimFixture::TearDown();
         if (conf_lock_ >= 0)
             close(conf_lock_);
-    }
-
-    static json fixture(const std::string &name)
-    {
-        return json::parse(read_file(std::string(FCM_FIXTURES) + "/" + name));
-    }
-
-    void use(const json &desc)
-    {
-        std::string path = dir_ + "/adapters.json";
-        std::ofstream(path) << desc.dump(2);
-        setenv("XOV_SIM_ADAPTERS", path.c_str(), 1);
     }
 
     // The lock's two semaphores: 1 and 1000 when nobody holds it.

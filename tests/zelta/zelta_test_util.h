@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "zelta.h"
 
 // A temporary directory with etc/ and var/tmp/, made the root of every
@@ -20,32 +21,16 @@ class ScratchRoot {
   public:
     ScratchRoot()
     {
-        char tmpl[] = "/tmp/zelta_tests.XXXXXX";
-        const char *d = mkdtemp(tmpl);
-        path_ = d ? d : "";
-        std::filesystem::create_directories(path_ + "/etc");
-        std::filesystem::create_directories(path_ + "/var/tmp");
-        setenv("FCM_ROOT", path_.c_str(), 1);
+        std::filesystem::create_directories(dir_.file("etc"));
+        std::filesystem::create_directories(dir_.file("var/tmp"));
+        setenv("FCM_ROOT", dir_.path().c_str(), 1);
     }
-    ~ScratchRoot()
-    {
-        unsetenv("FCM_ROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string &rel) const { return path_ + rel; }
+    ~ScratchRoot() { unsetenv("FCM_ROOT"); }
+    std::string file(const std::string &rel) const { return dir_.path() + rel; }
 
   private:
-    std::string path_;
+    ScratchDir dir_{"zelta_tests"};
 };
-
-inline std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 inline void write_file(const std::string &path, const std::string &text)
 {
