@@ -2,31 +2,19 @@
 // tree, with its identity, versions and lockdown state, and the reader of
 // an adapter's raw VPD.
 #include "prvdr.h"
+#include "prvdr_list.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 using namespace krbn_prvdr;
+using namespace prvdr_list;
 
 namespace {
 
 constexpr size_t kComponentRecordSize = 252;
 constexpr size_t kFlashMemoBlockSize = 48;
-
-template <size_t N>
-void put(char (&field)[N], const char *text)
-{
-    KRBN_FC_PRVDR_StrCopy(field, N, text);
-}
-
-// Copies a fixed-width text of the tree and normalises it.
-template <size_t N, size_t M>
-void putVersion(char (&field)[N], const char (&src)[M])
-{
-    KRBN_FC_PRVDR_StrCopyN(field, N, src, M);
-    PrvdrNormaliseVersion(field, N);
-}
 
 template <size_t N>
 void putBytes(char (&field)[N], const uint8_t *record, size_t at)
@@ -153,11 +141,7 @@ void KRBN_FC_PRVDR_GetMBIVersions(uint32_t, ZeltaDevice *device, uint32_t, TSSR_
 
 void KRBN_FC_PRVDR_FreeAdapterList(TSSR_ZELTA_ADAPTER *list)
 {
-    while (list != nullptr) {
-        TSSR_ZELTA_ADAPTER *next = list->pNext;
-        free(list);
-        list = next;
-    }
+    freeNodes(list);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterList(uint32_t hostHandle, TSSR_ZELTA_ADAPTER **listOut,
@@ -185,17 +169,13 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterList(uint32_t hostHandle, TSSR_ZELT
             continue;
         ZeltaDevice *device = &port->pProtocolList->pFirst->ZeltaDevice;
 
-        TSSR_ZELTA_ADAPTER *node = static_cast<TSSR_ZELTA_ADAPTER *>(calloc(1, sizeof(TSSR_ZELTA_ADAPTER)));
+        TSSR_ZELTA_ADAPTER *node = newNode<TSSR_ZELTA_ADAPTER>();
         if (node == nullptr) {
             LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Memory allocation failed !!", __func__, __LINE__);
             KRBN_FC_PRVDR_FreeAdapterList(head);
             return KRBN_FC_PRVDR_NO_MEMORY;
         }
-        if (tail == nullptr)
-            head = node;
-        else
-            tail->pNext = node;
-        tail = node;
+        append(head, tail, node);
 
         node->AdapterType = a->AdapterType;
         node->PCIBusID = a->PciBusNumber;

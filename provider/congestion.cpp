@@ -1,10 +1,12 @@
 // Congestion texts of a port and of one of its targets, from the SAN
 // congestion management fields the driver keeps in the device records.
 #include "prvdr.h"
+#include "prvdr_list.h"
 
 #include <cstring>
 
 using namespace krbn_prvdr;
+using namespace prvdr_list;
 
 namespace {
 
@@ -54,12 +56,6 @@ const char *stateText(uint8_t v)
 const char *yesNo(uint8_t flag)
 {
     return flag != 0 ? "Yes" : "No";
-}
-
-template <size_t N>
-void put(char (&field)[N], const char *text)
-{
-    KRBN_FC_PRVDR_StrCopy(field, N, text);
 }
 
 template <size_t N>

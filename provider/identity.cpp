@@ -1,34 +1,16 @@
 // Identity lists (the handles of a host's adapters, an adapter's ports, a
 // port's targets and a target's LUNs) and the membership checks over them.
 #include "prvdr.h"
+#include "prvdr_list.h"
 
-#include <cstdlib>
 #include <cstring>
+
+using namespace prvdr_list;
 
 namespace {
 
 constexpr uint32_t kTargetNvme = 0x800;
 constexpr uint16_t kRoleValidTarget = 0x2;
-
-template <typename T>
-void freeNodes(T *list)
-{
-    while (list != nullptr) {
-        T *next = list->pNext;
-        free(list);
-        list = next;
-    }
-}
-
-template <typename T>
-void append(T *&head, T *&tail, T *node)
-{
-    if (tail == nullptr)
-        head = node;
-    else
-        tail->pNext = node;
-    tail = node;
-}
 
 // The WWPN-low handle form of the target and LUN identity nodes.
 uint64_t physicalFormHandle(const ZeltaDevice *d)
@@ -37,23 +19,6 @@ uint64_t physicalFormHandle(const ZeltaDevice *d)
     const uint32_t low = static_cast<uint32_t>(w[4]) | static_cast<uint32_t>(w[5]) << 8 |
                          static_cast<uint32_t>(w[6]) << 16 | static_cast<uint32_t>(w[7]) << 24;
     return static_cast<uint64_t>(d->DeviceHandle) << 32 | low;
-}
-
-template <typename F>
-bool forEachFcEntry(AdapterEntryList *root, F &&visit)
-{
-    for (AdapterEntry *a = root->pFirst; a != nullptr; a = a->pNext) {
-        if (a->pPhyPortList == nullptr)
-            continue;
-        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext) {
-            if (p->pProtocolList == nullptr)
-                continue;
-            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext)
-                if (PrvdrIsFibreChannel(e) && !visit(e))
-                    return false;
-        }
-    }
-    return true;
 }
 
 // The first target behind the port of that handle with that target handle.
@@ -101,7 +66,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterListOnHost(uint32_t, TSSR_ZELTA_ADA
         // An adapter without a first port has no handle to list.
         if (!PrvdrAdapterHandleOf(a, &handle))
             continue;
-        TSSR_ZELTA_ADAPTER *node = static_cast<TSSR_ZELTA_ADAPTER *>(calloc(1, sizeof(TSSR_ZELTA_ADAPTER)));
+        TSSR_ZELTA_ADAPTER *node = newNode<TSSR_ZELTA_ADAPTER>();
         if (node == nullptr) {
             LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Memory allocation failed !!", __func__, __LINE__);
             freeNodes(head);
@@ -149,7 +114,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListOnAdapter(uint32_t, uint64_t adapt
         for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext) {
             if (!PrvdrIsFibreChannel(e) || e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3)
                 continue;
-            TSSR_ZELTA_PHYPORT *node = static_cast<TSSR_ZELTA_PHYPORT *>(calloc(1, sizeof(TSSR_ZELTA_PHYPORT)));
+            TSSR_ZELTA_PHYPORT *node = newNode<TSSR_ZELTA_PHYPORT>();
             if (node == nullptr) {
                 LogWrite(KRBN_LOG_ERROR, "%s() <%d>: TSSR_ZELTA_PHYPORT  - Memory Allocation failed", __func__,
                          __LINE__);
@@ -191,7 +156,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetListOnPort(uint32_t, uint64_t portHa
     TSSR_ZELTA_TARGET *head = nullptr, *tail = nullptr;
     uint32_t count = 0;
     for (const ZeltaTarget *t = device != nullptr ? device->TargetList.pFirst : nullptr; t != nullptr; t = t->pNext) {
-        TSSR_ZELTA_TARGET *node = static_cast<TSSR_ZELTA_TARGET *>(calloc(1, sizeof(TSSR_ZELTA_TARGET)));
+        TSSR_ZELTA_TARGET *node = newNode<TSSR_ZELTA_TARGET>();
         if (node == nullptr) {
             LogWrite(KRBN_LOG_ERROR, "TSSR_ZELTA_TARGET Memory Allocation Failed");
             freeNodes(head);
@@ -233,7 +198,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLunListToTarget(uint32_t, uint64_t p
     TSSR_ZELTA_TARGET_LUN *head = nullptr, *tail = nullptr;
     uint32_t luns = 0, namespaces = 0;
     for (const ZeltaLun *l = target != nullptr ? target->LunList.pFirst : nullptr; l != nullptr; l = l->pNext) {
-        TSSR_ZELTA_TARGET_LUN *node = static_cast<TSSR_ZELTA_TARGET_LUN *>(calloc(1, sizeof(TSSR_ZELTA_TARGET_LUN)));
+        TSSR_ZELTA_TARGET_LUN *node = newNode<TSSR_ZELTA_TARGET_LUN>();
         if (node == nullptr) {
             LogWrite(KRBN_LOG_ERROR, "%s() <%d>: TSSR_ZELTA_TARGET_LUN  - Memory Allocation Failed", __func__,
                      __LINE__);

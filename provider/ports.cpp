@@ -2,29 +2,18 @@
 // library's tree, its reduced identity form and the list of physical port
 // handles.
 #include "prvdr.h"
+#include "prvdr_list.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 using namespace krbn_prvdr;
+using namespace prvdr_list;
 
 namespace {
 
 constexpr size_t kComponentRecordSize = 252;
-
-template <size_t N>
-void put(char (&field)[N], const char *text)
-{
-    KRBN_FC_PRVDR_StrCopy(field, N, text);
-}
-
-template <size_t N, size_t M>
-void putVersion(char (&field)[N], const char (&src)[M])
-{
-    KRBN_FC_PRVDR_StrCopyN(field, N, src, M);
-    PrvdrNormaliseVersion(field, N);
-}
 
 bool isVirtual(const ZeltaDevice *d)
 {
@@ -47,15 +36,7 @@ void propertyBlock(uint8_t (&out)[18], const ZeltaDevice *d)
     const uint8_t *p = reinterpret_cast<const uint8_t *>(&d->DevicePortProperty) +
                        offsetof(DevicePortProperty, AdjacentFabricWWN) + 8;
     memcpy(out, p, sizeof out);
-    uint16_t word = 0;
-    memcpy(&word, out, 2);
-    if (word & 1)
-        word = 1;
-    else if (word & 2)
-        word = 2;
-    else if (word & 4)
-        word = 3;
-    memcpy(out, &word, 2);
+    reduceFirstWord(out);
 }
 
 struct WorkRecords {
@@ -284,11 +265,7 @@ void fillPort(TSSR_ZELTA_PHYPORT *node, const AdapterEntry *a, const PhyPortEntr
 
 void KRBN_FC_PRVDR_FreePortList(TSSR_ZELTA_PHYPORT *list)
 {
-    while (list != nullptr) {
-        TSSR_ZELTA_PHYPORT *next = list->pNext;
-        free(list);
-        list = next;
-    }
+    freeNodes(list);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortList(uint32_t, TSSR_ZELTA_PHYPORT **listOut, uint32_t *countOut,
@@ -326,18 +303,14 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortList(uint32_t, TSSR_ZELTA_PHYPORT **li
                 }
                 if (virt != (virtualPorts != 0))
                     continue;
-                TSSR_ZELTA_PHYPORT *node = static_cast<TSSR_ZELTA_PHYPORT *>(calloc(1, sizeof(TSSR_ZELTA_PHYPORT)));
+                TSSR_ZELTA_PHYPORT *node = newNode<TSSR_ZELTA_PHYPORT>();
                 if (node == nullptr) {
                     LogWrite(KRBN_LOG_ERROR, "%s() <%d>: TSSR_ZELTA_PHYPORT  - Memory Allocation failed", __func__,
                              __LINE__);
                     KRBN_FC_PRVDR_FreePortList(head);
                     return KRBN_FC_PRVDR_NO_MEMORY;
                 }
-                if (tail == nullptr)
-                    head = node;
-                else
-                    tail->pNext = node;
-                tail = node;
+                append(head, tail, node);
                 fillPort(node, a, p, e, work.current, work.physical, firstVirtual);
                 if (virt && firstVirtual == nullptr)
                     firstVirtual = node;
@@ -385,7 +358,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListMinimal(uint32_t, TSSR_ZELTA_PHYPO
                     ownerHandle = KRBN_FC_PRVDR_GetPortHandle(&p->pProtocolList->pFirst->ZeltaDevice);
                 if (virt != (virtualPorts != 0))
                     continue;
-                TSSR_ZELTA_PHYPORT *node = static_cast<TSSR_ZELTA_PHYPORT *>(calloc(1, sizeof(TSSR_ZELTA_PHYPORT)));
+                TSSR_ZELTA_PHYPORT *node = newNode<TSSR_ZELTA_PHYPORT>();
                 if (node == nullptr) {
                     LogWrite(KRBN_LOG_ERROR, "%s() <%d>: TSSR_ZELTA_PHYPORT  - Memory Allocation failed", __func__,
                              __LINE__);
@@ -393,11 +366,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListMinimal(uint32_t, TSSR_ZELTA_PHYPO
                     free(cur);
                     return KRBN_FC_PRVDR_NO_MEMORY;
                 }
-                if (tail == nullptr)
-                    head = node;
-                else
-                    tail->pNext = node;
-                tail = node;
+                append(head, tail, node);
                 if (virt) {
                     node->IsVirtual = 1;
                     memcpy(&node->VirtualPortHandle, cur->DevicePortProperty.WWPN, 8);
@@ -429,8 +398,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdatePhyPortList(const ZeltaDevice *device, 
 {
     if (device == nullptr || list == nullptr)
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
-    TSSR_ZELTA_PHYPORT_HANDLE *entry =
-        static_cast<TSSR_ZELTA_PHYPORT_HANDLE *>(calloc(1, sizeof(TSSR_ZELTA_PHYPORT_HANDLE)));
+    TSSR_ZELTA_PHYPORT_HANDLE *entry = newNode<TSSR_ZELTA_PHYPORT_HANDLE>();
     if (entry == nullptr)
         return KRBN_FC_PRVDR_NO_MEMORY;
     entry->PhyPortHandle = KRBN_FC_PRVDR_GetPortHandle(device);
@@ -443,11 +411,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdatePhyPortList(const ZeltaDevice *device, 
 
 void KRBN_FC_PRVDR_FreePhyPortsList(TSSR_ZELTA_PHYPORT_HANDLE *list)
 {
-    while (list != nullptr) {
-        TSSR_ZELTA_PHYPORT_HANDLE *next = list->pNext;
-        free(list);
-        list = next;
-    }
+    freeNodes(list);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPhyPorts(uint32_t, TSSR_ZELTA_PHYPORT_HANDLE **listOut)
@@ -459,22 +423,16 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPhyPorts(uint32_t, TSSR_ZELTA_PHYPORT_HAND
     KrbnFcTreeReadGuard tree;
     AdapterEntryList *root = ZELTA_GetAdapterList();
     TSSR_ZELTA_PHYPORT_HANDLE *list = nullptr;
-    for (AdapterEntry *a = root != nullptr ? root->pFirst : nullptr; a != nullptr; a = a->pNext) {
-        if (a->pPhyPortList == nullptr)
-            continue;
-        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext) {
-            if (p->pProtocolList == nullptr)
-                continue;
-            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext) {
-                if (!PrvdrIsFibreChannel(e) || isVirtual(&e->ZeltaDevice))
-                    continue;
-                KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_UpdatePhyPortList(&e->ZeltaDevice, &list);
-                if (st != 0) {
-                    KRBN_FC_PRVDR_FreePhyPortsList(list);
-                    return st;
-                }
-            }
-        }
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (root != nullptr)
+        forEachFcEntry(root, [&](ProtocolEntry *e) {
+            if (!isVirtual(&e->ZeltaDevice))
+                st = KRBN_FC_PRVDR_UpdatePhyPortList(&e->ZeltaDevice, &list);
+            return st == 0;
+        });
+    if (st != 0) {
+        KRBN_FC_PRVDR_FreePhyPortsList(list);
+        return st;
     }
     *listOut = list;
     PRVDR_EXIT();

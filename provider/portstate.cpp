@@ -229,20 +229,35 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSupportedSpeed(const ZeltaDevice *device, 
 // ---------------------------------------------------------------------------
 // The same texts for a port named by its handle.
 
+namespace {
+
+// The protocol entry of a port handle, for a caller holding the tree. False
+// when there is none, with the status to answer in `answer` (0 for a handle
+// that resolved to no entry); the trace lines name the caller `func`.
+bool portOfHandle(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
+{
+    *answer = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, protocol, false);
+    if (*answer != 0) {
+        LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Exit %s", func, __LINE__, func);
+        return false;
+    }
+    if (*protocol == nullptr) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", func, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatus(uint32_t, uint64_t portHandle, char *text, size_t size)
 {
     PRVDR_ENTER();
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *protocol = nullptr;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
-    if (st != 0) {
-        PRVDR_EXIT();
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!portOfHandle(__func__, portHandle, &protocol, &st))
         return st;
-    }
-    if (protocol == nullptr) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", __func__, __LINE__);
-        return 0;
-    }
     GetPortStatus(&protocol->ZeltaDevice, text, size);
     PRVDR_EXIT();
     return 0;
@@ -253,15 +268,9 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSupportedSpeedFromPortHandle(uint32_t, uin
     PRVDR_ENTER();
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *protocol = nullptr;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
-    if (st != 0) {
-        PRVDR_EXIT();
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!portOfHandle(__func__, portHandle, &protocol, &st))
         return st;
-    }
-    if (protocol == nullptr) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", __func__, __LINE__);
-        return 0;
-    }
     char discarded[32] = {};
     uint32_t speed = 0;
     KRBN_FC_PRVDR_GetSupportedSpeed(&protocol->ZeltaDevice, GetKZPType(&protocol->ZeltaDevice), discarded,
@@ -277,15 +286,9 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortWWPN(uint32_t, uint64_t portHandle, ch
     PRVDR_ENTER();
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *protocol = nullptr;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
-    if (st != 0) {
-        PRVDR_EXIT();
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!portOfHandle(__func__, portHandle, &protocol, &st))
         return st;
-    }
-    if (protocol == nullptr) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", __func__, __LINE__);
-        return 0;
-    }
     if (text != nullptr && size > 0) {
         const uint8_t *w = protocol->WWPN;
         snprintf(text, size, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6],

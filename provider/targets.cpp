@@ -1,12 +1,13 @@
 // The target, LUN and port-statistics lists: caller-owned copies of the
 // discovered targets, their LUNs and the statistics of the physical ports.
 #include "prvdr.h"
+#include "prvdr_list.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 using namespace krbn_prvdr;
+using namespace prvdr_list;
 
 namespace {
 
@@ -19,12 +20,6 @@ constexpr uint8_t kUnconfiguredPath = 0x40;
 constexpr size_t kSecurePortId = 0, kSecureWwpn = 4, kSecureRole = 12, kSecureRemoteState = 13,
                  kSecureAuthState = 14;
 
-template <size_t N>
-void put(char (&field)[N], const char *text)
-{
-    KRBN_FC_PRVDR_StrCopy(field, N, text);
-}
-
 bool isNvme(const ZeltaTarget *t)
 {
     return (t->TargetFlags & kTargetNvme) != 0;
@@ -33,44 +28,6 @@ bool isNvme(const ZeltaTarget *t)
 bool driverWithCongestion(const ZeltaDevice *d)
 {
     return CoreIsDriverWithSanCongMgmtV2Support(d) != 0 || CoreIsDriverWithSanCongMgmtSupport(d) != 0;
-}
-
-// Walks the Fibre Channel protocol entries of the tree in order.
-template <typename F>
-bool forEachFcEntry(AdapterEntryList *root, F &&visit)
-{
-    for (AdapterEntry *a = root->pFirst; a != nullptr; a = a->pNext) {
-        if (a->pPhyPortList == nullptr)
-            continue;
-        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext) {
-            if (p->pProtocolList == nullptr)
-                continue;
-            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext)
-                if (PrvdrIsFibreChannel(e) && !visit(e))
-                    return false;
-        }
-    }
-    return true;
-}
-
-template <typename T>
-void freeNodes(T *list)
-{
-    while (list != nullptr) {
-        T *next = list->pNext;
-        free(list);
-        list = next;
-    }
-}
-
-template <typename T>
-void append(T *&head, T *&tail, T *node)
-{
-    if (tail == nullptr)
-        head = node;
-    else
-        tail->pNext = node;
-    tail = node;
 }
 
 void securityTexts(TSSR_ZELTA_TARGET *node, const ZeltaTarget *t)
@@ -146,15 +103,7 @@ void fillTarget(TSSR_ZELTA_TARGET *node, const ZeltaTarget *t, uint64_t portHand
     memcpy(node->SerialNumber, t->TargetSerialNumber, serial);
     const uint8_t *block = reinterpret_cast<const uint8_t *>(&tp) + offsetof(DiscTargetProperty, PortId) + 3;
     memcpy(node->TargetPropertyBlock, block, sizeof node->TargetPropertyBlock);
-    uint16_t word = 0;
-    memcpy(&word, node->TargetPropertyBlock, 2);
-    if (word & 1)
-        word = 1;
-    else if (word & 2)
-        word = 2;
-    else if (word & 4)
-        word = 3;
-    memcpy(node->TargetPropertyBlock, &word, 2);
+    reduceFirstWord(node->TargetPropertyBlock);
 }
 
 const char *deviceTypeText(uint8_t type)
@@ -284,7 +233,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetList(uint32_t, TSSR_ZELTA_TARGET **l
         for (ZeltaTarget *t = work->TargetList.pFirst; t != nullptr; t = t->pNext, number++) {
             if ((t->TargetAgentFlags & kRoleValidTarget) == 0)
                 continue;
-            TSSR_ZELTA_TARGET *node = static_cast<TSSR_ZELTA_TARGET *>(calloc(1, sizeof(TSSR_ZELTA_TARGET)));
+            TSSR_ZELTA_TARGET *node = newNode<TSSR_ZELTA_TARGET>();
             if (node == nullptr) {
                 LogWrite(KRBN_LOG_ERROR, "TSSR_ZELTA_TARGET Memory Allocation Failed");
                 return false;
@@ -363,8 +312,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLUNList(uint32_t, TSSR_ZELTA_TARGET_
         const uint64_t portHandle = KRBN_FC_PRVDR_GetPortHandle(dev);
         for (const ZeltaTarget *t = dev->TargetList.pFirst; t != nullptr; t = t->pNext)
             for (const ZeltaLun *l = t->LunList.pFirst; l != nullptr; l = l->pNext) {
-                TSSR_ZELTA_TARGET_LUN *node =
-                    static_cast<TSSR_ZELTA_TARGET_LUN *>(calloc(1, sizeof(TSSR_ZELTA_TARGET_LUN)));
+                TSSR_ZELTA_TARGET_LUN *node = newNode<TSSR_ZELTA_TARGET_LUN>();
                 if (node == nullptr) {
                     LogWrite(KRBN_LOG_ERROR, "%s() <%d>: TSSR_ZELTA_TARGET_LUN  - Memory Allocation Failed",
                              "KRBN_FC_PRVDR_GetTargetLUNList", __LINE__);
@@ -408,7 +356,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
     const bool done = forEachFcEntry(root, [&](ProtocolEntry *e) {
         if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3)
             return true;
-        TSSR_ZELTA_PORTSTAT *node = static_cast<TSSR_ZELTA_PORTSTAT *>(calloc(1, sizeof(TSSR_ZELTA_PORTSTAT)));
+        TSSR_ZELTA_PORTSTAT *node = newNode<TSSR_ZELTA_PORTSTAT>();
         if (node == nullptr) {
             LogWrite(KRBN_LOG_ERROR, " ");
             return false;
