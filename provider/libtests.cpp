@@ -88,59 +88,43 @@ struct VersionTokens {
     }
 };
 
-// Driver reports supported speeds, Linux form: from 8.07.00.48.
-bool isLinuxDriverWithSupportedSpeed(const char *text)
+// One leading version token: the value it must equal to go on, and whether
+// a text that ends after it counts as new enough.
+struct VersionStep {
+    long equal;
+    bool enoughIfLast;
+};
+
+// Walks the tokens against the steps; the token after the last step must
+// exceed last.
+template <unsigned N>
+bool driverFrom(const char *text, const VersionStep (&steps)[N], long last)
 {
     VersionTokens t(text, "-.k ");
     bool pending = false;
     for (unsigned i = 0; i < t.count; i++) {
         long v = t.value[i];
-        switch (i) {
-        case 0:
-            if (v != 8)
-                return v > 8;
-            pending = true;
-            break;
-        case 1:
-            if (v != 7)
-                return v > 7;
-            pending = false;
-            break;
-        case 2:
-            if (v != 0)
-                return v > 0;
-            pending = true;
-            break;
-        default:
-            return v > 47;
-        }
+        if (i >= N)
+            return v > last;
+        if (v != steps[i].equal)
+            return v > steps[i].equal;
+        pending = steps[i].enoughIfLast;
     }
     return pending;
+}
+
+// Driver reports supported speeds, Linux form: from 8.07.00.48.
+bool isLinuxDriverWithSupportedSpeed(const char *text)
+{
+    static const VersionStep steps[] = {{8, true}, {7, false}, {0, true}};
+    return driverFrom(text, steps, 47);
 }
 
 // Driver reports supported speeds, ESXi form: from 2.1.56.
 bool isEsxDriverWithSupportedSpeed(const char *text)
 {
-    VersionTokens t(text, "-.k ");
-    bool pending = false;
-    for (unsigned i = 0; i < t.count; i++) {
-        long v = t.value[i];
-        switch (i) {
-        case 0:
-            if (v != 2)
-                return v > 2;
-            pending = true;
-            break;
-        case 1:
-            if (v != 1)
-                return v > 1;
-            pending = true;
-            break;
-        default:
-            return v > 55;
-        }
-    }
-    return pending;
+    static const VersionStep steps[] = {{2, true}, {1, true}};
+    return driverFrom(text, steps, 55);
 }
 
 // Model descriptions by PCI device id.
