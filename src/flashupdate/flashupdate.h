@@ -7,6 +7,13 @@
 
 #include "../core/core.h"
 
+#include <mutex>
+
+// Held from a flash region read to the end of its write-back and image-status
+// switch. Lock order: an adapter's configuration mutex first, then this one,
+// never the other way round.
+std::recursive_mutex &FlashWriteLock();
+
 // Statuses of the region primitives and the version readers.
 #define FU_ERR_NO_DEVICE 8u
 #define FU_ERR_NOT_APPLICABLE 7u
