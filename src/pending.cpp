@@ -5,6 +5,7 @@
 #include "zelta_api.h"
 #include "flashimage/flashimage.h"
 #include "inventory/inventory.h"
+#include "diag_records.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -48,14 +49,10 @@ ZC_EXPORT SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *, u
 ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 // Waits for the configuration files' subsystem-id list.
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
-// Waits for the diagnostics' disabled-port list; nothing fills it yet.
-ZC_EXPORT void DeleteAllDeviceFromDisableDiagList(void) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
 // Waits for the statistics list; nothing fills it yet.
 ZC_EXPORT void FreeHBAStatisticList(void) {}
-// Waits for the diagnostics' loopback results; nothing fills them yet.
-ZC_EXPORT void FreeDiagLoopBackList(void) {}
 // Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
 ZC_EXPORT void FreeDiagRWBufferList(void) {}
 // Waits for the board temperature list; nothing fills it yet.
@@ -126,3 +123,7 @@ ZC_EXPORT ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *) { return ZELTA_ERR
 ZC_EXPORT ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *, uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port queries' statistics refresh.
 ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the adapter inventory's report header.
+ZC_EXPORT void PrintHBAHeader(const CoreDevice *) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }

@@ -15,6 +15,13 @@ extern uint32_t bGetAppVersion;
 extern uint32_t bLoopBackTest;
 extern uint32_t bReadWriteBufferTest;
 extern uint32_t bCorvoDevice;
+extern uint32_t bMenu;
+extern uint32_t bCustomPattern;
+extern uint8_t CustomizedDataPattern[8];
+extern uint32_t bFCPingTest;
+extern uint32_t bCTPingTest;
+extern uint32_t bCTFTRTest;
+extern uint32_t bEchoPingTest;
 
 uint32_t XML_EmitSysGenInfo(uint32_t emit);
 
