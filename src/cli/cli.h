@@ -15,6 +15,9 @@ extern uint32_t bGetAppVersion;
 extern uint32_t bLoopBackTest;
 extern uint32_t bReadWriteBufferTest;
 extern uint32_t bCorvoDevice;
+// Flash mode of the update from a flash control file: 0 standard, 1 force
+// write, 2 force rewrite, 3 force downgrade.
+extern int32_t g_iFlashMode;
 
 uint32_t XML_EmitSysGenInfo(uint32_t emit);
 

@@ -14,6 +14,7 @@ uint32_t bGetAppVersion = 0;
 uint32_t bLoopBackTest = 0;
 uint32_t bReadWriteBufferTest = 0;
 uint32_t bCorvoDevice = 0;
+int32_t g_iFlashMode = 0;
 
 // Host information as XML, through the console sink.
 ZC_EXPORT uint32_t XML_EmitSysGenInfo(uint32_t)
