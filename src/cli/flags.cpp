@@ -23,6 +23,7 @@ uint32_t bFCPingTest = 0;
 uint32_t bCTPingTest = 0;
 uint32_t bCTFTRTest = 0;
 uint32_t bEchoPingTest = 0;
+int32_t g_iFlashMode = 0;
 
 // Host information as XML, through the console sink.
 ZC_EXPORT uint32_t XML_EmitSysGenInfo(uint32_t)
