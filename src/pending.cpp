@@ -21,8 +21,6 @@ ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, ch
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitMainHeader(void) {}
-// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}

@@ -12,8 +12,7 @@
 uint32_t gBoardTempStatus = 0;
 OnChipThermalRecord *gHBAOnChipThermalTemperature = nullptr;
 
-// The front end's XML writers.
-extern "C" void XML_EmitMainHeader(void);
+// The front end's adapter element.
 extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
 
 namespace {
