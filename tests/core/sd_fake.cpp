@@ -53,3 +53,38 @@ extern "C" SDStatus SDUpdateOptionRomOffset(uint32_t handle, uint32_t unused, co
     auto real = next<SDStatus (*)(uint32_t, uint32_t, const void *, uint32_t, uint32_t)>("SDUpdateOptionRomOffset");
     return real(handle, unused, buf, offset, size);
 }
+
+SDStatus sd_real_region_write(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDUpdateOptionRomEx2");
+    return real(handle, options, buf, size, region);
+}
+
+extern "C" SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)
+{
+    if (sd_fake().region_write)
+        return sd_fake().region_write(handle, options, buf, size, region);
+    return sd_real_region_write(handle, options, buf, size, region);
+}
+
+SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, ActiveRegionsInfo *)>("SDGetActiveRegions");
+    return real(handle, 0, regions);
+}
+
+extern "C" SDStatus SDGetActiveRegions(uint32_t handle, uint32_t unused, ActiveRegionsInfo *regions)
+{
+    (void)unused;
+    if (sd_fake().active_regions)
+        return sd_fake().active_regions(handle, regions);
+    return sd_real_active_regions(handle, regions);
+}
+
+extern "C" SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t unused)
+{
+    if (sd_fake().nvram_reload)
+        return sd_fake().nvram_reload(handle);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t)>("SDReloadNvramAndInitFw");
+    return real(handle, unused);
+}

@@ -1,6 +1,7 @@
 // Stand-ins for access library requests: CT and ELS answers the simulated
-// fabric cannot give (driver statuses, failures of single requests) and
-// the option-ROM regions. A test sets a hook; without one each call goes
+// fabric cannot give (driver statuses, failures of single requests), the
+// option-ROM regions, region writes (0x20000100 after a write) and the
+// active-regions query, the NVRAM reload (0x20000100 after it). A test sets a hook; without one each call goes
 // on to the access library.
 #pragma once
 
@@ -15,7 +16,14 @@ struct SdFake {
         els;
     std::function<SDStatus(uint8_t *buf, uint32_t offset, uint32_t size)> rom_read;
     std::function<SDStatus(const uint8_t *buf, uint32_t offset, uint32_t size)> rom_write;
+    std::function<SDStatus(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)> region_write;
+    std::function<SDStatus(uint32_t handle, ActiveRegionsInfo *regions)> active_regions;
+    std::function<SDStatus(uint32_t handle)> nvram_reload;
 };
+
+// The access library's own requests, for hooks that pass some calls on.
+SDStatus sd_real_region_write(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region);
+SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions);
 
 // The hooks of the running test; cleared by sd_fake_reset().
 SdFake &sd_fake();
