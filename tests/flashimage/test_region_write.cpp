@@ -49,7 +49,7 @@ TEST_F(RegionWriteTest, WriteGivesUpAfterThirtyAttempts)
     int attempts = 0;
     sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
         attempts++;
-        return sd_real_region_write(h, o, b, s, r);
+        return sd_real_update_region(h, o, b, s, r);
     };
     EXPECT_EQ(CoreUpdateOptionRomEx(d, img.data(), 0x9E, 0x10000, nullptr), -1);
     EXPECT_EQ(attempts, 30);
@@ -291,7 +291,7 @@ TEST_F(RegionWriteTest, GlobalSwitchToABlankSecondary)
     std::vector<uint32_t> order;
     sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
         order.push_back(r);
-        return sd_real_region_write(h, o, b, s, r);
+        return sd_real_update_region(h, o, b, s, r);
     };
     ActiveRegionsInfo ar;
     memset(&ar, 0, sizeof ar);
@@ -324,7 +324,7 @@ TEST_F(RegionWriteTest, GlobalSwitchBackToThePrimary)
     std::vector<uint32_t> order;
     sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
         order.push_back(r);
-        return sd_real_region_write(h, o, b, s, r);
+        return sd_real_update_region(h, o, b, s, r);
     };
     clear_trace();
     ActiveRegionsInfo ar;
