@@ -61,7 +61,7 @@ const zastrel::FcodeAltRow *alternate_of(const char *chip)
     for (const auto &row : zastrel::kFcodeAlternates) {
         char text[8];
         fi_chip_number(row.chip, text, sizeof(text));
-        if (strncasecmp(text, chip, 4) == 0 && strnlen(chip, 5) == 4)
+        if (strnlen(chip, 4) == 4 && strncasecmp(text, chip, 4) == 0)
             return &row;
     }
     return nullptr;
@@ -134,7 +134,7 @@ ZC_EXPORT uint32_t validateFCode(const uint8_t *buffer, const char *chip, uint32
     device_text(data, d);
     bool exact = strncmp(chip, ZASTREL_FCODE_OLDEST_FAMILY, 2) == 0;
     for (const char *listed : zastrel::kFcodeExactChips)
-        exact = exact || strcmp(chip, listed) == 0;
+        exact = exact || strncmp(chip, listed, 4) == 0;
     if (exact)
         return strnlen(chip, 4) == 4 && strncasecmp(chip, d, 4) == 0 ? 0 : FI_ID_MISMATCH;
     const zastrel::FcodeAltRow *alt = alternate_of(chip);

@@ -52,11 +52,15 @@ bool fill_from_line(FlashCtrVersionEntry *e, char *line)
         fields.push_back(f);
     }
     fields.resize(9);
-    return set_text(e->SubSystemDeviceId, 9, fields[0]) && set_text(e->SubSystemVendorId, 9, fields[1]) &&
-           set_text(e->Model, 31, fields[2]) && set_text(e->ImageFileName, 255, fields[7]) &&
-           (set_version(e->BiosVersion, 2, fields[3]), set_version(e->EfiVersion, 2, fields[4]),
-            set_version(e->FCodeVersion, 2, fields[5]), set_version(e->FirmwareVersion, 3, fields[6]),
-            set_version(e->MultiBootVersion, 3, fields[8]), true);
+    if (!set_text(e->SubSystemDeviceId, 9, fields[0]) || !set_text(e->SubSystemVendorId, 9, fields[1]) ||
+        !set_text(e->Model, 31, fields[2]) || !set_text(e->ImageFileName, 255, fields[7]))
+        return false;
+    set_version(e->BiosVersion, 2, fields[3]);
+    set_version(e->EfiVersion, 2, fields[4]);
+    set_version(e->FCodeVersion, 2, fields[5]);
+    set_version(e->FirmwareVersion, 3, fields[6]);
+    set_version(e->MultiBootVersion, 3, fields[8]);
+    return true;
 }
 
 bool skipped(const char *line)

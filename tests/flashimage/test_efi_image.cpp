@@ -98,7 +98,8 @@ TEST(FcodeImage, PciForm)
         {"5402", 0x5402, 0},  {"5402", 0x5452, 0},  {"5402", 0x5800, 11}, // second digit
         {"5100", 0x5100, 0},  {"5100", 0x5101, 11},                       // oldest family: all four
         {"5200", 0x5200, 0},  {"5200", 0x5210, 11}, {"5210", 0x5220, 0},  // two listed chips of the next
-        {"7010", 0x7810, 0},  {"7010", 0x7910, 11},                       // alternate, else second digit
+        {"7010", 0x7810, 0},  {"7010", 0x7910, 11}, {"7010s", 0x7810, 0}, // alternate, else second digit
+        {"5200s", 0x5210, 11},                                             // chip number's first four
         {"6410", 0x6C10, 0},  {"6C10", 0x6c10, 0},  {"6C10", 0x6510, 11}, // letter digits
     };
     for (const Case &c : cases)

@@ -54,6 +54,10 @@ TEST(OptionRomChain, KindPredicatesNeedBothSignaturesExceptPxe)
     EXPECT_EQ(efi.data.get(), h);
     EXPECT_EQ(efi.data.get() + 0x60, d);
     EXPECT_EQ(1u, IsVendorImage(d));
+    RomSpec other = of_type(3, 0x5800);
+    other.vendor = 0x1234;
+    Bytes o = rom_image(other);
+    EXPECT_EQ(0u, IsVendorImage(o.data() + 0x60));
     EXPECT_EQ(0x0205, xovpci_chg_endian(d + 18, 2));
     EXPECT_EQ(24u, GetDataLength(d));
 }
