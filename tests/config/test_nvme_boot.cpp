@@ -123,9 +123,11 @@ TEST_F(NvmeBoot, WriteIntoABlankSlotSealsANewBlockAndKeepsTheRest)
     memset(src.HostNQN, 'x', sizeof src.HostNQN);
     ASSERT_EQ(SetNVMeBootDeviceEntries(d, &src), 0u);
     std::vector<uint8_t> after = region(d, kRegion);
-    for (size_t i = 0; i < after.size(); i++)
-        if (i < 4096 || i >= 4096 + FC_NVME_BOOT_PARAMS_SIZE)
+    for (size_t i = 0; i < after.size(); i++) {
+        if (i < 4096 || i >= 4096 + FC_NVME_BOOT_PARAMS_SIZE) {
             ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
     FcNVMeBootParams got;
     memcpy(&got, after.data() + 4096, sizeof got);
     EXPECT_EQ(memcmp(&got.Signature, "ZNVM", 4), 0);
