@@ -11,4 +11,7 @@ extern "C" {
 // Writes the buffer to path, clears it and reads the file back into it.
 uint32_t DumpToFile(const void *unused, uint8_t *buffer, uint32_t size, const char *path);
 
+// Removes leading blanks and tabs in place; keeps at most 255 characters.
+void skipWhiteSpace(char *text);
+
 } // extern "C"
