@@ -143,7 +143,8 @@ ZC_EXPORT uint32_t AddUserVSANParameters(uint32_t id, uint32_t qos, const uint32
         for (int i = 0; i < QOS_VPORT_SLOTS; i++) {
             if (list[i] == kFreeSlot)
                 continue;
-            for (int s = i; s < QOS_VPORT_SLOTS; s++) {
+            // Searched in every slot, as the bind does.
+            for (int s = 0; s < QOS_VPORT_SLOTS; s++) {
                 if (n->iVPortBoundIdList[s] == list[i]) {
                     n->iVPortBoundIdList[s] = kFreeSlot;
                     return 0;
