@@ -5,6 +5,8 @@
 #include "zelta_api.h"
 #include "flashimage/flashimage.h"
 #include "inventory/inventory.h"
+#include "cli/cli.h"
+#include "config/config.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -18,8 +20,6 @@ ZC_EXPORT ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *, uint8_t *) { ret
 ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, char *, uint32_t) { return CORE_FAIL; }
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitMainHeader(void) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitMainFooter(void) {}
 // Waits for the front end's XML reports.
@@ -114,3 +114,23 @@ ZC_EXPORT ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *) { return ZELTA_ERR
 ZC_EXPORT ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *, uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port queries' statistics refresh.
 ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the adapter inventory's user NVRAM configuration.
+ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
+// Waits for the adapter inventory's report header.
+ZC_EXPORT void PrintHBAHeader(const CoreDevice *) {}
+// Waits for the command-line front end's force option: not forced.
+ZC_EXPORT uint32_t GetForceUpdateOption(void) { return 0; }
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitMainHeader(void) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_PrintBootDeviceInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32_t, const char *, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *, uint32_t,
+                                                                 uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const FcNVMeBootParams *,
+                                                                     uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
+ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
