@@ -27,6 +27,8 @@ ZC_EXPORT void XML_EmitHBAHeaderFooter(const CoreDevice *, uint32_t, uint32_t) {
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
+// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
@@ -52,14 +54,10 @@ ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 ZC_EXPORT void DeleteAllDeviceFromDisableDiagList(void) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the statistics list; nothing fills it yet.
-ZC_EXPORT void FreeHBAStatisticList(void) {}
 // Waits for the diagnostics' loopback results; nothing fills them yet.
 ZC_EXPORT void FreeDiagLoopBackList(void) {}
 // Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
 ZC_EXPORT void FreeDiagRWBufferList(void) {}
-// Waits for the board temperature list; nothing fills it yet.
-ZC_EXPORT void FreeHBABoardTempList(void) {}
 // Waits for the flash update engine's requests; nothing fills them yet.
 ZC_EXPORT void freeUserOptionROMReq(void) {}
 // Waits for the command-line front end's XML writers.
