@@ -4,6 +4,7 @@
 // captured, and the board configuration bytes read back.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,23 @@ class FeaturesTest : public RegionTest {
         return lines;
     }
 
+    static std::mutex &print_mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+
     void SetUp() override
     {
         RegionTest::SetUp();
         printed().clear();
-        core_set_print_sinks([](const char *l) { printed().push_back(l); }, nullptr);
+        // Handlers may print from two threads at once.
+        core_set_print_sinks(
+            [](const char *l) {
+                std::lock_guard<std::mutex> lock(print_mutex());
+                printed().push_back(l);
+            },
+            nullptr);
     }
 
     void TearDown() override
