@@ -31,7 +31,7 @@ ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
 // Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitMainFooter(void) {}
+ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
@@ -131,5 +131,3 @@ ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { retur
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the firmware-area templates: no template, nothing read or written.
 ZC_EXPORT uint32_t AccessAdapterFECSettings(CoreDevice *, FecDataInfo *, uint8_t *, uint32_t, uint32_t) { return 194; }
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
