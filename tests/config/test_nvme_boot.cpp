@@ -272,7 +272,6 @@ TEST_F(NvmeBoot, NewestChipWritesTheOtherCopy)
         std::vector<uint8_t> aux = region(d, 0x125, 0x10000);
         EXPECT_EQ(aux[5] & 0x10, 0x10); // the NVMe component toggled from the stored bitmap 0
         unload();
-        devs_.clear();
     }
 }
 
