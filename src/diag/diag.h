@@ -14,6 +14,9 @@ extern "C" {
 // adapter's port 0, 1 the original one.
 extern uint32_t gHbaApiVersion;
 
+// Resets the port's firmware link statistics counters: 0, 8, 51.
+uint32_t ResetLinkStatusCounters(CoreDevice *dev);
+
 // Each answers the accepted response (released by the caller with free)
 // or none.
 uint8_t *GetInterconnectElementList(HBA_HANDLE handle, uint32_t adapter);
