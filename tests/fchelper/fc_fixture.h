@@ -6,6 +6,7 @@
 #include <fcm/zastrel_ids.h>
 
 #include "../zelta/zelta_sim_fixture.h"
+#include "fc_hooks.h"
 #include "inventory/inventory.h"
 
 // Ports of fchelper-ports.json.
@@ -25,7 +26,30 @@ class FcTest : public ZeltaSimTest {
         use(base());
     }
 
+    void TearDown() override
+    {
+        fc_hooks() = FcHooks();
+        ZeltaSimTest::TearDown();
+    }
+
     static json base() { return fixture("fchelper-ports.json"); }
+
+    // Initializes the library over desc, from a fresh load of the access
+    // library so that the simulated driver reads desc anew.
+    void init_over(const json &desc)
+    {
+        ZELTA_Uninitialize();
+        unload();
+        use(desc);
+        init();
+    }
+
+    // The speeds the simulated driver was asked to set on a host's targets.
+    json speeds_set(uint64_t host) const
+    {
+        json p = state()["ports"][std::to_string(host)];
+        return p.is_object() && p.contains("iidma") ? p["iidma"] : json::object();
+    }
 
     // Initializes the library over the description last given to use().
     void init() { ASSERT_EQ(0u, ZELTA_Initialize(1, nullptr)); }

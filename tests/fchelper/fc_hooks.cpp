@@ -60,3 +60,39 @@ extern "C" uint32_t DeleteVirtualPortHBA(const CoreDevice *dev)
     static auto real = next<uint32_t (*)(const CoreDevice *)>("DeleteVirtualPortHBA");
     return real(dev);
 }
+
+SDStatus fc_real_iidma_read(uint32_t handle, uint32_t unused, const FcAddress *addr, uint32_t *speed)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, const FcAddress *, uint32_t *)>("SDGetTargetIDMALinkSpeed");
+    return real(handle, unused, addr, speed);
+}
+
+SDStatus fc_real_iidma_write(uint32_t handle, uint32_t unused, uint16_t op, const FcAddress *addr, uint32_t speed)
+{
+    static auto real =
+        next<SDStatus (*)(uint32_t, uint32_t, uint16_t, const FcAddress *, uint32_t)>("SDSetTargetIDMALinkSpeed");
+    return real(handle, unused, op, addr, speed);
+}
+
+extern "C" SDStatus SDGetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, const FcAddress *addr, uint32_t *speed)
+{
+    if (fc_hooks().iidma_read)
+        return fc_hooks().iidma_read(handle, unused, addr, speed);
+    return fc_real_iidma_read(handle, unused, addr, speed);
+}
+
+extern "C" SDStatus SDSetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, uint16_t op, const FcAddress *addr,
+                                             uint32_t speed)
+{
+    if (fc_hooks().iidma_write)
+        return fc_hooks().iidma_write(handle, unused, op, addr, speed);
+    return fc_real_iidma_write(handle, unused, op, addr, speed);
+}
+
+extern "C" SDStatus SDGetQoS(uint32_t handle, SDQosTable *table)
+{
+    if (fc_hooks().qos_read)
+        return fc_hooks().qos_read(handle, table);
+    static auto real = next<SDStatus (*)(uint32_t, SDQosTable *)>("SDGetQoS");
+    return real(handle, table);
+}

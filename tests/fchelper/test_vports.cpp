@@ -7,12 +7,6 @@ namespace {
 
 class VPorts : public FcTest {
   protected:
-    void TearDown() override
-    {
-        fc_hooks() = FcHooks();
-        FcTest::TearDown();
-    }
-
     // Byte 1 of the name each creation was asked for.
     std::vector<uint32_t> made_;
 
