@@ -9,6 +9,7 @@
 #include "flashupdate/flashupdate.h"
 #include "inventory/inventory.h"
 #include "templates/templates.h"
+#include "cli/cli.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -114,6 +115,26 @@ ZC_EXPORT ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *, uint8_t *)
 ZC_EXPORT ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port queries' statistics refresh.
 ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the adapter inventory's user NVRAM configuration.
+ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
+// Waits for the adapter inventory's report header.
+ZC_EXPORT void PrintHBAHeader(const CoreDevice *) {}
+// Waits for the command-line front end's force option: not forced.
+ZC_EXPORT uint32_t GetForceUpdateOption(void) { return 0; }
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitMainHeader(void) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_PrintBootDeviceInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32_t, const char *, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *, uint32_t,
+                                                                 uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const FcNVMeBootParams *,
+                                                                     uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
+ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the firmware tables' preload version record.
 ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
 // Waits for the firmware tables' preload version record: none kept.
@@ -124,8 +145,6 @@ ZC_EXPORT void FreeFwPreloadVersion(void) {}
 ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
 // Waits for the configuration stores' EDC settings.
 ZC_EXPORT uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 36; }
-// Waits for the configuration stores' NVRAM update record: a reboot is assumed.
-ZC_EXPORT uint32_t IsNoRebootRequired(void) { return 0; }
 // Waits for the diagnostics' link status counters.
 ZC_EXPORT uint32_t ResetLinkStatusCounters(CoreDevice *dev) { return dev == nullptr ? 8 : 51; }
 // Waits for the flash utility's image versions: family not handled.

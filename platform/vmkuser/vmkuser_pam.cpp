@@ -1,12 +1,18 @@
 // PAM bridge over Linux PAM. The password given to Start answers the
 // modules' hidden prompts; it is kept only for the session and wiped at End.
+// A service's modules stay loaded for the process's life (see
+// keep_modules_loaded), so a session's pam_start and pam_end do not map and
+// unmap them each time.
 #include "vmkuser_pam.h"
 
 #include <security/pam_appl.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 struct VmkuserPamHandle {
     pam_handle_t *pamh = nullptr;
@@ -70,6 +76,39 @@ int conversation(int count, const struct pam_message **msg, struct pam_response 
     return PAM_SUCCESS;
 }
 
+int no_conversation(int, const struct pam_message **, struct pam_response **, void *)
+{
+    return PAM_CONV_ERR;
+}
+
+// One handle per service, started once and never used nor ended: libpam
+// loads the service's modules at pam_start and unloads them at pam_end, so
+// while this handle lives every session's load and unload only counts
+// references. It holds no user and no credentials; each session still
+// runs its own pam_start, checks and pam_end.
+void keep_modules_loaded(const char *service)
+{
+    struct Kept {
+        std::string service;
+        pam_handle_t *pamh;
+    };
+    static std::mutex mutex;
+    static auto *kept = new std::vector<Kept>; // for the process's life, like the modules
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Kept &k : *kept)
+        if (k.service == service)
+            return;
+    static const struct pam_conv conv = {no_conversation, nullptr};
+    pam_handle_t *pamh = nullptr;
+    int rc = pam_start(service, nullptr, &conv, &pamh);
+    if (rc != PAM_SUCCESS) {
+        if (pamh != nullptr)
+            pam_end(pamh, rc);
+        pamh = nullptr; // the sessions run without it, as before
+    }
+    kept->push_back({service, pamh});
+}
+
 int to_pam_flags(int flags)
 {
     int out = 0;
@@ -105,6 +144,7 @@ VmkuserStatus VmkuserPam_Start(const char *service, const char *user, const char
         release(h);
         return VMKUSER_STATUS_NO_MEMORY;
     }
+    keep_modules_loaded(service);
     struct pam_conv conv = {conversation, h};
     int rc = pam_start(service, user, &conv, &h->pamh);
     if (rc != PAM_SUCCESS) {

@@ -3,6 +3,7 @@
 #include "sim_model.h"
 
 #include "json_values.h"
+#include "sim_targets.h"
 #include "state_store.h"
 
 #include "fcm/zastrel_ids.h"
@@ -145,9 +146,12 @@ void read_ports(const json &a, const Adapter &ad, std::vector<Host> &hosts)
             if (!v.is_object())
                 throw std::runtime_error("a virtual port is not an object");
             // A virtual port starts from its physical port (PCI location,
-            // link fields) and has its own names, ids and host number.
+            // link fields) and has its own names, ids, host number and
+            // what it sees on the fabric (its counts with its own lists).
             Host vh = h;
             vh.raw = v;
+            vh.disc_ports = 0;
+            vh.disc_targets = 0;
             vh.is_virtual = true;
             vh.interface_type = 3;
             vh.host_no = hosts.size();
@@ -230,7 +234,7 @@ void read_faults(const json &root, Description &d)
 
 } // namespace
 
-std::shared_ptr<Description> load_description()
+std::shared_ptr<Description> load_description(const Description *last)
 {
     auto d = std::make_shared<Description>();
     d->path = description_path();
@@ -242,6 +246,8 @@ std::shared_ptr<Description> load_description()
     const std::string text = ss.str();
     d->state_path = state_path_for(d->path);
     d->identity = d->path + '\n' + d->state_path + '\n' + text;
+    if (last != nullptr && last->identity == d->identity)
+        return nullptr;
 
     json root;
     try {
@@ -266,6 +272,8 @@ std::shared_ptr<Description> load_description()
             read_ports(a, *ad, d->hosts);
             d->adapters.push_back(std::move(ad));
         }
+        for (auto &h : d->hosts)
+            read_port_fabric(h);
         read_faults(root, *d);
     } catch (const std::exception &e) {
         throw std::runtime_error(d->path + ": " + e.what());

@@ -43,7 +43,7 @@ uint32_t ctrl_nums(const Host &h, uint8_t *rec, uint32_t size)
     if (size < sizeof(XovNvmeCtrlNumsReq))
         return kStatusInvalidParam;
     auto *r = reinterpret_cast<XovNvmeCtrlNumsReq *>(rec);
-    std::vector<SimTarget> list = port_targets(h, false);
+    const std::vector<SimTarget> &list = port_targets(h, false);
     const SimTarget *t = nvme_target(list, r->key.wwpn);
     if (t == nullptr)
         return kStatusNoHost;
@@ -59,7 +59,7 @@ uint32_t queue_ids(const Host &h, uint8_t *rec, uint32_t size)
     if (size < sizeof(XovNvmeQueueIdsReq))
         return kStatusInvalidParam;
     auto *r = reinterpret_cast<XovNvmeQueueIdsReq *>(rec);
-    std::vector<SimTarget> list = port_targets(h, false);
+    const std::vector<SimTarget> &list = port_targets(h, false);
     const SimTarget *t = nvme_target(list, r->key.wwpn);
     const SimCtrl *c = t ? find_ctrl(*t, r->key.ctrl_num) : nullptr;
     if (c == nullptr)
@@ -95,7 +95,7 @@ uint32_t passthru(const Host &h, uint8_t *rec, uint32_t size)
     if (size < sizeof(XovNvmePtReq))
         return kStatusInvalidParam;
     XovNvmeCmd &c = reinterpret_cast<XovNvmePtReq *>(rec)->cmd;
-    std::vector<SimTarget> list = port_targets(h, false);
+    const std::vector<SimTarget> &list = port_targets(h, false);
     const SimTarget *t = nvme_target(list, c.wwpn);
     if (t == nullptr)
         return kStatusNoHost;

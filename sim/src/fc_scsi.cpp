@@ -178,7 +178,7 @@ uint32_t scsi(const Host &h, uint8_t *rec, uint32_t size)
     if (r->cdb_len == 0 || r->cdb_len > XOV_SCSI_MAX_CDB || r->data_len > XOV_SCSI_MAX_DATA ||
         r->sense_len > XOV_SCSI_MAX_SENSE || r->addressing > 1)
         return kStatusInvalidParam;
-    std::vector<SimTarget> list = port_targets(h, false);
+    const std::vector<SimTarget> &list = port_targets(h, false);
     const SimTarget *t = nullptr;
     uint16_t lun;
     if (r->addressing == 1) {

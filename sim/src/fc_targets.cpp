@@ -80,6 +80,7 @@ SimTarget read_target(const json &t, bool is_target, uint16_t index)
         lun.sense = read_sense(l, "sense", SimSense{2, 4, 1});
         if (l.contains("naa"))
             lun.naa = parse_hex(get_text(l, "naa", ""), "naa");
+        s.lun_index.emplace(lun.lun, s.luns.size());
         s.luns.push_back(lun);
     }
     if (t.contains("report_luns_sense")) {
@@ -135,7 +136,7 @@ uint32_t disc_record(const Host &h, bool targets_only, uint8_t *rec, uint32_t si
     auto *r = as<XovDiscReq>(rec, size);
     if (r == nullptr)
         return kStatusInvalidParam;
-    std::vector<SimTarget> list = port_targets(h, !targets_only);
+    const std::vector<SimTarget> &list = port_targets(h, !targets_only);
     if (r->index >= list.size())
         return kStatusNoHost;
     const SimTarget &t = list[r->index];
@@ -167,7 +168,7 @@ uint32_t port_summary(const Host &h, uint8_t *rec, uint32_t size)
     auto *r = as<XovPortSummaryReq>(rec, size);
     if (r == nullptr)
         return kStatusInvalidParam;
-    std::vector<SimTarget> list = port_targets(h, true);
+    const std::vector<SimTarget> &list = port_targets(h, true);
     uint32_t n = list.size() < XOV_SUMMARY_MAX ? (uint32_t)list.size() : XOV_SUMMARY_MAX;
     // "summary_count" overrides the count word, for tests of a driver
     // that reports more entries than the payload holds.
@@ -197,7 +198,7 @@ uint32_t tgt_lun_list(const Host &h, uint8_t *rec, uint32_t size)
     auto *r = as<XovTgtLunListReq>(rec, size);
     if (r == nullptr)
         return kStatusInvalidParam;
-    std::vector<SimTarget> list = port_targets(h, false);
+    const std::vector<SimTarget> &list = port_targets(h, false);
     uint32_t room = r->length < XOV_TGT_LUN_DATA_MAX ? r->length : XOV_TGT_LUN_DATA_MAX;
     std::vector<uint8_t> out(kLunListFirst, 0);
     uint16_t count = 0;
@@ -235,7 +236,7 @@ uint32_t wwpn_to_scsiaddr(const Host &h, uint8_t *rec, uint32_t size)
     auto *r = as<XovWwpnScsiAddrReq>(rec, size);
     if (r == nullptr)
         return kStatusInvalidParam;
-    std::vector<SimTarget> list = port_targets(h, false);
+    const std::vector<SimTarget> &list = port_targets(h, false);
     const SimTarget *t = find_target_wwpn(list, r->wwpn);
     if (t == nullptr)
         return kStatusNoHost;
@@ -259,7 +260,7 @@ uint32_t port_param(const Description &d, const Host &h, uint8_t *rec, uint32_t 
     auto *r = as<XovPortParamReq>(rec, size);
     if (r == nullptr)
         return kStatusInvalidParam;
-    std::vector<SimTarget> list = port_targets(h, false);
+    const std::vector<SimTarget> &list = port_targets(h, false);
     const SimTarget *t = find_target_wwpn(list, r->wwpn);
     if (t == nullptr)
         return kStatusNoHost;
@@ -328,16 +329,47 @@ uint32_t mailbox(const Host &h, uint8_t *rec, uint32_t size)
 
 } // namespace
 
-std::vector<SimTarget> port_targets(const Host &h, bool with_remote)
+void read_port_fabric(Host &h)
 {
-    std::vector<SimTarget> out;
+    auto f = std::make_shared<PortFabric>();
     uint16_t index = 0;
-    for (const auto &t : list_of(h.raw, "targets"))
-        out.push_back(read_target(t, true, index++));
-    if (with_remote)
-        for (const auto &t : list_of(h.raw, "remote_ports"))
-            out.push_back(read_target(t, false, index++));
-    return out;
+    try {
+        for (const auto &t : list_of(h.raw, "targets"))
+            f->targets.push_back(read_target(t, true, index++));
+    } catch (const std::exception &e) {
+        f->targets.clear();
+        f->targets_error = e.what();
+    }
+    if (f->targets_error.empty()) {
+        try {
+            std::vector<SimTarget> remote;
+            for (const auto &t : list_of(h.raw, "remote_ports"))
+                remote.push_back(read_target(t, false, index++));
+            if (!remote.empty()) {
+                f->with_remote = f->targets;
+                for (auto &t : remote)
+                    f->with_remote.push_back(std::move(t));
+            }
+        } catch (const std::exception &e) {
+            f->remote_error = e.what();
+        }
+    }
+    h.fabric = std::move(f);
+}
+
+const std::vector<SimTarget> &port_targets(const Host &h, bool with_remote)
+{
+    static const std::vector<SimTarget> none;
+    const PortFabric *f = h.fabric.get();
+    if (f == nullptr)
+        return none;
+    if (!f->targets_error.empty())
+        throw std::runtime_error(f->targets_error);
+    if (!with_remote)
+        return f->targets;
+    if (!f->remote_error.empty())
+        throw std::runtime_error(f->remote_error);
+    return f->with_remote.empty() ? f->targets : f->with_remote;
 }
 
 const SimTarget *find_target_wwpn(const std::vector<SimTarget> &list, const uint8_t *wwpn)

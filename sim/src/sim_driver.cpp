@@ -1,6 +1,7 @@
 // Entry points of the simulated FC driver (xovsim.h): the two registered
-// signatures, the description re-read at every open, fault injection, the
-// call trace, and the dispatch of each callback to its answer.
+// signatures, the description re-read at every open (parsed into the model
+// only when it changed), fault injection, the call trace, and the dispatch
+// of each callback to its answer.
 #include "xovsim.h"
 
 #include "call_trace.h"
@@ -44,14 +45,16 @@ bool signature_kind(const char *name, bool *cna)
 
 std::shared_ptr<const Description> reload()
 {
-    std::shared_ptr<Description> d = load_description();
+    std::shared_ptr<const Description> last;
     {
-        // The same description (path, state file and content) as last time:
-        // keep the built flash images.
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_desc && g_desc->identity == d->identity)
-            return g_desc;
+        last = g_desc;
     }
+    // The same description (path, state file and content) as last time:
+    // keep its model and built flash images.
+    std::shared_ptr<Description> d = load_description(last.get());
+    if (!d)
+        return last;
     for (auto &a : d->adapters) {
         try {
             build_flash_image(*a);

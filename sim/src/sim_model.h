@@ -58,6 +58,8 @@ struct Adapter {
     std::vector<uint8_t> flash;
 };
 
+struct PortFabric; // sim_targets.h
+
 struct Host {
     uint64_t host_no = 0;
     size_t adapter = 0; // index into Description::adapters
@@ -73,6 +75,9 @@ struct Host {
     uint16_t vport_index = 0;
     uint8_t fc4_supported = 0, fc4_active = 0;
     uint32_t supported_speed = 0, current_speed = 0, vmhba = 0, bus_number = 0;
+
+    // What the port sees on the fabric, read once at load (sim_targets.h).
+    std::shared_ptr<const PortFabric> fabric;
 };
 
 // One injected failure of a callback.
@@ -118,8 +123,10 @@ struct Description {
 };
 
 // description.cpp: reads the description named by XOV_SIM_ADAPTERS (or the
-// built-in default). Throws std::runtime_error with a readable reason.
-std::shared_ptr<Description> load_description();
+// built-in default). Null when its identity (path, state path and content)
+// is the one of last, which is then still current. Throws
+// std::runtime_error with a readable reason.
+std::shared_ptr<Description> load_description(const Description *last);
 
 // Runs a callback's answer for the host that the record's first 8 bytes
 // name: an unknown host is kStatusNoHost, and a description the answer

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace xovsim {
@@ -61,18 +62,30 @@ struct SimTarget {
     uint8_t oui[3] = {};
     uint8_t id_data100[16] = {};
 
+    std::unordered_map<uint16_t, size_t> lun_index; // LUN number -> first entry of luns
+
     const SimLun *find_lun(uint16_t n) const
     {
-        for (const auto &l : luns)
-            if (l.lun == n)
-                return &l;
-        return nullptr;
+        auto it = lun_index.find(n);
+        return it == lun_index.end() ? nullptr : &luns[it->second];
     }
 };
 
+// A port's targets and remote ports, read from its description once at
+// load. A bad key is kept as its reason and told by the callbacks that
+// need the list, as if read at each call.
+struct PortFabric {
+    std::vector<SimTarget> targets;     // "targets", in order
+    std::vector<SimTarget> with_remote; // "targets" then "remote_ports"; empty when no remote port
+    std::string targets_error, remote_error;
+};
+
+// Reads h.raw's lists into h.fabric.
+void read_port_fabric(Host &h);
+
 // The port's "targets" (in order), then its "remote_ports" when
 // with_remote is set. Throws std::runtime_error on a bad key.
-std::vector<SimTarget> port_targets(const Host &h, bool with_remote);
+const std::vector<SimTarget> &port_targets(const Host &h, bool with_remote);
 
 // The target with this port name, null when none.
 const SimTarget *find_target_wwpn(const std::vector<SimTarget> &list, const uint8_t *wwpn);

@@ -1,5 +1,6 @@
 // State file of the simulated driver (state_store.h): flock on
-// "<state>.lock", atomic replacement through "<state>.tmp.<pid>.<n>".
+// "<state>.lock", atomic replacement through "<state>.tmp.<pid>.<n>", a
+// 64-bit generation word at the start of the lock file.
 #include "state_store.h"
 
 #include <errno.h>
@@ -8,9 +9,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,6 +47,23 @@ public:
     }
     StateLock(const StateLock &) = delete;
     StateLock &operator=(const StateLock &) = delete;
+
+    uint64_t generation() const
+    {
+        uint64_t g = 0;
+        if (pread(fd_, &g, sizeof g, 0) != (ssize_t)sizeof g)
+            return 0;
+        return g;
+    }
+
+    // Under the exclusive lock only. A word that cannot be written leaves
+    // the file's identity and times to tell the change.
+    void count_generation()
+    {
+        uint64_t g = generation() + 1;
+        ssize_t n = pwrite(fd_, &g, sizeof g, 0);
+        (void)n;
+    }
 
 private:
     int fd_ = -1;
@@ -94,6 +114,72 @@ void write_unlocked(const std::string &path, const json &state)
     }
 }
 
+// What tells one content of the state file from another.
+struct Stamp {
+    bool present = false;
+    uint64_t generation = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {}, ctime = {};
+
+    bool operator==(const Stamp &o) const
+    {
+        return present == o.present && generation == o.generation && dev == o.dev && ino == o.ino &&
+               size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+Stamp stamp_of(const std::string &path, const StateLock &lock)
+{
+    Stamp s;
+    s.generation = lock.generation();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return s;
+    s.present = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+// The state this process read or wrote last.
+struct Cache {
+    std::mutex mutex;
+    std::string path;
+    Stamp stamp;
+    std::shared_ptr<const json> state;
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+// The state under the held lock: the cached one while the file has not
+// changed, else read again.
+std::shared_ptr<const json> read_cached(const std::string &path, const StateLock &lock)
+{
+    Stamp now = stamp_of(path, lock);
+    Cache &c = cache();
+    {
+        std::lock_guard<std::mutex> g(c.mutex);
+        if (c.state && c.path == path && c.stamp == now)
+            return c.state;
+    }
+    auto state = std::make_shared<const json>(read_unlocked(path));
+    std::lock_guard<std::mutex> g(c.mutex);
+    c.path = path;
+    c.stamp = now;
+    c.state = state;
+    return state;
+}
+
 const json &null_json()
 {
     static const json n;
@@ -110,18 +196,31 @@ std::string state_path_for(const std::string &description_path)
     return description_path + ".state";
 }
 
-json state_read(const std::string &state_path)
+std::shared_ptr<const json> state_snapshot(const std::string &state_path)
 {
     StateLock lock(state_path, LOCK_SH);
-    return read_unlocked(state_path);
+    return read_cached(state_path, lock);
+}
+
+json state_read(const std::string &state_path)
+{
+    return *state_snapshot(state_path);
 }
 
 void state_update(const std::string &state_path, const std::function<void(json &)> &change)
 {
     StateLock lock(state_path, LOCK_EX);
-    json state = read_unlocked(state_path);
+    json state = *read_cached(state_path, lock);
     change(state);
     write_unlocked(state_path, state);
+    lock.count_generation();
+    auto written = std::make_shared<const json>(std::move(state));
+    Stamp now = stamp_of(state_path, lock);
+    Cache &c = cache();
+    std::lock_guard<std::mutex> g(c.mutex);
+    c.path = state_path;
+    c.stamp = now;
+    c.state = written;
 }
 
 json &state_adapter(json &state, const std::string &adapter_key)

@@ -1,8 +1,10 @@
 // The state file of the simulated driver: what requests change (flash
 // writes, NVRAM, beacon, settings, sent firmware attributes) lives in one
-// JSON file beside the description, read at every request that needs it and
-// written atomically under a file lock, so changes survive a restart of the
-// sim and are seen by every process.
+// JSON file beside the description, written atomically under a file lock,
+// so changes survive a restart of the sim and are seen by every process.
+// A process keeps the state it read last and reads the file again only
+// when it changed since: its identity and times, or the generation word
+// that each update counts up in the lock file, differ.
 //
 // Layout of the file:
 //   { "adapters": { "<adapter key>": { ... } },
@@ -15,6 +17,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace xovsim {
@@ -25,6 +28,9 @@ std::string state_path_for(const std::string &description_path);
 // The whole state (an empty object when the file is missing), read under a
 // shared lock.
 nlohmann::json state_read(const std::string &state_path);
+
+// The same, shared rather than copied: for callbacks that read it often.
+std::shared_ptr<const nlohmann::json> state_snapshot(const std::string &state_path);
 
 // Read-modify-write under the exclusive lock; the file is replaced
 // atomically (temp file and rename). Throws std::runtime_error on I/O errors.

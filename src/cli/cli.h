@@ -4,6 +4,10 @@
 
 #include <stdint.h>
 
+#include "../core/core.h"
+#include "boot_records.h"
+#include "hba_params.h"
+
 extern "C" {
 
 extern uint32_t bSilent;
@@ -15,7 +19,22 @@ extern uint32_t bGetAppVersion;
 extern uint32_t bLoopBackTest;
 extern uint32_t bReadWriteBufferTest;
 extern uint32_t bCorvoDevice;
+extern uint32_t bXmlOutPut2;
+extern uint32_t bMenu;
+extern uint32_t g_ForceUpdate;
+
+// The force option of the command line.
+uint32_t GetForceUpdateOption(void);
 
 uint32_t XML_EmitSysGenInfo(uint32_t emit);
+void XML_EmitMainHeader(void);
+void XML_PrintBootDeviceInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag, uint32_t head,
+                             uint32_t foot);
+void XML_PrintBootDeviceUnsupport(const CoreDevice *dev, uint32_t head, uint32_t open, const char *text,
+                                  uint32_t foot);
+uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *dev, const HbaParamsInfo *params,
+                                                       uint32_t head, uint32_t foot);
+uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *dev, const FcNVMeBootParams *block,
+                                                           uint32_t head, uint32_t foot);
 
 } // extern "C"

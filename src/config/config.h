@@ -1,19 +1,86 @@
-// Adapter configuration stores: the file helpers shared with the flash
-// update engine.
+// Adapter configuration stores: NVRAM commit and parameter access, HBA
+// parameters, boot settings and the FC-NVMe boot block, the boot device
+// list and the command-line boot handlers and displays; the file helpers
+// shared with the flash update engine.
 #pragma once
 
 #include <stdint.h>
 
 #include "../core/core.h"
+#include "boot_records.h"
+#include "hba_params.h"
+
+// Statuses of the configuration stores.
+#define CFG_ERR_NOT_SUPPORTED_HBA 7u
+#define CFG_ERR_NO_DEVICE 8u
+#define CFG_ERR_NVRAM_READ 81u
+#define CFG_ERR_NVRAM_COMMIT 82u
+#define CFG_ERR_NVRAM_PRESERVE 83u
+#define CFG_ERR_NO_NVME_BOOT_PARAMS 88u
+#define CFG_ERR_BOOT_PARAMS_READ 90u
+#define CFG_ERR_UNKNOWN_DECISION 91u
+#define CFG_ERR_BOOT_MERGE 95u
+#define CFG_ERR_ALREADY_BOOT_DEVICE 97u
+#define CFG_ERR_NO_ROM_BIOS 99u
+#define CFG_ERR_NO_MEMORY 115u
+#define CFG_ERR_INVALID_LUN 118u
+#define CFG_ERR_UNSUPPORTED 121u
+#define CFG_ERR_AUX_STATUS 204u
+#define CFG_ERR_VIRTUAL_PORT 286u
+#define CFG_ERR_NVME_TARGET 321u
+
+// NVRAM image sizes by chip kind.
+#define CFG_NVRAM_SIZE_SMALL 256u
+#define CFG_NVRAM_SIZE 512u
+
+// Boot configuration modes (or-ed for UEFI with NVMe).
+#define BFS_MODE_BIOS 1u
+#define BFS_MODE_UEFI 2u
+#define BFS_MODE_NVME 4u
 
 extern "C" {
+
+// The boot device list, the last refusal text of the merges, the EFI host
+
+extern BootDeviceEntry *g_NLXBootDeviceList;
+extern char g_BootConfigErrorText[256];
 
 // Writes the buffer to path, clears it and reads the file back into it.
 uint32_t DumpToFile(const void *unused, uint8_t *buffer, uint32_t size, const char *path);
 
 // EDC settings of the global NVRAM region into a buffer of 14 bytes or more.
 uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *settings);
-// 1 when the last NVRAM update recorded that no reboot is needed.
+// NVRAM image and commit.
+uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, uint32_t option, uint16_t reload);
+uint32_t PostVerifyHBAParameter(CoreDevice *dev);
+// The outcome of the calling thread's last commit: 1 when it was
+// activated and needs no reboot.
 uint32_t IsNoRebootRequired(void);
+void SetNoRebootRequired(uint32_t value);
+
+// HBA parameters.
+uint32_t UpdateHBAParameters(CoreDevice *dev, const HbaParamsInfo *params);
+uint32_t SaveAdapterNVRAMSettings(CoreDevice *dev, uint8_t *image, const HbaParamsInfo *params, uint32_t option);
+uint32_t GetAdapterNVRAMSettings(CoreDevice *dev, const uint8_t *image, HbaParamsInfo *params);
+uint32_t SetAdapterNVRAM(CoreDevice *dev, uint32_t option);
+uint32_t UpdateNVRAMPortNameAndNodeName(CoreDevice *dev, uint8_t *image, const uint8_t *wwnn, const uint8_t *wwpn);
+
+// Neighbour of the manufacturing updates: the port's iSCSI boot mode.
+uint32_t GetiSCSIBootConfigInfo(const CoreDevice *dev, uint8_t *mode);
 
 } // extern "C"
+
+// The NVRAM image size of the device's chip kind.
+uint32_t cfg_nvram_size(const CoreDevice *dev);
+
+// Command-line texts shared by the handlers of the configuration stores.
+// The model text "HBA %u (%s)" names: trailing blanks cut, "-S" added for
+// a Sun adapter whose model does not hold it.
+void cfg_model_text(const CoreDevice *dev, char *out, size_t size);
+// A failure message: the XML status element in XML mode, else a line.
+void cfg_show_failure(const char *text);
+// A success: the XML status element with the reboot notice of the last
+// commit in XML mode, else the line (when one is given).
+void cfg_show_success(const char *text);
+// Formats a line of at most 511 characters.
+std::string cfg_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -172,6 +172,11 @@ uint32_t DetectQoSSupportedDevice(void);
 
 // HBA parameters.
 uint32_t GetHBAParamsInfo(CoreDevice *dev, HbaParamsInfo *params, void *reserved, uint32_t copy);
+// Applies the command line's queued name=value parameter settings to the
+// record (count: the parameter table's size).
+uint32_t UpdateUserNVRAMConfig(CoreDevice *dev, HbaParamsInfo *params, uint32_t count);
+// The adapter header block of the command-line reports.
+void PrintHBAHeader(const CoreDevice *dev);
 
 // Driver kind and configuration checks.
 extern UserNVRamEntry User_NVRam_Entry[39];

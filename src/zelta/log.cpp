@@ -1,7 +1,8 @@
 // The library log file: one line per open, write and close in append mode,
 // so the file may be read, moved or removed while the library runs. The
 // files live in /var/tmp, where anyone may plant a link, so they are never
-// opened through one.
+// opened through one. /var/tmp is small: past kLogBound bytes the file moves
+// to the previous log file and the next line starts it anew.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 
 #include <fcm/seams.h>
@@ -123,20 +125,52 @@ ZC_EXPORT char *MakeLogFormat(const char *file, int32_t line, const char *fmt)
     return out;
 }
 
+static const off_t kLogBound = 8 * 1024 * 1024;
+static std::mutex g_log_move;
+
+// Moves the log that a line made pass the bound, once: the file at the
+// name must still be the one written, and past the bound.
+static void move_full_log(const struct stat &written)
+{
+    std::lock_guard<std::mutex> lock(g_log_move);
+    struct stat now;
+    if (lstat(messagesfile, &now) != 0 || now.st_dev != written.st_dev || now.st_ino != written.st_ino ||
+        now.st_size <= kLogBound)
+        return;
+    RenameLogFile(messagesfile, oldmessagesfile);
+}
+
 ZC_EXPORT uint32_t OSSLogMessage2(int32_t type, const char *text)
 {
     if (messagesfile[0] == '\0')
         return 1;
+    // "%s: %s\n", built in memory and written at once.
+    const char *word = TranslateMessageTypeToString(type);
+    if (text == nullptr)
+        text = "";
+    size_t wl = strlen(word), tl = strlen(text), n = wl + 2 + tl + 1;
+    char small[640];
+    std::string large;
+    char *line = small;
+    if (n > sizeof(small)) {
+        large.resize(n);
+        line = &large[0];
+    }
+    memcpy(line, word, wl);
+    line[wl] = ':';
+    line[wl + 1] = ' ';
+    memcpy(line + wl + 2, text, tl);
+    line[n - 1] = '\n';
+
     int fd = open_log(messagesfile, O_APPEND);
     if (fd < 0)
         return 1;
-    FILE *f = fdopen(fd, "a");
-    if (f == nullptr) {
-        close(fd);
-        return 1;
-    }
-    fprintf(f, "%s: %s\n", TranslateMessageTypeToString(type), text ? text : "");
-    fclose(f);
+    ssize_t w = write(fd, line, n);
+    struct stat st;
+    bool full = w > 0 && fstat(fd, &st) == 0 && st.st_size > kLogBound;
+    close(fd);
+    if (full)
+        move_full_log(st);
     return 1;
 }
 

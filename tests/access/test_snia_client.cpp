@@ -162,6 +162,8 @@ struct Port {
 
 class SniaClientTest : public ::testing::Test {
 protected:
+    virtual std::string description_file() const { return std::string(FCM_FIXTURES) + "/access-snia-basic.json"; }
+
     std::string dir_;
     json desc_;
     std::vector<Port> ports_;
@@ -175,7 +177,7 @@ protected:
         dir_ = tmpl;
         ASSERT_EQ(mkdir((dir_ + "/tmp").c_str(), 0755), 0);
         std::string text;
-        ASSERT_TRUE(read_file(std::string(FCM_FIXTURES) + "/access-snia-basic.json", &text));
+        ASSERT_TRUE(read_file(description_file(), &text));
         desc_ = json::parse(text);
         std::ofstream(dir_ + "/adapters.json") << desc_.dump(2);
         setenv("FCM_ROOT", dir_.c_str(), 1);
@@ -335,6 +337,38 @@ TEST_F(SniaClientTest, CtPassThroughOfAPortOffTheFabricIsRefused)
     EXPECT_EQ(HBA_SendCTPassThruV2(h, wwn("21:00:00:0a:f5:c1:81:01"), req, sizeof req, rsp, &size),
               (HBA_STATUS)HBA_STATUS_ERROR_ILLEGAL_WWN);
     HBA_CloseAdapter(h);
+}
+
+// The host that scripts/run serves.
+class DefaultHostSniaTest : public SniaClientTest {
+protected:
+    std::string description_file() const override { return FCM_DEFAULT_HOST; }
+};
+
+TEST_F(DefaultHostSniaTest, EveryDiscoveredPortBelowEachCountIsThere)
+{
+    std::vector<std::string> names = our_names();
+    ASSERT_EQ(names.size(), ports_.size());
+    for (size_t i = 0; i < names.size(); i++) {
+        SCOPED_TRACE(names[i]);
+        HBA_HANDLE h = HBA_OpenAdapter(const_cast<char *>(names[i].c_str()));
+        ASSERT_NE(h, 0u);
+        HBA_PORTATTRIBUTES pa;
+        memset(&pa, 0, sizeof pa);
+        ASSERT_EQ(HBA_GetAdapterPortAttributes(h, 0, &pa), (HBA_STATUS)HBA_STATUS_OK);
+        const json &p = ports_[i].port;
+        EXPECT_EQ(pa.NumberofDiscoveredPorts,
+                  p.value("targets", json::array()).size() + p.value("remote_ports", json::array()).size());
+        for (HBA_UINT32 d = 0; d < pa.NumberofDiscoveredPorts; d++) {
+            HBA_PORTATTRIBUTES dp;
+            memset(&dp, 0, sizeof dp);
+            EXPECT_EQ(HBA_GetDiscoveredPortAttributes(h, 0, d, &dp), (HBA_STATUS)HBA_STATUS_OK) << d;
+        }
+        HBA_PORTATTRIBUTES past;
+        EXPECT_EQ(HBA_GetDiscoveredPortAttributes(h, 0, pa.NumberofDiscoveredPorts, &past),
+                  (HBA_STATUS)HBA_STATUS_ERROR_ILLEGAL_INDEX);
+        HBA_CloseAdapter(h);
+    }
 }
 
 } // namespace

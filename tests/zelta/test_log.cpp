@@ -1,5 +1,6 @@
 // The library log: naming and restart of the file by the trace level, the
 // gating of levelled lines, the line format and the refusal of links.
+#include <string.h>
 #include <unistd.h>
 
 #include <regex>
@@ -98,6 +99,39 @@ TEST_F(LogTest, BitOneMovesTheFileToThePreviousOne)
     EXPECT_EQ(std::string::npos, read_file(prev).find("first"));
     EXPECT_NE(std::string::npos, read_file(prev).find("second"));
     EXPECT_EQ("", read_file(log));
+}
+
+TEST_F(LogTest, PastEightMiBTheFileMovesToThePreviousOne)
+{
+    const off_t bound = 8 * 1024 * 1024;
+    zelta_ApplyTraceLevel(1);
+    write_file(prev, "older run\n");
+    LogDebug("u.cpp", 1, "first");
+    const off_t first = (off_t)read_file(log).size();
+
+    // Up to the bound the file stays where it is.
+    ASSERT_EQ(0, truncate(log.c_str(), bound - 20));
+    OSSLogMessage2(ZLOG_PROFILE, "fits");
+    EXPECT_EQ(bound - 20 + (off_t)strlen("Profile: fits\n"), (off_t)read_file(log).size());
+    EXPECT_EQ("older run\n", read_file(prev));
+
+    // The line that passes it is the last of the moved file.
+    ProfilerEnterFunction("passes the bound");
+    EXPECT_FALSE(exists(log));
+    std::string moved = read_file(prev);
+    EXPECT_GT((off_t)moved.size(), bound);
+    EXPECT_EQ(0u, moved.rfind("Debug: ", 0)) << "the moved file starts with the first line";
+    EXPECT_EQ(first, (off_t)moved.find('\n') + 1);
+    EXPECT_NE(std::string::npos, moved.find("Profile: PROFILER ENTER FUNCTION passes the bound\n"));
+
+    // The newest lines start the file anew.
+    ProfilerExitFunction("passes the bound");
+    LogDebug("u.cpp", 2, "newest");
+    std::vector<std::string> got = lines_of(read_file(log));
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(0u, got[0].rfind("Profile: PROFILER EXIT FUNCTION passes the bound ", 0));
+    EXPECT_NE(std::string::npos, got[1].find(":newest"));
+    EXPECT_EQ(moved.size(), read_file(prev).size());
 }
 
 TEST_F(LogTest, NoRestartInsideARefreshOrWithoutBitOne)
