@@ -22,6 +22,9 @@ extern uint32_t bCorvoDevice;
 extern uint32_t bXmlOutPut2;
 extern uint32_t bMenu;
 extern uint32_t g_ForceUpdate;
+// Flash mode of the update from a flash control file: 0 standard, 1 force
+// write, 2 force rewrite, 3 force downgrade.
+extern int32_t g_iFlashMode;
 
 // The force option of the command line.
 uint32_t GetForceUpdateOption(void);

@@ -17,6 +17,7 @@ uint32_t bCorvoDevice = 0;
 uint32_t bXmlOutPut2 = 0;
 uint32_t bMenu = 0;
 uint32_t g_ForceUpdate = 0;
+int32_t g_iFlashMode = 0;
 
 // Host information as XML, through the console sink.
 ZC_EXPORT uint32_t XML_EmitSysGenInfo(uint32_t)

@@ -65,6 +65,70 @@ uint32_t GetAdapterNVRAMSettings(CoreDevice *dev, const uint8_t *image, HbaParam
 uint32_t SetAdapterNVRAM(CoreDevice *dev, uint32_t option);
 uint32_t UpdateNVRAMPortNameAndNodeName(CoreDevice *dev, uint8_t *image, const uint8_t *wwnn, const uint8_t *wwpn);
 
+// Boot settings of a port (image choice 0: into the initial image, 1:
+// into the current one), the boot configuration mode, the boot device
+// list and the boot-from-SAN tests.
+uint32_t GetBootDeviceInfo(CoreDevice *dev, HbaParamsInfo *params, uint32_t choice);
+uint32_t SetBootDeviceInfo(CoreDevice *dev, const HbaParamsInfo *params);
+uint8_t GetBfsConfigMode(void);
+void SetBfsConfigMode(uint32_t mode);
+uint32_t AddBootDeviceToDeviceList(const uint8_t *wwnn, const uint8_t *wwpn, uint32_t target_id, uint32_t lun,
+                                   uint32_t slot, uint32_t option);
+uint32_t CountBootDeviceEntry(const BootDeviceEntry *head);
+void FreeNLXBootDeviceList(void);
+void PrintBootDeviceList(const BootDeviceEntry *head);
+uint32_t GetFCBootConfigInfo(CoreDevice *dev);
+uint32_t IsConfigureToBootFromSAN(CoreDevice *dev);
+uint32_t GetAdapterBootDeviceInfo(CoreDevice *dev, HbaParamsInfo *params);
+void PrintStructBootParamsInfo(const CoreDevice *dev, const HbaParamsInfo *params);
+uint32_t CheckBootTargetID(void);
+
+// Boot configuration reports of the command line.
+uint32_t ViewAllAdaptersAllBootDevices(void);
+uint32_t ViewSingleAdapterBootDevices(CoreDevice *dev);
+uint32_t DisplayAdapterBiosBootParams(CoreDevice *dev);
+uint32_t DisplayFCPBootDriveMapping(CoreDevice *dev);
+uint32_t DisplayAdapterFCPBootSettings(CoreDevice *dev);
+uint32_t DisplayAdapterBfsParameters(CoreDevice *dev);
+uint32_t DisplayAdapterUEFIBootSettings(CoreDevice *dev);
+void PrintBootDeviceInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag);
+uint32_t PrintAdapterBootParams(const CoreDevice *dev, const HbaParamsInfo *params);
+uint32_t DisplayNVRAMBootSettings(const CoreDevice *dev, const HbaParamsInfo *params);
+uint32_t DisplayNVRAMBootDeviceEntries(const CoreDevice *dev, const HbaParamsInfo *params);
+uint32_t PrintAdapterFCPBootDriveMapping(const CoreDevice *dev, const HbaParamsInfo *params);
+
+// The FC-NVMe boot block of a port and the command-line NVMe boot road.
+uint32_t isValidNVMeParamsSignature(uint32_t word);
+uint32_t CheckNVMeBootParametersAndDriveMapping(const FcNVMeBootParams *block);
+uint32_t GetNVMeBootDeviceEntries(CoreDevice *dev, FcNVMeBootParams *out);
+uint32_t SetNVMeBootDeviceEntries(CoreDevice *dev, const FcNVMeBootParams *source);
+uint32_t AddNVMeBootDeviceToDeviceList(const BootDeviceEntry *entry);
+uint32_t AddNVMeBootDriveMapping(const uint8_t *wwnn, const uint8_t *wwpn, uint32_t nsid, uint8_t flags,
+                                 uint32_t slot, uint8_t mode);
+void PrintNVMeBootDeviceList(const BootDeviceEntry *head);
+uint32_t SearchNVMeBootDeviceEntryList(CoreDevice *dev, const HbaParamsInfo *params, const FcNVMeBootParams *block,
+                                       const BootDeviceEntry *head);
+uint32_t UpdateNVMeBootDeviceEntryList(CoreDevice *dev, const HbaParamsInfo *params, FcNVMeBootParams *block,
+                                       BootDeviceEntry *head);
+uint32_t SetNVMeParametersAndDriveMapping(CoreDevice *dev, const HbaParamsInfo *params,
+                                          const FcNVMeBootParams *block);
+uint32_t SetNVMeBootConfiguration(CoreDevice *dev, const HbaParamsInfo *params, FcNVMeBootParams *block,
+                                  BootDeviceEntry *head);
+uint32_t SetAdapterNVMeBootDevices(CoreDevice *dev);
+uint32_t ClearNVMeBootDevices(CoreDevice *dev);
+uint32_t DisplayNvmeBootDriveMapping(CoreDevice *dev);
+
+// The FC boot device list against a port's boot fields, and the
+// command-line boot handlers.
+uint32_t SearchBootDeviceEntryList(CoreDevice *dev, const HbaParamsInfo *params, const BootDeviceEntry *head);
+uint32_t UpdateBootDeviceEntryList(CoreDevice *dev, HbaParamsInfo *params, const BootDeviceEntry *head);
+uint32_t SearchBootDeviceEntries(CoreDevice *dev, const HbaParamsInfo *params, const BootDeviceEntry *entry);
+uint32_t UpdateBootDeviceEntries(CoreDevice *dev, HbaParamsInfo *params, const BootDeviceEntry *head);
+uint32_t SetAdapterBootDevices(CoreDevice *dev);
+uint32_t ClearBootDevices(CoreDevice *dev);
+uint32_t SetAutoBootDevices(CoreDevice *dev);
+uint32_t SetSelectableBootOption(CoreDevice *dev);
+
 // Neighbour of the manufacturing updates: the port's iSCSI boot mode.
 uint32_t GetiSCSIBootConfigInfo(const CoreDevice *dev, uint8_t *mode);
 
@@ -72,6 +136,30 @@ uint32_t GetiSCSIBootConfigInfo(const CoreDevice *dev, uint8_t *mode);
 
 // The NVRAM image size of the device's chip kind.
 uint32_t cfg_nvram_size(const CoreDevice *dev);
+// The EFI host mode: only the primary boot entry and the login options
+// live in NVRAM.
+bool cfg_efi_host(void);
+// The boot slots: the primary entry (0) and the seven alternates of the
+// parameter record, with the NVRAM id of each name's first byte and of
+// its LUN.
+struct CfgBootSlot {
+    size_t name;
+    size_t lun;
+    uint32_t first_id;
+    uint32_t lun_id;
+};
+extern const CfgBootSlot kCfgBootSlots[8];
+inline uint8_t *cfg_slot_name(HbaParamsInfo *p, int slot)
+{
+    return reinterpret_cast<uint8_t *>(p) + kCfgBootSlots[slot].name;
+}
+inline const uint8_t *cfg_slot_name(const HbaParamsInfo *p, int slot)
+{
+    return reinterpret_cast<const uint8_t *>(p) + kCfgBootSlots[slot].name;
+}
+uint16_t cfg_slot_lun(const HbaParamsInfo *p, int slot);
+void cfg_set_slot_lun(HbaParamsInfo *p, int slot, uint16_t lun);
+bool cfg_zero8(const uint8_t *name);
 
 // Command-line texts shared by the handlers of the configuration stores.
 // The model text "HBA %u (%s)" names: trailing blanks cut, "-S" added for

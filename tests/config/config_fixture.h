@@ -50,6 +50,7 @@ protected:
         printed().clear();
         core_set_print_sinks([](const char *l) { printed().push_back(l); }, nullptr);
         SetNoRebootRequired(0);
+        SetBfsConfigMode(BFS_MODE_BIOS);
         bXmlOutPut = 0;
     }
 
@@ -57,6 +58,7 @@ protected:
     {
         core_set_print_sinks(nullptr, nullptr);
         sd_fake_reset();
+        FreeNLXBootDeviceList();
         RemoveAllAdaptersFromAdapterList();
         WexoDeviceList *l = GetMyDeviceList();
         l->DeviceHead = l->DeviceTail = nullptr;
@@ -114,6 +116,8 @@ protected:
         memcpy(a->WWPN, d->DevicePortProperty.WWPN, 8);
         a->EnableStatus = 1;
         a->InterfaceType = 1;
+        memcpy(a->SerialNo, d->DeviceNodeProperty.SerialNumber, sizeof(a->SerialNo) - 1);
+        memcpy(a->Model, d->DeviceNodeProperty.Model, sizeof(a->Model) - 1);
         AddNewAdapterToAdapterList(a);
         CoreFree(a);
     }

@@ -14,3 +14,5 @@ extern "C" uint32_t UpdateUserNVRAMConfig(CoreDevice *dev, HbaParamsInfo *params
         return config_neighbours().user_nvram(dev, params);
     return 0;
 }
+
+extern "C" uint32_t GetForceUpdateOption(void) { return config_neighbours().force; }
