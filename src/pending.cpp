@@ -22,6 +22,8 @@ ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, ch
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
+// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
@@ -55,14 +57,10 @@ ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 ZC_EXPORT void DeleteAllDeviceFromDisableDiagList(void) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the statistics list; nothing fills it yet.
-ZC_EXPORT void FreeHBAStatisticList(void) {}
 // Waits for the diagnostics' loopback results; nothing fills them yet.
 ZC_EXPORT void FreeDiagLoopBackList(void) {}
 // Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
 ZC_EXPORT void FreeDiagRWBufferList(void) {}
-// Waits for the board temperature list; nothing fills it yet.
-ZC_EXPORT void FreeHBABoardTempList(void) {}
 // Waits for the vSAN services; nothing fills the list yet.
 ZC_EXPORT void FreeUservSANList(void) {}
 // Waits for the flash update engine's requests; nothing fills them yet.
