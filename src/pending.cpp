@@ -24,13 +24,13 @@ ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
 // Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitMainFooter(void) {}
+// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the flash image's active regions.
-ZC_EXPORT uint32_t CoreGetActiveRegions(CoreDevice *, ActiveRegionsInfo *) { return SD_ERR_NOT_SUPPORTED; }
-// Waits for the flash image's auxiliary image-status update.
-ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *, ActiveRegionsInfo *, uint8_t, uint8_t) { return CORE_FAIL; }
 // Waits for the adapter feature configuration area of the configuration stores.
 ZC_EXPORT uint32_t GetAdapterFeatureMask(const CoreDevice *, uint8_t *) { return CORE_FAIL; }
 // Waits for the encryption-capable adapter list of the configuration files.

@@ -20,6 +20,8 @@
 #define STATS_ERR_RESET_REFUSED 54u
 #define STATS_ERR_NO_MEMORY 115u
 #define STATS_ERR_UNSUPPORTED_HBA 121u
+#define FEC_ERR_UNSUPPORTED_FW 310u
+#define FEC_ERR_RESET_FAILED 312u
 
 // One poll of a port's statistics.
 struct StatDataEntry {
@@ -260,6 +262,12 @@ uint32_t GetSCMRStatistics(CoreDevice *dev, ScmrStatisticsEntry **list);
 void FreeScmrStatsList(ScmrStatisticsEntry *list);
 uint32_t AddEntryToScmrStatisticsList(ScmrStatisticsEntry *entry);
 uint32_t SANCongMgmtResetStatistics(CoreDevice *dev);
+
+// FEC error counters.
+uint32_t ResetFwPrivStatsCounters(CoreDevice *dev, uint16_t option); // the diagnostics' counter reset
+uint32_t ResetFECCounters(CoreDevice *dev);
+uint32_t ResetAdapterFECErrorCounters(CoreDevice *dev, uint32_t all_ports, uint32_t emit_status, uint32_t hba_frame);
+uint32_t ResetAllAdaptersFECErrorCounters(void *unused, uint32_t all_ports, uint32_t emit_status, uint32_t hba_frame);
 
 // Lockdown modes.
 uint32_t GetAdapterLockdownMode(CoreDevice *dev, uint32_t mode, uint8_t *flag);

@@ -117,3 +117,17 @@ extern "C" SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHost
     static auto real = next<SDStatus (*)(uint32_t, uint32_t, NvmeHostInfo *)>("SDGetNVMeHostInfo");
     return real(handle, unused, info);
 }
+
+SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, ActiveRegionsInfo *)>("SDGetActiveRegions");
+    return real(handle, 0, regions);
+}
+
+extern "C" SDStatus SDGetActiveRegions(uint32_t handle, uint32_t unused, ActiveRegionsInfo *regions)
+{
+    (void)unused;
+    if (sd_fake().active_regions)
+        return sd_fake().active_regions(handle, regions);
+    return sd_real_active_regions(handle, regions);
+}

@@ -235,3 +235,19 @@ TEST_F(Stats, PollsAndCongestionListsFromTwoThreads)
 }
 
 } // namespace
+
+namespace {
+
+// The statistics and congestion stamps of the two worker threads do not
+// share one text.
+TEST(StatsTimestamp, OneTextPerThread)
+{
+    char *mine = CoreGetTimestamp(1);
+    char *theirs = nullptr;
+    std::thread t([&] { theirs = CoreGetTimestamp(2); });
+    t.join();
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(8u, strlen(mine));
+}
+
+} // namespace
