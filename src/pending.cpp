@@ -10,6 +10,7 @@
 #include "inventory/inventory.h"
 #include "templates/templates.h"
 #include "cli/cli.h"
+#include "diag_records.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -53,12 +54,8 @@ ZC_EXPORT SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *, u
 ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 // Waits for the configuration files' subsystem-id list.
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
-// Waits for the diagnostics' disabled-port list; nothing fills it yet.
-ZC_EXPORT void DeleteAllDeviceFromDisableDiagList(void) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the diagnostics' loopback results; nothing fills them yet.
-ZC_EXPORT void FreeDiagLoopBackList(void) {}
 // Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
 ZC_EXPORT void FreeDiagRWBufferList(void) {}
 // Waits for the vSAN services; nothing fills the list yet.
@@ -133,6 +130,7 @@ ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreD
                                                                      uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
+ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the firmware tables' preload version record.
 ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
 // Waits for the firmware tables' preload version record: none kept.

@@ -104,6 +104,8 @@
 #define ZSUBSYS_OEM_KAVREL 0x0E51u // the OEM board that the 16G Kavrel test names
 #define ZSUBSYS_OEM_NO_LOW_RATE 0x0E62u // the OEM card whose driver offers no rate below 8 Gb/s
 #define ZSUBSYS_FRU_BOARD 0x0F21u  // the OEM board with FRU version records (subvendor: the maker)
+#define ZSUBSYS_OEM_GOSTRA_A 0x0E71u // the two ids of the OEM card without the loopback test
+#define ZSUBSYS_OEM_GOSTRA_B 0x0E72u // (subvendor: the maker)
 
 #ifdef __cplusplus
 namespace zastrel {

@@ -22,6 +22,12 @@ extern uint32_t bCorvoDevice;
 extern uint32_t bXmlOutPut2;
 extern uint32_t bMenu;
 extern uint32_t g_ForceUpdate;
+extern uint32_t bCustomPattern;
+extern uint8_t CustomizedDataPattern[8];
+extern uint32_t bFCPingTest;
+extern uint32_t bCTPingTest;
+extern uint32_t bCTFTRTest;
+extern uint32_t bEchoPingTest;
 // Flash mode of the update from a flash control file: 0 standard, 1 force
 // write, 2 force rewrite, 3 force downgrade.
 extern int32_t g_iFlashMode;
