@@ -33,8 +33,6 @@ ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
 // Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitMainFooter(void) {}
-// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
