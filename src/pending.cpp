@@ -22,6 +22,12 @@ ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, ch
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitMainFooter(void) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAHeaderFooter(const CoreDevice *, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
@@ -37,14 +43,6 @@ ZC_EXPORT uint32_t GetAdapterFeatureMask(const CoreDevice *, uint8_t *) { return
 ZC_EXPORT uint32_t CoreIsAdapterWithEncryption(const CoreDevice *) { return 0; }
 // Waits for the driver binding features of the configuration files.
 ZC_EXPORT uint32_t SDSetHbaFeatureList(uint32_t, void *) { return SD_ERR_INVALID_PARAMETER; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *) { return 0; }
-// Waits for the virtual-port QoS services; reports no inconsistency.
-ZC_EXPORT uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *) { return 0; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT void AddjustVirtualPortsQoS(const CoreDevice *) {}
-// Waits for the vSAN services.
-ZC_EXPORT uint32_t CreateUservSANs(void) { return CORE_FAIL; }
 // Waits for the configuration files' subsystem-id list: no list read.
 ZC_EXPORT SubSystemIdRecord *BuildSubSystemListFromFile(const char *) { return nullptr; }
 // Waits for the configuration files' subsystem-id list.
@@ -55,20 +53,8 @@ ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the vSAN services; nothing fills the list yet.
-ZC_EXPORT void FreeUservSANList(void) {}
 // Waits for the flash update engine's requests; nothing fills them yet.
 ZC_EXPORT void freeUserOptionROMReq(void) {}
-// Waits for the LUN QoS list; nothing fills it yet.
-ZC_EXPORT void FreeQoSLunList(void) {}
-// Waits for the virtual-port QoS services.
-ZC_EXPORT void SetUpdateQoSListStatus(uint32_t) {}
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t IsQoSTypeChanged(const CoreDevice *, uint32_t *, uint32_t) { return 0; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t SetQoSEnableState(CoreAdapter *, const char *, uint32_t) { return CORE_FAIL; }
-// Waits for the vSAN parameter parser.
-ZC_EXPORT uint32_t ParseVSANParameters(uint32_t, const char *) { return CORE_FAIL; }
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
@@ -142,8 +128,6 @@ ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreD
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHBAHeaderFooter(const CoreDevice *, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *, const RWBufferTestResult *, uint32_t, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the front end's XML reports.

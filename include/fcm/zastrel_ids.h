@@ -266,6 +266,15 @@ inline constexpr IdPattern kQosTableChips[21] = {
 inline constexpr IdPattern kLunQosChips[18] = {ZASTREL_QOS_PER_FUNCTION_IDS, {ZDEV_16G_A, 0, 0}};
 #undef ZASTREL_QOS_PER_FUNCTION_IDS
 
+// Adapters whose virtual ports share bandwidth by QoS: 26 ids in 14 tests,
+// several ignoring a variant bit.
+inline constexpr IdPattern kVportQosChips[14] = {
+    {ZDEV_8G_A, 0, 0},        {ZDEV_8G_B, 0, 0},        {ZDEV_16G_A, 0, 0},       {ZDEV_16G_B, 0, 0},
+    {ZDEV_CNA_G3_FC, 0, 0},   {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0100, 0},
+    {ZDEV_32G_F1Y, 0x0100, 0}, {ZDEV_32G_F2, 0x0100, 0}, {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0},
+    {ZDEV_64G_SINGLE, 0x0008, 0}, {ZDEV_64G_T3X, 0, 0},
+};
+
 // Chip families of the diagnostics requests (the buffer-to-buffer credit
 // recovery and SAN congestion data use kTwoImageSetChips).
 inline constexpr IdPattern kBoardTempChips[7] = {
