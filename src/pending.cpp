@@ -5,6 +5,7 @@
 #include "zelta_api.h"
 #include "flashimage/flashimage.h"
 #include "inventory/inventory.h"
+#include "stats/port_features.h"
 #include "cli/cli.h"
 #include "config/config.h"
 #include "diag_records.h"
@@ -125,6 +126,7 @@ ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreD
                                                                      uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
+// Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *, const RWBufferTestResult *, uint32_t, uint32_t, uint32_t) { return CORE_FAIL; }
@@ -136,3 +138,5 @@ ZC_EXPORT uint32_t XML_EmitLinkStatusResult(const CoreDevice *, const LinkStatus
 ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the adapter inventory's host information block: writes nothing.
 ZC_EXPORT void DisplayAdapterHostInfo(const CoreDevice *, FILE *) {}
+// Waits for the firmware-area templates: no template, nothing read or written.
+ZC_EXPORT uint32_t AccessAdapterFECSettings(CoreDevice *, FecDataInfo *, uint8_t *, uint32_t, uint32_t) { return 194; }
