@@ -9,6 +9,7 @@
 #include "flashupdate/flashupdate.h"
 #include "inventory/inventory.h"
 #include "templates/templates.h"
+#include "stats/port_features.h"
 #include "cli/cli.h"
 #include "diag_records.h"
 
@@ -52,8 +53,6 @@ ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
-ZC_EXPORT void FreeDiagRWBufferList(void) {}
 // Waits for the flash update engine's requests; nothing fills them yet.
 ZC_EXPORT void freeUserOptionROMReq(void) {}
 // Waits for the command-line front end's XML writers.
@@ -110,11 +109,24 @@ ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32
 ZC_EXPORT uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *, uint32_t,
                                                                  uint32_t) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const FcNVMeBootParams *,
+ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *,
                                                                      uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
+// Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *, const RWBufferTestResult *, uint32_t, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitDiagnosticsDPortTestResult(const CoreDevice *, const DPortTestResult *, uint32_t, uint32_t) { return 71; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitLinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the adapter inventory's host information block: writes nothing.
+ZC_EXPORT void DisplayAdapterHostInfo(const CoreDevice *, FILE *) {}
+// Waits for the firmware-area templates: no template, nothing read or written.
+ZC_EXPORT uint32_t AccessAdapterFECSettings(CoreDevice *, FecDataInfo *, uint8_t *, uint32_t, uint32_t) { return 194; }
 // Waits for the firmware tables' preload version record.
 ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
 // Waits for the firmware tables' preload version record: none kept.
@@ -125,8 +137,6 @@ ZC_EXPORT void FreeFwPreloadVersion(void) {}
 ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
 // Waits for the configuration stores' EDC settings.
 ZC_EXPORT uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 36; }
-// Waits for the diagnostics' link status counters.
-ZC_EXPORT uint32_t ResetLinkStatusCounters(CoreDevice *dev) { return dev == nullptr ? 8 : 51; }
 // Waits for the flash utility's image versions: family not handled.
 ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
 // Waits for the flash utility's adapter versions: family not handled.
