@@ -148,3 +148,17 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 }
 // Waits for the flash utility's status table: "not supported".
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the diagnostics' CT ping and trace route: the adapter is not opened.
+ZC_EXPORT uint32_t DiagnosticsCTCommand(CoreDevice *, const char *, int32_t, uint32_t, uint32_t *, char *, uint32_t,
+                                        uint32_t) { return 209; }
+// Waits for the configuration stores' D-Port setting: D-Port not supported.
+ZC_EXPORT uint32_t ConfigureAdapterDPortSettings(CoreDevice *, uint8_t, uint8_t) { return 7; }
+// Waits for the boot settings of the HBA-parameter entry points: the read fails, the record stays.
+ZC_EXPORT ZeltaStatus ZELTA_GetBootDeviceInfo(ZeltaDevice *, void *, uint32_t) { return ZELTA_ERR_OPERATION_FAILED; }
+// Waits for the boot-from-SAN decision: no device, the flag 0.
+ZC_EXPORT uint32_t FC_IsBootFromSANConfigured(const ZeltaDevice *, uint8_t *flag)
+{
+    if (flag != nullptr)
+        *flag = 0;
+    return ZELTA_ERR_INVALID_ARGUMENT;
+}

@@ -68,6 +68,39 @@ uint32_t FC_GetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
 uint32_t FC_SetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
 uint32_t FC_IsPLWTFeatureEnabled(const ZeltaDevice *device, uint8_t *enabled);
 
+// Firmware dumps and the firmware trace buffer.
+uint32_t FC_SDGetFwDump(uint32_t handle, uint16_t port, void *buffer, uint32_t *size);
+uint32_t FC_SDGetFwDump2(uint32_t handle, uint16_t port, uint8_t **buffer, uint32_t *size);
+uint32_t FC_SDGetTraceBuffer(uint32_t handle, uint8_t **buffer, uint32_t *size);
+uint32_t FC_SDGetMPIFwDump(uint32_t handle);
+
+// Diagnostic tests.
+uint32_t FC_GetSFPData(const ZeltaDevice *device, uint8_t *buffer);
+LoopbackTestResult FC_DiagnosticsLoopBackTest(const ZeltaDevice *device, DiagParam *params);
+RWBufferTestResult *FC_DiagnosticsReadWriteBufferTest(const ZeltaDevice *device, DiagParam *params);
+void FC_FreeRWBufferTestResultList(RWBufferTestResult *list);
+uint32_t FC_DiagnosticsEchoElsTest(const ZeltaDevice *device, const char *destination, int32_t count,
+                                   uint32_t stop_on_error, uint16_t type, ElsEchoTestResult *result);
+uint32_t FC_DiagnosticsRDPTest(const ZeltaDevice *device, uint8_t *response, uint32_t *size);
+uint32_t FC_DiagnosticsFCPingTest(const ZeltaDevice *device, const char *wwpn, int32_t count, uint32_t stop_on_error,
+                                  uint32_t *elapsed_ms, char *message, uint32_t message_size);
+uint32_t FC_DiagnosticsCTCommand(const ZeltaDevice *device, const char *wwpn, int32_t count, uint32_t stop_on_error,
+                                 uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command);
+DiagParam FC_ResetToDefaultSettings(const ZeltaDevice *device, uint32_t kind);
+void FC_AbortDiagTest(void);
+
+// D-Port option, setting and tests, link status.
+uint32_t FC_CheckAdapterDPortOption(const ZeltaDevice *device);
+uint32_t FC_ConfigureAdapterDPortSettings(const ZeltaDevice *device, uint8_t value, uint8_t all_ports);
+DPortTestResult FC_DiagnosticDPortTest(const ZeltaDevice *device, DPortTestResult *record);
+uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *device, DPortTestResult *record);
+uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *device, DPortTestResult *record);
+LinkStatusEntry *FC_GetLinkStatus(const ZeltaDevice *device);
+void FC_FreeLinkStatusResultList(LinkStatusEntry *list);
+
+// Whether the port boots from SAN (flag 1).
+uint32_t FC_IsBootFromSANConfigured(const ZeltaDevice *device, uint8_t *flag);
+
 } // extern "C"
 
 // Node and port names in log lines: eight upper-case byte pairs joined by "-".

@@ -142,6 +142,10 @@ uint32_t GetiSCSIBootConfigInfo(const CoreDevice *dev, uint8_t *mode);
 // Removes leading blanks and tabs in place; keeps at most 255 characters.
 void skipWhiteSpace(char *text);
 
+// Stores the D-Port option (NVRAM parameter 132) of the port, or of every
+// port of its adapter with all_ports; takes effect after a reboot.
+uint32_t ConfigureAdapterDPortSettings(CoreDevice *dev, uint8_t value, uint8_t all_ports);
+
 } // extern "C"
 
 // The NVRAM image size of the device's chip kind.

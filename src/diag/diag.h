@@ -141,6 +141,10 @@ uint32_t StartAdapterDiagnosticsFCPingTest(CoreDevice *dev);
 uint32_t RunFCPingTest(CoreDevice *dev);
 uint32_t CompareUserFCPingParamValue(const char *count_name, const char *increment_name);
 
+// CT ping and fabric trace route through the SNIA HBA API (command 1 or 2).
+uint32_t DiagnosticsCTCommand(CoreDevice *dev, const char *wwpn_text, int32_t count, uint32_t stop_on_error,
+                              uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command);
+
 // D-Port.
 DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult *rec);
 DPortTestResult *DPortDiagnosticTestV2(CoreDevice *dev, DPortTestResult *rec);

@@ -135,6 +135,19 @@ struct LinkStatusEntry {
     LinkStatusEntry *Next;
 };
 
+// The ELS echo test's counters and outcome; the counters add to what the
+// caller's record holds.
+struct ElsEchoTestResult {
+    uint32_t FrameSent;
+    uint32_t FrameReceived;
+    uint32_t ResponseLength;
+    uint32_t ElsEchoTestStatus; // 0, 196 failed, 197 size mismatch
+    char ElsEchoTestMessage[64];
+    uint32_t ReturnCode;
+    uint32_t Status;
+    uint32_t ElapsedTime; // milliseconds of the last attempt
+};
+
 static_assert(sizeof(DiagParam) == 144, "DiagParam");
 static_assert(offsetof(DiagParam, TestCount) == 4, "DiagParam");
 static_assert(offsetof(DiagParam, OnError) == 12, "DiagParam");
@@ -173,6 +186,10 @@ static_assert(offsetof(RWBufferTestResult, Next) == 4664, "RWBufferTestResult");
 static_assert(sizeof(RWBufferTestResult) == 4672, "RWBufferTestResult");
 
 static_assert(sizeof(DPortTestResult) == 240, "DPortTestResult");
+static_assert(sizeof(ElsEchoTestResult) == 92, "ElsEchoTestResult");
+static_assert(offsetof(ElsEchoTestResult, ElsEchoTestMessage) == 16, "ElsEchoTestResult");
+static_assert(offsetof(ElsEchoTestResult, ReturnCode) == 80, "ElsEchoTestResult");
+static_assert(offsetof(ElsEchoTestResult, ElapsedTime) == 88, "ElsEchoTestResult");
 static_assert(offsetof(DPortTestResult, SwitchPort) == 16, "DPortTestResult");
 static_assert(offsetof(DPortTestResult, ElectricalLoopbackMeasuredLatency) == 20, "DPortTestResult");
 static_assert(offsetof(DPortTestResult, OpticalLoopbackTestType) == 22, "DPortTestResult");

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "diag_records.h"
 #include "zelta_tree.h"
 
 typedef uint32_t ZeltaStatus;
@@ -244,6 +245,43 @@ uint8_t ZELTA_IsEfiAvailableWithAdapter(ZeltaDevice *device, uint8_t *available)
 // Congestion management profile.
 ZeltaStatus ZELTA_GetSCMRProfile(ZeltaDevice *device, uint8_t *profile);
 ZeltaStatus ZELTA_SetSCMRProfile(ZeltaDevice *device, uint8_t *profile);
+
+// Firmware dumps and the firmware trace buffer. The buffers handed out are
+// the caller's, released with ZELTA_FreeMem also after a failed call.
+ZeltaStatus ZELTA_SDGetFwDump(uint32_t handle, uint32_t port, void *buffer, uint32_t *size);
+ZeltaStatus ZELTA_SDGetFwDump2(uint32_t handle, uint32_t port, uint8_t **buffer, uint32_t *size);
+ZeltaStatus ZELTA_SDGetTraceBuffer(uint32_t handle, uint8_t **buffer, uint32_t *size);
+ZeltaStatus ZELTA_SDGetMPIFwDump(uint32_t handle, uint32_t port, uint8_t **buffer, uint32_t *size);
+
+// Diagnostic tests. A test runs inside the call; a second test waits for
+// the first. ZELTA_AbortDiagTest stops the running test at its next check.
+ZeltaStatus ZELTA_GetSFPData(ZeltaDevice *device, uint8_t *buffer);
+LoopbackTestResult ZELTA_DiagnosticsLoopBackTest(ZeltaDevice *device, DiagParam *params);
+RWBufferTestResult *ZELTA_DiagnosticsReadWriteBufferTest(ZeltaDevice *device, DiagParam *params);
+void ZELTA_FreeRWBufferTestResultList(RWBufferTestResult *list);
+ZeltaStatus ZELTA_DiagnosticsEchoElsTest(ZeltaDevice *device, const char *destination, int32_t count,
+                                         uint32_t stopOnError, uint16_t addressType, ElsEchoTestResult *result);
+ZeltaStatus ZELTA_DiagnosticsRDPTest(ZeltaDevice *device, uint8_t *response, uint32_t *size);
+ZeltaStatus ZELTA_DiagnosticsFCPingTest(ZeltaDevice *device, const char *wwpn, int32_t count, uint32_t stopOnError,
+                                        uint32_t *elapsedMs, char *message, uint32_t messageSize);
+ZeltaStatus ZELTA_DiagnosticsCTCommand(ZeltaDevice *device, const char *wwpn, int32_t count, uint32_t stopOnError,
+                                       uint32_t *elapsedMs, char *message, uint32_t messageSize, uint32_t command);
+DiagParam ZELTA_ResetToDefaultSettings(ZeltaDevice *device, uint32_t testKind);
+void ZELTA_AbortDiagTest(ZeltaDevice *device, uint32_t unused);
+
+// D-Port option, setting and tests, and link status. A link status list
+// is the caller's, released with ZELTA_FreeLinkStatusResultList.
+uint32_t ZELTA_CheckAdapterDPortOption(ZeltaDevice *device);
+ZeltaStatus ZELTA_ConfigureAdapterDPortSettings(ZeltaDevice *device, uint8_t value, uint8_t allPorts);
+DPortTestResult ZELTA_DiagnosticDPortTest(ZeltaDevice *device, DPortTestResult *record);
+ZeltaStatus ZELTA_DiagnosticDPortTestEX(ZeltaDevice *device, DPortTestResult *record);
+ZeltaStatus ZELTA_DiagnosticDPortTestV2(ZeltaDevice *device, DPortTestResult *record);
+LinkStatusEntry *ZELTA_GetLinkStatus(ZeltaDevice *device);
+void ZELTA_FreeLinkStatusResultList(LinkStatusEntry *list);
+
+// A port's boot settings (a 512-byte record) from the NVRAM image the
+// selector names.
+ZeltaStatus ZELTA_GetBootDeviceInfo(ZeltaDevice *device, void *record, uint32_t selector);
 
 // Entry points that answer ZELTA_ERR_NOT_SUPPORTED whatever they are given.
 ZeltaStatus ZELTA_UpdateiSCSIFW(...);

@@ -1,0 +1,253 @@
+// D-Port option, setting and tests, and the link status counters of the
+// FC_ layer. The refusals of the two checked test variants come in a
+// fixed order and leave the caller's record zero.
+#include <stdio.h>
+#include <string.h>
+
+#include <mutex>
+
+#include "../config/config.h"
+#include "../diag/diag.h"
+#include "../zelta/zelta.h"
+
+namespace {
+
+using DiagHold = std::lock_guard<std::recursive_mutex>;
+
+const uint32_t kMinDportSpeedCode = 22; // 16 Gb/s
+const size_t kBootRecordSize = 512;
+const size_t kBootTargetOffsets[] = {116, 168, 180, 192};
+
+enum : uint32_t {
+    kDportNotEnabled = 129,
+    kDportPortDown = 130,
+    kDportSpeed = 131,
+    kDportBootFromSan = 132,
+};
+
+CoreDevice *first_match(const ZeltaDevice *r)
+{
+    if (r == nullptr)
+        return nullptr;
+    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
+        if (fc_SameNames(d, r))
+            return d;
+    return nullptr;
+}
+
+template <typename Fn>
+void every_match(const ZeltaDevice *r, Fn fn)
+{
+    if (r == nullptr)
+        return;
+    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
+        if (fc_SameNames(d, r))
+            fn(d);
+}
+
+void log_port_names(const char *fn, const ZeltaDevice *r)
+{
+    ZLOG_D("%s() WWNN = %s", fn, ZeltaWwnText(r->DeviceNodeProperty.WWNN).text);
+    ZLOG_D("%s() WWPN = %s", fn, ZeltaWwnText(r->DevicePortProperty.WWPN).text);
+}
+
+void log_result(const DPortTestResult *t, bool v2)
+{
+#define DPORT_LINE(label, value) ZLOG_D("DisplayAdapterDPortDiagnosticResult: " label "=0x%X", (unsigned)(value))
+    DPORT_LINE("ResponseSize", t->ResponseSize);
+    DPORT_LINE("Sw TestCapabilityBitMask", t->TestCapabilityBitMask);
+    DPORT_LINE("Sw RoundTripLinkLatency", t->RoundTripLinkLatency);
+    DPORT_LINE("Sw LinkDistance", t->LinkDistance);
+    DPORT_LINE("Sw Port", t->SwitchPort);
+    DPORT_LINE("Sw TestResult", t->SwitchTestResult);
+    DPORT_LINE("Sw ElectricalLoopbackTestType", t->ElectricalLoopbackTestType);
+    DPORT_LINE("Sw ElectricalLoopbackTestResult", t->ElectricalLoopbackTestResult);
+    DPORT_LINE("Sw ElectricalLoopbackMeasuredLatency", t->ElectricalLoopbackMeasuredLatency);
+    DPORT_LINE("Sw OpticalLoopbackTestType", t->OpticalLoopbackTestType);
+    DPORT_LINE("Sw OpticalLoopbackTestResult", t->OpticalLoopbackTestResult);
+    DPORT_LINE("Sw OpticalLoopbackTestMeasuredLatency", t->OpticalLoopbackTestMeasuredLatency);
+    DPORT_LINE("Sw LinkTrafficTestType", t->LinkTrafficTestType);
+    DPORT_LINE("Sw LinkTrafficTestResult", t->LinkTrafficTestResult);
+    DPORT_LINE("Sw LinkTrafficTestMeasuredLatency", t->LinkTrafficTestMeasuredLatency);
+    DPORT_LINE("Sw EnTestResult", t->EnTestResult);
+    DPORT_LINE("Sw EnTestResultBlockSize", t->EnTestResultBlockSize);
+    DPORT_LINE("Sw ErrorStats", t->ErrorStats);
+    DPORT_LINE("HBAPort", t->HBAPort);
+    DPORT_LINE("HBAOveralTestResult", t->HBAOveralTestResult);
+    DPORT_LINE("HBAElectricalLoopbackTestType", t->HBAElectricalLoopbackTestType);
+    DPORT_LINE("HBAElectricalLoopbackTestResult", t->HBAElectricalLoopbackTestResult);
+    DPORT_LINE("HBAOpticalLoopbackTestType", t->HBAOpticalLoopbackTestType);
+    DPORT_LINE("HBAOpticalLoopbackTestResult", t->HBAOpticalLoopbackTestResult);
+    DPORT_LINE("HBALinkTrafficTestType", t->HBALinkTrafficTestType);
+    DPORT_LINE("HBALinkTrafficTestResult", t->HBALinkTrafficTestResult);
+    DPORT_LINE("Mbx1", t->Mbx1);
+    DPORT_LINE("Mbx2", t->Mbx2);
+    if (v2) {
+        DPORT_LINE("Sw RxPower", t->SwRxPower);
+        DPORT_LINE("Sw TxPower", t->SwTxPower);
+        DPORT_LINE("HBA RxPower", t->HBARxPower);
+        DPORT_LINE("HBA TxPower", t->HBATxPower);
+    }
+#undef DPORT_LINE
+}
+
+// The refusals of steps shared by the EX and V2 variants, up to the
+// boot-from-SAN check; 0 when the port may run the test.
+uint32_t dport_refusal(const char *fn, const ZeltaDevice *r, CoreDevice *d)
+{
+    if (isVirtualPortHBA(d)) {
+        ZLOG_D("%s() : DPort Diagnostic test is not applicable to Virtual Port", fn);
+        return ZELTA_ERR_VIRTUAL_PORT;
+    }
+    uint8_t mezz = 0;
+    FC_IsMezzAdapter(r, &mezz);
+    if (mezz != 0) {
+        ZLOG_D("%s() : Not supported on Mezz Adapter", fn);
+        return ZELTA_ERR_NOT_SUPPORTED;
+    }
+    if (!CoreIsPomet(d) && !CoreIsFenok(d) && !CoreIsBrandol(d) && !CoreIsTulp(d))
+        return ZELTA_ERR_NOT_SUPPORTED;
+    if (FC_CheckAdapterDPortOption(r) == 0) {
+        ZLOG_D("%s() : DPort Mode need to be enabled.", fn);
+        return kDportNotEnabled;
+    }
+    if (r->DevicePortProperty.PortState != 1) {
+        ZLOG_D("%s() : Port state should not be down.", fn);
+        return kDportPortDown;
+    }
+    if (r->DevicePortProperty.PortSpeed < kMinDportSpeedCode) {
+        ZLOG_D("%s() : Port speed not supported", fn);
+        return kDportSpeed;
+    }
+    return 0;
+}
+
+DPortTestResult *run_dport(const char *fn, const ZeltaDevice *r, CoreDevice *d, DPortTestResult *rec, bool v2)
+{
+    log_port_names(fn, r);
+    diag_set_state(2);
+    DPortTestResult *res = v2 ? DPortDiagnosticTestV2(d, rec) : DPortDiagnosticTest(d, rec);
+    if (res == nullptr)
+        ZLOG_D("ERROR:: DPortDiagnosticTest returns results == NULL");
+    else
+        log_result(res, v2);
+    return res;
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t FC_CheckAdapterDPortOption(const ZeltaDevice *r)
+{
+    ZeltaProfile p("FC_CheckAdapterDPortOption");
+    uint32_t result = 0xFFFFFFFFu;
+    every_match(r, [&](CoreDevice *d) {
+        result = CheckAdapterDPortOption(d);
+        ZLOG_D("FC_CheckAdapterDPortOption() DPort Enabled = %u", result);
+    });
+    return result;
+}
+
+ZC_EXPORT uint32_t FC_ConfigureAdapterDPortSettings(const ZeltaDevice *r, uint8_t value, uint8_t all_ports)
+{
+    ZeltaProfile p("FC_ConfigureAdapterDPortSettings");
+    uint32_t result = 0;
+    every_match(r, [&](CoreDevice *d) {
+        result = ConfigureAdapterDPortSettings(d, value, all_ports);
+        ZLOG_D("FC_ConfigureAdapterDPortSettings ConfigureAdapterDPortSettings ret = %u", result);
+    });
+    return result;
+}
+
+ZC_EXPORT DPortTestResult FC_DiagnosticDPortTest(const ZeltaDevice *r, DPortTestResult *rec)
+{
+    ZeltaProfile p("FC_DiagnosticDPortTest");
+    DPortTestResult result;
+    memset(&result, 0, sizeof(result));
+    every_match(r, [&](CoreDevice *d) {
+        DiagHold hold(fcm_diag_mutex());
+        DPortTestResult *res = run_dport("FC_DiagnosticDPortTest", r, d, rec, false);
+        if (res != nullptr)
+            memcpy(&result, res, sizeof(result));
+    });
+    return result;
+}
+
+ZC_EXPORT uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *r, DPortTestResult *rec)
+{
+    static const char *fn = "FC_DiagnosticsDPortTestEX";
+    ZeltaProfile p("FC_DiagnosticDPortTestEX");
+    if (rec != nullptr)
+        memset(rec, 0, sizeof(*rec));
+    CoreDevice *d = first_match(r);
+    if (d == nullptr)
+        return 0;
+    uint32_t refusal = dport_refusal(fn, r, d);
+    if (refusal != 0)
+        return refusal;
+    uint8_t boot[kBootRecordSize];
+    memset(boot, 0, sizeof(boot));
+    uint32_t status = ZELTA_GetBootDeviceInfo(const_cast<ZeltaDevice *>(r), boot, 0);
+    static const uint8_t zero[8] = {0};
+    for (size_t off : kBootTargetOffsets)
+        if (memcmp(boot + off, zero, 8) != 0) {
+            ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
+            return kDportBootFromSan;
+        }
+    DiagHold hold(fcm_diag_mutex());
+    run_dport(fn, r, d, rec, false);
+    return status;
+}
+
+ZC_EXPORT uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *r, DPortTestResult *rec)
+{
+    static const char *fn = "FC_DiagnosticsDPortTestV2";
+    ZeltaProfile p("FC_DiagnosticDPortTestV2");
+    if (rec != nullptr)
+        memset(rec, 0, sizeof(*rec));
+    CoreDevice *d = first_match(r);
+    if (d == nullptr)
+        return 0;
+    uint32_t refusal = dport_refusal(fn, r, d);
+    if (refusal != 0)
+        return refusal;
+    uint8_t bfs = 0;
+    uint32_t status = FC_IsBootFromSANConfigured(r, &bfs);
+    if (bfs == 1) {
+        ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
+        return kDportBootFromSan;
+    }
+    DiagHold hold(fcm_diag_mutex());
+    run_dport(fn, r, d, rec, true);
+    return status;
+}
+
+ZC_EXPORT LinkStatusEntry *FC_GetLinkStatus(const ZeltaDevice *r)
+{
+    ZeltaProfile p("FC_GetLinkStatus");
+    LinkStatusEntry *result = nullptr;
+    every_match(r, [&](CoreDevice *d) {
+        const uint32_t kind = GetKZPType(d);
+        LinkStatusEntry *list = nullptr;
+        if (kind == 13 || kind == 15) {
+            char raw[sizeof d->DeviceNodeProperty.FirmwareVersion + 1] = {0};
+            char fw[sizeof raw] = {0};
+            memcpy(raw, d->DeviceNodeProperty.FirmwareVersion, sizeof d->DeviceNodeProperty.FirmwareVersion);
+            CleanStr(raw, fw);
+            list = isFCoELinkStatsSupport(fw) != 0 ? GetFCoELinkStatus(d) : GetLinkStatus(d);
+        } else {
+            list = GetLinkStatus(d);
+        }
+        if (list != nullptr) {
+            ZLOG_D("pTempResult->iLinkStatus = %u", (unsigned)list->iLinkStatus);
+            ZLOG_D("acLinkStatusMessage = %.*s", (int)sizeof(list->acLinkStatusMessage), list->acLinkStatusMessage);
+            ZLOG_D("iLoopID = %d", list->iLoopID);
+            ZLOG_D("acDevType = %.*s", (int)sizeof(list->acDevType), list->acDevType);
+            ZLOG_D("acNodeWWN = %s", ZeltaWwnText(list->acNodeWWN).text);
+            ZLOG_D("acPortWWN = %s", ZeltaWwnText(list->acPortWWN).text);
+        }
+        result = list;
+    });
+    return result;
+}
+
+ZC_EXPORT void FC_FreeLinkStatusResultList(LinkStatusEntry *list) { FreeLinkStatusResultList(list); }
