@@ -117,3 +117,32 @@ extern "C" SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHost
     static auto real = next<SDStatus (*)(uint32_t, uint32_t, NvmeHostInfo *)>("SDGetNVMeHostInfo");
     return real(handle, unused, info);
 }
+
+SDStatus sd_real_update_region_ex(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDUpdateOptionRomEx");
+    return real(handle, options, buf, size, region);
+}
+
+extern "C" SDStatus SDUpdateOptionRomEx(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)
+{
+    if (sd_fake().region_write_ex)
+        return sd_fake().region_write_ex(handle, options, buf, size, region);
+    return sd_real_update_region_ex(handle, options, buf, size, region);
+}
+
+extern "C" SDStatus SDGetOptionRom(uint32_t handle, uint32_t unused, void *buf, uint32_t size)
+{
+    if (sd_fake().bios_read)
+        return sd_fake().bios_read(handle, buf, size);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t)>("SDGetOptionRom");
+    return real(handle, unused, buf, size);
+}
+
+extern "C" SDStatus SDUpdateOptionRom(uint32_t handle, uint32_t unused, void *buf, uint32_t size)
+{
+    if (sd_fake().bios_write)
+        return sd_fake().bios_write(handle, buf, size);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t)>("SDUpdateOptionRom");
+    return real(handle, unused, buf, size);
+}
