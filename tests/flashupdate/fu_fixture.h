@@ -11,6 +11,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/cli.h"
