@@ -6,9 +6,11 @@
 #include "flashimage/flashimage.h"
 #include "flashimage/bootcode.h"
 #include "inventory/inventory.h"
+#include "stats/port_features.h"
 #include "cli/cli.h"
 #include "config/config.h"
 #include "flashupdate/flashupdate.h"
+#include "diag_records.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -23,27 +25,25 @@ ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, ch
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitMainFooter(void) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAHeaderFooter(const CoreDevice *, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
+// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the flash image's active regions.
-ZC_EXPORT uint32_t CoreGetActiveRegions(CoreDevice *, ActiveRegionsInfo *) { return SD_ERR_NOT_SUPPORTED; }
-// Waits for the flash image's auxiliary image-status update.
-ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *, ActiveRegionsInfo *, uint8_t, uint8_t) { return CORE_FAIL; }
 // Waits for the adapter feature configuration area of the configuration stores.
 ZC_EXPORT uint32_t GetAdapterFeatureMask(const CoreDevice *, uint8_t *) { return CORE_FAIL; }
 // Waits for the encryption-capable adapter list of the configuration files.
 ZC_EXPORT uint32_t CoreIsAdapterWithEncryption(const CoreDevice *) { return 0; }
 // Waits for the driver binding features of the configuration files.
 ZC_EXPORT uint32_t SDSetHbaFeatureList(uint32_t, void *) { return SD_ERR_INVALID_PARAMETER; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *) { return 0; }
-// Waits for the virtual-port QoS services; reports no inconsistency.
-ZC_EXPORT uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *) { return 0; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT void AddjustVirtualPortsQoS(const CoreDevice *) {}
-// Waits for the vSAN services.
-ZC_EXPORT uint32_t CreateUservSANs(void) { return CORE_FAIL; }
 // Waits for the configuration files' subsystem-id list: no list read.
 ZC_EXPORT SubSystemIdRecord *BuildSubSystemListFromFile(const char *) { return nullptr; }
 // Waits for the configuration files' subsystem-id list.
@@ -52,30 +52,10 @@ ZC_EXPORT SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *, u
 ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 // Waits for the configuration files' subsystem-id list.
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
-// Waits for the diagnostics' disabled-port list; nothing fills it yet.
-ZC_EXPORT void DeleteAllDeviceFromDisableDiagList(void) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the statistics list; nothing fills it yet.
-ZC_EXPORT void FreeHBAStatisticList(void) {}
-// Waits for the diagnostics' loopback results; nothing fills them yet.
-ZC_EXPORT void FreeDiagLoopBackList(void) {}
 // Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
 ZC_EXPORT void FreeDiagRWBufferList(void) {}
-// Waits for the board temperature list; nothing fills it yet.
-ZC_EXPORT void FreeHBABoardTempList(void) {}
-// Waits for the vSAN services; nothing fills the list yet.
-ZC_EXPORT void FreeUservSANList(void) {}
-// Waits for the LUN QoS list; nothing fills it yet.
-ZC_EXPORT void FreeQoSLunList(void) {}
-// Waits for the virtual-port QoS services.
-ZC_EXPORT void SetUpdateQoSListStatus(uint32_t) {}
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t IsQoSTypeChanged(const CoreDevice *, uint32_t *, uint32_t) { return 0; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t SetQoSEnableState(CoreAdapter *, const char *, uint32_t) { return CORE_FAIL; }
-// Waits for the vSAN parameter parser.
-ZC_EXPORT uint32_t ParseVSANParameters(uint32_t, const char *) { return CORE_FAIL; }
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
@@ -137,8 +117,6 @@ ZC_EXPORT uint32_t GetForceUpdateOption(void) { return 0; }
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitMainHeader(void) {}
 // Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHBAHeaderFooter(const CoreDevice *, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessageNoRebootOption(uint32_t, const char *, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_PrintBootDeviceInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
@@ -148,7 +126,7 @@ ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32
 ZC_EXPORT uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *, uint32_t,
                                                                  uint32_t) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const FcNVMeBootParams *,
+ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *,
                                                                      uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
@@ -175,6 +153,8 @@ ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { ret
 // Waits for the update sequences' adapter helpers: the device is kept.
 ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
 // Waits for the statistics' lockdown modes.
-ZC_EXPORT uint32_t GetAdapterLockdownMode(CoreDevice *, uint32_t, uint8_t *) { return 121; }
 // Waits for the converged-family boot code version walks: a broken header.
 ZC_EXPORT uint32_t GetPometImageVersions(const uint8_t *, CnaImageVersions *, uint16_t, uint32_t) { return 3; }
+ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the firmware-area templates: no template, nothing read or written.
+ZC_EXPORT uint32_t AccessAdapterFECSettings(CoreDevice *, FecDataInfo *, uint8_t *, uint32_t, uint32_t) { return 194; }

@@ -104,6 +104,8 @@
 #define ZSUBSYS_OEM_KAVREL 0x0E51u // the OEM board that the 16G Kavrel test names
 #define ZSUBSYS_OEM_NO_LOW_RATE 0x0E62u // the OEM card whose driver offers no rate below 8 Gb/s
 #define ZSUBSYS_FRU_BOARD 0x0F21u  // the OEM board with FRU version records (subvendor: the maker)
+#define ZSUBSYS_OEM_GOSTRA_A 0x0E71u // the two ids of the OEM card without the loopback test
+#define ZSUBSYS_OEM_GOSTRA_B 0x0E72u // (subvendor: the maker)
 
 #ifdef __cplusplus
 namespace zastrel {
@@ -263,6 +265,15 @@ inline constexpr IdPattern kQosTableChips[21] = {
 };
 inline constexpr IdPattern kLunQosChips[18] = {ZASTREL_QOS_PER_FUNCTION_IDS, {ZDEV_16G_A, 0, 0}};
 #undef ZASTREL_QOS_PER_FUNCTION_IDS
+
+// Adapters whose virtual ports share bandwidth by QoS: 26 ids in 14 tests,
+// several ignoring a variant bit.
+inline constexpr IdPattern kVportQosChips[14] = {
+    {ZDEV_8G_A, 0, 0},        {ZDEV_8G_B, 0, 0},        {ZDEV_16G_A, 0, 0},       {ZDEV_16G_B, 0, 0},
+    {ZDEV_CNA_G3_FC, 0, 0},   {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0100, 0},
+    {ZDEV_32G_F1Y, 0x0100, 0}, {ZDEV_32G_F2, 0x0100, 0}, {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0},
+    {ZDEV_64G_SINGLE, 0x0008, 0}, {ZDEV_64G_T3X, 0, 0},
+};
 
 // Chip families of the diagnostics requests (the buffer-to-buffer credit
 // recovery and SAN congestion data use kTwoImageSetChips).

@@ -18,6 +18,12 @@ uint32_t bXmlOutPut2 = 0;
 uint32_t bMenu = 0;
 uint32_t bAllHBA = 0;
 uint32_t g_ForceUpdate = 0;
+uint32_t bCustomPattern = 0;
+uint8_t CustomizedDataPattern[8] = {0};
+uint32_t bFCPingTest = 0;
+uint32_t bCTPingTest = 0;
+uint32_t bCTFTRTest = 0;
+uint32_t bEchoPingTest = 0;
 int32_t g_iFlashMode = 0;
 
 // Host information as XML, through the console sink.

@@ -95,6 +95,13 @@ uint32_t DisplayNVRAMBootSettings(const CoreDevice *dev, const HbaParamsInfo *pa
 uint32_t DisplayNVRAMBootDeviceEntries(const CoreDevice *dev, const HbaParamsInfo *params);
 uint32_t PrintAdapterFCPBootDriveMapping(const CoreDevice *dev, const HbaParamsInfo *params);
 
+// The two checksums of an FC board configuration area: the board data
+// from byte 0 below `board_len`, the serdes data from `board_len` below
+// `serdes_end`; returns the serdes checksum. The size is not consulted:
+// callers pass an area that holds `serdes_end` bytes.
+uint32_t ComputeFCBoardConfigAreaChecksum(uint8_t *area, uint32_t size, uint32_t board_cks, uint32_t board_len,
+                                          uint32_t serdes_cks, uint32_t serdes_end);
+
 // The FC-NVMe boot block of a port and the command-line NVMe boot road.
 uint32_t isValidNVMeParamsSignature(uint32_t word);
 uint32_t CheckNVMeBootParametersAndDriveMapping(const FcNVMeBootParams *block);
@@ -130,6 +137,9 @@ uint32_t SetSelectableBootOption(CoreDevice *dev);
 // Neighbour of the manufacturing updates: the port's iSCSI boot mode.
 uint32_t GetiSCSIBootConfigInfo(const CoreDevice *dev, uint8_t *mode);
 
+// Removes leading blanks and tabs in place; keeps at most 255 characters.
+void skipWhiteSpace(char *text);
+
 } // extern "C"
 
 // The NVRAM image size of the device's chip kind.
@@ -158,6 +168,10 @@ inline const uint8_t *cfg_slot_name(const HbaParamsInfo *p, int slot)
 uint16_t cfg_slot_lun(const HbaParamsInfo *p, int slot);
 void cfg_set_slot_lun(HbaParamsInfo *p, int slot, uint16_t lun);
 bool cfg_zero8(const uint8_t *name);
+// Appends an allocated entry at the tail of the boot device list.
+void cfg_append_boot_entry(BootDeviceEntry *e);
+// Puts a refusal text of the merges into g_BootConfigErrorText.
+void cfg_set_boot_error(const char *text);
 
 // Command-line texts shared by the handlers of the configuration stores.
 // The model text "HBA %u (%s)" names: trailing blanks cut, "-S" added for

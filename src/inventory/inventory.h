@@ -134,6 +134,9 @@ uint32_t BuildAdapterEntryList(CoreDevice *head);
 CoreDevice *BuildWEXODeviceList(CoreDevice *input);
 uint32_t WEXOReinitializeDevices(void);
 
+// LUN QoS display.
+void DisplayLunQoSInfo(const CoreLun *lun, uint32_t qos);
+
 // Target lookup.
 CoreTarget *FindTargetInTargetListByPortID(const CoreDevice *dev, const uint8_t *port_id);
 CoreTarget *FindTargetInTargetListByWWPN(const CoreDevice *dev, const uint8_t *wwpn);
@@ -284,7 +287,7 @@ void FreeBeaconTargetList(void);
 // Services of the configuration stores, statistics, configuration files
 // and the command-line front end.
 uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *dev);
-void AddjustVirtualPortsQoS(const CoreDevice *dev);
+uint32_t AddjustVirtualPortsQoS(const CoreDevice *dev);
 uint32_t CreateUservSANs(void);
 SubSystemIdRecord *BuildSubSystemListFromFile(const char *path);
 SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *list, uint16_t ssdid, uint16_t ssvid);
@@ -299,6 +302,7 @@ void FreeHBABoardTempList(void);
 void FreeUservSANList(void);
 void freeUserOptionROMReq(void);
 void FreeQoSLunList(void);
+void FreeQoSList(void);
 uint32_t GetAdapterFeatureMask(const CoreDevice *dev, uint8_t *mask);
 uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev);
 uint32_t SDSetHbaFeatureList(uint32_t handle, void *list);

@@ -146,3 +146,17 @@ extern "C" SDStatus SDUpdateOptionRom(uint32_t handle, uint32_t unused, void *bu
     static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t)>("SDUpdateOptionRom");
     return real(handle, unused, buf, size);
 }
+
+SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, ActiveRegionsInfo *)>("SDGetActiveRegions");
+    return real(handle, 0, regions);
+}
+
+extern "C" SDStatus SDGetActiveRegions(uint32_t handle, uint32_t unused, ActiveRegionsInfo *regions)
+{
+    (void)unused;
+    if (sd_fake().active_regions)
+        return sd_fake().active_regions(handle, regions);
+    return sd_real_active_regions(handle, regions);
+}
