@@ -10,6 +10,7 @@
 #include "../flashimage/flashctl.h"
 #include "../flashimage/bootcode.h"
 #include "../inventory/inventory.h"
+#include "../stats/port_stats.h"
 #include "fu_internal.h"
 
 namespace {

@@ -218,7 +218,6 @@ uint32_t AnalyzeFlashImageFile(CoreDevice *dev, const char *path, uint32_t flag)
 uint32_t CheckFlashUpdateCapabilities(CoreDevice *dev, uint64_t *capabilities);
 uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *dev, uint32_t region);
 CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *dev);
-uint32_t GetAdapterLockdownMode(CoreDevice *dev, uint32_t selector, uint8_t *on);
 
 // Converged-image versions and the multi-boot version text.
 uint32_t GetExistingCNAFlashImageVersions(const CoreDevice *dev, CnaImageVersions *versions);

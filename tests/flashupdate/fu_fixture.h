@@ -20,6 +20,7 @@
 #include "flashimage/bootcode.h"
 #include "flashupdate/flashupdate.h"
 #include "inventory/inventory.h"
+#include "path_hooks.h"
 #include "rom_builder.h"
 #include "sd_fake.h"
 #include "sim_test_base.h"
@@ -49,6 +50,7 @@ protected:
         desc_ = fixture("flashupdate-ports.json");
         use(desc_);
         sd_fake_reset();
+        path_hooks() = PathHooks();
         printed().clear();
         core_set_print_sinks([](const char *l) { printed().push_back(l); }, nullptr);
         bXmlOutPut = 0;
@@ -62,6 +64,7 @@ protected:
     {
         freeUserOptionROMReq();
         OSSDeleteCriticalSection();
+        path_hooks() = PathHooks();
         core_set_print_sinks(nullptr, nullptr);
         sd_fake_reset();
         RemoveAllAdaptersFromAdapterList();

@@ -130,3 +130,132 @@ TEST_F(Dispatcher, DefaultAreaCarriedIntoBothImages)
     d->DeviceChipProperty.DeviceId = ZDEV_4G_PCIE; // kind 11
     EXPECT_EQ(PreserveFlashDefaultArea(d, cur.data(), img.data(), (uint32_t)img.size()), -1);
 }
+
+// The dispatcher's decisions: update kind (by chip) x port update status x
+// redirect x menu flag (x the request's region) -> the path called with its
+// disable-reset flag or region, or the refusal's status and text; and the
+// ports counted.
+TEST_F(Dispatcher, DecisionMatrix)
+{
+    CoreDevice *d = open_dev(K8);
+    path_hooks().armed = true;
+    uint32_t status = 1;
+    path_hooks().port_status = [&](const CoreDevice *) { return status; };
+    struct Row {
+        uint16_t chip;
+        uint32_t port_status;
+        uint32_t redirect;
+        uint32_t menu;
+        const char *region;
+        uint32_t want;
+        const char *call; // "" when refused
+        uint16_t count;
+        const char *text; // start of the refusal text
+    } rows[] = {
+        // kind 1
+        {ZDEV_4G_OEM_A, 2, 0, 0, "0xff", 16, "", 0, "Flash update is unsupported or disabled with current HBA 0"},
+        {ZDEV_4G_OEM_A, 2, 1, 0, "0xff", 0, "OptionROMRegionUpdate 0 0", 1, nullptr},
+        {ZDEV_4G_OEM_A, 1, 0, 0, "0xff", 0, "OptionROMRegionUpdate 0 0", 1, nullptr},
+        {ZDEV_4G_OEM_A, 3, 0, 0, "0xff", 0, "OptionROMRegionUpdate 0 0", 1, nullptr},
+        {ZDEV_4G_OEM_A, 4, 0, 1, "0xff", 16, "", 0, "Flash update is unsupported or disabled"},
+        {ZDEV_4G_OEM_A, 5, 0, 0, "0xff", 20, "", 0, "Flash update/save option is unsupported with this HBA 0"},
+        {ZDEV_4G_OEM_A, 7, 0, 1, "0xff", 16, "", 0, "Flash update is unsupported or disabled"},
+        // kind 2: column A refuses, B and a carrying port go
+        {ZDEV_2G_A, 2, 0, 0, "0xff", 19, "", 0, "Flash update is not supported with this HBA 0"},
+        {ZDEV_2G_A, 2, 1, 0, "0xff", 0, "DoStdBiosUpdate 0 0", 2, nullptr},
+        {ZDEV_2G_A, 11, 0, 0, "0xff", 19, "", 0, "Flash update is not supported with this HBA 0"},
+        // kind 3: column B still needs a carrying port; 5 in the menu is the OS
+        {ZDEV_2G_OEM_A, 3, 0, 0, "0xff", 0, "DoStdBiosUpdate 0 0", 1, nullptr},
+        {ZDEV_2G_OEM_A, 5, 0, 1, "0xff", 21, "", 0, "Flash update/save is unsupported on this OS!"},
+        // kind 4
+        {ZDEV_1G_B, 1, 0, 0, "0xff", 0, "DoStdBiosUpdate 0 0", 1, nullptr},
+        {ZDEV_1G_B, 8, 0, 0, "0xff", 19, "", 0, "Flash update is not supported with this HBA 0"},
+        // kind 7 and 6
+        {ZDEV_1G_A, 1, 0, 0, "0xff", 19, "", 0, "Flash update is not supported with this HBA 0"},
+        {ZDEV_CNA_G2_A, 1, 0, 0, "0xff", 9, "", 0, "Unknown adapter type (HBA 0 SSVID="},
+        // kind 8 reads the status again: the same hook
+        {ZDEV_2G_PCIX_B, 1, 0, 0, "0xff", 0, "OptionROMRegionUpdate 0 0", 1, nullptr},
+        // converged families
+        {ZDEV_CNA_10G_B, 1, 0, 0, "0xff", 0, "CNAOptionROMRegionUpdate 0 1", 1, nullptr},
+        {ZDEV_CNA_10G_B, 2, 0, 0, "0xff", 16, "", 0, "Flash update is unsupported or disabled"},
+        {ZDEV_CNA_10G_B, 11, 0, 1, "0xff", 16, "", 0, "Flash update is unsupported or disabled"},
+        {ZDEV_CNA_G2_V9M, 1, 0, 0, "0xff", 0, "CNAV9ORevA0ptionROMRegionUpdate 0 1", 1, nullptr},
+        {ZDEV_16G_A, 1, 0, 0, "0xff", 0, "CNAPometOptionROMRegionUpdate 0 1", 1, nullptr},
+        {ZDEV_16G_A, 1, 0, 0, "1", 0, "PDWKFlashRegionUpdate 0 1", 1, nullptr},
+        {ZDEV_16G_A, 1, 0, 0, "0xa4", 0, "PDWKFlashRegionUpdate 0 164", 1, nullptr},
+        {ZDEV_CNA_G4_A, 1, 0, 0, "0xff", 19, "", 0, "Flash update is not supported with this HBA 0"},
+        // Fenok: offline without online capabilities; firmware whatever the status
+        {ZDEV_32G_F1, 1, 0, 0, "0xff", 0, "FenokFlashUpdate 0 1", 1, nullptr},
+        {ZDEV_32G_F1, 2, 0, 0, "1", 0, "PDWKFlashRegionUpdate 0 2", 1, nullptr},
+        {ZDEV_32G_F1, 2, 0, 0, "0xff", 16, "", 0, "Flash update is unsupported or disabled"},
+        // Tulp
+        {ZDEV_64G_T1, 1, 0, 0, "0xff", 0, "TulpOnlineFlashUpdate 0 1", 1, nullptr},
+        {ZDEV_64G_T1, 4, 1, 0, "0xff", 0, "TulpOnlineFlashUpdate 0 1", 1, nullptr},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.chip << std::dec << " status " << r.port_status
+                                        << " redirect " << r.redirect << " menu " << r.menu << " region "
+                                        << r.region);
+        d->DeviceChipProperty.DeviceId = r.chip;
+        status = r.port_status;
+        bMenu = r.menu;
+        ASSERT_EQ(addUserOptionROMRequest("region", r.region), 0u);
+        path_hooks().calls.clear();
+        printed().clear();
+        uint16_t count = 77;
+        EXPECT_EQ(updateOptionROMSingleHBA(d, "/img.bin", &count, r.redirect, 1), r.want);
+        EXPECT_EQ(count, r.count);
+        if (r.call[0] != '\0') {
+            ASSERT_FALSE(path_hooks().calls.empty());
+            EXPECT_EQ(path_hooks().calls[0], r.call);
+        } else {
+            EXPECT_TRUE(path_hooks().calls.empty());
+        }
+        if (r.text != nullptr) {
+            ASSERT_FALSE(printed().empty());
+            EXPECT_EQ(printed().back().rfind(r.text, 0), 0u) << printed().back();
+        }
+    }
+}
+
+TEST_F(Dispatcher, LockdownInboxDriverActivationAndFailure)
+{
+    CoreDevice *d = open_dev(K8);
+    d->DeviceChipProperty.DeviceId = ZDEV_CNA_10G_B; // kind 9
+    path_hooks().armed = true;
+    path_hooks().port_status = [](const CoreDevice *) { return 1u; };
+    ASSERT_EQ(addUserOptionROMRequest("all", nullptr), 0u);
+    uint16_t count = 0;
+    // Lockdown on: refused, nothing called.
+    path_hooks().lockdown = [](uint8_t *flag) {
+        *flag = 1;
+        return 0u;
+    };
+    EXPECT_EQ(updateOptionROMSingleHBA(d, "/img.bin", &count, 0, 1), 24u);
+    EXPECT_TRUE(printed_line("Firmware update lockdown curently enabled with HBA 0 (ZF0401-FU)!"));
+    EXPECT_TRUE(path_hooks().calls.empty());
+    // A failed query goes on.
+    path_hooks().lockdown = [](uint8_t *flag) {
+        *flag = 1;
+        return 221u;
+    };
+    EXPECT_EQ(updateOptionROMSingleHBA(d, "/img.bin", &count, 0, 1), 0u);
+    ASSERT_EQ(path_hooks().calls.size(), 1u);
+    EXPECT_EQ(path_hooks().calls[0], "CNAOptionROMRegionUpdate 0 1");
+    EXPECT_EQ(path_hooks().refreshed, (std::vector<uint32_t>{0}));
+    // ActivateFw clears disable-reset.
+    ASSERT_EQ(addUserOptionROMRequest("act", "1"), 0u);
+    EXPECT_EQ(updateOptionROMSingleHBA(d, "/img.bin", &count, 0, 1), 0u);
+    EXPECT_EQ(path_hooks().calls.back(), "CNAOptionROMRegionUpdate 0 0");
+    // A failing path: its status, no port, an empty message of the dispatcher's own.
+    path_hooks().answers["CNAOptionROMRegionUpdate"] = 5;
+    printed().clear();
+    EXPECT_EQ(updateOptionROMSingleHBA(d, "/img.bin", &count, 0, 1), 5u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(printed_line(""));
+    // The inbox driver of the platform.
+    memset(d->DeviceDriverProperty.DriverVersion, 0, sizeof d->DeviceDriverProperty.DriverVersion);
+    strcpy(d->DeviceDriverProperty.DriverVersion, "7.08.0033.1-vmw");
+    EXPECT_EQ(updateOptionROMSingleHBA(d, "/img.bin", &count, 0, 1), 120u);
+    EXPECT_TRUE(printed_line("Command aborted (Unsupported OS or driver)!"));
+}
