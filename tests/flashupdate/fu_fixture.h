@@ -27,7 +27,7 @@
 
 class FlashUpdateTest : public SimTestBase {
 public:
-    enum { K8 = 0, K24, K24_P2, K25, K25_P2, ORDERED };
+    enum { K8 = 0, K24, K24_P2, K25, K25_P2, ORDERED, QUAD_P1, QUAD_P2, QUAD_P3, QUAD_P4 };
 
 protected:
     std::vector<CoreDevice *> devs_;

@@ -259,3 +259,21 @@ TEST_F(Dispatcher, LockdownInboxDriverActivationAndFailure)
     EXPECT_EQ(updateOptionROMSingleHBA(d, "/img.bin", &count, 0, 1), 120u);
     EXPECT_TRUE(printed_line("Command aborted (Unsupported OS or driver)!"));
 }
+
+TEST_F(Dispatcher, SecondChipPortOfAFourPortAdapter)
+{
+    CoreDevice *p1 = open_dev(QUAD_P1);
+    open_dev(QUAD_P2);
+    CoreDevice *p3 = open_dev(QUAD_P3);
+    open_dev(QUAD_P4);
+    path_hooks().armed = true;
+    path_hooks().port_status = [](const CoreDevice *) { return 1u; };
+    ASSERT_EQ(addUserOptionROMRequest("all", nullptr), 0u);
+    uint16_t count = 0;
+    EXPECT_EQ(updateOptionROMSingleHBA(p1, "/img.bin", &count, 0, 1), 0u);
+    std::string first = "CNAPometOptionROMRegionUpdate " + std::to_string(p1->DeviceInstance) + " 1";
+    std::string second = "CNAPometOptionROMRegionUpdate " + std::to_string(p3->DeviceInstance) + " 1";
+    EXPECT_EQ(path_hooks().calls, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(path_hooks().refreshed, (std::vector<uint32_t>{p3->DeviceInstance}));
+    EXPECT_EQ(count, 1u);
+}
