@@ -160,3 +160,16 @@ extern "C" SDStatus SDGetActiveRegions(uint32_t handle, uint32_t unused, ActiveR
         return sd_fake().active_regions(handle, regions);
     return sd_real_active_regions(handle, regions);
 }
+
+SDStatus sd_real_read_region(uint32_t handle, void *buf, uint32_t size, uint32_t region)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDGetOptionRomEx");
+    return real(handle, 0, buf, size, region);
+}
+
+extern "C" SDStatus SDGetOptionRomEx(uint32_t handle, uint32_t, void *buf, uint32_t size, uint32_t region)
+{
+    if (sd_fake().region_read)
+        return sd_fake().region_read(handle, buf, size, region);
+    return sd_real_read_region(handle, buf, size, region);
+}

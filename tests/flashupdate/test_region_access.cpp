@@ -100,3 +100,40 @@ TEST_F(RegionAccess, RealWriteIsJournalledInItsRegion)
     ASSERT_EQ(GetOptionROMRegionData(d, back.data(), 77, &size), 0u);
     EXPECT_EQ(back, buf);
 }
+
+TEST_F(RegionAccess, ReadsRetryWhileBusy)
+{
+    CoreDevice *d = open_dev(K24);
+    std::vector<uint8_t> buf(0x1000, 0);
+    struct Case {
+        int busy;
+        SDStatus answer;
+        uint32_t data, infos, size_query;
+        int calls; // per read
+    } cases[] = {
+        {29, 0x20000067u, 0, 0, 0, 30},
+        {30, 0x20000067u, 36, 37, 36, 30},
+        {30, 0x20000075u, 36, 37, 36, 30},
+        {1, 0x20000073u, 36, 37, 36, 1}, // any other failure stops at once
+    };
+    for (const Case &c : cases) {
+        int calls = 0;
+        sd_fake().region_read = [&](uint32_t h, void *b, uint32_t n, uint32_t r) -> SDStatus {
+            return ++calls <= c.busy ? c.answer : sd_real_read_region(h, b, n, r);
+        };
+        uint32_t size = 0;
+        EXPECT_EQ(GetOptionROMRegionData(d, buf.data(), 77, &size), c.data) << c.busy;
+        EXPECT_EQ(size, 0x1000u);
+        EXPECT_EQ(calls, c.calls);
+        calls = 0;
+        EXPECT_EQ(getHBAOptionROMInfos(d, buf.data(), 77), c.infos) << c.busy;
+        calls = 0;
+        size = 0;
+        EXPECT_EQ(GetOptionROMRegionSize(d, 77, &size), c.size_query) << c.busy;
+        EXPECT_EQ(size, 0x1000u); // written before the read
+    }
+    sd_fake().region_read = nullptr;
+    // The critical section is free again.
+    ASSERT_EQ(OSSEnterCriticalSection(), 0);
+    OSSLeaveCriticalSection();
+}
