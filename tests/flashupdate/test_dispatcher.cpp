@@ -277,3 +277,23 @@ TEST_F(Dispatcher, SecondChipPortOfAFourPortAdapter)
     EXPECT_EQ(path_hooks().refreshed, (std::vector<uint32_t>{p3->DeviceInstance}));
     EXPECT_EQ(count, 1u);
 }
+
+TEST_F(Dispatcher, AllAdaptersRefusedPortByPortIsNoFailure)
+{
+    open_dev(K24);
+    open_dev(K24_P2);
+    path_hooks().armed = true;
+    path_hooks().port_status = [](const CoreDevice *) { return 2u; };
+    ASSERT_EQ(addUserOptionROMRequest("all", nullptr), 0u);
+    EXPECT_EQ(updateOptionROMAllHBAs("/img.bin", 0, 1), 0u);
+    EXPECT_TRUE(path_hooks().calls.empty());
+    // A path failing on every port it runs on.
+    path_hooks().port_status = [](const CoreDevice *) { return 1u; };
+    path_hooks().answers["CNAPometOptionROMRegionUpdate"] = 5;
+    EXPECT_EQ(updateOptionROMAllHBAs("/img.bin", 0, 1), 34u);
+    EXPECT_EQ(path_hooks().calls.size(), 1u); // the odd port only
+    WexoDeviceList *l = GetMyDeviceList();
+    l->DeviceHead = l->DeviceTail = nullptr;
+    l->DeviceCount = 0;
+    EXPECT_EQ(updateOptionROMAllHBAs("/img.bin", 0, 1), 8u);
+}

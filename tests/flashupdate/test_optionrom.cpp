@@ -163,3 +163,22 @@ TEST_F(OptionRom, RebootTextAndAFailedRegionEndTheWalk)
     ASSERT_EQ(writes_.size(), 2u); // 7, then 1 failed; 5 not written
     EXPECT_EQ(printed().back().rfind("Flash update failed on this HBA 5 with error (0x20000063)", 0), 0u);
 }
+
+TEST_F(OptionRom, EdcBoardNeedsTheEdcFirmwareInTheFile)
+{
+    CoreDevice *d = ordered();
+    d->DeviceChipProperty.DeviceId = ZDEV_4G_EXTRA; // kind 12
+    ASSERT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128, 0x176), 0u);
+    ASSERT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 127, ZASTREL_PCI_VENDOR_ID), 0u);
+    Bytes img = multiboot(ZDEV_4G_EXTRA, 0x100000);
+    std::string f = write_file("edc.bin", img);
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 32u);
+    EXPECT_TRUE(writes_.empty());
+    // With the signature the image goes on to the writes.
+    memcpy(&img[0xC0000], "ZEDC", 4);
+    f = write_file("edc2.bin", img);
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 0u);
+    EXPECT_EQ(writes_.size(), 3u);
+}
