@@ -386,8 +386,6 @@ ZC_EXPORT uint32_t updateOptionROMAllHBAs(const char *path, uint32_t redirect, u
         return refuse("No compatible HBA(s) found in current system !", FU_ERR_NO_DEVICE);
     if (bXmlOutPut != 0)
         XML_EmitMainHeader();
-    uint32_t saved_all = bAllHBA;
-    bAllHBA = 1;
     uint32_t records = 0, completed = 0;
     bool failure = false;
     for (CoreDevice *d = list->DeviceHead; d != nullptr; d = d->Next) {
@@ -405,7 +403,6 @@ ZC_EXPORT uint32_t updateOptionROMAllHBAs(const char *path, uint32_t redirect, u
         else
             failure = true;
     }
-    bAllHBA = saved_all;
     if (failure) {
         char line[256];
         fu_format(line, sizeof line, "Unable to update Flash to all HBAs (%d of %u completed)!", (int)completed,
