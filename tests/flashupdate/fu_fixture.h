@@ -44,6 +44,7 @@ protected:
         o.prefix = "flashupdate";
         o.trace = false;
         o.sleep_scale = "0.0001";
+        o.tmp_dir = true; // flash update session tokens
         make_root(o);
         if (HasFatalFailure())
             return;

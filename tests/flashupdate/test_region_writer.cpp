@@ -74,21 +74,41 @@ TEST_F(RegionWriter, FileLargerThanTheRegionIsRefused)
     EXPECT_EQ(PDWKFlashRegionUpdate(nullptr, g.c_str(), 77), 8u);
 }
 
-TEST_F(RegionWriter, NoWriteWithoutASessionOnKind25)
+TEST_F(RegionWriter, SessionAroundTheWriteOnKind25)
 {
     CoreDevice *d = open_dev(K25);
-    int writes = 0;
-    sd_fake().region_write = [&](uint32_t, uint32_t, void *, uint32_t, uint32_t) {
-        writes++;
-        return SD_OK;
-    };
+    std::string token_file = dir_ + "/tmp/xovfu_FU0003";
     std::string f = write_file("fw.bin", fc_firmware(64));
+    EXPECT_EQ(PDWKFlashRegionUpdate(d, f.c_str(), 1), 0u);
+    EXPECT_NE(access(token_file.c_str(), F_OK), 0); // the session was closed
+    auto j = journal("FU0003");
+    ASSERT_FALSE(j.empty());
+    EXPECT_EQ(j.back().first, 1);
+    // While another session is open nothing is written.
+    int writes = 0;
+    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t n, uint32_t r) {
+        writes++;
+        return sd_real_update_region(h, o, b, n, r);
+    };
     int32_t token = 0;
-    if (SDStartFlashUpdate(d->DeviceHandle, 0, &token) == 0) {
-        EXPECT_EQ(PDWKFlashRegionUpdate(d, f.c_str(), 1), 525u); // while a session is open
-        SDEndFlashUpdate(d->DeviceHandle, 0, (uint32_t)token);
-    } else {
-        EXPECT_EQ(PDWKFlashRegionUpdate(d, f.c_str(), 1), 525u);
-    }
+    ASSERT_EQ(SDStartFlashUpdate(d->DeviceHandle, 0, &token), 0u);
+    EXPECT_EQ(PDWKFlashRegionUpdate(d, f.c_str(), 1), 525u);
     EXPECT_EQ(writes, 0);
+    ASSERT_EQ(SDEndFlashUpdate(d->DeviceHandle, 0, (uint32_t)token), 0u);
+    // Written but not activated, and a failed write: the session is closed after both.
+    struct Case {
+        SDStatus answer;
+        uint32_t want;
+    } cases[] = {{SD_ERR_NOT_ACTIVATED, 201}, {SD_ERR_FAILED, 459}};
+    for (const Case &c : cases) {
+        sd_fake().region_write = [&](uint32_t, uint32_t, void *, uint32_t, uint32_t) { return c.answer; };
+        printed().clear();
+        EXPECT_EQ(PDWKFlashRegionUpdate(d, f.c_str(), 1), c.want);
+        EXPECT_NE(access(token_file.c_str(), F_OK), 0);
+    }
+    EXPECT_EQ(printed().back(), "Flash update failed on this HBA 3 with error (0x1cb) (System Error 459.)!");
+    // A data region goes the same way.
+    sd_fake().region_write = nullptr;
+    std::string g = write_file("data.bin", Bytes(0x100, 7));
+    EXPECT_EQ(PDWKFlashRegionUpdate(d, g.c_str(), 77), 0u);
 }
