@@ -94,6 +94,10 @@ TEST_F(Dispatcher, SaveFlashToFile)
     EXPECT_EQ(st.st_size, 0x20000);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(SaveFlashToFile(d, out.c_str()), 170u); // never overwrites
+    d->DeviceNodeProperty.PortInterfaceType = 3;
+    printed().clear();
+    EXPECT_EQ(SaveFlashToFile(d, (dir_ + "/v.bin").c_str()), 286u);
+    EXPECT_TRUE(printed_line("Ignored virtual HBA (21:00:00:0a:f5:c1:11:00)!"));
     EXPECT_EQ(SaveFlashToFile(nullptr, out.c_str()), 8u);
 }
 

@@ -182,3 +182,29 @@ TEST_F(OptionRom, EdcBoardNeedsTheEdcFirmwareInTheFile)
     EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 0u);
     EXPECT_EQ(writes_.size(), 3u);
 }
+
+TEST_F(OptionRom, OlderWholeImageVariantKeepsTheUnusedAreas)
+{
+    CoreDevice *d = ordered();
+    Bytes old(0x100000, 0x77);
+    sd_fake().region_read = [&](uint32_t, void *buf, uint32_t size, uint32_t region) -> SDStatus {
+        EXPECT_EQ(region, 0xFFu);
+        memcpy(buf, old.data(), std::min<size_t>(size, old.size()));
+        return SD_OK;
+    };
+    Bytes img = multiboot(ZDEV_4G_OEM_A, 0x100000);
+    std::string f = write_file("mb.bin", img);
+    ASSERT_EQ(addUserOptionROMRequest("region", "0xff"), 0u);
+    EXPECT_EQ(doOptionROMUpdate(d, f.c_str()), 0u);
+    ASSERT_EQ(writes_.size(), 1u);
+    EXPECT_EQ(writes_[0].region, 0xFFu);
+    ASSERT_EQ(writes_[0].data.size(), 0x100000u);
+    EXPECT_EQ(writes_[0].data[0x40000], 0x77); // kept from the flash
+    EXPECT_EQ(writes_[0].data[0xC0000], 0x77);
+    EXPECT_EQ(writes_[0].data[0x80000], img[0x80000]); // from the file
+    // A failed read of the current flash writes nothing.
+    writes_.clear();
+    sd_fake().region_read = [&](uint32_t, void *, uint32_t, uint32_t) -> SDStatus { return SD_ERR_FAILED; };
+    EXPECT_EQ(doOptionROMUpdate(d, f.c_str()), 36u);
+    EXPECT_TRUE(writes_.empty());
+}
