@@ -5,6 +5,9 @@
 #include "zelta_api.h"
 #include "flashimage/flashimage.h"
 #include "inventory/inventory.h"
+#include "cli/cli.h"
+#include "config/config.h"
+#include "diag_records.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -19,27 +22,27 @@ ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, ch
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitMainFooter(void) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAHeaderFooter(const CoreDevice *, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitMainFooter(void) {}
+// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the flash image's active regions.
-ZC_EXPORT uint32_t CoreGetActiveRegions(CoreDevice *, ActiveRegionsInfo *) { return SD_ERR_NOT_SUPPORTED; }
-// Waits for the flash image's auxiliary image-status update.
-ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *, ActiveRegionsInfo *, uint8_t, uint8_t) { return CORE_FAIL; }
 // Waits for the adapter feature configuration area of the configuration stores.
 ZC_EXPORT uint32_t GetAdapterFeatureMask(const CoreDevice *, uint8_t *) { return CORE_FAIL; }
 // Waits for the encryption-capable adapter list of the configuration files.
 ZC_EXPORT uint32_t CoreIsAdapterWithEncryption(const CoreDevice *) { return 0; }
 // Waits for the driver binding features of the configuration files.
 ZC_EXPORT uint32_t SDSetHbaFeatureList(uint32_t, void *) { return SD_ERR_INVALID_PARAMETER; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *) { return 0; }
-// Waits for the virtual-port QoS services; reports no inconsistency.
-ZC_EXPORT uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *) { return 0; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT void AddjustVirtualPortsQoS(const CoreDevice *) {}
-// Waits for the vSAN services.
-ZC_EXPORT uint32_t CreateUservSANs(void) { return CORE_FAIL; }
 // Waits for the configuration files' subsystem-id list: no list read.
 ZC_EXPORT SubSystemIdRecord *BuildSubSystemListFromFile(const char *) { return nullptr; }
 // Waits for the configuration files' subsystem-id list.
@@ -48,32 +51,12 @@ ZC_EXPORT SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *, u
 ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 // Waits for the configuration files' subsystem-id list.
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
-// Waits for the diagnostics' disabled-port list; nothing fills it yet.
-ZC_EXPORT void DeleteAllDeviceFromDisableDiagList(void) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the statistics list; nothing fills it yet.
-ZC_EXPORT void FreeHBAStatisticList(void) {}
-// Waits for the diagnostics' loopback results; nothing fills them yet.
-ZC_EXPORT void FreeDiagLoopBackList(void) {}
 // Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
 ZC_EXPORT void FreeDiagRWBufferList(void) {}
-// Waits for the board temperature list; nothing fills it yet.
-ZC_EXPORT void FreeHBABoardTempList(void) {}
-// Waits for the vSAN services; nothing fills the list yet.
-ZC_EXPORT void FreeUservSANList(void) {}
 // Waits for the flash update engine's requests; nothing fills them yet.
 ZC_EXPORT void freeUserOptionROMReq(void) {}
-// Waits for the LUN QoS list; nothing fills it yet.
-ZC_EXPORT void FreeQoSLunList(void) {}
-// Waits for the virtual-port QoS services.
-ZC_EXPORT void SetUpdateQoSListStatus(uint32_t) {}
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t IsQoSTypeChanged(const CoreDevice *, uint32_t *, uint32_t) { return 0; }
-// Waits for the virtual-port QoS services.
-ZC_EXPORT uint32_t SetQoSEnableState(CoreAdapter *, const char *, uint32_t) { return CORE_FAIL; }
-// Waits for the vSAN parameter parser.
-ZC_EXPORT uint32_t ParseVSANParameters(uint32_t, const char *) { return CORE_FAIL; }
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
@@ -126,3 +109,24 @@ ZC_EXPORT ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *) { return ZELTA_ERR
 ZC_EXPORT ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *, uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port queries' statistics refresh.
 ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the adapter inventory's user NVRAM configuration.
+ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
+// Waits for the adapter inventory's report header.
+ZC_EXPORT void PrintHBAHeader(const CoreDevice *) {}
+// Waits for the command-line front end's force option: not forced.
+ZC_EXPORT uint32_t GetForceUpdateOption(void) { return 0; }
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitMainHeader(void) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_PrintBootDeviceInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32_t, const char *, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *, uint32_t,
+                                                                 uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const FcNVMeBootParams *,
+                                                                     uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
+ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
+ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }

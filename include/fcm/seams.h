@@ -1,15 +1,59 @@
 // Test seams shared by the three deliverables: a scratch root for fixed
-// paths and a scale for the sleeps of retry loops. Both change nothing
-// while their environment variables are unset.
+// paths, a scale for the sleeps of retry loops and a clock that tests can
+// stand still. All change nothing while their environment variables are
+// unset.
 #pragma once
 
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
 #include <errno.h>
+#include <mutex>
 #include <string>
 
 namespace fcm {
+
+// FCM_CLOCK=<seconds since the epoch> stands the clock at that second.
+// While it is set, every sleep_us moves it on by the whole time asked for
+// (before FCM_SLEEP_SCALE), until FCM_CLOCK is given another value or is
+// seen unset.
+struct ClockSeam {
+    std::mutex lock;
+    std::string base;
+    unsigned long long slept_us = 0;
+};
+
+inline ClockSeam &clock_seam()
+{
+    static ClockSeam seam;
+    return seam;
+}
+
+// The current time in seconds: the standing clock when FCM_CLOCK is set,
+// else the system clock.
+inline time_t now()
+{
+    const char *fixed = getenv("FCM_CLOCK");
+    ClockSeam &c = clock_seam();
+    if (fixed == nullptr || fixed[0] == '\0') {
+        std::lock_guard<std::mutex> g(c.lock);
+        c.base.clear(); // a clock set again later starts afresh
+        return time(nullptr);
+    }
+    std::lock_guard<std::mutex> g(c.lock);
+    if (c.base != fixed) {
+        c.base = fixed;
+        c.slept_us = 0;
+    }
+    return (time_t)strtoll(fixed, nullptr, 10) + (time_t)(c.slept_us / 1000000ULL);
+}
+
+// The local broken-down time of now(); false when it cannot be computed.
+inline bool local_now(struct tm *out)
+{
+    time_t t = now();
+    return localtime_r(&t, out) != nullptr;
+}
 
 // FCM_ROOT=/some/dir makes "/etc/x" become "/some/dir/etc/x".
 inline std::string path(const char *fixed)
@@ -28,6 +72,16 @@ inline std::string path(const char *fixed)
 // keep their number and order.
 inline void sleep_us(unsigned long long usec)
 {
+    const char *fixed = getenv("FCM_CLOCK");
+    if (fixed != nullptr && fixed[0] != '\0') {
+        ClockSeam &c = clock_seam();
+        std::lock_guard<std::mutex> g(c.lock);
+        if (c.base != fixed) {
+            c.base = fixed;
+            c.slept_us = 0;
+        }
+        c.slept_us += usec;
+    }
     const char *scale = getenv("FCM_SLEEP_SCALE");
     if (scale != nullptr && scale[0] != '\0') {
         double f = strtod(scale, nullptr);

@@ -104,6 +104,8 @@
 #define ZSUBSYS_OEM_KAVREL 0x0E51u // the OEM board that the 16G Kavrel test names
 #define ZSUBSYS_OEM_NO_LOW_RATE 0x0E62u // the OEM card whose driver offers no rate below 8 Gb/s
 #define ZSUBSYS_FRU_BOARD 0x0F21u  // the OEM board with FRU version records (subvendor: the maker)
+#define ZSUBSYS_OEM_GOSTRA_A 0x0E71u // the two ids of the OEM card without the loopback test
+#define ZSUBSYS_OEM_GOSTRA_B 0x0E72u // (subvendor: the maker)
 
 #ifdef __cplusplus
 namespace zastrel {
@@ -263,6 +265,15 @@ inline constexpr IdPattern kQosTableChips[21] = {
 };
 inline constexpr IdPattern kLunQosChips[18] = {ZASTREL_QOS_PER_FUNCTION_IDS, {ZDEV_16G_A, 0, 0}};
 #undef ZASTREL_QOS_PER_FUNCTION_IDS
+
+// Adapters whose virtual ports share bandwidth by QoS: 26 ids in 14 tests,
+// several ignoring a variant bit.
+inline constexpr IdPattern kVportQosChips[14] = {
+    {ZDEV_8G_A, 0, 0},        {ZDEV_8G_B, 0, 0},        {ZDEV_16G_A, 0, 0},       {ZDEV_16G_B, 0, 0},
+    {ZDEV_CNA_G3_FC, 0, 0},   {ZDEV_32G_B1, 0x0200, 0}, {ZDEV_32G_B2, 0x0100, 0}, {ZDEV_32G_F1, 0x0100, 0},
+    {ZDEV_32G_F1Y, 0x0100, 0}, {ZDEV_32G_F2, 0x0100, 0}, {ZDEV_64G_T1, 0x0108, 0}, {ZDEV_64G_T2, 0x0108, 0},
+    {ZDEV_64G_SINGLE, 0x0008, 0}, {ZDEV_64G_T3X, 0, 0},
+};
 
 // Chip families of the diagnostics requests (the buffer-to-buffer credit
 // recovery and SAN congestion data use kTwoImageSetChips).
@@ -605,6 +616,185 @@ inline constexpr FunctionTypeRow kAdapterFunctionTypes[48] = {
 // The ids the flash utility's callbacks are registered for, in order.
 inline constexpr uint16_t kFlashUtilityDevices[4] = {ZDEV_FU_V9M_BASE + 1, ZDEV_FU_POMET_BASE + 1,
                                                      ZDEV_FU_DRUNE_BASE + 1, ZDEV_FU_POMET_FC};
+
+// ---------------------------------------------------------------------------
+// Boot code and firmware images.
+
+// iSCSI functions of the converged adapters (function block base + 2).
+#define ZDEV_ISCSI_GEN1 0x6102u
+#define ZDEV_ISCSI_10G 0x6202u
+#define ZDEV_ISCSI_V9M (ZDEV_FU_V9M_BASE + 2) // ZDEV_CNA_G2_C
+#define ZDEV_ISCSI_POMET (ZDEV_FU_POMET_BASE + 2)
+#define ZDEV_ISCSI_DRUNE (ZDEV_FU_DRUNE_BASE + 2)
+
+// The NIC checks' wildcard: the NIC function of the 16G converged family.
+inline constexpr uint16_t kNicWildcardChip = ZDEV_CNA_G3_K901;
+
+// What the boot-image routines know of a chip: the chip code of its BIOS
+// model block and the tables it is a row of.
+enum BootImageUse : uint8_t {
+    kBootFcBios = 0x01,      // Fibre Channel BIOS chip table
+    kBootIscsiBios = 0x02,   // iSCSI BIOS chip table
+    kBootEfiCommon = 0x04,   // takes the common EFI image
+    kBootEfiPatch = 0x08,    // EFI device-id table
+    kBootFcodeCommon = 0x10, // takes the common FCode image
+    kBootFcodePatch = 0x20,  // FCode device-id table
+};
+struct BootChipRow {
+    uint16_t id;
+    uint8_t bios_code;
+    uint8_t uses;
+};
+#define ZB_FC kBootFcBios
+#define ZB_EC kBootEfiCommon
+#define ZB_EP kBootEfiPatch
+#define ZB_FCC kBootFcodeCommon
+#define ZB_FP kBootFcodePatch
+inline constexpr BootChipRow kBootChips[] = {
+    // 1G and 2G
+    {ZDEV_1G_A, 0x01, ZB_FC},
+    {ZDEV_1G_B, 0x02, ZB_FC},
+    {ZDEV_2G_A, 0x03, ZB_FC | ZB_FCC | ZB_FP},
+    {ZDEV_2G_B, 0x04, ZB_FC | ZB_FCC | ZB_FP},
+    {ZDEV_2G_PCIX_A, 0x05, ZB_FC | ZB_FCC | ZB_FP},
+    {ZDEV_2G_PCIX_B, 0x06, ZB_FC | ZB_FCC | ZB_FP},
+    {ZDEV_2G_OEM_A, 0x07, ZB_FC | ZB_FCC | ZB_FP},
+    {ZDEV_2G_OEM_B, 0x08, ZB_FC | ZB_FCC | ZB_FP},
+    // 4G
+    {ZDEV_4G_OEM_A, 0x10, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_4G_OEM_B, 0x11, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_4G_PCIX, 0x12, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_4G_PCIE, 0x13, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_4G_EXTRA, 0x14, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    // 8G and the small-form-factor boards
+    {ZDEV_8G_A, 0x20, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_8G_B, 0x21, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_SFF_A1, 0x22, ZB_FC | ZB_EP},
+    {ZDEV_SFF_A2, 0x23, ZB_FC | ZB_EP},
+    {ZDEV_SFF_B1, 0x24, ZB_FC},
+    {ZDEV_SFF_B2, 0x25, ZB_FC},
+    // FC and FCoE functions of the converged adapters
+    {ZDEV_CNA_10G_B, 0x30, ZB_FC | ZB_EC | ZB_EP},
+    {ZDEV_CNA_G2_V9M, 0x31, ZB_FC | ZB_EC | ZB_EP},
+    {ZDEV_CNA_G3_FC, 0x32, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_CNA_G3_FCOE, 0x33, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_CNA_G4_K904, 0x34, ZB_FC | ZB_EC | ZB_EP},
+    // 16G
+    {ZDEV_16G_A, 0x40, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_16G_B, 0x41, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    // 16/32G
+    {ZDEV_32G_B1, 0x50, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_32G_B1X, 0x51, ZB_FC | ZB_EC | ZB_EP | ZB_FP},
+    {ZDEV_32G_B2, 0x52, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_32G_B2X, 0x53, ZB_FC | ZB_EC | ZB_EP | ZB_FP},
+    {ZDEV_32G_F1, 0x54, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_32G_F1X, 0x55, ZB_FC | ZB_EP | ZB_FP},
+    {ZDEV_32G_F1Y, 0x56, ZB_FC | ZB_EP | ZB_FP},
+    {ZDEV_32G_F1Z, 0x57, ZB_FC | ZB_EP | ZB_FP},
+    {ZDEV_32G_F2, 0x58, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_32G_F2X, 0x59, ZB_FC | ZB_EP | ZB_FP},
+    // 64G
+    {ZDEV_64G_T1, 0x60, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_64G_T1A, 0x61, ZB_FC | ZB_EP | ZB_FP},
+    {ZDEV_64G_T1B, 0x62, ZB_FC | ZB_EP | ZB_FP},
+    {ZDEV_64G_T1C, 0x63, ZB_FC | ZB_EP},
+    {ZDEV_64G_T2, 0x64, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_64G_T2A, 0x65, ZB_FC | ZB_EP | ZB_FP},
+    {ZDEV_64G_T2B, 0x66, ZB_FC | ZB_EP},
+    {ZDEV_64G_T2C, 0x67, ZB_FC | ZB_EP},
+    {ZDEV_64G_T3, 0x68, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_64G_T3X, 0x69, ZB_FC | ZB_EP},
+    {ZDEV_64G_SINGLE, 0x6A, ZB_FC | ZB_EP},
+    // iSCSI functions
+    {ZDEV_ISCSI_GEN1, 0x70, kBootIscsiBios | kBootEfiPatch},
+    {ZDEV_ISCSI_10G, 0x71, kBootIscsiBios | kBootEfiPatch},
+    {ZDEV_ISCSI_V9M, 0x72, kBootIscsiBios | kBootEfiPatch},
+    {ZDEV_ISCSI_POMET, 0x73, kBootIscsiBios | kBootEfiPatch},
+    {ZDEV_ISCSI_DRUNE, 0x74, kBootIscsiBios | kBootEfiPatch},
+};
+#undef ZB_FC
+#undef ZB_EC
+#undef ZB_EP
+#undef ZB_FCC
+#undef ZB_FP
+
+// Which common BIOS images an adapter takes, by its chip number: a row
+// matches the whole chip number or, for a family, when the chip number
+// contains its key; the first matching row decides. A row either accepts
+// only the chip codes of its ranges or rejects them.
+struct BiosCompatRow {
+    const char *key;
+    bool whole;
+    bool accept_only;
+    uint8_t ranges[3][2]; // inclusive; unused ranges are {0xFF, 0x00}
+};
+#define ZB_NONE {0xFF, 0x00}
+#define ZB_FAMILY(lo, hi) {{0x00, (lo) - 1}, {(hi) + 1, 0xFF}, ZB_NONE}
+#define ZB_CONVERGED {{0x00, 0x2F}, {0x35, 0x6F}, {0x75, 0xFF}}
+inline constexpr BiosCompatRow kBiosCompat[] = {
+    {"5100", true, true, {{0x01, 0x01}, ZB_NONE, ZB_NONE}},
+    {"5101", true, true, {{0x01, 0x02}, ZB_NONE, ZB_NONE}},
+    {"5200", true, true, {{0x03, 0x04}, ZB_NONE, ZB_NONE}},
+    // "5452" also contains "52": the newer families come first.
+    {"54", false, false, ZB_FAMILY(0x10, 0x14)},
+    {"58", false, false, ZB_FAMILY(0x20, 0x25)},
+    {"5A", false, false, ZB_FAMILY(0x20, 0x25)},
+    {"51", false, false, ZB_FAMILY(0x01, 0x02)},
+    {"52", false, false, ZB_FAMILY(0x03, 0x08)},
+    {"61", false, false, ZB_CONVERGED},
+    {"62", false, false, ZB_CONVERGED},
+    {"64", false, false, ZB_CONVERGED},
+    {"65", false, false, ZB_CONVERGED},
+    {"6C", false, false, ZB_CONVERGED},
+    {"701", false, false, ZB_FAMILY(0x40, 0x41)},
+    {"781", false, false, ZB_FAMILY(0x40, 0x41)},
+    {"702", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"722", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"703", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"713", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"704", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"714", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"724", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"734", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"705", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"715", false, false, ZB_FAMILY(0x50, 0x59)},
+    {"708", false, false, ZB_FAMILY(0x60, 0x6A)},
+    {"718", false, false, ZB_FAMILY(0x60, 0x6A)},
+    {"709", false, false, ZB_FAMILY(0x60, 0x6A)},
+    {"719", false, false, ZB_FAMILY(0x60, 0x6A)},
+    {"70A", false, false, ZB_FAMILY(0x60, 0x6A)},
+    {"71A", false, false, ZB_FAMILY(0x60, 0x6A)},
+};
+#undef ZB_NONE
+#undef ZB_FAMILY
+#undef ZB_CONVERGED
+
+// FCode rules by chip number: the SBUS family, whose images must also
+// carry the chip number's first character; the oldest family and two
+// chips of the next, whose images must carry all four digits.
+#define ZASTREL_FCODE_SBUS_FAMILY "52"
+#define ZASTREL_FCODE_OLDEST_FAMILY "51"
+inline constexpr const char *kFcodeExactChips[2] = {"5200", "5201"};
+// Newer chips that also take the FCode image of a sibling chip; for the
+// rows marked keep, an image carrying the sibling's id is left as it is.
+struct FcodeAltRow {
+    uint16_t chip;
+    uint16_t alternate;
+    bool keep;
+};
+inline constexpr FcodeAltRow kFcodeAlternates[11] = {
+    {ZDEV_16G_A, ZDEV_16G_B, true},          {ZDEV_16G_B, ZDEV_16G_A, true},
+    {ZDEV_CNA_G3_FC, ZDEV_CNA_G3_FCOE, false}, {ZDEV_CNA_G3_FCOE, ZDEV_CNA_G3_FC, true},
+    {ZDEV_32G_B1, ZDEV_32G_B1X, false},      {ZDEV_32G_B2, ZDEV_32G_B2X, false},
+    {ZDEV_32G_F1, ZDEV_32G_F1X, false},      {ZDEV_32G_F2, ZDEV_32G_F2X, false},
+    {ZDEV_64G_T1, ZDEV_64G_T1B, false},      {ZDEV_64G_T2, ZDEV_64G_T2B, false},
+    {ZDEV_64G_T3, ZDEV_64G_T3X, false},
+};
+
+// Firmware images: the chips whose flash file may hold a two-segment RISC
+// firmware image, and the converged FCoE engine chip.
+inline constexpr uint16_t kRiscFirmwareChips[4] = {ZDEV_4G_OEM_A, ZDEV_4G_PCIX, ZDEV_4G_EXTRA, ZDEV_8G_A};
+inline constexpr uint16_t kCorvoEngineChip = ZDEV_CNA_10G_B;
 
 #undef ZM
 

@@ -228,6 +228,14 @@ void read_faults(const json &root, Description &d)
         r.delay_ms = get_num<uint32_t>(c, "delay_ms", 0);
         r.answer = get_num<uint8_t>(c, "answer", 0) != 0;
         r.count = read_count(c);
+        if (c.find("region") != c.end()) {
+            r.has_region = true;
+            r.region = get_num<uint32_t>(c, "region", 0);
+        }
+        if (c.find("alter") != c.end()) {
+            r.has_alter = true;
+            r.alter = get_num<uint8_t>(c, "alter", 0);
+        }
         d.rules.push_back(r);
     }
 }

@@ -11,9 +11,15 @@ namespace xovsim {
 // from the one the counts were taken under.
 void faults_use_description(const Description &d);
 
-// The first rule matching (signature, id, host number) that has calls
-// left; it counts the call. Null when none applies.
-const FaultRule *fault_for_callback(const Description &d, bool cna, uint64_t id, uint64_t host);
+// The first rule matching (signature, id, host number and, for a region
+// rule, a flash chunk of the record that touches the region) that has
+// calls left; it counts the call. Null when none applies.
+const FaultRule *fault_for_callback(const Description &d, bool cna, uint64_t id, uint64_t host, const uint8_t *rec,
+                                    uint32_t size);
+
+// Alters a flash write record (22) as an "alter" rule says: the first byte
+// of the chunk inside the rule's region is XORed with the rule's value.
+void fault_alter_write(const Description &d, const FaultRule &r, uint8_t *rec, uint32_t size);
 
 // The init failure code for a signature, 0 when none applies (counts it).
 int fault_for_init(const Description &d, bool cna);

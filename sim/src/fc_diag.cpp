@@ -87,14 +87,23 @@ uint32_t statistics(const Description &d, const Host &h, const Adapter &, uint8_
     const json state = state_read(d.state_path);
     const json &port = state_port(state, h.host_no);
     bool reset = r->kind == 0 && port.is_object() && port.value("statistics_reset", false);
-    if (words != nullptr && !reset)
+    // Counters a test put into the state file stand for the description's
+    // until the next reset.
+    const json *live = r->kind == 0 ? key_of(port, "statistics") : nullptr;
+    if (live != nullptr)
+        put_words(*live, "statistics", r->stats, sizeof r->stats);
+    else if (words != nullptr && !reset)
         put_words(*words, "statistics", r->stats, sizeof r->stats);
     return kStatusOk;
 }
 
 uint32_t reset_statistics(const Description &d, const Host &h, const Adapter &, uint8_t *, uint32_t)
 {
-    state_update(d.state_path, [&](json &s) { state_port(s, h.host_no)["statistics_reset"] = true; });
+    state_update(d.state_path, [&](json &s) {
+        json &p = state_port(s, h.host_no);
+        p["statistics_reset"] = true;
+        p.erase("statistics");
+    });
     return kStatusOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -148,20 +149,64 @@ std::vector<uint8_t> fw_header(const json &item)
     return b;
 }
 
-// Image status record: mask, generation, signature, and word 1 chosen so
-// that the four little-endian words sum to 0.
+// Image status record: flags (bit 0 the mask), generation, structure
+// version, components bitmap, tool id, the checksum at byte 8 that makes
+// the four little-endian words sum to 0, and the signature.
 std::vector<uint8_t> image_status(const json &item)
 {
     std::vector<uint8_t> b(16, 0);
-    b[0] = item.value("valid", true) ? 0x01 : 0x00;
+    uint8_t mask = item.value("valid", true) ? 1 : 0;
+    b[0] = get_num<uint8_t>(item, "mask", mask);
     put16le(b, 1, get_num<uint16_t>(item, "generation", 0));
+    put16le(b, 3, get_num<uint16_t>(item, "version", 0));
+    b[5] = get_num<uint8_t>(item, "bitmap", 0);
+    b[7] = get_num<uint8_t>(item, "tool_id", 0);
     put32le(b, 12, get_num<uint32_t>(item, "signature", 0xFACEFADEu));
     uint32_t sum = 0;
     for (int i = 0; i < 4; i++)
         sum += (uint32_t)b[4 * i] | ((uint32_t)b[4 * i + 1] << 8) | ((uint32_t)b[4 * i + 2] << 16) |
                ((uint32_t)b[4 * i + 3] << 24);
     uint32_t fix = 0u - sum + (item.value("bad_checksum", false) ? 1u : 0u);
-    put32le(b, 4, fix);
+    put32le(b, 8, fix);
+    return b;
+}
+
+// Sum of the little-endian words of b from `from` below `to`.
+uint32_t word_sum(const std::vector<uint8_t> &b, size_t from, size_t to)
+{
+    uint32_t sum = 0;
+    for (size_t i = from; i + 4 <= to; i += 4)
+        sum += (uint32_t)b[i] | ((uint32_t)b[i + 1] << 8) | ((uint32_t)b[i + 2] << 16) | ((uint32_t)b[i + 3] << 24);
+    return sum;
+}
+
+// FC board configuration: signature at 0, the port settings bytes at
+// 818 + 960 x (port - 1), the board checksum at 8 over bytes 0 to 0x11FF
+// and the serdes checksum at 0x1208 over 0x1200 to 0xEDFF (both when the
+// area holds them; "bad_checksum" breaks the first).
+std::vector<uint8_t> board_config(const json &item)
+{
+    const size_t kBoardEnd = 0x1200, kSerdesEnd = 0xEE00, kSerdesCks = 0x1208;
+    size_t size = get_num<uint32_t>(item, "size", (uint32_t)kSerdesEnd);
+    if (size < 16 || size > 0x100000)
+        throw std::runtime_error("a board_config size must be 16 to 0x100000 bytes");
+    std::vector<uint8_t> b(size, get_num<uint8_t>(item, "fill", 0));
+    put32le(b, 0, get_num<uint32_t>(item, "signature", 0x27464243u));
+    json ports = item.value("ports", json::array());
+    for (size_t i = 0; i < ports.size() && i < 4; i++) {
+        size_t at = 818 + 960 * i;
+        if (at < size)
+            b[at] = (uint8_t)to_u64(ports[i], "board_config port byte");
+    }
+    if (item.value("checksums", true)) {
+        put32le(b, 8, 0);
+        put32le(b, 8, 0u - word_sum(b, 0, std::min(size, kBoardEnd)) +
+                          (item.value("bad_checksum", false) ? 1u : 0u));
+        if (size >= kSerdesEnd) {
+            put32le(b, kSerdesCks, 0);
+            put32le(b, kSerdesCks, 0u - word_sum(b, kBoardEnd, kSerdesEnd));
+        }
+    }
     return b;
 }
 
@@ -242,6 +287,7 @@ std::vector<uint8_t> build_content(const json &item)
     if (kind == "pep") return pep(item);
     if (kind == "fw_header") return fw_header(item);
     if (kind == "image_status") return image_status(item);
+    if (kind == "board_config") return board_config(item);
     if (kind == "vpd") return vpd(item);
     if (kind == "nvram") return nvram(item);
     throw std::runtime_error("unknown content kind \"" + kind + "\"");

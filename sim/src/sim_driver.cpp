@@ -137,7 +137,9 @@ extern "C" uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_
         return 0;
     }
 
-    if (const FaultRule *f = fault_for_callback(*d, cna, callback_id, first8)) {
+    if (const FaultRule *f = fault_for_callback(*d, cna, callback_id, first8, bytes, size)) {
+        if (f->has_alter && !cna)
+            fault_alter_write(*d, *f, bytes, size);
         if (f->delay_ms != 0)
             fcm::sleep_us((unsigned long long)f->delay_ms * 1000ULL);
         if (f->transport != 0)

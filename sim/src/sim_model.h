@@ -95,6 +95,13 @@ struct FaultRule {
     uint32_t delay_ms = 0;
     bool answer = false; // with a status: fill the record first
     int64_t count = -1; // -1: every call
+    // Flash reads and writes (21, 22): only chunks that touch this region
+    // of the adapter's layout table match.
+    bool has_region = false;
+    uint32_t region = 0;
+    // A write (22) that records its first byte in the region XORed with this.
+    bool has_alter = false;
+    uint8_t alter = 0;
 };
 
 // Injected failure of vmk_MgmtUserInit for one signature.

@@ -14,6 +14,16 @@ uint32_t bGetAppVersion = 0;
 uint32_t bLoopBackTest = 0;
 uint32_t bReadWriteBufferTest = 0;
 uint32_t bCorvoDevice = 0;
+uint32_t bXmlOutPut2 = 0;
+uint32_t bMenu = 0;
+uint32_t g_ForceUpdate = 0;
+uint32_t bCustomPattern = 0;
+uint8_t CustomizedDataPattern[8] = {0};
+uint32_t bFCPingTest = 0;
+uint32_t bCTPingTest = 0;
+uint32_t bCTFTRTest = 0;
+uint32_t bEchoPingTest = 0;
+int32_t g_iFlashMode = 0;
 
 // Host information as XML, through the console sink.
 ZC_EXPORT uint32_t XML_EmitSysGenInfo(uint32_t)

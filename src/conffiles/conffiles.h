@@ -66,4 +66,9 @@ uint32_t ISDFoGetApiVersion(char *buf, size_t size);
 uint32_t ISDFoGetFoDriverVersion(uint32_t handle, void *version);
 uint32_t SDGetHbaSupportedFeatureList(uint32_t handle, void *list);
 
+// A new zero-filled copy of the text's last count characters (all of
+// them when the text is shorter), released with CoreFree; null for a null
+// or empty text or without memory.
+char *RightTrim(const char *text, uint32_t count);
+
 } // extern "C"

@@ -20,6 +20,7 @@ uint32_t g_firstPollPass = 1;
 uint32_t g_ResourcesDeallocated = 0;
 uint32_t g_signalHandlerInProgress = 0;
 uint32_t g_bIsIA64Host = 0;
+uint32_t g_MacOSXi386 = 0;
 pthread_t g_coreLoopThreadHandle;
 pthread_mutex_t g_mainWaitConditionMutex = PTHREAD_MUTEX_INITIALIZER;
 volatile uint32_t g_DiagState = 1;

@@ -418,6 +418,7 @@ extern uint32_t g_firstPollPass;
 extern uint32_t g_ResourcesDeallocated;
 extern uint32_t g_signalHandlerInProgress;
 extern uint32_t g_bIsIA64Host;
+extern uint32_t g_MacOSXi386; // never set on this host
 extern volatile uint32_t g_DiagState;
 void CmdInit(int32_t argc, char **argv);
 uint32_t initialize(int32_t argc, char **argv);

@@ -66,7 +66,10 @@ struct CoreDevice {
     ::DevicePortProperty DevicePortProperty;
     uint8_t DeviceGap1[4];
     ::DeviceStatistics DeviceStatistics;
-    uint8_t DeviceGap2[12];
+    // Rate bookkeeping of the statistics poll.
+    uint32_t StatPrevIOCount;
+    uint32_t StatPrevMBCount;
+    uint32_t StatPrevPollTime; // seconds of the clock
     uint32_t DeviceReserved1;
     uint32_t DeviceReserved2;
     uint8_t DeviceGap3[8];
@@ -213,6 +216,8 @@ static_assert(offsetof(CoreDevice, DevicePortProperty) + offsetof(DevicePortProp
 static_assert(offsetof(CoreDevice, DevicePortProperty) + offsetof(DevicePortProperty, PortSpeed) == 636, "CoreDevice");
 static_assert(offsetof(CoreDevice, DevicePortProperty) + offsetof(DevicePortProperty, AdjacentFabricWWN) == 660, "CoreDevice");
 static_assert(offsetof(CoreDevice, DeviceStatistics) == 736, "CoreDevice");
+static_assert(offsetof(CoreDevice, StatPrevIOCount) == 920, "CoreDevice");
+static_assert(offsetof(CoreDevice, StatPrevPollTime) == 928, "CoreDevice");
 static_assert(offsetof(CoreDevice, DeviceReserved1) == 932, "CoreDevice");
 static_assert(offsetof(CoreDevice, DeviceReserved2) == 936, "CoreDevice");
 static_assert(offsetof(CoreDevice, DeviceInitialNVRAM) == 948, "CoreDevice");

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <fcm/seams.h>
+
 #include "core.h"
 
 static const char *core_type_word(int32_t type)
@@ -88,7 +90,8 @@ ZC_EXPORT void CoreHexDump(const void *buf, int32_t len)
     CorePrint(CORE_MSG_PLAIN, "%06X  \n", off);
 }
 
-static char g_coreTimestamp[32];
+// One text per thread: the daemon's two worker threads stamp at once.
+static thread_local char g_coreTimestamp[32];
 
 ZC_EXPORT char *CoreGetTimestamp(uint32_t form)
 {
@@ -108,9 +111,8 @@ ZC_EXPORT char *CoreGetTimestamp(uint32_t form)
         fmt = "%m/%d/%Y %H:%M:%S";
         break;
     }
-    time_t now = time(nullptr);
     struct tm tmv;
-    if (localtime_r(&now, &tmv) != nullptr)
+    if (fcm::local_now(&tmv))
         strftime(g_coreTimestamp, sizeof(g_coreTimestamp), fmt, &tmv);
     return g_coreTimestamp;
 }

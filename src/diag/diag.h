@@ -26,3 +26,204 @@ uint8_t *GetInterconnectElementPortState(HBA_HANDLE handle, const uint8_t *name)
 uint8_t *GetInterconnectElementAttachedPorts(HBA_HANDLE handle, const uint8_t *name);
 
 } // extern "C"
+
+// ---------------------------------------------------------------------------
+// Diagnostic tests: parameter table, loopback, read/write buffer, FC ping,
+// D-Port and link status.
+
+#include <mutex>
+
+#include "diag_records.h"
+
+// The one lock of the diagnostics' process-wide state (table, pattern,
+// result record and list): the FC_ wrappers hold it from their pattern
+// copy to their copy-out, the command-line runs for their whole run. It
+// is recursive, so a run taken under a wrapper's hold may take it again.
+std::recursive_mutex &fcm_diag_mutex();
+
+extern "C" {
+
+// One row of the diagnostics option tables.
+struct UserDiagOptionEntry {
+    char Alias[3];
+    char Name[20];
+    char Value[20];
+};
+#define DIAG_TABLE_ROWS 6
+
+// An entry of the list of target ports excluded from a run.
+struct DisableDiagDevice {
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint8_t Reserved[8];
+    uint32_t EntryNumber;
+    DisableDiagDevice *Next;
+};
+
+// Front-end flags the tests read (set by the command-line parser).
+extern uint32_t bMenu;
+extern uint32_t bCustomPattern;
+extern uint8_t CustomizedDataPattern[8];
+extern uint32_t bFCPingTest;
+extern uint32_t bCTPingTest;
+extern uint32_t bCTFTRTest;
+extern uint32_t bEchoPingTest;
+
+// Shared test state.
+extern UserDiagOptionEntry UserDiagnosticsParam[DIAG_TABLE_ROWS];
+extern UserDiagOptionEntry UserDiagnosticsElsEchoParam[DIAG_TABLE_ROWS];
+extern uint32_t g_bGenerateRandom;
+extern int32_t g_iDiagResult;
+extern int32_t g_iDiagTotalErrors;
+extern int32_t g_TotalRun;
+extern int32_t g_bDiagErr;
+extern DisableDiagDevice *g_NLXDisableDiagDeviceList;
+extern LoopbackTestResult *gDiagLoopbackTestResult;
+extern RWBufferTestResult *gDiagRWBufferTestResultList;
+
+// Parameter table.
+UserDiagOptionEntry *InitializeUserDiagnosticsTable(uint32_t arg);
+void AddUserDiagnosticsData(const char *name, const char *value);
+uint32_t GetUserDiagParamValue(const char *name);
+int32_t GetUserDiagParamValueStr(const char *alias, char *out);
+int32_t ValidateDiagnosticsParamName(const char *name);
+uint32_t ValidateDiagnosticsParamValue(int32_t index, uint32_t value, char *message, uint32_t mode);
+int32_t CompareUserDiagParamValue(const char *count_name, const char *increment_name);
+void PrintUserDiagnosticsData(void);
+void CopyUserDiagnosticsDataToDiagTable(CoreDevice *dev, DiagParam *rec, uint32_t mode);
+void GenerateRandomPattern(uint32_t *words);
+uint32_t GenerateIndex(void);
+uint32_t CheckSupportedLoopbackType(CoreDevice *dev);
+uint32_t isDellGostraCard(const CoreDevice *dev);
+uint32_t AddDeviceToDisableList(const uint8_t *wwpn, uint32_t number);
+DisableDiagDevice *FindDeviceInDisableDiagList(const uint8_t *wwpn);
+void DeleteDeviceFromDisableDiagList(const uint8_t *wwpn);
+void DeleteAllDeviceFromDisableDiagList(void);
+void PrintDisableDiagDeviceList(void);
+uint32_t CountDisableDiagDeviceList(void);
+uint32_t CheckExDevicesToRunDiagnostics(CoreDevice *dev);
+void PrintDiagnosticsDataParams(CoreDevice *dev, DiagParam *rec, uint32_t mode);
+void PrintCurrDiagnosticsParams(CoreDevice *dev, DiagParam *rec, uint32_t mode);
+uint32_t CreateLoopbackThreadTest(CoreDevice *dev);
+uint32_t CreateReadWriteBufferThreadTest(CoreDevice *dev);
+uint32_t CreateFCPingThreadTest(CoreDevice *dev);
+uint32_t CreateDPortDiagnosticThreadTest(CoreDevice *dev);
+
+// Loopback.
+LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam *rec);
+uint32_t StartAdapterDiagnosticsLoopbackTest(CoreDevice *dev);
+uint32_t DiagnosticsLoopbackTest(CoreDevice *dev);
+void FreeDiagLoopBackList(void);
+void PrintDiagnosticsLoopbackHeader(void);
+void PrintWindowsDiagnosticsLoopbackHeader(void);
+void PrintDiagnosticsLoopBackResult(const DiagParam *rec, const LoopbackTestResult *res);
+void UpdateProgressIndicator(char *buf, int32_t n);
+
+// Read/write buffer.
+RWBufferTestResult *DiagnosticsReadWriteBufferTest(CoreDevice *dev, DiagParam *rec);
+uint32_t StartAdapterDiagnosticsReadWriteBufferTest(CoreDevice *dev);
+uint32_t RunDiagnosticsReadWriteBufferTest(CoreDevice *dev);
+uint32_t RunDiagnosticsRwBufferTest(CoreDevice *dev);
+RWBufferTestResult *FindEntryRWBufferTestResultList(const RWBufferTestResult *entry);
+uint32_t AddEntryToRWBufferTestResultList(RWBufferTestResult *entry);
+void DeleteReadWriteBufferTestResultList(void);
+void FreeRWBufferTestResultList(RWBufferTestResult *head);
+void FreeDiagRWBufferList(void);
+void PrintDiagnosticsReadWriteBufferResult(CoreDevice *dev, RWBufferTestResult *list, DiagParam *rec, uint32_t mode);
+void PrintDiagnosticsReadWriteBufferResult2(CoreDevice *dev, RWBufferTestResult *list, DiagParam *rec);
+void PrintDiagnosticsReadWriteBufferHeader(void);
+
+// FC ping.
+uint32_t DiagnosticsFCPing(CoreDevice *dev, const char *wwpn_text, int32_t count, uint32_t stop_on_error,
+                           uint32_t *elapsed_ms, char *message, uint32_t message_size);
+RWBufferTestResult *DiagnosticsFCPingTest(CoreDevice *dev, DiagParam *rec);
+uint32_t StartAdapterDiagnosticsFCPingTest(CoreDevice *dev);
+uint32_t RunFCPingTest(CoreDevice *dev);
+uint32_t CompareUserFCPingParamValue(const char *count_name, const char *increment_name);
+
+// D-Port.
+DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult *rec);
+DPortTestResult *DPortDiagnosticTestV2(CoreDevice *dev, DPortTestResult *rec);
+SDStatus AppRunDportDiagTestEx(CoreDevice *dev, uint8_t *answer);
+SDStatus AppRunDportDiagTestEx2(CoreDevice *dev, uint8_t *answer);
+SDStatus AppRunDportDiagTest(CoreDevice *dev, void *arg, uint32_t *size);
+char *GetDportTestResult(uint32_t code, char *buf, uint32_t size);
+uint32_t CheckAdapterDPortOption(const CoreDevice *dev);
+uint32_t StartAdapterDPortDiagnosticsTest(CoreDevice *dev);
+uint32_t RunDPortDiagnosticTest(CoreDevice *dev);
+uint32_t DisplayAdapterDPortDiagnosticResult(CoreDevice *dev, DPortTestResult *rec);
+
+// Link status.
+extern uint32_t g_bStopLinkStatus;
+extern LinkStatusEntry *g_pLinkStatusList;
+extern LinkStatusEntry *g_pLinkStatusSavedList;
+LinkStatusEntry *GetLinkStatus(CoreDevice *dev);
+LinkStatusEntry *GetFCoELinkStatus(CoreDevice *dev);
+void FreeLinkStatusResultList(LinkStatusEntry *list);
+uint32_t AddLinkStatusToLinkStatusList(LinkStatusEntry *entry);
+uint32_t AddLinkStatusToLinkStatusSavedList(LinkStatusEntry *entry);
+LinkStatusEntry *FindDeviceInLinkStatusList(const LinkStatusEntry *entry);
+void DeleteAllDevicesInLinkStatusList(void);
+uint32_t ResetLinkStatus(CoreDevice *dev);
+LinkStatusEntry *ResetCurrentLinkStatus(CoreDevice *dev);
+uint32_t ResetFwPrivStatsCounters(CoreDevice *dev, uint16_t option);
+uint32_t ResetLinkStatusCounters(CoreDevice *dev);
+void AddUserDataForLinkStatus(const char *name, const char *value);
+int32_t GetLinkStatusUserConfig(const char *name, char *out);
+void SaveLinkStatusToLogFile(const LinkStatusEntry *list, FILE *f);
+void ExportFcHBALinkStatusResultToCsvFile(const LinkStatusEntry *list, const char *path);
+void ExportFcTargetLinkStatusResultToCsvFile(const LinkStatusEntry *list, const char *path);
+void ExportFcoeHBALinkStatusResultToCsvFile(const LinkStatusEntry *list, const char *path);
+void ExportFcoeTargetLinkStatusResultToCsvFile(const LinkStatusEntry *list, const char *path);
+void PrintUserDataForLinkStatus(void);
+void PrintLinkStatHeader(void);
+void PrintLinkStatusResult(CoreDevice *dev, const LinkStatusEntry *list);
+void PrintFCoELinkStatHeader(void);
+void PrintFCoELinkStatusResult(CoreDevice *dev, const LinkStatusEntry *list);
+void CreateThreadForLinkStatus(CoreDevice *dev);
+uint32_t StartGetLinkStatus(CoreDevice *dev);
+
+// The access library's maximum I/O request (handle, transmit, size,
+// receive, size, 10, iterations, integrity check).
+SDStatus SDDiagIO(uint32_t handle, ...);
+
+// Neighbours still waiting for their own code.
+void PrintHBAHeader(const CoreDevice *dev);
+void DisplayAdapterHostInfo(const CoreDevice *dev, FILE *f);
+uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *dev, const LoopbackTestResult *res, uint32_t head,
+                                       uint32_t foot);
+uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *dev, const RWBufferTestResult *list, uint32_t mode,
+                                              uint32_t head, uint32_t foot);
+uint32_t XML_EmitDiagnosticsDPortTestResult(const CoreDevice *dev, const DPortTestResult *rec, uint32_t head,
+                                            uint32_t foot);
+uint32_t XML_EmitLinkStatusResult(const CoreDevice *dev, const LinkStatusEntry *list, uint32_t a, uint32_t b);
+uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *dev, const LinkStatusEntry *list, uint32_t a, uint32_t b);
+void XML_EmitMainHeader(void);
+void XML_EmitMainFooter(void);
+void XML_EmitHBAHeaderFooter(const CoreDevice *dev, uint32_t open, uint32_t close);
+uint32_t GetFCBootConfigInfo(CoreDevice *dev);
+uint32_t GetForceUpdateOption(void);
+
+} // extern "C"
+
+// Helpers shared by the diagnostics files.
+
+// A formatted line to the command-line console (discarded in this library).
+void diag_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A failure message: the XML status block under XML output, else the console.
+void diag_report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Puts standard input back into line mode with echo (no shell).
+void diag_restore_terminal(void);
+// The adapter's model text without trailing blanks, "-S" added for the
+// OEM boards that carry it.
+std::string diag_model(const CoreDevice *dev);
+// A target is online when it is present and ready.
+bool diag_target_online(const CoreTarget *t);
+// Milliseconds of a monotonic clock.
+uint64_t diag_now_ms(void);
+// The diagnostic state word, read and written atomically.
+uint32_t diag_state(void);
+void diag_set_state(uint32_t s);
+// The test thread of a command-line wrapper: runs start(dev) and waits for it.
+uint32_t diag_run_test_thread(const char *fn, bool prefixed, uint32_t (*start)(CoreDevice *), CoreDevice *dev,
+                              bool teardown_logs);

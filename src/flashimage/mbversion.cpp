@@ -5,11 +5,12 @@
 #include "../flashupdate/flashupdate.h"
 #include "flashimage.h"
 
-ZC_EXPORT uint32_t isCorrectFirmwareMBImage(const uint8_t *buffer, uint32_t)
+ZC_EXPORT uint32_t isCorrectFirmwareMBImage(const uint8_t *buffer, uint32_t length)
 {
     if (buffer == nullptr)
         return 27;
-    if (memcmp(buffer, "ZMBV", 4) == 0)
+    // A buffer too short for the signature has none.
+    if (length >= 4 && memcmp(buffer, "ZMBV", 4) == 0)
         return 1;
     WEXOLogMessage(CORE_MSG_DEBUG, "isCorrectFirmwareMBImage: No signature found!");
     return 0;

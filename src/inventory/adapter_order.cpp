@@ -23,10 +23,12 @@ uint32_t &qos_type(CoreDevice *d) { return d->DeviceStateWord2; }
 uint32_t qos_value(const CoreDevice *d) { return d->DeviceStateWord1; }
 uint32_t qos_type(const CoreDevice *d) { return d->DeviceStateWord2; }
 
-// The entry's 32-bit QoS status sits over its bandwidth-type and lock words.
+// The entry's 32-bit QoS status: the lock word below, the enable word
+// above (0x20000: unlocked, outside QoS).
 void set_qos_status(CoreAdapter *e, uint32_t status)
 {
-    memcpy(reinterpret_cast<uint8_t *>(e) + offsetof(CoreAdapter, QoSBandwidthType), &status, 4);
+    e->QoSSettingLock = (uint16_t)(status & 0xFFFF);
+    e->QoSSettingEnable = (uint16_t)(status >> 16);
 }
 
 bool vmware_text(const CoreDevice *d)

@@ -134,6 +134,9 @@ uint32_t BuildAdapterEntryList(CoreDevice *head);
 CoreDevice *BuildWEXODeviceList(CoreDevice *input);
 uint32_t WEXOReinitializeDevices(void);
 
+// LUN QoS display.
+void DisplayLunQoSInfo(const CoreLun *lun, uint32_t qos);
+
 // Target lookup.
 CoreTarget *FindTargetInTargetListByPortID(const CoreDevice *dev, const uint8_t *port_id);
 CoreTarget *FindTargetInTargetListByWWPN(const CoreDevice *dev, const uint8_t *wwpn);
@@ -172,6 +175,11 @@ uint32_t DetectQoSSupportedDevice(void);
 
 // HBA parameters.
 uint32_t GetHBAParamsInfo(CoreDevice *dev, HbaParamsInfo *params, void *reserved, uint32_t copy);
+// Applies the command line's queued name=value parameter settings to the
+// record (count: the parameter table's size).
+uint32_t UpdateUserNVRAMConfig(CoreDevice *dev, HbaParamsInfo *params, uint32_t count);
+// The adapter header block of the command-line reports.
+void PrintHBAHeader(const CoreDevice *dev);
 
 // Driver kind and configuration checks.
 extern UserNVRamEntry User_NVRam_Entry[39];
@@ -279,7 +287,7 @@ void FreeBeaconTargetList(void);
 // Services of the configuration stores, statistics, configuration files
 // and the command-line front end.
 uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *dev);
-void AddjustVirtualPortsQoS(const CoreDevice *dev);
+uint32_t AddjustVirtualPortsQoS(const CoreDevice *dev);
 uint32_t CreateUservSANs(void);
 SubSystemIdRecord *BuildSubSystemListFromFile(const char *path);
 SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *list, uint16_t ssdid, uint16_t ssvid);
@@ -294,6 +302,7 @@ void FreeHBABoardTempList(void);
 void FreeUservSANList(void);
 void freeUserOptionROMReq(void);
 void FreeQoSLunList(void);
+void FreeQoSList(void);
 uint32_t GetAdapterFeatureMask(const CoreDevice *dev, uint8_t *mask);
 uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev);
 uint32_t SDSetHbaFeatureList(uint32_t handle, void *list);

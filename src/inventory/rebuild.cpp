@@ -144,6 +144,9 @@ ZC_EXPORT void FreeMyDeviceList(uint32_t flag)
     FreeUservSANList();
     freeUserOptionROMReq();
     FreeQoSLunList();
+    // The QoS model copies the adapter list just freed: the next QoS
+    // operation builds it from the new one.
+    FreeQoSList();
     WEXOLogMessage(CORE_MSG_DEBUG, "FreeMyDeviceList: done");
 }
 

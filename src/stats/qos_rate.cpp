@@ -38,3 +38,8 @@ ZC_EXPORT float PercentageToSpeed(int16_t percent, uint32_t port_speed)
         s = s * 1024.0f / 1000.0f;
     return s;
 }
+
+ZC_EXPORT int32_t SpeedToPercentage(uint32_t port_speed, float speed)
+{
+    return (int32_t)(speed / GetQoSMaxLineRate(port_speed) * 100.0f);
+}

@@ -53,3 +53,81 @@ extern "C" SDStatus SDUpdateOptionRomOffset(uint32_t handle, uint32_t unused, co
     auto real = next<SDStatus (*)(uint32_t, uint32_t, const void *, uint32_t, uint32_t)>("SDUpdateOptionRomOffset");
     return real(handle, unused, buf, offset, size);
 }
+
+SDStatus sd_real_get_nvram(uint32_t handle, void *buf, uint32_t size)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint32_t, void *, uint32_t)>("SDGetNVRam");
+    return real(handle, 0, 1, buf, size);
+}
+
+SDStatus sd_real_update_nvram(uint32_t handle, uint32_t options, void *buf, uint32_t size)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint32_t, void *, uint32_t)>("SDUpdateNVRam");
+    return real(handle, options, 3, buf, size);
+}
+
+SDStatus sd_real_reload_nvram(uint32_t handle)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t)>("SDReloadNvramAndInitFw");
+    return real(handle, 0);
+}
+
+SDStatus sd_real_update_region(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDUpdateOptionRomEx2");
+    return real(handle, options, buf, size, region);
+}
+
+extern "C" SDStatus SDGetNVRam(uint32_t handle, uint32_t r1, uint32_t r2, void *buf, uint32_t size)
+{
+    if (sd_fake().nvram_read)
+        return sd_fake().nvram_read(handle, buf, size);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint32_t, void *, uint32_t)>("SDGetNVRam");
+    return real(handle, r1, r2, buf, size);
+}
+
+extern "C" SDStatus SDUpdateNVRam(uint32_t handle, uint32_t options, uint32_t reserved, void *buf, uint32_t size)
+{
+    if (sd_fake().nvram_update)
+        return sd_fake().nvram_update(handle, options, buf, size);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint32_t, void *, uint32_t)>("SDUpdateNVRam");
+    return real(handle, options, reserved, buf, size);
+}
+
+extern "C" SDStatus SDReloadNvramAndInitFw(uint32_t handle, uint32_t reserved)
+{
+    if (sd_fake().nvram_reload)
+        return sd_fake().nvram_reload(handle);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t)>("SDReloadNvramAndInitFw");
+    return real(handle, reserved);
+}
+
+extern "C" SDStatus SDUpdateOptionRomEx2(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)
+{
+    if (sd_fake().region_write)
+        return sd_fake().region_write(handle, options, buf, size, region);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDUpdateOptionRomEx2");
+    return real(handle, options, buf, size, region);
+}
+
+extern "C" SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHostInfo *info)
+{
+    if (sd_fake().nvme_host)
+        return sd_fake().nvme_host(handle, info);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, NvmeHostInfo *)>("SDGetNVMeHostInfo");
+    return real(handle, unused, info);
+}
+
+SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, ActiveRegionsInfo *)>("SDGetActiveRegions");
+    return real(handle, 0, regions);
+}
+
+extern "C" SDStatus SDGetActiveRegions(uint32_t handle, uint32_t unused, ActiveRegionsInfo *regions)
+{
+    (void)unused;
+    if (sd_fake().active_regions)
+        return sd_fake().active_regions(handle, regions);
+    return sd_real_active_regions(handle, regions);
+}

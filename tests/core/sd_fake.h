@@ -1,6 +1,7 @@
 // Stand-ins for access library requests: CT and ELS answers the simulated
-// fabric cannot give (driver statuses, failures of single requests) and
-// the option-ROM regions. A test sets a hook; without one each call goes
+// fabric cannot give (driver statuses, failures of single requests), the
+// option-ROM regions, and NVRAM and region-write answers the simulated
+// driver never gives (0x20000100 after a reload or a region write). A test sets a hook; without one each call goes
 // on to the access library.
 #pragma once
 
@@ -15,7 +16,22 @@ struct SdFake {
         els;
     std::function<SDStatus(uint8_t *buf, uint32_t offset, uint32_t size)> rom_read;
     std::function<SDStatus(const uint8_t *buf, uint32_t offset, uint32_t size)> rom_write;
+    // NVRAM, activation, region writes and the NVMe host identity; the
+    // sd_real_ functions below carry a call on to the access library.
+    std::function<SDStatus(uint32_t handle, void *buf, uint32_t size)> nvram_read;
+    std::function<SDStatus(uint32_t handle, uint32_t options, void *buf, uint32_t size)> nvram_update;
+    std::function<SDStatus(uint32_t handle)> nvram_reload;
+    std::function<SDStatus(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)> region_write;
+    std::function<SDStatus(uint32_t handle, NvmeHostInfo *info)> nvme_host;
+    // The active-regions query (busy and "not supported" answers).
+    std::function<SDStatus(uint32_t handle, ActiveRegionsInfo *regions)> active_regions;
 };
+
+SDStatus sd_real_get_nvram(uint32_t handle, void *buf, uint32_t size);
+SDStatus sd_real_update_nvram(uint32_t handle, uint32_t options, void *buf, uint32_t size);
+SDStatus sd_real_reload_nvram(uint32_t handle);
+SDStatus sd_real_update_region(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region);
+SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions);
 
 // The hooks of the running test; cleared by sd_fake_reset().
 SdFake &sd_fake();

@@ -1,0 +1,50 @@
+// Texts and message output shared by the command-line handlers of the
+// configuration stores.
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "../cli/cli.h"
+#include "config.h"
+
+void cfg_model_text(const CoreDevice *dev, char *out, size_t size)
+{
+    if (out == nullptr || size == 0)
+        return;
+    out[0] = '\0';
+    if (dev == nullptr)
+        return;
+    char model[sizeof(dev->DeviceNodeProperty.Model) + 1] = {0};
+    memcpy(model, dev->DeviceNodeProperty.Model, sizeof(dev->DeviceNodeProperty.Model));
+    size_t len = strlen(model);
+    while (len > 0 && (model[len - 1] == ' ' || model[len - 1] == '\t'))
+        model[--len] = '\0';
+    snprintf(out, size, "%s", model);
+    if (isSUNHBA(dev) != 0 && strstr(out, "-S") == nullptr && strlen(out) + 2 < size)
+        strcat(out, "-S");
+}
+
+void cfg_show_failure(const char *text)
+{
+    if (bXmlOutPut != 0)
+        XML_EmitStatusMessage(1, text, 0, 1, 1);
+    else
+        tavpPrint(text);
+}
+
+void cfg_show_success(const char *text)
+{
+    if (bXmlOutPut != 0)
+        XML_EmitStatusMessage(0, nullptr, IsNoRebootRequired() != 0 ? 0 : 1, 1, 1);
+    else if (text != nullptr)
+        tavpPrint(text);
+}
+
+std::string cfg_format(const char *fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    return text;
+}

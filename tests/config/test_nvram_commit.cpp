@@ -1,0 +1,217 @@
+// The NVRAM commit over simulated ports: its outcomes and the reboot
+// notice, the fields it keeps, the image size by chip kind, the auxiliary
+// image status of the newest chip and the notice kept per thread.
+#include <atomic>
+#include <thread>
+
+#include "config_fixture.h"
+
+namespace {
+
+class Commit : public ConfigTest {};
+
+TEST_F(Commit, FixturePortsHaveTheirChipKinds)
+{
+    const std::pair<int, uint32_t> kinds[] = {{K8, 8}, {K12, 12}, {K24, 24}, {K25, 25}, {K26, 26}, {K27, 27}};
+    for (auto [instance, kind] : kinds) {
+        CoreDevice *d = open_dev(instance);
+        EXPECT_EQ(CoreGetKZPType(d), kind) << instance;
+        EXPECT_EQ(cfg_nvram_size(d), 512u);
+        EXPECT_EQ(memcmp(d->DeviceInitialNVRAM, "KZP ", 4), 0) << instance;
+    }
+    EXPECT_EQ(CoreGetKZPType(open_as(ZDEV_1G_B)), 1u);
+    EXPECT_EQ(cfg_nvram_size(open_as(ZDEV_1G_B)), 256u);
+    EXPECT_EQ(CoreGetKZPType(open_as(ZDEV_CNA_G3_C)), 22u);
+}
+
+TEST_F(Commit, OutcomeAndRebootNoticeByActivationAnswer)
+{
+    struct Row {
+        const char *name;
+        uint16_t reload;       // the caller's reload flag
+        SDStatus activation;   // what the reload answers
+        bool reread_fails;
+        uint32_t rc;
+        uint32_t no_reboot;    // the flag afterwards
+        int reloads;           // reload requests made
+    };
+    const Row rows[] = {
+        {"activated", 1, 0, false, 0, 1, 1},
+        {"stored for the next reboot", 1, SD_ERR_NOT_ACTIVATED, false, 0, 0, 1},
+        {"activation refused", 1, 0x20000066u, false, 82, 0, 1},
+        {"no activation asked", 0, 0, false, 0, 0, 0},
+        {"re-read fails", 1, 0, true, 81, 1, 1},
+    };
+    CoreDevice *d = open_dev(K24);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        int reloads = 0;
+        bool written = false;
+        sd_fake().nvram_reload = [&](uint32_t h) {
+            reloads++;
+            return r.activation == 0 ? sd_real_reload_nvram(h) : r.activation;
+        };
+        sd_fake().nvram_update = [&](uint32_t h, uint32_t o, void *b, uint32_t s) {
+            written = true;
+            return sd_real_update_nvram(h, o, b, s);
+        };
+        sd_fake().nvram_read = [&](uint32_t h, void *b, uint32_t s) {
+            return r.reread_fails && written ? 0x2000006Fu : sd_real_get_nvram(h, b, s);
+        };
+        SetNoRebootRequired(r.no_reboot ? 0 : 1);
+        uint8_t img[512];
+        memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+        set(d, img, 19, 1024 + reloads);
+        EXPECT_EQ(updateNVRam(d, img, 512, 1, r.reload), r.rc);
+        EXPECT_EQ(IsNoRebootRequired(), r.no_reboot);
+        EXPECT_EQ(reloads, r.reloads);
+        sd_fake_reset();
+        EXPECT_EQ(get(d, stored(d).data(), 19), 1024u);
+        if (!r.reread_fails) {
+            EXPECT_EQ(memcmp(d->DeviceCurrentNVRAM, stored(d).data(), 512), 0);
+        }
+    }
+    EXPECT_EQ(updateNVRam(nullptr, d->DeviceCurrentNVRAM, 512, 1, 1), 8u);
+}
+
+TEST_F(Commit, FailedWriteIsReturnedAndNothingActivated)
+{
+    CoreDevice *d = open_dev(K8);
+    int reloads = 0;
+    sd_fake().nvram_update = [](uint32_t, uint32_t, void *, uint32_t) { return 0x2000006Fu; };
+    sd_fake().nvram_reload = [&](uint32_t) {
+        reloads++;
+        return SDStatus(0);
+    };
+    uint8_t img[512];
+    memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+    EXPECT_EQ(updateNVRam(d, img, 512, 1, 1), 0x2000006Fu);
+    EXPECT_EQ(reloads, 0);
+}
+
+// The port name always, the node name when parameter 17 is set in the
+// initial image, and with option 0 the boot settings of the current image.
+TEST_F(Commit, KeepsNamesAndBootSettingsFromTheRightImage)
+{
+    for (uint32_t option : {0u, 1u}) {
+        for (uint32_t keep_node : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << "option " << option << " param17 " << keep_node);
+            CoreDevice *d = open_dev(K25);
+            std::vector<uint8_t> base(d->DeviceCurrentNVRAM, d->DeviceCurrentNVRAM + 512);
+            set_name(d, base.data(), 24, "21:00:00:0a:f5:c1:05:00");
+            set_name(d, base.data(), 35, "20:00:00:0a:f5:c1:05:00");
+            set(d, base.data(), 17, keep_node);
+            set(d, base.data(), 58, 0);
+            set(d, base.data(), 60, 1);
+            set_name(d, base.data(), 72, "50:0a:f5:c1:00:00:a0:01");
+            set(d, base.data(), 80, 300);
+            set_name(d, base.data(), 116, "50:0a:f5:c1:00:00:a0:03");
+            store(d, base);
+
+            uint8_t img[512];
+            memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+            set_name(d, img, 24, "21:00:00:0a:f5:c1:ee:ee");
+            set_name(d, img, 35, "20:00:00:0a:f5:c1:ee:ee");
+            set(d, img, 58, 1);
+            set(d, img, 60, 0);
+            set_name(d, img, 72, "50:0a:f5:c1:00:00:b0:01");
+            set(d, img, 80, 7);
+            set_name(d, img, 116, "00:00:00:00:00:00:00:00");
+            set(d, img, 19, 2048);
+            ASSERT_EQ(updateNVRam(d, img, 512, option, 1), 0u);
+
+            std::vector<uint8_t> now = stored(d);
+            EXPECT_EQ(name_of(d, now.data(), 24), "21:00:00:0a:f5:c1:05:00");
+            EXPECT_EQ(name_of(d, now.data(), 35), keep_node ? "20:00:00:0a:f5:c1:05:00" : "20:00:00:0a:f5:c1:ee:ee");
+            EXPECT_EQ(get(d, now.data(), 19), 2048u);
+            bool kept = option == 0;
+            EXPECT_EQ(get(d, now.data(), 58), kept ? 0u : 1u);
+            EXPECT_EQ(get(d, now.data(), 60), kept ? 1u : 0u);
+            EXPECT_EQ(name_of(d, now.data(), 72), kept ? "50:0a:f5:c1:00:00:a0:01" : "50:0a:f5:c1:00:00:b0:01");
+            EXPECT_EQ(get(d, now.data(), 80), kept ? 300u : 7u);
+            EXPECT_EQ(name_of(d, now.data(), 116), kept ? "50:0a:f5:c1:00:00:a0:03" : "00:00:00:00:00:00:00:00");
+            EXPECT_EQ(word_sum(now.data(), 512), 0u);
+            EXPECT_EQ(memcmp(d->DeviceCurrentNVRAM, now.data(), 512), 0);
+        }
+    }
+}
+
+TEST_F(Commit, ImageSizeFollowsTheChipKind)
+{
+    for (auto [device_id, size] : {std::pair<uint16_t, uint32_t>{ZDEV_1G_B, 256}, {ZDEV_4G_EXTRA, 512}}) {
+        CoreDevice *d = open_as(device_id);
+        std::vector<uint32_t> sizes;
+        sd_fake().nvram_update = [&](uint32_t h, uint32_t o, void *b, uint32_t s) {
+            sizes.push_back(s);
+            return sd_real_update_nvram(h, o, b, s);
+        };
+        sd_fake().nvram_read = [&](uint32_t h, void *b, uint32_t s) {
+            sizes.push_back(s);
+            return sd_real_get_nvram(h, b, s);
+        };
+        uint8_t img[512];
+        memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+        set(d, img, 21, 64);
+        ASSERT_EQ(updateNVRam(d, img, cfg_nvram_size(d), 1, 1), 0u);
+        EXPECT_EQ(sizes, (std::vector<uint32_t>{size, size}));
+        EXPECT_EQ(PostVerifyHBAParameter(d), 0u);
+        EXPECT_EQ(sizes.back(), size);
+        sd_fake_reset();
+        EXPECT_EQ(get(d, stored(d).data(), 21), 64u);
+    }
+    EXPECT_EQ(PostVerifyHBAParameter(nullptr), 8u);
+}
+
+TEST_F(Commit, NewestChipWithoutAuxImageStatusFailsBeforeActivation)
+{
+    // No auxiliary image-status regions: the record cannot be rewritten.
+    json &regions = desc_["adapters"][A27]["flash"]["flt"]["regions"];
+    for (size_t i = regions.size(); i-- > 0;)
+        if (regions[i]["code"] == 0x125 || regions[i]["code"] == 0x126)
+            regions.erase(i);
+    rewrite();
+    CoreDevice *d = open_dev(K27);
+    int reloads = 0, writes = 0;
+    sd_fake().nvram_reload = [&](uint32_t) {
+        reloads++;
+        return SDStatus(0);
+    };
+    sd_fake().nvram_update = [&](uint32_t h, uint32_t o, void *b, uint32_t s) {
+        writes++;
+        return sd_real_update_nvram(h, o, b, s);
+    };
+    SetNoRebootRequired(1);
+    uint8_t img[512];
+    memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+    EXPECT_EQ(updateNVRam(d, img, 512, 1, 1), 82u);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(reloads, 0);
+    EXPECT_EQ(IsNoRebootRequired(), 1u);
+}
+
+// Each worker thread reads the outcome of its own commit.
+TEST_F(Commit, RebootNoticeIsKeptPerThread)
+{
+    CoreDevice *a = open_dev(K24);
+    CoreDevice *b = open_dev(K25);
+    uint32_t stored_only = b->DeviceHandle;
+    sd_fake().nvram_reload = [&](uint32_t h) { return h == stored_only ? SD_ERR_NOT_ACTIVATED : SDStatus(0); };
+    std::atomic<int> committed{0};
+    uint32_t seen[2] = {9, 9};
+    auto worker = [&](int i, CoreDevice *d) {
+        uint8_t img[512];
+        memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+        EXPECT_EQ(updateNVRam(d, img, 512, 1, 1), 0u);
+        committed++;
+        while (committed.load() < 2)
+            std::this_thread::yield();
+        seen[i] = IsNoRebootRequired();
+    };
+    std::thread t1(worker, 0, a), t2(worker, 1, b);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(seen[0], 1u);
+    EXPECT_EQ(seen[1], 0u);
+}
+
+} // namespace

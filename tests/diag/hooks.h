@@ -1,0 +1,22 @@
+// Test doubles over the access-library calls the diagnostics tests watch
+// or fail on purpose: the executable's definitions take the place of the
+// library's and pass every call on until a test sets a hook.
+#pragma once
+
+#include <functional>
+
+#include "diag/diag.h"
+
+struct LoopbackCall {
+    uint16_t options;
+    std::vector<uint8_t> frame;
+    uint32_t count;
+};
+
+struct DiagHooks {
+    bool record_loopback = false;
+    std::vector<LoopbackCall> loopback_calls;
+    std::function<SDStatus(uint32_t, uint32_t, void *)> dport_v1;
+};
+
+DiagHooks &diag_hooks();
