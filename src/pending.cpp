@@ -32,8 +32,6 @@ ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
 // Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitMainFooter(void) {}
-// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
@@ -125,7 +123,7 @@ ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32
 ZC_EXPORT uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *, uint32_t,
                                                                  uint32_t) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const FcNVMeBootParams *,
+ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *,
                                                                      uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }

@@ -161,6 +161,10 @@ inline const uint8_t *cfg_slot_name(const HbaParamsInfo *p, int slot)
 uint16_t cfg_slot_lun(const HbaParamsInfo *p, int slot);
 void cfg_set_slot_lun(HbaParamsInfo *p, int slot, uint16_t lun);
 bool cfg_zero8(const uint8_t *name);
+// Appends an allocated entry at the tail of the boot device list.
+void cfg_append_boot_entry(BootDeviceEntry *e);
+// Puts a refusal text of the merges into g_BootConfigErrorText.
+void cfg_set_boot_error(const char *text);
 
 // Command-line texts shared by the handlers of the configuration stores.
 // The model text "HBA %u (%s)" names: trailing blanks cut, "-S" added for

@@ -204,3 +204,19 @@ TEST_F(QoSListTest, ValidationByPriorityAndByBandwidth)
     EXPECT_EQ(0xFFFFFFFFu, AutoAdjustAndUpdateQoS(b, 3, 50, &changed));
     EXPECT_EQ(0xFFFFFFFFu, AutoAdjustAndUpdateQoS(p, 1, 50, &changed)); // not a vPort of the model
 }
+
+TEST_F(QoSListTest, WholeModelCheckAgainstOneType)
+{
+    CoreAdapter *p = phys(1);
+    CoreAdapter *a = vport(p, 0, 1, 0, 3);
+    vport(p, 1, 2, 0, 5);
+    EXPECT_EQ(0u, ValidateAndAdjustQoSList(a, 1, 30)); // no model yet
+    InitializeQoSList();
+    EXPECT_EQ(10u, ValidateAndAdjustQoSList(nullptr, 1, 30));
+    // Priorities all valid: nothing to push.
+    EXPECT_EQ(0u, ValidateAndAdjustQoSList(a, 0, 1));
+    EXPECT_EQ(1, GetVirtualPort(a->WWPN)->QoSVal);
+    // Another type must be pushed to the adapter, which needs the vPort's
+    // core device: there is none in this list.
+    EXPECT_EQ(283u, ValidateAndAdjustQoSList(a, 1, 30));
+}

@@ -222,6 +222,21 @@ TEST_F(Cli, UpdateVirtualPortsMessagesGoOnOrStop)
     EXPECT_EQ(0u, UpdateVirtualPorts(physical()));
 }
 
+TEST_F(Cli, FailedPreferenceWritesAreReportedAndTheRunGoesOn)
+{
+    std::filesystem::remove(inst_ + "/agent.properties");
+    UservPortQoSParameters *disable = request(1, 0xFFFF, 0);
+    disable->Enable = 0;
+    UservPortQoSParameters *lock = request(2, 0xFFFF, 0);
+    lock->Lock = 1;
+    BuildUservPortQoSParameters(disable);
+    BuildUservPortQoSParameters(lock);
+    EXPECT_EQ(371u, UpdateVirtualPorts(physical()));
+    EXPECT_TRUE(qos_printed("Failed to update QoS enable state of vPort 29:00:00:0a:f5:c1:90:01!"));
+    EXPECT_TRUE(qos_printed("Failed to update QoS locked state of vPort 29:00:00:0a:f5:c1:90:02!"));
+    EXPECT_EQ(1, record(1)->QoSSettingEnable);
+}
+
 TEST_F(Cli, ConsoleMenuThroughStandardInput)
 {
     InitializeQoSList();
