@@ -5,6 +5,7 @@
 #include "zelta_api.h"
 #include "flashimage/flashimage.h"
 #include "inventory/inventory.h"
+#include "stats/port_features.h"
 #include "cli/cli.h"
 #include "config/config.h"
 #include "diag_records.h"
@@ -128,3 +129,5 @@ ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreD
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the firmware-area templates: no template, nothing read or written.
+ZC_EXPORT uint32_t AccessAdapterFECSettings(CoreDevice *, FecDataInfo *, uint8_t *, uint32_t, uint32_t) { return 194; }

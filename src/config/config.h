@@ -95,6 +95,13 @@ uint32_t DisplayNVRAMBootSettings(const CoreDevice *dev, const HbaParamsInfo *pa
 uint32_t DisplayNVRAMBootDeviceEntries(const CoreDevice *dev, const HbaParamsInfo *params);
 uint32_t PrintAdapterFCPBootDriveMapping(const CoreDevice *dev, const HbaParamsInfo *params);
 
+// The two checksums of an FC board configuration area: the board data
+// from byte 0 below `board_len`, the serdes data from `board_len` below
+// `serdes_end`; returns the serdes checksum. The size is not consulted:
+// callers pass an area that holds `serdes_end` bytes.
+uint32_t ComputeFCBoardConfigAreaChecksum(uint8_t *area, uint32_t size, uint32_t board_cks, uint32_t board_len,
+                                          uint32_t serdes_cks, uint32_t serdes_end);
+
 // The FC-NVMe boot block of a port and the command-line NVMe boot road.
 uint32_t isValidNVMeParamsSignature(uint32_t word);
 uint32_t CheckNVMeBootParametersAndDriveMapping(const FcNVMeBootParams *block);
