@@ -52,8 +52,6 @@ ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
-ZC_EXPORT void FreeDiagRWBufferList(void) {}
 // Waits for the flash update engine's requests; nothing fills them yet.
 ZC_EXPORT void freeUserOptionROMReq(void) {}
 // Waits for the command-line front end's XML writers.
@@ -128,6 +126,17 @@ ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreD
                                                                      uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
+// Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *, const RWBufferTestResult *, uint32_t, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitDiagnosticsDPortTestResult(const CoreDevice *, const DPortTestResult *, uint32_t, uint32_t) { return 71; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitLinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the adapter inventory's host information block: writes nothing.
+ZC_EXPORT void DisplayAdapterHostInfo(const CoreDevice *, FILE *) {}
 // Waits for the firmware-area templates: no template, nothing read or written.
 ZC_EXPORT uint32_t AccessAdapterFECSettings(CoreDevice *, FecDataInfo *, uint8_t *, uint32_t, uint32_t) { return 194; }
