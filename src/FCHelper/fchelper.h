@@ -10,6 +10,8 @@
 #include "../core/core.h"
 #include "../include/zelta_api.h"
 
+struct ScmrStatisticsEntry;
+
 extern "C" {
 
 // Adapter description, VPD, port statistics and property, flash memo and
@@ -64,6 +66,9 @@ uint32_t FC_IsEfiAvailableWithAdapter(const ZeltaDevice *device, uint8_t *availa
 uint32_t FC_GetFWPrivateStats(const ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
 
 // Congestion management.
+uint32_t FC_GetSCMRStatisticsList(const ZeltaDevice *device, ScmrStatisticsEntry **head);
+uint32_t FC_FreeSCMRStatisticsList(ScmrStatisticsEntry *head);
+uint32_t FC_SANCongMgmtResetStatistics(const ZeltaDevice *device);
 uint32_t FC_GetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
 uint32_t FC_SetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
 uint32_t FC_IsPLWTFeatureEnabled(const ZeltaDevice *device, uint8_t *enabled);

@@ -241,7 +241,14 @@ ZeltaStatus ZELTA_IsMezzAdapter(ZeltaDevice *device, uint8_t *mezz);
 uint8_t ZELTA_IsBiosAvailableWithAdapter(ZeltaDevice *device, uint8_t *available);
 uint8_t ZELTA_IsEfiAvailableWithAdapter(ZeltaDevice *device, uint8_t *available);
 
-// Congestion management profile.
+ZeltaStatus ZELTA_GetFWPrivateStats(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
+
+// Congestion management: statistics of a port and its targets (a list the
+// caller releases with ZELTA_FreeSCMRStatisticsList), their reset, the profile.
+struct ScmrStatisticsEntry;
+ZeltaStatus ZELTA_GetSCMRStatisticsList(ZeltaDevice *device, ScmrStatisticsEntry **head);
+ZeltaStatus ZELTA_FreeSCMRStatisticsList(ScmrStatisticsEntry *head);
+ZeltaStatus ZELTA_SANCongMgmtResetStatistics(ZeltaDevice *device);
 ZeltaStatus ZELTA_GetSCMRProfile(ZeltaDevice *device, uint8_t *profile);
 ZeltaStatus ZELTA_SetSCMRProfile(ZeltaDevice *device, uint8_t *profile);
 
