@@ -85,8 +85,6 @@ UserNVRamEntry User_NVRam_Entry[39] = {
 ZC_EXPORT ZeltaStatus ZELTA_FCGetBBCSupportInfo(ZeltaDevice *, uint8_t *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the configuration stores' boot settings.
 ZC_EXPORT ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the port features' forward error correction.
-ZC_EXPORT ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter inventory's user NVRAM configuration.
 ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
 // Waits for the adapter inventory's report header.

@@ -65,6 +65,12 @@ uint32_t FC_IsBiosAvailableWithAdapter(const ZeltaDevice *device, uint8_t *avail
 uint32_t FC_IsEfiAvailableWithAdapter(const ZeltaDevice *device, uint8_t *available);
 uint32_t FC_GetFWPrivateStats(const ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
 
+// FEC and buffer-to-buffer credit recovery.
+uint32_t FC_GetFECSupportInfo(const ZeltaDevice *device, uint32_t *option);
+uint32_t FC_SetFECSupportInfo(const ZeltaDevice *device, uint32_t option);
+uint32_t FC_ResetFECCounters(const ZeltaDevice *device);
+uint32_t FC_SetBBCSupportInfo(const ZeltaDevice *device, uint8_t option, uint8_t value);
+
 // Congestion management.
 uint32_t FC_GetSCMRStatisticsList(const ZeltaDevice *device, ScmrStatisticsEntry **head);
 uint32_t FC_FreeSCMRStatisticsList(ScmrStatisticsEntry *head);

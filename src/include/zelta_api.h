@@ -241,6 +241,11 @@ ZeltaStatus ZELTA_IsMezzAdapter(ZeltaDevice *device, uint8_t *mezz);
 uint8_t ZELTA_IsBiosAvailableWithAdapter(ZeltaDevice *device, uint8_t *available);
 uint8_t ZELTA_IsEfiAvailableWithAdapter(ZeltaDevice *device, uint8_t *available);
 
+// FEC and buffer-to-buffer credit recovery.
+ZeltaStatus ZELTA_FCSetFECSupportInfo(ZeltaDevice *device, uint32_t option);
+ZeltaStatus ZELTA_ResetFECCounters(ZeltaDevice *device);
+ZeltaStatus ZELTA_FCSetBBCSupportInfo(ZeltaDevice *device, uint8_t option, uint8_t value);
+
 ZeltaStatus ZELTA_GetFWPrivateStats(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
 
 // Congestion management: statistics of a port and its targets (a list the
