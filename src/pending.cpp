@@ -81,8 +81,6 @@ UserNVRamEntry User_NVRam_Entry[39] = {
     {"LL", "EnableSelectiveLUN", -1}, {"WL", "ForceWorldLogin", -1}, {"NE", "NVMeEnable", -1},
     {"PD", "PortDisable", -1}, {"FP", "FabricPriority", -1}, {"VL", "VirtualLane", -1},
 };
-// Waits for the port features' buffer-to-buffer credit recovery.
-ZC_EXPORT ZeltaStatus ZELTA_FCGetBBCSupportInfo(ZeltaDevice *, uint8_t *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the configuration stores' boot settings.
 ZC_EXPORT ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter inventory's user NVRAM configuration.

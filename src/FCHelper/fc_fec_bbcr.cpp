@@ -123,3 +123,103 @@ ZC_EXPORT uint32_t FC_SetBBCSupportInfo(const ZeltaDevice *r, uint8_t option, ui
     ZLOG_E("ConfigureAdapterBBCRSCN(): Successful - uOption = %u - uConfigured = %u", option, value);
     return 0;
 }
+
+namespace {
+
+struct BbcrRecord {
+    AdapterBBCRInfo *info = static_cast<AdapterBBCRInfo *>(CoreZMalloc(sizeof(AdapterBBCRInfo)));
+    ~BbcrRecord() { CoreFree(info); }
+};
+
+// The refusals and the read shared by both forms: 0 with the adapter's
+// answer in *code, or the refusal.
+uint32_t bbcr_read(const ZeltaDevice *r, BbcrRecord &rec, uint32_t *code)
+{
+    CoreDevice *d = GetNLXDevice(r);
+    if (d != nullptr && isVirtualPortHBA(d))
+        return ZELTA_ERR_VIRTUAL_PORT;
+    if (!bbcr_kind(CoreGetKZPType(d)))
+        return ZELTA_FUNCTION_NOT_APPLICABLE;
+    if (rec.info == nullptr)
+        return ZELTA_ERR_NO_MEMORY;
+    rec.info->AdapterInstance = r->Instance;
+    rec.info->ChipRevision = r->DeviceChipProperty.ChipRevision;
+    memcpy(rec.info->WWPN, r->DevicePortProperty.WWPN, sizeof(rec.info->WWPN));
+    memcpy(rec.info->SerialNumber, r->DeviceNodeProperty.SerialNumber, sizeof(rec.info->SerialNumber));
+    memcpy(rec.info->Model, r->DeviceNodeProperty.Model, sizeof(rec.info->Model));
+    rec.info->PortNumber = r->DeviceChipProperty.PortNumber;
+    rec.info->Command = 0;
+    *code = GetAdapterBBCRInfo(d, rec.info, 0);
+    return 0;
+}
+
+const struct {
+    uint32_t from, to;
+} kBbcrStatus[] = {
+    {8, ZELTA_ERR_ADAPTER_NOT_FOUND}, {7, ZELTA_ERR_DISABLED},     {115, ZELTA_ERR_NO_MEMORY},
+    {120, ZELTA_ERR_COMMAND_ABORTED}, {281, ZELTA_ERR_VPORT_DELETE}, {283, ZELTA_ERR_VPORT_MISSING},
+    {284, ZELTA_ERR_NO_VPORT},
+};
+
+const uint32_t kBbcrLinkDown = 248;
+
+} // namespace
+
+ZC_EXPORT uint32_t FC_GetBBCSupportInfo(const ZeltaDevice *r, uint8_t *option, uint8_t *configured)
+{
+    ZeltaProfile p("FC_GetBBCSupportInfo");
+    if (r == nullptr || option == nullptr || configured == nullptr)
+        return ZELTA_ERR_INVALID_ARGUMENT;
+    BbcrRecord rec;
+    uint32_t code = 0;
+    uint32_t refusal = bbcr_read(r, rec, &code);
+    if (refusal != 0)
+        return refusal;
+    if (code != 0) {
+        ZLOG_E("GetAdapterBBCRInfo(): Failed, status=%d", (int)code);
+        return ZELTA_ERR_GENERAL;
+    }
+    uint8_t port = rec.info->PortNumber;
+    if (port >= 1 && port <= 4) {
+        const BBCRPortGroup *g = BBCRGroup(rec.info, port);
+        *option = g->Enable;
+        *configured = g->Configured;
+    }
+    return 0;
+}
+
+ZC_EXPORT uint32_t FC_GetBBCSupportInfoEx(const ZeltaDevice *r, uint8_t *option, uint8_t *configured,
+                                          uint8_t *status, uint8_t *negotiated, char *reason, uint32_t size)
+{
+    ZeltaProfile p("FC_GetBBCSupportInfoEx");
+    if (r == nullptr || option == nullptr || configured == nullptr || status == nullptr || negotiated == nullptr)
+        return ZELTA_ERR_INVALID_ARGUMENT;
+    BbcrRecord rec;
+    uint32_t code = 0;
+    uint32_t refusal = bbcr_read(r, rec, &code);
+    if (refusal != 0)
+        return refusal;
+    if (reason != nullptr)
+        memset(reason, 0, size);
+    if (code != 0 && code != kBbcrLinkDown) {
+        ZLOG_E("GetAdapterBBCRInfo(): Failed, status=%d", (int)code);
+        for (const auto &m : kBbcrStatus)
+            if (m.from == code)
+                return m.to;
+        return ZELTA_ERR_GENERAL;
+    }
+    uint8_t port = rec.info->PortNumber;
+    if (port < 1 || port > 4)
+        return 0;
+    const BBCRPortGroup *g = BBCRGroup(rec.info, port);
+    *option = g->Enable;
+    *configured = g->Configured;
+    *status = g->State;
+    *negotiated = g->Negotiated;
+    if (code == kBbcrLinkDown && reason != nullptr && size > 0)
+        GetBBCreditOfflineReasonCodeString(g->OfflineReason, reason, size);
+    ZLOG_D("GetAdapterBBCRInfo(): Successful - *puOption = %u, *puConfigured = %u, *puStatus  = %u, "
+           "*puNegotiatedSCN = %u",
+           *option, *configured, *status, *negotiated);
+    return 0;
+}

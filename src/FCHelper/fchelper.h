@@ -69,6 +69,9 @@ uint32_t FC_GetFWPrivateStats(const ZeltaDevice *device, ZeltaNamedStatistic **s
 uint32_t FC_GetFECSupportInfo(const ZeltaDevice *device, uint32_t *option);
 uint32_t FC_SetFECSupportInfo(const ZeltaDevice *device, uint32_t option);
 uint32_t FC_ResetFECCounters(const ZeltaDevice *device);
+uint32_t FC_GetBBCSupportInfo(const ZeltaDevice *device, uint8_t *option, uint8_t *configured);
+uint32_t FC_GetBBCSupportInfoEx(const ZeltaDevice *device, uint8_t *option, uint8_t *configured, uint8_t *status,
+                                uint8_t *negotiated, char *reason, uint32_t size);
 uint32_t FC_SetBBCSupportInfo(const ZeltaDevice *device, uint8_t option, uint8_t value);
 
 // Congestion management.

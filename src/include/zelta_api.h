@@ -244,6 +244,8 @@ uint8_t ZELTA_IsEfiAvailableWithAdapter(ZeltaDevice *device, uint8_t *available)
 // FEC and buffer-to-buffer credit recovery.
 ZeltaStatus ZELTA_FCSetFECSupportInfo(ZeltaDevice *device, uint32_t option);
 ZeltaStatus ZELTA_ResetFECCounters(ZeltaDevice *device);
+ZeltaStatus ZELTA_FCGetBBCSupportInfoEx(ZeltaDevice *device, uint8_t *option, uint8_t *configured, uint8_t *status,
+                                        uint8_t *negotiated, char *reason, uint32_t size);
 ZeltaStatus ZELTA_FCSetBBCSupportInfo(ZeltaDevice *device, uint8_t option, uint8_t value);
 
 ZeltaStatus ZELTA_GetFWPrivateStats(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
