@@ -18,7 +18,6 @@ ZC_EXPORT void SetDisplayMode(uint32_t) {}
 // Waits for the congestion-management wrappers of the FC_ layer.
 ZC_EXPORT ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter configuration stores.
-ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, char *, uint32_t) { return CORE_FAIL; }
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
