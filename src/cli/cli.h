@@ -23,6 +23,7 @@ extern uint32_t bCorvoDevice;
 extern uint32_t bXmlOutPut2;
 extern uint32_t bMenu;
 extern uint32_t g_ForceUpdate;
+extern uint32_t bUpdateGlobalNVRAM;
 extern uint32_t bCustomPattern;
 extern uint8_t CustomizedDataPattern[8];
 extern uint32_t bFCPingTest;
