@@ -45,7 +45,7 @@ void XML_PrintBootDeviceUnsupport(const CoreDevice *dev, uint32_t head, uint32_t
                                   uint32_t foot);
 uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *dev, const HbaParamsInfo *params,
                                                        uint32_t head, uint32_t foot);
-uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *dev, const FcNVMeBootParams *block,
+uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *dev, const HbaParamsInfo *params,
                                                            uint32_t head, uint32_t foot);
 
 // The parsed QoS requests of the command line: one per "--vp" group.

@@ -247,12 +247,18 @@ ZC_EXPORT uint32_t AddBootDeviceToDeviceList(const uint8_t *wwnn, const uint8_t 
     e->LunID = lun;
     e->Entry = slot;
     e->Option = option;
+    cfg_append_boot_entry(e);
+    return 0;
+}
+
+void cfg_append_boot_entry(BootDeviceEntry *e)
+{
+    e->Next = nullptr;
     std::lock_guard<std::mutex> g(g_bootListLock);
     BootDeviceEntry **tail = &g_NLXBootDeviceList;
     while (*tail != nullptr)
         tail = &(*tail)->Next;
     *tail = e;
-    return 0;
 }
 
 ZC_EXPORT uint32_t CountBootDeviceEntry(const BootDeviceEntry *head)
@@ -469,3 +475,8 @@ ZC_EXPORT uint32_t GetAdapterBootDeviceInfo(CoreDevice *dev, HbaParamsInfo *p)
 }
 
 ZC_EXPORT uint32_t CheckBootTargetID(void) { return 0; }
+
+void cfg_set_boot_error(const char *text)
+{
+    snprintf(g_BootConfigErrorText, sizeof(g_BootConfigErrorText), "%s", text);
+}

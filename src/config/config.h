@@ -48,6 +48,8 @@ extern char g_BootConfigErrorText[256];
 // Writes the buffer to path, clears it and reads the file back into it.
 uint32_t DumpToFile(const void *unused, uint8_t *buffer, uint32_t size, const char *path);
 
+// EDC settings of the global NVRAM region into a buffer of 14 bytes or more.
+uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *settings);
 // NVRAM image and commit.
 uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, uint32_t option, uint16_t reload);
 uint32_t PostVerifyHBAParameter(CoreDevice *dev);
@@ -94,6 +96,13 @@ uint32_t PrintAdapterBootParams(const CoreDevice *dev, const HbaParamsInfo *para
 uint32_t DisplayNVRAMBootSettings(const CoreDevice *dev, const HbaParamsInfo *params);
 uint32_t DisplayNVRAMBootDeviceEntries(const CoreDevice *dev, const HbaParamsInfo *params);
 uint32_t PrintAdapterFCPBootDriveMapping(const CoreDevice *dev, const HbaParamsInfo *params);
+
+// The two checksums of an FC board configuration area: the board data
+// from byte 0 below `board_len`, the serdes data from `board_len` below
+// `serdes_end`; returns the serdes checksum. The size is not consulted:
+// callers pass an area that holds `serdes_end` bytes.
+uint32_t ComputeFCBoardConfigAreaChecksum(uint8_t *area, uint32_t size, uint32_t board_cks, uint32_t board_len,
+                                          uint32_t serdes_cks, uint32_t serdes_end);
 
 // The FC-NVMe boot block of a port and the command-line NVMe boot road.
 uint32_t isValidNVMeParamsSignature(uint32_t word);
@@ -161,6 +170,10 @@ inline const uint8_t *cfg_slot_name(const HbaParamsInfo *p, int slot)
 uint16_t cfg_slot_lun(const HbaParamsInfo *p, int slot);
 void cfg_set_slot_lun(HbaParamsInfo *p, int slot, uint16_t lun);
 bool cfg_zero8(const uint8_t *name);
+// Appends an allocated entry at the tail of the boot device list.
+void cfg_append_boot_entry(BootDeviceEntry *e);
+// Puts a refusal text of the merges into g_BootConfigErrorText.
+void cfg_set_boot_error(const char *text);
 
 // Command-line texts shared by the handlers of the configuration stores.
 // The model text "HBA %u (%s)" names: trailing blanks cut, "-S" added for

@@ -131,6 +131,10 @@ uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, uint32_t re
 uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region);
 SDStatus AppUpdateOptionRomEx2(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
                                uint16_t options);
+// The same write; a write answered "flashed but not activated" sets the
+// caller's option word to 1.
+SDStatus AppUpdateOptionRomEx3(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
+                               uint16_t *options);
 
 // Converged-image versions and the multi-boot version text.
 uint32_t GetExistingCNAFlashImageVersions(const CoreDevice *dev, CnaImageVersions *versions);
@@ -140,5 +144,8 @@ uint32_t RetrieveFirmwareMBImageVersionFromAdapter(const CoreDevice *dev, char *
 // Flash memo block.
 uint32_t isCorrectFlashMemoBlockSignature(const uint8_t *buffer, uint32_t size);
 uint32_t GetAdapterFlashMemoBlock(CoreDevice *dev, uint8_t *out);
+
+// Versions of every flash component, into the caller's 252-byte record.
+uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *record);
 
 } // extern "C"

@@ -156,23 +156,50 @@ ZC_EXPORT uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uin
     return read_region(dev, buffer, entry[1], region) == SD_OK ? 0 : FU_ERR_REGION_MISSING;
 }
 
-ZC_EXPORT SDStatus AppUpdateOptionRomEx2(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
-                                         uint16_t options)
+namespace {
+
+// The region write of both forms: the option word is read at every
+// attempt; a write answered "flashed but not activated" sets it when the
+// caller gave one, so its later writes go without a reset.
+SDStatus write_region(const char *who, const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
+                      uint16_t *options, uint16_t value)
 {
-    if (dev == nullptr)
-        return FU_ERR_NO_DEVICE;
     SDStatus st = SD_OK;
     for (int attempt = 0; attempt < kWriteAttempts; attempt++) {
-        st = SDUpdateOptionRomEx2(dev->DeviceHandle, options, buffer, size, region);
-        if (st == SD_OK || st == SD_ERR_NOT_ACTIVATED)
+        st = SDUpdateOptionRomEx2(dev->DeviceHandle, options != nullptr ? *options : value, buffer, size, region);
+        if (st == SD_OK)
             return st;
+        if (st == SD_ERR_NOT_ACTIVATED) {
+            if (options != nullptr)
+                *options = 1;
+            return st;
+        }
         if (!resetting(st))
             break;
         core_sleep_us(kWriteRetryUs);
     }
     if (st == 0x20000088u)
-        WEXOLogMessage(CORE_MSG_ERROR, "AppUpdateOptionRomEx2: Option ROM invalid Firmware");
+        WEXOLogMessage(CORE_MSG_ERROR, "%s: Option ROM invalid Firmware", who);
     else if (st == 0x20000113u)
-        WEXOLogMessage(CORE_MSG_ERROR, "AppUpdateOptionRomEx2: Adapter in Lock Down Mode");
+        WEXOLogMessage(CORE_MSG_ERROR, "%s: Adapter in Lock Down Mode", who);
     return st;
+}
+
+} // namespace
+
+ZC_EXPORT SDStatus AppUpdateOptionRomEx2(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
+                                         uint16_t options)
+{
+    if (dev == nullptr)
+        return FU_ERR_NO_DEVICE;
+    return write_region("AppUpdateOptionRomEx2", dev, buffer, region, size, nullptr, options);
+}
+
+ZC_EXPORT SDStatus AppUpdateOptionRomEx3(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
+                                         uint16_t *options)
+{
+    if (dev == nullptr)
+        return FU_ERR_NO_DEVICE;
+    uint16_t none = 0;
+    return write_region("AppUpdateOptionRomEx3", dev, buffer, region, size, options != nullptr ? options : &none, 0);
 }

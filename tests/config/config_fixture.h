@@ -43,6 +43,7 @@ protected:
         make_root(o);
         if (HasFatalFailure())
             return;
+        OSSInitCriticalSection();
         desc_ = fixture("config-ports.json");
         use(desc_);
         sd_fake_reset();
@@ -60,6 +61,7 @@ protected:
         sd_fake_reset();
         FreeNLXBootDeviceList();
         RemoveAllAdaptersFromAdapterList();
+        OSSDeleteCriticalSection();
         WexoDeviceList *l = GetMyDeviceList();
         l->DeviceHead = l->DeviceTail = nullptr;
         l->DeviceCount = 0;

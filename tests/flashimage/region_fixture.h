@@ -35,6 +35,7 @@ class RegionTest : public SimTestBase {
             return;
         desc_ = fixture("flash-regions.json");
         use(desc_);
+        OSSInitCriticalSection(); // the region services run inside it
     }
 
     void TearDown() override
@@ -46,6 +47,7 @@ class RegionTest : public SimTestBase {
         for (CoreDevice *d : devs_)
             CoreFree(d);
         devs_.clear();
+        OSSDeleteCriticalSection();
         SimTestBase::TearDown();
     }
 
