@@ -36,8 +36,6 @@ ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the adapter feature configuration area of the configuration stores.
-ZC_EXPORT uint32_t GetAdapterFeatureMask(const CoreDevice *, uint8_t *) { return CORE_FAIL; }
 // Waits for the encryption-capable adapter list of the configuration files.
 ZC_EXPORT uint32_t CoreIsAdapterWithEncryption(const CoreDevice *) { return 0; }
 // Waits for the driver binding features of the configuration files.
