@@ -221,13 +221,17 @@ XOV_EXPORT uint32_t xovfcapi_dport_ops(XovPdb *pdb, XovDportBlock *blk)
         [&](uint8_t *rec) { memcpy(blk, &reinterpret_cast<XovDportReq *>(rec)->blk, sizeof(*blk)); });
 }
 
+#define XOV_DRV_DPORT_FAILED 40u // the D-Port test failed (0x20000115)
+
 XOV_EXPORT uint32_t xovfcapi_dport_ops_v2(XovPdb *pdb, XovDportV2Block *blk)
 {
     static const XovRequest rq = {"xovfcapi_dport_ops_v2", "dport_v2_cb", "): dport ops v2 failed, status=",
                                   XOV_CB_DPORT_V2, false, false, XOV_DBG_ERR, XOV_DBG_TRACE};
-    return xov_request(
+    // A failed test (driver status 40) still carries the mailbox words that say why.
+    return xov_request_if(
         rq, pdb, [&](uint8_t *rec) { memcpy(&reinterpret_cast<XovDportV2Req *>(rec)->blk, blk, sizeof(*blk)); },
-        [&](uint8_t *rec) { memcpy(blk, &reinterpret_cast<XovDportV2Req *>(rec)->blk, sizeof(*blk)); });
+        [&](uint8_t *rec) { memcpy(blk, &reinterpret_cast<XovDportV2Req *>(rec)->blk, sizeof(*blk)); },
+        [](uint32_t rc) { return rc == 0 || rc == XOV_DRV_DPORT_FAILED; });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,13 +1,16 @@
 // Functions of the management library that wait for their own code; each
 // answers the nearest failure its caller knows and nothing else.
 #include "conffiles/conffiles.h"
+#include "config/config.h"
 #include "core/core.h"
 #include "zelta_api.h"
 #include "flashimage/flashimage.h"
+#include "diag/diag.h"
+#include "flashupdate/flashupdate.h"
 #include "inventory/inventory.h"
+#include "templates/templates.h"
 #include "stats/port_features.h"
 #include "cli/cli.h"
-#include "config/config.h"
 #include "diag_records.h"
 
 // Waits for the persistent configuration store of the configuration files.
@@ -16,8 +19,6 @@ ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, 
 ZC_EXPORT uint32_t FoStoreWrite(uint32_t, uint32_t, const FoHbaRecord *, const void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
 // Waits for the command-line front end's display settings.
 ZC_EXPORT void SetDisplayMode(uint32_t) {}
-// Waits for the congestion-management wrappers of the FC_ layer.
-ZC_EXPORT ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter configuration stores.
 ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, char *, uint32_t) { return CORE_FAIL; }
 // Waits for the configuration-file layer's EDIF path.
@@ -50,8 +51,6 @@ ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the diagnostics' read/write-buffer results; nothing fills them yet.
-ZC_EXPORT void FreeDiagRWBufferList(void) {}
 // Waits for the flash update engine's requests; nothing fills them yet.
 ZC_EXPORT void freeUserOptionROMReq(void) {}
 // Waits for the command-line front end's XML writers.
@@ -80,30 +79,16 @@ UserNVRamEntry User_NVRam_Entry[39] = {
     {"LL", "EnableSelectiveLUN", -1}, {"WL", "ForceWorldLogin", -1}, {"NE", "NVMeEnable", -1},
     {"PD", "PortDisable", -1}, {"FP", "FabricPriority", -1}, {"VL", "VirtualLane", -1},
 };
-// Waits for the adapter inventory's description text.
-ZC_EXPORT ZeltaStatus ZELTA_GetFCAdapterDecription(ZeltaDevice *, char *, uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the flash update engine's component versions.
-ZC_EXPORT ZeltaStatus ZELTA_GetFlashComponentVersion(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the flash update engine's flash memo block.
-ZC_EXPORT ZeltaStatus ZELTA_GetAdapterFlashMemoBlock(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter inventory's lockdown state.
 ZC_EXPORT ZeltaStatus ZELTA_GetLockdownStatus(ZeltaDevice *, ZeltaLockdownStatus *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port features' buffer-to-buffer credit recovery.
 ZC_EXPORT ZeltaStatus ZELTA_FCGetBBCSupportInfo(ZeltaDevice *, uint8_t *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the diagnostics' temperature read.
 ZC_EXPORT ZeltaStatus ZELTA_GetAdapterAsicBoardTemperature(ZeltaDevice *, uint16_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the adapter inventory's port index.
-ZC_EXPORT ZeltaStatus ZELTA_GetPortIndex(ZeltaDevice *, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the configuration stores' boot settings.
 ZC_EXPORT ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the firmware tables' preload version.
-ZC_EXPORT ZeltaStatus ZELTA_GetFwPreloadTablesVersion(ZeltaDevice *, char **, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port features' forward error correction.
 ZC_EXPORT ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the port queries' property refresh.
-ZC_EXPORT ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the port queries' target property refresh.
-ZC_EXPORT ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *, uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port queries' statistics refresh.
 ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter inventory's user NVRAM configuration.
@@ -126,6 +111,38 @@ ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreD
                                                                      uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
+// Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *, const RWBufferTestResult *, uint32_t, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitDiagnosticsDPortTestResult(const CoreDevice *, const DPortTestResult *, uint32_t, uint32_t) { return 71; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitLinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the adapter inventory's host information block: writes nothing.
+ZC_EXPORT void DisplayAdapterHostInfo(const CoreDevice *, FILE *) {}
 // Waits for the firmware-area templates: no template, nothing read or written.
 ZC_EXPORT uint32_t AccessAdapterFECSettings(CoreDevice *, FecDataInfo *, uint8_t *, uint32_t, uint32_t) { return 194; }
+// Waits for the firmware tables' preload version record.
+ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
+// Waits for the firmware tables' preload version record: none kept.
+ZC_EXPORT FwPreloadVersion *GetFwPreloadVersion(void) { return nullptr; }
+// Waits for the firmware tables' preload version record: none kept.
+ZC_EXPORT void FreeFwPreloadVersion(void) {}
+// Waits for the flash update engine's component versions.
+ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
+// Waits for the configuration stores' EDC settings.
+ZC_EXPORT uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 36; }
+// Waits for the flash utility's image versions: family not handled.
+ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
+// Waits for the flash utility's adapter versions: family not handled.
+ZC_EXPORT uint32_t xovfuGetFlashVersions(void *, uint32_t, uint32_t, FlashVersionTexts *) { return 2; }
+// Waits for the flash utility's supported-adapter lists: family not handled.
+ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t *, char **, const uint8_t *, uint32_t)
+{
+    return 2;
+}
+// Waits for the flash utility's status table: "not supported".
+ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }

@@ -9,6 +9,7 @@
 
 #include "xov_driver.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <vector>
@@ -83,6 +84,28 @@ uint32_t statistics(const Description &d, const Host &h, const Adapter &, uint8_
             return kStatusNoHost;
     } else {
         return kStatusInvalidParam;
+    }
+    // A remote port given a list of snapshots answers them in turn (the
+    // last one again once the list is used up).
+    if (r->kind == 1 && words->is_array() && !words->empty() && (*words)[0].is_array()) {
+        const std::string key = "remote_statistics_calls";
+        std::string wwpn;
+        for (uint8_t b : r->wwpn) {
+            char two[3];
+            snprintf(two, sizeof two, "%02x", b);
+            wwpn += two;
+        }
+        uint64_t call = 0;
+        state_update(d.state_path, [&](json &s) {
+            json &p = state_port(s, h.host_no);
+            if (!p[key].is_object())
+                p[key] = json::object();
+            call = p[key].value(wwpn, (uint64_t)0);
+            p[key][wwpn] = call + 1;
+        });
+        const json &snap = (*words)[call < words->size() ? call : words->size() - 1];
+        put_words(snap, "remote_statistics", r->stats, sizeof r->stats);
+        return kStatusOk;
     }
     const json state = state_read(d.state_path);
     const json &port = state_port(state, h.host_no);

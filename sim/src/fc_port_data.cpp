@@ -100,6 +100,69 @@ uint32_t fru(const Description &d, const Host &h, XovI2cReq *r)
     return kStatusOk;
 }
 
+// The bytes of one keyed value: hex text, or {"hex"} / {"text"}.
+std::vector<uint8_t> keyed_bytes(const json &v, const std::string &what)
+{
+    if (v.is_string())
+        return parse_hex(v.get<std::string>(), what);
+    if (v.is_object() && v.contains("text")) {
+        std::string t = get_text(v, "text", "");
+        return std::vector<uint8_t>(t.begin(), t.end());
+    }
+    return parse_hex(get_text(v, "hex", ""), what);
+}
+
+// Option 0x1000 reads the board's I2C VPD (device 0xA0) at a 16-bit
+// offset: the adapter's "i2c_vpd" values laid at their offsets, 0 elsewhere.
+uint32_t i2c_vpd(const Adapter &a, XovI2cReq *r)
+{
+    if (r->op != XOV_I2C_READ || r->length > XOV_I2C_CHUNK)
+        return kStatusInvalidParam;
+    memset(r->data, 0, sizeof r->data);
+    json vpd = a.raw.value("i2c_vpd", json::object());
+    for (auto it = vpd.begin(); it != vpd.end(); ++it) {
+        uint32_t at = (uint32_t)to_u64(json(it.key()), "i2c_vpd");
+        std::vector<uint8_t> bytes = keyed_bytes(it.value(), "i2c_vpd");
+        for (size_t i = 0; i < bytes.size(); i++) {
+            uint32_t off = at + (uint32_t)i;
+            if (off >= r->offset && off < (uint32_t)r->offset + r->length)
+                r->data[off - r->offset] = bytes[i];
+        }
+    }
+    return kStatusOk;
+}
+
+// Options 0xC000 and 0x8000 read the EDC chip's registers at the adapter's
+// "edc" address. A register given as a list answers its entries read by
+// read (the last one again when used up), counted in the state file.
+uint32_t edc(const Description &d, const Host &h, const Adapter &a, XovI2cReq *r)
+{
+    json e = a.raw.value("edc", json::object());
+    if (r->op != XOV_I2C_READ || r->length > XOV_I2C_CHUNK || !e.contains("address") ||
+        get_num<uint16_t>(e, "address", 0) != r->dev_addr)
+        return kStatusInvalidParam;
+    memset(r->data, 0, sizeof r->data);
+    json regs = e.value("registers", json::object());
+    for (auto it = regs.begin(); it != regs.end(); ++it) {
+        if ((uint32_t)to_u64(json(it.key()), "edc") != r->offset)
+            continue;
+        json v = it.value();
+        if (v.is_array() && !v.empty()) {
+            std::string key = std::to_string(r->offset);
+            size_t n = 0;
+            state_update(d.state_path, [&](json &s) {
+                json &c = state_port(s, h.host_no)["edc_reads"];
+                n = c.is_object() && c.contains(key) ? c[key].get<size_t>() : 0;
+                c[key] = n + 1;
+            });
+            v = v[std::min(n, v.size() - 1)];
+        }
+        std::vector<uint8_t> bytes = keyed_bytes(v, "edc");
+        memcpy(r->data, bytes.data(), std::min<size_t>(bytes.size(), r->length));
+    }
+    return kStatusOk;
+}
+
 uint32_t i2c(const Description &d, const Host &h, const Adapter &a, uint8_t *rec, uint32_t size)
 {
     if (size < sizeof(XovI2cReq))
@@ -107,6 +170,10 @@ uint32_t i2c(const Description &d, const Host &h, const Adapter &a, uint8_t *rec
     auto *r = reinterpret_cast<XovI2cReq *>(rec);
     if (r->option == 0x2000 && (r->dev_addr == 0xA0 || r->dev_addr == 0xE0))
         return fru(d, h, r);
+    if (r->option == 0x1000 && r->dev_addr == 0xA0)
+        return i2c_vpd(a, r);
+    if (r->option == 0xC000 || r->option == 0x8000)
+        return edc(d, h, a, r);
     if ((r->dev_addr != 0xA0 && r->dev_addr != 0xA2) || r->length > XOV_I2C_CHUNK ||
         (uint32_t)r->offset + r->length > kPage)
         return kStatusInvalidParam;

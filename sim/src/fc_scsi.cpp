@@ -5,6 +5,7 @@
 // command ends with CHECK CONDITION and fixed-format sense.
 #include "sim_targets.h"
 
+#include "state_store.h"
 #include "xov_driver.h"
 
 #include <stdio.h>
@@ -170,7 +171,63 @@ uint32_t read_capacity(XovScsiReq *r, const SimLun &l, bool sixteen)
     return data_in(r, d, alloc);
 }
 
-uint32_t scsi(const Host &h, uint8_t *rec, uint32_t size)
+std::string hex_of(const uint8_t *p, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; i++) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
+
+std::vector<uint8_t> bytes_of(const std::string &hex)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back((uint8_t)std::stoul(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// WRITE BUFFER and READ BUFFER in data mode: the target keeps what was
+// written (state file, ports.<host>.rw_buffer.<wwpn>) and reads it back;
+// its first "miscompares" reads answer the bytes inverted.
+uint32_t rw_buffer(const Description &d, const Host &h, XovScsiReq *r, const SimTarget &t)
+{
+    if ((r->cdb[1] & 0x1F) != 0x02)
+        return check_condition(r, SimSense{5, 0x24, 0});
+    uint32_t len = ((uint32_t)r->cdb[6] << 16) | ((uint32_t)r->cdb[7] << 8) | r->cdb[8];
+    const std::string key = hex_of(t.wwpn, 8);
+    if (r->cdb[0] == 0x3B) {
+        uint32_t n = std::min<uint32_t>({len, r->data_len, XOV_SCSI_MAX_DATA});
+        std::string data = hex_of(r->data, n);
+        state_update(d.state_path, [&](json &s) { state_port(s, h.host_no)["rw_buffer"][key] = data; });
+        r->data_len = 0;
+        r->sense_len = 0;
+        r->scsi_status = 0;
+        return kStatusOk;
+    }
+    uint64_t read_no = 0;
+    std::string stored;
+    state_update(d.state_path, [&](json &s) {
+        json &p = state_port(s, h.host_no);
+        if (!p["rw_reads"].is_object())
+            p["rw_reads"] = json::object();
+        read_no = p["rw_reads"].value(key, (uint64_t)0);
+        p["rw_reads"][key] = read_no + 1;
+        if (p.contains("rw_buffer") && p["rw_buffer"].contains(key))
+            stored = p["rw_buffer"][key].get<std::string>();
+    });
+    std::vector<uint8_t> out = bytes_of(stored);
+    out.resize(len, 0);
+    if (read_no < t.rw_miscompares)
+        for (auto &b : out)
+            b = (uint8_t)~b;
+    return data_in(r, out, len);
+}
+
+uint32_t scsi(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
 {
     if (size < sizeof(XovScsiReq))
         return kStatusInvalidParam;
@@ -214,6 +271,11 @@ uint32_t scsi(const Host &h, uint8_t *rec, uint32_t size)
         if (l->not_ready)
             return check_condition(r, l->sense);
         return read_capacity(r, *l, false);
+    case 0x3B:
+    case 0x3C:
+        if (!t->rw_buffer)
+            return check_condition(r, SimSense{5, 0x20, 0});
+        return rw_buffer(d, h, r, *t);
     case 0x9E:
         if ((r->cdb[1] & 0x1F) != 0x10)
             return check_condition(r, SimSense{5, 0x24, 0});
@@ -231,7 +293,7 @@ uint32_t answer_fc_scsi(const Description &d, uint64_t id, uint8_t *rec, uint32_
 {
     return answer_for_host(d, id, rec, [&](const Host &h) -> uint32_t {
         if (id == XOV_CB_SCSI_PT)
-            return scsi(h, rec, size);
+            return scsi(d, h, rec, size);
         return kStatusNotSupported;
     });
 }

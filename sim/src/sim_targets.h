@@ -54,6 +54,9 @@ struct SimTarget {
     std::vector<SimLun> luns;
     bool report_luns_refused = false;
     SimSense report_luns_sense;
+    // SCSI WRITE BUFFER / READ BUFFER (data mode)
+    bool rw_buffer = false;
+    uint32_t rw_miscompares = 0; // the first reads that answer other data
     // NVMe
     std::vector<SimCtrl> ctrls;
     std::vector<SimNamespace> namespaces;

@@ -48,6 +48,8 @@ extern char g_BootConfigErrorText[256];
 // Writes the buffer to path, clears it and reads the file back into it.
 uint32_t DumpToFile(const void *unused, uint8_t *buffer, uint32_t size, const char *path);
 
+// EDC settings of the global NVRAM region into a buffer of 14 bytes or more.
+uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *settings);
 // NVRAM image and commit.
 uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, uint32_t option, uint16_t reload);
 uint32_t PostVerifyHBAParameter(CoreDevice *dev);

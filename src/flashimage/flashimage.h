@@ -166,6 +166,20 @@ uint32_t fcXOVFUGetFlashLayoutTable(void *device, uint32_t **table, uint32_t *si
 void fcXOVFULogMsg(int32_t level, const char *text);
 uint32_t fcXOVFUGetRunningFirmwareVersion(void *device, uint32_t *major, uint32_t *minor, uint32_t *sub);
 
+// The flash utility's version texts of an image or an adapter: twenty
+// texts of 24 characters, the multi-boot version first.
+struct FlashVersionTexts {
+    char MultiBootVersion[24];
+    char MultiBootVersionF2[24];
+    char Texts[18][24];
+};
+static_assert(sizeof(FlashVersionTexts) == 480, "FlashVersionTexts");
+uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *versions, uint32_t size, const uint8_t *image);
+uint32_t xovfuGetFlashVersions(void *device, uint32_t device_id, uint32_t spare, FlashVersionTexts *versions);
+uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **list, uint32_t *count, char **text, const uint8_t *image,
+                                                  uint32_t size);
+uint32_t fcXOVFUStatusToCNAStatus(uint32_t status);
+
 } // extern "C"
 
 // Sum of the little-endian 32-bit words of buf below size.

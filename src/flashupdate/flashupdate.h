@@ -145,4 +145,7 @@ uint32_t RetrieveFirmwareMBImageVersionFromAdapter(const CoreDevice *dev, char *
 uint32_t isCorrectFlashMemoBlockSignature(const uint8_t *buffer, uint32_t size);
 uint32_t GetAdapterFlashMemoBlock(CoreDevice *dev, uint8_t *out);
 
+// Versions of every flash component, into the caller's 252-byte record.
+uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *record);
+
 } // extern "C"

@@ -181,6 +181,16 @@ typedef struct ZeltaLockdownStatus {
 static_assert(sizeof(ZeltaLockdownStatus) == 16 && offsetof(ZeltaLockdownStatus, ConfigStatus) == 4,
               "ZeltaLockdownStatus");
 
+// A named statistic of the library-allocated statistic arrays.
+typedef struct ZeltaNamedStatistic {
+    char Name[256];
+    uint64_t Value;
+} ZeltaNamedStatistic;
+static_assert(sizeof(ZeltaNamedStatistic) == 264 && offsetof(ZeltaNamedStatistic, Value) == 256,
+              "ZeltaNamedStatistic");
+static_assert(offsetof(ZeltaLockdownStatus, FirmwareStatus) == 8 && offsetof(ZeltaLockdownStatus, MpiStatus) == 12,
+              "ZeltaLockdownStatus");
+
 ZeltaStatus ZELTA_GetFCAdapterDecription(ZeltaDevice *device, char *text, uint32_t size);
 ZeltaStatus ZELTA_GetFlashComponentVersion(ZeltaDevice *device, uint8_t *record);
 ZeltaStatus ZELTA_GetAdapterFlashMemoBlock(ZeltaDevice *device, uint8_t *block);
@@ -194,6 +204,46 @@ ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *device, uint32_t *option);
 ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *device);
 ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *device, uint32_t targetNumber);
 ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *device);
+ZeltaStatus ZELTA_ResetDeviceStats(ZeltaDevice *device);
+ZeltaStatus ZELTA_GetVpd(uint32_t handle, uint32_t port, void *buffer, uint32_t *size);
+ZeltaStatus ZELTA_GetPortStatisticsFC(uint32_t handle, uint32_t port, const void *address, DeviceStatistics *stats);
+ZeltaStatus ZELTA_GetHbaDevicePortProperty(uint32_t handle, uint32_t port, DevicePortProperty *prop);
+
+// Virtual ports of a physical port.
+ZeltaStatus ZELTA_GetNumberofVirtualPortsSupported(ZeltaDevice *device, uint32_t *count);
+ZeltaStatus ZELTA_CreateVirtualPort(ZeltaDevice *device, int32_t count);
+ZeltaStatus ZELTA_DeleteVirtualPort(ZeltaDevice *device, const char *name);
+
+// Target link speed and QoS. The target number counts from 0 in the
+// port's target list.
+ZeltaStatus ZELTA_GetTargetLinkSpeed(ZeltaDevice *device, uint32_t target, uint32_t *speed);
+ZeltaStatus ZELTA_SetTargetLinkSpeed(ZeltaDevice *device, uint32_t target, uint32_t speed);
+ZeltaStatus ZELTA_SetTargetLinkSpeedToAlltargets(ZeltaDevice *device, uint32_t speed, uint8_t *wwpn, uint32_t size);
+ZeltaStatus ZELTA_SDGetQoS(ZeltaDevice *device, SDQosTable *table);
+ZeltaStatus ZELTA_SDSetQoS(ZeltaDevice *device, SDQosTable *table);
+
+// Adapter features and versions. Texts and buffers handed out are the
+// caller's, released with ZELTA_FreeMem.
+ZeltaStatus ZELTA_UpdateAdapterBeaconStatus(ZeltaDevice *device, uint32_t state);
+ZeltaStatus ZELTA_GetAdapterBeaconStatus(ZeltaDevice *device, uint32_t *state);
+ZeltaStatus ZELTA_GetUUIDFromI2CVPD(ZeltaDevice *device, char **text, uint32_t *size);
+ZeltaStatus ZELTA_GetMBIVersionString(ZeltaDevice *device, char **text, uint32_t *size);
+ZeltaStatus ZELTA_GetEDCChipsetVersion(ZeltaDevice *device, uint32_t address, char **versionA, uint32_t *sizeA,
+                                       char **versionB, uint32_t *sizeB);
+ZeltaStatus ZELTA_GetAdapterEDCChipsetStatus(ZeltaDevice *device, uint32_t address, uint8_t **status, uint32_t *size);
+ZeltaStatus ZELTA_GetAdapterEDCSettings(ZeltaDevice *device, uint8_t *settings);
+ZeltaStatus ZELTA_FCGetFlashImageVersion(uint8_t *record, const uint8_t *image, uint32_t size);
+ZeltaStatus ZELTA_FCGetAdapterVersions(ZeltaDevice *device, uint8_t *record);
+ZeltaStatus ZELTA_FCGetFlashImageSupportedAdapters(uint8_t **list, uint32_t *count, char **text, const uint8_t *image,
+                                                   uint32_t size);
+ZeltaStatus ZELTA_IsRebootRequired(uint8_t *required);
+ZeltaStatus ZELTA_IsMezzAdapter(ZeltaDevice *device, uint8_t *mezz);
+uint8_t ZELTA_IsBiosAvailableWithAdapter(ZeltaDevice *device, uint8_t *available);
+uint8_t ZELTA_IsEfiAvailableWithAdapter(ZeltaDevice *device, uint8_t *available);
+
+// Congestion management profile.
+ZeltaStatus ZELTA_GetSCMRProfile(ZeltaDevice *device, uint8_t *profile);
+ZeltaStatus ZELTA_SetSCMRProfile(ZeltaDevice *device, uint8_t *profile);
 
 // Entry points that answer ZELTA_ERR_NOT_SUPPORTED whatever they are given.
 ZeltaStatus ZELTA_UpdateiSCSIFW(...);

@@ -19,16 +19,6 @@ namespace {
 
 const uint32_t kVpdSize = 512;
 
-// Names in log lines: eight upper-case byte pairs joined by "-".
-struct WwnText {
-    char text[24];
-    explicit WwnText(const uint8_t *w)
-    {
-        snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X-%02X-%02X", w[0], w[1], w[2], w[3], w[4], w[5],
-                 w[6], w[7]);
-    }
-};
-
 // Copies a fixed text field of n bytes that need not end in a zero.
 void copy_field(char *dst, size_t dst_size, const char *src, size_t n)
 {
@@ -111,7 +101,7 @@ void copy_targets(const CoreDevice *src, ZeltaDevice *dst)
 void dump_protocol(const ProtocolEntry *e)
 {
     if (e->ProtocolType < ZELTA_PROTOCOL_NIC) {
-        ZLOG_D("FC Protocol Entry Type WWPN = %s, WWNN = %s", WwnText(e->WWPN).text, WwnText(e->WWNN).text);
+        ZLOG_D("FC Protocol Entry Type WWPN = %s, WWNN = %s", ZeltaWwnText(e->WWPN).text, ZeltaWwnText(e->WWNN).text);
     } else if (e->ProtocolType == ZELTA_PROTOCOL_NIC) {
         const char *name = reinterpret_cast<const char *>(e) + 7384;
         ZLOG_D("NIC Protocol Entry Type = %.64s", name);
@@ -416,7 +406,7 @@ ProtocolEntry *find_or_create_protocol(PhyPortEntry *port, const CoreDevice *d, 
         if (port->pProtocolList != nullptr)
             for (ProtocolEntry *e = port->pProtocolList->pFirst; e != nullptr; e = e->pNext)
                 if (memcmp(e->WWNN, wwnn, 8) == 0 && memcmp(e->WWPN, wwpn, 8) == 0) {
-                    ZLOG_D("FindProtocolEntry() found a matching entry WWPN = %s", WwnText(wwpn).text);
+                    ZLOG_D("FindProtocolEntry() found a matching entry WWPN = %s", ZeltaWwnText(wwpn).text);
                     *found = true;
                     return e;
                 }
@@ -430,7 +420,7 @@ ProtocolEntry *find_or_create_protocol(PhyPortEntry *port, const CoreDevice *d, 
     memcpy(e->WWNN, wwnn, 8);
     memcpy(e->WWPN, wwpn, 8);
     append(port->pProtocolList, e);
-    ZLOG_D("CreateProtocolEntry() WWPN = %s", WwnText(wwpn).text);
+    ZLOG_D("CreateProtocolEntry() WWPN = %s", ZeltaWwnText(wwpn).text);
     return e;
 }
 
@@ -485,7 +475,7 @@ ZC_EXPORT uint32_t BuildAdapterInfoForFC(AdapterEntryList *root)
         GetAdapterSerialNo(d, serial);
         serial[sizeof(serial) - 1] = '\0';
         ZLOG_D("BuildAdapterInfoForFC() - Found FC device with Serial Number = %s", serial);
-        ZLOG_D("BuildAdapterInfoForFC() - DevicePortProperty.WWPN = %s", WwnText(d->DevicePortProperty.WWPN).text);
+        ZLOG_D("BuildAdapterInfoForFC() - DevicePortProperty.WWPN = %s", ZeltaWwnText(d->DevicePortProperty.WWPN).text);
 
         for (CoreDevice *c = GetDeviceList()->DeviceHead; c != nullptr; c = c->Next)
             if (same_names(c, d->DeviceNodeProperty.WWNN, d->DevicePortProperty.WWPN)) {

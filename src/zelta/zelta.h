@@ -11,6 +11,7 @@
 
 #include "../core/core.h"
 #include "../include/zelta_api.h"
+#include "../FCHelper/fchelper.h"
 
 // Message types of the library log.
 #define ZLOG_INFO 1
@@ -175,9 +176,6 @@ uint32_t GetPhyPortNumber(const CoreDevice *dev);
 uint32_t GetHBAVPDData2(const CoreDevice *dev);
 void PrintVPD(const uint8_t *vpd, uint32_t length);
 void PrintVPDField(const uint8_t *field, const uint8_t *data, uint32_t length);
-
-// The FC_ layer's access-library reads.
-uint32_t FC_GetVpd(uint32_t handle, uint16_t port, void *buffer, uint32_t *size);
 
 } // extern "C"
 

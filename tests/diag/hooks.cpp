@@ -1,6 +1,8 @@
 // Definitions of the test doubles of hooks.h.
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "hooks.h"
@@ -30,4 +32,24 @@ extern "C" SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t unused, void *res
     using Fn = SDStatus (*)(uint32_t, uint32_t, void *);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDRunDportDiagEx"));
     return real(handle, unused, result);
+}
+
+extern "C" SDStatus SDSendScsiPassThruFC(uint32_t handle, FcAddress *addr, const uint8_t *cdb, uint32_t cdb_len,
+                                         const void *write_buf, uint32_t write_len, void *read_buf, uint32_t read_len,
+                                         uint8_t *sense, uint32_t sense_len)
+{
+    DiagHooks &h = diag_hooks();
+    if (h.record_scsi) {
+        h.scsi_calls.push_back({std::vector<uint8_t>(cdb, cdb + cdb_len), *addr, write_len, read_len, sense_len});
+        if (h.scsi_delay_us != 0)
+            usleep(h.scsi_delay_us);
+        if (h.scsi_fail_first > 0) {
+            h.scsi_fail_first--;
+            return h.scsi_fail_status;
+        }
+    }
+    using Fn = SDStatus (*)(uint32_t, FcAddress *, const uint8_t *, uint32_t, const void *, uint32_t, void *, uint32_t,
+                            uint8_t *, uint32_t);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDSendScsiPassThruFC"));
+    return real(handle, addr, cdb, cdb_len, write_buf, write_len, read_buf, read_len, sense, sense_len);
 }

@@ -13,7 +13,18 @@ struct LoopbackCall {
     uint32_t count;
 };
 
+struct ScsiCall {
+    std::vector<uint8_t> cdb;
+    FcAddress addr;
+    uint32_t write_len, read_len, sense_len;
+};
+
 struct DiagHooks {
+    bool record_scsi = false;
+    std::vector<ScsiCall> scsi_calls;
+    int scsi_fail_first = 0;     // recorded calls that answer a failure first
+    SDStatus scsi_fail_status = 0x20000064;
+    unsigned scsi_delay_us = 0;
     bool record_loopback = false;
     std::vector<LoopbackCall> loopback_calls;
     std::function<SDStatus(uint32_t, uint32_t, void *)> dport_v1;

@@ -316,6 +316,8 @@ TEST_F(Inventory, PortsAsTheDescriptionHasThem)
         snprintf(idText, sizeof idText, "%02x:%02x:%02x", id >> 16 & 0xFF, id >> 8 & 0xFF, id & 0xFF);
         EXPECT_EQ(p["PortID"], idText);
         EXPECT_EQ(p["PhyPortNumber"], d["port_number"]);
+        // The library's port index answers for every physical port.
+        EXPECT_EQ(p["HBAPortNumber"], d["port_number"]);
         EXPECT_TRUE(p["ValidFWImage"].is_array());
     }
     EXPECT_EQ(devices.size(), 3u); // every port has a device handle of its own

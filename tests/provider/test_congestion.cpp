@@ -138,8 +138,8 @@ TEST(PortCongestion, RefusalsAndFeatureSwitch)
     auto b1x = makeDevice(ZDEV_32G_B1X);
     EXPECT_EQ(113u, PrvdrFormatPortPLWT(b1x.get(), featureOn, &t));
 
-    // The library's stand-in query answers "Not supported": the texts come all the same.
-    EXPECT_EQ(38u, KRBN_FC_PRVDR_GetPortPLWTStatsDetails(d.get(), &t));
+    // The library finds no such port in its device list (2): the texts come all the same.
+    EXPECT_EQ(2u, KRBN_FC_PRVDR_GetPortPLWTStatsDetails(d.get(), &t));
     EXPECT_STREQ("RDF Completed", t.FabricConnectionFlags);
 }
 

@@ -1,0 +1,85 @@
+// The FC_ layer behind the per-port ZELTA_ entry points: each function
+// finds the live device of the caller's port record and calls the core,
+// the inventory or the access library. Status values are ZeltaStatus
+// codes unless said otherwise.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#include "../core/core.h"
+#include "../include/zelta_api.h"
+
+extern "C" {
+
+// Adapter description, VPD, port statistics and property, flash memo and
+// statistics refresh and reset.
+uint32_t FC_GetAdapterDecription(const ZeltaDevice *device, char *text, uint32_t size);
+uint32_t FC_GetVpd(uint32_t handle, uint16_t port, void *buffer, uint32_t *size);
+uint32_t FC_GetPortStatisticsFC(uint32_t handle, uint16_t port, const void *address, DeviceStatistics *stats);
+uint32_t FC_GetHbaDevicePortProperty(uint32_t handle, uint16_t port, DevicePortProperty *prop);
+uint32_t FC_GetAdapterFlashMemoBlock(const ZeltaDevice *device, uint8_t *block);
+uint32_t FC_RefreshDeviceStats(ZeltaDevice *device);
+uint32_t FC_ResetDeviceStats(const ZeltaDevice *device);
+
+// Virtual ports.
+uint32_t FC_GetNumberofVirtualPortsSupported(const ZeltaDevice *device, uint32_t *count);
+uint32_t FC_CreateVirtualPort(const ZeltaDevice *device, int32_t count);
+uint32_t FC_DeleteVirtualPort(const ZeltaDevice *device, const char *name);
+
+// Port and target property refreshes, target link speed, QoS.
+uint32_t FC_UpdatePortProperty(ZeltaDevice *device);
+uint32_t FC_UpdateDiscTargetProperty(ZeltaDevice *device, uint16_t target);
+uint32_t FC_GetTargetLinkSpeed(const ZeltaDevice *device, uint16_t target, uint32_t *speed);
+uint32_t FC_SetTargetLinkSpeed(const ZeltaDevice *device, uint16_t target, uint32_t speed);
+uint32_t FC_SetTargetLinkSpeedToAlltargets(const ZeltaDevice *device, uint32_t speed, uint8_t *wwpn,
+                                           uint32_t size);
+uint32_t FC_SDGetQoS(const ZeltaDevice *device, SDQosTable *table);
+uint32_t FC_SDSetQoS(const ZeltaDevice *device, SDQosTable *table);
+
+// Adapter features and versions.
+uint32_t FC_GetFwPreloadTablesVersion(const ZeltaDevice *device, char **text, uint32_t *size);
+uint32_t FC_GetOSBeaconDefine(uint32_t state);
+uint32_t FC_UpdateAdapterBeaconStatus(const ZeltaDevice *device, uint32_t state);
+uint32_t FC_GetAdapterBeaconStatus(const ZeltaDevice *device, uint32_t *state);
+uint32_t FC_GetUUIDFromI2CVPD(const ZeltaDevice *device, char **text, uint32_t *size);
+uint32_t FC_GetMBIVersionString(const ZeltaDevice *device, char **text, uint32_t *size);
+uint32_t FC_GetAdapterAsicBoardTemperature(const ZeltaDevice *device, uint16_t *record);
+uint32_t FC_GetEDCChipsetVersion(const ZeltaDevice *device, uint16_t address, char **versionA,
+                                 uint32_t *sizeA, char **versionB, uint32_t *sizeB);
+uint32_t FC_GetAdapterEDCChipsetStatus(const ZeltaDevice *device, uint16_t address, uint8_t **status,
+                                       uint32_t *size);
+uint32_t FC_GetAdapterEDCSettings(const ZeltaDevice *device, uint8_t *settings);
+uint32_t FC_GetFlashImageVersion(uint8_t *record, const uint8_t *image, uint32_t size);
+uint32_t FC_GetAdapterVersions(ZeltaDevice *device, uint8_t *record);
+uint32_t FC_GetFlashImageSupportedAdaptersV4(uint8_t **list, uint32_t *count, char **text, const uint8_t *image,
+                                             uint32_t size);
+uint32_t FC_GetFlashComponentVersion(const ZeltaDevice *device, uint8_t *record);
+uint32_t FC_GetLockdownStatus(const ZeltaDevice *device, ZeltaLockdownStatus *state);
+uint32_t FC_GetPortIndex(const ZeltaDevice *device, uint32_t *index);
+uint32_t FC_IsRebootRequired(uint8_t *required);
+uint32_t FC_IsMezzAdapter(const ZeltaDevice *device, uint8_t *mezz);
+uint32_t FC_IsBiosAvailableWithAdapter(const ZeltaDevice *device, uint8_t *available);
+uint32_t FC_IsEfiAvailableWithAdapter(const ZeltaDevice *device, uint8_t *available);
+uint32_t FC_GetFWPrivateStats(const ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
+
+// Congestion management.
+uint32_t FC_GetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
+uint32_t FC_SetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
+uint32_t FC_IsPLWTFeatureEnabled(const ZeltaDevice *device, uint8_t *enabled);
+
+} // extern "C"
+
+// Node and port names in log lines: eight upper-case byte pairs joined by "-".
+struct ZeltaWwnText {
+    char text[24];
+    explicit ZeltaWwnText(const uint8_t *w);
+};
+
+// Whether a device of the command-line core's device list carries the
+// record's node and port names (the every-match walks).
+inline bool fc_SameNames(const CoreDevice *d, const ZeltaDevice *r)
+{
+    return memcmp(d->DeviceNodeProperty.WWNN, r->DeviceNodeProperty.WWNN, 8) == 0 &&
+           memcmp(d->DevicePortProperty.WWPN, r->DevicePortProperty.WWPN, 8) == 0;
+}

@@ -1,0 +1,20 @@
+// Exported congestion management entry points: profile and feature switch.
+#include "zelta.h"
+
+ZC_EXPORT ZeltaStatus ZELTA_GetSCMRProfile(ZeltaDevice *device, uint8_t *profile)
+{
+    ZeltaProfile p("ZELTA_GetSCMRProfile");
+    return FC_GetSCMRProfile(device, profile);
+}
+
+ZC_EXPORT ZeltaStatus ZELTA_SetSCMRProfile(ZeltaDevice *device, uint8_t *profile)
+{
+    ZeltaProfile p("ZELTA_SetSCMRProfile");
+    return FC_SetSCMRProfile(device, profile);
+}
+
+ZC_EXPORT ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *device, uint8_t *enabled)
+{
+    ZeltaProfile p("ZELTA_IsPLWTFeatureEnabled");
+    return FC_IsPLWTFeatureEnabled(device, enabled) & 0xFFu;
+}
