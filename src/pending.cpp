@@ -133,8 +133,6 @@ ZC_EXPORT FwPreloadVersion *GetFwPreloadVersion(void) { return nullptr; }
 ZC_EXPORT void FreeFwPreloadVersion(void) {}
 // Waits for the flash update engine's component versions.
 ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
-// Waits for the configuration stores' EDC settings.
-ZC_EXPORT uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 36; }
 // Waits for the flash utility's image versions: family not handled.
 ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
 // Waits for the flash utility's adapter versions: family not handled.

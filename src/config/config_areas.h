@@ -45,7 +45,8 @@
 #define CFG_VERSION_SAME 0x8001u
 #define CFG_VERSION_NEWER 0x8002u
 
-// The EDC settings of an adapter's global NVRAM.
+// The EDC settings of an adapter's global NVRAM, as GetAdapterEDCSettings
+// fills them (only the four flags are written).
 struct AdapterEdcSettings {
     uint8_t Reserved1[8];
     uint8_t ConfiguredEdc1;
@@ -88,7 +89,6 @@ uint32_t RestoreNVRAMDefaultAllHBAs(void);
 
 // EDC, D-Port, minimum link speed and congestion settings.
 uint32_t isValidGlobalNVRAMSignature(const uint8_t *buffer, uint32_t size);
-uint32_t GetAdapterEDCSettings(const CoreDevice *dev, AdapterEdcSettings *edc);
 uint32_t DisplayAdapterEDCSettings(const CoreDevice *dev, uint32_t head, uint32_t foot);
 uint32_t XML_DisplayEDCSettings(const CoreDevice *dev, const AdapterEdcSettings *edc, uint32_t document,
                                 uint32_t element);

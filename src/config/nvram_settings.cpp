@@ -186,8 +186,9 @@ ZC_EXPORT uint32_t isValidGlobalNVRAMSignature(const uint8_t *buffer, uint32_t)
     return 0;
 }
 
-ZC_EXPORT uint32_t GetAdapterEDCSettings(const CoreDevice *dev, AdapterEdcSettings *edc)
+ZC_EXPORT uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *settings)
 {
+    AdapterEdcSettings *edc = reinterpret_cast<AdapterEdcSettings *>(settings);
     if (dev == nullptr || edc == nullptr)
         return CFG_ERR_NO_DEVICE;
     if (isVirtualPortHBA(dev))
@@ -269,7 +270,7 @@ ZC_EXPORT uint32_t DisplayAdapterEDCSettings(const CoreDevice *dev, uint32_t hea
         report(1, "Unable to allocate memory!", 0, head, foot);
         return CFG_ERR_NO_MEMORY;
     }
-    uint32_t rc = GetAdapterEDCSettings(dev, edc);
+    uint32_t rc = GetAdapterEDCSettings(const_cast<CoreDevice *>(dev), reinterpret_cast<uint8_t *>(edc));
     if (rc != 0) {
         const char *text = "Invalid configuration. Please run the appropriate EDC update package!";
         std::string vp;

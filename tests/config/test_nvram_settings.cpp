@@ -145,7 +145,7 @@ TEST_F(Settings, EdcStatusByteGivesTheSummary)
         EXPECT_EQ(DisplayAdapterEDCSettings(d, 1, 1), r.rc);
         EXPECT_TRUE(printed_line(r.summary));
         AdapterEdcSettings edc{};
-        EXPECT_EQ(GetAdapterEDCSettings(d, &edc), 0u);
+        EXPECT_EQ(GetAdapterEDCSettings(d, reinterpret_cast<uint8_t *>(&edc)), 0u);
         EXPECT_EQ(edc.ConfiguredEdc1 | edc.ConfiguredEdc2 << 1 | edc.RunningEdc1 << 4 | edc.RunningEdc2 << 5,
                   r.status);
     }
@@ -162,13 +162,13 @@ TEST_F(Settings, EdcRefusals)
     set_subsys(d, zastrel::kVitesseEdcIds[0]);
     EXPECT_EQ(DisplayAdapterEDCSettings(d, 1, 1), 443u);
     EXPECT_TRUE(printed_line("Unable to find valid signature. Please run the appropriate EDC update package!"));
-    EXPECT_EQ(GetAdapterEDCSettings(d, &edc), 443u);
+    EXPECT_EQ(GetAdapterEDCSettings(d, reinterpret_cast<uint8_t *>(&edc)), 443u);
     // A region shorter than the status byte is not read.
-    EXPECT_EQ(GetAdapterEDCSettings(open_dev(K24), &edc), 36u);
+    EXPECT_EQ(GetAdapterEDCSettings(open_dev(K24), reinterpret_cast<uint8_t *>(&edc)), 36u);
     // No region in the layout.
-    EXPECT_EQ(GetAdapterEDCSettings(open_dev(K26), &edc), 37u);
-    EXPECT_EQ(GetAdapterEDCSettings(virtual_of(d), &edc), 286u);
-    EXPECT_EQ(GetAdapterEDCSettings(nullptr, &edc), 8u);
+    EXPECT_EQ(GetAdapterEDCSettings(open_dev(K26), reinterpret_cast<uint8_t *>(&edc)), 37u);
+    EXPECT_EQ(GetAdapterEDCSettings(virtual_of(d), reinterpret_cast<uint8_t *>(&edc)), 286u);
+    EXPECT_EQ(GetAdapterEDCSettings(nullptr, reinterpret_cast<uint8_t *>(&edc)), 8u);
     EXPECT_EQ(isValidGlobalNVRAMSignature(nullptr, 4), 27u);
 }
 
