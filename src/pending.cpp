@@ -12,6 +12,7 @@
 #include "stats/port_features.h"
 #include "cli/cli.h"
 #include "diag_records.h"
+#include "config/config_areas.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -144,3 +145,27 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 }
 // Waits for the flash utility's status table: "not supported".
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the firmware tables' .dat readers: no template.
+ZC_EXPORT uint32_t updateBufferFromHex32File(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t) { return 1; }
+// Waits for the firmware tables' .dat writers: no template.
+ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
+// Waits for the firmware tables' PEP board configuration test.
+ZC_EXPORT uint32_t isPEPBoardConfigImage(uint32_t) { return 0; }
+// Waits for the firmware tables' PEP board configuration reader: no file read.
+ZC_EXPORT uint32_t GetPEPBoardConfigBufferFromFile(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t) { return 1; }
+// Waits for the firmware tables' SerDes version readers.
+ZC_EXPORT uint32_t GetSerdesVersionFromAdapter(const CoreDevice *) { return 121; }
+// Waits for the firmware tables' SerDes version readers.
+ZC_EXPORT uint32_t GetSerdesVersionFromFile(const CoreDevice *, const char *) { return 121; }
+// Waits for the firmware tables' SerDes version record: nothing read into it.
+ZC_EXPORT SerdesVersionPair *GetSerdesVersion(void)
+{
+    static SerdesVersionPair none;
+    return &none;
+}
+// Waits for the firmware tables' FC board configuration writer.
+ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 360; }
+// Waits for the manufacturing updates' PEP board configuration writer.
+ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
+// Waits for the flash update engine's PEP version comparison: older.
+ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }

@@ -131,3 +131,31 @@ extern "C" SDStatus SDGetActiveRegions(uint32_t handle, uint32_t unused, ActiveR
         return sd_fake().active_regions(handle, regions);
     return sd_real_active_regions(handle, regions);
 }
+
+SDStatus sd_real_get_region(uint32_t handle, void *buf, uint32_t size, uint32_t region)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDGetOptionRomEx");
+    return real(handle, 0, buf, size, region);
+}
+
+extern "C" SDStatus SDGetOptionRomEx(uint32_t handle, uint32_t unused, void *buf, uint32_t size, uint32_t region)
+{
+    (void)unused;
+    if (sd_fake().rom_ex)
+        return sd_fake().rom_ex(handle, buf, size, region);
+    return sd_real_get_region(handle, buf, size, region);
+}
+
+SDStatus sd_real_get_layout(uint32_t handle, uint32_t *layout)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint32_t *)>("SDGetOptionRomLayout");
+    return real(handle, 0, layout);
+}
+
+extern "C" SDStatus SDGetOptionRomLayout(uint32_t handle, uint32_t unused, uint32_t *layout)
+{
+    (void)unused;
+    if (sd_fake().rom_layout)
+        return sd_fake().rom_layout(handle, layout);
+    return sd_real_get_layout(handle, layout);
+}

@@ -23,6 +23,10 @@ struct SdFake {
     std::function<SDStatus(uint32_t handle)> nvram_reload;
     std::function<SDStatus(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)> region_write;
     std::function<SDStatus(uint32_t handle, NvmeHostInfo *info)> nvme_host;
+    // Whole-region reads and the flash layout (layouts the simulated
+    // flash cannot hold, reads of region 0xFF of the oldest chips).
+    std::function<SDStatus(uint32_t handle, void *buf, uint32_t size, uint32_t region)> rom_ex;
+    std::function<SDStatus(uint32_t handle, uint32_t *layout)> rom_layout;
     // The active-regions query (busy and "not supported" answers).
     std::function<SDStatus(uint32_t handle, ActiveRegionsInfo *regions)> active_regions;
 };
@@ -32,6 +36,8 @@ SDStatus sd_real_update_nvram(uint32_t handle, uint32_t options, void *buf, uint
 SDStatus sd_real_reload_nvram(uint32_t handle);
 SDStatus sd_real_update_region(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region);
 SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions);
+SDStatus sd_real_get_region(uint32_t handle, void *buf, uint32_t size, uint32_t region);
+SDStatus sd_real_get_layout(uint32_t handle, uint32_t *layout);
 
 // The hooks of the running test; cleared by sd_fake_reset().
 SdFake &sd_fake();
