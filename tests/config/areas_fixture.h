@@ -3,6 +3,7 @@
 // flash (a region code, a size and its bytes) before the library loads.
 #pragma once
 
+#include "area_neighbours.h"
 #include "config/config_areas.h"
 #include "config_fixture.h"
 #include "flashupdate/flashupdate.h"
@@ -11,6 +12,17 @@ class AreasTest : public ConfigTest {
 protected:
     // Next free flash address of each adapter for added regions.
     uint32_t next_[8] = {0x200000, 0x200000, 0x200000, 0x200000, 0x200000, 0x200000, 0x200000, 0x200000};
+
+    void SetUp() override
+    {
+        ConfigTest::SetUp();
+        area_neighbours() = AreaNeighbours();
+    }
+    void TearDown() override
+    {
+        area_neighbours() = AreaNeighbours();
+        ConfigTest::TearDown();
+    }
 
     // Adds a region to adapter `a` (an A* index) holding `bytes` from its
     // start; the rest of the region reads as zeros.
