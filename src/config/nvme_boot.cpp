@@ -50,7 +50,8 @@ Regions choose_regions(CoreDevice *dev, uint32_t kind)
         return r;
     uint32_t rc = CoreGetActiveRegions(dev, &r.active);
     r.read = rc != 0 || r.active.ActiveNVMeParameters == 1 ? kNvmeRegionPrimary : kNvmeRegionSecondary;
-    r.write = r.read;
+    // The copy not in force is written; the image status then switches to it.
+    r.write = CoreGetAlternateRegion(r.read, &r.active);
     return r;
 }
 

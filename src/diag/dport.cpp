@@ -314,13 +314,11 @@ ZC_EXPORT uint32_t DisplayAdapterDPortDiagnosticResult(CoreDevice *dev, DPortTes
     diag_print("%8s%8s0x%02x%16s0x%02x%16s0x%02x%16s0x%02x", "Status ", "", rec->HBAOveralTestResult, "",
                rec->HBAElectricalLoopbackTestResult, "", rec->HBAOpticalLoopbackTestResult, "",
                rec->HBALinkTrafficTestResult);
-    const int32_t saved = g_iDiagResult;
     char t0[20], t1[20], t2[20], t3[20];
     GetDportTestResult(rec->HBAOveralTestResult, t0, sizeof t0);
     GetDportTestResult(rec->HBAElectricalLoopbackTestResult, t1, sizeof t1);
     GetDportTestResult(rec->HBAOpticalLoopbackTestResult, t2, sizeof t2);
     GetDportTestResult(rec->HBALinkTrafficTestResult, t3, sizeof t3);
-    g_iDiagResult = saved;
     diag_print("%8s%12s%20s%20s%20s", "Result", t0, t1, t2, t3);
     const uint16_t hba_tx = swapshort(rec->HBATxPower), hba_rx = swapshort(rec->HBARxPower);
     if (v2) {
@@ -464,6 +462,8 @@ ZC_EXPORT uint32_t StartAdapterDPortDiagnosticsTest(CoreDevice *dev)
         diag_report("Unable to start diagnostic port test on HBA %u (%s)!", dev->DeviceInstance, model.c_str());
         rc = 71;
     }
+    // The run's outcome is the display's code (0 for a passed test).
+    g_iDiagResult = (int32_t)rc;
     CoreFree(rec);
     WEXOLogMessage(CORE_MSG_DEBUG, "\nStartAdapterDPortDiagnosticsTest: Diagnostic port test completes in %.0f second(s)...",
                    (double)(diag_now_ms() - start) / 1000.0);

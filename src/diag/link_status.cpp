@@ -311,8 +311,12 @@ LinkStatusEntry *read_link_status(CoreDevice *dev, bool fcoe)
         if (copy != nullptr)
             append(baseline, copy);
     }
-    g_refreshTotal = 0;
-    g_refreshCurrent = 0;
+    // The refresh modes act on one poll; the daemon's calls never set them
+    // and so write nothing shared.
+    if (g_refreshTotal != 0)
+        g_refreshTotal = 0;
+    if (g_refreshCurrent != 0)
+        g_refreshCurrent = 0;
     return head;
 }
 

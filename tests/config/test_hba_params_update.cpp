@@ -108,15 +108,14 @@ TEST_F(HbaParams, UpdateWritesTheFieldsOfEachChipKind)
         std::vector<uint8_t> blank(512, 0);
         memcpy(blank.data(), "KZP ", 4);
         store(d, blank);
-        // Kind 27 has no auxiliary image status to record the new copy in.
-        uint32_t want = port.kind == 27 ? 82u : 0u;
-        ASSERT_EQ(UpdateHBAParameters(d, &rec), want);
+        ASSERT_EQ(UpdateHBAParameters(d, &rec), 0u);
         // A 256-byte image holds no field beyond its size.
         for (const Field &f : fields()) {
             uint32_t got = get(d, d->DeviceCurrentNVRAM, f.id);
             bool held = f.nvram_offset < cfg_nvram_size(d);
             EXPECT_EQ(got, f.written(port.kind) && held ? f.value : 0u) << f.name;
         }
+        // Kind 27 writes the copy not in force; the port reads the other.
         if (port.kind != 27) {
             std::vector<uint8_t> now = stored(d);
             EXPECT_EQ(memcmp(now.data(), d->DeviceCurrentNVRAM, cfg_nvram_size(d)), 0);
@@ -143,6 +142,28 @@ TEST_F(HbaParams, UpdateActivatesAndTellsWhetherARebootIsNeeded)
         EXPECT_EQ(IsNoRebootRequired(), expect.second) << std::hex << answer;
     }
     EXPECT_EQ(UpdateHBAParameters(nullptr, &rec), 8u);
+}
+
+TEST_F(HbaParams, NewestChipRecordsTheWrittenCopyBeforeActivating)
+{
+    CoreDevice *d = open_dev(K27);
+    std::vector<uint32_t> regions;
+    int reloads = 0;
+    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
+        regions.push_back(r);
+        return sd_real_update_region(h, o, b, s, r);
+    };
+    sd_fake().nvram_reload = [&](uint32_t h) {
+        reloads++;
+        // the auxiliary status is written before the activation
+        EXPECT_EQ(regions, (std::vector<uint32_t>{0x10D, 0x125, 0x126}));
+        return sd_real_reload_nvram(h);
+    };
+    HbaParamsInfo rec = full_record();
+    ASSERT_EQ(UpdateHBAParameters(d, &rec), 0u);
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(IsNoRebootRequired(), 1u);
+    EXPECT_EQ(get(d, d->DeviceCurrentNVRAM, 187), 1u);
 }
 
 TEST_F(HbaParams, FailedWriteLeavesTheCurrentImageAsTheAdapterHoldsIt)

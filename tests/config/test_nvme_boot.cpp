@@ -40,7 +40,7 @@ protected:
     }
 
     // Lays a region's slot over the description before the library loads.
-    void put_slot(int adapter, uint32_t offset, const std::vector<uint8_t> &bytes)
+    void put_slot(int adapter, uint32_t offset, const std::vector<uint8_t> &bytes, uint32_t code = kRegion)
     {
         std::string hex;
         char t[4];
@@ -48,7 +48,7 @@ protected:
             snprintf(t, sizeof t, "%02x", b);
             hex += t;
         }
-        desc_["adapters"][adapter]["flash"]["blobs"].push_back({{"region", (uint32_t)kRegion}, {"offset", offset}, {"hex", hex}});
+        desc_["adapters"][adapter]["flash"]["blobs"].push_back({{"region", code}, {"offset", offset}, {"hex", hex}});
         rewrite();
     }
 
@@ -231,6 +231,69 @@ TEST_F(NvmeBoot, RegionTooShortForTheSlotIsRefused)
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(SetNVMeBootDeviceEntries(p1, &src), 0u);
     EXPECT_EQ(writes, 1);
+}
+
+// Chip kind 27 reads the copy in force and writes the other one, then
+// switches the auxiliary image status to it.
+TEST_F(NvmeBoot, NewestChipWritesTheOtherCopy)
+{
+    struct Row {
+        uint8_t active; // the NVMe-parameters byte of the active regions
+        uint32_t read, write;
+    };
+    for (Row r : {Row{1, 0x14E, 0x179}, Row{2, 0x179, 0x14E}}) {
+        SCOPED_TRACE(testing::Message() << "active byte " << (int)r.active);
+        desc_ = fixture("config-ports.json");
+        desc_["adapters"][A27]["active_regions"] = {1, 1, 1, 1, 1, r.active};
+        put_slot(A27, 0, sealed(drives(r.active)), r.read);
+        unload();
+        unlink(state_path().c_str()); // the flash writes of the row before
+        CoreDevice *d = open_dev(K27);
+        FcNVMeBootParams out;
+        ASSERT_EQ(GetNVMeBootDeviceEntries(d, &out), 0u);
+        EXPECT_EQ(text(out.BootEntry[4].TargetNQN), cfg_format("nqn.2026-01.com.zastrel:subsys%d-4", r.active));
+        std::vector<uint32_t> writes;
+        sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t code) {
+            writes.push_back(code);
+            SDStatus st = sd_real_update_region(h, o, b, s, code);
+            return st == 0 && code == r.write ? SD_ERR_NOT_ACTIVATED : st;
+        };
+        FcNVMeBootParams src = drives(27);
+        ASSERT_EQ(SetNVMeBootDeviceEntries(d, &src), 0u);
+        EXPECT_EQ(writes, (std::vector<uint32_t>{r.write, 0x125, 0x126}));
+        sd_fake_reset();
+        std::vector<uint8_t> written = region(d, r.write), kept = region(d, r.read);
+        FcNVMeBootParams got;
+        memcpy(&got, written.data(), sizeof got);
+        EXPECT_EQ(CheckNVMeBootParametersAndDriveMapping(&got), 0u);
+        EXPECT_EQ(text(got.BootEntry[4].TargetNQN), "nqn.2026-01.com.zastrel:subsys27-4");
+        memcpy(&got, kept.data(), sizeof got);
+        EXPECT_EQ(text(got.BootEntry[4].TargetNQN), cfg_format("nqn.2026-01.com.zastrel:subsys%d-4", r.active));
+        std::vector<uint8_t> aux = region(d, 0x125, 0x10000);
+        EXPECT_EQ(aux[5] & 0x10, 0x10); // the NVMe component toggled from the stored bitmap 0
+        unload();
+    }
+}
+
+TEST_F(NvmeBoot, NewestChipWithoutAuxImageStatusAnswers204AfterTheWrite)
+{
+    json &regions = desc_["adapters"][A27]["flash"]["flt"]["regions"];
+    json &blobs = desc_["adapters"][A27]["flash"]["blobs"];
+    for (json *list : {&regions, &blobs})
+        for (size_t i = list->size(); i-- > 0;) {
+            const json &r = (*list)[i];
+            json code = r.contains("code") ? r["code"] : r["region"];
+            if (code == 0x125 || code == 0x126)
+                list->erase(i);
+        }
+    rewrite();
+    CoreDevice *d = open_dev(K27);
+    FcNVMeBootParams src = drives(27);
+    EXPECT_EQ(SetNVMeBootDeviceEntries(d, &src), 204u);
+    FcNVMeBootParams got;
+    std::vector<uint8_t> written = region(d, 0x179);
+    memcpy(&got, written.data(), sizeof got);
+    EXPECT_EQ(CheckNVMeBootParametersAndDriveMapping(&got), 0u);
 }
 
 TEST_F(NvmeBoot, WriteNotActivatedIsReturnedOnChipKinds24To26)

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "config_fixture.h"
+#include "flashimage/flashimage.h"
 
 namespace {
 
@@ -166,9 +167,14 @@ TEST_F(Commit, NewestChipWithoutAuxImageStatusFailsBeforeActivation)
 {
     // No auxiliary image-status regions: the record cannot be rewritten.
     json &regions = desc_["adapters"][A27]["flash"]["flt"]["regions"];
-    for (size_t i = regions.size(); i-- > 0;)
-        if (regions[i]["code"] == 0x125 || regions[i]["code"] == 0x126)
-            regions.erase(i);
+    json &blobs = desc_["adapters"][A27]["flash"]["blobs"];
+    for (json *list : {&regions, &blobs})
+        for (size_t i = list->size(); i-- > 0;) {
+            const json &r = (*list)[i];
+            json code = r.contains("code") ? r["code"] : r["region"];
+            if (code == 0x125 || code == 0x126)
+                list->erase(i);
+        }
     rewrite();
     CoreDevice *d = open_dev(K27);
     int reloads = 0, writes = 0;
@@ -187,6 +193,31 @@ TEST_F(Commit, NewestChipWithoutAuxImageStatusFailsBeforeActivation)
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(reloads, 0);
     EXPECT_EQ(IsNoRebootRequired(), 1u);
+}
+
+TEST_F(Commit, NewestChipRecordsTheNvramCopyInTheAuxImageStatus)
+{
+    CoreDevice *d = open_dev(K27);
+    std::vector<uint32_t> regions;
+    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
+        regions.push_back(r);
+        return sd_real_update_region(h, o, b, s, r);
+    };
+    uint8_t img[512];
+    memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+    set(d, img, 21, 99);
+    ASSERT_EQ(updateNVRam(d, img, 512, 1, 1), 0u);
+    EXPECT_EQ(IsNoRebootRequired(), 1u);
+    // The secondary NVRAM copy, then the two auxiliary records.
+    EXPECT_EQ(regions, (std::vector<uint32_t>{0x10D, 0x125, 0x126}));
+    std::vector<uint8_t> aux(0x10000);
+    ASSERT_EQ(SDGetOptionRomEx(d->DeviceHandle, 0, aux.data(), (uint32_t)aux.size(), 0x125), 0u);
+    ImageStatusRecord rec;
+    memcpy(&rec, aux.data(), sizeof rec);
+    uint16_t generation = rec.Generation;
+    uint8_t bitmap = rec.BitMap;
+    EXPECT_EQ(generation, 5); // the new current record
+    EXPECT_EQ(bitmap & 0x02, 0x02); // the NVRAM/VPD component switched
 }
 
 // Each worker thread reads the outcome of its own commit.

@@ -245,6 +245,9 @@ TEST_F(DPort, CommandLineRunStatusesAndTheStatusWordRestored)
     EXPECT_EQ(StartAdapterDPortDiagnosticsTest(d), 0u);
     EXPECT_EQ(d->DeviceState, word);
     EXPECT_EQ(diag_state(), 1u);
+    EXPECT_EQ(g_iDiagResult, 0);
+    EXPECT_EQ(CreateDPortDiagnosticThreadTest(d), 0u);
+    EXPECT_EQ(d->DeviceState, word);
 
     struct Case {
         json keys;
