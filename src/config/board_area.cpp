@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "../cli/cli.h"
+#include "../core/reqfile.h"
 #include "../flashupdate/flashupdate.h"
 #include "adapter_lock.h"
 #include "config_areas.h"
@@ -73,7 +74,8 @@ uint32_t update_from_dat(const CoreDevice *dev, const char *path, bool v9m)
         return CFG_ERR_NOT_SUPPORTED_HBA;
     }
     uint32_t fsize = 0;
-    uint32_t rc = getFileSize(path, &fsize);
+    // A file named on the command line: the request path rules.
+    uint32_t rc = core_request_path_ok(path) ? getFileSize(path, &fsize) : 1;
     if (rc == 1) {
         show(1, cfg_format("Unable to open file '%s' for reading!", path));
         return rc;

@@ -151,6 +151,8 @@ TEST_F(BoardArea, GatesAndShortRegion)
     EXPECT_EQ(UpdateAdapterBrdCfgFromDatFile(d, dat_.c_str()), 36u);
     EXPECT_EQ(writes_, 0);
     EXPECT_EQ(UpdateAdapterBrdCfgFromDatFile(d, (dir_ + "/none.dat").c_str()), 1u);
+    EXPECT_EQ(UpdateAdapterBrdCfgFromDatFile(d, (dir_ + "/../x/board.dat").c_str()), 1u);
+    EXPECT_EQ(UpdateAdapterBrdCfgFromDatFile(d, "board.dat"), 1u);
     EXPECT_EQ(UpdateAdapterBrdCfgFromDatFile(nullptr, dat_.c_str()), 8u);
     EXPECT_EQ(UpdateAdapterBrdCfgFromDatFile(virtual_of(d), dat_.c_str()), 286u);
     reads_ = 0;
