@@ -46,7 +46,7 @@ protected:
             layout[3] = region_size;
             return SD_OK;
         };
-        sd_fake().rom_ex = [this](uint32_t, void *buf, uint32_t size, uint32_t region) {
+        sd_fake().region_read = [this](uint32_t, void *buf, uint32_t size, uint32_t region) {
             reads_++;
             if (region != 0x71 || size < flash_.size())
                 return (SDStatus)0x20000064u;

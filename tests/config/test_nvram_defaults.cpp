@@ -158,7 +158,7 @@ TEST_F(Defaults, SearchSpaceFromTheLayout)
             return SD_OK;
         };
         uint32_t searched = 0, region = 0;
-        sd_fake().rom_ex = [&](uint32_t, void *, uint32_t size, uint32_t code) {
+        sd_fake().region_read = [&](uint32_t, void *, uint32_t size, uint32_t code) {
             searched = size;
             region = code;
             return SD_OK; // zeros: no default area
@@ -186,7 +186,7 @@ TEST_F(Defaults, OldestChipsNeedThePreference)
     std::vector<uint8_t> img(256, 0);
     memcpy(img.data(), "KZP ", 4);
     img[100] = 0x5A;
-    sd_fake().rom_ex = [&](uint32_t, void *buf, uint32_t size, uint32_t code) {
+    sd_fake().region_read = [&](uint32_t, void *buf, uint32_t size, uint32_t code) {
         reads++;
         asked = size;
         region = code;
