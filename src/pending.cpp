@@ -87,8 +87,8 @@ ZC_EXPORT ZeltaStatus ZELTA_GetLockdownStatus(ZeltaDevice *, ZeltaLockdownStatus
 ZC_EXPORT ZeltaStatus ZELTA_FCGetBBCSupportInfo(ZeltaDevice *, uint8_t *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the diagnostics' temperature read.
 ZC_EXPORT ZeltaStatus ZELTA_GetAdapterAsicBoardTemperature(ZeltaDevice *, uint16_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the configuration stores' boot settings.
-ZC_EXPORT ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
+// Waits for the configuration stores' NVRAM templates: no template for the chip kind.
+ZC_EXPORT uint32_t LoadHBAParametersFromTemplateFile(CoreDevice *, uint32_t) { return 61; }
 // Waits for the port features' forward error correction.
 ZC_EXPORT ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the port queries' statistics refresh.
