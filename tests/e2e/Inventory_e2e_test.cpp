@@ -586,7 +586,8 @@ TEST(InventoryBootFromSan, PortListingReportsTheNvramBootTarget)
         ASSERT_TRUE(daemon.running()) << daemon.output();
         HttpReply r = httpRequest(daemon.port(), "GET", kBase + "/fcport", daemon.auth());
         ASSERT_EQ(r.status, 200) << r.body;
-        for (const json &p : json::parse(r.body)["FcPortList"])
+        const json reply = json::parse(r.body);
+        for (const json &p : reply["FcPortList"])
             boot[p["PortName"]] = p["IsBootFromSAN"];
     }
     std::error_code ec;
