@@ -2,6 +2,7 @@
 // private-statistics request: option 1 the link counters, 4 the FEC
 // counters.
 #include "../stats/port_stats.h"
+#include "diag.h"
 
 ZC_EXPORT uint32_t ResetFwPrivStatsCounters(CoreDevice *dev, uint16_t option)
 {

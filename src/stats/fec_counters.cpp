@@ -1,8 +1,14 @@
-// FEC error counters of a port: the reset the daemon asks for and the
-// command-line resets of one adapter and of all adapters.
+// FEC error counters of a port: the reset the daemon asks for, the
+// command-line display of the two counts and the command-line resets of
+// one adapter and of all adapters.
+#include <stdarg.h>
 #include <string.h>
 
+#include <string>
+
 #include "../cli/cli.h"
+#include "../diag/diag.h"
+#include "port_features.h"
 #include "port_stats.h"
 
 // The front end's XML writers.
@@ -50,7 +56,150 @@ uint32_t firmware_test(const CoreDevice *dev)
     return FEC_ERR_UNSUPPORTED_FW;
 }
 
+void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void print(const char *fmt, ...)
+{
+    char line[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    tavpPrint(line);
+}
+
+std::string serial_of(const CoreDevice *d)
+{
+    char serial[32] = {};
+    GetAdapterSerialNo(d, serial);
+    serial[sizeof serial - 1] = '\0';
+    return serial;
+}
+
+// The two counts of a port's firmware statistics, 0 when they cannot be
+// read; the read's status.
+uint32_t read_counts(CoreDevice *dev, uint32_t *corr, uint32_t *uncorr, bool *no_memory)
+{
+    *corr = *uncorr = 0;
+    *no_memory = false;
+    FwPrivStatsRecord *rec = static_cast<FwPrivStatsRecord *>(CoreZMalloc(sizeof(FwPrivStatsRecord)));
+    if (rec == nullptr) {
+        tavpPrint("Unable to allocate memory!");
+        *no_memory = true;
+        return STATS_ERR_NO_MEMORY;
+    }
+    uint32_t st = GetAdapterFwPrivateStatsData(dev, rec, sizeof(*rec));
+    if (st == 0) {
+        *corr = rec->SyStatFECCorrErr;
+        *uncorr = rec->SyStatFECUncorrErr;
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterFECErrorCounters: FEC CorrectableError=0x%x", *corr);
+    WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterFECErrorCounters: FEC UncorrectableError=0x%x", *uncorr);
+    CoreFree(rec);
+    return st;
+}
+
+void count_lines(const CoreDevice *port, const CoreDevice *adapter, uint32_t corr, uint32_t uncorr)
+{
+    char model[33];
+    model_text(adapter, model);
+    const std::string dashes(27, '-');
+    tavpPrint(dashes.c_str());
+    print("%s (SN %s) ", model, serial_of(adapter).c_str());
+    print("Port %u Instance %u", GetPortIndex(port), adapter->DeviceInstance);
+    print("Link Speed: %s", PortSpeedText(port->DevicePortProperty.PortSpeed, false));
+    tavpPrint(dashes.c_str());
+    print("Received Correctable FEC Errors  : %E", (double)corr);
+    print("Received Uncorrectable FEC Errors: %E", (double)uncorr);
+}
+
 } // namespace
+
+ZC_EXPORT uint32_t XML_EmitDisplayAdapterRcvdFECErrorCounters(CoreDevice *dev, uint32_t all_ports,
+                                                              uint32_t emit_status, uint32_t hba_frame,
+                                                              uint32_t correctable, uint32_t uncorrectable)
+{
+    if (dev == nullptr)
+        return STATS_ERR_NO_DEVICE;
+    if (emit_status != 0)
+        XML_EmitMainHeader();
+    if (hba_frame != 0)
+        XML_EmitHBAHeader(dev);
+    char model[33];
+    model_text(dev, model);
+    std::string m = stats_xml_text(model);
+    std::string serial = stats_xml_text(serial_of(dev));
+    const char *rate = PortSpeedText(dev->DevicePortProperty.PortSpeed, false);
+    tavpPrint("<FECStats>");
+    tavpPrint("<Port>");
+    print("<PortNumber>%d</PortNumber>", GetPortIndex(dev));
+    if (all_ports != 0) {
+        print("<Model>%s</Model>", m.c_str());
+        print("<SerialNumber>%s</SerialNumber>", serial.c_str());
+        print("<ActualDataRate>%s</ActualDataRate>", rate);
+    } else {
+        print("<SerialNumber>%s</SerialNumber>", serial.c_str());
+        print("<ActualDataRate>%s</ActualDataRate>", rate);
+        print("<Model>%s</Model>", m.c_str());
+    }
+    print("<RcvdCorrFECErrors>%E</RcvdCorrFECErrors>", (double)correctable);
+    print("<RcvdUncorrFECErrors>%E</RcvdUncorrFECErrors>", (double)uncorrectable);
+    tavpPrint("</Port>");
+    tavpPrint("</FECStats>");
+    if (hba_frame != 0)
+        XML_EmitHBAFooter(dev);
+    if (all_ports == 0 && emit_status != 0)
+        XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
+    return 0;
+}
+
+ZC_EXPORT uint32_t DisplayAdapterFECErrorCounters(CoreDevice *dev, uint32_t all_ports, uint32_t emit_status,
+                                                  uint32_t hba_frame)
+{
+    WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterFECErrorCounters: Enter");
+    if (dev == nullptr)
+        return 0;
+    uint32_t ret = firmware_test(dev);
+    if (ret != 0)
+        return ret;
+    bool xml = bXmlOutPut != 0;
+    uint32_t corr = 0, uncorr = 0;
+    bool no_memory = false;
+    if (all_ports != 0) {
+        if (emit_status != 0 && xml)
+            XML_EmitMainHeader();
+        std::string serial = serial_of(dev);
+        WexoDeviceList *list = GetMyDeviceList();
+        for (CoreDevice *d = list != nullptr ? list->DeviceHead : nullptr; d != nullptr; d = d->Next) {
+            if (!fec_chip(d) || striscmp(serial_of(d).c_str(), serial.c_str()) != 0)
+                continue;
+            ret = read_counts(d, &corr, &uncorr, &no_memory);
+            if (no_memory)
+                continue;
+            if (xml)
+                XML_EmitDisplayAdapterRcvdFECErrorCounters(d, 1, 0, 1, corr, uncorr);
+            else
+                count_lines(d, dev, corr, uncorr);
+        }
+        if (xml)
+            XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
+    } else {
+        if (!fec_chip(dev)) {
+            char model[33];
+            model_text(dev, model);
+            print("Operation not supported or disabled with current HBA %u (%s)!", dev->DeviceInstance, model);
+            return STATS_ERR_NOT_SUPPORTED;
+        }
+        ret = read_counts(dev, &corr, &uncorr, &no_memory);
+        if (no_memory)
+            return ret;
+        if (xml)
+            XML_EmitDisplayAdapterRcvdFECErrorCounters(dev, 0, emit_status, hba_frame, corr, uncorr);
+        else
+            count_lines(dev, dev, corr, uncorr);
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterFECErrorCounters: return %d", ret);
+    return ret;
+}
 
 ZC_EXPORT uint32_t ResetFECCounters(CoreDevice *dev)
 {

@@ -40,6 +40,22 @@ void stats_clock_text(char *out, size_t size, const time_t *when)
     snprintf(out, size < 16 ? size : 16, "%.8s %s", text + 11, suffix);
 }
 
+std::string stats_xml_text(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 // Counter i (0-based) of the access library's statistics record.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "../core/core.h"
 
@@ -20,6 +21,8 @@
 #define STATS_ERR_RESET_REFUSED 54u
 #define STATS_ERR_NO_MEMORY 115u
 #define STATS_ERR_UNSUPPORTED_HBA 121u
+#define BBCR_ERR_READ 247u
+#define BBCR_OFFLINE 248u
 #define FEC_ERR_UNSUPPORTED_FW 310u
 #define FEC_ERR_RESET_FAILED 312u
 
@@ -215,6 +218,12 @@ std::recursive_mutex &stats_poll_mutex();
 // cannot be computed.
 void stats_clock_text(char *out, size_t size, const time_t *when);
 
+// Text for an XML element of the command-line reports, its markup
+// characters escaped.
+std::string stats_xml_text(const std::string &text);
+
+struct AdapterBBCRInfo; // the credit-recovery request of the port features
+
 extern "C" {
 
 // Port statistics and rates.
@@ -264,10 +273,29 @@ uint32_t AddEntryToScmrStatisticsList(ScmrStatisticsEntry *entry);
 uint32_t SANCongMgmtResetStatistics(CoreDevice *dev);
 
 // FEC error counters.
-uint32_t ResetFwPrivStatsCounters(CoreDevice *dev, uint16_t option); // the diagnostics' counter reset
 uint32_t ResetFECCounters(CoreDevice *dev);
 uint32_t ResetAdapterFECErrorCounters(CoreDevice *dev, uint32_t all_ports, uint32_t emit_status, uint32_t hba_frame);
 uint32_t ResetAllAdaptersFECErrorCounters(void *unused, uint32_t all_ports, uint32_t emit_status, uint32_t hba_frame);
+
+uint32_t DisplayAdapterFECErrorCounters(CoreDevice *dev, uint32_t all_ports, uint32_t emit_status, uint32_t hba_frame);
+uint32_t XML_EmitDisplayAdapterRcvdFECErrorCounters(CoreDevice *dev, uint32_t all_ports, uint32_t emit_status,
+                                                    uint32_t hba_frame, uint32_t correctable, uint32_t uncorrectable);
+
+// Credit-recovery state.
+char *GetBBCreditOfflineReasonCodeString(uint32_t code, char *buf, uint32_t size);
+uint32_t GetAdapterBBCreditInfo(CoreDevice *dev, BBCreditData *data);
+uint32_t CopyBBCreditData(CoreDevice *dev, const BBCreditData *data, AdapterBBCRInfo *info);
+uint32_t GetAdapterBBCreditData(CoreDevice *dev, AdapterBBCRInfo *info, uint32_t all_ports);
+uint32_t GetAdapterBBCRInfo(CoreDevice *dev, AdapterBBCRInfo *info, uint32_t all_ports);
+void PrintBBCrData(const BBCreditData *data);
+uint32_t DisplayAdapterBBCreditsInfo(CoreDevice *dev, uint32_t all_ports, uint32_t show_state, uint32_t emit_status,
+                                     uint32_t hba_frame);
+uint32_t DisplayAllAdaptersBBCreditsInfo(uint32_t all_ports, uint32_t show_state);
+uint32_t XML_EmitDisplayAdapterBBCreditsInfo(CoreDevice *dev, AdapterBBCRInfo *info, uint32_t show_state,
+                                             uint32_t emit_status, uint32_t hba_frame);
+uint32_t DisplayAdapterBBCreditsStats(CoreDevice *dev, uint32_t unused, uint32_t emit_status, uint32_t hba_frame);
+uint32_t XML_EmitDisplayAdapterBBCreditsStats(CoreDevice *dev, uint32_t state, uint32_t received,
+                                              uint32_t transmitted, uint32_t emit_status, uint32_t hba_frame);
 
 // Lockdown modes.
 uint32_t GetAdapterLockdownMode(CoreDevice *dev, uint32_t mode, uint8_t *flag);
