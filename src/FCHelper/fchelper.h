@@ -82,6 +82,20 @@ uint32_t FC_GetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
 uint32_t FC_SetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
 uint32_t FC_IsPLWTFeatureEnabled(const ZeltaDevice *device, uint8_t *enabled);
 
+// HBA parameters and boot settings.
+uint32_t FC_GetHBAParamsInfo(const ZeltaDevice *device, HbaParamsInfo *params, void *unused, uint32_t selector);
+uint32_t FC_UpdateHBAParameters(const ZeltaDevice *device, const HbaParamsInfo *params);
+uint32_t FC_GetBootDeviceInfo(const ZeltaDevice *device, HbaParamsInfo *params, uint32_t selector);
+uint32_t FC_SetBootDeviceInfo(const ZeltaDevice *device, const HbaParamsInfo *params);
+uint32_t FC_LoadHBAParametersFromTemplateFile(const ZeltaDevice *device, uint32_t number);
+uint32_t FC_PostVerifyHBAParameter(const ZeltaDevice *device);
+uint32_t FC_IsBootFromSANConfigured(const ZeltaDevice *device, uint8_t *flag);
+uint32_t FC_IsConfigureToBootFromSAN(const ZeltaDevice *device, uint8_t *flag);
+uint8_t FC_GetBfsConfigMode(void);
+uint32_t FC_SetBfsConfigMode(uint8_t mode);
+uint32_t FC_GetNVMeBootDeviceEntries(const ZeltaDevice *device, FcNVMeBootParams *block);
+uint32_t FC_SetNVMeBootDeviceEntries(const ZeltaDevice *device, const FcNVMeBootParams *block);
+
 } // extern "C"
 
 // Node and port names in log lines: eight upper-case byte pairs joined by "-".

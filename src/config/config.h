@@ -53,6 +53,8 @@ uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *settings);
 // NVRAM image and commit.
 uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, uint32_t option, uint16_t reload);
 uint32_t PostVerifyHBAParameter(CoreDevice *dev);
+// Loads the port's HBA parameters from the NVRAM template of that number.
+uint32_t LoadHBAParametersFromTemplateFile(CoreDevice *dev, uint32_t number);
 // The outcome of the calling thread's last commit: 1 when it was
 // activated and needs no reboot.
 uint32_t IsNoRebootRequired(void);
