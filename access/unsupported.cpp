@@ -24,8 +24,6 @@ XOV_SILENT_UNSUPPORTED(SDSwapTargetDevice)
 XOV_SILENT_UNSUPPORTED(SDSetLunUdevName)
 XOV_SILENT_UNSUPPORTED(SDDeleteLunUdevName)
 XOV_SILENT_UNSUPPORTED(SDGetLunUdevName)
-XOV_SILENT_UNSUPPORTED(SDGetOptionRom)
-XOV_SILENT_UNSUPPORTED(SDUpdateOptionRom)
 XOV_SILENT_UNSUPPORTED(SDDiagIO)
 XOV_SILENT_UNSUPPORTED(SDEnableSmartSANFC)
 XOV_SILENT_UNSUPPORTED(SDDisableSmartSANFC)
@@ -88,3 +86,8 @@ XOV_EXPORT SDStatus SDUpdateOptionRomOffset(uint32_t, uint32_t, const void *, ui
 {
     return SD_ERR_NOT_SUPPORTED;
 }
+
+// The whole boot code of adapters without a region layout; none of the
+// adapters this library serves is one.
+XOV_EXPORT SDStatus SDGetOptionRom(uint32_t, uint32_t, void *, uint32_t) { return SD_ERR_NOT_SUPPORTED; }
+XOV_EXPORT SDStatus SDUpdateOptionRom(uint32_t, uint32_t, void *, uint32_t) { return SD_ERR_NOT_SUPPORTED; }

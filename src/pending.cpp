@@ -5,6 +5,7 @@
 #include "core/core.h"
 #include "zelta_api.h"
 #include "flashimage/flashimage.h"
+#include "flashimage/bootcode.h"
 #include "diag/diag.h"
 #include "flashupdate/flashupdate.h"
 #include "inventory/inventory.h"
@@ -53,8 +54,6 @@ ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
 ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
-// Waits for the flash update engine's requests; nothing fills them yet.
-ZC_EXPORT void freeUserOptionROMReq(void) {}
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
@@ -102,6 +101,8 @@ ZC_EXPORT uint32_t GetForceUpdateOption(void) { return 0; }
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitMainHeader(void) {}
 // Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitStatusMessageNoRebootOption(uint32_t, const char *, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
 ZC_EXPORT void XML_PrintBootDeviceInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32_t, const char *, uint32_t) {}
@@ -113,6 +114,30 @@ ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreD
                                                                      uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
+// Waits for the converged adapters' region-update drivers.
+ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
+// Waits for the converged adapters' region-update drivers.
+ZC_EXPORT uint32_t CNAV9ORevA0ptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
+// Waits for the converged adapters' region-update drivers.
+ZC_EXPORT uint32_t CNAPometOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
+// Waits for the converged adapters' region-update drivers.
+ZC_EXPORT uint32_t CNADruneOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
+// Waits for the Fenok offline flash update.
+ZC_EXPORT uint32_t FenokFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
+// Waits for the Fenok online flash update.
+ZC_EXPORT uint32_t FenokOnlineFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
+// Waits for the Tulp online flash update.
+ZC_EXPORT uint32_t TulpOnlineFlashUpdate(CoreDevice *, const char *, uint16_t, int32_t) { return 19; }
+// Waits for the flash image file analysis.
+ZC_EXPORT uint32_t AnalyzeFlashImageFile(CoreDevice *, const char *, uint32_t) { return 19; }
+// Waits for the Fenok offline flash update's capability check.
+ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { return 1203; }
+// Waits for the Fenok offline flash update's image-status read.
+ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }
+// Waits for the update sequences' adapter helpers: the device is kept.
+ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
+// Waits for the converged-family boot code version walks: a broken header.
+ZC_EXPORT uint32_t GetPometImageVersions(const uint8_t *, CnaImageVersions *, uint16_t, uint32_t) { return 3; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the front end's XML reports.

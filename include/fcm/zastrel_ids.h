@@ -796,6 +796,17 @@ inline constexpr FcodeAltRow kFcodeAlternates[11] = {
 inline constexpr uint16_t kRiscFirmwareChips[4] = {ZDEV_4G_OEM_A, ZDEV_4G_PCIX, ZDEV_4G_EXTRA, ZDEV_8G_A};
 inline constexpr uint16_t kCorvoEngineChip = ZDEV_CNA_10G_B;
 
+// The PCI device id that boot code written by the manufacturing region
+// writer must carry, fixed per family: FC boot code (regions 7 and 9) of
+// the 16G family and of the 16/32G family (Fenok, OpenPower Brandol, other
+// Brandol boards), FCoE boot code (region 0xA2) of the converged families.
+inline constexpr uint16_t kBootIdFc16G = ZDEV_16G_A;
+inline constexpr uint16_t kBootIdFcFenok = ZDEV_32G_F1;
+inline constexpr uint16_t kBootIdFcOpenPowerBrandol = ZDEV_32G_B1X;
+inline constexpr uint16_t kBootIdFcBrandol = ZDEV_32G_B1;
+inline constexpr uint16_t kBootIdFcoePomet = ZDEV_CNA_G3_FCOE;
+inline constexpr uint16_t kBootIdFcoeDrune = ZDEV_CNA_G4_K904;
+
 #undef ZM
 
 } // namespace zastrel

@@ -10,9 +10,71 @@
 
 #include "xov_driver.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 namespace xovsim {
+
+namespace {
+
+// FNV-1a, 64 bits, as 16 hex digits: the journal's digest of a write.
+std::string digest(const uint8_t *p, size_t n)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < n; i++) {
+        h ^= p[i];
+        h *= 0x100000001b3ull;
+    }
+    char text[17];
+    snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
+    return text;
+}
+
+// The code of the description's layout region holding the address, -1 when
+// none does.
+int64_t region_at(const Adapter &a, uint64_t at)
+{
+    if (!a.raw.contains("flash") || !a.raw["flash"].contains("flt"))
+        return -1;
+    const json &regions = a.raw["flash"]["flt"].value("regions", json::array());
+    for (const auto &r : regions) {
+        uint64_t start = get_num<uint64_t>(r, "start", 0), size = get_num<uint64_t>(r, "size", 0);
+        if (at >= start && at - start < size)
+            return get_num<int64_t>(r, "code", -1);
+    }
+    return -1;
+}
+
+} // namespace
+
+// One entry of the adapter's write journal ("flash_journal"), in order.
+void journal_flash_write(const Description &d, const Adapter &a, uint64_t at, const uint8_t *data, uint32_t len,
+                         bool faulted)
+{
+    json entry = {{"address", at}, {"length", len}, {"digest", digest(data, len)}, {"region", region_at(a, at)}};
+    if (faulted)
+        entry["faulted"] = true;
+    state_update(d.state_path, [&](json &s) {
+        json &list = state_adapter(s, a.key)["flash_journal"];
+        if (!list.is_array())
+            list = json::array();
+        list.push_back(entry);
+    });
+}
+
+void journal_faulted_flash_write(const Description &d, const uint8_t *rec, uint32_t size)
+{
+    if (size < sizeof(XovFlashReq))
+        return;
+    const auto *r = reinterpret_cast<const XovFlashReq *>(rec);
+    const Host *h = d.find_host(r->host_no);
+    if (h == nullptr || r->chunk_len > XOV_FLASH_CHUNK)
+        return;
+    journal_flash_write(d, *d.adapters[h->adapter], r->start + r->chunk_offset, r->data, (uint32_t)r->chunk_len,
+                        true);
+}
 
 uint32_t answer_flash_write(const Description &d, const Adapter &a, uint8_t *rec, uint32_t size)
 {
@@ -26,6 +88,7 @@ uint32_t answer_flash_write(const Description &d, const Adapter &a, uint8_t *rec
     uint64_t at = r->start + r->chunk_offset;
     state_update(d.state_path,
                  [&](json &s) { flash_overlay_store(state_adapter(s, a.key), at, r->data, r->chunk_len); });
+    journal_flash_write(d, a, at, r->data, r->chunk_len, false);
     return kStatusOk;
 }
 

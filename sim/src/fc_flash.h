@@ -6,6 +6,8 @@
 
 namespace xovsim {
 
+// A write that a fault rule answered: journalled, marked faulted.
+void journal_faulted_flash_write(const Description &d, const uint8_t *rec, uint32_t size);
 uint32_t answer_flash_write(const Description &d, const Adapter &a, uint8_t *rec, uint32_t size);
 uint32_t answer_activate_region(const Description &d, const Host &h, uint8_t *rec, uint32_t size);
 uint32_t answer_active_regions(const Host &h, const Adapter &a, uint8_t *rec, uint32_t size);

@@ -22,6 +22,9 @@ extern uint32_t bReadWriteBufferTest;
 extern uint32_t bCorvoDevice;
 extern uint32_t bXmlOutPut2;
 extern uint32_t bMenu;
+// A command-line operation runs over all adapters; its caller owns the XML
+// document.
+extern uint32_t bAllHBA;
 extern uint32_t g_ForceUpdate;
 extern uint32_t bCustomPattern;
 extern uint8_t CustomizedDataPattern[8];
@@ -38,6 +41,8 @@ uint32_t GetForceUpdateOption(void);
 
 uint32_t XML_EmitSysGenInfo(uint32_t emit);
 void XML_EmitMainHeader(void);
+void XML_EmitHBAHeaderFooter(const CoreDevice *dev, uint32_t open, uint32_t close);
+void XML_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
 void XML_PrintBootDeviceInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag, uint32_t head,
                              uint32_t foot);
 void XML_PrintBootDeviceUnsupport(const CoreDevice *dev, uint32_t head, uint32_t open, const char *text,

@@ -768,6 +768,9 @@ SDStatus SDDeleteVport(uint32_t handle, ...);
 SDStatus SDVportGetinfo(uint32_t handle, ...);
 SDStatus SDGetOptionRomOffset(uint32_t handle, uint32_t unused, void *buf, uint32_t offset, uint32_t size);
 SDStatus SDUpdateOptionRomOffset(uint32_t handle, uint32_t unused, const void *buf, uint32_t offset, uint32_t size);
+// The boot code of adapters without a region layout: read and written whole.
+SDStatus SDGetOptionRom(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
+SDStatus SDUpdateOptionRom(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
 
 // Adapter inventory: the command-line device list and adapter identity.
 WexoDeviceList *GetMyDeviceList(void);

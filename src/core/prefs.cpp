@@ -22,7 +22,10 @@ static char g_CurrentDir[CORE_PATH_SIZE];
 static char g_WEXOConfigFileName[CORE_PATH_SIZE];
 static char g_MenuConfigFileName[CORE_PATH_SIZE];
 static char g_WEXOExitCodesFileName[CORE_PATH_SIZE];
-static char g_FlashVersionCfgFileName[CORE_PATH_SIZE];
+// The flash control file; the flash update wizard reads it by this name.
+extern "C" {
+__attribute__((visibility("default"))) char g_FlashVersionCfgFileName[CORE_PATH_SIZE];
+}
 static char g_GlobalAliasFileName[CORE_PATH_SIZE];
 static char g_AliasFileName[CORE_PATH_SIZE];
 

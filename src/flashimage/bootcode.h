@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fcm/zastrel_ids.h"
+#include "../core/core.h"
 
 // Results of the image routines.
 #define FI_UNKNOWN_HBA 9u      // hardware type not in the chip table
@@ -32,6 +33,8 @@
 #define FI_PCIR_CODE_FCODE 1u
 #define FI_PCIR_CODE_PXE 2u
 #define FI_PCIR_CODE_EFI 3u
+
+struct CnaImageVersions;
 
 extern "C" {
 
@@ -105,6 +108,17 @@ uint32_t validateFirmware(const uint8_t *image, const char *hwtype, uint32_t siz
 uint32_t isCorvoFirmwareImage(const uint8_t *image, const char *hwtype, uint32_t size);
 uint32_t validateCorvoFirmware(const uint8_t *image, const char *hwtype, uint32_t size, uint32_t mode);
 uint32_t GetCorvoFirmwareVersionFromImage(const uint8_t *image, uint32_t size, char *text);
+// 28 when the RISC firmware header carries the expected supported value
+// and its "Firmware" text, 30 otherwise; size is the component's length.
+uint32_t ValidateRiscFirmwareGeneric(const uint8_t *component, uint32_t unused, CnaImageVersions *record,
+                                     uint32_t expected, uint32_t size);
+// The standard BIOS update, the boot code or whole flash save, and the
+// default area carried from the current flash into a new image.
+uint32_t DoStdBiosUpdate(CoreDevice *dev, const char *path);
+uint32_t SaveFlashToFile(CoreDevice *dev, const char *path);
+int32_t PreserveFlashDefaultArea(const CoreDevice *dev, const uint8_t *current, uint8_t *image, uint32_t size);
+// The boot code versions of a converged image's boot code chain.
+uint32_t GetPometImageVersions(const uint8_t *chain, CnaImageVersions *record, uint16_t kind, uint32_t size);
 
 } // extern "C"
 

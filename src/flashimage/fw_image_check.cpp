@@ -7,6 +7,7 @@
 #include "../core/core.h"
 #include "bootcode.h"
 #include "bytes.h"
+#include "../flashupdate/flashupdate.h"
 
 namespace {
 
@@ -100,4 +101,31 @@ ZC_EXPORT uint32_t GetCorvoFirmwareVersionFromImage(const uint8_t *image, uint32
         return FI_FW_NOT_FOR_ADAPTER;
     snprintf(text, 9, "%x.%x.%x", image[10], image[9], image[8]);
     return 0;
+}
+
+// The 120-byte header of a RISC firmware component: version words at 16,
+// 20 and 24, the supported value at 32 (all big-endian), "Firmware" at 85.
+ZC_EXPORT uint32_t ValidateRiscFirmwareGeneric(const uint8_t *component, uint32_t, CnaImageVersions *record,
+                                               uint32_t expected, uint32_t size)
+{
+    const uint32_t kHeader = 120;
+    if (component == nullptr || size < kHeader) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareGeneric: returns %d", FU_ERR_FW_SIZE);
+        return FU_ERR_FW_SIZE;
+    }
+    uint8_t header[kHeader];
+    memcpy(header, component, kHeader);
+    uint32_t major = fi_be32(header + 16), minor = fi_be32(header + 20), sub = fi_be32(header + 24);
+    uint32_t supported = fi_be32(header + 32);
+    if (record != nullptr) {
+        record->NewFcFirmware[0] = (uint8_t)major;
+        record->NewFcFirmware[1] = (uint8_t)minor;
+        record->NewFcFirmware[2] = (uint8_t)sub;
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "PrintFirmwareHeader: Fw Version : %d.%d.%d Code 0x%X", major, minor, sub,
+                   supported);
+    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareGeneric: supported_value=0x%x", expected);
+    uint32_t rc = (supported == expected && memcmp(header + 85, "Firmware", 8) == 0) ? FI_FW_VALID : FU_ERR_FW_SIZE;
+    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareGeneric: returns %d", rc);
+    return rc;
 }

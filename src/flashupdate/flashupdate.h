@@ -14,6 +14,47 @@
 // never the other way round.
 std::recursive_mutex &FlashWriteLock();
 
+// The adapter's flash region list as the access library fills it: layout
+// length, entry count, then a code and a size per entry.
+struct OptionRomRegionInfo {
+    uint32_t LayoutLength;
+    uint32_t EntryCount;
+    struct {
+        uint32_t Region;
+        uint32_t Size;
+    } Entry[1];
+};
+static_assert(sizeof(OptionRomRegionInfo) == 16, "OptionRomRegionInfo");
+
+// The user flash request: what the next update is for.
+#define FU_REQ_FILE_NAME 256
+struct UserOptionROMRequest {
+    uint32_t Region; // 0xFF whole image, 0 option ROM, 1 firmware, ...
+    char FileName[FU_REQ_FILE_NAME];
+    uint32_t FileSize;
+    uint32_t ActivateFw;
+};
+static_assert(sizeof(UserOptionROMRequest) == 268, "UserOptionROMRequest");
+static_assert(offsetof(UserOptionROMRequest, FileSize) == 260, "UserOptionROMRequest");
+
+// Per thread, so a request and the update that reads it stay on one worker.
+extern "C" thread_local UserOptionROMRequest *g_ptrOptionROMRequest;
+
+#define FU_REGION_ALL 0xFFu
+#define FU_REGION_OPTION_ROM 0x00u
+#define FU_REGION_BOOT 0x07u
+#define FU_REGION_FCOE_FW 0xA4u
+
+// Statuses of the update paths.
+#define FU_OK 0u
+#define FU_ERR_OPEN 1u
+#define FU_ERR_FW_SIZE 30u
+#define FU_ERR_BOOT_SIZE 31u
+#define FU_ERR_IMAGE_SIZE 32u
+#define FU_ERR_UNREADABLE 33u
+#define FU_ERR_WRITE 34u
+#define FU_REBOOT_REQUIRED 201u
+
 // Statuses of the region primitives and the version readers.
 #define FU_ERR_NO_DEVICE 8u
 #define FU_ERR_NOT_APPLICABLE 7u
@@ -129,12 +170,54 @@ extern "C" {
 uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *size);
 uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t *size);
 uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region);
+uint32_t GetOptionRomRegionLayout(const CoreDevice *dev, OptionRomRegionInfo **layout, uint32_t region,
+                                  uint32_t *size);
+SDStatus AppUpdateOptionRomEx(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
+                              uint16_t options);
 SDStatus AppUpdateOptionRomEx2(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
                                uint16_t options);
-// The same write; a write answered "flashed but not activated" sets the
-// caller's option word to 1.
 SDStatus AppUpdateOptionRomEx3(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
                                uint16_t *options);
+
+// The user flash request.
+uint32_t addUserOptionROMRequest(const char *keyword, const char *value);
+void freeUserOptionROMReq(void);
+UserOptionROMRequest *getUserOptionROMReq(void);
+
+// Option-ROM image checks.
+uint32_t doKZPCheckForOptionROM(const CoreDevice *dev);
+uint32_t disableOptionROMCmdOnHBA(const CoreDevice *dev);
+uint32_t validateOptionROMFile(const char *path, uint8_t *buffer, int32_t *max_size);
+uint32_t validateUpdateOptionROM(FILE *file, uint16_t ssdid, uint16_t ssvid, uint8_t *image, uint32_t size,
+                                 const char *model, uint16_t device_id, uint32_t fcode_option);
+uint32_t validateUpdateMultibootOptionROM(uint16_t ssdid, uint16_t ssvid, uint8_t *image, uint32_t size,
+                                          const char *model, uint16_t device_id, uint32_t fcode_option);
+uint32_t ReadImagePciHeader(const CoreDevice *dev, const uint8_t *image, uint32_t size);
+uint32_t scanOptionROMFile(const void *unused, const char *path);
+uint32_t dumpFlashBufferToFile(const void *unused, uint8_t *buffer, uint32_t length, const char *path);
+
+// Option-ROM update, the dispatcher and the manufacturing region writer.
+uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path);
+uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path);
+uint32_t updateOptionROMSingleHBA(CoreDevice *dev, const char *path, uint16_t *count, uint32_t redirect,
+                                  uint16_t disable_reset);
+uint32_t updateOptionROMAllHBAs(const char *path, uint32_t redirect, uint16_t disable_reset);
+uint32_t updateFlashWizardSingleHBA(CoreDevice *dev);
+uint32_t updateFlashWizardAllHBAs(void);
+uint32_t PDWKFlashRegionUpdate(CoreDevice *dev, const char *path, uint32_t region);
+
+// Paths of the dispatcher that other parts of the engine build.
+uint32_t CNAOptionROMRegionUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset);
+uint32_t CNAV9ORevA0ptionROMRegionUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset);
+uint32_t CNAPometOptionROMRegionUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset);
+uint32_t CNADruneOptionROMRegionUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset);
+uint32_t FenokFlashUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset);
+uint32_t FenokOnlineFlashUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset);
+uint32_t TulpOnlineFlashUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset, int32_t primary);
+uint32_t AnalyzeFlashImageFile(CoreDevice *dev, const char *path, uint32_t flag);
+uint32_t CheckFlashUpdateCapabilities(CoreDevice *dev, uint64_t *capabilities);
+uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *dev, uint32_t region);
+CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *dev);
 
 // Converged-image versions and the multi-boot version text.
 uint32_t GetExistingCNAFlashImageVersions(const CoreDevice *dev, CnaImageVersions *versions);

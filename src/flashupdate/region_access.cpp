@@ -156,22 +156,64 @@ ZC_EXPORT uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uin
     return read_region(dev, buffer, entry[1], region) == SD_OK ? 0 : FU_ERR_REGION_MISSING;
 }
 
+ZC_EXPORT uint32_t GetOptionRomRegionLayout(const CoreDevice *dev, OptionRomRegionInfo **layout, uint32_t region,
+                                            uint32_t *size)
+{
+    if (dev == nullptr)
+        return 0xFFFFFFFFu;
+    if (layout == nullptr)
+        return FU_ERR_NO_MEMORY;
+    *layout = nullptr;
+    uint32_t probe[4] = {0, 0, 0, 0};
+    SDGetOptionRomLayout(dev->DeviceHandle, 0, probe); // answers the count
+    uint32_t count = probe[1];
+    uint32_t *words = static_cast<uint32_t *>(CoreZMalloc((uint64_t)count * 8 + 8));
+    if (words == nullptr)
+        return FU_ERR_NO_MEMORY;
+    words[1] = count;
+    *layout = reinterpret_cast<OptionRomRegionInfo *>(words);
+    SDStatus st = SDGetOptionRomLayout(dev->DeviceHandle, 0, words);
+    if (st != SD_OK) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "GetOptionRomRegionLayout: HBA %u layout 0x%x (%s)", dev->DeviceInstance, st,
+                       SDGetErrorString(st));
+        return FU_ERR_REGION_READ;
+    }
+    if (words[1] > count)
+        words[1] = count;
+    for (uint32_t i = 0; i < words[1]; i++) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "GetOptionRomRegionLayout: HBA %u region 0x%x size 0x%x", dev->DeviceInstance,
+                       words[2 + 2 * i], words[3 + 2 * i]);
+        if (words[2 + 2 * i] == region) {
+            if (size != nullptr)
+                *size = words[3 + 2 * i];
+            break;
+        }
+    }
+    return 0;
+}
+
 namespace {
 
-// The region write of both forms: the option word is read at every
-// attempt; a write answered "flashed but not activated" sets it when the
-// caller gave one, so its later writes go without a reset.
-SDStatus write_region(const char *who, const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
-                      uint16_t *options, uint16_t value)
+enum class WriteCall { Ex, Ex2 };
+
+// One region write, retried while the chip (0x20000075) or its management
+// processor (0x20000067) resets. The option word is read again at every
+// attempt; a write held back from activation (0x20000100) sets it to 1 so
+// that the caller's later writes of the same update go without a reset.
+SDStatus write_region(const char *who, WriteCall call, const CoreDevice *dev, void *buffer, uint32_t region,
+                      uint32_t size, uint16_t *options)
 {
+    if (dev == nullptr)
+        return FU_ERR_NO_DEVICE;
+    std::lock_guard<std::recursive_mutex> hold(FlashWriteLock());
     SDStatus st = SD_OK;
     for (int attempt = 0; attempt < kWriteAttempts; attempt++) {
-        st = SDUpdateOptionRomEx2(dev->DeviceHandle, options != nullptr ? *options : value, buffer, size, region);
+        st = call == WriteCall::Ex ? SDUpdateOptionRomEx(dev->DeviceHandle, *options, buffer, size, region)
+                                   : SDUpdateOptionRomEx2(dev->DeviceHandle, *options, buffer, size, region);
         if (st == SD_OK)
             return st;
         if (st == SD_ERR_NOT_ACTIVATED) {
-            if (options != nullptr)
-                *options = 1;
+            *options = 1;
             return st;
         }
         if (!resetting(st))
@@ -182,24 +224,30 @@ SDStatus write_region(const char *who, const CoreDevice *dev, void *buffer, uint
         WEXOLogMessage(CORE_MSG_ERROR, "%s: Option ROM invalid Firmware", who);
     else if (st == 0x20000113u)
         WEXOLogMessage(CORE_MSG_ERROR, "%s: Adapter in Lock Down Mode", who);
+    else
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: region 0x%x write 0x%x (%s)", who, region, st, SDGetErrorString(st));
     return st;
 }
 
 } // namespace
 
+ZC_EXPORT SDStatus AppUpdateOptionRomEx(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
+                                        uint16_t options)
+{
+    SDStatus st = write_region("AppUpdateOptionRomEx", WriteCall::Ex, dev, buffer, region, size, &options);
+    return st == SD_ERR_NOT_ACTIVATED ? SD_OK : st;
+}
+
 ZC_EXPORT SDStatus AppUpdateOptionRomEx2(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
                                          uint16_t options)
 {
-    if (dev == nullptr)
-        return FU_ERR_NO_DEVICE;
-    return write_region("AppUpdateOptionRomEx2", dev, buffer, region, size, nullptr, options);
+    return write_region("AppUpdateOptionRomEx2", WriteCall::Ex2, dev, buffer, region, size, &options);
 }
 
 ZC_EXPORT SDStatus AppUpdateOptionRomEx3(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
                                          uint16_t *options)
 {
-    if (dev == nullptr)
-        return FU_ERR_NO_DEVICE;
     uint16_t none = 0;
-    return write_region("AppUpdateOptionRomEx3", dev, buffer, region, size, options != nullptr ? options : &none, 0);
+    return write_region("AppUpdateOptionRomEx3", WriteCall::Ex2, dev, buffer, region, size,
+                        options != nullptr ? options : &none);
 }

@@ -118,6 +118,35 @@ extern "C" SDStatus SDGetNVMeHostInfo(uint32_t handle, uint32_t unused, NvmeHost
     return real(handle, unused, info);
 }
 
+SDStatus sd_real_update_region_ex(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDUpdateOptionRomEx");
+    return real(handle, options, buf, size, region);
+}
+
+extern "C" SDStatus SDUpdateOptionRomEx(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)
+{
+    if (sd_fake().region_write_ex)
+        return sd_fake().region_write_ex(handle, options, buf, size, region);
+    return sd_real_update_region_ex(handle, options, buf, size, region);
+}
+
+extern "C" SDStatus SDGetOptionRom(uint32_t handle, uint32_t unused, void *buf, uint32_t size)
+{
+    if (sd_fake().bios_read)
+        return sd_fake().bios_read(handle, buf, size);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t)>("SDGetOptionRom");
+    return real(handle, unused, buf, size);
+}
+
+extern "C" SDStatus SDUpdateOptionRom(uint32_t handle, uint32_t unused, void *buf, uint32_t size)
+{
+    if (sd_fake().bios_write)
+        return sd_fake().bios_write(handle, buf, size);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t)>("SDUpdateOptionRom");
+    return real(handle, unused, buf, size);
+}
+
 SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions)
 {
     static auto real = next<SDStatus (*)(uint32_t, uint32_t, ActiveRegionsInfo *)>("SDGetActiveRegions");
@@ -130,4 +159,17 @@ extern "C" SDStatus SDGetActiveRegions(uint32_t handle, uint32_t unused, ActiveR
     if (sd_fake().active_regions)
         return sd_fake().active_regions(handle, regions);
     return sd_real_active_regions(handle, regions);
+}
+
+SDStatus sd_real_read_region(uint32_t handle, void *buf, uint32_t size, uint32_t region)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, void *, uint32_t, uint32_t)>("SDGetOptionRomEx");
+    return real(handle, 0, buf, size, region);
+}
+
+extern "C" SDStatus SDGetOptionRomEx(uint32_t handle, uint32_t, void *buf, uint32_t size, uint32_t region)
+{
+    if (sd_fake().region_read)
+        return sd_fake().region_read(handle, buf, size, region);
+    return sd_real_read_region(handle, buf, size, region);
 }

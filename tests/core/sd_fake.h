@@ -23,6 +23,13 @@ struct SdFake {
     std::function<SDStatus(uint32_t handle)> nvram_reload;
     std::function<SDStatus(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)> region_write;
     std::function<SDStatus(uint32_t handle, NvmeHostInfo *info)> nvme_host;
+    // The preserving region write and the whole boot code of the older
+    // adapters (which the access library does not serve).
+    std::function<SDStatus(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region)>
+        region_write_ex;
+    std::function<SDStatus(uint32_t handle, void *buf, uint32_t size)> bios_read;
+    std::function<SDStatus(uint32_t handle, void *buf, uint32_t size, uint32_t region)> region_read;
+    std::function<SDStatus(uint32_t handle, void *buf, uint32_t size)> bios_write;
     // The active-regions query (busy and "not supported" answers).
     std::function<SDStatus(uint32_t handle, ActiveRegionsInfo *regions)> active_regions;
 };
@@ -31,6 +38,8 @@ SDStatus sd_real_get_nvram(uint32_t handle, void *buf, uint32_t size);
 SDStatus sd_real_update_nvram(uint32_t handle, uint32_t options, void *buf, uint32_t size);
 SDStatus sd_real_reload_nvram(uint32_t handle);
 SDStatus sd_real_update_region(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region);
+SDStatus sd_real_read_region(uint32_t handle, void *buf, uint32_t size, uint32_t region);
+SDStatus sd_real_update_region_ex(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region);
 SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions);
 
 // The hooks of the running test; cleared by sd_fake_reset().

@@ -1,0 +1,34 @@
+// Helpers the update paths of the flash update engine share: the adapter's
+// texts in messages, the outcome line and its output, and image files
+// read once into memory.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+#include "flashupdate.h"
+
+// The model text of messages: trailing blanks removed, "-S" for a Sun OEM
+// adapter.
+void fu_model_text(const CoreDevice *dev, char *out, size_t size);
+// Whether the port's driver is the operating system's own inbox driver.
+bool fu_inbox_driver(const CoreDevice *dev);
+// The port's subsystem ids from its NVRAM parameters 128 and 127.
+uint16_t fu_ssdid(const CoreDevice *dev);
+uint16_t fu_ssvid(const CoreDevice *dev);
+
+// One outcome line of a command-style operation.
+void fu_format(char *line, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+// The outcome through the print sink, or as an XML status block: a
+// failure with the text, or success with the reboot flag.
+void fu_report(const char *text, bool failure, uint32_t reboot);
+
+// The whole image file in memory: 0; 1 when it cannot be opened (a link
+// or not a regular file counts so), 33 when it cannot be read, 115 without
+// memory.
+uint32_t fu_read_image_file(const char *path, std::vector<uint8_t> &out);
+
+// The virtual-port refusal text.
+void fu_virtual_port_text(const CoreDevice *dev, const char *fmt, char *line, size_t size);

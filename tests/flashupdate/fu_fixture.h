@@ -1,0 +1,139 @@
+// Fixture of the flash update engine tests: the simulated adapters of
+// flashupdate-ports.json (a kind-8 option-ROM board, a kind-24 and a
+// kind-25 two-port board), device records opened on them and listed as
+// the command-line handlers expect, the hooks of sd_fake.h reset around
+// each test, the console lines collected and image files in the scratch
+// directory.
+#pragma once
+
+#include <fcm/zastrel_ids.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/cli.h"
+#include "flashimage/bootcode.h"
+#include "flashupdate/flashupdate.h"
+#include "inventory/inventory.h"
+#include "path_hooks.h"
+#include "rom_builder.h"
+#include "sd_fake.h"
+#include "sim_test_base.h"
+
+class FlashUpdateTest : public SimTestBase {
+public:
+    enum { K8 = 0, K24, K24_P2, K25, K25_P2, ORDERED, QUAD_P1, QUAD_P2, QUAD_P3, QUAD_P4 };
+
+protected:
+    std::vector<CoreDevice *> devs_;
+    json desc_;
+    static std::vector<std::string> &printed()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+    void SetUp() override
+    {
+        RootOptions o;
+        o.prefix = "flashupdate";
+        o.trace = false;
+        o.sleep_scale = "0.0001";
+        o.tmp_dir = true; // flash update session tokens
+        make_root(o);
+        if (HasFatalFailure())
+            return;
+        desc_ = fixture("flashupdate-ports.json");
+        use(desc_);
+        sd_fake_reset();
+        path_hooks() = PathHooks();
+        printed().clear();
+        core_set_print_sinks([](const char *l) { printed().push_back(l); }, nullptr);
+        bXmlOutPut = 0;
+        bAllHBA = 0;
+        bMenu = 0;
+        freeUserOptionROMReq();
+        OSSInitCriticalSection();
+    }
+
+    void TearDown() override
+    {
+        freeUserOptionROMReq();
+        OSSDeleteCriticalSection();
+        path_hooks() = PathHooks();
+        core_set_print_sinks(nullptr, nullptr);
+        sd_fake_reset();
+        RemoveAllAdaptersFromAdapterList();
+        WexoDeviceList *l = GetMyDeviceList();
+        l->DeviceHead = l->DeviceTail = nullptr;
+        l->DeviceCount = 0;
+        for (CoreDevice *d : devs_)
+            CoreFree(d);
+        SimTestBase::TearDown();
+    }
+
+    void rewrite() { use(desc_); }
+
+    // A listed device record of an opened port, NVRAM read.
+    CoreDevice *open_dev(uint32_t instance)
+    {
+        CoreDevice *d = CreateNewDevice();
+        devs_.push_back(d);
+        EXPECT_EQ(SDOpenDevice(instance, &d->DeviceHandle), 0u) << instance;
+        d->DeviceInstance = instance;
+        EXPECT_EQ(SDGetHbaDeviceChipProperty(d->DeviceHandle, &d->DeviceChipProperty), 0u);
+        EXPECT_EQ(SDGetHbaDeviceNodeProperty(d->DeviceHandle, &d->DeviceNodeProperty), 0u);
+        EXPECT_EQ(SDGetHbaDevicePortProperty(d->DeviceHandle, 0, &d->DevicePortProperty), 0u);
+        EXPECT_EQ(SDGetHbaDeviceDriverProperty(d->DeviceHandle, &d->DeviceDriverProperty), 0u);
+        WexoDeviceList *l = GetMyDeviceList();
+        core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
+        CoreAdapter *a = CreateNewAdapter();
+        a->Instance = d->DeviceInstance;
+        a->Handle = d->DeviceHandle;
+        memcpy(a->WWNN, d->DeviceNodeProperty.WWNN, 8);
+        memcpy(a->WWPN, d->DevicePortProperty.WWPN, 8);
+        a->EnableStatus = 1;
+        a->InterfaceType = 1;
+        memcpy(a->SerialNo, d->DeviceNodeProperty.SerialNumber, sizeof(a->SerialNo) - 1);
+        memcpy(a->Model, d->DeviceNodeProperty.Model, sizeof(a->Model) - 1);
+        AddNewAdapterToAdapterList(a);
+        CoreFree(a);
+        return d;
+    }
+
+    std::string write_file(const std::string &name, const Bytes &b)
+    {
+        std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), (long)b.size());
+        return path;
+    }
+
+    static bool printed_line(const std::string &text)
+    {
+        for (const std::string &l : printed())
+            if (l == text)
+                return true;
+        return false;
+    }
+
+    // The sim's write journal of an adapter: (region, length) per write.
+    std::vector<std::pair<int, uint32_t>> journal(const std::string &serial)
+    {
+        std::vector<std::pair<int, uint32_t>> out;
+        json s = state();
+        if (!s.contains("adapters"))
+            return out;
+        for (auto &[key, a] : s["adapters"].items()) {
+            if (key.find(serial) == std::string::npos || !a.contains("flash_journal"))
+                continue;
+            for (auto &e : a["flash_journal"])
+                out.push_back({e["region"].get<int>(), e["length"].get<uint32_t>()});
+        }
+        return out;
+    }
+};

@@ -1,0 +1,210 @@
+// Option-ROM checks and the region-by-region update over an option-ROM
+// board, the writes seen through the region-write hook.
+#include "fu_fixture.h"
+
+namespace {
+
+// A multi-boot image of size bytes: a common BIOS image for the chip at 0
+// (validated and patched by the check), then padding.
+Bytes multiboot(uint16_t chip, uint32_t size, bool common = true)
+{
+    Bytes b = rom_image(bios(chip, true, common));
+    if (common) {
+        char hw[16];
+        snprintf(hw, sizeof hw, "KZP%04X", chip);
+        EXPECT_EQ(UpdateImage(0, 1, b.data(), "M", hw, 0, (uint32_t)b.size()), 0u);
+        ComputeChecksum(1, b.data(), 0, (uint32_t)b.size());
+    }
+    b.resize(size);
+    for (uint32_t i = 512; i < size; i++)
+        b[i] = (uint8_t)(i >> 12);
+    return b;
+}
+
+struct Write {
+    uint32_t region;
+    Bytes data;
+};
+
+} // namespace
+
+class OptionRom : public FlashUpdateTest {
+protected:
+    std::vector<Write> writes_;
+    CoreDevice *ordered()
+    {
+        CoreDevice *d = open_dev(ORDERED);
+        d->DeviceChipProperty.DeviceId = ZDEV_4G_OEM_A; // an option-ROM chip
+        sd_fake().region_write_ex = [this](uint32_t, uint32_t, void *buf, uint32_t size, uint32_t region) {
+            writes_.push_back({region, Bytes((uint8_t *)buf, (uint8_t *)buf + size)});
+            return SD_OK;
+        };
+        return d;
+    }
+};
+
+TEST_F(OptionRom, UpdateKindPerChipKind)
+{
+    CoreDevice *d = open_dev(K8);
+    struct Row {
+        uint16_t id;
+        uint32_t kind;
+    } rows[] = {{ZDEV_1G_A, 7},        {ZDEV_1G_B, 4},       {ZDEV_2G_A, 2},      {ZDEV_2G_PCIX_B, 8},
+                {ZDEV_2G_OEM_A, 3},    {ZDEV_4G_OEM_A, 1},   {ZDEV_CNA_GEN1, 1},  {ZDEV_CNA_10G_A, 7},
+                {ZDEV_CNA_10G_B, 9},   {ZDEV_CNA_G2_A, 6},   {ZDEV_CNA_G2_V9M, 10}, {ZDEV_CNA_G3_FC, 11},
+                {ZDEV_16G_A, 11},      {ZDEV_32G_F1, 13},    {ZDEV_CNA_G4_A, 12}, {ZDEV_64G_T1, 14}};
+    for (const Row &r : rows) {
+        d->DeviceChipProperty.DeviceId = r.id;
+        EXPECT_EQ(doKZPCheckForOptionROM(d), r.kind) << std::hex << r.id;
+    }
+    EXPECT_EQ(doKZPCheckForOptionROM(nullptr), 7u);
+}
+
+TEST_F(OptionRom, MultibootSizeRulesAndRegionRewrite)
+{
+    Bytes good = multiboot(ZDEV_4G_OEM_A, 0x100000);
+    struct Case {
+        uint32_t region;
+        uint32_t size;
+        uint32_t want;
+        uint32_t after;
+    } cases[] = {
+        {0, 0x100000, 0, 0xFF}, {0xFF, 0xFFFFF, 32, 0xFF}, {7, 0x3FFFF, 31, 7},
+        {1, 0x40001, 30, 1},    {0x33, 0x2000, 0, 0xFF},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(addUserOptionROMRequest("region", std::to_string(c.region).c_str()), 0u);
+        getUserOptionROMReq()->Region = c.region;
+        Bytes img(good.begin(), good.begin() + std::min<size_t>(c.size, good.size()));
+        img.resize(c.size);
+        EXPECT_EQ(validateUpdateMultibootOptionROM(0, 1, img.data(), c.size, "M", ZDEV_4G_OEM_A, 0), c.want)
+            << c.region << " " << c.size;
+        EXPECT_EQ(getUserOptionROMReq()->Region, c.after);
+    }
+    // Only standard images: nothing validated for the adapter.
+    Bytes plain = multiboot(ZDEV_4G_OEM_A, 0x100000, false);
+    getUserOptionROMReq()->Region = 0xFF;
+    EXPECT_EQ(validateUpdateMultibootOptionROM(0, 1, plain.data(), 0x100000, "M", ZDEV_4G_OEM_A, 0), 10u);
+    // No 0x55 0xAA, also for a firmware request; a zero-length image that is not the last.
+    Bytes bad = good;
+    bad[0] = 0;
+    EXPECT_EQ(validateUpdateMultibootOptionROM(0, 1, bad.data(), 0x100000, "M", ZDEV_4G_OEM_A, 0), 22u);
+    Bytes endless = rom_image(bios(ZDEV_4G_OEM_A, false, false));
+    endless[0x60 + 16] = endless[0x60 + 17] = 0;
+    endless.resize(0x100000);
+    EXPECT_EQ(validateUpdateMultibootOptionROM(0, 1, endless.data(), 0x100000, "M", ZDEV_4G_OEM_A, 0), 23u);
+}
+
+TEST_F(OptionRom, WholeImageWritesRegionsInLayoutOrder)
+{
+    CoreDevice *d = ordered();
+    Bytes img = multiboot(ZDEV_4G_OEM_A, 0x100000);
+    std::string f = write_file("mb.bin", img);
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 0u);
+    ASSERT_EQ(writes_.size(), 3u);
+    EXPECT_EQ(writes_[0].region, 7u);
+    EXPECT_EQ(writes_[1].region, 1u);
+    EXPECT_EQ(writes_[2].region, 5u);
+    // Region 7 from 0 (the patched image), 1 and 5 from 0x80000.
+    EXPECT_TRUE(std::equal(writes_[1].data.begin(), writes_[1].data.end(), img.begin() + 0x80000));
+    EXPECT_EQ(writes_[1].data, writes_[2].data);
+    EXPECT_TRUE(std::equal(writes_[0].data.begin() + 512, writes_[0].data.end(), img.begin() + 512));
+    EXPECT_TRUE(printed_line("Flash update complete. Changes have been saved to adapter(s)."));
+}
+
+TEST_F(OptionRom, RefusalsWriteNothing)
+{
+    CoreDevice *d = ordered();
+    struct Case {
+        const char *keyword;
+        Bytes file;
+        uint32_t want;
+        const char *start;
+    } cases[] = {
+        {"all", multiboot(ZDEV_4G_OEM_A, 0x20000), 32, "/"},       // region 0 not in the layout
+        {"region", multiboot(ZDEV_4G_OEM_A, 0x100001), 32, "/"},   // larger than the whole image
+        {"all", multiboot(ZDEV_4G_OEM_A, 0x100000, false), 10, "Incorrect flash image for HBA 5"},
+    };
+    for (const Case &c : cases) {
+        std::string f = write_file("x.bin", c.file);
+        if (strcmp(c.keyword, "region") == 0)
+            ASSERT_EQ(addUserOptionROMRequest("region", "ff"), 0u);
+        else
+            ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+        printed().clear();
+        EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), c.want);
+        ASSERT_FALSE(printed().empty());
+        EXPECT_EQ(printed().back().rfind(c.start, 0), 0u) << printed().back();
+    }
+    EXPECT_TRUE(writes_.empty());
+    EXPECT_EQ(OptionROMRegionUpdate(d, (dir_ + "/none.bin").c_str()), 1u);
+    EXPECT_EQ(OptionROMRegionUpdate(nullptr, "/x"), 8u);
+}
+
+TEST_F(OptionRom, RebootTextAndAFailedRegionEndTheWalk)
+{
+    CoreDevice *d = ordered();
+    std::string f = write_file("mb.bin", multiboot(ZDEV_4G_OEM_A, 0x100000));
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    sd_fake().region_write_ex = [this](uint32_t, uint32_t, void *, uint32_t, uint32_t region) {
+        writes_.push_back({region, {}});
+        return SD_ERR_NOT_ACTIVATED;
+    };
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 201u);
+    EXPECT_TRUE(printed_line("Flash update complete. You must reboot in order for the changes to become effective."));
+    writes_.clear();
+    sd_fake().region_write_ex = [this](uint32_t, uint32_t, void *, uint32_t, uint32_t region) {
+        writes_.push_back({region, {}});
+        return region == 1 ? SD_ERR_FAILED : SD_OK;
+    };
+    getUserOptionROMReq()->Region = 0xFF;
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 34u);
+    ASSERT_EQ(writes_.size(), 2u); // 7, then 1 failed; 5 not written
+    EXPECT_EQ(printed().back().rfind("Flash update failed on this HBA 5 with error (0x20000063)", 0), 0u);
+}
+
+TEST_F(OptionRom, EdcBoardNeedsTheEdcFirmwareInTheFile)
+{
+    CoreDevice *d = ordered();
+    d->DeviceChipProperty.DeviceId = ZDEV_4G_EXTRA; // kind 12
+    ASSERT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128, 0x176), 0u);
+    ASSERT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 127, ZASTREL_PCI_VENDOR_ID), 0u);
+    Bytes img = multiboot(ZDEV_4G_EXTRA, 0x100000);
+    std::string f = write_file("edc.bin", img);
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 32u);
+    EXPECT_TRUE(writes_.empty());
+    // With the signature the image goes on to the writes.
+    memcpy(&img[0xC0000], "ZEDC", 4);
+    f = write_file("edc2.bin", img);
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 0u);
+    EXPECT_EQ(writes_.size(), 3u);
+}
+
+TEST_F(OptionRom, OlderWholeImageVariantKeepsTheUnusedAreas)
+{
+    CoreDevice *d = ordered();
+    Bytes old(0x100000, 0x77);
+    sd_fake().region_read = [&](uint32_t, void *buf, uint32_t size, uint32_t region) -> SDStatus {
+        EXPECT_EQ(region, 0xFFu);
+        memcpy(buf, old.data(), std::min<size_t>(size, old.size()));
+        return SD_OK;
+    };
+    Bytes img = multiboot(ZDEV_4G_OEM_A, 0x100000);
+    std::string f = write_file("mb.bin", img);
+    ASSERT_EQ(addUserOptionROMRequest("region", "0xff"), 0u);
+    EXPECT_EQ(doOptionROMUpdate(d, f.c_str()), 0u);
+    ASSERT_EQ(writes_.size(), 1u);
+    EXPECT_EQ(writes_[0].region, 0xFFu);
+    ASSERT_EQ(writes_[0].data.size(), 0x100000u);
+    EXPECT_EQ(writes_[0].data[0x40000], 0x77); // kept from the flash
+    EXPECT_EQ(writes_[0].data[0xC0000], 0x77);
+    EXPECT_EQ(writes_[0].data[0x80000], img[0x80000]); // from the file
+    // A failed read of the current flash writes nothing.
+    writes_.clear();
+    sd_fake().region_read = [&](uint32_t, void *, uint32_t, uint32_t) -> SDStatus { return SD_ERR_FAILED; };
+    EXPECT_EQ(doOptionROMUpdate(d, f.c_str()), 36u);
+    EXPECT_TRUE(writes_.empty());
+}
