@@ -104,9 +104,19 @@ void refusal_text(uint32_t rc, const char *path, const CoreDevice *dev, const ch
 // A region's content written whole; the statuses that count as written.
 bool written(SDStatus st) { return st == SD_OK || st == SD_ERR_NOT_ACTIVATED; }
 
-} // namespace
+// What both updates learn before they touch the flash.
+struct Opening {
+    char model[64] = {0};
+    uint16_t ssdid = 0;
+    uint16_t ssvid = 0;
+    uint32_t inst = 0;
+    std::vector<uint8_t> file;
+};
 
-ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
+// The opening both updates share: the XML headers, the adapter checks and
+// the image file read whole. A refusal is reported here and its status
+// returned; 0 leaves `o` filled.
+uint32_t open_update(CoreDevice *dev, const char *path, Opening &o)
 {
     char line[256] = {0};
     if (bXmlOutPut != 0) {
@@ -126,14 +136,11 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
         fu_report(line, true, 0);
         return FU_ERR_VIRTUAL_PORT;
     }
-    char model[64] = {0};
-    fu_model_text(dev, model, sizeof model);
-    uint16_t ssdid = fu_ssdid(dev);
-    uint16_t ssvid = fu_ssvid(dev);
-    uint32_t inst = dev->DeviceInstance;
-
-    std::vector<uint8_t> file;
-    uint32_t rc = fu_read_image_file(path, file);
+    fu_model_text(dev, o.model, sizeof o.model);
+    o.ssdid = fu_ssdid(dev);
+    o.ssvid = fu_ssvid(dev);
+    o.inst = dev->DeviceInstance;
+    uint32_t rc = fu_read_image_file(path, o.file);
     if (rc == FU_ERR_OPEN) {
         fu_format(line, sizeof line, "Unable to open boot/multi-boot image file (%s)!", path);
         fu_report(line, true, 0);
@@ -148,6 +155,36 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
         fu_report(line, true, 0);
         return FU_ERR_UNREADABLE;
     }
+    return 0;
+}
+
+// The console line that says the write begins (none in XML output).
+void announce_update(CoreDevice *dev, uint32_t inst, const char *model)
+{
+    if (bXmlOutPut != 0)
+        return;
+    char line[256] = {0};
+    if (CoreGetKZPType(dev) < 8 || QueryHBAType(dev) == 0)
+        fu_format(line, sizeof line, "Updating Flash on HBA %u - %8s. Please wait...", inst, model);
+    else
+        fu_format(line, sizeof line, "Updating Flash on HBA port(s) - %s. Please wait...", model);
+    tavpPrint(line);
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
+{
+    char line[256] = {0};
+    Opening o;
+    uint32_t rc = open_update(dev, path, o);
+    if (rc != 0)
+        return rc;
+    const char *model = o.model;
+    uint16_t ssdid = o.ssdid;
+    uint16_t ssvid = o.ssvid;
+    uint32_t inst = o.inst;
+    std::vector<uint8_t> &file = o.file;
     uint32_t fsize = (uint32_t)file.size();
 
     std::lock_guard<std::recursive_mutex> hold(FlashWriteLock());
@@ -238,13 +275,7 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
             return FU_ERR_IMAGE_SIZE;
         }
 
-    if (bXmlOutPut == 0) {
-        if (CoreGetKZPType(dev) < 8 || QueryHBAType(dev) == 0)
-            fu_format(line, sizeof line, "Updating Flash on HBA %u - %8s. Please wait...", inst, model);
-        else
-            fu_format(line, sizeof line, "Updating Flash on HBA port(s) - %s. Please wait...", model);
-        tavpPrint(line);
-    }
+    announce_update(dev, inst, model);
     memcpy(region.p, file.data(), fsize);
     st = SD_OK;
     bool any = false, failed = false;
@@ -292,44 +323,15 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
 ZC_EXPORT uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path)
 {
     char line[256] = {0};
-    if (bXmlOutPut != 0) {
-        if (bAllHBA == 0)
-            XML_EmitMainHeader();
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
-    }
-    if (dev == nullptr) {
-        fu_report("Adapter not found!", true, 0);
-        return FU_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        fu_virtual_port_text(dev,
-                             "Option is not available with virtual port HBA "
-                             "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!",
-                             line, sizeof line);
-        fu_report(line, true, 0);
-        return FU_ERR_VIRTUAL_PORT;
-    }
-    char model[64] = {0};
-    fu_model_text(dev, model, sizeof model);
-    uint16_t ssdid = fu_ssdid(dev);
-    uint16_t ssvid = fu_ssvid(dev);
-    uint32_t inst = dev->DeviceInstance;
-    std::vector<uint8_t> file;
-    uint32_t rc = fu_read_image_file(path, file);
-    if (rc == FU_ERR_OPEN) {
-        fu_format(line, sizeof line, "Unable to open boot/multi-boot image file (%s)!", path);
-        fu_report(line, true, 0);
-        return FU_ERR_OPEN;
-    }
-    if (rc == FU_ERR_NO_MEMORY) {
-        fu_report("Unable to allocate memory for read buffer!", true, 0);
-        return FU_ERR_NO_MEMORY;
-    }
-    if (rc != 0) {
-        fu_format(line, sizeof line, "Selected file (%s) appears to be corrupted!", path);
-        fu_report(line, true, 0);
-        return FU_ERR_UNREADABLE;
-    }
+    Opening o;
+    uint32_t rc = open_update(dev, path, o);
+    if (rc != 0)
+        return rc;
+    const char *model = o.model;
+    uint16_t ssdid = o.ssdid;
+    uint16_t ssvid = o.ssvid;
+    uint32_t inst = o.inst;
+    std::vector<uint8_t> &file = o.file;
     uint32_t fsize = (uint32_t)file.size();
 
     std::lock_guard<std::recursive_mutex> hold(FlashWriteLock());
@@ -365,13 +367,7 @@ ZC_EXPORT uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path)
         fu_report(line, true, 0);
         return rc;
     }
-    if (bXmlOutPut == 0) {
-        if (CoreGetKZPType(dev) < 8 || QueryHBAType(dev) == 0)
-            fu_format(line, sizeof line, "Updating Flash on HBA %u - %8s. Please wait...", inst, model);
-        else
-            fu_format(line, sizeof line, "Updating Flash on HBA port(s) - %s. Please wait...", model);
-        tavpPrint(line);
-    }
+    announce_update(dev, inst, model);
     if (current == 0 || wsize == 0 || (current != FU_REGION_ALL && current != 1 && current != FU_REGION_BOOT))
         return rc;
     Buffer img;
