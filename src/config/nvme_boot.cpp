@@ -16,6 +16,9 @@
 #include "adapter_lock.h"
 #include "config.h"
 
+// In boot_cli.cpp: the adapter and virtual-port checks of the boot handlers.
+uint32_t cfg_boot_port_check(CoreDevice *dev);
+
 namespace {
 
 const uint32_t kNvmeRegion = 0x21;
@@ -487,15 +490,9 @@ ZC_EXPORT uint32_t SetNVMeBootConfiguration(CoreDevice *dev, const HbaParamsInfo
 
 ZC_EXPORT uint32_t SetAdapterNVMeBootDevices(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        show("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev)) {
-        show(cfg_format("Option is not available with virtual port HBA (%s)!",
-                        wwn_string(dev->DevicePortProperty.WWPN).c_str()));
-        return CFG_ERR_VIRTUAL_PORT;
-    }
+    uint32_t checked = cfg_boot_port_check(dev);
+    if (checked != 0)
+        return checked;
     char model[64];
     cfg_model_text(dev, model, sizeof(model));
     uint16_t chip = 0;
@@ -538,15 +535,9 @@ ZC_EXPORT uint32_t SetAdapterNVMeBootDevices(CoreDevice *dev)
 
 ZC_EXPORT uint32_t ClearNVMeBootDevices(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        show("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev)) {
-        show(cfg_format("Option is not available with virtual port HBA (%s)!",
-                        wwn_string(dev->DevicePortProperty.WWPN).c_str()));
-        return CFG_ERR_VIRTUAL_PORT;
-    }
+    uint32_t checked = cfg_boot_port_check(dev);
+    if (checked != 0)
+        return checked;
     return SetAdapterNVMeBootDevices(dev);
 }
 
