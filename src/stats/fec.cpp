@@ -9,6 +9,7 @@
 
 #include "../cli/cli.h"
 #include "port_features.h"
+#include "port_stats.h"
 
 extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
 extern "C" void XML_EmitHBAFooter(const CoreDevice *dev);
@@ -24,21 +25,6 @@ using pf::model_of;
 using pf::print;
 using pf::serial_of;
 
-std::string xml_text(const std::string &s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 uint8_t fec_value(const FecDataInfo *info, uint32_t port)
 {
@@ -146,8 +132,8 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterFECInfo(CoreDevice *dev, FecDataInfo *i
         tavpPrint("<Port>");
         snprintf(line, sizeof line, "<PortNumber>%d</PortNumber>", (int)number);
         tavpPrint(line);
-        tavpPrint(("<Model>" + xml_text(field(info->Model, sizeof info->Model)) + "</Model>").c_str());
-        tavpPrint(("<SerialNumber>" + xml_text(serial) + "</SerialNumber>").c_str());
+        tavpPrint(("<Model>" + stats_xml_text(field(info->Model, sizeof info->Model)) + "</Model>").c_str());
+        tavpPrint(("<SerialNumber>" + stats_xml_text(serial) + "</SerialNumber>").c_str());
         if (rate != nullptr) {
             snprintf(line, sizeof line, "<ActualDataRate>%s</ActualDataRate>", rate);
             tavpPrint(line);
