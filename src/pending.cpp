@@ -80,18 +80,8 @@ UserNVRamEntry User_NVRam_Entry[39] = {
     {"LL", "EnableSelectiveLUN", -1}, {"WL", "ForceWorldLogin", -1}, {"NE", "NVMeEnable", -1},
     {"PD", "PortDisable", -1}, {"FP", "FabricPriority", -1}, {"VL", "VirtualLane", -1},
 };
-// Waits for the adapter inventory's lockdown state.
-ZC_EXPORT ZeltaStatus ZELTA_GetLockdownStatus(ZeltaDevice *, ZeltaLockdownStatus *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the port features' buffer-to-buffer credit recovery.
-ZC_EXPORT ZeltaStatus ZELTA_FCGetBBCSupportInfo(ZeltaDevice *, uint8_t *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the diagnostics' temperature read.
-ZC_EXPORT ZeltaStatus ZELTA_GetAdapterAsicBoardTemperature(ZeltaDevice *, uint16_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the configuration stores' boot settings.
 ZC_EXPORT ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the port features' forward error correction.
-ZC_EXPORT ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *, uint32_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the port queries' statistics refresh.
-ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter inventory's user NVRAM configuration.
 ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
 // Waits for the adapter inventory's report header.

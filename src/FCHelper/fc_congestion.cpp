@@ -1,6 +1,7 @@
 // Congestion management of the FC_ layer: the port's congestion profile
 // (who controls it, which policy) and whether the adapter's
 // congestion-mitigation feature is on.
+#include "../stats/port_stats.h"
 #include "../zelta/zelta.h"
 
 namespace {
@@ -80,4 +81,42 @@ ZC_EXPORT uint32_t FC_IsPLWTFeatureEnabled(const ZeltaDevice *r, uint8_t *enable
     *enabled = CoreIsPLWTFeatureEnabled(d) == 1 ? 1 : 0;
     ZLOG_D("FC_IsPLWTFeatureEnabled: Current PLWT state = %u", (uint32_t)*enabled);
     return 0;
+}
+
+ZC_EXPORT uint32_t FC_GetSCMRStatisticsList(const ZeltaDevice *r, ScmrStatisticsEntry **head)
+{
+    ZeltaProfile p("FC_GetSCMRStatisticsList");
+    CoreDevice *d = GetNLXDevice(r);
+    if (d == nullptr || isVirtualPortHBA(d) || head == nullptr)
+        return ZELTA_ERR_INVALID_ARGUMENT;
+    return GetSCMRStatistics(d, head) == 0 ? 0 : ZELTA_ERR_GENERAL;
+}
+
+ZC_EXPORT uint32_t FC_FreeSCMRStatisticsList(ScmrStatisticsEntry *head)
+{
+    ZeltaProfile p("FC_FreeSCMRStatisticsList");
+    if (head == nullptr)
+        return ZELTA_ERR_INVALID_ARGUMENT;
+    FreeScmrStatsList(head);
+    return 0;
+}
+
+ZC_EXPORT uint32_t FC_SANCongMgmtResetStatistics(const ZeltaDevice *r)
+{
+    ZeltaProfile p("FC_SANCongMgmtResetStatistics");
+    CoreDevice *d = GetNLXDevice(r);
+    if (d == nullptr || isVirtualPortHBA(d))
+        return ZELTA_ERR_INVALID_ARGUMENT;
+    switch (SANCongMgmtResetStatistics(d)) {
+    case 0:
+        return 0;
+    case STATS_ERR_NOT_SUPPORTED:
+        return ZELTA_ERR_ADAPTER_UNSUPPORTED;
+    case STATS_ERR_NO_MEMORY:
+        return ZELTA_ERR_NO_MEMORY;
+    case SCMR_ST_DRIVER_UNSUPPORTED:
+        return ZELTA_ERR_COMMAND_ABORTED;
+    default:
+        return ZELTA_ERR_GENERAL;
+    }
 }

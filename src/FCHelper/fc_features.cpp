@@ -10,6 +10,7 @@
 #include "../flashimage/flashimage.h"
 #include "../flashupdate/flashupdate.h"
 #include "../inventory/inventory.h"
+#include "../stats/port_stats.h"
 #include "../templates/templates.h"
 #include "../zelta/zelta.h"
 
@@ -397,4 +398,98 @@ ZC_EXPORT uint32_t FC_IsEfiAvailableWithAdapter(const ZeltaDevice *r, uint8_t *a
 {
     ZeltaProfile p("FC_IsEfiAvailableWithAdapter");
     return boot_image_flag(r, available, CoreIsEfiAvailableWithAdapter);
+}
+
+ZC_EXPORT uint32_t FC_GetAdapterAsicBoardTemperature(const ZeltaDevice *r, uint16_t *record)
+{
+    ZeltaProfile p("FC_GetAdapterAsicBoardTemperature");
+    uint32_t st = GetAdapterAsicBoardTemperature(GetNLXDevice(r), record);
+    if (st != 0)
+        ZLOG_D("FC_GetAdapterAsicBoardTemperature(): GetAdapterAsicBoardTemperature: Failed status=%d", (int)st);
+    return st;
+}
+
+namespace {
+
+// A lockdown query's code as the status field reports it; false leaves
+// the field and the flag alone.
+struct LockdownMap {
+    uint32_t from;
+    uint32_t to;
+};
+const LockdownMap kLockdownStatus[] = {
+    {0, 0},
+    {LOCKDOWN_ERR_NO_MPI, ZELTA_ERR_GENERAL},
+    {LOCKDOWN_ERR_FW, ZELTA_ERR_LOCKDOWN_UNSUPPORTED},
+    {LOCKDOWN_ERR_DRIVER, ZELTA_ERR_COMMAND_ABORTED},
+    {STATS_ERR_NO_DEVICE, ZELTA_ERR_INVALID_ARGUMENT},
+    {STATS_ERR_UNSUPPORTED_HBA, ZELTA_ERR_ADAPTER_UNSUPPORTED},
+};
+
+uint32_t lockdown_status(uint32_t code)
+{
+    for (const LockdownMap &m : kLockdownStatus)
+        if (m.from == code)
+            return m.to;
+    // A code the table does not know still tells that nothing was learnt.
+    return ZELTA_ERR_GENERAL;
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t FC_GetLockdownStatus(const ZeltaDevice *r, ZeltaLockdownStatus *state)
+{
+    ZeltaProfile p("FC_GetLockdownStatus");
+    CoreDevice *d = GetNLXDevice(r);
+    if (d == nullptr || state == nullptr)
+        return ZELTA_ERR_INVALID_ARGUMENT;
+    state->ConfigLocked = state->FirmwareLocked = state->MpiLocked = 0;
+    const struct {
+        uint32_t mode;
+        uint8_t *flag;
+        uint32_t *status;
+    } queries[] = {
+        {LOCKDOWN_MODE_CONFIG, &state->ConfigLocked, &state->ConfigStatus},
+        {LOCKDOWN_MODE_FW_UPDATE, &state->FirmwareLocked, &state->FirmwareStatus},
+        {LOCKDOWN_MODE_MPI, &state->MpiLocked, &state->MpiStatus},
+    };
+    for (const auto &q : queries) {
+        uint8_t flag = 0;
+        uint32_t code = GetAdapterLockdownMode(d, q.mode, &flag);
+        if (code == 0)
+            *q.flag = flag != 0 ? 1 : 0;
+        *q.status = lockdown_status(code);
+    }
+    return 0;
+}
+
+ZC_EXPORT uint32_t FC_GetFWPrivateStats(const ZeltaDevice *r, ZeltaNamedStatistic **stats, uint32_t *count)
+{
+    ZeltaProfile p("FC_GetFWPrivateStats");
+    if (stats == nullptr || count == nullptr)
+        return ZELTA_ERR_INVALID_ARGUMENT;
+    *count = 0;
+    FwPrivStatsRecord rec;
+    memset(&rec, 0, sizeof(rec));
+    CoreDevice *d = nullptr;
+    if (r != nullptr)
+        for (d = GetMyDeviceList()->DeviceHead; d != nullptr && !fc_SameNames(d, r); d = d->Next) {
+        }
+    if (d != nullptr) {
+        uint32_t st = GetAdapterFwPrivateStatsData(d, &rec, sizeof(rec));
+        if (st != 0) {
+            ZLOG_D("GetAdapterFwPrivateStatsData returned failure return code %u", st);
+            return st;
+        }
+    }
+    ZeltaNamedStatistic *out = static_cast<ZeltaNamedStatistic *>(CoreZMalloc(2 * sizeof(ZeltaNamedStatistic)));
+    if (out == nullptr)
+        return ZELTA_ERR_NO_MEMORY;
+    snprintf(out[0].Name, sizeof(out[0].Name), "%s", "FECCorrErr");
+    out[0].Value = rec.SyStatFECCorrErr;
+    snprintf(out[1].Name, sizeof(out[1].Name), "%s", "FECUncorrErr");
+    out[1].Value = rec.SyStatFECUncorrErr;
+    *stats = out;
+    *count = 2;
+    return 0;
 }

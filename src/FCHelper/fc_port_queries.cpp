@@ -9,6 +9,7 @@
 #include "../diag/diag.h"
 #include "../flashupdate/flashupdate.h"
 #include "../inventory/inventory.h"
+#include "../stats/port_stats.h"
 #include "../zelta/zelta.h"
 
 ZeltaWwnText::ZeltaWwnText(const uint8_t *w)
@@ -106,4 +107,29 @@ ZC_EXPORT uint32_t FC_ResetDeviceStats(const ZeltaDevice *r)
         ZLOG_D("ResetLinkStatusCounters return %u", result);
     }
     return result;
+}
+
+ZC_EXPORT uint32_t FC_RefreshDeviceStats(ZeltaDevice *r)
+{
+    ZeltaProfile p("FC_RefreshDeviceStats");
+    if (r == nullptr)
+        return 0;
+    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
+        if (!fc_SameNames(d, r))
+            continue;
+        log_names("FC_RefreshDeviceStats", " ", r);
+        GetHBAStatistics(d);
+        // The record keeps its own target list and MPI cache: a fresh copy
+        // of the targets would leak the old list or orphan a tree's copy.
+        std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());
+        const ZeltaTargetList targets = r->TargetList;
+        const uint32_t mpi_cached = r->MpiConfigCached;
+        uint8_t mpi_cache[sizeof(r->MpiConfigCache)];
+        memcpy(mpi_cache, r->MpiConfigCache, sizeof(mpi_cache));
+        zelta_CopyDeviceFields(d, r);
+        r->TargetList = targets;
+        r->MpiConfigCached = mpi_cached;
+        memcpy(r->MpiConfigCache, mpi_cache, sizeof(mpi_cache));
+    }
+    return 0;
 }

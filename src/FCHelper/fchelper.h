@@ -10,6 +10,8 @@
 #include "../core/core.h"
 #include "../include/zelta_api.h"
 
+struct ScmrStatisticsEntry;
+
 extern "C" {
 
 // Adapter description, VPD, port statistics and property, flash memo and
@@ -63,7 +65,19 @@ uint32_t FC_IsBiosAvailableWithAdapter(const ZeltaDevice *device, uint8_t *avail
 uint32_t FC_IsEfiAvailableWithAdapter(const ZeltaDevice *device, uint8_t *available);
 uint32_t FC_GetFWPrivateStats(const ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
 
+// FEC and buffer-to-buffer credit recovery.
+uint32_t FC_GetFECSupportInfo(const ZeltaDevice *device, uint32_t *option);
+uint32_t FC_SetFECSupportInfo(const ZeltaDevice *device, uint32_t option);
+uint32_t FC_ResetFECCounters(const ZeltaDevice *device);
+uint32_t FC_GetBBCSupportInfo(const ZeltaDevice *device, uint8_t *option, uint8_t *configured);
+uint32_t FC_GetBBCSupportInfoEx(const ZeltaDevice *device, uint8_t *option, uint8_t *configured, uint8_t *status,
+                                uint8_t *negotiated, char *reason, uint32_t size);
+uint32_t FC_SetBBCSupportInfo(const ZeltaDevice *device, uint8_t option, uint8_t value);
+
 // Congestion management.
+uint32_t FC_GetSCMRStatisticsList(const ZeltaDevice *device, ScmrStatisticsEntry **head);
+uint32_t FC_FreeSCMRStatisticsList(ScmrStatisticsEntry *head);
+uint32_t FC_SANCongMgmtResetStatistics(const ZeltaDevice *device);
 uint32_t FC_GetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
 uint32_t FC_SetSCMRProfile(const ZeltaDevice *device, uint8_t *profile);
 uint32_t FC_IsPLWTFeatureEnabled(const ZeltaDevice *device, uint8_t *enabled);

@@ -241,7 +241,21 @@ ZeltaStatus ZELTA_IsMezzAdapter(ZeltaDevice *device, uint8_t *mezz);
 uint8_t ZELTA_IsBiosAvailableWithAdapter(ZeltaDevice *device, uint8_t *available);
 uint8_t ZELTA_IsEfiAvailableWithAdapter(ZeltaDevice *device, uint8_t *available);
 
-// Congestion management profile.
+// FEC and buffer-to-buffer credit recovery.
+ZeltaStatus ZELTA_FCSetFECSupportInfo(ZeltaDevice *device, uint32_t option);
+ZeltaStatus ZELTA_ResetFECCounters(ZeltaDevice *device);
+ZeltaStatus ZELTA_FCGetBBCSupportInfoEx(ZeltaDevice *device, uint8_t *option, uint8_t *configured, uint8_t *status,
+                                        uint8_t *negotiated, char *reason, uint32_t size);
+ZeltaStatus ZELTA_FCSetBBCSupportInfo(ZeltaDevice *device, uint8_t option, uint8_t value);
+
+ZeltaStatus ZELTA_GetFWPrivateStats(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
+
+// Congestion management: statistics of a port and its targets (a list the
+// caller releases with ZELTA_FreeSCMRStatisticsList), their reset, the profile.
+struct ScmrStatisticsEntry;
+ZeltaStatus ZELTA_GetSCMRStatisticsList(ZeltaDevice *device, ScmrStatisticsEntry **head);
+ZeltaStatus ZELTA_FreeSCMRStatisticsList(ScmrStatisticsEntry *head);
+ZeltaStatus ZELTA_SANCongMgmtResetStatistics(ZeltaDevice *device);
 ZeltaStatus ZELTA_GetSCMRProfile(ZeltaDevice *device, uint8_t *profile);
 ZeltaStatus ZELTA_SetSCMRProfile(ZeltaDevice *device, uint8_t *profile);
 

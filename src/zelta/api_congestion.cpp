@@ -18,3 +18,21 @@ ZC_EXPORT ZeltaStatus ZELTA_IsPLWTFeatureEnabled(ZeltaDevice *device, uint8_t *e
     ZeltaProfile p("ZELTA_IsPLWTFeatureEnabled");
     return FC_IsPLWTFeatureEnabled(device, enabled) & 0xFFu;
 }
+
+ZC_EXPORT ZeltaStatus ZELTA_GetSCMRStatisticsList(ZeltaDevice *device, ScmrStatisticsEntry **head)
+{
+    ZeltaProfile p("ZELTA_GetSCMRStatisticsList");
+    return FC_GetSCMRStatisticsList(device, head);
+}
+
+ZC_EXPORT ZeltaStatus ZELTA_FreeSCMRStatisticsList(ScmrStatisticsEntry *head)
+{
+    ZeltaProfile p("ZELTA_FreeSCMRStatisticsList");
+    return FC_FreeSCMRStatisticsList(head);
+}
+
+ZC_EXPORT ZeltaStatus ZELTA_SANCongMgmtResetStatistics(ZeltaDevice *device)
+{
+    ZeltaProfile p("ZELTA_SANCongMgmtResetStatistics");
+    return FC_SANCongMgmtResetStatistics(device);
+}

@@ -105,3 +105,21 @@ ZC_EXPORT uint8_t ZELTA_IsEfiAvailableWithAdapter(ZeltaDevice *device, uint8_t *
     ZeltaProfile p("ZELTA_IsEfiAvailableWithAdapter");
     return (uint8_t)(FC_IsEfiAvailableWithAdapter(device, available) & 0xFFu);
 }
+
+ZC_EXPORT ZeltaStatus ZELTA_GetAdapterAsicBoardTemperature(ZeltaDevice *device, uint16_t *record)
+{
+    ZeltaProfile p("ZELTA_GetAdapterAsicBoardTemperature");
+    return FC_GetAdapterAsicBoardTemperature(device, record);
+}
+
+ZC_EXPORT ZeltaStatus ZELTA_GetLockdownStatus(ZeltaDevice *device, ZeltaLockdownStatus *state)
+{
+    ZeltaProfile p("ZELTA_GetLockdownStatus");
+    return FC_GetLockdownStatus(device, state);
+}
+
+ZC_EXPORT ZeltaStatus ZELTA_GetFWPrivateStats(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count)
+{
+    ZeltaProfile p("ZELTA_GetFWPrivateStats");
+    return FC_GetFWPrivateStats(device, stats, count);
+}

@@ -38,3 +38,9 @@ ZC_EXPORT ZeltaStatus ZELTA_ResetDeviceStats(ZeltaDevice *device)
     ZeltaProfile p("ZELTA_ResetDeviceStats");
     return FC_ResetDeviceStats(device);
 }
+
+ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *device)
+{
+    ZeltaProfile p("ZELTA_RefreshDeviceStats");
+    return FC_RefreshDeviceStats(device);
+}

@@ -183,6 +183,12 @@ ZC_EXPORT void CopyToZELTANLXDevice(const CoreDevice *src, ZeltaDevice *dst)
     ZeltaProfile p("CopyToZELTANLXDevice");
     if (src == nullptr || dst == nullptr)
         return;
+    zelta_CopyDeviceFields(src, dst);
+    copy_targets(src, dst);
+}
+
+void zelta_CopyDeviceFields(const CoreDevice *src, ZeltaDevice *dst)
+{
     memset(dst, 0, sizeof(*dst));
     dst->NotificationStatus = src->DeviceState;
     dst->DeviceHandle = src->DeviceHandle;
@@ -205,7 +211,6 @@ ZC_EXPORT void CopyToZELTANLXDevice(const CoreDevice *src, ZeltaDevice *dst)
     dst->DeviceStateQword = src->DeviceStateQword;
     dst->DeviceStateWord3 = src->DeviceStateWord3;
     dst->NVMeHostInfo = src->DeviceNVMeHostInfo;
-    copy_targets(src, dst);
 }
 
 ZC_EXPORT void PrintVPDField(const uint8_t *field, const uint8_t *data, uint32_t length)

@@ -179,6 +179,10 @@ void PrintVPDField(const uint8_t *field, const uint8_t *data, uint32_t length);
 
 } // extern "C"
 
+// The device record's fields of a tree copy, zeroed first: everything
+// but the target list (left empty) and the MPI configuration cache.
+void zelta_CopyDeviceFields(const CoreDevice *src, ZeltaDevice *dst);
+
 // The tree dump of the debug log, adapter by adapter.
 void zelta_DumpAdapterTree(const AdapterEntryList *root);
 

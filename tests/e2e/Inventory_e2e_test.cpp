@@ -318,6 +318,8 @@ TEST_F(Inventory, PortsAsTheDescriptionHasThem)
         EXPECT_EQ(p["PhyPortNumber"], d["port_number"]);
         // The library's port index answers for every physical port.
         EXPECT_EQ(p["HBAPortNumber"], d["port_number"]);
+        // The board temperature where the adapter has a sensor reading.
+        EXPECT_EQ(p["HBATemperature"], i < 2 ? "41" : "N/A");
         EXPECT_TRUE(p["ValidFWImage"].is_array());
     }
     EXPECT_EQ(devices.size(), 3u); // every port has a device handle of its own

@@ -197,9 +197,9 @@ TEST_F(Features, PortIndexRebootMezzanineAndBootImageFlags)
     init();
     uint32_t index = 7;
     EXPECT_EQ(0u, ZELTA_GetPortIndex(port(kP32b), &index));
-    EXPECT_EQ(1u, index);
+    EXPECT_EQ(2u, index);
     EXPECT_EQ(0u, ZELTA_GetPortIndex(port(kP32), &index));
-    EXPECT_EQ(0u, index);
+    EXPECT_EQ(1u, index);
     index = 7;
     EXPECT_EQ(114u, ZELTA_GetPortIndex(nullptr, &index));
     EXPECT_EQ(0u, index);

@@ -1,0 +1,105 @@
+// FEC and credit recovery: which ports are refused before anything is
+// read (29 for a virtual port's write, 36 for other chip kinds and unknown
+// ports), the FEC counter reset per port, the credit-recovery write.
+#include "fc_fixture.h"
+
+namespace {
+
+using FecBbcr = FcTest;
+
+TEST_F(FecBbcr, FecReadIsAnsweredOnAVirtualPortAndTheWriteRefused)
+{
+    init();
+    uint32_t option = 77;
+    EXPECT_NE(29u, ZELTA_FCGetFECSupportInfo(port(kV32), &option));
+    EXPECT_NE(36u, ZELTA_FCGetFECSupportInfo(port(kV32), &option));
+    EXPECT_EQ(29u, ZELTA_FCSetFECSupportInfo(port(kV32), 1));
+    // Chip kind 24 is allowed, kind 12 and unknown ports are not.
+    EXPECT_NE(36u, ZELTA_FCGetFECSupportInfo(port(kP16), &option));
+    EXPECT_EQ(36u, ZELTA_FCGetFECSupportInfo(port(kP8), &option));
+    EXPECT_EQ(36u, ZELTA_FCSetFECSupportInfo(port(kP8), 1));
+    ZeltaDevice gone = stranger();
+    EXPECT_EQ(36u, ZELTA_FCGetFECSupportInfo(&gone, &option));
+    EXPECT_EQ(36u, ZELTA_FCSetFECSupportInfo(&gone, 7));
+    EXPECT_EQ(77u, option);
+}
+
+TEST_F(FecBbcr, FecCounterResetPerPort)
+{
+    init();
+    EXPECT_EQ(0u, ZELTA_ResetFECCounters(port(kP32)));
+    EXPECT_NE(0u, ZELTA_ResetFECCounters(port(kP32b)));
+    ZeltaDevice gone = stranger();
+    EXPECT_EQ(0u, ZELTA_ResetFECCounters(&gone));
+}
+
+TEST_F(FecBbcr, CreditRecoveryWriteRefusals)
+{
+    init();
+    EXPECT_EQ(29u, ZELTA_FCSetBBCSupportInfo(port(kV32), 1, 8));
+    EXPECT_EQ(36u, ZELTA_FCSetBBCSupportInfo(port(kP16), 1, 8));
+    EXPECT_EQ(36u, ZELTA_FCSetBBCSupportInfo(port(kP8), 1, 8));
+    ZeltaDevice gone = stranger();
+    EXPECT_EQ(36u, ZELTA_FCSetBBCSupportInfo(&gone, 1, 8));
+    // A BB_SC_N the board configuration cannot hold is refused by the store.
+    EXPECT_EQ(0xFFFFFFFFu, ZELTA_FCSetBBCSupportInfo(port(kP32), 1, 16));
+}
+
+} // namespace
+
+namespace {
+
+// The 32G adapter with its board configuration region (both ports enabled
+// with BB_SC_N 14) and the driver's state: port 0 offline with the link
+// down, port 1 online.
+nlohmann::json with_bbcr(nlohmann::json desc)
+{
+    nlohmann::json &a = desc["adapters"][0];
+    a["flash"]["flt"]["regions"].push_back({{"code", 186}, {"start", "0x200000"}, {"size", "0xEE00"}});
+    a["flash"]["blobs"].push_back(
+        {{"region", 186},
+         {"content", {{"kind", "board_config"}, {"signature", 0x27464243}, {"ports", {0xE8, 0xE8}}, {"size", 0xEE00}}}});
+    a["ports"][0]["bbcr"] = "01 00 0e 00 03";
+    a["ports"][1]["bbcr"] = "01 01 0e 0e 00";
+    return desc;
+}
+
+TEST_F(FecBbcr, CreditRecoveryPlainAndExtendedReads)
+{
+    init_over(with_bbcr(base()));
+    uint8_t option = 9, configured = 9, status = 9, negotiated = 9;
+    EXPECT_EQ(0u, ZELTA_FCGetBBCSupportInfo(port(kP32b), &option, &configured));
+    EXPECT_EQ(1u, option);
+    EXPECT_EQ(14u, configured);
+
+    // Link down: the plain form fails, the extended one answers with the reason.
+    EXPECT_EQ(0xFFFFFFFFu, ZELTA_FCGetBBCSupportInfo(port(kP32), &option, &configured));
+    char reason[32];
+    memset(reason, 'x', sizeof(reason));
+    EXPECT_EQ(0u, ZELTA_FCGetBBCSupportInfoEx(port(kP32), &option, &configured, &status, &negotiated, reason,
+                                              sizeof(reason)));
+    EXPECT_STREQ("Unsupported Switch Port", reason);
+    EXPECT_EQ(1u, option);
+    EXPECT_EQ(14u, configured);
+    EXPECT_EQ(0u, status);
+    // Cut to the buffer.
+    char small[5];
+    EXPECT_EQ(0u, ZELTA_FCGetBBCSupportInfoEx(port(kP32), &option, &configured, &status, &negotiated, small,
+                                              sizeof(small)));
+    EXPECT_STREQ("Unsu", small);
+    // Online: no reason text.
+    memset(reason, 'x', sizeof(reason));
+    EXPECT_EQ(0u, ZELTA_FCGetBBCSupportInfoEx(port(kP32b), &option, &configured, &status, &negotiated, reason,
+                                              sizeof(reason)));
+    EXPECT_EQ(std::string(sizeof(reason), '\0'), std::string(reason, sizeof(reason)));
+    EXPECT_EQ(1u, status);
+    EXPECT_EQ(14u, negotiated);
+
+    EXPECT_EQ(29u, ZELTA_FCGetBBCSupportInfo(port(kV32), &option, &configured));
+    EXPECT_EQ(36u, ZELTA_FCGetBBCSupportInfoEx(port(kP16), &option, &configured, &status, &negotiated, reason,
+                                               sizeof(reason)));
+    ZeltaDevice gone = stranger();
+    EXPECT_EQ(36u, ZELTA_FCGetBBCSupportInfo(&gone, &option, &configured));
+}
+
+} // namespace
