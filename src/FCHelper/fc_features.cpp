@@ -322,16 +322,11 @@ ZC_EXPORT uint32_t FC_GetFlashImageSupportedAdaptersV4(uint8_t **list, uint32_t 
 ZC_EXPORT uint32_t FC_GetFlashComponentVersion(const ZeltaDevice *r, uint8_t *record)
 {
     ZeltaProfile p("FC_GetFlashComponentVersion");
-    uint32_t result = 0;
-    if (r == nullptr)
-        return result;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
-        if (!fc_SameNames(d, r))
-            continue;
-        result = GetAdapterFlashComponentsVersion(d, record);
+    return fc_EachSameNames(r, [&](CoreDevice *d) {
+        uint32_t result = GetAdapterFlashComponentsVersion(d, record);
         ZLOG_D("FC_GetFlashComponentVersion return %u", result);
-    }
-    return result;
+        return result;
+    });
 }
 
 ZC_EXPORT uint32_t FC_GetPortIndex(const ZeltaDevice *r, uint32_t *index)
