@@ -25,9 +25,9 @@ void KrbnFcAdapterApiImpl::adapters(const Optional<std::string> &, ResponseWrite
     reply.setAdapterList(adapters);
     reply.setAdapterCount(static_cast<int64_t>(adapters.size()));
     reply.setReturnCode(0);
-    syslog(LOG_DEBUG, "KrbnFcAdapterApiImpl::adapters - Adapter data response: %s",
-           compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+    const std::string body = compactJson(reply.toJsonObject());
+    syslog(LOG_DEBUG, "KrbnFcAdapterApiImpl::adapters - Adapter data response: %s", body.c_str());
+    sendJson(response, body);
 }
 
 void KrbnFcAdapterApiImpl::verify_host_adapter_handles(const Optional<std::string> &HostHandle,
@@ -52,9 +52,10 @@ void KrbnFcAdapterApiImpl::verify_host_adapter_handles(const Optional<std::strin
     }
     KRBN_FC_PRVDR_FreeAdapterList(adapters);
     reply.setReturnCode(code);
+    const std::string body = compactJson(reply.toJsonObject());
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: verify_host_adapter_handles response = %s", "verify_host_adapter_handles",
-             __LINE__, compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+             __LINE__, body.c_str());
+    sendJson(response, body);
     IMPL_EXIT("verify_host_adapter_handles");
 }
 

@@ -53,9 +53,9 @@ void KrbnFcHostInfoApiImpl::host(ResponseWriter &response)
     server::model::HostInfoReply reply;
     reply.setHostInfo(hostInfo);
     reply.setReturnCode(0);
-    syslog(LOG_DEBUG, "KrbnFcHostInfoApiImpl::host - fchost data response: %s",
-           compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+    const std::string body = compactJson(reply.toJsonObject());
+    syslog(LOG_DEBUG, "KrbnFcHostInfoApiImpl::host - fchost data response: %s", body.c_str());
+    sendJson(response, body);
 }
 
 void KrbnFcHostInfoApiImpl::synchost(const Optional<std::string> &, ResponseWriter &response)
@@ -68,9 +68,9 @@ void KrbnFcHostInfoApiImpl::synchost(const Optional<std::string> &, ResponseWrit
     KRBN_FC_PRVDR_GetStatusString(status, message, sizeof message);
     reply.setResultMessage(message);
     reply.setReturnCode(static_cast<int32_t>(status));
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: synchost response = %s", "synchost", __LINE__,
-             compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+    const std::string body = compactJson(reply.toJsonObject());
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: synchost response = %s", "synchost", __LINE__, body.c_str());
+    sendJson(response, body);
     IMPL_EXIT("synchost");
 }
 
@@ -93,9 +93,10 @@ void KrbnFcHostInfoApiImpl::verify_host_handle(const Optional<std::string> &Host
     }
     free(hosts);
     reply.setReturnCode(code);
+    const std::string body = compactJson(reply.toJsonObject());
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: verify_host_handle response = %s", "verify_host_handle", __LINE__,
-             compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+             body.c_str());
+    sendJson(response, body);
     IMPL_EXIT("verify_host_handle");
 }
 

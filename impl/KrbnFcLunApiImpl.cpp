@@ -21,8 +21,9 @@ void KrbnFcLunApiImpl::fcluns(const Optional<std::string> &, ResponseWriter &res
     reply.setFcLunList(luns);
     reply.setFcLunCount(static_cast<int64_t>(luns.size()));
     reply.setReturnCode(0);
-    syslog(LOG_DEBUG, "KrbnFcLunApiImpl::fcluns - data response: %s", compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+    const std::string body = compactJson(reply.toJsonObject());
+    syslog(LOG_DEBUG, "KrbnFcLunApiImpl::fcluns - data response: %s", body.c_str());
+    sendJson(response, body);
 }
 
 } // namespace server::impl

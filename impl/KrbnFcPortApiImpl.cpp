@@ -27,9 +27,9 @@ void KrbnFcPortApiImpl::fcports(const Optional<std::string> &, ResponseWriter &r
     reply.setFcPortList(ports);
     reply.setFcPortCount(static_cast<int64_t>(ports.size()));
     reply.setReturnCode(0);
-    syslog(LOG_DEBUG, "%s - PhyPort Data data response: %s", "KrbnFcPortApiImpl::fcports",
-           compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+    const std::string body = compactJson(reply.toJsonObject());
+    syslog(LOG_DEBUG, "%s - PhyPort Data data response: %s", "KrbnFcPortApiImpl::fcports", body.c_str());
+    sendJson(response, body);
 }
 
 void KrbnFcPortApiImpl::verify_host_phy_port_handles(const Optional<std::string> &HostHandle,
@@ -60,9 +60,9 @@ void KrbnFcPortApiImpl::verify_host_phy_port_handles(const Optional<std::string>
     }
     KRBN_FC_PRVDR_FreePhyPortsList(ports);
     reply.setReturnCode(code);
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: verify_host_phy_port_handles response = %s", kName, __LINE__,
-             compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+    const std::string body = compactJson(reply.toJsonObject());
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: verify_host_phy_port_handles response = %s", kName, __LINE__, body.c_str());
+    sendJson(response, body);
     IMPL_EXIT(kName);
 }
 
@@ -108,9 +108,9 @@ void KrbnFcPortApiImpl::getfcportstats(const Optional<std::string> &, ResponseWr
     reply.setFcPortStatsData(entries);
     reply.setFcPortStatsCount(static_cast<int32_t>(entries.size()));
     reply.setReturnCode(0);
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: getfcportstats response = %s", kName, __LINE__,
-             compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+    const std::string body = compactJson(reply.toJsonObject());
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: getfcportstats response = %s", kName, __LINE__, body.c_str());
+    sendJson(response, body);
     IMPL_EXIT(kName);
 }
 

@@ -25,9 +25,9 @@ void KrbnFcTargetApiImpl::fctargets(const Optional<std::string> &, ResponseWrite
     reply.setFcTargetList(targets);
     reply.setFcTargetCount(static_cast<int64_t>(targets.size()));
     reply.setReturnCode(0);
-    syslog(LOG_DEBUG, "%s - Target Data data response: %s", "KrbnFcTargetApiImpl::fctargets",
-           compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+    const std::string body = compactJson(reply.toJsonObject());
+    syslog(LOG_DEBUG, "%s - Target Data data response: %s", "KrbnFcTargetApiImpl::fctargets", body.c_str());
+    sendJson(response, body);
 }
 
 void KrbnFcTargetApiImpl::verify_host_port_target_handle(const Optional<std::string> &HostHandle,
@@ -67,9 +67,10 @@ void KrbnFcTargetApiImpl::verify_host_port_target_handle(const Optional<std::str
     KRBN_FC_PRVDR_GetStatusString(status, message, sizeof message);
     reply.setResultMessage(message);
     reply.setReturnCode(static_cast<int32_t>(status));
+    const std::string body = compactJson(reply.toJsonObject());
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: verify_host_port_target_handle response = %s", kName, __LINE__,
-             compactJson(reply.toJsonObject()).c_str());
-    sendJson(response, compactJson(reply.toJsonObject()));
+             body.c_str());
+    sendJson(response, body);
     IMPL_EXIT(kName);
 }
 

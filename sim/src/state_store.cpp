@@ -1,6 +1,8 @@
 // State file of the simulated driver (state_store.h): flock on
 // "<state>.lock", atomic replacement through "<state>.tmp.<pid>.<n>", a
-// 64-bit generation word at the start of the lock file.
+// 64-bit generation word at the start of the lock file. The file is not
+// synced to the disk: it has to survive a restart of the processes, not of
+// the machine, and a sync per change made a loaded machine's refreshes wait.
 #include "state_store.h"
 
 #include <errno.h>
@@ -105,7 +107,6 @@ void write_unlocked(const std::string &path, const json &state)
         }
         done += (size_t)n;
     }
-    fsync(fd);
     close(fd);
     if (rename(tmp.c_str(), path.c_str()) != 0) {
         int e = errno;
@@ -210,8 +211,11 @@ json state_read(const std::string &state_path)
 void state_update(const std::string &state_path, const std::function<void(json &)> &change)
 {
     StateLock lock(state_path, LOCK_EX);
-    json state = *read_cached(state_path, lock);
+    std::shared_ptr<const json> before = read_cached(state_path, lock);
+    json state = *before;
     change(state);
+    if (state == *before)
+        return; // nothing changed: the file stays as it is
     write_unlocked(state_path, state);
     lock.count_generation();
     auto written = std::make_shared<const json>(std::move(state));

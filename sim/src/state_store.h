@@ -33,7 +33,8 @@ nlohmann::json state_read(const std::string &state_path);
 std::shared_ptr<const nlohmann::json> state_snapshot(const std::string &state_path);
 
 // Read-modify-write under the exclusive lock; the file is replaced
-// atomically (temp file and rename). Throws std::runtime_error on I/O errors.
+// atomically (temp file and rename), and only when the change changed the
+// state. Throws std::runtime_error on I/O errors.
 void state_update(const std::string &state_path, const std::function<void(nlohmann::json &)> &change);
 
 // The per-adapter and per-port objects inside a state (created when absent

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,4 +197,24 @@ TEST(SimState, ABeaconWrittenByAnotherProcessIsAnswered)
         }));
         EXPECT_EQ(beacon(fc, XOV_BEACON_OP_READ, 0), v);
     }
+}
+
+TEST(SimState, AnUpdateThatChangesNothingLeavesTheFile)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    const std::string path = env.state_path();
+    struct stat st;
+    xovsim::state_update(path, [](json &) {});
+    EXPECT_NE(stat(path.c_str(), &st), 0) << "no file for an empty state";
+    xovsim::state_update(path, [](json &s) { xovsim::state_port(s, 3)["beacon"] = 1; });
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    const ino_t written = st.st_ino;
+    xovsim::state_update(path, [](json &s) { xovsim::state_port(s, 3)["beacon"] = 1; });
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, written) << "the same value again is no change";
+    xovsim::state_update(path, [](json &s) { xovsim::state_port(s, 3)["beacon"] = 2; });
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, written);
+    const json now = xovsim::state_read(path);
+    EXPECT_EQ(xovsim::state_port(now, 3)["beacon"], 2);
 }
