@@ -111,3 +111,17 @@ inline bool fc_SameNames(const CoreDevice *d, const ZeltaDevice *r)
     return memcmp(d->DeviceNodeProperty.WWNN, r->DeviceNodeProperty.WWNN, 8) == 0 &&
            memcmp(d->DevicePortProperty.WWPN, r->DevicePortProperty.WWPN, 8) == 0;
 }
+
+// The every-match walk: calls `step` on each device of the command-line
+// core's device list that carries the record's names and gives the last
+// answer; 0 when the record is null or nothing matches.
+template <typename Step> uint32_t fc_EachSameNames(const ZeltaDevice *r, Step step)
+{
+    uint32_t result = 0;
+    if (r == nullptr)
+        return result;
+    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
+        if (fc_SameNames(d, r))
+            result = step(d);
+    return result;
+}
