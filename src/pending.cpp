@@ -78,8 +78,6 @@ UserNVRamEntry User_NVRam_Entry[39] = {
     {"LL", "EnableSelectiveLUN", -1}, {"WL", "ForceWorldLogin", -1}, {"NE", "NVMeEnable", -1},
     {"PD", "PortDisable", -1}, {"FP", "FabricPriority", -1}, {"VL", "VirtualLane", -1},
 };
-// Waits for the configuration stores' NVRAM templates: no template for the chip kind.
-ZC_EXPORT uint32_t LoadHBAParametersFromTemplateFile(CoreDevice *, uint32_t) { return 61; }
 // Waits for the adapter inventory's user NVRAM configuration.
 ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
 // Waits for the adapter inventory's report header.

@@ -60,10 +60,3 @@ ZC_EXPORT uint32_t FC_DoGlobalNVRAMUpdateAll(const char *path)
     return rc == 0 ? 0 : 11;
 }
 
-ZC_EXPORT uint32_t FC_LoadHBAParametersFromTemplateFile(const CoreDevice *api, uint32_t profile)
-{
-    CoreDevice *d = live_device(api);
-    if (d == nullptr)
-        return 0;
-    return LoadHBAParametersFromTemplateFile(d, profile) == 0 ? 0 : 13;
-}
