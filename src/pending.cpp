@@ -13,6 +13,7 @@
 #include "stats/port_features.h"
 #include "cli/cli.h"
 #include "diag_records.h"
+#include "config/config_areas.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -21,7 +22,6 @@ ZC_EXPORT uint32_t FoStoreWrite(uint32_t, uint32_t, const FoHbaRecord *, const v
 // Waits for the command-line front end's display settings.
 ZC_EXPORT void SetDisplayMode(uint32_t) {}
 // Waits for the adapter configuration stores.
-ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *, const char *, char *, uint32_t) { return CORE_FAIL; }
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
@@ -38,8 +38,6 @@ ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
 ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the adapter feature configuration area of the configuration stores.
-ZC_EXPORT uint32_t GetAdapterFeatureMask(const CoreDevice *, uint8_t *) { return CORE_FAIL; }
 // Waits for the encryption-capable adapter list of the configuration files.
 ZC_EXPORT uint32_t CoreIsAdapterWithEncryption(const CoreDevice *) { return 0; }
 // Waits for the driver binding features of the configuration files.
@@ -80,8 +78,6 @@ UserNVRamEntry User_NVRam_Entry[39] = {
     {"LL", "EnableSelectiveLUN", -1}, {"WL", "ForceWorldLogin", -1}, {"NE", "NVMeEnable", -1},
     {"PD", "PortDisable", -1}, {"FP", "FabricPriority", -1}, {"VL", "VirtualLane", -1},
 };
-// Waits for the configuration stores' boot settings.
-ZC_EXPORT ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *, uint8_t *) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the adapter inventory's user NVRAM configuration.
 ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
 // Waits for the adapter inventory's report header.
@@ -150,8 +146,6 @@ ZC_EXPORT FwPreloadVersion *GetFwPreloadVersion(void) { return nullptr; }
 ZC_EXPORT void FreeFwPreloadVersion(void) {}
 // Waits for the flash update engine's component versions.
 ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
-// Waits for the configuration stores' EDC settings.
-ZC_EXPORT uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 36; }
 // Waits for the flash utility's image versions: family not handled.
 ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
 // Waits for the flash utility's adapter versions: family not handled.
@@ -166,14 +160,27 @@ ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUP
 // Waits for the diagnostics' CT ping and trace route: the adapter is not opened.
 ZC_EXPORT uint32_t DiagnosticsCTCommand(CoreDevice *, const char *, int32_t, uint32_t, uint32_t *, char *, uint32_t,
                                         uint32_t) { return 209; }
-// Waits for the configuration stores' D-Port setting: D-Port not supported.
-ZC_EXPORT uint32_t ConfigureAdapterDPortSettings(CoreDevice *, uint8_t, uint8_t) { return 7; }
-// Waits for the boot settings of the HBA-parameter entry points: the read fails, the record stays.
-ZC_EXPORT ZeltaStatus ZELTA_GetBootDeviceInfo(ZeltaDevice *, void *, uint32_t) { return ZELTA_ERR_OPERATION_FAILED; }
-// Waits for the boot-from-SAN decision: no device, the flag 0.
-ZC_EXPORT uint32_t FC_IsBootFromSANConfigured(const ZeltaDevice *, uint8_t *flag)
+// Waits for the firmware tables' .dat readers: no template.
+ZC_EXPORT uint32_t updateBufferFromHex32File(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t) { return 1; }
+// Waits for the firmware tables' .dat writers: no template.
+ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
+// Waits for the firmware tables' PEP board configuration test.
+ZC_EXPORT uint32_t isPEPBoardConfigImage(uint32_t) { return 0; }
+// Waits for the firmware tables' PEP board configuration reader: no file read.
+ZC_EXPORT uint32_t GetPEPBoardConfigBufferFromFile(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t) { return 1; }
+// Waits for the firmware tables' SerDes version readers.
+ZC_EXPORT uint32_t GetSerdesVersionFromAdapter(const CoreDevice *) { return 121; }
+// Waits for the firmware tables' SerDes version readers.
+ZC_EXPORT uint32_t GetSerdesVersionFromFile(const CoreDevice *, const char *) { return 121; }
+// Waits for the firmware tables' SerDes version record: nothing read into it.
+ZC_EXPORT SerdesVersionPair *GetSerdesVersion(void)
 {
-    if (flag != nullptr)
-        *flag = 0;
-    return ZELTA_ERR_INVALID_ARGUMENT;
+    static SerdesVersionPair none;
+    return &none;
 }
+// Waits for the firmware tables' FC board configuration writer.
+ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 360; }
+// Waits for the manufacturing updates' PEP board configuration writer.
+ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
+// Waits for the flash update engine's PEP version comparison: older.
+ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }

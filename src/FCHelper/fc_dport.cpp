@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "../config/config.h"
+#include "../config/config_areas.h"
 #include "../diag/diag.h"
 #include "../zelta/zelta.h"
 
@@ -184,9 +185,11 @@ ZC_EXPORT uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *r, DPortTestResul
     uint32_t refusal = dport_refusal(fn, r, d);
     if (refusal != 0)
         return refusal;
-    uint8_t boot[kBootRecordSize];
-    memset(boot, 0, sizeof(boot));
-    uint32_t status = ZELTA_GetBootDeviceInfo(const_cast<ZeltaDevice *>(r), boot, 0);
+    static_assert(sizeof(HbaParamsInfo) == kBootRecordSize, "boot settings record");
+    HbaParamsInfo info;
+    memset(&info, 0, sizeof(info));
+    uint32_t status = ZELTA_GetBootDeviceInfo(const_cast<ZeltaDevice *>(r), &info, 0);
+    const uint8_t *boot = reinterpret_cast<const uint8_t *>(&info);
     static const uint8_t zero[8] = {0};
     for (size_t off : kBootTargetOffsets)
         if (memcmp(boot + off, zero, 8) != 0) {

@@ -74,6 +74,30 @@ uint32_t edc_refusal(const CoreDevice *d)
 
 char *alloc_text(uint32_t size) { return static_cast<char *>(CoreZMalloc(size)); }
 
+// The steps before both I2C VPD reads: the argument check, the refusals and
+// the text of `room` bytes handed out as `reported`. Gives the device, or
+// null with the status.
+CoreDevice *i2c_vpd_text(const ZeltaDevice *r, char **text, uint32_t *size, uint32_t room, uint32_t reported,
+                         uint32_t *status)
+{
+    if (text == nullptr || size == nullptr) {
+        *status = ZELTA_ERR_INVALID_ARGUMENT;
+        return nullptr;
+    }
+    CoreDevice *d = GetNLXDevice(r);
+    *status = i2c_vpd_refusal(d);
+    if (*status != 0)
+        return nullptr;
+    char *out = alloc_text(room);
+    if (out == nullptr) {
+        *status = ZELTA_ERR_NO_MEMORY;
+        return nullptr;
+    }
+    *text = out;
+    *size = reported;
+    return d;
+}
+
 } // namespace
 
 ZC_EXPORT uint32_t FC_GetFwPreloadTablesVersion(const ZeltaDevice *r, char **text, uint32_t *size)
@@ -132,17 +156,11 @@ ZC_EXPORT uint32_t FC_GetAdapterBeaconStatus(const ZeltaDevice *r, uint32_t *sta
 ZC_EXPORT uint32_t FC_GetUUIDFromI2CVPD(const ZeltaDevice *r, char **text, uint32_t *size)
 {
     ZeltaProfile p("FC_GetUUIDFromI2CVPD");
-    if (text == nullptr || size == nullptr)
-        return ZELTA_ERR_INVALID_ARGUMENT;
-    CoreDevice *d = GetNLXDevice(r);
-    uint32_t refusal = i2c_vpd_refusal(d);
-    if (refusal != 0)
-        return refusal;
-    char *out = alloc_text(kUuidTextSize);
-    if (out == nullptr)
-        return ZELTA_ERR_NO_MEMORY;
-    *text = out;
-    *size = kUuidTextSize;
+    uint32_t status = 0;
+    CoreDevice *d = i2c_vpd_text(r, text, size, kUuidTextSize, kUuidTextSize, &status);
+    if (d == nullptr)
+        return status;
+    char *out = *text;
     uint8_t uuid[kUuidLength] = {};
     uint32_t st = SDReadSFPData(r->DeviceHandle, 0, kI2cVpdDevice, uuid, kUuidLength, kUuidOffset, i2c_vpd_option(d));
     if (st == SD_OK)
@@ -154,19 +172,12 @@ ZC_EXPORT uint32_t FC_GetUUIDFromI2CVPD(const ZeltaDevice *r, char **text, uint3
 ZC_EXPORT uint32_t FC_GetMBIVersionString(const ZeltaDevice *r, char **text, uint32_t *size)
 {
     ZeltaProfile p("FC_GetMBIVersionString");
-    if (text == nullptr || size == nullptr)
-        return ZELTA_ERR_INVALID_ARGUMENT;
-    CoreDevice *d = GetNLXDevice(r);
-    uint32_t refusal = i2c_vpd_refusal(d);
-    if (refusal != 0)
-        return refusal;
+    uint32_t status = 0;
     // One byte beyond the reported size keeps a full-length text terminated.
-    char *out = alloc_text(kMbiLength + 1);
-    if (out == nullptr)
-        return ZELTA_ERR_NO_MEMORY;
-    *text = out;
-    *size = kMbiLength;
-    return SDReadSFPData(r->DeviceHandle, 0, kI2cVpdDevice, out, kMbiLength, kMbiOffset, i2c_vpd_option(d));
+    CoreDevice *d = i2c_vpd_text(r, text, size, kMbiLength + 1, kMbiLength, &status);
+    if (d == nullptr)
+        return status;
+    return SDReadSFPData(r->DeviceHandle, 0, kI2cVpdDevice, *text, kMbiLength, kMbiOffset, i2c_vpd_option(d));
 }
 
 ZC_EXPORT uint32_t FC_GetEDCChipsetVersion(const ZeltaDevice *r, uint16_t address, char **versionA, uint32_t *sizeA,
@@ -322,16 +333,11 @@ ZC_EXPORT uint32_t FC_GetFlashImageSupportedAdaptersV4(uint8_t **list, uint32_t 
 ZC_EXPORT uint32_t FC_GetFlashComponentVersion(const ZeltaDevice *r, uint8_t *record)
 {
     ZeltaProfile p("FC_GetFlashComponentVersion");
-    uint32_t result = 0;
-    if (r == nullptr)
-        return result;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
-        if (!fc_SameNames(d, r))
-            continue;
-        result = GetAdapterFlashComponentsVersion(d, record);
+    return fc_EachSameNames(r, [&](CoreDevice *d) {
+        uint32_t result = GetAdapterFlashComponentsVersion(d, record);
         ZLOG_D("FC_GetFlashComponentVersion return %u", result);
-    }
-    return result;
+        return result;
+    });
 }
 
 ZC_EXPORT uint32_t FC_GetPortIndex(const ZeltaDevice *r, uint32_t *index)

@@ -95,16 +95,11 @@ ZC_EXPORT uint32_t FC_SetFECSupportInfo(const ZeltaDevice *r, uint32_t option)
 ZC_EXPORT uint32_t FC_ResetFECCounters(const ZeltaDevice *r)
 {
     ZeltaProfile p("FC_ResetFECCounters");
-    uint32_t result = 0;
-    if (r == nullptr)
-        return result;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
-        if (!fc_SameNames(d, r))
-            continue;
-        result = ResetFECCounters(d);
+    return fc_EachSameNames(r, [](CoreDevice *d) {
+        uint32_t result = ResetFECCounters(d);
         ZLOG_D("FC_ResetFECCounters return %u", result);
-    }
-    return result;
+        return result;
+    });
 }
 
 ZC_EXPORT uint32_t FC_SetBBCSupportInfo(const ZeltaDevice *r, uint8_t option, uint8_t value)

@@ -79,44 +79,30 @@ ZC_EXPORT uint32_t FC_GetHbaDevicePortProperty(uint32_t handle, uint16_t port, D
 ZC_EXPORT uint32_t FC_GetAdapterFlashMemoBlock(const ZeltaDevice *r, uint8_t *block)
 {
     ZeltaProfile p("FC_GetAdapterFlashMemoBlock");
-    uint32_t result = 0;
-    if (r == nullptr)
-        return result;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
-        if (!fc_SameNames(d, r))
-            continue;
+    return fc_EachSameNames(r, [&](CoreDevice *d) {
         log_names("FC_GetAdapterFlashMemoBlock", " ", r);
-        result = GetAdapterFlashMemoBlock(d, block);
+        uint32_t result = GetAdapterFlashMemoBlock(d, block);
         if (result != 0)
             ZLOG_D("FC_GetAdapterFlashMemoBlock(): GetAdapterFlashMemoBlock() call returned failure = %u", result);
-    }
-    return result;
+        return result;
+    });
 }
 
 ZC_EXPORT uint32_t FC_ResetDeviceStats(const ZeltaDevice *r)
 {
     ZeltaProfile p("FC_ResetDeviceStats");
-    uint32_t result = 0;
-    if (r == nullptr)
-        return result;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
-        if (!fc_SameNames(d, r))
-            continue;
+    return fc_EachSameNames(r, [&](CoreDevice *d) {
         log_names("FC_ResetDeviceStats", " ", r);
-        result = ResetLinkStatusCounters(d);
+        uint32_t result = ResetLinkStatusCounters(d);
         ZLOG_D("ResetLinkStatusCounters return %u", result);
-    }
-    return result;
+        return result;
+    });
 }
 
 ZC_EXPORT uint32_t FC_RefreshDeviceStats(ZeltaDevice *r)
 {
     ZeltaProfile p("FC_RefreshDeviceStats");
-    if (r == nullptr)
-        return 0;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
-        if (!fc_SameNames(d, r))
-            continue;
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         log_names("FC_RefreshDeviceStats", " ", r);
         GetHBAStatistics(d);
         // The record keeps its own target list and MPI cache: a fresh copy
@@ -130,6 +116,7 @@ ZC_EXPORT uint32_t FC_RefreshDeviceStats(ZeltaDevice *r)
         r->TargetList = targets;
         r->MpiConfigCached = mpi_cached;
         memcpy(r->MpiConfigCache, mpi_cache, sizeof(mpi_cache));
-    }
+        return 0u;
+    });
     return 0;
 }

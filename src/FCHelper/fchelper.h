@@ -111,9 +111,19 @@ uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *device, DPortTestResult *re
 uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *device, DPortTestResult *record);
 LinkStatusEntry *FC_GetLinkStatus(const ZeltaDevice *device);
 void FC_FreeLinkStatusResultList(LinkStatusEntry *list);
-
-// Whether the port boots from SAN (flag 1).
+// HBA parameters and boot settings.
+uint32_t FC_GetHBAParamsInfo(const ZeltaDevice *device, HbaParamsInfo *params, void *unused, uint32_t selector);
+uint32_t FC_UpdateHBAParameters(const ZeltaDevice *device, const HbaParamsInfo *params);
+uint32_t FC_GetBootDeviceInfo(const ZeltaDevice *device, HbaParamsInfo *params, uint32_t selector);
+uint32_t FC_SetBootDeviceInfo(const ZeltaDevice *device, const HbaParamsInfo *params);
+uint32_t FC_LoadHBAParametersFromTemplateFile(const ZeltaDevice *device, uint32_t number);
+uint32_t FC_PostVerifyHBAParameter(const ZeltaDevice *device);
 uint32_t FC_IsBootFromSANConfigured(const ZeltaDevice *device, uint8_t *flag);
+uint32_t FC_IsConfigureToBootFromSAN(const ZeltaDevice *device, uint8_t *flag);
+uint8_t FC_GetBfsConfigMode(void);
+uint32_t FC_SetBfsConfigMode(uint8_t mode);
+uint32_t FC_GetNVMeBootDeviceEntries(const ZeltaDevice *device, FcNVMeBootParams *block);
+uint32_t FC_SetNVMeBootDeviceEntries(const ZeltaDevice *device, const FcNVMeBootParams *block);
 
 } // extern "C"
 
@@ -129,4 +139,18 @@ inline bool fc_SameNames(const CoreDevice *d, const ZeltaDevice *r)
 {
     return memcmp(d->DeviceNodeProperty.WWNN, r->DeviceNodeProperty.WWNN, 8) == 0 &&
            memcmp(d->DevicePortProperty.WWPN, r->DevicePortProperty.WWPN, 8) == 0;
+}
+
+// The every-match walk: calls `step` on each device of the command-line
+// core's device list that carries the record's names and gives the last
+// answer; 0 when the record is null or nothing matches.
+template <typename Step> uint32_t fc_EachSameNames(const ZeltaDevice *r, Step step)
+{
+    uint32_t result = 0;
+    if (r == nullptr)
+        return result;
+    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
+        if (fc_SameNames(d, r))
+            result = step(d);
+    return result;
 }

@@ -26,6 +26,7 @@ extern uint32_t bMenu;
 // document.
 extern uint32_t bAllHBA;
 extern uint32_t g_ForceUpdate;
+extern uint32_t bUpdateGlobalNVRAM;
 extern uint32_t bCustomPattern;
 extern uint8_t CustomizedDataPattern[8];
 extern uint32_t bFCPingTest;

@@ -18,6 +18,7 @@ uint32_t bXmlOutPut2 = 0;
 uint32_t bMenu = 0;
 uint32_t bAllHBA = 0;
 uint32_t g_ForceUpdate = 0;
+uint32_t bUpdateGlobalNVRAM = 0;
 uint32_t bCustomPattern = 0;
 uint8_t CustomizedDataPattern[8] = {0};
 uint32_t bFCPingTest = 0;

@@ -7,6 +7,8 @@
 #include "adapter_lock.h"
 #include "config.h"
 
+uint32_t cfg_boot_port_check(CoreDevice *dev);
+
 namespace {
 
 const char *const kLunErrorText = "Configuration aborted. Invalid LUN number!";
@@ -41,16 +43,9 @@ bool lun_in_target(const CoreTarget *t, uint32_t lun, bool wide)
 // port may be configured, else the status after its message.
 uint32_t common_start(CoreDevice *dev, char *model, size_t size)
 {
-    if (dev == nullptr) {
-        cfg_show_failure("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev)) {
-        cfg_show_failure(cfg_format("Option is not available with virtual port HBA (%s)!",
-                                    wwn(dev->DevicePortProperty.WWPN).c_str())
-                             .c_str());
-        return CFG_ERR_VIRTUAL_PORT;
-    }
+    uint32_t rc = cfg_boot_port_check(dev);
+    if (rc != 0)
+        return rc;
     cfg_model_text(dev, model, size);
     uint16_t chip = 0;
     if (isAdapterSupported(dev, &chip) == 0) {
@@ -75,6 +70,23 @@ void report_saved(const CoreDevice *dev, const char *model)
 }
 
 } // namespace
+
+// The first checks of every boot handler, shared with the NVMe ones: an
+// adapter given, and not a virtual port.
+uint32_t cfg_boot_port_check(CoreDevice *dev)
+{
+    if (dev == nullptr) {
+        cfg_show_failure("Adapter not found!");
+        return CFG_ERR_NO_DEVICE;
+    }
+    if (isVirtualPortHBA(dev)) {
+        cfg_show_failure(cfg_format("Option is not available with virtual port HBA (%s)!",
+                                    wwn(dev->DevicePortProperty.WWPN).c_str())
+                             .c_str());
+        return CFG_ERR_VIRTUAL_PORT;
+    }
+    return 0;
+}
 
 ZC_EXPORT uint32_t SearchBootDeviceEntryList(CoreDevice *dev, const HbaParamsInfo *p, const BootDeviceEntry *head)
 {

@@ -43,6 +43,39 @@ void refuse(const CoreDevice *dev, const std::string &text)
         line(text);
 }
 
+// Boot from SAN is not configurable on this adapter.
+uint32_t refuse_unsupported(const CoreDevice *dev)
+{
+    refuse(dev, cfg_format("Boot from SAN configuration is unsupported with current HBA (Instance %u)!",
+                           dev->DeviceInstance));
+    return CFG_ERR_NOT_SUPPORTED_HBA;
+}
+
+// NVMe boot devices need chip kind 25 or later.
+uint32_t refuse_nvme(const CoreDevice *dev)
+{
+    char model[64];
+    cfg_model_text(dev, model, sizeof(model));
+    refuse(dev, cfg_format("Boot from SAN settings with NVMe devices is not supported with current HBA %u (%s)!",
+                           dev->DeviceInstance, model));
+    return CFG_ERR_NOT_SUPPORTED_HBA;
+}
+
+// The boot settings, then the FC boot entries.
+uint32_t show_fc_boot(const CoreDevice *dev, const HbaParamsInfo *rec)
+{
+    uint32_t rc = DisplayNVRAMBootSettings(dev, rec);
+    return rc != 0 ? rc : DisplayNVRAMBootDeviceEntries(dev, rec);
+}
+
+// The boot settings, then the NVMe drive mapping.
+uint32_t show_nvme_boot(CoreDevice *dev, const HbaParamsInfo *rec)
+{
+    uint32_t rc = DisplayNVRAMBootSettings(dev, rec);
+    return rc != 0 ? rc : DisplayNvmeBootDriveMapping(dev);
+}
+
+
 void no_device(const char *text)
 {
     if (bXmlOutPut != 0)
@@ -125,11 +158,8 @@ uint32_t per_port_frame(CoreDevice *dev, Frame which, const char *who)
         return CFG_ERR_NO_DEVICE;
     }
     uint16_t chip = 0;
-    if (which == Frame::ViewSingle && isAdapterSupported(dev, &chip) == 0) {
-        refuse(dev, cfg_format("Boot from SAN configuration is unsupported with current HBA (Instance %u)!",
-                               dev->DeviceInstance));
-        return CFG_ERR_NOT_SUPPORTED_HBA;
-    }
+    if (which == Frame::ViewSingle && isAdapterSupported(dev, &chip) == 0)
+        return refuse_unsupported(dev);
     if ((GetBfsConfigMode() & BFS_MODE_BIOS) != 0 && CoreIsBiosAvailableWithAdapter(dev) == 0) {
         refuse(dev, no_rom_bios(dev));
         return CFG_ERR_NO_ROM_BIOS;
@@ -271,8 +301,7 @@ ZC_EXPORT uint32_t DisplayAdapterFCPBootSettings(CoreDevice *dev)
     }
     if (bXmlOutPut != 0)
         return XML_PrintBootFromSANParametersAndDriveMapping(dev, &rec, 1, 1);
-    rc = DisplayNVRAMBootSettings(dev, &rec);
-    return rc != 0 ? rc : DisplayNVRAMBootDeviceEntries(dev, &rec);
+    return show_fc_boot(dev, &rec);
 }
 
 ZC_EXPORT uint32_t DisplayAdapterBfsParameters(CoreDevice *dev)
@@ -283,28 +312,18 @@ ZC_EXPORT uint32_t DisplayAdapterBfsParameters(CoreDevice *dev)
     memset(&rec, 0, sizeof(rec));
     uint32_t rc = GetBootDeviceInfo(dev, &rec, 1);
     uint8_t mode = GetBfsConfigMode();
-    char model[64];
-    cfg_model_text(dev, model, sizeof(model));
-    if ((mode & BFS_MODE_UEFI) == 0) {
-        refuse(dev, cfg_format("Boot from SAN configuration is unsupported with current HBA (Instance %u)!",
-                               dev->DeviceInstance));
-        return CFG_ERR_NOT_SUPPORTED_HBA;
-    }
+    if ((mode & BFS_MODE_UEFI) == 0)
+        return refuse_unsupported(dev);
     if ((mode & BFS_MODE_NVME) != 0) {
-        if (CoreGetKZPType(dev) < 25) {
-            refuse(dev, cfg_format("Boot from SAN settings with NVMe devices is not supported with current HBA %u (%s)!",
-                                   dev->DeviceInstance, model));
-            return CFG_ERR_NOT_SUPPORTED_HBA;
-        }
-        rc = DisplayNVRAMBootSettings(dev, &rec);
-        return rc != 0 ? rc : DisplayNvmeBootDriveMapping(dev);
+        if (CoreGetKZPType(dev) < 25)
+            return refuse_nvme(dev);
+        return show_nvme_boot(dev, &rec);
     }
     if (rc != 0) {
         refuse(dev, wwpn_read_failure(dev));
         return rc;
     }
-    rc = DisplayNVRAMBootSettings(dev, &rec);
-    return rc != 0 ? rc : DisplayNVRAMBootDeviceEntries(dev, &rec);
+    return show_fc_boot(dev, &rec);
 }
 
 ZC_EXPORT uint32_t DisplayAdapterUEFIBootSettings(CoreDevice *dev)
@@ -317,29 +336,18 @@ ZC_EXPORT uint32_t DisplayAdapterUEFIBootSettings(CoreDevice *dev)
         refuse(dev, wwpn_read_failure(dev));
         return CFG_ERR_BOOT_PARAMS_READ;
     }
-    if (CoreIsEfiAvailableWithAdapter(dev) == 0) {
-        refuse(dev, cfg_format("Boot from SAN configuration is unsupported with current HBA (Instance %u)!",
-                               dev->DeviceInstance));
-        return CFG_ERR_NOT_SUPPORTED_HBA;
-    }
-    uint32_t rc;
+    if (CoreIsEfiAvailableWithAdapter(dev) == 0)
+        return refuse_unsupported(dev);
     if ((GetBfsConfigMode() & BFS_MODE_NVME) != 0) {
-        if (CoreGetKZPType(dev) < 25) {
-            char model[64];
-            cfg_model_text(dev, model, sizeof(model));
-            refuse(dev, cfg_format("Boot from SAN settings with NVMe devices is not supported with current HBA %u (%s)!",
-                                   dev->DeviceInstance, model));
-            return CFG_ERR_NOT_SUPPORTED_HBA;
-        }
+        if (CoreGetKZPType(dev) < 25)
+            return refuse_nvme(dev);
         if (bXmlOutPut != 0)
             return XML_PrintNVMeBootFromSANParametersAndDriveMapping(dev, &rec, 1, 1);
-        rc = DisplayNVRAMBootSettings(dev, &rec);
-        return rc != 0 ? rc : DisplayNvmeBootDriveMapping(dev);
+        return show_nvme_boot(dev, &rec);
     }
     if (bXmlOutPut != 0)
         return XML_PrintBootFromSANParametersAndDriveMapping(dev, &rec, 1, 1);
-    rc = DisplayNVRAMBootSettings(dev, &rec);
-    return rc != 0 ? rc : DisplayNVRAMBootDeviceEntries(dev, &rec);
+    return show_fc_boot(dev, &rec);
 }
 
 ZC_EXPORT uint32_t ViewAllAdaptersAllBootDevices(void)

@@ -53,6 +53,8 @@ uint32_t GetAdapterEDCSettings(CoreDevice *dev, uint8_t *settings);
 // NVRAM image and commit.
 uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, uint32_t option, uint16_t reload);
 uint32_t PostVerifyHBAParameter(CoreDevice *dev);
+// Loads the port's HBA parameters from the NVRAM template of that number.
+uint32_t LoadHBAParametersFromTemplateFile(CoreDevice *dev, uint32_t number);
 // The outcome of the calling thread's last commit: 1 when it was
 // activated and needs no reboot.
 uint32_t IsNoRebootRequired(void);
@@ -141,10 +143,6 @@ uint32_t GetiSCSIBootConfigInfo(const CoreDevice *dev, uint8_t *mode);
 
 // Removes leading blanks and tabs in place; keeps at most 255 characters.
 void skipWhiteSpace(char *text);
-
-// Stores the D-Port option (NVRAM parameter 132) of the port, or of every
-// port of its adapter with all_ports; takes effect after a reboot.
-uint32_t ConfigureAdapterDPortSettings(CoreDevice *dev, uint8_t value, uint8_t all_ports);
 
 } // extern "C"
 

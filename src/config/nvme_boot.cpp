@@ -16,6 +16,9 @@
 #include "adapter_lock.h"
 #include "config.h"
 
+// In boot_cli.cpp: the adapter and virtual-port checks of the boot handlers.
+uint32_t cfg_boot_port_check(CoreDevice *dev);
+
 namespace {
 
 const uint32_t kNvmeRegion = 0x21;
@@ -89,6 +92,20 @@ uint32_t read_region(CoreDevice *dev, uint32_t region, std::unique_ptr<Buffer> &
 }
 
 bool short_region(uint32_t size, uint32_t offset) { return (uint64_t)offset + FC_NVME_BOOT_PARAMS_SIZE > size; }
+
+// Where the port's block lies in a region of `size` bytes read from
+// `region`; `fn` names the caller in the log.
+uint32_t block_offset(const char *fn, const CoreDevice *dev, uint32_t region, uint32_t size, uint32_t *offset)
+{
+    if (!slot_of(dev, offset))
+        return CFG_ERR_NO_DEVICE;
+    if (short_region(size, *offset)) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Region 0x%x of %u bytes holds no block for port %u", fn, region, size,
+                       GetPortIndex(dev));
+        return FU_ERR_REGION_READ;
+    }
+    return 0;
+}
 
 void hex_text(const uint8_t *bytes, size_t n, char *out)
 {
@@ -212,13 +229,9 @@ ZC_EXPORT uint32_t GetNVMeBootDeviceEntries(CoreDevice *dev, FcNVMeBootParams *o
     if (rc != 0)
         return rc;
     uint32_t offset = 0;
-    if (!slot_of(dev, &offset))
-        return CFG_ERR_NO_DEVICE;
-    if (short_region(size, offset)) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "GetNVMeBootDeviceEntries: Region 0x%x of %u bytes holds no block for port %u",
-                       regions.read, size, GetPortIndex(dev));
-        return FU_ERR_REGION_READ;
-    }
+    rc = block_offset("GetNVMeBootDeviceEntries", dev, regions.read, size, &offset);
+    if (rc != 0)
+        return rc;
     const FcNVMeBootParams *block = reinterpret_cast<const FcNVMeBootParams *>(buf->data + offset);
     rc = CheckNVMeBootParametersAndDriveMapping(block);
     if (rc == 0 && out != nullptr)
@@ -252,13 +265,9 @@ ZC_EXPORT uint32_t SetNVMeBootDeviceEntries(CoreDevice *dev, const FcNVMeBootPar
     if (rc != 0)
         return rc;
     uint32_t offset = 0;
-    if (!slot_of(dev, &offset))
-        return CFG_ERR_NO_DEVICE;
-    if (short_region(size, offset)) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "SetNVMeBootDeviceEntries: Region 0x%x of %u bytes holds no block for port %u",
-                       regions.read, size, GetPortIndex(dev));
-        return FU_ERR_REGION_READ;
-    }
+    rc = block_offset("SetNVMeBootDeviceEntries", dev, regions.read, size, &offset);
+    if (rc != 0)
+        return rc;
     FcNVMeBootParams *block = reinterpret_cast<FcNVMeBootParams *>(buf->data + offset);
     if (CheckNVMeBootParametersAndDriveMapping(block) != 0) {
         block->Signature = FC_NVME_BOOT_SIGNATURE;
@@ -487,15 +496,9 @@ ZC_EXPORT uint32_t SetNVMeBootConfiguration(CoreDevice *dev, const HbaParamsInfo
 
 ZC_EXPORT uint32_t SetAdapterNVMeBootDevices(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        show("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev)) {
-        show(cfg_format("Option is not available with virtual port HBA (%s)!",
-                        wwn_string(dev->DevicePortProperty.WWPN).c_str()));
-        return CFG_ERR_VIRTUAL_PORT;
-    }
+    uint32_t checked = cfg_boot_port_check(dev);
+    if (checked != 0)
+        return checked;
     char model[64];
     cfg_model_text(dev, model, sizeof(model));
     uint16_t chip = 0;
@@ -538,15 +541,9 @@ ZC_EXPORT uint32_t SetAdapterNVMeBootDevices(CoreDevice *dev)
 
 ZC_EXPORT uint32_t ClearNVMeBootDevices(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        show("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev)) {
-        show(cfg_format("Option is not available with virtual port HBA (%s)!",
-                        wwn_string(dev->DevicePortProperty.WWPN).c_str()));
-        return CFG_ERR_VIRTUAL_PORT;
-    }
+    uint32_t checked = cfg_boot_port_check(dev);
+    if (checked != 0)
+        return checked;
     return SetAdapterNVMeBootDevices(dev);
 }
 

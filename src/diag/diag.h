@@ -24,6 +24,33 @@ uint8_t *GetInterconnectElementPortType(HBA_HANDLE handle, const uint8_t *name);
 uint8_t *GetInterconnectElementPhyscalPortNumber(HBA_HANDLE handle, const uint8_t *name);
 uint8_t *GetInterconnectElementPortState(HBA_HANDLE handle, const uint8_t *name);
 uint8_t *GetInterconnectElementAttachedPorts(HBA_HANDLE handle, const uint8_t *name);
+uint8_t *GetInterconnectElementManagementAddress(HBA_HANDLE handle, const uint8_t *name);
+uint8_t *GetInterconnectElementFabricName(HBA_HANDLE handle, const uint8_t *name);
+uint8_t *GetInterconnectElementPortSpeedCap(HBA_HANDLE handle, const uint8_t *name);
+
+// Name server queries.
+uint8_t *GetPortIDFromPortName(HBA_HANDLE handle, const uint8_t *name);
+uint8_t *GetPortFC_4_Feautures(HBA_HANDLE handle, HBA_PORTATTRIBUTES attrs);
+// The local port's own FC-4 features and types: logged, the send status
+// answered.
+HBA_STATUS GetFC_4_Feautures(HBA_HANDLE handle);
+HBA_STATUS GetFC_4_Types(HBA_HANDLE handle);
+// Lists the fabric's FCP node or port names; with a selection, the name the
+// operator picks from standard input is copied to its 8 bytes.
+HBA_STATUS GetNodeNames(HBA_HANDLE handle, uint8_t *selection);
+HBA_STATUS GetPortNames(HBA_HANDLE handle, uint8_t *selection);
+
+// Log helpers of the queries' values.
+void PrintBuffer(const uint8_t *buffer, uint32_t length);
+void PrintHexString(const uint8_t *bytes, uint32_t length, uint32_t flags);
+void PrintWWN(const uint8_t *name);
+void printInterconnectElementType(uint8_t value);
+void printInterconnectElementPortType(uint8_t value);
+void printInterconnectElementPortModuleType(uint8_t value);
+void printInterconnectElementTXPortType(uint8_t value);
+void printInterconnectElementPortState(uint8_t value);
+void printInterconnectElementPortSpeedCap(uint16_t value);
+void printInterconnectElementPortOpSpeed(uint16_t value);
 
 } // extern "C"
 

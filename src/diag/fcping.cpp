@@ -14,11 +14,13 @@
 
 bool diag_target_excluded(CoreDevice *dev, const CoreTarget *t, const DiagParam *rec);
 void diag_fill_entry(RWBufferTestResult *e, const CoreTarget *t);
+void diag_set_pattern(DiagParam *rec);
+void diag_entry_absent(RWBufferTestResult *e, const uint8_t *w);
+void diag_stats_failed_text(RWBufferTestResult *e, SDStatus st, bool post);
 
 namespace {
 
 constexpr SDStatus kCheckCondition = 0x20000040;
-constexpr SDStatus kRemoved = 0x2000006F;
 
 #define WWN_FMT "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x"
 #define WWN_ARGS(w) (w)[0], (w)[1], (w)[2], (w)[3], (w)[4], (w)[5], (w)[6], (w)[7]
@@ -148,18 +150,7 @@ void stats_failed(RWBufferTestResult *e, DiagParam *rec, SDStatus st, bool post)
     e->ResultCode = -11;
     if (rec->OnError == 2 && rec->PatternType == 0)
         rec->PatternType = 4;
-    if (st == kRemoved) {
-        snprintf(e->Message, DIAG_TEXT_SIZE, "Device has been removed (0x%x) (%s)", st, SDGetErrorString(st));
-        text(e->ResultText, "Device has been removed");
-    } else if (post) {
-        snprintf(e->Message, DIAG_TEXT_SIZE, "Unable to query target for post-test link status (0x%x) (%s)", st,
-                 SDGetErrorString(st));
-        text(e->ResultText, "Failed");
-    } else {
-        snprintf(e->Message, DIAG_TEXT_SIZE, "Unable to query target for pre-test link status (0x%x) (%s)", st,
-                 SDGetErrorString(st));
-        text(e->ResultText, "Get link stats failed");
-    }
+    diag_stats_failed_text(e, st, post);
 }
 
 void set_counters(RWBufferTestResult *e, const DeviceStatistics &s)
@@ -181,14 +172,7 @@ ZC_EXPORT RWBufferTestResult *DiagnosticsFCPingTest(CoreDevice *dev, DiagParam *
         rec->DataSize = 128;
         WEXOLogMessage(CORE_MSG_DEBUG, "DiagnosticsFCPingTest: Modified data size to %d (Max)\n", rec->DataSize);
     }
-    if (rec->PatternType == 0) {
-        uint32_t words[8];
-        GenerateRandomPattern(words);
-        for (int i = 0; i < 8; i++)
-            rec->DataPattern[i] = (uint8_t)words[i];
-    } else if (rec->PatternType == 4) {
-        memcpy(rec->DataPattern, CustomizedDataPattern, 8);
-    }
+    diag_set_pattern(rec);
     const uint32_t cmds = rec->Continuous != 0 ? 100 : rec->TestCount;
     RWBufferTestResult *head = nullptr, *tail = nullptr;
     for (CoreTarget *t = dev->TargetHead; t != nullptr; t = t->Next) {
@@ -220,10 +204,7 @@ ZC_EXPORT RWBufferTestResult *DiagnosticsFCPingTest(CoreDevice *dev, DiagParam *
         FcAddress addr = address(w);
         if (!diag_target_online(t)) {
             e->ResultCode = -16;
-            snprintf(e->Message, DIAG_TEXT_SIZE, "Target (" WWN_FMT ") not present. Skipping...", WWN_ARGS(w));
-            text(e->ResultText, "Unknown/Device not present");
-            e->Status = 44;
-            g_bDiagErr = 1;
+            diag_entry_absent(e, w);
         } else {
             DeviceStatistics s;
             memset(&s, 0, sizeof s);

@@ -337,7 +337,8 @@ ZC_EXPORT void FreeDiagLoopBackList(void)
 // ---------------------------------------------------------------------------
 // Display.
 
-ZC_EXPORT void PrintDiagnosticsLoopbackHeader(void)
+// The title lines both loopback headers open with.
+static void loopback_banner()
 {
     const std::string d34(34, '-');
     diag_print("%s", d34.c_str());
@@ -345,18 +346,18 @@ ZC_EXPORT void PrintDiagnosticsLoopbackHeader(void)
     diag_print("%s", d34.c_str());
     diag_print("Press <Enter> to abort");
     diag_print("%s", std::string(45, '-').c_str());
+}
+
+ZC_EXPORT void PrintDiagnosticsLoopbackHeader(void)
+{
+    loopback_banner();
     diag_print("HBA Test Data Pattern          Status    CRC       Disparity FrameLength");
     diag_print("--- -----------------------  ----------- --------- --------- -----------");
 }
 
 ZC_EXPORT void PrintWindowsDiagnosticsLoopbackHeader(void)
 {
-    const std::string d34(34, '-');
-    diag_print("%s", d34.c_str());
-    diag_print("Diagnostics - Loopback Test Result");
-    diag_print("%s", d34.c_str());
-    diag_print("Press <Enter> to abort");
-    diag_print("%s", std::string(45, '-').c_str());
+    loopback_banner();
     diag_print("HBA Test Data Pattern          Status    CRC  Disparity FrameLength  Active");
     diag_print("--- -----------------------  ----------- ---- --------- -----------  ------");
 }

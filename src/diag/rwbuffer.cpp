@@ -15,6 +15,10 @@ extern "C" {
 RWBufferTestResult *gDiagRWBufferTestResultList = nullptr;
 }
 
+void diag_set_pattern(DiagParam *rec);
+void diag_entry_absent(RWBufferTestResult *e, const uint8_t *w);
+void diag_stats_failed_text(RWBufferTestResult *e, SDStatus st, bool post);
+
 namespace {
 
 constexpr SDStatus kCheckCondition = 0x20000040;
@@ -58,18 +62,7 @@ void stats_failed(RWBufferTestResult *e, DiagParam *rec, SDStatus st, const uint
         rec->PatternType = 4;
     if (!post)
         g_bDiagErr = 1;
-    if (st == kRemoved) {
-        snprintf(e->Message, DIAG_TEXT_SIZE, "Device has been removed (0x%x) (%s)", st, SDGetErrorString(st));
-        text(e->ResultText, "Device has been removed");
-    } else if (post) {
-        snprintf(e->Message, DIAG_TEXT_SIZE, "Unable to query target for post-test link status (0x%x) (%s)", st,
-                 SDGetErrorString(st));
-        text(e->ResultText, "Failed");
-    } else {
-        snprintf(e->Message, DIAG_TEXT_SIZE, "Unable to query target for pre-test link status (0x%x) (%s)", st,
-                 SDGetErrorString(st));
-        text(e->ResultText, "Get link stats failed");
-    }
+    diag_stats_failed_text(e, st, post);
 }
 
 void log_groups(const uint8_t *sent, const uint8_t *recv, uint32_t n)
@@ -218,6 +211,45 @@ void diag_fill_entry(RWBufferTestResult *e, const CoreTarget *t)
     e->Next = nullptr;
 }
 
+// The run's pattern: fresh random bytes, or the user's own.
+void diag_set_pattern(DiagParam *rec)
+{
+    if (rec->PatternType == 0) {
+        uint32_t words[8];
+        GenerateRandomPattern(words);
+        for (int i = 0; i < 8; i++)
+            rec->DataPattern[i] = (uint8_t)words[i];
+    } else if (rec->PatternType == 4) {
+        memcpy(rec->DataPattern, CustomizedDataPattern, 8);
+    }
+}
+
+// An entry for a target that is not online.
+void diag_entry_absent(RWBufferTestResult *e, const uint8_t *w)
+{
+    snprintf(e->Message, DIAG_TEXT_SIZE, "Target (" WWN_FMT ") not present. Skipping...", WWN_ARGS(w));
+    text(e->ResultText, "Unknown/Device not present");
+    e->Status = 44;
+    g_bDiagErr = 1;
+}
+
+// Why the target's statistics could not be read, as the entry shows it.
+void diag_stats_failed_text(RWBufferTestResult *e, SDStatus st, bool post)
+{
+    if (st == kRemoved) {
+        snprintf(e->Message, DIAG_TEXT_SIZE, "Device has been removed (0x%x) (%s)", st, SDGetErrorString(st));
+        text(e->ResultText, "Device has been removed");
+    } else if (post) {
+        snprintf(e->Message, DIAG_TEXT_SIZE, "Unable to query target for post-test link status (0x%x) (%s)", st,
+                 SDGetErrorString(st));
+        text(e->ResultText, "Failed");
+    } else {
+        snprintf(e->Message, DIAG_TEXT_SIZE, "Unable to query target for pre-test link status (0x%x) (%s)", st,
+                 SDGetErrorString(st));
+        text(e->ResultText, "Get link stats failed");
+    }
+}
+
 // Appends to the global list; an entry for a target already listed only
 // updates that one and is released here.
 static void append(RWBufferTestResult *e)
@@ -240,14 +272,7 @@ ZC_EXPORT RWBufferTestResult *DiagnosticsReadWriteBufferTest(CoreDevice *dev, Di
     }
     if (rec->DataSize < 0)
         rec->DataSize = 0;
-    if (rec->PatternType == 0) {
-        uint32_t words[8];
-        GenerateRandomPattern(words);
-        for (int i = 0; i < 8; i++)
-            rec->DataPattern[i] = (uint8_t)words[i];
-    } else if (rec->PatternType == 4) {
-        memcpy(rec->DataPattern, CustomizedDataPattern, 8);
-    }
+    diag_set_pattern(rec);
     uint8_t pattern[kPatternBuffer] = {0};
     for (uint32_t i = 0; i < (uint32_t)rec->DataSize; i++)
         pattern[i] = rec->DataPattern[i % 8];
@@ -268,10 +293,7 @@ ZC_EXPORT RWBufferTestResult *DiagnosticsReadWriteBufferTest(CoreDevice *dev, Di
         diag_fill_entry(e, t);
         const uint8_t *w = t->DiscTargetProperty.WWPN;
         if (!diag_target_online(t)) {
-            snprintf(e->Message, DIAG_TEXT_SIZE, "Target (" WWN_FMT ") not present. Skipping...", WWN_ARGS(w));
-            text(e->ResultText, "Unknown/Device not present");
-            e->Status = 44;
-            g_bDiagErr = 1;
+            diag_entry_absent(e, w);
         } else if ((t->TargetAbilityFlags & kRwCapable) == 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "Debug: Skipping Target (" WWN_FMT ") R/W buffer test not supported.",
                            WWN_ARGS(w));

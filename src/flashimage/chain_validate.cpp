@@ -252,6 +252,18 @@ ZC_EXPORT uint32_t UpdateAllPciHeaders(uint8_t *chain, uint16_t ssvid, uint16_t 
     return result;
 }
 
+// The end of an EFI or FCode stamp in the iSCSI walk: a failure ends the
+// walk, a success is logged with `done_text`.
+static bool stamp_failed(const char *fn, uint32_t result, const char *done_text)
+{
+    if (result != 0) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: [ERROR] ERROR_UNKNOWN_HBA", fn);
+        return true;
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: %s", fn, done_text);
+    return false;
+}
+
 ZC_EXPORT uint32_t UpdateiSCSIPciHeaders(uint8_t *chain, uint16_t ssvid, uint16_t ssdid, uint16_t device_id,
                                          const char *model, uint32_t size)
 {
@@ -289,22 +301,12 @@ ZC_EXPORT uint32_t UpdateiSCSIPciHeaders(uint8_t *chain, uint16_t ssvid, uint16_
         case Kind::Efi:
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: Updating EFI Image", fn);
             result = UpdateImageEFI(ssdid, ssvid, image, hw, 0, img.room);
-            if (result != 0) {
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: [ERROR] ERROR_UNKNOWN_HBA", fn);
-                done = true;
-            } else {
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: Updating EFI Image Done", fn);
-            }
+            done = stamp_failed(fn, result, "Updating EFI Image Done");
             break;
         case Kind::Fcode:
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: Updating FCODE Image", fn);
             result = updateImageFCode(ssdid, ssvid, image, hw, 0, img.room);
-            if (result != 0) {
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: [ERROR] ERROR_UNKNOWN_HBA", fn);
-                done = true;
-            } else {
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: Updating FCODE Image Done", fn);
-            }
+            done = stamp_failed(fn, result, "Updating FCODE Image Done");
             break;
         case Kind::Pxe:
         case Kind::Other:

@@ -56,6 +56,18 @@ void device_text(const uint8_t *data, char *out)
     snprintf(out, 5, "%02x%02x", data[7], data[6]);
 }
 
+// D of the image at `offset`; false when its headers are not there.
+bool image_device_text(const uint8_t *buffer, uint32_t offset, uint32_t size, char *out)
+{
+    if (!rom_header_at(buffer, offset, size))
+        return false;
+    const uint8_t *data = data_of(buffer, offset, size);
+    if (data == nullptr)
+        return false;
+    device_text(data, out);
+    return true;
+}
+
 const zastrel::FcodeAltRow *alternate_of(const char *chip)
 {
     for (const auto &row : zastrel::kFcodeAlternates) {
@@ -90,13 +102,9 @@ ZC_EXPORT uint32_t isCommonFCodeImage(const uint8_t *, const char *chip)
 
 ZC_EXPORT uint32_t ValidateEFI(const uint8_t *buffer, const char *chip, uint32_t offset, uint32_t size)
 {
-    if (!rom_header_at(buffer, offset, size))
-        return FI_BAD_HEADER;
-    const uint8_t *data = data_of(buffer, offset, size);
-    if (data == nullptr)
-        return FI_BAD_HEADER;
     char d[5];
-    device_text(data, d);
+    if (!image_device_text(buffer, offset, size, d))
+        return FI_BAD_HEADER;
     if (chip == nullptr || strnlen(chip, 2) < 2)
         return FI_ID_MISMATCH;
     return same_digit(chip[1], d[1]) || d[1] == '5' ? 0 : FI_ID_MISMATCH;
@@ -125,13 +133,9 @@ ZC_EXPORT uint32_t validateFCode(const uint8_t *buffer, const char *chip, uint32
             return FI_ID_MISMATCH;
         return buffer[0] == 0xF1 ? 0 : FI_BAD_HEADER;
     }
-    if (!rom_header_at(buffer, offset, size))
-        return FI_BAD_HEADER;
-    const uint8_t *data = data_of(buffer, offset, size);
-    if (data == nullptr)
-        return FI_BAD_HEADER;
     char d[5];
-    device_text(data, d);
+    if (!image_device_text(buffer, offset, size, d))
+        return FI_BAD_HEADER;
     bool exact = strncmp(chip, ZASTREL_FCODE_OLDEST_FAMILY, 2) == 0;
     for (const char *listed : zastrel::kFcodeExactChips)
         exact = exact || strncmp(chip, listed, 4) == 0;

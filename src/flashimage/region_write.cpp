@@ -207,6 +207,29 @@ ZC_EXPORT int32_t CoreCheckOptionRomData(CoreDevice *dev, uint32_t region, uint3
     return rc;
 }
 
+// Both copies of a status region read and loaded, the primary into `pri`;
+// `fn` names the caller in the log.
+static uint32_t read_pair(CoreDevice *dev, const char *fn, StatusRegion &pri, StatusRegion &sec, uint32_t pri_code,
+                          uint32_t sec_code, uint32_t signature)
+{
+    if (!pri.allocated() || !sec.allocated()) {
+        CoreLogMessage(CORE_MSG_DEBUG, "%s: Unable to allocate memory!", fn);
+        return (uint32_t)FI_ERR_NO_MEMORY;
+    }
+    const uint32_t codes[2] = {pri_code, sec_code};
+    StatusRegion *pair[2] = {&pri, &sec};
+    for (int i = 0; i < 2; i++) {
+        SDStatus st = pair[i]->read(dev, codes[i]);
+        if (st != SD_OK) {
+            CoreLogMessage(CORE_MSG_DEBUG, "%s: Flash Region 0x%x Error 0x%x (%s)", fn, codes[i], st,
+                           SDGetErrorString(st));
+            return (uint32_t)FI_ERR_FAIL;
+        }
+        pair[i]->load(signature);
+    }
+    return 0;
+}
+
 ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh,
                                             uint8_t mask)
 {
@@ -236,21 +259,10 @@ ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *dev, ActiveRegionsInfo *
     uint8_t flip = bit < 5 ? (uint8_t)(1u << bit) : 0;
 
     StatusRegion ap, as;
-    if (!ap.allocated() || !as.allocated()) {
-        CoreLogMessage(CORE_MSG_DEBUG, "CoreUpdateAuxImageStatus: Unable to allocate memory!");
-        return (uint32_t)FI_ERR_NO_MEMORY;
-    }
-    const uint32_t codes[2] = {AUX_IMAGE_STATUS_REGION_PRI, AUX_IMAGE_STATUS_REGION_SEC};
-    StatusRegion *pair[2] = {&ap, &as};
-    for (int i = 0; i < 2; i++) {
-        SDStatus st = pair[i]->read(dev, codes[i]);
-        if (st != SD_OK) {
-            CoreLogMessage(CORE_MSG_DEBUG, "CoreUpdateAuxImageStatus: Flash Region 0x%x Error 0x%x (%s)", codes[i],
-                           st, SDGetErrorString(st));
-            return (uint32_t)FI_ERR_FAIL;
-        }
-        pair[i]->load(IMAGE_STATUS_SIGNATURE_AUX);
-    }
+    rc = read_pair(dev, "CoreUpdateAuxImageStatus", ap, as, AUX_IMAGE_STATUS_REGION_PRI, AUX_IMAGE_STATUS_REGION_SEC,
+                   IMAGE_STATUS_SIGNATURE_AUX);
+    if (rc != 0)
+        return rc;
 
     bool ap_current;
     if (ap.mask() == 1 && as.mask() == 0)
@@ -315,21 +327,9 @@ ZC_EXPORT uint32_t CoreUpdateImageStatus(CoreDevice *dev, ActiveRegionsInfo *reg
 
     uint32_t signature = kind == 25 ? IMAGE_STATUS_SIGNATURE_K25 : kind == 27 ? IMAGE_STATUS_SIGNATURE_K27 : 0;
     StatusRegion p, s;
-    if (!p.allocated() || !s.allocated()) {
-        CoreLogMessage(CORE_MSG_DEBUG, "CoreUpdateImageStatus: Unable to allocate memory!");
-        return (uint32_t)FI_ERR_NO_MEMORY;
-    }
-    const uint32_t codes[2] = {IMAGE_STATUS_REGION_PRI, IMAGE_STATUS_REGION_SEC};
-    StatusRegion *pair[2] = {&p, &s};
-    for (int i = 0; i < 2; i++) {
-        SDStatus st = pair[i]->read(dev, codes[i]);
-        if (st != SD_OK) {
-            CoreLogMessage(CORE_MSG_DEBUG, "CoreUpdateImageStatus: Flash Region 0x%x Error 0x%x (%s)", codes[i], st,
-                           SDGetErrorString(st));
-            return (uint32_t)FI_ERR_FAIL;
-        }
-        pair[i]->load(signature);
-    }
+    rc = read_pair(dev, "CoreUpdateImageStatus", p, s, IMAGE_STATUS_REGION_PRI, IMAGE_STATUS_REGION_SEC, signature);
+    if (rc != 0)
+        return rc;
     uint16_t generation = next_generation(p.generation(), s.generation());
 
     StatusRegion &on = target == 2 ? s : p;

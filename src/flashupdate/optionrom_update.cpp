@@ -104,9 +104,19 @@ void refusal_text(uint32_t rc, const char *path, const CoreDevice *dev, const ch
 // A region's content written whole; the statuses that count as written.
 bool written(SDStatus st) { return st == SD_OK || st == SD_ERR_NOT_ACTIVATED; }
 
-} // namespace
+// What both updates learn before they touch the flash.
+struct Opening {
+    char model[64] = {0};
+    uint16_t ssdid = 0;
+    uint16_t ssvid = 0;
+    uint32_t inst = 0;
+    std::vector<uint8_t> file;
+};
 
-ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
+// The opening both updates share: the XML headers, the adapter checks and
+// the image file read whole. A refusal is reported here and its status
+// returned; 0 leaves `o` filled.
+uint32_t open_update(CoreDevice *dev, const char *path, Opening &o)
 {
     char line[256] = {0};
     if (bXmlOutPut != 0) {
@@ -126,14 +136,11 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
         fu_report(line, true, 0);
         return FU_ERR_VIRTUAL_PORT;
     }
-    char model[64] = {0};
-    fu_model_text(dev, model, sizeof model);
-    uint16_t ssdid = fu_ssdid(dev);
-    uint16_t ssvid = fu_ssvid(dev);
-    uint32_t inst = dev->DeviceInstance;
-
-    std::vector<uint8_t> file;
-    uint32_t rc = fu_read_image_file(path, file);
+    fu_model_text(dev, o.model, sizeof o.model);
+    o.ssdid = fu_ssdid(dev);
+    o.ssvid = fu_ssvid(dev);
+    o.inst = dev->DeviceInstance;
+    uint32_t rc = fu_read_image_file(path, o.file);
     if (rc == FU_ERR_OPEN) {
         fu_format(line, sizeof line, "Unable to open boot/multi-boot image file (%s)!", path);
         fu_report(line, true, 0);
@@ -148,7 +155,32 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
         fu_report(line, true, 0);
         return FU_ERR_UNREADABLE;
     }
-    uint32_t fsize = (uint32_t)file.size();
+    return 0;
+}
+
+// The console line that says the write begins (none in XML output).
+void announce_update(CoreDevice *dev, uint32_t inst, const char *model)
+{
+    if (bXmlOutPut != 0)
+        return;
+    char line[256] = {0};
+    if (CoreGetKZPType(dev) < 8 || QueryHBAType(dev) == 0)
+        fu_format(line, sizeof line, "Updating Flash on HBA %u - %8s. Please wait...", inst, model);
+    else
+        fu_format(line, sizeof line, "Updating Flash on HBA port(s) - %s. Please wait...", model);
+    tavpPrint(line);
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
+{
+    char line[256] = {0};
+    Opening o;
+    uint32_t rc = open_update(dev, path, o);
+    if (rc != 0)
+        return rc;
+    uint32_t fsize = (uint32_t)o.file.size();
 
     std::lock_guard<std::recursive_mutex> hold(FlashWriteLock());
     List list;
@@ -157,7 +189,7 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
     if (rc == FU_ERR_NO_MEMORY)
         return rc;
     if (rc != 0) {
-        fu_format(line, sizeof line, "Unable to retrieve flash update layout table of HBA %u (Error=%d)!", inst, st);
+        fu_format(line, sizeof line, "Unable to retrieve flash update layout table of HBA %u (Error=%d)!", o.inst, st);
         fu_report(line, true, 0);
         return FU_ERR_REGION_MISSING;
     }
@@ -175,7 +207,7 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
             found = true;
         }
     if (!found || rsize < 1 || fsize > rsize) {
-        fu_format(line, sizeof line, kNotAcceptable, path, inst, model);
+        fu_format(line, sizeof line, kNotAcceptable, path, o.inst, o.model);
         fu_report(line, true, 0);
         return FU_ERR_IMAGE_SIZE;
     }
@@ -188,18 +220,18 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
     // The bytes beyond the file's end keep the flash's current content; a
     // region that cannot be read is not written from zeros.
     if (getHBAOptionROMInfos(dev, region.p, want) != 0) {
-        fu_format(line, sizeof line, "Error: Unable to read specified flash region of HBA %u (%s)!\n", inst, model);
+        fu_format(line, sizeof line, "Error: Unable to read specified flash region of HBA %u (%s)!\n", o.inst, o.model);
         fu_report(line, true, 0);
         return FU_ERR_REGION_READ;
     }
 
-    rc = validateUpdateMultibootOptionROM(ssdid, ssvid, file.data(), fsize, model,
+    rc = validateUpdateMultibootOptionROM(o.ssdid, o.ssvid, o.file.data(), fsize, o.model,
                                           dev->DeviceChipProperty.DeviceId, 0);
-    bool edc = edc_board(dev, ssdid, ssvid);
-    if (edc && (!fi_fits(fsize, kEdcOffset, kEdcSize) || memcmp(file.data() + kEdcOffset, "ZEDC", 4) != 0))
+    bool edc = edc_board(dev, o.ssdid, o.ssvid);
+    if (edc && (!fi_fits(fsize, kEdcOffset, kEdcSize) || memcmp(o.file.data() + kEdcOffset, "ZEDC", 4) != 0))
         rc = FU_ERR_IMAGE_SIZE;
     if (rc != 0 && rc != FI_FW_VALID) {
-        refusal_text(rc, path, dev, model, ssdid, ssvid, line, sizeof line);
+        refusal_text(rc, path, dev, o.model, o.ssdid, o.ssvid, line, sizeof line);
         fu_report(line, true, 0);
         return rc;
     }
@@ -233,19 +265,13 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
     }
     for (const Write &w : plan)
         if (!w.edc && !fi_fits(rsize, w.from, w.size)) {
-            fu_format(line, sizeof line, kNotAcceptable, path, inst, model);
+            fu_format(line, sizeof line, kNotAcceptable, path, o.inst, o.model);
             fu_report(line, true, 0);
             return FU_ERR_IMAGE_SIZE;
         }
 
-    if (bXmlOutPut == 0) {
-        if (CoreGetKZPType(dev) < 8 || QueryHBAType(dev) == 0)
-            fu_format(line, sizeof line, "Updating Flash on HBA %u - %8s. Please wait...", inst, model);
-        else
-            fu_format(line, sizeof line, "Updating Flash on HBA port(s) - %s. Please wait...", model);
-        tavpPrint(line);
-    }
-    memcpy(region.p, file.data(), fsize);
+    announce_update(dev, o.inst, o.model);
+    memcpy(region.p, o.file.data(), fsize);
     st = SD_OK;
     bool any = false, failed = false;
     for (const Write &w : plan) {
@@ -261,7 +287,7 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
                 failed = true;
                 break;
             }
-            memcpy(edc_buf.p, file.data() + kEdcOffset, w.size < kEdcSize ? w.size : kEdcSize);
+            memcpy(edc_buf.p, o.file.data() + kEdcOffset, w.size < kEdcSize ? w.size : kEdcSize);
             st = SDUpdateOptionRomEx2(dev->DeviceHandle, 0, edc_buf.p, w.size, w.code);
         } else {
             st = SDUpdateOptionRomEx(dev->DeviceHandle, 0, region.p + w.from, w.size, w.code);
@@ -273,7 +299,7 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
         }
     }
     if (!any || failed) {
-        fu_format(line, sizeof line, "Flash update failed on this HBA %u with error (0x%x) (%s)!", inst, st,
+        fu_format(line, sizeof line, "Flash update failed on this HBA %u with error (0x%x) (%s)!", o.inst, st,
                   SDGetErrorString(st));
         fu_report(line, true, 0);
         return FU_ERR_WRITE;
@@ -292,45 +318,11 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
 ZC_EXPORT uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path)
 {
     char line[256] = {0};
-    if (bXmlOutPut != 0) {
-        if (bAllHBA == 0)
-            XML_EmitMainHeader();
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
-    }
-    if (dev == nullptr) {
-        fu_report("Adapter not found!", true, 0);
-        return FU_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        fu_virtual_port_text(dev,
-                             "Option is not available with virtual port HBA "
-                             "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!",
-                             line, sizeof line);
-        fu_report(line, true, 0);
-        return FU_ERR_VIRTUAL_PORT;
-    }
-    char model[64] = {0};
-    fu_model_text(dev, model, sizeof model);
-    uint16_t ssdid = fu_ssdid(dev);
-    uint16_t ssvid = fu_ssvid(dev);
-    uint32_t inst = dev->DeviceInstance;
-    std::vector<uint8_t> file;
-    uint32_t rc = fu_read_image_file(path, file);
-    if (rc == FU_ERR_OPEN) {
-        fu_format(line, sizeof line, "Unable to open boot/multi-boot image file (%s)!", path);
-        fu_report(line, true, 0);
-        return FU_ERR_OPEN;
-    }
-    if (rc == FU_ERR_NO_MEMORY) {
-        fu_report("Unable to allocate memory for read buffer!", true, 0);
-        return FU_ERR_NO_MEMORY;
-    }
-    if (rc != 0) {
-        fu_format(line, sizeof line, "Selected file (%s) appears to be corrupted!", path);
-        fu_report(line, true, 0);
-        return FU_ERR_UNREADABLE;
-    }
-    uint32_t fsize = (uint32_t)file.size();
+    Opening o;
+    uint32_t rc = open_update(dev, path, o);
+    if (rc != 0)
+        return rc;
+    uint32_t fsize = (uint32_t)o.file.size();
 
     std::lock_guard<std::recursive_mutex> hold(FlashWriteLock());
     UserOptionROMRequest *req = getUserOptionROMReq();
@@ -352,26 +344,20 @@ ZC_EXPORT uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path)
                     wsize = list.size(i);
         }
     }
-    rc = validateUpdateMultibootOptionROM(ssdid, ssvid, file.data(), fsize, model,
+    rc = validateUpdateMultibootOptionROM(o.ssdid, o.ssvid, o.file.data(), fsize, o.model,
                                           dev->DeviceChipProperty.DeviceId, 0);
     if (rc != 0 && rc != FI_FW_VALID) {
         if (rc == FI_ID_MISMATCH)
-            fu_format(line, sizeof line, "Incorrect file for HBA %u (%s) (ssvid or ssvid)!", inst, model);
+            fu_format(line, sizeof line, "Incorrect file for HBA %u (%s) (ssvid or ssvid)!", o.inst, o.model);
         else if (rc == FI_UNKNOWN_HBA || rc == FI_NOT_FOR_ADAPTER)
-            fu_format(line, sizeof line, "Incorrect flash image for HBA %u (%s)(ssdid=0x%x ssvid=0x%x)!", inst, model,
-                      ssdid, ssvid);
+            fu_format(line, sizeof line, "Incorrect flash image for HBA %u (%s)(ssdid=0x%x ssvid=0x%x)!", o.inst,
+                      o.model, o.ssdid, o.ssvid);
         else
-            refusal_text(rc, path, dev, model, ssdid, ssvid, line, sizeof line);
+            refusal_text(rc, path, dev, o.model, o.ssdid, o.ssvid, line, sizeof line);
         fu_report(line, true, 0);
         return rc;
     }
-    if (bXmlOutPut == 0) {
-        if (CoreGetKZPType(dev) < 8 || QueryHBAType(dev) == 0)
-            fu_format(line, sizeof line, "Updating Flash on HBA %u - %8s. Please wait...", inst, model);
-        else
-            fu_format(line, sizeof line, "Updating Flash on HBA port(s) - %s. Please wait...", model);
-        tavpPrint(line);
-    }
+    announce_update(dev, o.inst, o.model);
     if (current == 0 || wsize == 0 || (current != FU_REGION_ALL && current != 1 && current != FU_REGION_BOOT))
         return rc;
     Buffer img;
@@ -380,7 +366,7 @@ ZC_EXPORT uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path)
         fu_report("Unable to allocate memory!", true, 0);
         return FU_ERR_NO_MEMORY;
     }
-    memcpy(img.p, file.data(), fsize < wsize ? fsize : wsize);
+    memcpy(img.p, o.file.data(), fsize < wsize ? fsize : wsize);
     SDStatus st;
     if (current == FU_REGION_ALL) {
         Buffer old;
@@ -390,8 +376,8 @@ ZC_EXPORT uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path)
             return FU_ERR_NO_MEMORY;
         }
         if (SDGetOptionRomEx(dev->DeviceHandle, 0, old.p, wsize, FU_REGION_ALL) != SD_OK) {
-            fu_format(line, sizeof line, "Error: Unable to read specified flash region of HBA %u (%s)!\n", inst,
-                      model);
+            fu_format(line, sizeof line, "Error: Unable to read specified flash region of HBA %u (%s)!\n", o.inst,
+                      o.model);
             fu_report(line, true, 0);
             return FU_ERR_REGION_READ;
         }
@@ -415,7 +401,7 @@ ZC_EXPORT uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path)
         fu_report("Flash update complete. You must reboot in order for the changes to become effective.", false, 1);
         return st;
     }
-    fu_format(line, sizeof line, "Flash update failed on this HBA %u with error (0x%x) (%s)!", inst, st,
+    fu_format(line, sizeof line, "Flash update failed on this HBA %u with error (0x%x) (%s)!", o.inst, st,
               SDGetErrorString(st));
     fu_report(line, true, 0);
     return FU_ERR_WRITE;

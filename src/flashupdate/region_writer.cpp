@@ -206,23 +206,19 @@ ZC_EXPORT uint32_t PDWKFlashRegionUpdate(CoreDevice *dev, const char *path, uint
 
     // Checks of the file itself come before the copy.
     if (region == 1 || region == 2 || region == FU_REGION_FCOE_FW) {
-        if (region == FU_REGION_FCOE_FW && fsize > kFcoeFwLimit) {
+        auto refuse_fw = [&](uint32_t rc) {
             fu_format(line, sizeof line,
                       "%s is not an acceptable flash FW file for this HBA %u (%s), wrong size and wrong file for "
                       "this specific adapter!",
                       path, inst, c.model);
             tavpPrint(line);
-            return FI_FW_NOT_FOR_ADAPTER;
-        }
+            return rc;
+        };
+        if (region == FU_REGION_FCOE_FW && fsize > kFcoeFwLimit)
+            return refuse_fw(FI_FW_NOT_FOR_ADAPTER);
         uint32_t expected = region == FU_REGION_FCOE_FW ? 16 : fc_firmware_value(c.kind);
-        if (ValidateRiscFirmwareGeneric(file.data(), 0, nullptr, expected, fsize) != FI_FW_VALID) {
-            fu_format(line, sizeof line,
-                      "%s is not an acceptable flash FW file for this HBA %u (%s), wrong size and wrong file for "
-                      "this specific adapter!",
-                      path, inst, c.model);
-            tavpPrint(line);
-            return FU_ERR_FW_SIZE;
-        }
+        if (ValidateRiscFirmwareGeneric(file.data(), 0, nullptr, expected, fsize) != FI_FW_VALID)
+            return refuse_fw(FU_ERR_FW_SIZE);
     }
     // The file's bytes go over the start of the region; the rest keeps
     // the region's current content. A file larger than the region is not

@@ -7,6 +7,8 @@
 #include <stdint.h>
 
 #include "diag_records.h"
+#include "boot_records.h"
+#include "hba_params.h"
 #include "zelta_tree.h"
 
 typedef uint32_t ZeltaStatus;
@@ -199,7 +201,6 @@ ZeltaStatus ZELTA_GetLockdownStatus(ZeltaDevice *device, ZeltaLockdownStatus *st
 ZeltaStatus ZELTA_FCGetBBCSupportInfo(ZeltaDevice *device, uint8_t *support, uint8_t *stateChangeNumber);
 ZeltaStatus ZELTA_GetAdapterAsicBoardTemperature(ZeltaDevice *device, uint16_t *record);
 ZeltaStatus ZELTA_GetPortIndex(ZeltaDevice *device, uint32_t *index);
-ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *device, uint8_t *bootFromSan);
 ZeltaStatus ZELTA_GetFwPreloadTablesVersion(ZeltaDevice *device, char **text, uint32_t *length);
 ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *device, uint32_t *option);
 ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *device);
@@ -292,10 +293,21 @@ ZeltaStatus ZELTA_DiagnosticDPortTestEX(ZeltaDevice *device, DPortTestResult *re
 ZeltaStatus ZELTA_DiagnosticDPortTestV2(ZeltaDevice *device, DPortTestResult *record);
 LinkStatusEntry *ZELTA_GetLinkStatus(ZeltaDevice *device);
 void ZELTA_FreeLinkStatusResultList(LinkStatusEntry *list);
-
-// A port's boot settings (a 512-byte record) from the NVRAM image the
-// selector names.
-ZeltaStatus ZELTA_GetBootDeviceInfo(ZeltaDevice *device, void *record, uint32_t selector);
+// HBA parameters and boot settings of a port. The NVRAM image selector is
+// 0 for the port's initial image, 1 for its current one. The boot-from-SAN
+// configuration mode is process-wide: 1 BIOS, 2 UEFI, 4 UEFI with FC-NVMe.
+#define ZELTA_UEFI_NVME_BOOT_MODE 4
+ZeltaStatus ZELTA_GetHBAParamsInfo(ZeltaDevice *device, HbaParamsInfo *params, void *unused, uint32_t selector);
+ZeltaStatus ZELTA_UpdateHBAParameters(ZeltaDevice *device, HbaParamsInfo *params);
+ZeltaStatus ZELTA_GetBootDeviceInfo(ZeltaDevice *device, HbaParamsInfo *params, uint32_t selector);
+ZeltaStatus ZELTA_SetBootDeviceInfo(ZeltaDevice *device, HbaParamsInfo *params);
+ZeltaStatus ZELTA_LoadHBAParametersFromTemplateFile(ZeltaDevice *device, uint32_t number);
+ZeltaStatus ZELTA_PostVerifyHBAParameter(ZeltaDevice *device);
+ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *device, uint8_t *bootFromSan);
+uint8_t ZELTA_GetBfsConfigMode(void);
+ZeltaStatus ZELTA_SetBfsConfigMode(uint8_t mode);
+ZeltaStatus ZELTA_GetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
+ZeltaStatus ZELTA_SetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
 
 // Entry points that answer ZELTA_ERR_NOT_SUPPORTED whatever they are given.
 ZeltaStatus ZELTA_UpdateiSCSIFW(...);

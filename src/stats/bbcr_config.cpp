@@ -29,18 +29,8 @@ uint32_t le32(const uint8_t *p)
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-std::string field(const char *p, size_t n) { return std::string(p, strnlen(p, n)); }
-
-void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void print(const char *fmt, ...)
-{
-    char line[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof(line), fmt, ap);
-    va_end(ap);
-    tavpPrint(line);
-}
+using pf::field;
+using pf::print;
 
 } // namespace
 
@@ -161,18 +151,7 @@ ZC_EXPORT uint32_t ConfigureAdapterBBCRSCN(CoreDevice *dev, uint8_t enable, uint
         tavpPrint("Unable to allocate memory!");
         return PF_ERR_NO_MEMORY;
     }
-    memcpy(info->WWPN, dev->DevicePortProperty.WWPN, 8);
-    info->ChipRevision = dev->DeviceChipProperty.ChipRevision;
-    uint32_t port;
-    if (const CoreAdapter *a = FindAdapterInAdapterListByNLXDevice(dev)) {
-        snprintf(info->SerialNumber, sizeof info->SerialNumber, "%s", field(a->SerialNo, sizeof a->SerialNo).c_str());
-        snprintf(info->Model, sizeof info->Model, "%s", field(a->Model, sizeof a->Model).c_str());
-        port = a->PhysicalPort;
-    } else {
-        info->AdapterInstance = dev->DeviceInstance;
-        snprintf(info->Model, sizeof info->Model, "%s", model.c_str());
-        port = dev->DeviceChipProperty.PortNumber;
-    }
+    uint32_t port = pf::fill_identity(dev, info);
     info->Command = 1;
     if (all_ports != 0) {
         info->PortNumber = 0;

@@ -24,26 +24,10 @@ const char *const kOfflineReasons[] = {
 
 bool bbcr_kind(uint32_t kind) { return kind == 25 || kind == 27; }
 
-std::string field(const char *p, size_t n) { return std::string(p, strnlen(p, n)); }
-std::string model_of(const CoreDevice *d) { return field(d->DeviceNodeProperty.Model, sizeof d->DeviceNodeProperty.Model); }
-
-std::string serial_of(const CoreDevice *d)
-{
-    char serial[32] = {};
-    GetAdapterSerialNo(d, serial);
-    return field(serial, sizeof serial);
-}
-
-void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void print(const char *fmt, ...)
-{
-    char line[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    tavpPrint(line);
-}
+using pf::field;
+using pf::model_of;
+using pf::print;
+using pf::serial_of;
 
 // The support checks of the displays: the firmware, then the chip kind
 // (chip kind 27 with a non-zero revision when `revision_matters`).

@@ -2,6 +2,7 @@
 // recovery settings read and change it: which copy to read and which to
 // write, the read, the write-back and the image-status switch, and the port
 // speed texts of their displays.
+#include <stdarg.h>
 #include <string.h>
 #include <strings.h>
 
@@ -95,6 +96,34 @@ const SpeedText kSpeedTexts[] = {{1, "1 Gbps"},   {2, "2 Gbps"},   {3, "Auto"}, 
                                  {50, "32 Gbps"}, {100, "64 Gbps"}};
 
 } // namespace
+
+namespace pf {
+
+std::string field(const char *p, size_t n) { return std::string(p, strnlen(p, n)); }
+
+std::string model_of(const CoreDevice *d)
+{
+    return field(d->DeviceNodeProperty.Model, sizeof d->DeviceNodeProperty.Model);
+}
+
+std::string serial_of(const CoreDevice *d)
+{
+    char serial[32] = {};
+    GetAdapterSerialNo(d, serial);
+    return field(serial, sizeof serial);
+}
+
+void print(const char *fmt, ...)
+{
+    char line[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    tavpPrint(line);
+}
+
+} // namespace pf
 
 const char *PortSpeedText(uint32_t code, bool xml)
 {

@@ -9,6 +9,7 @@
 
 #include "../cli/cli.h"
 #include "port_features.h"
+#include "port_stats.h"
 
 extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
 extern "C" void XML_EmitHBAFooter(const CoreDevice *dev);
@@ -19,37 +20,11 @@ const char kNotSupported[] = "Operation not supported or disabled with current H
 const char kFecRefused[] = "Command aborted. Enabling or disabling FEC setting is not allowed with HBA %u (%s)";
 const char kRebootNeeded[] = "Successful, please reboot for the change to take effect.";
 
-void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void print(const char *fmt, ...)
-{
-    char line[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof(line), fmt, ap);
-    va_end(ap);
-    tavpPrint(line);
-}
+using pf::field;
+using pf::model_of;
+using pf::print;
+using pf::serial_of;
 
-// A fixed text field as a C string.
-std::string field(const char *p, size_t n) { return std::string(p, strnlen(p, n)); }
-
-std::string model_of(const CoreDevice *d) { return field(d->DeviceNodeProperty.Model, sizeof d->DeviceNodeProperty.Model); }
-
-std::string xml_text(const std::string &s)
-{
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 uint8_t fec_value(const FecDataInfo *info, uint32_t port)
 {
@@ -73,32 +48,11 @@ void set_fec_value(FecDataInfo *info, uint32_t port, uint8_t v)
     }
 }
 
-std::string serial_of(const CoreDevice *d)
-{
-    char serial[32] = {};
-    GetAdapterSerialNo(d, serial);
-    return field(serial, sizeof serial);
-}
-
-// The identity part of a request built by the command-line handlers: from
-// the adapter list entry, or from the device when the adapter is not listed.
-// Returns the port number.
+// The request's identity, its port settings unknown (0xFE) until read.
 uint32_t fill_identity(CoreDevice *dev, FecDataInfo *info)
 {
     memset(&info->FECPort1, 0xFE, 4);
-    info->ChipRevision = dev->DeviceChipProperty.ChipRevision;
-    uint32_t port;
-    if (const CoreAdapter *a = FindAdapterInAdapterListByNLXDevice(dev)) {
-        snprintf(info->SerialNumber, sizeof info->SerialNumber, "%s", field(a->SerialNo, sizeof a->SerialNo).c_str());
-        snprintf(info->Model, sizeof info->Model, "%s", field(a->Model, sizeof a->Model).c_str());
-        port = a->PhysicalPort;
-    } else {
-        info->AdapterInstance = dev->DeviceInstance;
-        snprintf(info->Model, sizeof info->Model, "%s", model_of(dev).c_str());
-        port = dev->DeviceChipProperty.PortNumber;
-    }
-    memcpy(info->WWPN, dev->DevicePortProperty.WWPN, 8);
-    return port;
+    return pf::fill_identity(dev, info);
 }
 
 // Devices of the command-line device list on the adapter of `serial`.
@@ -178,8 +132,8 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterFECInfo(CoreDevice *dev, FecDataInfo *i
         tavpPrint("<Port>");
         snprintf(line, sizeof line, "<PortNumber>%d</PortNumber>", (int)number);
         tavpPrint(line);
-        tavpPrint(("<Model>" + xml_text(field(info->Model, sizeof info->Model)) + "</Model>").c_str());
-        tavpPrint(("<SerialNumber>" + xml_text(serial) + "</SerialNumber>").c_str());
+        tavpPrint(("<Model>" + stats_xml_text(field(info->Model, sizeof info->Model)) + "</Model>").c_str());
+        tavpPrint(("<SerialNumber>" + stats_xml_text(serial) + "</SerialNumber>").c_str());
         if (rate != nullptr) {
             snprintf(line, sizeof line, "<ActualDataRate>%s</ActualDataRate>", rate);
             tavpPrint(line);

@@ -56,16 +56,7 @@ uint32_t firmware_test(const CoreDevice *dev)
     return FEC_ERR_UNSUPPORTED_FW;
 }
 
-void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void print(const char *fmt, ...)
-{
-    char line[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    tavpPrint(line);
-}
+using pf::print;
 
 std::string serial_of(const CoreDevice *d)
 {

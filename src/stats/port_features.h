@@ -6,8 +6,11 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <functional>
+#include <string>
 
 #include "../core/core.h"
 
@@ -164,6 +167,39 @@ uint32_t WalkAdapterPorts(uint32_t all_ports, bool (*kind_ok)(uint32_t kind),
 // The port speed texts of the FEC and credit-recovery displays; the XML
 // form knows no 64 Gbps row.
 const char *PortSpeedText(uint32_t code, bool xml);
+
+// Text helpers of the FEC and credit-recovery files.
+namespace pf {
+
+// A fixed text field as a C string.
+std::string field(const char *p, size_t n);
+std::string model_of(const CoreDevice *d);
+std::string serial_of(const CoreDevice *d);
+// One console line, formatted.
+void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The identity part of a request built by the command-line handlers: from
+// the adapter list entry, or from the device when the adapter is not listed.
+// Returns the port number.
+template <typename Info>
+uint32_t fill_identity(CoreDevice *dev, Info *info)
+{
+    info->ChipRevision = dev->DeviceChipProperty.ChipRevision;
+    uint32_t port;
+    if (const CoreAdapter *a = FindAdapterInAdapterListByNLXDevice(dev)) {
+        snprintf(info->SerialNumber, sizeof info->SerialNumber, "%s", field(a->SerialNo, sizeof a->SerialNo).c_str());
+        snprintf(info->Model, sizeof info->Model, "%s", field(a->Model, sizeof a->Model).c_str());
+        port = a->PhysicalPort;
+    } else {
+        info->AdapterInstance = dev->DeviceInstance;
+        snprintf(info->Model, sizeof info->Model, "%s", model_of(dev).c_str());
+        port = dev->DeviceChipProperty.PortNumber;
+    }
+    memcpy(info->WWPN, dev->DevicePortProperty.WWPN, 8);
+    return port;
+}
+
+} // namespace pf
 
 extern "C" {
 

@@ -348,16 +348,28 @@ ZC_EXPORT uint32_t GetQoSLunValue(char *text)
 
 // Target configuration.
 
+// The target's checks, then its LUN QoS record read into `rec` (the read's
+// status in `read`); `tgt` stays null when there is nothing to do.
+static uint32_t open_target(CoreDevice *dev, const uint8_t *target, CoreTarget **tgt, SDLunQos *rec, uint32_t *read)
+{
+    uint32_t rc = target_checks(dev, target, tgt);
+    if (rc != 0 || *tgt == nullptr)
+        return rc;
+    memset(rec, 0, sizeof(*rec));
+    memcpy(rec->wwpn, target, 8);
+    *read = CoreGetTargetLunQoSData(dev, rec);
+    return 0;
+}
+
 ZC_EXPORT uint32_t DisplayTargetLunQoSConfig(CoreDevice *dev, const uint8_t *target)
 {
     CoreTarget *tgt = nullptr;
-    uint32_t rc = target_checks(dev, target, &tgt);
+    SDLunQos rec;
+    uint32_t read = 0;
+    uint32_t rc = open_target(dev, target, &tgt, &rec, &read);
     if (rc != 0 || tgt == nullptr)
         return rc;
-    SDLunQos rec;
-    memset(&rec, 0, sizeof(rec));
-    memcpy(rec.wwpn, target, 8);
-    if (CoreGetTargetLunQoSData(dev, &rec) != 0) {
+    if (read != 0) {
         print_wwpn_text(1, "Unable to read QoS LUN configuration of Target %02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x",
                         target);
         return 106;
@@ -383,13 +395,12 @@ ZC_EXPORT uint32_t DisplayTargetLunQoSConfig(CoreDevice *dev, const uint8_t *tar
 ZC_EXPORT uint32_t SetTargetLunQoSConfig(CoreDevice *dev, const uint8_t *target)
 {
     CoreTarget *tgt = nullptr;
-    uint32_t rc = target_checks(dev, target, &tgt);
+    SDLunQos rec;
+    uint32_t read = 0;
+    uint32_t rc = open_target(dev, target, &tgt, &rec, &read);
     if (rc != 0 || tgt == nullptr)
         return rc;
-    SDLunQos rec;
-    memset(&rec, 0, sizeof(rec));
-    memcpy(rec.wwpn, target, 8);
-    if (CoreGetTargetLunQoSData(dev, &rec) != 0 || memcmp(tgt->DiscTargetProperty.WWPN, rec.wwpn, 8) != 0)
+    if (read != 0 || memcmp(tgt->DiscTargetProperty.WWPN, rec.wwpn, 8) != 0)
         memset(rec.qos, 0, sizeof(rec.qos));
     for (QoSLunEntry *e = gQoSLunList; e != nullptr; e = e->pNext)
         if (memcmp(e->TargetWWPN, target, 8) == 0 && e->LunId < 256)

@@ -7,6 +7,9 @@
 
 #include "config_fixture.h"
 
+// In test_nvram_commit.cpp.
+void drop_aux_image_status(nlohmann::json &adapter);
+
 namespace {
 
 class NvmeBoot : public ConfigTest {
@@ -277,15 +280,7 @@ TEST_F(NvmeBoot, NewestChipWritesTheOtherCopy)
 
 TEST_F(NvmeBoot, NewestChipWithoutAuxImageStatusAnswers204AfterTheWrite)
 {
-    json &regions = desc_["adapters"][A27]["flash"]["flt"]["regions"];
-    json &blobs = desc_["adapters"][A27]["flash"]["blobs"];
-    for (json *list : {&regions, &blobs})
-        for (size_t i = list->size(); i-- > 0;) {
-            const json &r = (*list)[i];
-            json code = r.contains("code") ? r["code"] : r["region"];
-            if (code == 0x125 || code == 0x126)
-                list->erase(i);
-        }
+    drop_aux_image_status(desc_["adapters"][A27]);
     rewrite();
     CoreDevice *d = open_dev(K27);
     FcNVMeBootParams src = drives(27);

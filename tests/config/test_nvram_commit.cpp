@@ -7,6 +7,21 @@
 #include "config_fixture.h"
 #include "flashimage/flashimage.h"
 
+// Takes the auxiliary image-status regions (0x125, 0x126) out of an
+// adapter's description; the NVMe boot tests use it too.
+void drop_aux_image_status(nlohmann::json &adapter)
+{
+    nlohmann::json &regions = adapter["flash"]["flt"]["regions"];
+    nlohmann::json &blobs = adapter["flash"]["blobs"];
+    for (nlohmann::json *list : {&regions, &blobs})
+        for (size_t i = list->size(); i-- > 0;) {
+            const nlohmann::json &r = (*list)[i];
+            nlohmann::json code = r.contains("code") ? r["code"] : r["region"];
+            if (code == 0x125 || code == 0x126)
+                list->erase(i);
+        }
+}
+
 namespace {
 
 class Commit : public ConfigTest {};
@@ -166,15 +181,7 @@ TEST_F(Commit, ImageSizeFollowsTheChipKind)
 TEST_F(Commit, NewestChipWithoutAuxImageStatusFailsBeforeActivation)
 {
     // No auxiliary image-status regions: the record cannot be rewritten.
-    json &regions = desc_["adapters"][A27]["flash"]["flt"]["regions"];
-    json &blobs = desc_["adapters"][A27]["flash"]["blobs"];
-    for (json *list : {&regions, &blobs})
-        for (size_t i = list->size(); i-- > 0;) {
-            const json &r = (*list)[i];
-            json code = r.contains("code") ? r["code"] : r["region"];
-            if (code == 0x125 || code == 0x126)
-                list->erase(i);
-        }
+    drop_aux_image_status(desc_["adapters"][A27]);
     rewrite();
     CoreDevice *d = open_dev(K27);
     int reloads = 0, writes = 0;

@@ -173,3 +173,17 @@ extern "C" SDStatus SDGetOptionRomEx(uint32_t handle, uint32_t, void *buf, uint3
         return sd_fake().region_read(handle, buf, size, region);
     return sd_real_read_region(handle, buf, size, region);
 }
+
+SDStatus sd_real_get_layout(uint32_t handle, uint32_t *layout)
+{
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint32_t *)>("SDGetOptionRomLayout");
+    return real(handle, 0, layout);
+}
+
+extern "C" SDStatus SDGetOptionRomLayout(uint32_t handle, uint32_t unused, uint32_t *layout)
+{
+    (void)unused;
+    if (sd_fake().rom_layout)
+        return sd_fake().rom_layout(handle, layout);
+    return sd_real_get_layout(handle, layout);
+}

@@ -30,6 +30,8 @@ struct SdFake {
     std::function<SDStatus(uint32_t handle, void *buf, uint32_t size)> bios_read;
     std::function<SDStatus(uint32_t handle, void *buf, uint32_t size, uint32_t region)> region_read;
     std::function<SDStatus(uint32_t handle, void *buf, uint32_t size)> bios_write;
+    // The flash layout (layouts the simulated flash cannot hold).
+    std::function<SDStatus(uint32_t handle, uint32_t *layout)> rom_layout;
     // The active-regions query (busy and "not supported" answers).
     std::function<SDStatus(uint32_t handle, ActiveRegionsInfo *regions)> active_regions;
 };
@@ -41,6 +43,7 @@ SDStatus sd_real_update_region(uint32_t handle, uint32_t options, void *buf, uin
 SDStatus sd_real_read_region(uint32_t handle, void *buf, uint32_t size, uint32_t region);
 SDStatus sd_real_update_region_ex(uint32_t handle, uint32_t options, void *buf, uint32_t size, uint32_t region);
 SDStatus sd_real_active_regions(uint32_t handle, ActiveRegionsInfo *regions);
+SDStatus sd_real_get_layout(uint32_t handle, uint32_t *layout);
 
 // The hooks of the running test; cleared by sd_fake_reset().
 SdFake &sd_fake();

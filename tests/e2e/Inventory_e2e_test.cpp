@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -541,4 +542,59 @@ TEST(InventoryHostName, NameThatIsNoUtf8KeepsTheDaemonServing)
     EXPECT_EQ(host["HostHandle"], std::to_string(hostId(options.hostName)));
     EXPECT_EQ(host["AdapterList"].size(), 2u);
     EXPECT_NE(daemon.syslogText().find("AdapterInitializer::retrieveHostInfo - fchost data: {"), std::string::npos);
+}
+
+// Port NVRAM of the 32G adapter naming a primary boot target, the BIOS
+// enabled or disabled (bit 1 of byte 0x100; the name at 0x114).
+static json bootNvram(bool biosEnabled)
+{
+    std::vector<uint8_t> b(0x11C, 0);
+    const uint8_t sig[4] = {0x4b, 0x5a, 0x50, 0x20};
+    std::copy(sig, sig + 4, b.begin());
+    b[0x100] = biosEnabled ? 0x00 : 0x02;
+    const uint8_t target[8] = {0x50, 0x0a, 0xf5, 0xc1, 0x00, 0x00, 0xa0, 0x01};
+    std::copy(target, target + 8, b.begin() + 0x114);
+    std::string hex;
+    char two[4];
+    for (uint8_t v : b) {
+        snprintf(two, sizeof two, "%02x ", v);
+        hex += two;
+    }
+    hex.pop_back();
+    return {{"kind", "nvram"}, {"size", 512}, {"hex", hex}};
+}
+
+TEST(InventoryBootFromSan, PortListingReportsTheNvramBootTarget)
+{
+    char tmpl[] = "/tmp/e2e-bfs-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    json desc;
+    {
+        std::ifstream in(kDescription);
+        desc = json::parse(in);
+    }
+    json &blobs = desc["adapters"][0]["flash"]["blobs"];
+    blobs.push_back({{"region", 21}, {"content", bootNvram(true)}});
+    blobs.push_back({{"region", 23}, {"content", bootNvram(false)}});
+    const std::string path = dir + "/adapters.json";
+    std::ofstream(path) << desc.dump(2);
+
+    std::map<std::string, bool> boot;
+    {
+        DaemonOptions options;
+        options.adapters = path;
+        Daemon daemon(kDaemon, options);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        HttpReply r = httpRequest(daemon.port(), "GET", kBase + "/fcport", daemon.auth());
+        ASSERT_EQ(r.status, 200) << r.body;
+        const json reply = json::parse(r.body);
+        for (const json &p : reply["FcPortList"])
+            boot[p["PortName"]] = p["IsBootFromSAN"];
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    EXPECT_EQ(boot["21:00:00:0a:f5:c1:e1:01"], true);
+    EXPECT_EQ(boot["21:00:00:0a:f5:c1:e1:02"], false);
+    EXPECT_EQ(boot["21:00:00:0a:f5:c1:e2:01"], false);
 }

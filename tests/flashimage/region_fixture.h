@@ -14,16 +14,15 @@
 
 #include "flashimage/flashimage.h"
 #include "sd_fake.h"
-#include "sim_test_base.h"
+#include "sim_device_base.h"
 
-class RegionTest : public SimTestBase {
+class RegionTest : public SimDeviceBase {
   public:
     // Ports of flash-regions.json, by instance.
     enum { K25_P1 = 0, K25_P2, K27_P1, K27_P2, K26_P1 };
 
   protected:
     json desc_;
-    std::vector<CoreDevice *> devs_;
 
     void SetUp() override
     {
@@ -41,12 +40,7 @@ class RegionTest : public SimTestBase {
     void TearDown() override
     {
         sd_fake_reset();
-        WexoDeviceList *l = GetMyDeviceList();
-        l->DeviceHead = l->DeviceTail = nullptr;
-        l->DeviceCount = 0;
-        for (CoreDevice *d : devs_)
-            CoreFree(d);
-        devs_.clear();
+        free_devs();
         OSSDeleteCriticalSection();
         SimTestBase::TearDown();
     }
@@ -78,27 +72,6 @@ class RegionTest : public SimTestBase {
     {
         desc_["faults"]["callbacks"].push_back(rule);
         reuse();
-    }
-
-    // A device record of an opened port, as the device database builds it.
-    CoreDevice *open_dev(uint32_t instance)
-    {
-        CoreDevice *d = CreateNewDevice();
-        devs_.push_back(d);
-        EXPECT_EQ(SDOpenDevice(instance, &d->DeviceHandle), 0u) << instance;
-        d->DeviceInstance = instance;
-        EXPECT_EQ(SDGetHbaDeviceChipProperty(d->DeviceHandle, &d->DeviceChipProperty), 0u);
-        EXPECT_EQ(SDGetHbaDeviceNodeProperty(d->DeviceHandle, &d->DeviceNodeProperty), 0u);
-        EXPECT_EQ(SDGetHbaDevicePortProperty(d->DeviceHandle, 0, &d->DevicePortProperty), 0u);
-        EXPECT_EQ(SDGetHbaDeviceDriverProperty(d->DeviceHandle, &d->DeviceDriverProperty), 0u);
-        return d;
-    }
-
-    // Appends a record to the command-line device list; TearDown empties it.
-    static void list_dev(CoreDevice *d)
-    {
-        WexoDeviceList *l = GetMyDeviceList();
-        core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
     }
 
     // A region's bytes as the adapter holds them now.

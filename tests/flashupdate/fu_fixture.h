@@ -23,14 +23,13 @@
 #include "path_hooks.h"
 #include "rom_builder.h"
 #include "sd_fake.h"
-#include "sim_test_base.h"
+#include "sim_device_base.h"
 
-class FlashUpdateTest : public SimTestBase {
+class FlashUpdateTest : public SimDeviceBase {
 public:
     enum { K8 = 0, K24, K24_P2, K25, K25_P2, ORDERED, QUAD_P1, QUAD_P2, QUAD_P3, QUAD_P4 };
 
 protected:
-    std::vector<CoreDevice *> devs_;
     json desc_;
     static std::vector<std::string> &printed()
     {
@@ -69,29 +68,17 @@ protected:
         core_set_print_sinks(nullptr, nullptr);
         sd_fake_reset();
         RemoveAllAdaptersFromAdapterList();
-        WexoDeviceList *l = GetMyDeviceList();
-        l->DeviceHead = l->DeviceTail = nullptr;
-        l->DeviceCount = 0;
-        for (CoreDevice *d : devs_)
-            CoreFree(d);
+        free_devs();
         SimTestBase::TearDown();
     }
 
     void rewrite() { use(desc_); }
 
-    // A listed device record of an opened port, NVRAM read.
+    // A listed device record of an opened port, with its adapter entry.
     CoreDevice *open_dev(uint32_t instance)
     {
-        CoreDevice *d = CreateNewDevice();
-        devs_.push_back(d);
-        EXPECT_EQ(SDOpenDevice(instance, &d->DeviceHandle), 0u) << instance;
-        d->DeviceInstance = instance;
-        EXPECT_EQ(SDGetHbaDeviceChipProperty(d->DeviceHandle, &d->DeviceChipProperty), 0u);
-        EXPECT_EQ(SDGetHbaDeviceNodeProperty(d->DeviceHandle, &d->DeviceNodeProperty), 0u);
-        EXPECT_EQ(SDGetHbaDevicePortProperty(d->DeviceHandle, 0, &d->DevicePortProperty), 0u);
-        EXPECT_EQ(SDGetHbaDeviceDriverProperty(d->DeviceHandle, &d->DeviceDriverProperty), 0u);
-        WexoDeviceList *l = GetMyDeviceList();
-        core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
+        CoreDevice *d = SimDeviceBase::open_dev(instance);
+        list_dev(d);
         CoreAdapter *a = CreateNewAdapter();
         a->Instance = d->DeviceInstance;
         a->Handle = d->DeviceHandle;

@@ -15,16 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "sim_test_base.h"
+#include "sim_device_base.h"
 #include "stats/port_stats.h"
 
-class PortStatsTest : public SimTestBase {
+class PortStatsTest : public SimDeviceBase {
 public:
     // Ports of stats-ports.json, by instance (= host number).
     enum { P32 = 0, P32_2, P64, P32_OFF, P16, P8 };
 
 protected:
-    std::vector<CoreDevice *> devs_;
     static std::vector<std::string> &lines()
     {
         static std::vector<std::string> l;
@@ -59,13 +58,9 @@ protected:
     {
         core_set_print_sinks(nullptr, nullptr);
         FreeHBAStatisticList();
-        WexoDeviceList *l = GetMyDeviceList();
-        l->DeviceHead = l->DeviceTail = nullptr;
-        l->DeviceCount = 0;
-        for (CoreDevice *d : devs_) {
+        for (CoreDevice *d : devs_)
             RemoveAllTargetsFromTargetList(d);
-            CoreFree(d);
-        }
+        free_devs();
         unsetenv("FCM_CLOCK");
         SimTestBase::TearDown();
     }
@@ -73,20 +68,6 @@ protected:
     static json base() { return fixture("stats-ports.json"); }
 
     static void set_clock(long long seconds) { setenv("FCM_CLOCK", std::to_string(seconds).c_str(), 1); }
-
-    // A device record of an opened port, as the device database builds it.
-    CoreDevice *open_dev(uint32_t instance)
-    {
-        CoreDevice *d = CreateNewDevice();
-        devs_.push_back(d);
-        EXPECT_EQ(SDOpenDevice(instance, &d->DeviceHandle), 0u) << instance;
-        d->DeviceInstance = instance;
-        EXPECT_EQ(SDGetHbaDeviceChipProperty(d->DeviceHandle, &d->DeviceChipProperty), 0u);
-        EXPECT_EQ(SDGetHbaDeviceNodeProperty(d->DeviceHandle, &d->DeviceNodeProperty), 0u);
-        EXPECT_EQ(SDGetHbaDevicePortProperty(d->DeviceHandle, 0, &d->DevicePortProperty), 0u);
-        EXPECT_EQ(SDGetHbaDeviceDriverProperty(d->DeviceHandle, &d->DeviceDriverProperty), 0u);
-        return d;
-    }
 
     // A device record that no driver knows: chip kind from its PCI id.
     CoreDevice *bare_dev(uint16_t device_id, const char *firmware = "9.10.01")
@@ -100,12 +81,6 @@ protected:
                  firmware);
         snprintf(d->DeviceNodeProperty.Model, sizeof(d->DeviceNodeProperty.Model), "ZBARE");
         return d;
-    }
-
-    static void list_dev(CoreDevice *d)
-    {
-        WexoDeviceList *l = GetMyDeviceList();
-        core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
     }
 
     // Changes the sim's state file under its lock.

@@ -85,6 +85,18 @@ class QoSListTest : public testing::Test {
         return append(a);
     }
 
+    // A device record on physical port 1 (chip 16G_A), its names taken from
+    // the port record given back.
+    static CoreAdapter *phys_dev(CoreDevice &dev)
+    {
+        memset(&dev, 0, sizeof(dev));
+        dev.DeviceChipProperty.DeviceId = ZDEV_16G_A;
+        CoreAdapter *p = phys(1);
+        memcpy(dev.DeviceNodeProperty.WWNN, p->WWNN, 8);
+        memcpy(dev.DevicePortProperty.WWPN, p->WWPN, 8);
+        return p;
+    }
+
     // A vPort record of a physical port, named in its slot.
     static CoreAdapter *vport(CoreAdapter *p, int slot, uint16_t id, uint16_t type, int16_t value, uint16_t lock = 0,
                               uint16_t enable = 1)

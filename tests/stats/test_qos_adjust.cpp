@@ -95,11 +95,7 @@ TEST_F(Adjust, RefreshBuildsTheModelFromTheNewList)
 TEST_F(QoSListTest, PassCountsOnlyEnabledBandwidthVPortsBelow15)
 {
     CoreDevice dev;
-    memset(&dev, 0, sizeof(dev));
-    dev.DeviceChipProperty.DeviceId = ZDEV_16G_A;
-    CoreAdapter *p = phys(1);
-    memcpy(dev.DeviceNodeProperty.WWNN, p->WWNN, 8);
-    memcpy(dev.DevicePortProperty.WWPN, p->WWPN, 8);
+    CoreAdapter *p = phys_dev(dev);
     CoreAdapter *a = vport(p, 0, 1, 1, 50);
     CoreAdapter *b = vport(p, 1, 2, 1, 40);
     CoreAdapter *c = vport(p, 2, 15, 1, 90);   // outside QoS
@@ -123,11 +119,7 @@ TEST_F(QoSListTest, PassCountsOnlyEnabledBandwidthVPortsBelow15)
 TEST_F(QoSListTest, AShareOf1CrossingTheLimitIsValidatedNotReset)
 {
     CoreDevice dev;
-    memset(&dev, 0, sizeof(dev));
-    dev.DeviceChipProperty.DeviceId = ZDEV_16G_A;
-    CoreAdapter *p = phys(1);
-    memcpy(dev.DeviceNodeProperty.WWNN, p->WWNN, 8);
-    memcpy(dev.DevicePortProperty.WWPN, p->WWPN, 8);
+    CoreAdapter *p = phys_dev(dev);
     vport(p, 0, 1, 1, 60);
     vport(p, 1, 2, 1, 40);
     CoreAdapter *c = vport(p, 2, 3, 1, 1);
@@ -141,11 +133,7 @@ TEST_F(QoSListTest, AShareOf1CrossingTheLimitIsValidatedNotReset)
 TEST_F(QoSListTest, TypeChecksOverTheVPortWalk)
 {
     CoreDevice dev;
-    memset(&dev, 0, sizeof(dev));
-    dev.DeviceChipProperty.DeviceId = ZDEV_16G_A;
-    CoreAdapter *p = phys(1);
-    memcpy(dev.DeviceNodeProperty.WWNN, p->WWNN, 8);
-    memcpy(dev.DevicePortProperty.WWPN, p->WWPN, 8);
+    CoreAdapter *p = phys_dev(dev);
     vport(p, 0, 1, 0, 1);
     vport(p, 1, 2, 0, 3);
     uint32_t type = 0xAA;

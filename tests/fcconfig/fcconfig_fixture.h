@@ -1,0 +1,117 @@
+// Fixture of the configuration-side entry points: the library initialized
+// over the simulated adapters of config-ports.json (one adapter per chip
+// kind), with lookups of a port's tree record and live device by WWPN.
+#pragma once
+
+#include <fcm/zastrel_ids.h>
+
+#include "../zelta/zelta_sim_fixture.h"
+#include "inventory/inventory.h"
+#include "work_doubles.h"
+
+// Ports of config-ports.json.
+inline const char *const kK12 = "21:00:00:0a:f5:c1:02:00";  // kind 12, NVRAM kept by the driver
+inline const char *const kK24 = "21:00:00:0a:f5:c1:04:00";  // kind 24
+inline const char *const kK25 = "21:00:00:0a:f5:c1:05:00";  // kind 25
+inline const char *const kK25b = "21:00:00:0a:f5:c1:05:01"; // kind 25, second port
+inline const char *const kK27 = "21:00:00:0a:f5:c1:07:00";  // kind 27
+
+class FcConfigTest : public ZeltaSimTest {
+  protected:
+    void SetUp() override
+    {
+        ZeltaSimTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        use(fixture("config-ports.json"));
+        // Level 5: the log file and its Error lines.
+        ASSERT_EQ(0u, ZELTA_Initialize(5, nullptr));
+        ZELTA_SetBfsConfigMode(1);
+    }
+
+    void TearDown() override
+    {
+        work_doubles() = WorkDoubles();
+        clear_targets();
+        ZeltaSimTest::TearDown();
+    }
+
+    // Added targets stand before the device's own: restore its list.
+    void clear_targets()
+    {
+        for (auto it = added_.rbegin(); it != added_.rend(); ++it) {
+            it->dev->TargetHead = it->t->Next;
+            it->dev->TargetTail = it->tail;
+            it->dev->TargetCount--;
+            CoreFree(it->t);
+        }
+        added_.clear();
+    }
+
+    static ZeltaDevice *port(const char *wwpn)
+    {
+        uint8_t w[8];
+        EXPECT_EQ(0u, WWNatoi(wwpn, w)) << wwpn;
+        AdapterEntryList *root = ZELTA_GetAdapterList();
+        for (AdapterEntry *a = root ? root->pFirst : nullptr; a != nullptr; a = a->pNext)
+            for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext)
+                for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext)
+                    if (memcmp(e->WWPN, w, 8) == 0)
+                        return &e->ZeltaDevice;
+        ADD_FAILURE() << "no tree record for " << wwpn;
+        return nullptr;
+    }
+
+    static CoreDevice *live(const char *wwpn)
+    {
+        uint8_t w[8];
+        EXPECT_EQ(0u, WWNatoi(wwpn, w)) << wwpn;
+        for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
+            if (memcmp(d->DevicePortProperty.WWPN, w, 8) == 0)
+                return d;
+        ADD_FAILURE() << "no live device for " << wwpn;
+        return nullptr;
+    }
+
+    static ZeltaDevice stranger()
+    {
+        ZeltaDevice z;
+        memset(&z, 0, sizeof(z));
+        WWNatoi("20:00:00:0a:f5:c1:ee:ee", z.DeviceNodeProperty.WWNN);
+        WWNatoi("21:00:00:0a:f5:c1:ee:ee", z.DevicePortProperty.WWPN);
+        return z;
+    }
+
+    // A target on the live device's list, taken off again at tear-down.
+    CoreTarget *add_target(CoreDevice *d, const char *wwpn, uint16_t agent, uint32_t flags)
+    {
+        CoreTarget *t = static_cast<CoreTarget *>(CoreZMalloc(sizeof(CoreTarget)));
+        EXPECT_EQ(0u, WWNatoi(wwpn, t->DiscTargetProperty.WWPN));
+        t->TargetAgentFlags = agent;
+        t->TargetFlags = flags;
+        added_.push_back({d, t, d->TargetTail});
+        t->Next = d->TargetHead;
+        d->TargetHead = t;
+        if (d->TargetTail == nullptr)
+            d->TargetTail = t;
+        d->TargetCount++;
+        return t;
+    }
+
+    std::vector<std::string> log_lines() const { return lines_of(read_file(dir_ + "/var/tmp/zelta.log")); }
+    bool logged(const std::string &text) const
+    {
+        for (const std::string &l : log_lines())
+            if (l.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+  private:
+    struct Added {
+        CoreDevice *dev;
+        CoreTarget *t;
+        CoreTarget *tail;
+    };
+    std::vector<Added> added_;
+};
