@@ -16,7 +16,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-struct RomSpec {
+struct RomLayout {
     uint8_t code_type = 0;
     uint16_t device_id = 0;
     uint16_t vendor = ZASTREL_PCI_VENDOR_ID;
@@ -37,7 +37,7 @@ inline void put16(uint8_t *p, uint16_t v)
 }
 inline uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 
-inline Bytes rom_image(const RomSpec &s)
+inline Bytes rom_image(const RomLayout &s)
 {
     uint32_t n = s.bytes != 0 ? s.bytes : (s.blocks != 0 ? s.blocks : 1) * 512u;
     Bytes b(n, 0);
@@ -67,18 +67,18 @@ inline Bytes rom_image(const RomSpec &s)
     return b;
 }
 
-inline RomSpec bios(uint16_t dev, bool last = true, bool common = true)
+inline RomLayout bios(uint16_t dev, bool last = true, bool common = true)
 {
-    RomSpec s;
+    RomLayout s;
     s.code_type = 0;
     s.device_id = dev;
     s.last = last;
     s.common = common;
     return s;
 }
-inline RomSpec of_type(uint8_t type, uint16_t dev, bool last = true)
+inline RomLayout of_type(uint8_t type, uint16_t dev, bool last = true)
 {
-    RomSpec s;
+    RomLayout s;
     s.code_type = type;
     s.device_id = dev;
     s.last = last;

@@ -18,7 +18,7 @@ std::string text_at(const Bytes &b, size_t at, size_t n) { return std::string((c
 
 TEST(BiosImage, ChecksumLeavesOutTheLastTwoBytes)
 {
-    RomSpec s = bios(0x5800);
+    RomLayout s = bios(0x5800);
     s.blocks = 0x80; // 64 KiB
     Bytes b = rom_image(s);
     ASSERT_EQ(0x10000u, b.size());
@@ -37,7 +37,7 @@ TEST(BiosImage, ChecksumLeavesOutTheLastTwoBytes)
 
 TEST(BiosImage, ChecksumOfAnImageLongerThanItsBufferIsRefusedUntouched)
 {
-    RomSpec s = bios(0x5800);
+    RomLayout s = bios(0x5800);
     s.blocks = 4;
     s.bytes = 1024;
     Bytes b = rom_image(s);
@@ -143,7 +143,7 @@ TEST(BiosImage, OldestChipsAcceptOnlyTheirListedCodes)
 
 TEST(BiosImage, IsBiosImageNeedsTheFullFileSize)
 {
-    RomSpec s = bios(0x5800);
+    RomLayout s = bios(0x5800);
     s.blocks = 0x80;
     Bytes b = rom_image(s);
     b.resize(0x20000, 0xFF);

@@ -31,7 +31,7 @@ class BootCodeLog : public ::testing::Test {
 
 TEST_F(BootCodeLog, DataStructureDump)
 {
-    RomSpec s = of_type(3, 1, false);
+    RomLayout s = of_type(3, 1, false);
     s.revision = 0x0205; // offset 18 holds 0x05, 19 holds 0x02
     Bytes b = rom_image(s);
     PrintDataStructure(b.data(), b.data() + 0x60, 2);

@@ -104,7 +104,7 @@ TEST(ChainUpdate, FailuresAndBrokenChains)
     Bytes efi_first = chain({rom_image(of_type(3, 1, false)), rom_image(of_type(3, 0x1111, true))});
     EXPECT_EQ(22u, update_all(efi_first, 0x5800)); // VPD-like first image: not an image
 
-    RomSpec short_bios = bios(0x1111, false);
+    RomLayout short_bios = bios(0x1111, false);
     short_bios.blocks = 1;
     Bytes bad_sum = chain({rom_image(short_bios), rom_image(of_type(3, 0x1111, true))});
     bad_sum[2] = 4; // the BIOS init size runs past the region

@@ -33,7 +33,7 @@ TEST(EfiImage, DeviceIdCheck)
     for (const Case &c : cases)
         EXPECT_EQ(c.result, efi_check(c.chip, c.image)) << c.chip << " " << std::hex << c.image;
 
-    RomSpec no_rom = of_type(3, 0x5800);
+    RomLayout no_rom = of_type(3, 0x5800);
     no_rom.rom_signature = false;
     Bytes b = rom_image(no_rom);
     EXPECT_EQ(23u, ValidateEFI(b.data(), "5800", 0, (uint32_t)b.size()));

@@ -13,11 +13,11 @@ TEST(OptionRomChain, ImagePredicatesByDeviceIdAndCodeType)
 {
     struct Case {
         const char *what;
-        RomSpec spec;
+        RomLayout layout;
         uint32_t is_image;
     };
-    RomSpec vpd = of_type(0, 1), fw2 = of_type(0, 2), fw3 = of_type(3, 3), type4 = of_type(4, 0x5800);
-    RomSpec no_rom = of_type(0, 0x5800), no_pcir = of_type(0, 0x5800), far = of_type(0, 0x5800);
+    RomLayout vpd = of_type(0, 1), fw2 = of_type(0, 2), fw3 = of_type(3, 3), type4 = of_type(4, 0x5800);
+    RomLayout no_rom = of_type(0, 0x5800), no_pcir = of_type(0, 0x5800), far = of_type(0, 0x5800);
     no_rom.rom_signature = false;
     no_pcir.pcir_signature = false;
     far.pcir_at = 0x1F0; // structure runs past the image's buffer
@@ -28,7 +28,7 @@ TEST(OptionRomChain, ImagePredicatesByDeviceIdAndCodeType)
         {"no PCIR", no_pcir, 0},         {"PCIR outside", far, 0},
     };
     for (const Case &c : cases) {
-        Exact img(rom_image(c.spec));
+        Exact img(rom_image(c.layout));
         EXPECT_EQ(c.is_image, IsThisPciImage(img.data.get(), img.size)) << c.what;
         const uint8_t *h = nullptr, *d = nullptr;
         EXPECT_EQ(c.is_image, GetHeaderAndData(img.data.get(), &h, &d, img.size)) << c.what;
@@ -37,7 +37,7 @@ TEST(OptionRomChain, ImagePredicatesByDeviceIdAndCodeType)
 
 TEST(OptionRomChain, KindPredicatesNeedBothSignaturesExceptPxe)
 {
-    RomSpec pxe = of_type(2, 0x6400);
+    RomLayout pxe = of_type(2, 0x6400);
     pxe.rom_signature = false;
     Exact img(rom_image(pxe));
     EXPECT_EQ(1u, IsPciPXEImage(img.data.get(), img.size));
@@ -54,7 +54,7 @@ TEST(OptionRomChain, KindPredicatesNeedBothSignaturesExceptPxe)
     EXPECT_EQ(efi.data.get(), h);
     EXPECT_EQ(efi.data.get() + 0x60, d);
     EXPECT_EQ(1u, IsVendorImage(d));
-    RomSpec other = of_type(3, 0x5800);
+    RomLayout other = of_type(3, 0x5800);
     other.vendor = 0x1234;
     Bytes o = rom_image(other);
     EXPECT_EQ(0u, IsVendorImage(o.data() + 0x60));
@@ -66,7 +66,7 @@ TEST(OptionRomChain, BootCodeEndOfAChainOfThree)
 {
     Bytes c = chain({rom_image(bios(0x5800, false)), rom_image(of_type(3, 0x5800, false)),
                      rom_image([] {
-                         RomSpec s = of_type(1, 0x5800);
+                         RomLayout s = of_type(1, 0x5800);
                          s.blocks = 3;
                          return s;
                      }())});
@@ -79,13 +79,13 @@ TEST(OptionRomChain, BootCodeEndOfAChainOfThree)
 // Chains whose walk must end inside the region without an end found.
 TEST(OptionRomChain, WalkStopsAtNonImagesAndAtTheRegionsEnd)
 {
-    RomSpec zero = of_type(3, 0x5800, false);
+    RomLayout zero = of_type(3, 0x5800, false);
     zero.blocks = 0;
     zero.bytes = 512;
-    RomSpec overlong = of_type(0, 0x5800, true);
+    RomLayout overlong = of_type(0, 0x5800, true);
     overlong.blocks = 4;
     overlong.bytes = 1024;
-    RomSpec vpd = of_type(0, 1, true);
+    RomLayout vpd = of_type(0, 1, true);
     struct Case {
         const char *what;
         Bytes region;
@@ -103,7 +103,7 @@ TEST(OptionRomChain, WalkStopsAtNonImagesAndAtTheRegionsEnd)
         EXPECT_EQ(0u, ValidateFCoEPciHeaders(r.data.get(), 0x5800, r.size)) << c.what;
     }
     // A last image of length 0 ends the chain where it starts.
-    RomSpec empty_last = of_type(3, 0x5800, true);
+    RomLayout empty_last = of_type(3, 0x5800, true);
     empty_last.blocks = 0;
     Exact r(chain({rom_image(bios(0x5800, false)), rom_image(empty_last)}));
     EXPECT_EQ(r.data.get() + 512, GetBootCodeEnd(r.data.get(), r.size));
@@ -125,7 +125,7 @@ TEST(OptionRomChain, EveryTruncationOfAChainIsRefusedWithinItsBuffer)
 
 TEST(OptionRomChain, NicImageIdCheck)
 {
-    RomSpec no_pcir = of_type(0, 0x6400);
+    RomLayout no_pcir = of_type(0, 0x6400);
     no_pcir.pcir_signature = false;
     Exact bad(rom_image(no_pcir));
     EXPECT_EQ(31u, CheckNicImageId(bad.data.get(), 0x6400, bad.size));
@@ -164,9 +164,9 @@ TEST_F(FileHeader, ReadsBothBlocksOfTheImageAtTheOffset)
 
 TEST_F(FileHeader, Failures)
 {
-    RomSpec no_pcir = of_type(0, 0x5800);
+    RomLayout no_pcir = of_type(0, 0x5800);
     no_pcir.pcir_signature = false;
-    RomSpec far = of_type(0, 0x5800);
+    RomLayout far = of_type(0, 0x5800);
     far.pcir_at = 0x7FF0; // past the file's end
     struct Case {
         const char *what;
