@@ -214,6 +214,68 @@ void PrintFCoELinkStatusResult(CoreDevice *dev, const LinkStatusEntry *list);
 void CreateThreadForLinkStatus(CoreDevice *dev);
 uint32_t StartGetLinkStatus(CoreDevice *dev);
 
+// SFP blocks: field dump, media summary and DMI table (the last computed
+// block behind the exported arrays), and the command-line displays.
+#include "sfp_records.h"
+extern float valueArray[5][5];
+extern float slopeArray[5];
+extern float offsetArray[5];
+extern float rxPowerArray[5];
+const SfpFieldEntry *GetFieldEntry(const uint8_t *data, uint16_t size, const char *name);
+char *GetFieldData(const uint8_t *data, uint16_t size, const SfpCodeEntry *table, uint16_t kind, int16_t position,
+                   char *out, uint32_t out_size);
+uint32_t getDataValue(const uint8_t *data, uint16_t size, const char *name);
+uint32_t GetRawData(const SfpFieldEntry *entry, const uint8_t *data, uint32_t print);
+char *GetAsciiData(const SfpFieldEntry *entry, const uint8_t *data, char *out);
+char *GetByteData(const SfpFieldEntry *entry, const uint8_t *data, uint32_t count, uint32_t index, char *out,
+                  uint32_t out_size);
+char *GetBitDataCodeTable(const SfpFieldEntry *entry, const uint8_t *data, const SfpCodeEntry *table, char *out,
+                          uint32_t out_size, uint32_t all);
+char *GetByteTableDataCode(const SfpFieldEntry *entry, const uint8_t *data, const SfpCodeEntry *table, char *out,
+                           uint32_t out_size);
+char *PrintByteTableDataCode(const SfpFieldEntry *entry, const uint8_t *data, const SfpCodeEntry *table);
+uint32_t GetSFPTableBitValue(const uint8_t *data, uint16_t size, const char *name, uint32_t mask);
+void PrintSFP(const uint8_t *data, uint16_t size);
+void PrintMediaInformation(const uint8_t *data, uint16_t size, uint32_t show_maker);
+void XML_PrintMediaInformation(const uint8_t *data, uint16_t size, uint32_t show_maker);
+void PrintMediaInformationText(const uint8_t *data, uint16_t size, uint32_t show_maker);
+void PrintMediaInformationXml(const uint8_t *data, uint16_t size, uint32_t show_maker);
+void CalculateDMIData(const uint8_t *data, uint16_t size);
+void PrintSFPDMI(const uint8_t *data, uint16_t size, uint32_t show_maker);
+float getValueAt(uint32_t column, uint32_t row);
+char *getDMIStatusAt(uint32_t column, uint32_t row, char *text);
+float int_bits_to_float(uint32_t bits);
+float buildFloat(uint32_t bits);
+float buildSlope(uint16_t word);
+float VoltageCalc(const char *hex);
+float TxBiasCalc(const char *hex);
+float TxRxPowerCalc(const char *hex);
+SfpDataRecord *GetDMIData(CoreDevice *dev);
+uint32_t DisplayDMIDetailsHBA(CoreDevice *dev, uint32_t emit_main_header, uint32_t footer);
+uint32_t DisplayDMIGenHBA(CoreDevice *dev, uint32_t emit_headers, uint32_t footer);
+uint32_t DisplayDMIDetailsAllHBAs(void);
+uint32_t DisplayDMIGenAllHBAs(void);
+uint32_t DisplayOpticalTransDiagCurrentHBA(CoreDevice *dev, const char *path, uint32_t fields_only,
+                                           uint32_t emit_main_header, uint32_t footer);
+uint32_t SaveSFPDataToFile(CoreDevice *dev, const char *path);
+
+// RDP accepts.
+uint32_t ParseRDPDataBuffer(const uint8_t *buffer, uint32_t length, uint32_t *isCisco);
+uint32_t SendRDPFromAdapterToSwitch(CoreDevice *dev);
+uint32_t DisplayRDPInfoFromFile(const char *path);
+uint32_t DecodePortSpeedCapabilities(uint16_t bits, char *out, uint32_t out_size);
+uint32_t DecodePortOperatingSpeed(uint16_t bits);
+void DecodeSFPFlagInfo(uint16_t flags);
+void DecodePNPortPhysicalType(uint32_t word);
+float CalculateVoltage(uint16_t count);
+float CalculateTxBias(uint16_t count);
+float CalculateTxRxPower(uint16_t count);
+float CalculateTemperatureHighAlarm(uint16_t value);
+float CalculateTemperatureLowAlarm(uint16_t value);
+float CalculateTemperatureHighWarning(uint16_t value);
+float CalculateTemperatureLowWarning(uint16_t value);
+float CalculateAlarmWarning(uint16_t value);
+
 // The access library's maximum I/O request (handle, transmit, size,
 // receive, size, 10, iterations, integrity check).
 SDStatus SDDiagIO(uint32_t handle, ...);

@@ -53,3 +53,24 @@ extern "C" SDStatus SDSendScsiPassThruFC(uint32_t handle, FcAddress *addr, const
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDSendScsiPassThruFC"));
     return real(handle, addr, cdb, cdb_len, write_buf, write_len, read_buf, read_len, sense, sense_len);
 }
+
+extern "C" void tavpPrint(const char *line)
+{
+    if (diag_hooks().capture_print && line != nullptr)
+        diag_hooks().printed += line;
+}
+
+extern "C" void tavpDiagnosticsPrint(const char *text)
+{
+    if (diag_hooks().capture_print && text != nullptr)
+        diag_hooks().printed += text;
+}
+
+extern "C" SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, uint32_t size)
+{
+    if (diag_hooks().sfp_read)
+        return diag_hooks().sfp_read(handle, buf, size);
+    using Fn = SDStatus (*)(uint32_t, uint32_t, void *, uint32_t);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDGetSFPData"));
+    return real(handle, unused, buf, size);
+}
