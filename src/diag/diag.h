@@ -14,6 +14,12 @@ extern "C" {
 // adapter's port 0, 1 the original one.
 extern uint32_t gHbaApiVersion;
 
+// Sends one CT request by the version rule: the V2 pass-through from port
+// 0's WWPN (attrs_failed set when that read fails), the original one, or
+// HBA_STATUS_ERROR for another version.
+HBA_STATUS diag_ct_send(HBA_HANDLE handle, uint8_t *req, uint32_t req_len, uint8_t *rsp, uint32_t rsp_len,
+                        bool *attrs_failed);
+
 // Each answers the accepted response (released by the caller with free)
 // or none.
 uint8_t *GetInterconnectElementList(HBA_HANDLE handle, uint32_t adapter);
@@ -171,6 +177,90 @@ uint32_t CompareUserFCPingParamValue(const char *count_name, const char *increme
 // CT ping and fabric trace route through the SNIA HBA API (command 1 or 2).
 uint32_t DiagnosticsCTCommand(CoreDevice *dev, const char *wwpn_text, int32_t count, uint32_t stop_on_error,
                               uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command);
+uint8_t *SendFCP(HBA_HANDLE handle, const uint8_t *dest, uint32_t token);
+uint32_t CTDoFCPing(HBA_HANDLE handle, const uint8_t *dest, uint8_t **result);
+uint8_t *GetFTRList(HBA_HANDLE handle, const uint8_t *dest, uint32_t token);
+uint32_t CTGetTraceRoutePath(HBA_HANDLE handle, const uint8_t *dest, CtPathList **list);
+RWBufferTestResult *DiagnosticsCTPingTest(CoreDevice *dev, DiagParam *rec);
+RWBufferTestResult *DiagnosticsCTFabricTraceRouteTest(CoreDevice *dev, DiagParam *rec);
+uint32_t StartAdapterDiagnosticsCTPingTest(CoreDevice *dev);
+uint32_t StartAdapterDiagnosticsCTFabricTraceRouteTest(CoreDevice *dev);
+uint32_t RunCTPingTest(CoreDevice *dev);
+uint32_t RunCTFabricTraceRouteTest(CoreDevice *dev);
+uint32_t CreateCTPingThreadTest(CoreDevice *dev);
+uint32_t CreateCTFabricTraceRouteThreadTest(CoreDevice *dev);
+
+// ELS echo: the destination list the parser fills and one result entry
+// per ECHO frame.
+struct ElsEchoDestination {
+    uint32_t PayloadSize;
+    uint32_t Interval;
+    uint32_t Count;
+    uint8_t Flag;
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    ElsEchoDestination *Next;
+};
+struct ElsEchoResult {
+    uint32_t PayloadSize;
+    uint32_t Interval;
+    uint32_t Sequence;
+    uint32_t FramesSent;
+    uint32_t FramesReceived;
+    uint8_t DestWWPN[8];
+    uint8_t DestPortId[3];
+    uint32_t Status;
+    char StatusText[DIAG_TEXT_SIZE];
+    uint8_t Pattern[8];
+    uint32_t ResponseBytes;
+    float ResponseMs;
+    ElsEchoResult *Next;
+};
+extern ElsEchoDestination *gDiagElsEchoPingList;
+extern ElsEchoResult *gDiagElsEchoPingResultList;
+uint32_t RunEchoPingTest(CoreDevice *dev);
+uint32_t StartAdapterDiagnosticsEchoPingTest(CoreDevice *dev);
+ElsEchoResult *DiagnosticsElsEchoPingTest(CoreDevice *dev, ElsEchoDestination *list, DiagParam *rec);
+void UpdateElsEchoTestParameters(CoreDevice *dev, DiagParam *rec, uint32_t mode);
+uint32_t DisplayDiagnosticSettings(CoreDevice *dev, uint32_t mode);
+uint32_t CreateEchoElsPingThreadTest(CoreDevice *dev);
+ElsEchoDestination *GetDiagnosticsElsEchoPingList(void);
+uint32_t AddDiagnosticsElsEchoPingDestList(const uint8_t *wwpn, const uint8_t *port_id, uint32_t interval,
+                                           uint32_t size, uint32_t count);
+uint32_t AddDiagnosticsElsEchoPingTestList(ElsEchoDestination *entry);
+ElsEchoDestination *FindDestTargetInDiagnosticsList(const void *unused, const uint8_t *wwpn);
+void UpdateEntryInDestinationTargetList(const void *unused, const ElsEchoDestination *entry);
+void DeletEntryInDiagnosticsList(const uint8_t *wwpn);
+void FreeDiagnosticsElsEchoPingList(void);
+void FreeDiagnosticsElsEchoPingTestResultList(void);
+void PrintDiagnosticsElsEchoPingTestResult(CoreDevice *dev, ElsEchoResult *list);
+void PrintElsEchoPingResultTable(ElsEchoResult *list);
+int32_t ValidateDiagnosticsElsEchoPingParamName(const char *name);
+void AddUserDiagnosticsElsEchoPingData(const char *name, const char *value);
+uint32_t GetUserDiagnosticsElsEchoParamValue(const char *name);
+uint32_t GetUserDiagnosticsElsEchoParamStr(const char *name, char *out);
+uint32_t GetSwitchWWN(CoreDevice *dev, uint8_t *wwn, uint32_t type);
+
+// Switch-port beacon: the option table the parser fills and the LCB
+// request of one port.
+struct UserSwPortBeaconEntry {
+    char Alias[4];
+    char Name[20];
+    char Value[20];
+};
+#define SW_PORT_BEACON_ROWS 5
+extern UserSwPortBeaconEntry UserSwPortBeaconParam[SW_PORT_BEACON_ROWS];
+void InitializUserSwPortBeaconTable(void);
+uint32_t ValidateSwPortBeaconParamName(const char *text);
+uint32_t ValidateSwPortBeaconParamVal(uint32_t index, uint32_t value, char *message);
+void AddUserSwPortBeaconParam(const char *name, const char *value);
+uint32_t GetUserSwPortBeaconParamValue(const char *name);
+uint32_t GetUserSwPortBeaconParamStr(const char *alias, char *out);
+uint32_t DisplaySwPortBeaconConfig(void);
+uint32_t SendLinkCableBeaconFromAdapterToSwitch(CoreDevice *dev);
+uint32_t SendLCBCmdFromAdapterToSwitch(CoreDevice *dev, uint8_t sub_command, uint8_t flash_mode, uint8_t capability,
+                                       uint8_t frequency, uint16_t duration);
+uint32_t CheckSwitchPortBeaconRetBuffer(CoreDevice *dev, const uint8_t *accept);
 
 // D-Port.
 DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult *rec);

@@ -252,7 +252,7 @@ void diag_stats_failed_text(RWBufferTestResult *e, SDStatus st, bool post)
 
 // Appends to the global list; an entry for a target already listed only
 // updates that one and is released here.
-static void append(RWBufferTestResult *e)
+void diag_append_result(RWBufferTestResult *e)
 {
     RWBufferTestResult *had = FindEntryRWBufferTestResultList(e);
     AddEntryToRWBufferTestResultList(e);
@@ -303,7 +303,7 @@ ZC_EXPORT RWBufferTestResult *DiagnosticsReadWriteBufferTest(CoreDevice *dev, Di
         } else {
             test_target(dev, t, e, rec, pattern, cycles);
         }
-        append(e);
+        diag_append_result(e);
     }
     (void)start;
     return gDiagRWBufferTestResultList;

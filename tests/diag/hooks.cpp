@@ -54,16 +54,24 @@ extern "C" SDStatus SDSendScsiPassThruFC(uint32_t handle, FcAddress *addr, const
     return real(handle, addr, cdb, cdb_len, write_buf, write_len, read_buf, read_len, sense, sense_len);
 }
 
-extern "C" void tavpPrint(const char *line)
+namespace {
+std::string *g_printed = nullptr;
+void append_printed(const char *text)
 {
-    if (diag_hooks().capture_print && line != nullptr)
-        diag_hooks().printed += line;
+    if (g_printed != nullptr && text != nullptr)
+        *g_printed += text;
 }
+} // namespace
 
-extern "C" void tavpDiagnosticsPrint(const char *text)
+std::string capture_printed(const std::function<void()> &fn)
 {
-    if (diag_hooks().capture_print && text != nullptr)
-        diag_hooks().printed += text;
+    std::string text;
+    g_printed = &text;
+    core_set_print_sinks(append_printed, append_printed);
+    fn();
+    core_set_print_sinks(nullptr, nullptr);
+    g_printed = nullptr;
+    return text;
 }
 
 extern "C" SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, uint32_t size)

@@ -17,11 +17,7 @@ namespace {
 
 std::string printed(const std::function<void()> &fn)
 {
-    diag_hooks().capture_print = true;
-    diag_hooks().printed.clear();
-    fn();
-    diag_hooks().capture_print = false;
-    return diag_hooks().printed;
+    return capture_printed(fn);
 }
 
 void put(std::vector<uint8_t> &v, uint32_t w)

@@ -19,11 +19,7 @@ namespace {
 
 std::string printed(const std::function<void()> &fn)
 {
-    diag_hooks().capture_print = true;
-    diag_hooks().printed.clear();
-    fn();
-    diag_hooks().capture_print = false;
-    return diag_hooks().printed;
+    return capture_printed(fn);
 }
 
 // A titled line of the media summary: the title right-aligned in 32 columns.

@@ -29,11 +29,7 @@ protected:
     }
     std::string printed(const std::function<void()> &fn)
     {
-        diag_hooks().capture_print = true;
-        diag_hooks().printed.clear();
-        fn();
-        diag_hooks().capture_print = false;
-        return diag_hooks().printed;
+        return capture_printed(fn);
     }
     std::string write(const std::string &name, size_t size)
     {
