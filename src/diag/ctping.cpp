@@ -5,7 +5,6 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
-#include <termios.h>
 #include <time.h>
 
 #include <random>
@@ -414,13 +413,6 @@ const CtTest kTraceRoute = {"DiagnosticsCTFabricTraceRouteTest",
                             4,
                             true};
 
-uint32_t counter(const DeviceStatistics &s, int i)
-{
-    uint32_t v;
-    memcpy(&v, s.Counters + 4 * i, 4);
-    return v;
-}
-
 void text(char *field, const char *t) { core_copy(field, DIAG_TEXT_SIZE, t); }
 
 uint32_t send_one(const CtTest &t, CoreDevice *dev, const uint8_t *wwpn)
@@ -502,19 +494,7 @@ RWBufferTestResult *ct_pass(const CtTest &t, CoreDevice *dev, DiagParam *rec)
                 e->ResultCode = -11;
                 diag_stats_failed_text(e, st, true);
             } else {
-                e->LinkFailures = (int32_t)(counter(after, 6) - counter(before, 6));
-                e->LossOfSync = (int32_t)(counter(after, 7) - counter(before, 7));
-                e->LossOfSignal = (int32_t)(counter(after, 8) - counter(before, 8));
-                e->InvalidCRC = (int32_t)(counter(after, 11) - counter(before, 11));
-                if (e->LinkFailures == 0 && e->LossOfSync == 0 && e->LossOfSignal == 0 && e->InvalidCRC == 0) {
-                    e->Status = 0;
-                    text(e->ResultText, "Success");
-                } else {
-                    e->ResultCode = -12;
-                    text(e->ResultText, "Error ");
-                    snprintf(e->Message, DIAG_TEXT_SIZE, "\tLnkFailure: %d SyncLoss: %d SignalLoss: %d InvalidCRC: %d\n",
-                             e->LinkFailures, e->LossOfSync, e->LossOfSignal, e->InvalidCRC);
-                }
+                diag_set_link_deltas(e, before, after);
             }
         }
         diag_append_result(e);
@@ -575,13 +555,9 @@ uint32_t ct_loop(const CtTest &t, CoreDevice *dev)
                 rec->PatternType = 6;
         }
         g_TotalRun++;
-        if (kbhit() != 0) {
-            int c = kb_getc();
-            tcflush(0, TCIFLUSH);
-            if ((uint32_t)c == key) {
-                diag_set_state(1);
-                break;
-            }
+        if (diag_abort_key(key)) {
+            diag_set_state(1);
+            break;
         }
     }
     if (last != nullptr && bXmlOutPut != 0)

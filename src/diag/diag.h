@@ -395,6 +395,16 @@ uint32_t GetForceUpdateOption(void);
 void diag_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A failure message: the XML status block under XML output, else the console.
 void diag_report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A formatted text.
+std::string diag_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// True when the abort key waits on standard input (read, input flushed).
+bool diag_abort_key(uint32_t key);
+// Copies an option row's value text (at most capacity bytes) into out and
+// answers its length.
+uint32_t diag_copy_value(const char *value, size_t capacity, char *out);
+// Link counters of a result entry as the second reading less the first:
+// "Success" when none moved, else -12 "Error " and the counters' text.
+void diag_set_link_deltas(RWBufferTestResult *e, const DeviceStatistics &before, const DeviceStatistics &after);
 // Puts standard input back into line mode with echo (no shell).
 void diag_restore_terminal(void);
 // The adapter's model text without trailing blanks, "-S" added for the

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <termios.h>
 
 #include <string>
 
@@ -112,11 +111,7 @@ ZC_EXPORT uint32_t GetUserDiagnosticsElsEchoParamStr(const char *name, char *out
     int32_t i = ValidateDiagnosticsElsEchoPingParamName(name);
     if (i < 0 || out == nullptr || strcasecmp(UserDiagnosticsElsEchoParam[i].Alias, name) != 0)
         return CORE_FAIL;
-    const char *v = UserDiagnosticsElsEchoParam[i].Value;
-    size_t n = strnlen(v, sizeof UserDiagnosticsElsEchoParam[i].Value);
-    memcpy(out, v, n);
-    out[n] = '\0';
-    return (uint32_t)n;
+    return diag_copy_value(UserDiagnosticsElsEchoParam[i].Value, sizeof UserDiagnosticsElsEchoParam[i].Value, out);
 }
 
 ZC_EXPORT void UpdateElsEchoTestParameters(CoreDevice *dev, DiagParam *rec, uint32_t)
@@ -439,13 +434,7 @@ bool run_pass(CoreDevice *dev, DiagParam *rec, uint32_t key, uint32_t *status)
         diag_set_state(1);
         return false;
     }
-    if (kbhit() != 0) {
-        int c = kb_getc();
-        tcflush(0, TCIFLUSH);
-        if ((uint32_t)c == key)
-            return false;
-    }
-    return true;
+    return !diag_abort_key(key);
 }
 
 } // namespace

@@ -142,24 +142,28 @@ ZC_EXPORT void PrintSFP(const uint8_t *data, uint16_t size)
 // ---------------------------------------------------------------------------
 // Media summary and DMI.
 
-ZC_EXPORT void PrintMediaInformationText(const uint8_t *data, uint16_t size, uint32_t show_maker)
+namespace {
+
+void media_information(const uint8_t *data, uint16_t size, uint32_t show_maker, bool xml)
 {
     std::string text;
     Out o(&text);
     Style st = library_style();
-    st.xml = false;
+    st.xml = xml;
     fcm_decoder::PrintMediaInformation(st, o, data, size, show_maker);
     emit(text);
 }
 
+} // namespace
+
+ZC_EXPORT void PrintMediaInformationText(const uint8_t *data, uint16_t size, uint32_t show_maker)
+{
+    media_information(data, size, show_maker, false);
+}
+
 ZC_EXPORT void PrintMediaInformationXml(const uint8_t *data, uint16_t size, uint32_t show_maker)
 {
-    std::string text;
-    Out o(&text);
-    Style st = library_style();
-    st.xml = true;
-    fcm_decoder::PrintMediaInformation(st, o, data, size, show_maker);
-    emit(text);
+    media_information(data, size, show_maker, true);
 }
 
 ZC_EXPORT void PrintMediaInformation(const uint8_t *data, uint16_t size, uint32_t show_maker)
@@ -279,17 +283,6 @@ namespace {
 std::recursive_mutex g_record_lock;
 SfpDataRecord *g_record = nullptr;
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...)
-{
-    char text[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    return text;
-}
-
 void release_record()
 {
     CoreFree(g_record);
@@ -314,7 +307,7 @@ uint32_t show_maker(const CoreDevice *dev)
 
 std::string unsupported(const CoreDevice *dev)
 {
-    return format("Operation not supported or disabled with current HBA %u (%s)!", dev->DeviceInstance,
+    return diag_format("Operation not supported or disabled with current HBA %u (%s)!", dev->DeviceInstance,
                   diag_model(dev).c_str());
 }
 
@@ -580,9 +573,9 @@ ZC_EXPORT uint32_t SaveSFPDataToFile(CoreDevice *dev, const char *path)
             rc = 1;
     }
     if (rc != 0) {
-        report(1, format("Unable to save SFP data to  %s", path != nullptr ? path : ""));
+        report(1, diag_format("Unable to save SFP data to  %s", path != nullptr ? path : ""));
         return rc;
     }
-    report(0, format("SFP data was saved successfully as %s", path));
+    report(0, diag_format("SFP data was saved successfully as %s", path));
     return 0;
 }

@@ -1,6 +1,5 @@
 // The switch-port beacon: the five options of the link cable beacon, their
 // checks, and the LCB request of one port with what the switch answered.
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -45,17 +44,6 @@ void report(uint32_t status, const std::string &message)
         XML_EmitStatusMessage(status, status == 0 ? nullptr : message.c_str(), 0, 1, 1);
     else
         tavpPrint(message.c_str());
-}
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...)
-{
-    char text[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    return text;
 }
 
 } // namespace
@@ -135,11 +123,7 @@ ZC_EXPORT uint32_t GetUserSwPortBeaconParamStr(const char *alias, char *out)
     uint32_t i = ValidateSwPortBeaconParamName(alias);
     if (i == CORE_FAIL || out == nullptr || strcasecmp(UserSwPortBeaconParam[i].Alias, alias) != 0)
         return CORE_FAIL;
-    const char *v = UserSwPortBeaconParam[i].Value;
-    size_t n = strnlen(v, sizeof UserSwPortBeaconParam[i].Value);
-    memcpy(out, v, n);
-    out[n] = '\0';
-    return (uint32_t)n;
+    return diag_copy_value(UserSwPortBeaconParam[i].Value, sizeof UserSwPortBeaconParam[i].Value, out);
 }
 
 ZC_EXPORT uint32_t DisplaySwPortBeaconConfig(void)
@@ -176,7 +160,7 @@ ZC_EXPORT uint32_t CheckSwitchPortBeaconRetBuffer(CoreDevice *dev, const uint8_t
     }
     if (accept != nullptr && accept[0] == 1) {
         const char *mode = accept[4] == 2 ? "Warning" : accept[4] == 3 ? "Critical" : "Normal";
-        report(0, format("Switch port beacon (%s) is enabled (%d blinks/10 secs for %d secs).", mode, accept[5],
+        report(0, diag_format("Switch port beacon (%s) is enabled (%d blinks/10 secs for %d secs).", mode, accept[5],
                          accept[6] << 8 | accept[7]));
         return 0;
     }
@@ -184,7 +168,7 @@ ZC_EXPORT uint32_t CheckSwitchPortBeaconRetBuffer(CoreDevice *dev, const uint8_t
         report(0, "Switch port beacon is disabled.");
         return 0;
     }
-    report(1, format("Failed to enable/disable switch port beacon from HBA %u (%s)", dev->DeviceInstance,
+    report(1, diag_format("Failed to enable/disable switch port beacon from HBA %u (%s)", dev->DeviceInstance,
                      diag_model(dev).c_str()));
     return 105;
 }
@@ -238,7 +222,7 @@ ZC_EXPORT uint32_t SendLinkCableBeaconFromAdapterToSwitch(CoreDevice *dev)
         return 8;
     }
     if (isMezzHBA(dev) != 0) {
-        report(1, format("This feature is not available with mezzanine HBA %u (%s)", dev->DeviceInstance,
+        report(1, diag_format("This feature is not available with mezzanine HBA %u (%s)", dev->DeviceInstance,
                          diag_model(dev).c_str()));
         return 7;
     }

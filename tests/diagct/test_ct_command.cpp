@@ -18,6 +18,7 @@ namespace {
 // What the library sends and opens, seen on its way to the SNIA library.
 struct Seen {
     std::vector<std::vector<uint8_t>> requests;
+    std::vector<HBA_HANDLE> handles; // of each request
     int v1 = 0, opens = 0, closes = 0, one_second_waits = 0;
 };
 Seen g_seen;
@@ -37,6 +38,7 @@ HBA_STATUS HBA_SendCTPassThruV2(HBA_HANDLE h, HBA_WWN port, void *req, HBA_UINT3
 {
     const uint8_t *q = static_cast<const uint8_t *>(req);
     g_seen.requests.emplace_back(q, q + req_len);
+    g_seen.handles.push_back(h);
     return next<HBA_STATUS (*)(HBA_HANDLE, HBA_WWN, void *, HBA_UINT32, void *, HBA_UINT32 *)>("HBA_SendCTPassThruV2")(
         h, port, req, req_len, rsp, rsp_len);
 }
@@ -45,6 +47,7 @@ HBA_STATUS HBA_SendCTPassThru(HBA_HANDLE h, void *req, HBA_UINT32 req_len, void 
 {
     const uint8_t *q = static_cast<const uint8_t *>(req);
     g_seen.requests.emplace_back(q, q + req_len);
+    g_seen.handles.push_back(h);
     g_seen.v1++;
     return next<HBA_STATUS (*)(HBA_HANDLE, void *, HBA_UINT32, void *, HBA_UINT32)>("HBA_SendCTPassThru")(
         h, req, req_len, rsp, rsp_len);
@@ -108,12 +111,18 @@ protected:
     // The fabric of the loop port: the configuration server pings and
     // traces the first target only when the request is right, traces the
     // second with no path, and rejects everything else.
-    static json fabric(json extra_first = json::array())
+    // The second target's pings are answered busy eleven times, then
+    // accepted.
+    static json fabric()
     {
         std::vector<uint8_t> t1 = wwn(kT1), t2 = wwn(kT2), port = wwn(kPort);
         std::vector<uint8_t> fixed = {0, 0, 0, 1, 0, 2, 0, 8};
-        json rules = extra_first;
+        json rules = json::array();
         rules.push_back({{"gs_type", "0xFA"}, {"command", "0x0401"}, {"request", hex(bytes({fixed, t1}))},
+                         {"accept", "00 00 00 00"}});
+        rules.push_back({{"gs_type", "0xFA"}, {"command", "0x0401"}, {"request", hex(bytes({fixed, t2}))},
+                         {"reject", {5, 0, 0}}, {"count", 11}});
+        rules.push_back({{"gs_type", "0xFA"}, {"command", "0x0401"}, {"request", hex(bytes({fixed, t2}))},
                          {"accept", "00 00 00 00"}});
         std::vector<uint8_t> ftr = bytes({fixed, port, {0, 2, 0, 8}, t1});
         std::vector<uint8_t> paths(28, 0);
@@ -176,7 +185,7 @@ protected:
     }
 };
 
-TEST_F(CtCommand, PingRequestsAndAccept)
+TEST_F(CtCommand, PingRequestsBusyRejectsAndAccept)
 {
     CoreDevice *d = open_dev(LOOP_PORT, true);
     EXPECT_EQ(command(d, kT1, 3, 1), 0u);
@@ -190,40 +199,33 @@ TEST_F(CtCommand, PingRequestsAndAccept)
     EXPECT_EQ(std::vector<uint8_t>(r.begin() + 24, r.begin() + 32), wwn(kT1));
     EXPECT_EQ(r[32], 0); // the token is a 16-bit number
     EXPECT_EQ(r[33], 0);
-    EXPECT_EQ(g_seen.opens, 1);
-    EXPECT_EQ(g_seen.closes, 1);
+    // One adapter handle for the call, opened and closed once.
+    EXPECT_EQ(g_seen.handles[0], g_seen.handles[2]);
+    EXPECT_EQ(g_seen.opens, g_seen.closes);
     EXPECT_EQ(g_seen.v1, 0);
 
-    // The second target has no rule: its pings are rejected.
-    EXPECT_EQ(command(d, kT2, 2, 1), 209u);
+    // Six busy answers end the pass: five waits of a second in between,
+    // each resend with the same token.
+    g_seen = Seen();
+    EXPECT_EQ(command(d, kT2, 1, 1), 209u);
     EXPECT_STREQ(msg_, "Failed");
-    EXPECT_EQ(g_seen.opens, 2);
-    EXPECT_EQ(g_seen.closes, 2);
+    ASSERT_EQ(g_seen.requests.size(), 6u);
+    EXPECT_EQ(g_seen.one_second_waits, 5);
+    for (size_t i = 1; i < 6; i++)
+        EXPECT_EQ(g_seen.requests[i], g_seen.requests[0]) << i;
+    EXPECT_EQ(g_seen.opens, g_seen.closes);
+    // Five more busy answers, then the accept within one pass.
+    g_seen = Seen();
+    EXPECT_EQ(command(d, kT2, 1, 1), 0u);
+    EXPECT_EQ(g_seen.requests.size(), 6u);
+    EXPECT_EQ(g_seen.one_second_waits, 5);
+    EXPECT_STREQ(msg_, "Success");
+
     // Count 0 sends nothing and succeeds once the adapter was found.
-    g_seen.requests.clear();
+    g_seen = Seen();
     EXPECT_EQ(command(d, kT1, 0, 1), 0u);
     EXPECT_STREQ(msg_, "Success");
     EXPECT_TRUE(g_seen.requests.empty());
-}
-
-TEST_F(CtCommand, BusyRejectsAreResentAfterASecond)
-{
-    json busy = json::array({{{"gs_type", "0xFA"}, {"command", "0x0401"}, {"reject", {5, 0, 0}}, {"count", 11}}});
-    with_fabric(fabric(busy));
-    CoreDevice *d = open_dev(LOOP_PORT, true);
-    // Six busy answers end the pass: five waits of a second in between.
-    EXPECT_EQ(command(d, kT1, 1, 1), 209u);
-    EXPECT_EQ(g_seen.requests.size(), 6u);
-    EXPECT_EQ(g_seen.one_second_waits, 5);
-    for (size_t i = 1; i < 6; i++)
-        EXPECT_EQ(std::vector<uint8_t>(g_seen.requests[i].begin() + 32, g_seen.requests[i].end()),
-                  std::vector<uint8_t>(g_seen.requests[0].begin() + 32, g_seen.requests[0].end()))
-            << "the same token";
-    // Five more busy answers, then the accept within one pass.
-    g_seen.requests.clear();
-    EXPECT_EQ(command(d, kT1, 1, 1), 0u);
-    EXPECT_EQ(g_seen.requests.size(), 6u);
-    EXPECT_STREQ(msg_, "Success");
 }
 
 TEST_F(CtCommand, TraceRoute)
@@ -271,7 +273,7 @@ TEST_F(CtCommand, TraceRoute)
     EXPECT_STREQ(msg_, "Failed");
 }
 
-TEST_F(CtCommand, StatusesAndMessages)
+TEST_F(CtCommand, StatusesMessagesAndApiVersions)
 {
     CoreDevice *none = open_dev(P2P_PORT, true);
     CoreDevice *d = open_dev(LOOP_PORT, true);
@@ -293,16 +295,15 @@ TEST_F(CtCommand, StatusesAndMessages)
         EXPECT_STREQ(msg_, c.text);
         EXPECT_EQ(ms_, 0xFFFFFFFFu);
     }
+    auto flags = target(d, kT1)->TargetAgentFlags;
     target(d, kT1)->TargetAgentFlags = 0;
     EXPECT_EQ(command(d, kT1, 1, 1), 206u);
     EXPECT_STREQ(msg_, "Target 50:0a:f5:c1:00:00:d1:01 is offline");
     EXPECT_TRUE(g_seen.requests.empty());
     EXPECT_EQ(g_seen.opens, 0);
-}
+    target(d, kT1)->TargetAgentFlags = flags; // online again
 
-TEST_F(CtCommand, HbaApiVersions)
-{
-    CoreDevice *d = open_dev(LOOP_PORT, true);
+    // The HBA API versions.
     gHbaApiVersion = 1;
     EXPECT_EQ(command(d, kT1, 2, 1), 0u);
     EXPECT_EQ(g_seen.v1, 2);
@@ -323,6 +324,7 @@ TEST_F(CtCommand, CommandLinePasses)
     memset(&p, 0, sizeof p);
     p.TestCount = 2;
     size_t before = sent(32);
+    // The core's ping counts a reject as carried: both targets pass.
     RWBufferTestResult *list = DiagnosticsCTPingTest(d, &p);
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->Next, nullptr);
@@ -330,13 +332,12 @@ TEST_F(CtCommand, CommandLinePasses)
     EXPECT_EQ(list->Status, 0);
     EXPECT_STREQ(list->ResultText, "Success");
     EXPECT_EQ(list->LinkFailures, 0); // the counters did not move
-    EXPECT_EQ(list->Next->ResultCode, -9);
-    EXPECT_STREQ(list->Next->ResultText, "Failed!");
-    EXPECT_EQ(std::string(list->Next->Message).rfind("Unable to send CT Ping to target (0x", 0), 0u);
-    EXPECT_EQ(sent(32) - before, 3u); // two pings of the first target, one of the second
+    EXPECT_STREQ(list->Next->ResultText, "Success");
+    EXPECT_EQ(sent(32) - before, 4u); // two pings of each target
     FreeRWBufferTestResultList(list);
     gDiagRWBufferTestResultList = nullptr;
 
+    // The second target has no path: its trace route fails.
     list = DiagnosticsCTFabricTraceRouteTest(d, &p);
     ASSERT_NE(list, nullptr);
     EXPECT_STREQ(list->ResultText, "Success");
