@@ -283,32 +283,20 @@ struct ReadState {
     uint8_t pendingMode = 0;
 };
 
-// Where a closing brace stands and which level follows it.
+// A closing brace stands at the level of the group it closes (where its
+// opening brace was read), and the enclosing group's level follows it. For
+// the file's own layout this is the table of the format; it also keeps
+// the brace of disabled_remotes inside auth-els, and a group without
+// braces, apart from the remote groups.
 void closingLevels(ReadState &st, int16_t *entryLevel)
 {
-    const int16_t opened = st.open.empty() ? -1 : st.open.back();
-    if (!st.open.empty())
-        st.open.pop_back();
-    *entryLevel = st.level;
-    switch (st.level) {
-    case LEVEL_REMOTE:
-        // The brace of a remote group leads back into disabled_remotes.
-        if (opened == LEVEL_REMOTE)
-            st.level = LEVEL_DISABLED_REMOTES;
-        break;
-    case LEVEL_REKEY_CONFIG:
-    case LEVEL_SECRET_CONFIG:
-        st.level = LEVEL_AUTH_ELS;
-        break;
-    case LEVEL_REKEY:
-        st.level = LEVEL_REKEY_CONFIG;
-        break;
-    case LEVEL_SECRET:
-        st.level = LEVEL_SECRET_CONFIG;
-        break;
-    default:
-        break;
+    if (st.open.empty()) {
+        *entryLevel = st.level; // a brace too many
+        return;
     }
+    *entryLevel = st.open.back();
+    st.open.pop_back();
+    st.level = st.open.empty() ? 0 : st.open.back();
 }
 
 // Appends the entries of one line.
@@ -518,7 +506,9 @@ Entry *groupEnd(Entry *header)
         if (isBrace(e, '{')) {
             depth++;
         } else if (isBrace(e, '}')) {
-            if (--depth <= 0)
+            if (depth == 0)
+                return last; // the brace of the enclosing group
+            if (--depth == 0)
                 return e;
         } else if (depth == 0 && e->Kind == KIND_HEADER) {
             return last;
@@ -1093,6 +1083,11 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Set_ReyKey(uint8_t selector, uint32_t value, 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Add_RemoteConfig(const char *wwpn, char *message, uint32_t size)
 {
     PRVDR_ENTER();
+    if (wwpn == nullptr) {
+        PrvdrStatusText(KRBN_FC_PRVDR_INVALID_PARAMETER, message, size);
+        PRVDR_EXIT();
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
     uint8_t wwn[8];
     KRBN_FC_PRVDR_STATUS st = krbn_prvdr::WWNatoi(wwpn, wwn, message, size);
     if (st == 0)
@@ -1104,6 +1099,11 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Add_RemoteConfig(const char *wwpn, char *mess
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Update_RemoteConfig(uint8_t index, const char *wwpn, char *message, uint32_t size)
 {
     PRVDR_ENTER();
+    if (wwpn == nullptr) {
+        PrvdrStatusText(KRBN_FC_PRVDR_INVALID_PARAMETER, message, size);
+        PRVDR_EXIT();
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
     uint8_t wwn[8];
     KRBN_FC_PRVDR_STATUS st = krbn_prvdr::WWNatoi(wwpn, wwn, message, size);
     if (st != 0) {
