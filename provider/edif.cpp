@@ -52,17 +52,30 @@ std::recursive_mutex &fileLock()
     return lock;
 }
 
-void say(char *message, uint32_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+// The Exit line of a provider function, on every return.
+struct ExitLine {
+    const char *fn;
+    int line;
+    ~ExitLine() { LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Exit %s", fn, line, fn); }
+};
 
-void say(char *message, uint32_t size, const char *format, ...)
+#define EDIF_ENTER()                                                                                                  \
+    PRVDR_ENTER();                                                                                                    \
+    ExitLine exitLine_{__func__, __LINE__}
+
+// A refusal: its text into the caller's buffer and the error log.
+KRBN_FC_PRVDR_STATUS say(char *message, uint32_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+
+KRBN_FC_PRVDR_STATUS say(char *message, uint32_t size, const char *format, ...)
 {
-    if (message == nullptr || size == 0)
-        return;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(message, size, format, args);
-    va_end(args);
-    LogWrite(KRBN_LOG_ERROR, "%s", message);
+    if (message != nullptr && size != 0) {
+        va_list args;
+        va_start(args, format);
+        vsnprintf(message, size, format, args);
+        va_end(args);
+        LogWrite(KRBN_LOG_ERROR, "%s", message);
+    }
+    return KRBN_FC_PRVDR_FAILURE;
 }
 
 bool ieq(const char *a, const char *b)
@@ -535,10 +548,16 @@ bool findDuplicate(const Entry *list, const char *text, uint16_t level, const En
     return false;
 }
 
-// Owns a list read for one operation.
-struct ListHolder {
+// The file read into a list for one change: the file's lock is held from
+// the read to the write, and the list is freed at the end.
+struct LockedList {
+    std::lock_guard<std::recursive_mutex> guard{fileLock()};
     Entry *list = nullptr;
-    ~ListHolder() { KRBN_FC_PRVDR_EDifConfigDestroyList(&list); }
+    KRBN_FC_PRVDR_STATUS status;
+    LockedList(char *message, uint32_t size) : status(KRBN_FC_PRVDR_TokenizeEdifConfigFile(&list, message, size)) {}
+    ~LockedList() { KRBN_FC_PRVDR_EDifConfigDestroyList(&list); }
+    LockedList(const LockedList &) = delete;
+    LockedList &operator=(const LockedList &) = delete;
 };
 
 // What the reader takes as a word of its own ends a secret early or moves
@@ -581,11 +600,9 @@ void KRBN_FC_PRVDR_EDifConfigDestroyList(KRBN_FC_PRVDR_EDIF_ENTRY **list)
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_TokenizeEdifConfigFile(KRBN_FC_PRVDR_EDIF_ENTRY **list, char *message,
                                                          uint32_t size)
 {
-    PRVDR_ENTER();
-    if (list == nullptr) {
-        PRVDR_EXIT();
+    EDIF_ENTER();
+    if (list == nullptr)
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
-    }
     std::lock_guard<std::recursive_mutex> guard(fileLock());
     KRBN_FC_PRVDR_EDifConfigDestroyList(list);
     const std::string path = fcm::path(kEdifFile);
@@ -595,11 +612,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_TokenizeEdifConfigFile(KRBN_FC_PRVDR_EDIF_ENT
         fclose(fp);
         fp = nullptr;
     }
-    if (fp == nullptr) {
-        say(message, size, "Failed to open file '%s'", kEdifFile);
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (fp == nullptr)
+        return say(message, size, "Failed to open file '%s'", kEdifFile);
     ReadState state;
     ListBuilder out;
     std::string line;
@@ -625,37 +639,31 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_TokenizeEdifConfigFile(KRBN_FC_PRVDR_EDIF_ENT
         parseLine(line, state, out);
     if (failed || out.failed) {
         KRBN_FC_PRVDR_EDifConfigDestroyList(&out.head);
-        say(message, size, "Error! Conf file parsing is failed");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
+        return say(message, size, "Error! Conf file parsing is failed");
     }
     renumber(out.head);
     *list = out.head;
-    PRVDR_EXIT();
     return 0;
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ReadEdifConfigFile(KRBN_FC_PRVDR_EDIF_ENTRY **list, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_TokenizeEdifConfigFile(list, message, size);
     if (st == 0)
         for (const Entry *e = *list; e != nullptr; e = e->pNext)
             LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: %s", __func__, __LINE__, safeText(formatEntry(e).c_str()).c_str());
-    PRVDR_EXIT();
     return st;
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_EDifConfigWriteToFile(KRBN_FC_PRVDR_EDIF_ENTRY *list, char *message,
                                                         uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     std::lock_guard<std::recursive_mutex> guard(fileLock());
     if (list == nullptr) {
         // An empty list would wipe the file.
-        say(message, size, "Error! Write to config file is failed!");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
+        return say(message, size, "Error! Write to config file is failed!");
     }
     renumber(list);
     std::string content;
@@ -665,12 +673,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_EDifConfigWriteToFile(KRBN_FC_PRVDR_EDIF_ENTR
         content += line;
     }
     content += "\n";
-    if (!replaceFile(content)) {
-        say(message, size, "Error! Write to config file is failed!");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
-    PRVDR_EXIT();
+    if (!replaceFile(content))
+        return say(message, size, "Error! Write to config file is failed!");
     return 0;
 }
 
@@ -737,19 +741,13 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_EDifConfigSetString(KRBN_FC_PRVDR_EDIF_ENTRY 
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgRemotePort(const char *wwpn, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
-    std::lock_guard<std::recursive_mutex> guard(fileLock());
-    ListHolder h;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_TokenizeEdifConfigFile(&h.list, message, size);
-    if (st != 0) {
-        PRVDR_EXIT();
+    EDIF_ENTER();
+    LockedList h(message, size);
+    KRBN_FC_PRVDR_STATUS st = h.status;
+    if (st != 0)
         return st;
-    }
-    if (findDuplicate(h.list, wwpn, LEVEL_REMOTE, nullptr)) {
-        say(message, size, "Error! Duplicate entry for '%s' found", wwpn);
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (findDuplicate(h.list, wwpn, LEVEL_REMOTE, nullptr))
+        return say(message, size, "Error! Duplicate entry for '%s' found", wwpn);
     // The lowest free number; the group goes after the level-3 entries of
     // the groups below it.
     Entry *after = nullptr;
@@ -770,18 +768,12 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgRemotePort(const char *wwpn, char *
         if (header != nullptr && header->pNext != nullptr && isBrace(header->pNext, '{'))
             after = header->pNext;
     }
-    if (after == nullptr) {
-        say(message, size, "Error! disabled_remotes group not found.Command aborted!");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (after == nullptr)
+        return say(message, size, "Error! disabled_remotes group not found.Command aborted!");
     char group[32];
     snprintf(group, sizeof group, "remote_%d", last + 1);
-    if (findHeader(h.list, group, LEVEL_REMOTE) != nullptr) {
-        say(message, size, "Error! Remote name %s already exists.Command aborted!", group);
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (findHeader(h.list, group, LEVEL_REMOTE) != nullptr)
+        return say(message, size, "Error! Remote name %s already exists.Command aborted!", group);
     const struct {
         const char *name;
         uint16_t kind;
@@ -803,43 +795,30 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgRemotePort(const char *wwpn, char *
         }
         if (e == nullptr) {
             say(message, size, "Error! Unable to allocate memory!");
-            PRVDR_EXIT();
             return KRBN_FC_PRVDR_NO_MEMORY;
         }
         e->pNext = after->pNext;
         after->pNext = e;
         after = e;
     }
-    st = KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
-    PRVDR_EXIT();
-    return st;
+    return KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgSharedSecretGroup(const char *secret, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
-    std::lock_guard<std::recursive_mutex> guard(fileLock());
-    ListHolder h;
-    if (KRBN_FC_PRVDR_TokenizeEdifConfigFile(&h.list, message, size) != 0) {
-        say(message, size, "Error! Unable to get tokens!");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
-    if (findHeader(h.list, "shared_secret_1", LEVEL_SECRET) != nullptr) {
-        say(message, size, "Error! Shared secret group already exist.Command aborted!");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    EDIF_ENTER();
+    LockedList h(message, size);
+    if (h.status != 0)
+        return say(message, size, "Error! Unable to get tokens!");
+    if (findHeader(h.list, "shared_secret_1", LEVEL_SECRET) != nullptr)
+        return say(message, size, "Error! Shared secret group already exist.Command aborted!");
     // The section goes at the end of the auth-els block, before its brace.
     Entry *closing = nullptr;
     for (Entry *e = h.list; e != nullptr; e = e->pNext)
         if (isBrace(e, '}'))
             closing = e;
-    if (findHeader(h.list, "auth-els", LEVEL_AUTH_ELS) == nullptr || closing == nullptr) {
-        say(message, size, "Error! auth-els group not found.Command aborted!");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (findHeader(h.list, "auth-els", LEVEL_AUTH_ELS) == nullptr || closing == nullptr)
+        return say(message, size, "Error! auth-els group not found.Command aborted!");
     const struct {
         const char *name;
         int16_t level;
@@ -865,7 +844,6 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgSharedSecretGroup(const char *secre
         if (e == nullptr) {
             KRBN_FC_PRVDR_EDifConfigDestroyList(&section);
             say(message, size, "Error! Unable to allocate memory!");
-            PRVDR_EXIT();
             return KRBN_FC_PRVDR_NO_MEMORY;
         }
         (tail != nullptr ? tail->pNext : section) = e;
@@ -881,36 +859,24 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgSharedSecretGroup(const char *secre
     *link = section;
     freeEntry(closing);
     KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
-    PRVDR_EXIT();
     return st;
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteEDifCfgRemotePort(const char *group, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
-    std::lock_guard<std::recursive_mutex> guard(fileLock());
-    ListHolder h;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_TokenizeEdifConfigFile(&h.list, message, size);
-    if (st != 0) {
-        PRVDR_EXIT();
+    EDIF_ENTER();
+    LockedList h(message, size);
+    KRBN_FC_PRVDR_STATUS st = h.status;
+    if (st != 0)
         return st;
-    }
     Entry *header = group != nullptr ? findHeader(h.list, group, LEVEL_REMOTE) : nullptr;
-    if (header == nullptr) {
-        say(message, size, "Error! Remote name %s not found.Command aborted!", group != nullptr ? group : "");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (header == nullptr)
+        return say(message, size, "Error! Remote name %s not found.Command aborted!", group != nullptr ? group : "");
     Entry *end = groupEnd(header);
-    if (end == nullptr) {
-        say(message, size, "Error! Conf file parsing is failed");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (end == nullptr)
+        return say(message, size, "Error! Conf file parsing is failed");
     removeRun(&h.list, header, end);
-    st = KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
-    PRVDR_EXIT();
-    return st;
+    return KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
 }
 
 // ---------------------------------------------------------------------------
@@ -918,251 +884,157 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteEDifCfgRemotePort(const char *group, ch
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Set_AutELS(const char *value, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
-    if (value == nullptr || (strcmp(value, "yes") != 0 && strcmp(value, "no") != 0)) {
-        say(message, size, "Error! Invalid AuthELS value.! Auth ELS value can be 'yes' or 'no' only.");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
-    std::lock_guard<std::recursive_mutex> guard(fileLock());
-    ListHolder h;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_TokenizeEdifConfigFile(&h.list, message, size);
-    if (st != 0) {
-        PRVDR_EXIT();
+    EDIF_ENTER();
+    if (value == nullptr || (strcmp(value, "yes") != 0 && strcmp(value, "no") != 0))
+        return say(message, size, "Error! Invalid AuthELS value.! Auth ELS value can be 'yes' or 'no' only.");
+    LockedList h(message, size);
+    KRBN_FC_PRVDR_STATUS st = h.status;
+    if (st != 0)
         return st;
-    }
     uint16_t index = 0;
-    if (KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, "auth-els", "load", LEVEL_AUTH_ELS, &index) == nullptr) {
-        say(message, size, "Error! 'load' entry not found in group 'auth-els'");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, "auth-els", "load", LEVEL_AUTH_ELS, &index) == nullptr)
+        return say(message, size, "Error! 'load' entry not found in group 'auth-els'");
     st = KRBN_FC_PRVDR_EDifConfigSetString(h.list, "load", value, LEVEL_AUTH_ELS, index, 0);
-    if (st == 0)
-        st = KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
-    PRVDR_EXIT();
-    return st;
+    return st == 0 ? KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size) : st;
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Set_SharedSecretKey(const char *secret, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
-    if (secret == nullptr || secret[0] == '\0') {
-        say(message, size, "Error ! Shared Secret Key should not be 0 bytes");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
-    if (strnlen(secret, kMaxSecret + 1) > kMaxSecret) {
-        say(message, size, "Error ! Shared Secret Key should be maximum 256 bytes.");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
-    if (!secretFitsTheFile(secret)) {
-        say(message, size,
+    EDIF_ENTER();
+    if (secret == nullptr || secret[0] == '\0')
+        return say(message, size, "Error ! Shared Secret Key should not be 0 bytes");
+    if (strnlen(secret, kMaxSecret + 1) > kMaxSecret)
+        return say(message, size, "Error ! Shared Secret Key should be maximum 256 bytes.");
+    if (!secretFitsTheFile(secret))
+        return say(message, size,
             "Error ! Shared Secret Key should not contain white space, control characters, any of "
             "' ( ) ; = [ ] { } # ! or a configuration name.");
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
-    std::lock_guard<std::recursive_mutex> guard(fileLock());
-    ListHolder h;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_TokenizeEdifConfigFile(&h.list, message, size);
-    if (st != 0) {
-        PRVDR_EXIT();
+    LockedList h(message, size);
+    KRBN_FC_PRVDR_STATUS st = h.status;
+    if (st != 0)
         return st;
-    }
     uint16_t index = 0;
     if (KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, "shared_secret_1", "shared_secret", LEVEL_SECRET, &index) ==
         nullptr) {
         KRBN_FC_PRVDR_EDifConfigDestroyList(&h.list);
-        st = KRBN_FC_PRVDR_AddEDifCfgSharedSecretGroup(secret, message, size);
-        PRVDR_EXIT();
-        return st;
+        return KRBN_FC_PRVDR_AddEDifCfgSharedSecretGroup(secret, message, size);
     }
     st = KRBN_FC_PRVDR_EDifConfigSetString(h.list, "shared_secret", secret, LEVEL_SECRET, index, 0);
-    if (st == 0)
-        st = KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
-    PRVDR_EXIT();
-    return st;
+    return st == 0 ? KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size) : st;
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Set_ReyKey(uint8_t selector, uint32_t value, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     if (selector >= sizeof kRekeyMembers / sizeof kRekeyMembers[0]) {
         PrvdrStatusText(KRBN_FC_PRVDR_INVALID_PARAMETER, message, size);
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: rekey selector %u is invalid", __func__, __LINE__, selector);
-        PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
     const char *member = kRekeyMembers[selector];
-    std::lock_guard<std::recursive_mutex> guard(fileLock());
-    ListHolder h;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_TokenizeEdifConfigFile(&h.list, message, size);
-    if (st != 0) {
-        PRVDR_EXIT();
+    LockedList h(message, size);
+    KRBN_FC_PRVDR_STATUS st = h.status;
+    if (st != 0)
         return st;
-    }
     uint16_t index = 0;
-    if (KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, "rekey_1", member, LEVEL_REKEY, &index) == nullptr) {
-        say(message, size, "Error! '%s' entry not found in group 'rekey_1'", member);
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, "rekey_1", member, LEVEL_REKEY, &index) == nullptr)
+        return say(message, size, "Error! '%s' entry not found in group 'rekey_1'", member);
     const Entry *other = nullptr;
     switch (selector) {
     case 0:
-        if (value != 128 && value != 256) {
-            say(message, size, "Invalid Key Size. Key size can be either 128 or 256");
-            PRVDR_EXIT();
-            return KRBN_FC_PRVDR_FAILURE;
-        }
+        if (value != 128 && value != 256)
+            return say(message, size, "Invalid Key Size. Key size can be either 128 or 256");
         break;
     case 1:
-        if (value < 60) {
-            say(message, size, "Error! Minimum rekey_time is expected as '60'");
-            PRVDR_EXIT();
-            return KRBN_FC_PRVDR_FAILURE;
-        }
+        if (value < 60)
+            return say(message, size, "Error! Minimum rekey_time is expected as '60'");
         other = KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, "rekey_1", "reauth_time", LEVEL_REKEY, nullptr);
-        if (other == nullptr) {
-            say(message, size, "Error! reauth_time is not present");
-            PRVDR_EXIT();
-            return KRBN_FC_PRVDR_FAILURE;
-        }
-        if (intOf(other) / 2 < value) {
-            say(message, size,
+        if (other == nullptr)
+            return say(message, size, "Error! reauth_time is not present");
+        if (intOf(other) / 2 < value)
+            return say(message, size,
                 "Error! Current reauth_time = %u, Provided rekey_time %u is not lesser than or equal to half of "
                 "reauth_time",
                 intOf(other), value);
-            PRVDR_EXIT();
-            return KRBN_FC_PRVDR_FAILURE;
-        }
         break;
     case 2:
-        if (value < 120) {
-            say(message, size, "Error! Minimum reauth_time is expected as '120'");
-            PRVDR_EXIT();
-            return KRBN_FC_PRVDR_FAILURE;
-        }
+        if (value < 120)
+            return say(message, size, "Error! Minimum reauth_time is expected as '120'");
         other = KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, "rekey_1", "rekey_time", LEVEL_REKEY, nullptr);
-        if (other == nullptr) {
-            say(message, size, "Error! rekey_time is not present");
-            PRVDR_EXIT();
-            return KRBN_FC_PRVDR_FAILURE;
-        }
-        if (intOf(other) > value / 2) {
-            say(message, size,
+        if (other == nullptr)
+            return say(message, size, "Error! rekey_time is not present");
+        if (intOf(other) > value / 2)
+            return say(message, size,
                 "Error! Current rekey_time = %u, Provided reauth_time '%u' is not greater than double of rekey_time",
                 intOf(other), value);
-            PRVDR_EXIT();
-            return KRBN_FC_PRVDR_FAILURE;
-        }
         break;
     default:
-        if (value < 60) {
-            say(message, size, "Error! Minimum reauth_retry_time is expected as '60'");
-            PRVDR_EXIT();
-            return KRBN_FC_PRVDR_FAILURE;
-        }
+        if (value < 60)
+            return say(message, size, "Error! Minimum reauth_retry_time is expected as '60'");
         break;
     }
     // The file holds signed decimal numbers.
-    if (value > static_cast<uint32_t>(INT32_MAX)) {
-        say(message, size, "Error! %s value %u is above the maximum %d", member, value, INT32_MAX);
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (value > static_cast<uint32_t>(INT32_MAX))
+        return say(message, size, "Error! %s value %u is above the maximum %d", member, value, INT32_MAX);
     st = KRBN_FC_PRVDR_EDifConfigSetInteger(h.list, member, static_cast<int32_t>(value), LEVEL_REKEY, index, 0);
-    if (st == 0)
-        st = KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
-    PRVDR_EXIT();
-    return st;
+    return st == 0 ? KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size) : st;
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Add_RemoteConfig(const char *wwpn, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     if (wwpn == nullptr) {
         PrvdrStatusText(KRBN_FC_PRVDR_INVALID_PARAMETER, message, size);
-        PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
     uint8_t wwn[8];
     KRBN_FC_PRVDR_STATUS st = krbn_prvdr::WWNatoi(wwpn, wwn, message, size);
-    if (st == 0)
-        st = KRBN_FC_PRVDR_AddEDifCfgRemotePort(wwpn, message, size);
-    PRVDR_EXIT();
-    return st;
+    return st == 0 ? KRBN_FC_PRVDR_AddEDifCfgRemotePort(wwpn, message, size) : st;
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Update_RemoteConfig(uint8_t index, const char *wwpn, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     if (wwpn == nullptr) {
         PrvdrStatusText(KRBN_FC_PRVDR_INVALID_PARAMETER, message, size);
-        PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
     uint8_t wwn[8];
     KRBN_FC_PRVDR_STATUS st = krbn_prvdr::WWNatoi(wwpn, wwn, message, size);
-    if (st != 0) {
-        PRVDR_EXIT();
+    if (st != 0)
         return st;
-    }
     char group[32];
     snprintf(group, sizeof group, "remote_%u", index);
-    std::lock_guard<std::recursive_mutex> guard(fileLock());
-    ListHolder h;
-    st = KRBN_FC_PRVDR_TokenizeEdifConfigFile(&h.list, message, size);
-    if (st != 0) {
-        PRVDR_EXIT();
-        return st;
-    }
+    LockedList h(message, size);
+    if (h.status != 0)
+        return h.status;
     uint16_t position = 0;
     Entry *e = KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, group, "wwpn", LEVEL_REMOTE, &position);
-    if (e == nullptr) {
-        say(message, size, "Error! Remote config Index %u not found", index);
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
-    if (findDuplicate(h.list, wwpn, LEVEL_REMOTE, e)) {
-        say(message, size, "Error! Duplicate entry for '%s' found", wwpn);
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (e == nullptr)
+        return say(message, size, "Error! Remote config Index %u not found", index);
+    if (findDuplicate(h.list, wwpn, LEVEL_REMOTE, e))
+        return say(message, size, "Error! Duplicate entry for '%s' found", wwpn);
     st = KRBN_FC_PRVDR_EDifConfigSetString(h.list, "wwpn", wwpn, LEVEL_REMOTE, position, 0);
     if (st != 0) {
         say(message, size, "Error! Failed to set '%s'", wwpn);
-        PRVDR_EXIT();
         return st;
     }
-    st = KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
-    PRVDR_EXIT();
-    return st;
+    return KRBN_FC_PRVDR_EDifConfigWriteToFile(h.list, message, size);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Delete_RemoteConfig(uint8_t index, char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     char group[32];
     snprintf(group, sizeof group, "remote_%u", index);
-    std::lock_guard<std::recursive_mutex> guard(fileLock());
-    ListHolder h;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_TokenizeEdifConfigFile(&h.list, message, size);
-    if (st != 0) {
-        PRVDR_EXIT();
+    LockedList h(message, size);
+    KRBN_FC_PRVDR_STATUS st = h.status;
+    if (st != 0)
         return st;
-    }
-    if (KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, group, "wwpn", LEVEL_REMOTE, nullptr) == nullptr) {
-        say(message, size, "Error! Remote config Index %u not found", index);
-        PRVDR_EXIT();
-        return KRBN_FC_PRVDR_FAILURE;
-    }
+    if (KRBN_FC_PRVDR_ConfigSearchGroupEntry(h.list, group, "wwpn", LEVEL_REMOTE, nullptr) == nullptr)
+        return say(message, size, "Error! Remote config Index %u not found", index);
     KRBN_FC_PRVDR_EDifConfigDestroyList(&h.list);
-    st = KRBN_FC_PRVDR_DeleteEDifCfgRemotePort(group, message, size);
-    PRVDR_EXIT();
-    return st;
+    return KRBN_FC_PRVDR_DeleteEDifCfgRemotePort(group, message, size);
 }
 
 // ---------------------------------------------------------------------------
@@ -1187,17 +1059,15 @@ void logHost(const char *fn, uint32_t hostHandle)
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetEdifConfigFromFile(uint32_t hostHandle, KRBN_FC_PRVDR_EDIF_ENTRY **config,
                                                         char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     logHost(__func__, hostHandle);
-    KRBN_FC_PRVDR_STATUS st = finish(KRBN_FC_PRVDR_ReadEdifConfigFile(config, message, size), message, size);
-    PRVDR_EXIT();
-    return st;
+    return finish(KRBN_FC_PRVDR_ReadEdifConfigFile(config, message, size), message, size);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetConfigString(uint32_t hostHandle, uint8_t selector, const char *value,
                                                   char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     logHost(__func__, hostHandle);
     KRBN_FC_PRVDR_STATUS st;
     switch (selector) {
@@ -1213,47 +1083,37 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetConfigString(uint32_t hostHandle, uint8_t 
         st = KRBN_FC_PRVDR_INVALID_PARAMETER;
         break;
     }
-    st = finish(st, message, size);
-    PRVDR_EXIT();
-    return st;
+    return finish(st, message, size);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetRekeyConfigValue(uint32_t hostHandle, uint8_t selector, uint32_t value,
                                                       char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     logHost(__func__, hostHandle);
-    KRBN_FC_PRVDR_STATUS st = finish(KRBN_FC_PRVDR_Set_ReyKey(selector, value, message, size), message, size);
-    PRVDR_EXIT();
-    return st;
+    return finish(KRBN_FC_PRVDR_Set_ReyKey(selector, value, message, size), message, size);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddRemotePortConfig(uint32_t hostHandle, const char *wwpn, char *message,
                                                       uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     logHost(__func__, hostHandle);
-    KRBN_FC_PRVDR_STATUS st = finish(KRBN_FC_PRVDR_Add_RemoteConfig(wwpn, message, size), message, size);
-    PRVDR_EXIT();
-    return st;
+    return finish(KRBN_FC_PRVDR_Add_RemoteConfig(wwpn, message, size), message, size);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetRemotePortConfig(uint32_t hostHandle, uint8_t index, const char *wwpn,
                                                       char *message, uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     logHost(__func__, hostHandle);
-    KRBN_FC_PRVDR_STATUS st = finish(KRBN_FC_PRVDR_Update_RemoteConfig(index, wwpn, message, size), message, size);
-    PRVDR_EXIT();
-    return st;
+    return finish(KRBN_FC_PRVDR_Update_RemoteConfig(index, wwpn, message, size), message, size);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteRemotePortConfig(uint32_t hostHandle, uint8_t index, char *message,
                                                          uint32_t size)
 {
-    PRVDR_ENTER();
+    EDIF_ENTER();
     logHost(__func__, hostHandle);
-    KRBN_FC_PRVDR_STATUS st = finish(KRBN_FC_PRVDR_Delete_RemoteConfig(index, message, size), message, size);
-    PRVDR_EXIT();
-    return st;
+    return finish(KRBN_FC_PRVDR_Delete_RemoteConfig(index, message, size), message, size);
 }

@@ -120,6 +120,16 @@ protected:
         KRBN_FC_PRVDR_EDifConfigDestroyList(&list);
     }
 
+    size_t filesInItsDirectory() const
+    {
+        size_t files = 0;
+        for (const auto &e : fs::directory_iterator(file_.parent_path())) {
+            (void)e;
+            files++;
+        }
+        return files;
+    }
+
     // The lines of the file that hold the text.
     std::vector<std::string> lines(const std::string &needle) const
     {
@@ -522,13 +532,7 @@ TEST_F(Edif, TheFileIsReplacedWithMode0600AndItsOwner)
     EXPECT_EQ(0600u, st.st_mode & 07777);
     EXPECT_EQ(4321u, st.st_uid);
     EXPECT_EQ(4322u, st.st_gid);
-    // Nothing is left beside it.
-    size_t files = 0;
-    for (const auto &e : fs::directory_iterator(file_.parent_path())) {
-        (void)e;
-        files++;
-    }
-    EXPECT_EQ(1u, files);
+    EXPECT_EQ(1u, filesInItsDirectory()); // nothing is left beside it
 }
 
 TEST_F(Edif, AFailedWriteLeavesTheOldContent)
@@ -548,12 +552,7 @@ TEST_F(Edif, AFailedWriteLeavesTheOldContent)
     EXPECT_EQ(0xFFFFFFFFu, st);
     EXPECT_EQ("Error! Write to config file is failed!", message);
     EXPECT_EQ(before, content());
-    size_t files = 0;
-    for (const auto &e : fs::directory_iterator(file_.parent_path())) {
-        (void)e;
-        files++;
-    }
-    EXPECT_EQ(1u, files);
+    EXPECT_EQ(1u, filesInItsDirectory());
 }
 
 TEST_F(Edif, AFileThatCannotBeReadIsReported)
