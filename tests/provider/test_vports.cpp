@@ -21,7 +21,7 @@ protected:
         ProviderSimTest::SetUp();
         json desc = fixture("zelta-tree.json");
         json &a = desc["adapters"][0];
-        a["ports"][1]["vports"] = json::array({{{"host", 5},
+        a["ports"][1]["vports"] = json::array({{{"host", 4},
                                                 {"wwnn", "28:00:00:0a:f5:c1:81:01"},
                                                 {"wwpn", kSiblingVport},
                                                 {"port_id", "0x020101"}}});
@@ -29,19 +29,20 @@ protected:
         json b = a;
         b["serial"] = "ZCD0200";
         b["pci"]["device_number"] = 1;
-        b["ports"][0]["host"] = 6;
+        b["ports"][0]["host"] = 5;
         b["ports"][0]["wwnn"] = "20:00:00:0a:f5:c2:81:02";
         b["ports"][0]["wwpn"] = "21:00:00:0a:f5:c2:81:02";
-        b["ports"][0]["vports"][0]["host"] = 7;
+        b["ports"][0]["vports"][0]["host"] = 6;
         b["ports"][0]["vports"][0]["wwnn"] = "28:00:00:0a:f5:c2:81:02";
         b["ports"][0]["vports"][0]["wwpn"] = kOtherVport;
-        b["ports"][1]["host"] = 8;
+        b["ports"][1]["host"] = 7;
         b["ports"][1]["wwnn"] = "20:00:00:0a:f5:c2:81:01";
         b["ports"][1]["wwpn"] = "21:00:00:0a:f5:c2:81:01";
-        b["ports"][1]["vports"][0]["host"] = 9;
+        b["ports"][1]["vports"][0]["host"] = 8;
         b["ports"][1]["vports"][0]["wwnn"] = "28:00:00:0a:f5:c2:81:01";
         b["ports"][1]["vports"][0]["wwpn"] = "29:00:00:0a:f5:c2:81:01";
-        desc["adapters"].push_back(b);
+        // The 8G adapter of the fixture plays no part here.
+        desc["adapters"] = json::array({a, b});
         use(desc);
         ASSERT_EQ(0u, KRBN_FC_PRVDR_LoadZeltaLibrary(true));
     }
