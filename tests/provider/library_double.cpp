@@ -284,4 +284,12 @@ ZeltaStatus ZELTA_SetTargetLinkSpeedToAlltargets(ZeltaDevice *d, uint32_t speed,
     return fn(d, speed, wwpn, size);
 }
 
+ZeltaStatus ZELTA_DeleteVirtualPort(ZeltaDevice *d, const char *name)
+{
+    if (hooks().deleteVport)
+        return hooks().deleteVport(d, name);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, const char *)>("ZELTA_DeleteVirtualPort");
+    return fn(d, name);
+}
+
 } // extern "C"

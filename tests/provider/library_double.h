@@ -31,6 +31,7 @@ struct Hooks {
     std::function<ZeltaStatus(ZeltaDevice *, HbaParamsInfo *)> bootInfo;
     std::function<ZeltaStatus(ZeltaDevice *, HbaParamsInfo *)> setBootInfo;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint8_t *, uint32_t)> linkSpeedAll;
+    std::function<ZeltaStatus(ZeltaDevice *, const char *)> deleteVport;
 };
 
 // Cleared by every Tree and at the end of every test that sets them.
