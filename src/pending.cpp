@@ -184,3 +184,15 @@ ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, 
 ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
+// Waits for the firmware tables' preload table update: not supported here.
+ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
+// Waits for the firmware tables' SerDes region update: not supported here.
+ZC_EXPORT uint32_t UpdateAdapterSerdesRegionFromFile(CoreDevice *, const char *) { return 7; }
+// Waits for the MPI configuration update: not supported here.
+ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
+// Waits for the firmware tables' preload table save: not supported here.
+ZC_EXPORT uint32_t SaveAdapterFirmwareTableToFile(CoreDevice *, const char *) { return 7; }
+// Waits for the firmware tables' SerDes region save: not supported here.
+ZC_EXPORT uint32_t SaveAdapterSerdesRegionToFile(CoreDevice *, const char *) { return 7; }
+// Waits for the MPI configuration save: not supported here.
+ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *, const char *) { return 7; }

@@ -125,6 +125,20 @@ uint32_t FC_SetBfsConfigMode(uint8_t mode);
 uint32_t FC_GetNVMeBootDeviceEntries(const ZeltaDevice *device, FcNVMeBootParams *block);
 uint32_t FC_SetNVMeBootDeviceEntries(const ZeltaDevice *device, const FcNVMeBootParams *block);
 
+// NVRAM, flash region and configuration files of a port; the global NVRAM
+// update of every adapter.
+uint32_t FC_UpdateAdapterNVRAMFromFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_UpdateAdapterFirmwareTableFromFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_UpdateSpecificFlashRegionFromFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_UpdateAdapterMpiCfgFromDatFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_UpdateAdapterPEPCfgFromFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_SaveAdapterSerdesRegionToFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_SaveAdapterFirmwareTableToFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_SaveAdapterMpiCfgToDatFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_SaveSingleAdapterNVRAMToFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_RestoreDefaultNVRAM(const ZeltaDevice *device);
+uint32_t FC_DoGlobalNVRAMUpdateAll(const char *file);
+
 } // extern "C"
 
 // Node and port names in log lines: eight upper-case byte pairs joined by "-".

@@ -309,6 +309,23 @@ ZeltaStatus ZELTA_SetBfsConfigMode(uint8_t mode);
 ZeltaStatus ZELTA_GetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
 ZeltaStatus ZELTA_SetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
 
+// A port's NVRAM, flash regions and configuration files. File names are
+// used as given. An update from a file that does not exist answers
+// ZELTA_ERR_FILE_NOT_FOUND without touching the adapter (the NVRAM update
+// answers ZELTA_ERR_OPERATION_FAILED for any failure); a port record that
+// matches no device is success with nothing done.
+ZeltaStatus ZELTA_UpdateAdapterNVRAMFromFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_UpdateAdapterFirmwareTableFromFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_UpdateSpecificFlashRegionFromFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_UpdateAdapterMpiCfgFromDatFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_UpdateAdapterPEPCfgFromFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_SaveAdapterSerdesRegionToFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_SaveAdapterFirmwareTableToFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_SaveAdapterMpiCfgToDatFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_SaveSingleAdapterNVRAMToFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_RestoreDefaultNVRAM(ZeltaDevice *device);
+ZeltaStatus ZELTA_DoGlobalNVRAMUpdateAll(const char *fileName);
+
 // Entry points that answer ZELTA_ERR_NOT_SUPPORTED whatever they are given.
 ZeltaStatus ZELTA_UpdateiSCSIFW(...);
 ZeltaStatus ZELTA_GetHbaDevicePortalPropertyiSCSI(...);

@@ -23,4 +23,13 @@ uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *dev);
 FwPreloadVersion *GetFwPreloadVersion(void);
 void FreeFwPreloadVersion(void);
 
+// The adapter's firmware preload table, SerDes (board configuration) region
+// and MPI configuration written from a file or saved to one.
+uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *dev, const char *path);
+uint32_t UpdateAdapterSerdesRegionFromFile(CoreDevice *dev, const char *path);
+uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *dev, const char *path);
+uint32_t SaveAdapterFirmwareTableToFile(CoreDevice *dev, const char *path);
+uint32_t SaveAdapterSerdesRegionToFile(CoreDevice *dev, const char *path);
+uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *dev, const char *path);
+
 } // extern "C"

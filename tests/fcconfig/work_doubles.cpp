@@ -51,3 +51,49 @@ extern "C" uint32_t UpdateHBAParameters(CoreDevice *dev, const HbaParamsInfo *pa
     static auto real = next<uint32_t (*)(CoreDevice *, const HbaParamsInfo *)>("UpdateHBAParameters");
     return real(dev, params);
 }
+
+// The file members' work functions: the double when set, else the library.
+#define FILE_WORK(name)                                                                                               \
+    extern "C" uint32_t name(CoreDevice *dev, const char *file)                                                        \
+    {                                                                                                                  \
+        if (work_doubles().file_work)                                                                                  \
+            return work_doubles().file_work(#name, dev, file, 0);                                                      \
+        static auto real = next<uint32_t (*)(CoreDevice *, const char *)>(#name);                                      \
+        return real(dev, file);                                                                                        \
+    }
+FILE_WORK(UpdateAdapterNVRAMFromFile)
+FILE_WORK(UpdateAdapterFirmwareTableFromFile)
+FILE_WORK(UpdateAdapterSerdesRegionFromFile)
+FILE_WORK(UpdateAdapterMpiCfgFromDatFile)
+FILE_WORK(SaveAdapterSerdesRegionToFile)
+FILE_WORK(SaveAdapterFirmwareTableToFile)
+FILE_WORK(SaveAdapterMpiCfgToDatFile)
+FILE_WORK(SaveSingleAdapterNVRAMToFile)
+#undef FILE_WORK
+
+extern "C" uint32_t UpdateAdapterPEPBoardConfigFromFile(const CoreDevice *dev, const char *file, uint32_t option,
+                                                       uint32_t kind)
+{
+    if (work_doubles().file_work)
+        return work_doubles().file_work("UpdateAdapterPEPBoardConfigFromFile", const_cast<CoreDevice *>(dev), file,
+                                        kind);
+    static auto real = next<uint32_t (*)(const CoreDevice *, const char *, uint32_t, uint32_t)>(
+        "UpdateAdapterPEPBoardConfigFromFile");
+    return real(dev, file, option, kind);
+}
+
+extern "C" uint32_t RestoreDefaultNVRAM(CoreDevice *dev)
+{
+    if (work_doubles().file_work)
+        return work_doubles().file_work("RestoreDefaultNVRAM", dev, nullptr, 0);
+    static auto real = next<uint32_t (*)(CoreDevice *)>("RestoreDefaultNVRAM");
+    return real(dev);
+}
+
+extern "C" uint32_t DoGlobalNVRAMUpdateAll(const char *file)
+{
+    if (work_doubles().file_work)
+        return work_doubles().file_work("DoGlobalNVRAMUpdateAll", nullptr, file, 0);
+    static auto real = next<uint32_t (*)(const char *)>("DoGlobalNVRAMUpdateAll");
+    return real(file);
+}
