@@ -97,3 +97,21 @@ inline std::string filler(uint32_t from, uint32_t to)
     }
     return out;
 }
+// Text fields of zero bytes covering [from, to): a quick way to an offset.
+inline std::string pad(uint32_t from, uint32_t to, uint32_t chunk = 512)
+{
+    std::string out;
+    for (uint32_t at = from; at < to;) {
+        uint32_t n = to - at < chunk ? to - at : chunk;
+        out += text("Reserved " + std::to_string(at), n, "");
+        at += n;
+    }
+    return out;
+}
+// A 32-bit number written as the writer writes it.
+inline std::string hex32(uint32_t v)
+{
+    char b[16];
+    snprintf(b, sizeof b, "%X", v);
+    return b;
+}
