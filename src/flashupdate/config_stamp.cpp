@@ -65,35 +65,35 @@ void stamp(uint8_t *area, const SubsysInfoRecord *id)
     put_le32(area + 8, 0u - HLPR_Sum32(area, le32(area + 12)));
 }
 
+// The preload area or the board part: 0 stamped (nothing to do for a
+// null buffer), 9 without identity, 22 when the check fails.
+uint32_t stamp_area(const char *fn, uint8_t *buffer, uint32_t size, uint32_t signature, const SubsysInfoRecord *id)
+{
+    if (buffer == nullptr)
+        return 0;
+    if (id == nullptr) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: invalid subsystem ids", fn);
+        return 9;
+    }
+    if (!area_ok(fn, buffer, size, signature, kHeaderSize))
+        return 22;
+    stamp(buffer, id);
+    return 0;
+}
+
 } // namespace
 
 ZC_EXPORT uint32_t UpdateFWAPreloadBuffer(uint8_t *buffer, uint32_t size, const SubsysInfoRecord *identity)
 {
-    static const char fn[] = "UpdateFWAPreloadBuffer";
-    if (buffer == nullptr)
-        return 0;
-    if (identity == nullptr) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: invalid subsystem ids", fn);
-        return 9;
-    }
-    if (!area_ok(fn, buffer, size, kPreloadSignature, kHeaderSize))
-        return 22;
-    stamp(buffer, identity);
-    return 0;
+    return stamp_area("UpdateFWAPreloadBuffer", buffer, size, kPreloadSignature, identity);
 }
 
 ZC_EXPORT uint32_t UpdateFBCBuffer(uint8_t *buffer, uint32_t size, const SubsysInfoRecord *identity)
 {
     static const char fn[] = "UpdateFBCBuffer";
-    if (buffer == nullptr)
-        return 0;
-    if (identity == nullptr) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: invalid subsystem ids", fn);
-        return 9;
-    }
-    if (!area_ok(fn, buffer, size, kBoardSignature, kHeaderSize))
-        return 22;
-    stamp(buffer, identity);
+    uint32_t rc = stamp_area(fn, buffer, size, kBoardSignature, identity);
+    if (rc != 0 || buffer == nullptr)
+        return rc;
     // The SerDes section: its own header, offsets relative to its start.
     uint8_t *serdes = buffer + (size > kSerdesSection ? kSerdesSection : size);
     uint32_t rest = size > kSerdesSection ? size - kSerdesSection : 0;

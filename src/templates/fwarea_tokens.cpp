@@ -64,17 +64,6 @@ thread_local TokenizerState t_tok;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-int hexval(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The line's class and the index after its "[" and blanks.
 int32_t classify(char *line, const Keyword *table, size_t count, uint16_t &cls)
 {
@@ -237,7 +226,7 @@ bool fw_line_value(const char *line, uint32_t *value)
     while (blank(*p))
         p++;
     size_t n = strlen(p);
-    while (n > 0 && hexval(p[n - 1]) < 0)
+    while (n > 0 && !isxdigit((unsigned char)p[n - 1]))
         n--;
     if (n == 0)
         return false;
