@@ -59,8 +59,8 @@ bool area_ok(const char *fn, const uint8_t *area, uint32_t size, uint32_t signat
 // Ids at 16 and 18, then the checksum at 8 over the data length.
 void stamp(uint8_t *area, const SubsysInfoRecord *id)
 {
-    put_le16(area + 16, id->SubVendorId);
-    put_le16(area + 18, id->SubDeviceId);
+    put_le16(area + 16, id->SubsysVendorId);
+    put_le16(area + 18, id->SubsysDeviceId);
     put_le32(area + 8, 0);
     put_le32(area + 8, 0u - HLPR_Sum32(area, le32(area + 12)));
 }
@@ -113,8 +113,8 @@ ZC_EXPORT uint32_t UpdatePEPBrdCfgBuffer(uint8_t *buffer, uint32_t size, const S
     if (identity == nullptr)
         return 0;
     // The PEP area keeps a second copy of the ids.
-    put_le16(buffer + 0x10A, identity->SubVendorId);
-    put_le16(buffer + 0x108, identity->SubDeviceId);
+    put_le16(buffer + 0x10A, identity->SubsysVendorId);
+    put_le16(buffer + 0x108, identity->SubsysDeviceId);
     stamp(buffer, identity);
     return 0;
 }

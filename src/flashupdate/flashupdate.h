@@ -299,22 +299,6 @@ static_assert(offsetof(SFlashMemoBlock, UpdateSecond) == 42, "SFlashMemoBlock");
 static_assert(offsetof(SFlashMemoBlock, ActivationLevel) == 43, "SFlashMemoBlock");
 static_assert(offsetof(SFlashMemoBlock, ToolVersion) == 44, "SFlashMemoBlock");
 
-// The adapter's identity as the update drivers build it, passed by value.
-struct SubsysInfoRecord {
-    uint32_t SubVendorId;
-    uint32_t SubDeviceId;
-    uint32_t Instance;
-    uint32_t Region; // of the user's request; 0xFF all regions
-    uint32_t Reserved;
-    uint16_t FcDeviceId;
-    uint16_t ChipRevision;
-    char Model[32];
-    uint8_t Rest[1240];
-};
-static_assert(sizeof(SubsysInfoRecord) == 1296, "SubsysInfoRecord");
-static_assert(offsetof(SubsysInfoRecord, FcDeviceId) == 20, "SubsysInfoRecord");
-static_assert(offsetof(SubsysInfoRecord, Model) == 24, "SubsysInfoRecord");
-
 // Memo block regions by chip kind.
 #define FU_MEMO_REGION_K24 0x89u
 #define FU_MEMO_REGION 0xDFu

@@ -272,10 +272,10 @@ uint32_t pep_board(const char *name, bool stamp_ids, const CoreDevice *dev, cons
     if (rc == 0 && stamp_ids && b.kind == 27) {
         SubsysInfoRecord id;
         memset(&id, 0, sizeof id);
-        id.SubVendorId = b.ssvid;
-        id.SubDeviceId = b.ssdid;
+        id.SubsysVendorId = b.ssvid;
+        id.SubsysDeviceId = b.ssdid;
         id.Instance = dev->DeviceInstance;
-        id.Region = region;
+        id.RequestedRegion = region;
         id.FcDeviceId = dev->DeviceChipProperty.DeviceId;
         id.ChipRevision = (uint16_t)b.revision;
         snprintf(id.Model, sizeof id.Model, "%.*s", (int)sizeof dev->DeviceNodeProperty.Model,

@@ -43,8 +43,8 @@ SubsysInfoRecord identity()
 {
     SubsysInfoRecord id;
     memset(&id, 0, sizeof id);
-    id.SubVendorId = 0x10001234; // only the low 16 bits are stamped
-    id.SubDeviceId = 0x5678;
+    id.SubsysVendorId = 0x10001234; // only the low 16 bits are stamped
+    id.SubsysDeviceId = 0x5678;
     id.FcDeviceId = 0x7040;
     return id;
 }
