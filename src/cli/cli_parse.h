@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include "../core/core.h"
 #include "option_state.h"
@@ -13,6 +14,7 @@
 #define CLI_HBA_PARAMS 39
 
 // Parse statuses.
+#define CLI_ST_BAD_TARGET_ID 111u
 #define CLI_ST_NO_MEMORY 115u
 #define CLI_ST_ADAPTER_REQUIRED 130u
 #define CLI_ST_BAD_WWN 130u
@@ -123,6 +125,8 @@ uint32_t XML_2_EmitAppBuildInfo(uint32_t head);
 void cli_set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // The same, and bParseErr set.
 void cli_fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A target id of 0 to 255 from its text, or 111 with the failure set.
+uint32_t cli_target_id(const char *text, uint32_t *id);
 // Reports g_ParseErrMsg once: the XML status block or one console line.
 void cli_report_parse_error(void);
 // "Enable" and "Disable" (any case) become "1" and "0" in place.
@@ -134,6 +138,14 @@ inline void cli_free(T *&p)
     if (p != nullptr)
         CoreFree(p);
     p = nullptr;
+}
+// The argument list's entry i; null beyond its end.
+inline const char *cli_arg(uint32_t i) { return i < argumentCount ? argumentList[i] : nullptr; }
+// A text of the two world wide name lengths (16 digits, or 8 pairs joined).
+inline bool cli_wwn_length(const char *text)
+{
+    size_t n = text != nullptr ? strlen(text) : 0;
+    return n == 16 || n == 23;
 }
 // A text is absent or empty.
 inline bool cli_empty(const char *text) { return text == nullptr || text[0] == '\0'; }

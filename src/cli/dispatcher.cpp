@@ -7,7 +7,7 @@
 namespace {
 
 // The operand at index i of the argument list; absent beyond its end.
-const char *A(uint32_t i) { return i < argumentCount ? argumentList[i] : nullptr; }
+const char *A(uint32_t i) { return cli_arg(i); }
 
 bool word(const char *arg, const char *w) { return striscmp(arg, w) == 0; }
 
@@ -48,16 +48,10 @@ uint32_t missing_operand(void)
     return CLI_ST_MISSING_INPUT;
 }
 
-bool wwn_length(const char *text)
-{
-    size_t n = text != nullptr ? strlen(text) : 0;
-    return n == 16 || n == 23;
-}
-
 // The strict adapter selector: a WWPN or an instance number, never "all".
 uint32_t strict_adapter(const char *text)
 {
-    if (wwn_length(text)) {
+    if (cli_wwn_length(text)) {
         RetrieveAdapterWWN(text);
         return 0;
     }

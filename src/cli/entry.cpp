@@ -370,7 +370,8 @@ ZC_EXPORT uint32_t ParseArg(int32_t argc, char **argv)
     }
     uint32_t status = FirstPassParseArg(argc, argv, 0);
     if (status == 0) {
-        if (bCmdFile == 1) {
+        // "-f" followed by a help switch names no file to read.
+        if (bCmdFile == 1 && bParseErr != 1) {
             CleanUpArgumentList();
             status = ParseArgumentsFromFile();
         }

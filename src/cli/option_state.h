@@ -1,7 +1,8 @@
 // The command-line tool's option state: the process-wide variables that the
 // parse fills and the command handlers of the whole library read by name.
-// Every one is defined in option_state.cpp unless its comment names the
-// subsystem that owns it.
+// All are defined in option_state.cpp but the HBA parameter table
+// (hba_param_table.cpp), the flash control file name (the path set-up) and
+// the persistent binding list heads (the configuration files layer).
 #pragma once
 
 #include <stddef.h>
@@ -85,7 +86,7 @@ extern uint32_t bSearchByTargetPortID;
 extern uint32_t bAllTarget;
 extern uint32_t bAllLun;
 extern uint32_t bAllvPort;
-extern uint32_t bAllVF; // statistics layer (vSAN)
+extern uint32_t bAllVF;
 
 // Command flags and values of the second pass.
 extern uint32_t bHostInfo;
@@ -182,7 +183,7 @@ extern uint32_t bListQoSVirtualFabric;
 extern uint32_t bUpdateQoSVirtualPort;
 extern uint32_t bUpdateQoSVirtualFabric;
 extern uint16_t g_QoSViewType;
-extern uint32_t g_vSANNumber; // statistics layer (vSAN)
+extern uint32_t g_vSANNumber;
 extern uint32_t bWandrelCmdOp;
 extern uint32_t bCorvoDevice;
 extern int32_t g_CorvoPortNo;

@@ -47,3 +47,19 @@ void cli_enable_word_to_digit(char *value)
     else if (striscmp(value, "Disable") == 0)
         strcpy(value, "0");
 }
+
+uint32_t cli_target_id(const char *text, uint32_t *id)
+{
+    uint32_t n = CheckNumber(text);
+    if ((n & 0xFFFF) == 0xFFFF) {
+        cli_fail("%s", "Invalid number!");
+        return CLI_ST_BAD_TARGET_ID;
+    }
+    // 255 passes, whatever the text says.
+    if (n > 255) {
+        cli_fail("%s", "Target ID value must be 0-254!");
+        return CLI_ST_BAD_TARGET_ID;
+    }
+    *id = n;
+    return 0;
+}

@@ -52,16 +52,14 @@ ZC_EXPORT uint32_t isAnotherQoSTypeAlreadyUsed(uint16_t kind)
 
 namespace {
 
-const char *arg_at(uint32_t i) { return i < argumentCount ? argumentList[i] : nullptr; }
-
 constexpr uint32_t kBadVportWwpn = 282;
 
 // One option of a "--vp" group and its value; the index of the last
 // argument it used, or a failure status.
 uint32_t vport_option(UservPortQoSParameters *e, uint32_t at, uint32_t end, uint32_t *used)
 {
-    const char *opt = arg_at(at);
-    const char *val = at + 1 < end ? arg_at(at + 1) : nullptr;
+    const char *opt = cli_arg(at);
+    const char *val = at + 1 < end ? cli_arg(at + 1) : nullptr;
     const char *shown = val != nullptr ? val : "";
     *used = at + 1;
     if (striscmp(opt, "--pri") == 0) {
@@ -106,7 +104,7 @@ uint32_t vport_option(UservPortQoSParameters *e, uint32_t at, uint32_t end, uint
         e->QoSType = 1;
         e->QoSBwType = 2;
         e->SpeedUnit = 0;
-        const char *unit = at + 2 < end ? arg_at(at + 2) : nullptr;
+        const char *unit = at + 2 < end ? cli_arg(at + 2) : nullptr;
         if (striscmp(unit, "Gbps") == 0 || striscmp(unit, "Mbps") == 0) {
             e->SpeedUnit = striscmp(unit, "Mbps") == 0 ? 1 : 0;
             *used = at + 2;
@@ -138,19 +136,19 @@ ZC_EXPORT uint32_t ParsevPortQoSParameters(uint32_t start)
         cli_fail("%s", CLI_TXT_MISSING_INPUT);
         return CLI_ST_MISSING_INPUT;
     }
-    if (striscmp(arg_at(start), "--vp") != 0) {
+    if (striscmp(cli_arg(start), "--vp") != 0) {
         cli_fail("%s", "Invalid/unsupported input!");
         return CLI_ST_MISSING_INPUT;
     }
     uint32_t end = start + 1;
-    while (end < argumentCount && striscmp(arg_at(end), "--vp") != 0)
+    while (end < argumentCount && striscmp(cli_arg(end), "--vp") != 0)
         end++;
     if (end - start < 4) {
         cli_fail("%s", CLI_TXT_MISSING_INPUT);
         return CLI_ST_MISSING_INPUT;
     }
     uint8_t wwpn[8];
-    if (WWNatoi(arg_at(start + 1), wwpn) != 0) {
+    if (WWNatoi(cli_arg(start + 1), wwpn) != 0) {
         cli_fail("%s", "Invalid virtual port WWPN!");
         return kBadVportWwpn;
     }

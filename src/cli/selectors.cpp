@@ -10,12 +10,6 @@ namespace {
 constexpr uint16_t kInvalidLun = 0xFFFF;
 constexpr uint32_t kMaxInstance = 128;
 
-bool wwn_length(const char *text)
-{
-    size_t n = strlen(text);
-    return n == 16 || n == 23;
-}
-
 bool adapter_wwn(const char *text)
 {
     if (WWNatoi(text, deviceWWPortName) == 0) {
@@ -81,7 +75,7 @@ ZC_EXPORT void ParseHBAId(const char *text)
     }
     if (striscmp(text, "ALL") == 0)
         bAllHBA = 1;
-    else if (wwn_length(text))
+    else if (cli_wwn_length(text))
         RetrieveAdapterWWN(text);
     else
         RetrieveAdapterNumber(text);
@@ -106,7 +100,7 @@ ZC_EXPORT void ParseTargetId(const char *text)
         return;
     }
     size_t n = strlen(text);
-    if (n == 16 || n == 23)
+    if (cli_wwn_length(text))
         RetrieveTargetWWPN(text);
     else if (n == 6 || n == 8)
         RetrieveTargetPortId(text);
@@ -176,15 +170,9 @@ ZC_EXPORT uint32_t ParsePBParameters(const char *wwnn, const char *wwpn, const c
         bParseErr = 1;
         return CLI_ST_BAD_PORT_ID;
     }
-    uint32_t id = CheckNumber(target_id);
-    if ((id & 0xFFFF) == 0xFFFF) {
-        cli_fail("%s", "Invalid number!");
-        return 111;
-    }
-    if (id > 255) {
-        cli_fail("%s", "Target ID value must be 0-254!");
-        return 111;
-    }
+    uint32_t id = 0;
+    if (cli_target_id(target_id, &id) != 0)
+        return CLI_ST_BAD_TARGET_ID;
     uint32_t rc = AddTargetItemToList(targetWWNodeName, targetWWPortName, targetPortID, id, 0);
     if (rc == 110)
         cli_fail("%s", "Error: Dupplicate target ID!");

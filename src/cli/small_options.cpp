@@ -55,15 +55,9 @@ ZC_EXPORT uint32_t ParseUDevParameters(const char *target_id, const char *lun, c
         cli_fail("%s", "Invalid/unsupported input!");
         return CLI_ST_MISSING_INPUT;
     }
-    uint32_t tid = CheckNumber(target_id);
-    if ((tid & 0xFFFF) == 0xFFFF) {
-        cli_fail("%s", "Invalid number!");
-        return 111;
-    }
-    if (tid > 255) {
-        cli_fail("%s", "Target ID value must be 0-254!");
-        return 111;
-    }
+    uint32_t tid = 0;
+    if (cli_target_id(target_id, &tid) != 0)
+        return CLI_ST_BAD_TARGET_ID;
     uint32_t lid = CheckNumber(lun);
     if ((lid & 0xFFFF) == 0xFFFF) {
         cli_fail("%s", "Invalid LUN ID!");

@@ -1,5 +1,7 @@
 // The command-line entry and its first pass: global switches, the output
 // file, the argument file, the limits and the way a run ends.
+#include <locale.h>
+
 #include <fstream>
 
 #include "config/config.h"
@@ -84,6 +86,8 @@ TEST_F(Entry, HelpAndXmlInEitherOrderEndAsPlainTextOnTheHelpPath)
         EXPECT_EQ(1u, bHelp);
         EXPECT_EQ(0u, bXmlOutPut);
     }
+    EXPECT_EQ(0u, run({"-h"}));
+    EXPECT_TRUE(lines().empty());
     EXPECT_EQ(136u, parse({"-x", "-h"}));
     EXPECT_EQ(136u, parse({"-h", "-x"}));
     // "-s" then "-h": silent and help; "-h" is then read again on its own.
@@ -126,6 +130,9 @@ TEST_F(Entry, OutputFileIsCreatedAndTheSystemLogRefusesXmlAndHelp)
         EXPECT_EQ(c.text, g_ParseErrMsg);
         WEXOUnInitializeLogFile();
     }
+    // A later success keeps the status of an earlier failure.
+    EXPECT_EQ(136u, parse({"-x", "-h", "-o", out}));
+    WEXOUnInitializeLogFile();
     // The XML refusal is reported as XML.
     parse({"-x", "-o", "system"});
     EXPECT_EQ("    <ErrorMsg> Error: Cannot generate xml output format to the system log file </ErrorMsg>",
@@ -201,6 +208,12 @@ TEST_F(Entry, ArgumentFileLimitsAndTokens)
     EXPECT_EQ(1u, parse({"-f", dir_ + "/missing.txt"}));
     EXPECT_EQ(std::vector<std::string>{"Unable to open file '" + dir_ + "/missing.txt' for reading!"}, lines());
     EXPECT_EQ(134u, parse({"-f"}));
+    // Help on the switch: no file is read.
+    EXPECT_EQ(0u, parse({"-f", "-h"}));
+    EXPECT_EQ(1u, bHelp);
+    for (const std::string &l : lines())
+        EXPECT_EQ(std::string::npos, l.find("Unable to open")) << l;
+    EXPECT_EQ(0u, run({"-f", "-h"}));
 }
 
 TEST_F(Entry, ArgumentFileFailuresPrintPlainTextEvenWithXml)
@@ -273,11 +286,11 @@ TEST_F(Entry, DebugTraceAndQuietModeComeFromThePreferences)
 
 TEST_F(Entry, NumbersKeepTheirCFormUnderAnyLocale)
 {
-    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    // The environment's locale is taken for everything but numbers.
+    setenv("LC_ALL", "C.utf8", 1);
     run({"-v"});
-    char text[16];
-    snprintf(text, sizeof(text), "%.1f", 1.5);
-    EXPECT_STREQ("1.5", text);
+    EXPECT_STREQ("C", setlocale(LC_NUMERIC, nullptr));
+    EXPECT_STREQ("C.utf8", setlocale(LC_CTYPE, nullptr));
     EXPECT_FLOAT_EQ(1.5f, strtof("1.5", nullptr));
     unsetenv("LC_ALL");
     setlocale(LC_ALL, "C");
