@@ -21,24 +21,25 @@ bool adapter_wwn(const char *text)
     return false;
 }
 
-bool target_wwpn(const char *text)
+// A target name into its selector; the search flag set, or the failure.
+bool target_name(const char *text, uint8_t *name, uint32_t &search, const char *failure)
 {
-    if (WWNatoi(text, targetWWPortName) == 0) {
-        bSearchByTargetWWPN = 1;
+    if (WWNatoi(text, name) == 0) {
+        search = 1;
         return true;
     }
-    cli_fail("%s", "Invalid World Wide Port Name!");
+    cli_fail("%s", failure);
     return false;
+}
+
+bool target_wwpn(const char *text)
+{
+    return target_name(text, targetWWPortName, bSearchByTargetWWPN, "Invalid World Wide Port Name!");
 }
 
 bool target_wwnn(const char *text)
 {
-    if (WWNatoi(text, targetWWNodeName) == 0) {
-        bSearchByTargetWWNN = 1;
-        return true;
-    }
-    cli_fail("%s", "Invalid World Wide Node Name!");
-    return false;
+    return target_name(text, targetWWNodeName, bSearchByTargetWWNN, "Invalid World Wide Node Name!");
 }
 
 // lunID from the text; false for the invalid LUN.
