@@ -12,6 +12,7 @@
 #include "templates/templates.h"
 #include "stats/port_features.h"
 #include "cli/cli.h"
+#include "cli/cli_parse.h"
 #include "diag_records.h"
 #include "config/config_areas.h"
 #include "cna/cna.h"
@@ -21,23 +22,11 @@
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreWrite(uint32_t, uint32_t, const FoHbaRecord *, const void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
-// Waits for the command-line front end's display settings.
-ZC_EXPORT void SetDisplayMode(uint32_t) {}
 // Waits for the adapter configuration stores.
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitMainFooter(void) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHBAHeaderFooter(const CoreDevice *, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHBAHeader(const CoreDevice *) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHBAFooter(const CoreDevice *) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitStatusMessage(uint32_t, const char *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the encryption-capable adapter list of the configuration files.
@@ -64,30 +53,10 @@ ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uin
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
 // Waits for the virtual-port listing.
 ZC_EXPORT uint32_t CmdLineListVirtualPortsHBA(const CoreDevice *) { return 8; }
-// Waits for the command-line front end's parameter table; no value given yet.
-UserNVRamEntry User_NVRam_Entry[39] = {
-    {"DR", "DataRate", -1}, {"CO", "ConnectionOption", -1}, {"EF", "EnableFCTape", -1},
-    {"ML", "MaximumLunsPerTarget", -1}, {"HL", "EnableHardLoopID", -1}, {"HD", "HardLoopID", -1},
-    {"FR", "FrameSize", -1}, {"FL", "EnableLipFullLogin", -1}, {"LP", "EnableLipReset", -1},
-    {"TR", "EnableTargetReset", -1}, {"EL", "EnableExtendedLogging", -1}, {"RD", "ResetDelay", -1},
-    {"LR", "LoginRetryCount", -1}, {"LT", "LinkDownTimeout", -1}, {"LD", "LinkDownError", -1},
-    {"PD", "PortDownRetryCount", -1}, {"ET", "ExecutionThrottle", -1}, {"FE", "FastErrorReporting", -1},
-    {"OM", "OperationMode", -1}, {"ID", "InterruptDelayTimer", -1}, {"EB", "EnableBIOS", -1},
-    {"EO", "EnableReceiveOutOfOrderFrame", -1}, {"DS", "DescendingLoopIDSearch", -1}, {"EE", "EnableLR", -1},
-    {"ES", "EnableSelectableBoot", -1}, {"FN", "EnableFabricAssignWWN", -1}, {"FB", "EnableFabricAssignBootLun", -1},
-    {"DP", "EnableDPort", -1}, {"ED", "EnableDistanceSupport", -1}, {"MS", "EnableMinSpeed", -1},
-    {"PF", "PreferFCP", -1}, {"EC", "EnablePLWT", -1}, {"SL", "EnableSelectiveLogin", -1},
-    {"LL", "EnableSelectiveLUN", -1}, {"WL", "ForceWorldLogin", -1}, {"NE", "NVMeEnable", -1},
-    {"PD", "PortDisable", -1}, {"FP", "FabricPriority", -1}, {"VL", "VirtualLane", -1},
-};
 // Waits for the adapter inventory's user NVRAM configuration.
 ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
 // Waits for the adapter inventory's report header.
 ZC_EXPORT void PrintHBAHeader(const CoreDevice *) {}
-// Waits for the command-line front end's force option: not forced.
-ZC_EXPORT uint32_t GetForceUpdateOption(void) { return 0; }
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitMainHeader(void) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessageNoRebootOption(uint32_t, const char *, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
@@ -173,6 +142,34 @@ ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, 
 ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
+// Waits for the persistent binding lists of the configuration files.
+TargetItem *g_headtargetitemlist = nullptr;
+// Waits for the persistent binding lists of the configuration files.
+TargetItem *g_cmdtargetitemlist = nullptr;
+// Waits for the selective LUN list of the configuration files.
+LunItem *g_headlunitemlist = nullptr;
+// Waits for the persistent binding lists: nothing added.
+ZC_EXPORT uint32_t AddTargetItemToList(const uint8_t *, const uint8_t *, const uint8_t *, uint32_t, uint32_t) { return 115; }
+// Waits for the persistent binding lists: nothing kept to free.
+ZC_EXPORT void FreeTargetItemList(void) {}
+// Waits for the selective LUN list: nothing added.
+ZC_EXPORT uint32_t AddLunItemToList(const uint8_t *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 115; }
+// Waits for the selective LUN list: nothing kept to free.
+ZC_EXPORT void FreeLunItemList(void) {}
+// Waits for the adapter inventory's driver feature table: no name known.
+ZC_EXPORT uint32_t ValidateFeatureName(const char *) { return 0xFFFFFFFFu; }
+// Waits for the adapter inventory's driver feature table: no value accepted.
+ZC_EXPORT uint32_t ValidateFeatureValue(uint32_t, uint32_t) { return 0xFFFFFFFFu; }
+// Waits for the adapter inventory's driver feature table.
+ZC_EXPORT void InitializeFeatureTable(void) {}
+// Waits for the adapter inventory's udev name list: nothing added.
+ZC_EXPORT uint32_t CreateUDevTargetLunList(uint16_t, uint16_t, const char *) { return 115; }
+// Waits for the CNA management's diagnostics request settings.
+ZC_EXPORT void InitializeUserConfigTable(void) {}
+// Waits for the command line's Corvo parameter table.
+ZC_EXPORT void InitializeCorvoParamTable(void) {}
+// Waits for the diagnostics' switch-port beacon settings.
+ZC_EXPORT void InitializUserSwPortBeaconTable(void) {}
 // Waits for the firmware tables' preload table update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the firmware tables' SerDes region update: not supported here.

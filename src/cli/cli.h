@@ -1,5 +1,5 @@
-// Flags and XML report entry points of the command-line front end that
-// the management core reads.
+// The command-line front end's entry points that the rest of the library
+// calls: the option state, its getters, the XML report and the parsers.
 #pragma once
 
 #include <stddef.h>
@@ -8,38 +8,13 @@
 #include "../core/core.h"
 #include "boot_records.h"
 #include "hba_params.h"
+#include "option_state.h"
 
 extern "C" {
 
 // Stores a value in the FCF parameter table by name or alias ("SE"
 // selection enable, "VI" VLAN id); an unknown name changes nothing.
 void AddUserFcFParamConfig(const char *name, uint32_t value);
-
-extern uint32_t bSilent;
-extern uint32_t bSysLog;
-extern uint32_t bXmlOutPut;
-extern uint32_t bHelp;
-extern uint32_t bParseErr;
-extern uint32_t bGetAppVersion;
-extern uint32_t bLoopBackTest;
-extern uint32_t bReadWriteBufferTest;
-extern uint32_t bCorvoDevice;
-extern uint32_t bXmlOutPut2;
-extern uint32_t bMenu;
-// A command-line operation runs over all adapters; its caller owns the XML
-// document.
-extern uint32_t bAllHBA;
-extern uint32_t g_ForceUpdate;
-extern uint32_t bUpdateGlobalNVRAM;
-extern uint32_t bCustomPattern;
-extern uint8_t CustomizedDataPattern[8];
-extern uint32_t bFCPingTest;
-extern uint32_t bCTPingTest;
-extern uint32_t bCTFTRTest;
-extern uint32_t bEchoPingTest;
-// Flash mode of the update from a flash control file: 0 standard, 1 force
-// write, 2 force rewrite, 3 force downgrade.
-extern int32_t g_iFlashMode;
 
 // The force option of the command line.
 uint32_t GetForceUpdateOption(void);

@@ -21,7 +21,6 @@ extern "C" {
 uint32_t g_bStopLinkStatus = 0;
 LinkStatusEntry *g_pLinkStatusList = nullptr;
 LinkStatusEntry *g_pLinkStatusSavedList = nullptr;
-uint32_t bAllInformation = 0;
 }
 
 namespace {

@@ -5,11 +5,6 @@
 
 #include "inventory.h"
 
-uint32_t bEnablePomet = 0;
-uint32_t bEnableV9M = 0;
-uint32_t bHasCorvoDevice = 0;
-uint32_t bFoundFcoEDevice = 0;
-
 namespace {
 
 constexpr uint32_t kQoSStatusUnsupported = 0x20000;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "../core/core.h"
+#include "../cli/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "hba_params.h"
 
@@ -103,20 +104,9 @@ struct SubSystemIdRecord {
     SubSystemIdRecord *Next;
 };
 
-// One entry of the user's pending HBA parameter values.
-struct UserNVRamEntry {
-    char Alias[3];
-    char Name[41];
-    int32_t Value;
-};
-
 extern "C" {
 
 // Device list.
-extern uint32_t bEnablePomet;
-extern uint32_t bEnableV9M;
-extern uint32_t bHasCorvoDevice;
-extern uint32_t bFoundFcoEDevice;
 void InitMyDeviceList(void);
 uint32_t RemoveAllDevicesFromMyDeviceList(void);
 uint32_t CloneFreeWEXODeviceList(CoreDevice *head);
@@ -182,7 +172,6 @@ uint32_t UpdateUserNVRAMConfig(CoreDevice *dev, HbaParamsInfo *params, uint32_t 
 void PrintHBAHeader(const CoreDevice *dev);
 
 // Driver kind and configuration checks.
-extern UserNVRamEntry User_NVRam_Entry[39];
 uint32_t DetectLinuxVmWareDriver(void);
 uint32_t DetectLinuxIOCTLModuleDriver(void);
 uint32_t DetectLinuxSysFSDriver(void);

@@ -201,8 +201,6 @@ extern int16_t MAX_BW_PERCENTAGE;
 extern QoSMasterList masterList;
 extern uint32_t QoSListInitialized;
 extern uint32_t g_bQoSConfigChanged;
-extern uint32_t bAllVF;
-extern uint32_t g_vSANNumber;
 extern QoSLunEntry *gQoSLunList;
 
 // Port names and the model.

@@ -13,9 +13,6 @@ SDStatus SDVsanUnbind(uint32_t handle, ...);
 SDStatus SDVsanGetinfo(uint32_t handle, ...);
 }
 
-uint32_t bAllVF = 0;
-uint32_t g_vSANNumber = 0;
-
 namespace {
 
 constexpr uint32_t kFreeSlot = 0xFFFFFFFFu;
