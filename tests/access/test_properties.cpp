@@ -355,6 +355,23 @@ TEST_F(PropertiesTest, FirmwareProperty)
     EXPECT_EQ(SDGetHbaDeviceFirmwareProperty(h + 100, &fw), 0x2000006Du);
 }
 
+TEST_F(PropertiesTest, NodeAndPortQueriesCatchTheMappingFailure)
+{
+    for (uint64_t id : {18, 19}) {
+        unload();
+        use(with_fault_after_load({{"id", id}, {"host", 2}, {"transport", "0xbad0013"}}));
+        uint32_t h = open(kTulp);
+        DeviceNodeProperty node;
+        DevicePortProperty port;
+        memset(&node, 0xEE, sizeof node);
+        memset(&port, 0xEE, sizeof port);
+        SDStatus rc = id == 18 ? SDGetHbaDeviceNodeProperty(h, &node) : SDGetHbaDevicePortProperty(h, 0, &port);
+        EXPECT_EQ(rc, 0x20000075u) << id; // internal result 1, not the zeroed record
+        EXPECT_EQ(node.WWNN[0], 0xEE);
+        EXPECT_EQ(port.WWPN[0], 0xEE);
+    }
+}
+
 TEST_F(PropertiesTest, DriverAndFirmwareRequestsCatchTheMappingFailure)
 {
     for (uint64_t id : {44, 45}) {

@@ -97,7 +97,10 @@ Daemon::Daemon(const std::string &binary, DaemonOptions options)
     std::string service;
     if (options.slowPam)
         service += "auth optional " FCM_PAM_EXEC " quiet /bin/sleep 1\n";
-    service += "auth required " FCM_PAM_MATRIX " passdb=" + passdb + "\n";
+    if (options.unixPam)
+        service += "auth sufficient " FCM_PAM_MATRIX " passdb=" + passdb + "\nauth required " FCM_PAM_UNIX "\n";
+    else
+        service += "auth required " FCM_PAM_MATRIX " passdb=" + passdb + "\n";
     service += "account required " FCM_PAM_MATRIX " passdb=" + passdb + "\n";
     writeFile(root_ + "/pam.d/daemonvx", service);
     writeFile(root_ + "/pam.d/other", "auth required " FCM_PAM_DENY "\naccount required " FCM_PAM_DENY "\n");
@@ -179,6 +182,8 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     hostNameSet_ = read(ready[0], &named, 1) == 1 && named != 0;
     close(ready[0]);
     pid_ = pid;
+    if (!options.waitReady)
+        return true;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
@@ -224,18 +229,25 @@ int Daemon::stop(int signal, int timeoutSeconds)
     return waitExit(timeoutSeconds);
 }
 
+void Daemon::signal(int signal) const
+{
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
 int Daemon::waitExit(int timeoutSeconds)
 {
     if (pid_ <= 0)
         return -1;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             return status;
         }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return -1;
 }

@@ -7,6 +7,8 @@
 
 struct DaemonOptions {
     bool slowPam = false;   // authentication takes a second (requests in flight)
+    bool unixPam = false;   // credentials pam_matrix refuses go on to the shipped pam_unix (its failure delay)
+    bool waitReady = true;  // false: return at once, without waiting for the port
     bool logOn = false;     // DEBUG_LEVEL_OMIPROVIDER set
     unsigned short port = 0; // 0: pick a free one
     std::string adapters;    // adapter description; empty: the default one
@@ -32,8 +34,10 @@ public:
 
     // Sends the signal and waits; the wait status, or -1 when it did not end.
     int stop(int signal, int timeoutSeconds = 30);
-    // Waits for the daemon to end by itself; the wait status, or -1.
+    // Waits for the daemon to end by itself; the wait status, or -1 (0: looks once).
     int waitExit(int timeoutSeconds);
+    // Sends a signal and returns at once.
+    void signal(int signal) const;
 
 private:
     bool launch(const std::string &binary, const DaemonOptions &options);

@@ -1,0 +1,174 @@
+// The real daemon against a hostile client: declared bodies beyond the
+// request limit, credentials with a zero byte, failed logins in parallel
+// under the shipped PAM module, and a shutdown signal during a slow start.
+#include "DaemonHarness.h"
+#include "HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+const std::string kHost = "/krbnFcArboliteVexa/host";
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool accepts(unsigned short port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+TEST(Hostile, DeclaredBodyBeyondTheLimitIsRefusedAndTheDaemonServesOn)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string head = "GET " + kHost + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    struct Case {
+        const char *length;
+        int status;
+    };
+    for (const Case &c : {Case{"30000000000", 413}, Case{"4000000000", 413}, Case{"-1", 400}, Case{"abc", 400}}) {
+        SCOPED_TRACE(c.length);
+        HttpReply r = rawHttpRequest(daemon.port(), head + "Content-Length: " + c.length + "\r\n\r\n");
+        EXPECT_EQ(r.status, c.status);
+        HttpReply next = httpRequest(daemon.port(), "GET", kHost, daemon.auth());
+        EXPECT_EQ(next.status, 200);
+    }
+    // Half-open connections that declared 4 GB bodies hold nothing.
+    std::vector<int> open;
+    for (int i = 0; i < 4; i++) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(daemon.port());
+        inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        const std::string req = head + "Content-Length: 4000000000\r\n\r\npartial";
+        ASSERT_EQ(send(fd, req.data(), req.size(), MSG_NOSIGNAL), (ssize_t)req.size());
+        open.push_back(fd);
+    }
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
+    for (int fd : open)
+        close(fd);
+    int status = daemon.stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
+}
+
+TEST(Hostile, CredentialsHoldingAZeroByteAreRefused)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string nul(1, '\0');
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, basicAuth("demo", daemon.password() + nul + "junk")).status,
+              401);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, basicAuth("demo" + nul + "x", daemon.password())).status,
+              401);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth() + "=junk").status, 200);
+}
+
+TEST(Hostile, FailedLoginsWaitOutPamsDelayWithoutHoldingAWorker)
+{
+    DaemonOptions options;
+    options.unixPam = true;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    ASSERT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
+
+    const auto start = Clock::now();
+    std::vector<double> refusedAfter(2, 0);
+    std::vector<int> refusedStatus(2, 0);
+    std::vector<std::thread> bad;
+    for (size_t i = 0; i < 2; i++)
+        bad.emplace_back([&, i] {
+            HttpReply r = httpRequest(daemon.port(), "GET", kHost, basicAuth("demo", "Wr0ng" + daemon.password()));
+            refusedStatus[i] = r.status;
+            refusedAfter[i] = secondsSince(start);
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // both checks have failed by now
+    const auto good = Clock::now();
+    HttpReply r = httpRequest(daemon.port(), "GET", kHost, daemon.auth());
+    const double goodTook = secondsSince(good);
+    for (auto &t : bad)
+        t.join();
+
+    EXPECT_EQ(r.status, 200);
+    // pam_unix asks for 2 s (give or take a quarter); both workers were free.
+    EXPECT_LT(goodTook, 1.0);
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_EQ(refusedStatus[i], 401);
+        EXPECT_GE(refusedAfter[i], 1.0);
+        EXPECT_LT(refusedAfter[i], 10.0);
+    }
+    EXPECT_NE(daemon.syslogText().find("VmkuserPam_Authenticate failed with error"), std::string::npos);
+    int status = daemon.stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
+}
+
+TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)
+{
+    // The first host count of the start-up answers 6 s late.
+    nlohmann::json description;
+    std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description;
+    description["faults"]["callbacks"] = nlohmann::json::array({{{"id", 16}, {"delay_ms", 6000}, {"count", 1}}});
+    char dir[] = "/tmp/krbnfc-slowstart-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/slow.json";
+    std::ofstream(path) << description.dump();
+
+    DaemonOptions options;
+    options.adapters = path;
+    options.waitReady = false;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // inside the library's first initialize
+    const auto start = Clock::now();
+    daemon.signal(SIGTERM);
+    bool served = false;
+    int status = -1;
+    while (secondsSince(start) < 60) {
+        served = served || accepts(daemon.port());
+        status = daemon.waitExit(0);
+        if (status != -1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(status, -1) << "the daemon did not end";
+    EXPECT_TRUE(WIFEXITED(status)) << daemon.output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << daemon.output();
+    EXPECT_FALSE(served);
+    // The inventory, the start's second library initialize, never ran.
+    EXPECT_EQ(daemon.syslogText().find("AdapterInitializer::retrieveHostInfo entered"), std::string::npos)
+        << daemon.syslogText();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
