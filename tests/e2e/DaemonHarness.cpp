@@ -184,7 +184,9 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     pid_ = pid;
     if (!options.waitReady)
         return true;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A start waits for the machine-wide flash semaphore, which other
+    // processes of the library may hold for long on a loaded machine.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {

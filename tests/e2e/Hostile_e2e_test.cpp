@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -43,6 +45,39 @@ bool accepts(unsigned short port)
     bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     close(fd);
     return ok;
+}
+
+// The end-to-end fixture's adapters with fault rules of the simulated
+// driver, in a scratch file removed at the end.
+class FaultyDescription {
+public:
+    explicit FaultyDescription(const nlohmann::json &rules)
+    {
+        char dir[] = "/tmp/krbnfc-faults-XXXXXX";
+        if (mkdtemp(dir) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        dir_ = dir;
+        std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description_;
+        description_["faults"]["callbacks"] = rules;
+        std::ofstream(path()) << description_.dump();
+    }
+    ~FaultyDescription()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path() const { return dir_ + "/adapters.json"; }
+
+private:
+    std::string dir_;
+    nlohmann::json description_;
+};
+
+nlohmann::json getJson(const Daemon &daemon, const std::string &path)
+{
+    HttpReply r = httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa" + path, daemon.auth());
+    EXPECT_EQ(r.status, 200) << path << ": " << r.body;
+    return r.status == 200 ? nlohmann::json::parse(r.body) : nlohmann::json::object();
 }
 
 } // namespace
@@ -137,16 +172,9 @@ TEST(Hostile, FailedLoginsWaitOutPamsDelayWithoutHoldingAWorker)
 TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)
 {
     // The first host count of the start-up answers 6 s late.
-    nlohmann::json description;
-    std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description;
-    description["faults"]["callbacks"] = nlohmann::json::array({{{"id", 16}, {"delay_ms", 6000}, {"count", 1}}});
-    char dir[] = "/tmp/krbnfc-slowstart-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/slow.json";
-    std::ofstream(path) << description.dump();
-
+    FaultyDescription slow(nlohmann::json::array({{{"id", 16}, {"delay_ms", 6000}, {"count", 1}}}));
     DaemonOptions options;
-    options.adapters = path;
+    options.adapters = slow.path();
     options.waitReady = false;
     Daemon daemon(kDaemon, options);
     ASSERT_TRUE(daemon.running()) << daemon.output();
@@ -155,7 +183,7 @@ TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)
     daemon.signal(SIGTERM);
     bool served = false;
     int status = -1;
-    while (secondsSince(start) < 60) {
+    while (secondsSince(start) < 120) {
         served = served || accepts(daemon.port());
         status = daemon.waitExit(0);
         if (status != -1)
@@ -169,6 +197,51 @@ TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)
     // The inventory, the start's second library initialize, never ran.
     EXPECT_EQ(daemon.syslogText().find("AdapterInitializer::retrieveHostInfo entered"), std::string::npos)
         << daemon.syslogText();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+}
+
+TEST(Hostile, ListingsUnderPortQueryAndStatisticsFaultsHoldOnlyAnsweredRecords)
+{
+    const std::string e1a = "21:00:00:0a:f5:c1:e1:01", e2a = "21:00:00:0a:f5:c1:e2:01";
+    struct Case {
+        nlohmann::json rules;
+        std::vector<std::string> ports;      // PortName of /fcport, in order
+        std::vector<std::string> statistics; // PortName of each /fcportstats entry
+    };
+    const Case cases[] = {
+        // The port query of host 3 never reaches the driver, the statistics of host 5 fail.
+        {nlohmann::json::array({{{"id", 19}, {"host", 3}, {"transport", "0xbad0013"}},
+                                {{"id", 37}, {"host", 5}, {"status", 5}}}),
+         {e1a, e2a},
+         {e1a}},
+        // No port query and no statistics read reach the driver.
+        {nlohmann::json::array({{{"id", 19}, {"transport", "0xbad0013"}}}), {}, {}},
+        {nlohmann::json::array({{{"id", 37}, {"transport", "0xbad0013"}}}), {e1a, "21:00:00:0a:f5:c1:e1:02", e2a}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rules.dump());
+        FaultyDescription faulty(c.rules);
+        DaemonOptions options;
+        options.adapters = faulty.path();
+        Daemon daemon(kDaemon, options);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+
+        const nlohmann::json ports = getJson(daemon, "/fcport");
+        EXPECT_EQ(ports["ReturnCode"], 0);
+        std::vector<std::string> names;
+        std::map<std::string, std::string> nameOfHandle;
+        for (const auto &p : ports["FcPortList"]) {
+            names.push_back(p["PortName"]);
+            nameOfHandle[p["PhyPortHandle"]] = p["PortName"];
+        }
+        EXPECT_EQ(names, c.ports);
+
+        const nlohmann::json stats = getJson(daemon, "/fcportstats");
+        EXPECT_EQ(stats["ReturnCode"], 0);
+        std::vector<std::string> counted;
+        for (const auto &s : stats["FcPortStatsData"])
+            counted.push_back(nameOfHandle.count(s["PhyPortHandle"]) ? nameOfHandle[s["PhyPortHandle"]]
+                                                                     : "handle " + s["PhyPortHandle"].dump());
+        EXPECT_EQ(counted, c.statistics);
+        EXPECT_EQ(stats["FcPortStatsCount"], c.statistics.size());
+    }
 }
