@@ -54,7 +54,9 @@ unsigned short freePort()
     return ntohs(addr.sin_port);
 }
 
-bool connects(unsigned short port)
+} // namespace
+
+bool acceptsConnections(unsigned short port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -65,6 +67,8 @@ bool connects(unsigned short port)
     close(fd);
     return ok;
 }
+
+namespace {
 
 void writeFile(const std::string &path, const std::string &text)
 {
@@ -193,7 +197,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
             pid_ = -1;
             return false;
         }
-        if (connects(port_))
+        if (acceptsConnections(port_))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -50,3 +50,5 @@ private:
 };
 
 std::string readFile(const std::string &path);
+// True when a connection to 127.0.0.1 on the port is accepted.
+bool acceptsConnections(unsigned short port);

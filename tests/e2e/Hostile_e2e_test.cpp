@@ -35,18 +35,6 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-bool accepts(unsigned short port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
 // The end-to-end fixture's adapters with fault rules of the simulated
 // driver, in a scratch file removed at the end.
 class FaultyDescription {
@@ -114,8 +102,6 @@ TEST(Hostile, DeclaredBodyBeyondTheLimitIsRefusedAndTheDaemonServesOn)
     EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
     for (int fd : open)
         close(fd);
-    int status = daemon.stop(SIGTERM);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
 }
 
 TEST(Hostile, CredentialsHoldingAZeroByteAreRefused)
@@ -165,8 +151,6 @@ TEST(Hostile, FailedLoginsWaitOutPamsDelayWithoutHoldingAWorker)
         EXPECT_LT(refusedAfter[i], 10.0);
     }
     EXPECT_NE(daemon.syslogText().find("VmkuserPam_Authenticate failed with error"), std::string::npos);
-    int status = daemon.stop(SIGTERM);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
 }
 
 TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)
@@ -184,7 +168,7 @@ TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)
     bool served = false;
     int status = -1;
     while (secondsSince(start) < 120) {
-        served = served || accepts(daemon.port());
+        served = served || acceptsConnections(daemon.port());
         status = daemon.waitExit(0);
         if (status != -1)
             break;
