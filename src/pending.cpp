@@ -122,8 +122,6 @@ ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { retu
 ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }
 // Waits for the update sequences' adapter helpers: the device is kept.
 ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
-// Waits for the converged-family boot code version walks: a broken header.
-ZC_EXPORT uint32_t GetPometImageVersions(const uint8_t *, CnaImageVersions *, uint16_t, uint32_t) { return 3; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the front end's XML reports.

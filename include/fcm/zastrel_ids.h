@@ -807,6 +807,35 @@ inline constexpr uint16_t kBootIdFcBrandol = ZDEV_32G_B1;
 inline constexpr uint16_t kBootIdFcoePomet = ZDEV_CNA_G3_FCOE;
 inline constexpr uint16_t kBootIdFcoeDrune = ZDEV_CNA_G4_K904;
 
+// Functions of the converged families as the combined image's card-type
+// rules and boot-code walks name them.
+inline constexpr uint16_t kIltWandrelNic = ZDEV_WANDREL_A;
+inline constexpr uint16_t kIltWandrelFcoe = ZDEV_WANDREL_B;
+inline constexpr uint16_t kIltV9MNic = ZDEV_FU_V9M_BASE;
+inline constexpr uint16_t kIltV9MFcoe = ZDEV_FU_V9M_BASE + 1;
+inline constexpr uint16_t kIltV9MIscsi = ZDEV_ISCSI_V9M;
+inline constexpr uint16_t kIltV9MNicPartition = ZDEV_FU_V9M_BASE + 3;
+inline constexpr uint16_t kIltPometNic = ZDEV_CNA_G3_K901;
+inline constexpr uint16_t kIltPometFcoe = kBootIdFcoePomet;
+inline constexpr uint16_t kIltPometIscsi = ZDEV_ISCSI_POMET;
+inline constexpr uint16_t kIltPometFc = ZDEV_FU_POMET_FC;
+inline constexpr uint16_t kIltDruneNic = ZDEV_CNA_G4_A;
+inline constexpr uint16_t kIltDruneFcoe = kBootIdFcoeDrune;
+inline constexpr uint16_t kIltDruneIscsi = ZDEV_ISCSI_DRUNE;
+
+// FC functions whose boot code the Fenok image walk reads: the 16/32G
+// family's ten.
+inline constexpr uint16_t kFenokBootCodeChips[10] = {ZDEV_32G_B1, ZDEV_32G_B1X, ZDEV_32G_B2,  ZDEV_32G_B2X,
+                                                     ZDEV_32G_F1, ZDEV_32G_F1X, ZDEV_32G_F1Y, ZDEV_32G_F1Z,
+                                                     ZDEV_32G_F2, ZDEV_32G_F2X};
+// The generic FC image walk's nineteen: those ten, the FCoE functions of
+// the Wandrel, V9M and Pomet families, the Pomet FC function, the 16G FC
+// function and the four 64G base functions.
+inline constexpr uint16_t kGenericBootCodeChips[19] = {
+    ZDEV_32G_B1,  ZDEV_32G_B1X,   ZDEV_32G_B2, ZDEV_32G_B2X, ZDEV_32G_F1,  ZDEV_32G_F1X,    ZDEV_32G_F1Y,
+    ZDEV_32G_F1Z, ZDEV_32G_F2,    ZDEV_32G_F2X, kIltWandrelFcoe, kIltV9MFcoe, kIltPometFcoe, kIltPometFc,
+    ZDEV_16G_A,   ZDEV_64G_T1,    ZDEV_64G_T2, ZDEV_64G_T3,  ZDEV_64G_SINGLE};
+
 #undef ZM
 
 } // namespace zastrel

@@ -20,6 +20,7 @@ enum : uint32_t {
     KRBN_FC_PRVDR_OPTION_UNSUPPORTED = 113,
     KRBN_FC_PRVDR_NO_HBA = 114,
     KRBN_FC_PRVDR_DRIVER_UNSUPPORTED = 118,
+    KRBN_FC_PRVDR_VPORT_NOT_ON_PORT = 127,
     KRBN_FC_PRVDR_SCM_FABRIC_UNAVAILABLE = 301,
     KRBN_FC_PRVDR_INVALID_PATH_FORMAT = 500,
     KRBN_FC_PRVDR_DIRECTORY_MISSING = 501,
@@ -476,3 +477,80 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatus(uint32_t hostHandle, uint64_t p
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSupportedSpeedFromPortHandle(uint32_t hostHandle, uint64_t portHandle,
                                                                    uint32_t *maxSpeed);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortWWPN(uint32_t hostHandle, uint64_t portHandle, char *text, uint16_t size);
+
+// ---------------------------------------------------------------------------
+// Virtual ports of a physical port (named by the low half of its handle).
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetNoOfAvailableVPorts(uint32_t hostHandle, uint32_t portHandle, uint32_t *count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CreateVPort(uint32_t hostHandle, uint32_t portHandle, uint32_t count);
+// 127 unless the virtual port of that WWPN text belongs to the port.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteVPort(uint32_t hostHandle, uint32_t portHandle, const char *wwpn);
+// 0 when the virtual port sits under the physical port in the tree, the
+// WWPN check's status for a text that is no WWPN, else 0xFFFFFFFF.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_FindVirtualPortOnGivenPhysicalPort(const ZeltaDevice *physical, const char *wwpn,
+                                                                     const AdapterEntryList *tree);
+
+// ---------------------------------------------------------------------------
+// EDIF security configuration: the IPsec service's auth-els file, read into
+// a list of its items and written back whole. Every operation reports its
+// refusals through the message buffer; the shared secret appears in no log
+// line and no message.
+
+typedef struct KRBN_FC_PRVDR_EDIF_ENTRY {
+    char *Name;           // the word, brace or comment line of the item
+    int16_t Level;        // 1 auth-els, 2 disabled_remotes, 3 remote groups, 4 rekey_config,
+                          // 5 rekey groups, 6 shared_secret_config, 7 shared-secret groups
+    int16_t RemoteNumber; // the number of a "remote_" name
+    uint16_t Kind;        // 1 header or brace, 2 integer value, 4 text value, 5 comment
+    int16_t Index;        // position in the list after every read and before every write
+    int32_t IntValue;
+    char *TextValue;
+    uint8_t DisabledMode; // 1 when the member's line is commented out
+    struct KRBN_FC_PRVDR_EDIF_ENTRY *pNext;
+} KRBN_FC_PRVDR_EDIF_ENTRY;
+
+// Entry points; the host handle is only logged.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetEdifConfigFromFile(uint32_t hostHandle, KRBN_FC_PRVDR_EDIF_ENTRY **config,
+                                                        char *message, uint32_t size);
+// Selector 1 auth-els load ("yes" or "no"), 2 the shared secret.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetConfigString(uint32_t hostHandle, uint8_t selector, const char *value,
+                                                  char *message, uint32_t size);
+// Selector 0 key_size, 1 rekey_time, 2 reauth_time, 3 reauth_retry_time.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetRekeyConfigValue(uint32_t hostHandle, uint8_t selector, uint32_t value,
+                                                      char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddRemotePortConfig(uint32_t hostHandle, const char *wwpn, char *message,
+                                                      uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetRemotePortConfig(uint32_t hostHandle, uint8_t index, const char *wwpn,
+                                                      char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteRemotePortConfig(uint32_t hostHandle, uint8_t index, char *message,
+                                                         uint32_t size);
+
+// Setters behind the entry points.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Set_AutELS(const char *value, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Set_SharedSecretKey(const char *secret, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Set_ReyKey(uint8_t selector, uint32_t value, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Add_RemoteConfig(const char *wwpn, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Update_RemoteConfig(uint8_t index, const char *wwpn, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_Delete_RemoteConfig(uint8_t index, char *message, uint32_t size);
+
+// The reader and writer of the file and the list routines. The caller
+// frees a list with KRBN_FC_PRVDR_EDifConfigDestroyList.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_TokenizeEdifConfigFile(KRBN_FC_PRVDR_EDIF_ENTRY **list, char *message,
+                                                         uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ReadEdifConfigFile(KRBN_FC_PRVDR_EDIF_ENTRY **list, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_EDifConfigWriteToFile(KRBN_FC_PRVDR_EDIF_ENTRY *list, char *message,
+                                                        uint32_t size);
+void KRBN_FC_PRVDR_EDifConfigDestroyList(KRBN_FC_PRVDR_EDIF_ENTRY **list);
+// The member of a group (both at the given level); its position to index.
+KRBN_FC_PRVDR_EDIF_ENTRY *KRBN_FC_PRVDR_ConfigSearchGroupEntry(KRBN_FC_PRVDR_EDIF_ENTRY *list, const char *group,
+                                                              const char *member, uint16_t level, uint16_t *index);
+// 1 when an active text value of that level is the text (in any case).
+uint32_t KRBN_FC_PRVDR_ConfigFindDuplicateStringValue(const KRBN_FC_PRVDR_EDIF_ENTRY *list, const char *text,
+                                                      uint16_t level);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_EDifConfigSetInteger(KRBN_FC_PRVDR_EDIF_ENTRY *list, const char *name,
+                                                       int32_t value, uint16_t level, uint16_t index, uint8_t mode);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_EDifConfigSetString(KRBN_FC_PRVDR_EDIF_ENTRY *list, const char *name,
+                                                      const char *text, uint16_t level, uint16_t index, uint8_t mode);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgRemotePort(const char *wwpn, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgSharedSecretGroup(const char *secret, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteEDifCfgRemotePort(const char *group, char *message, uint32_t size);

@@ -8,6 +8,7 @@
 #include "bootcode.h"
 #include "bytes.h"
 #include "../flashupdate/flashupdate.h"
+#include "ilt.h"
 
 namespace {
 
@@ -108,24 +109,18 @@ ZC_EXPORT uint32_t GetCorvoFirmwareVersionFromImage(const uint8_t *image, uint32
 ZC_EXPORT uint32_t ValidateRiscFirmwareGeneric(const uint8_t *component, uint32_t, CnaImageVersions *record,
                                                uint32_t expected, uint32_t size)
 {
-    const uint32_t kHeader = 120;
-    if (component == nullptr || size < kHeader) {
+    RiscFwHeader header;
+    if (component == nullptr || GetFirmwareHeader(&header, component, size) == 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareGeneric: returns %d", FU_ERR_FW_SIZE);
         return FU_ERR_FW_SIZE;
     }
-    uint8_t header[kHeader];
-    memcpy(header, component, kHeader);
-    uint32_t major = fi_be32(header + 16), minor = fi_be32(header + 20), sub = fi_be32(header + 24);
-    uint32_t supported = fi_be32(header + 32);
-    if (record != nullptr) {
-        record->NewFcFirmware[0] = (uint8_t)major;
-        record->NewFcFirmware[1] = (uint8_t)minor;
-        record->NewFcFirmware[2] = (uint8_t)sub;
-    }
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintFirmwareHeader: Fw Version : %d.%d.%d Code 0x%X", major, minor, sub,
-                   supported);
+    if (record != nullptr)
+        GetRiscVersion(record, header);
+    PrintFirmwareHeader(header);
     WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareGeneric: supported_value=0x%x", expected);
-    uint32_t rc = (supported == expected && memcmp(header + 85, "Firmware", 8) == 0) ? FI_FW_VALID : FU_ERR_FW_SIZE;
+    uint32_t supported = fi_be32(header.Bytes + 32);
+    uint32_t rc =
+        (supported == expected && memcmp(header.Bytes + 85, "Firmware", 8) == 0) ? FI_FW_VALID : FU_ERR_FW_SIZE;
     WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareGeneric: returns %d", rc);
     return rc;
 }

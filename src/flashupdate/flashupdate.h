@@ -67,31 +67,53 @@ extern "C" thread_local UserOptionROMRequest *g_ptrOptionROMRequest;
 #define FU_ERR_VIRTUAL_PORT 286u
 
 // Version record of an update: the adapter's (existing) versions and an
-// image's (new) ones, one byte per version part.
+// image's (new) ones side by side, one byte per version part. The image
+// validators fill the new side; Fenok images file their PEP firmware under
+// EDC and their PEP soft ROM under boot loader.
 struct CnaImageVersions {
-    uint8_t Reserved0[2];
+    uint8_t ExistingPxeBoot[2]; // NIC BIOS (PXE)
     uint8_t NewPxeBoot[2];
-    uint8_t Reserved1[2];
+    uint8_t ExistingNicFCode[2];
     uint8_t NewNicFCode[2];
-    uint8_t Reserved2[2];
+    uint8_t ExistingNicEfi[2];
     uint8_t NewNicEfi[2];
-    uint8_t Reserved3[12];
-    uint8_t ExistingFcBios[2];
+    uint8_t ExistingIscsiEfi[2];
+    uint8_t NewIscsiEfi[2];
+    uint8_t ExistingIscsiFCode[2];
+    uint8_t NewIscsiFCode[2];
+    uint8_t ExistingIscsiBios[2];
+    uint8_t NewIscsiBios[2];
+    uint8_t ExistingFcBios[2]; // the FCoE function's on the first converged families
     uint8_t NewFcBios[2];
     uint8_t ExistingFcFCode[2];
     uint8_t NewFcFCode[2];
     uint8_t ExistingFcEfi[2];
     uint8_t NewFcEfi[2];
-    uint8_t Reserved4[12];
+    uint8_t ExistingFcoeBios[2]; // Pomet and Drune
+    uint8_t NewFcoeBios[2];
+    uint8_t ExistingFcoeFCode[2];
+    uint8_t NewFcoeFCode[2];
+    uint8_t ExistingFcoeEfi[2];
+    uint8_t NewFcoeEfi[2];
     uint8_t ExistingFcFirmware[3];
     uint8_t NewFcFirmware[3];
-    uint8_t Reserved5[9];
+    uint8_t Reserved5[6];
+    uint8_t ExistingMpiFirmware[3];
     uint8_t NewMpiFirmware[3];
-    uint8_t Reserved6[3];
+    uint8_t ExistingEdcFirmware[3]; // Fenok: PEP firmware
     uint8_t NewEdcFirmware[3];
     uint8_t ExistingMbi[3];
     uint8_t NewMbi[3];
-    uint8_t Reserved7[30];
+    uint8_t ExistingMpiCfgParams[3];
+    uint8_t NewMpiCfgParams[3];
+    uint8_t ExistingBootloader[3]; // Fenok: PEP soft ROM
+    uint8_t NewBootloader[3];
+    uint8_t ExistingCrbInit[3];
+    uint8_t NewCrbInit[3];
+    uint8_t ExistingPegtune[3];
+    uint8_t NewPegtune[3];
+    uint8_t ExistingNicFirmware[3];
+    uint8_t NewNicFirmware[3];
     uint8_t BuildMonth;
     uint8_t BuildDay;
     uint16_t BuildYear;
@@ -99,7 +121,7 @@ struct CnaImageVersions {
     uint8_t ExistingFfvMinor;
     uint8_t Reserved8;
     uint8_t ExistingFfvBuild;
-    uint8_t NewFfv[4];
+    uint8_t NewFfv[4]; // the layout table's bytes 21, 22, 24, 23
     uint8_t Reserved9[2];
     uint8_t ActivationLevel;
     uint8_t Reserved10;
@@ -107,16 +129,32 @@ struct CnaImageVersions {
 };
 static_assert(sizeof(CnaImageVersions) == 126, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, NewPxeBoot) == 2, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewNicFCode) == 6, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, NewNicEfi) == 10, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewIscsiEfi) == 14, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewIscsiFCode) == 18, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewIscsiBios) == 22, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, ExistingFcBios) == 24, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewFcBios) == 26, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, ExistingFcFCode) == 28, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewFcFCode) == 30, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, ExistingFcEfi) == 32, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewFcEfi) == 34, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewFcoeBios) == 38, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewFcoeFCode) == 42, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewFcoeEfi) == 46, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, ExistingFcFirmware) == 48, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, NewFcFirmware) == 51, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, NewMpiFirmware) == 63, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, NewEdcFirmware) == 69, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, ExistingMbi) == 72, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, NewMbi) == 75, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewMpiCfgParams) == 81, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewBootloader) == 87, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, ExistingCrbInit) == 90, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewCrbInit) == 93, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewPegtune) == 99, "CnaImageVersions");
+static_assert(offsetof(CnaImageVersions, NewNicFirmware) == 105, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, BuildMonth) == 108, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, BuildYear) == 110, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, ExistingFfvMajor) == 112, "CnaImageVersions");
@@ -124,6 +162,111 @@ static_assert(offsetof(CnaImageVersions, ExistingFfvBuild) == 115, "CnaImageVers
 static_assert(offsetof(CnaImageVersions, NewFfv) == 116, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, ActivationLevel) == 122, "CnaImageVersions");
 static_assert(offsetof(CnaImageVersions, IltVersion) == 124, "CnaImageVersions");
+// The image validators' name for it.
+typedef CnaImageVersions FlashImageVersionInfo;
+
+// Versions of every flash component of an adapter or an image at fixed
+// byte positions (the daemon allocates and reads it): one byte per part,
+// most significant first; positions not named stay zero.
+#pragma pack(push, 1)
+struct FlashComponentVersions {
+    uint8_t Reserved0;
+    uint8_t Mbi[3];        // the image layout table's bytes 13, 14, 15
+    uint8_t Reserved1[3];
+    uint8_t Ffv[4];        // the table's bytes 21, 22, 23, 24
+    uint8_t Reserved2[2];
+    uint8_t BuildMonth;
+    uint8_t BuildDay;
+    uint16_t BuildYear;
+    uint8_t Reserved3[2];
+    uint8_t PepFirmware[4];
+    uint8_t Reserved4[2];
+    uint8_t PepSoftRom[4];
+    uint8_t Reserved5[2];
+    uint8_t PepBoardConfig[4];
+    uint8_t Reserved6[2];
+    uint8_t FwPreload[4];
+    uint8_t Reserved7[2];
+    uint8_t FcBoardConfig[4];
+    uint8_t Reserved8[2];
+    uint8_t MpiFirmware[4];
+    uint8_t Reserved9[2];
+    uint8_t MpiSoftRom[4];
+    uint8_t Reserved10[2];
+    uint8_t PcieSerdes[4];
+    uint8_t Reserved11[2];
+    uint8_t FcSoftRom[4];
+    uint8_t Reserved12[2];
+    uint8_t RiscFirmware[3];
+    uint8_t Reserved13[2];
+    uint8_t Bios[3];
+    uint8_t Reserved14[2];
+    uint8_t FCode[3];
+    uint8_t Reserved15[2];
+    uint8_t Efi[3];
+    uint8_t Reserved16[2];
+    uint8_t BiosExp[3];
+    uint8_t Reserved17[2];
+    uint8_t FCodeExp[3];
+    uint8_t Reserved18[2];
+    uint8_t EfiExp[3];
+    uint8_t Reserved19[2];
+    uint8_t SignatureRegion[3];
+    uint8_t ActivationLevel;
+    uint8_t Reserved20;
+    uint8_t CrbInit[3];
+    uint8_t Reserved21;
+    uint8_t Pegtune[3];
+    uint16_t IltVersion;
+    uint8_t Reserved22[130];
+};
+#pragma pack(pop)
+static_assert(sizeof(FlashComponentVersions) == 252, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, Mbi) == 1, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, Ffv) == 7, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, BuildMonth) == 13, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, BuildYear) == 15, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, PepFirmware) == 19, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, PepSoftRom) == 25, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, PepBoardConfig) == 31, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, FwPreload) == 37, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, FcBoardConfig) == 43, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, MpiFirmware) == 49, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, MpiSoftRom) == 55, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, PcieSerdes) == 61, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, FcSoftRom) == 67, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, RiscFirmware) == 73, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, Bios) == 78, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, FCode) == 83, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, Efi) == 88, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, BiosExp) == 93, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, FCodeExp) == 98, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, EfiExp) == 103, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, SignatureRegion) == 108, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, ActivationLevel) == 111, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, CrbInit) == 113, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, Pegtune) == 117, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, IltVersion) == 120, "FlashComponentVersions");
+typedef FlashComponentVersions FlashComponentVersionInfo;
+
+// The adapter being updated as the update drivers describe it; passed by
+// value. The image walks read the FC device id and the chip revision.
+struct SubsysInfoRecord {
+    uint32_t SubsysVendorId;
+    uint32_t SubsysDeviceId;
+    uint32_t Instance;
+    uint32_t RequestedRegion; // 0xFF: every region
+    uint32_t Reserved;
+    uint16_t FcDeviceId;
+    uint16_t ChipRevision;
+    char Model[32];
+    uint8_t Rest[1240];
+};
+static_assert(sizeof(SubsysInfoRecord) == 1296, "SubsysInfoRecord");
+static_assert(offsetof(SubsysInfoRecord, FcDeviceId) == 20, "SubsysInfoRecord");
+static_assert(offsetof(SubsysInfoRecord, ChipRevision) == 22, "SubsysInfoRecord");
+static_assert(offsetof(SubsysInfoRecord, Model) == 24, "SubsysInfoRecord");
+typedef SubsysInfoRecord FlashUpdateAdapterInfo;
 
 // The flash memo block at the start of its region; numbers little-endian.
 struct SFlashMemoBlock {

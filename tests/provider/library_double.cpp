@@ -235,4 +235,12 @@ ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *d, uint32_t n)
     return fn(d, n);
 }
 
+ZeltaStatus ZELTA_DeleteVirtualPort(ZeltaDevice *d, const char *name)
+{
+    if (hooks().deleteVport)
+        return hooks().deleteVport(d, name);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, const char *)>("ZELTA_DeleteVirtualPort");
+    return fn(d, name);
+}
+
 } // extern "C"

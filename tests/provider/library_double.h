@@ -24,6 +24,7 @@ struct Hooks {
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t *)> fec;
     std::function<ZeltaStatus(ZeltaDevice *)> refreshStats;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t)> targetRefresh;
+    std::function<ZeltaStatus(ZeltaDevice *, const char *)> deleteVport;
 };
 
 // Cleared by every Tree and at the end of every test that sets them.

@@ -1,0 +1,307 @@
+// Builders of combined flash images for the layout-table tests: the table
+// (header, region entries, time stamp, card-type lists) followed by its
+// components, and the components themselves (RISC, EDC and MPI headers,
+// trailer components, NIC firmware, MPI configuration block, signature
+// region, PEP and configuration version blocks, boot-code chains with
+// their locator), plus a fixture that reads the library log back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flashimage/flashimage.h"
+#include "flashimage/ilt.h"
+#include "rom_builder.h"
+#include "test_util.h"
+#include "zelta/zelta.h"
+
+inline void put32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+inline uint32_t get32(const uint8_t *p) { return (uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
+struct Comp {
+    Comp(uint16_t c = 0, std::array<uint8_t, 3> v = {0, 0, 0}, uint16_t ct = 0, uint16_t rev = 0, Bytes d = {},
+         int64_t off = -1, int64_t sz = -1)
+        : code(c), ver(v), card_type(ct), chip_rev(rev), data(std::move(d)), offset(off), size(sz)
+    {
+    }
+    uint16_t code;
+    std::array<uint8_t, 3> ver;
+    uint16_t card_type;
+    uint16_t chip_rev;
+    Bytes data;
+    int64_t offset; // -1: placed after the table
+    int64_t size;   // -1: data.size()
+};
+
+using CardEntry = std::array<uint16_t, 4>; // vendor, device, ssvid, ssdid
+struct CardList {
+    uint16_t card_type = 0;
+    std::vector<CardEntry> entries;
+};
+
+struct Image {
+    const char *signature = "ZILT";
+    uint16_t version = 5;
+    std::array<uint8_t, 3> mbi = {1, 2, 3};
+    uint8_t month = 12, day = 31;
+    uint16_t year = 2021;
+    std::array<uint8_t, 4> ffv = {21, 22, 23, 24};
+    uint8_t activation = 7;
+    std::vector<Comp> comps;
+    std::vector<CardList> lists;
+    int32_t n = -1; // entry count written; -1: regions + 1
+
+    // Byte offset of region entry i.
+    static uint32_t entry_at(uint32_t i) { return 32 * (i + 1); }
+
+    Bytes build() const
+    {
+        uint32_t regions = (uint32_t)comps.size();
+        uint32_t table = 32 * (regions + 2) + 8;
+        for (const CardList &l : lists)
+            table += 8 + 8 * (uint32_t)l.entries.size();
+        table = (table + 15) & ~15u;
+        uint32_t end = table;
+        std::vector<uint32_t> at;
+        for (const Comp &c : comps) {
+            at.push_back(c.offset >= 0 ? (uint32_t)c.offset : end);
+            if (c.offset < 0)
+                end += ((uint32_t)c.data.size() + 15) & ~15u;
+        }
+        Bytes b(end, 0);
+        memcpy(&b[0], signature, 4);
+        put16(&b[4], version);
+        put16(&b[6], (uint16_t)table);
+        put16(&b[10], (uint16_t)(n >= 0 ? n : regions + 1));
+        memcpy(&b[13], mbi.data(), 3);
+        b[16] = month;
+        b[17] = day;
+        put16(&b[18], year);
+        memcpy(&b[21], ffv.data(), 4);
+        b[25] = activation;
+        for (uint32_t i = 0; i < regions; i++) {
+            const Comp &c = comps[i];
+            uint8_t *e = &b[entry_at(i)];
+            put16(e, c.code);
+            e[2] = 3;
+            memcpy(e + 3, c.ver.data(), 3);
+            uint32_t size = c.size >= 0 ? (uint32_t)c.size : (uint32_t)c.data.size();
+            put16(e + 6, (uint16_t)at[i]);
+            put16(e + 8, (uint16_t)(at[i] >> 16));
+            put16(e + 10, (uint16_t)size);
+            put16(e + 12, (uint16_t)(size >> 16));
+            put16(e + 14, c.card_type);
+            put16(e + 16, c.chip_rev);
+            if (c.offset < 0 && !c.data.empty())
+                memcpy(&b[at[i]], c.data.data(), c.data.size());
+        }
+        uint32_t p = 32 * (regions + 1); // time stamp
+        p += 32;
+        put16(&b[p], (uint16_t)lists.size());
+        p += 8;
+        for (const CardList &l : lists) {
+            put16(&b[p], l.card_type);
+            put16(&b[p + 2], (uint16_t)l.entries.size());
+            p += 8;
+            for (const CardEntry &e : l.entries) {
+                for (int k = 0; k < 4; k++)
+                    put16(&b[p + 2 * k], e[k]);
+                p += 8;
+            }
+        }
+        uint16_t sum = 0;
+        for (uint32_t i = 0; i < table / 2; i++)
+            sum = (uint16_t)(sum + get16(&b[2 * i]));
+        put16(&b[8], (uint16_t)(0u - sum));
+        return b;
+    }
+};
+
+// A list entry of the maker's vendor id.
+inline CardEntry card(uint16_t device, uint16_t ssvid, uint16_t ssdid)
+{
+    return {ZASTREL_PCI_VENDOR_ID, device, ssvid, ssdid};
+}
+
+// Sets the last 32-bit word so that the first words words sum to 0.
+inline void fix_sum32(Bytes &b, uint32_t words)
+{
+    put32(&b[4 * (words - 1)], 0);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < words; i++)
+        sum += get32(&b[4 * i]);
+    put32(&b[4 * (words - 1)], 0u - sum);
+}
+
+// RISC firmware: version words at 16, 20, 24 and the supported value at
+// 32 (big-endian), "Firmware" at 85.
+inline Bytes risc(uint32_t major, uint32_t minor, uint32_t sub, uint32_t supported, const char *text = "Firmware")
+{
+    Bytes b(128, 0);
+    put_be32(&b[16], major);
+    put_be32(&b[20], minor);
+    put_be32(&b[24], sub);
+    put_be32(&b[32], supported);
+    memcpy(&b[85], text, 8);
+    return b;
+}
+
+// EDC or MPI firmware: cookie at 0, version at 17-19, supported at 32.
+inline Bytes edc(uint32_t cookie, std::array<uint8_t, 3> v, uint32_t supported)
+{
+    Bytes b(64, 0);
+    put32(&b[0], cookie);
+    memcpy(&b[17], v.data(), 3);
+    put_be32(&b[32], supported);
+    return b;
+}
+
+// Boot loader, PegTune or CRB init: trailer in the last 32 bytes, the whole
+// summing to 0 when good.
+inline Bytes trailer_comp(uint32_t size, uint32_t signature, std::array<uint8_t, 3> v, bool good_sum = true)
+{
+    Bytes b(size, 0);
+    for (uint32_t i = 0; i < size / 2; i++)
+        b[i] = (uint8_t)(i * 13);
+    put32(&b[size - 32], signature);
+    memcpy(&b[size - 28], v.data(), 3);
+    fix_sum32(b, size / 4);
+    if (!good_sum)
+        b[5] ^= 1;
+    return b;
+}
+
+// Converged NIC firmware: signature, version at 4, length at 12.
+inline Bytes nic_fw(std::array<uint8_t, 3> v, uint32_t size = 256, int64_t length = -1)
+{
+    Bytes b(size, 0);
+    for (uint32_t i = 16; i < size; i++)
+        b[i] = (uint8_t)(i * 5);
+    put32(&b[0], 0x40400003u);
+    memcpy(&b[4], v.data(), 3);
+    put32(&b[12], length >= 0 ? (uint32_t)length : size);
+    fix_sum32(b, size / 4);
+    return b;
+}
+
+// MPI configuration block: checksum at 4 over the first 1280 bytes.
+inline Bytes mpi_cfg(std::array<uint8_t, 3> v, uint32_t size = 2048, uint32_t signature = 0x5555AAAAu)
+{
+    Bytes b(size, 0);
+    for (uint32_t i = 32; i < size; i++)
+        b[i] = (uint8_t)(i * 3);
+    put32(&b[0], signature);
+    put32(&b[8], 32);
+    put32(&b[12], size - 32);
+    b[28] = v[2];
+    b[29] = v[1];
+    b[30] = v[0];
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < std::min(size, 1280u) / 4; i++)
+        sum += get32(&b[4 * i]);
+    put32(&b[4], 0u - sum);
+    return b;
+}
+
+// Signature region: head and tail signatures, version bytes 7, 6, 5,
+// checksum at 8 over the length at 12.
+inline Bytes sig_region(std::array<uint8_t, 3> v, uint32_t size = 512, bool head = true, bool tail = true,
+                        bool good_sum = true, int64_t length = -1)
+{
+    Bytes b(size, 0);
+    for (uint32_t i = 16; i < size; i++)
+        b[i] = (uint8_t)(i * 11);
+    put32(&b[0], head ? 0x534B3830u : 0x534B3831u);
+    b[7] = v[0];
+    b[6] = v[1];
+    b[5] = v[2];
+    uint32_t covered = length >= 0 ? (uint32_t)length : size;
+    put32(&b[12], covered);
+    put32(&b[388], tail ? 0x534B3830u : 0);
+    put32(&b[8], 0);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < std::min(covered, size) / 4; i++)
+        sum += get32(&b[4 * i]);
+    put32(&b[8], 0u - sum);
+    if (!good_sum)
+        b[100] ^= 1;
+    return b;
+}
+
+// Four version bytes from at down: bytes at, at-1, at-2, at-3 hold v.
+inline Bytes version_block(uint32_t size, uint32_t at, std::array<uint8_t, 4> v)
+{
+    Bytes b(size, 0);
+    for (int i = 0; i < 4; i++)
+        b[at - i] = v[i];
+    return b;
+}
+inline Bytes pep(std::array<uint8_t, 4> v) { return version_block(96, 79, v); }
+inline Bytes config(std::array<uint8_t, 4> v) { return version_block(16, 7, v); }
+inline Bytes mpi_words(uint32_t major, uint32_t minor, uint32_t sub)
+{
+    Bytes b(32, 0);
+    put_be32(&b[16], major);
+    put_be32(&b[20], minor);
+    put_be32(&b[24], sub);
+    return b;
+}
+
+// A flash layout table locator: "ZFLT", the table offset, words summing to 0.
+inline Bytes locator(uint32_t offset = 0x3F2000, bool good = true)
+{
+    Bytes b(16, 0);
+    memcpy(&b[0], "ZFLT", 4);
+    put16(&b[4], (uint16_t)offset);
+    put16(&b[6], (uint16_t)(offset >> 16));
+    uint16_t sum = 0;
+    for (int i = 0; i < 8; i++)
+        sum = (uint16_t)(sum + get16(&b[2 * i]));
+    put16(&b[14], (uint16_t)(0u - sum));
+    if (!good)
+        b[10] ^= 1;
+    return b;
+}
+
+// A boot image of the code type for the device id with the given revision.
+inline Bytes boot(uint8_t type, uint16_t device, uint16_t revision, bool last)
+{
+    RomLayout s = of_type(type, device, last);
+    s.revision = revision;
+    s.pcir_at = 0x40;
+    return rom_image(s);
+}
+
+// The library log of a test, read back.
+class IltLog : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    void SetUp() override
+    {
+        setenv("FCM_ROOT", dir.path().c_str(), 1);
+        std::filesystem::create_directories(dir.file("var/tmp"));
+        InitializeLogMessageFile();
+        SetCoreEnableDebugMessage(1);
+    }
+    void TearDown() override
+    {
+        SetCoreEnableDebugMessage(0);
+        WEXOUnInitializeLogFile();
+        unsetenv("FCM_ROOT");
+    }
+    std::string log() const { return read_file(dir.file("var/tmp/zelta.log")); }
+    bool logged(const std::string &line) const { return log().find("Debug: " + line + "\n") != std::string::npos; }
+};
+
+inline const ILT_Region_t *region_of(const Bytes &b, uint32_t i)
+{
+    return reinterpret_cast<const ILT_Region_t *>(&b[Image::entry_at(i)]);
+}
