@@ -112,6 +112,9 @@ uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *device, DPortTestResult *re
 LinkStatusEntry *FC_GetLinkStatus(const ZeltaDevice *device);
 void FC_FreeLinkStatusResultList(LinkStatusEntry *list);
 // HBA parameters and boot settings.
+// NVRAM image of a port to and from a file (the port found by its names).
+uint32_t FC_SaveSingleAdapterNVRAMToFile(const CoreDevice *api, const char *path);
+uint32_t FC_UpdateAdapterNVRAMFromFile(const CoreDevice *api, const char *path);
 uint32_t FC_GetHBAParamsInfo(const ZeltaDevice *device, HbaParamsInfo *params, void *unused, uint32_t selector);
 uint32_t FC_UpdateHBAParameters(const ZeltaDevice *device, const HbaParamsInfo *params);
 uint32_t FC_GetBootDeviceInfo(const ZeltaDevice *device, HbaParamsInfo *params, uint32_t selector);

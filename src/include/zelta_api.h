@@ -302,6 +302,9 @@ ZeltaStatus ZELTA_UpdateHBAParameters(ZeltaDevice *device, HbaParamsInfo *params
 ZeltaStatus ZELTA_GetBootDeviceInfo(ZeltaDevice *device, HbaParamsInfo *params, uint32_t selector);
 ZeltaStatus ZELTA_SetBootDeviceInfo(ZeltaDevice *device, HbaParamsInfo *params);
 ZeltaStatus ZELTA_LoadHBAParametersFromTemplateFile(ZeltaDevice *device, uint32_t number);
+// A port's NVRAM image saved to a new file, and written from one.
+ZeltaStatus ZELTA_SaveSingleAdapterNVRAMToFile(ZeltaDevice *device, const char *path);
+ZeltaStatus ZELTA_UpdateAdapterNVRAMFromFile(ZeltaDevice *device, const char *path);
 ZeltaStatus ZELTA_PostVerifyHBAParameter(ZeltaDevice *device);
 ZeltaStatus ZELTA_FCIsConfigureToBootFromSAN(ZeltaDevice *device, uint8_t *bootFromSan);
 uint8_t ZELTA_GetBfsConfigMode(void);
