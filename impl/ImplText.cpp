@@ -1,7 +1,11 @@
 // Handle conversion, provider field texts and the JSON reply of the operations.
 #include "impl/ImplText.h"
 
+#include "impl/AdapterInitializer.h"
+#include "KrbnFcProvider.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,6 +23,26 @@ uint64_t portHandleOf(const Optional<std::string> &text)
     if (!text)
         throw std::invalid_argument("stoull");
     return static_cast<uint64_t>(std::stoull(*text, nullptr, 10));
+}
+
+uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
+{
+    uint32_t count = 0;
+    uint32_t *handles = nullptr;
+    const uint32_t status = KRBN_FC_PRVDR_GetHosts(&count, &handles);
+    LogWrite(KRBN_LOG_INFO, "%s() <%d>: pHostHandles= %p, uHostHandleCount = %d", operation, __LINE__,
+             static_cast<void *>(handles), static_cast<int>(count));
+    bool listed = false;
+    for (uint32_t i = 0; status == 0 && handles != nullptr && i < count; i++)
+        listed = listed || handles[i] == hostHandle;
+    free(handles);
+    if (status != 0)
+        return status;
+    if (!listed || hostHandle != server::common::AdapterInitializer::instance().getHostHandle()) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: HostHandle %u is not the local host's", operation, __LINE__, hostHandle);
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
+    return 0;
 }
 
 namespace {

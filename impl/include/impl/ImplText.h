@@ -24,6 +24,11 @@ uint32_t hostHandleOf(const Optional<std::string> &text);
 // AdapterHandle, PhyPortHandle and PortHandle: std::stoull ("stoull").
 uint64_t portHandleOf(const Optional<std::string> &text);
 
+// The host check of the operations that change an adapter or write a
+// file: 0 when hostHandle is the local host's (the one GET /host reports),
+// the provider's status when the hosts cannot be listed, else 2.
+uint32_t checkLocalHost(const char *operation, uint32_t hostHandle);
+
 // A text field of a provider record: up to its terminating zero and at most
 // `limit` bytes; bytes that are no valid UTF-8 become U+FFFD, so the JSON
 // writer never refuses the model they go into.
