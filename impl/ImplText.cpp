@@ -25,6 +25,13 @@ uint64_t portHandleOf(const Optional<std::string> &text)
     return static_cast<uint64_t>(std::stoull(*text, nullptr, 10));
 }
 
+std::string fileNameOf(const Optional<std::string> &text, const char *name)
+{
+    if (!text)
+        throw std::invalid_argument(std::string(name) + " is NULL");
+    return *text;
+}
+
 uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
 {
     uint32_t count = 0;
@@ -43,6 +50,23 @@ uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
     return 0;
+}
+
+uint32_t successWithRebootCheck(char *message, size_t size)
+{
+    uint8_t reboot = 0;
+    const uint32_t status = ZELTA_IsRebootRequired(&reboot);
+    if (status != 0)
+        return status;
+    KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s",
+                           reboot ? "Operation Successful!! Reboot the server !!" : "Operation Successful!!");
+    return 0;
+}
+
+void statusTextUnlessSet(uint32_t code, char *message, size_t size)
+{
+    if (message[0] == '\0')
+        KRBN_FC_PRVDR_GetStatusString(code, message, static_cast<uint16_t>(size));
 }
 
 namespace {

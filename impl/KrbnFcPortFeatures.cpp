@@ -34,12 +34,6 @@ int32_t requiredInt(const Optional<int32_t> &value, const char *name)
     return *value;
 }
 
-void statusText(uint32_t status, char *message, size_t size)
-{
-    if (message[0] == '\0')
-        KRBN_FC_PRVDR_GetStatusString(status, message, static_cast<uint16_t>(size));
-}
-
 void sendCommon(const char *name, uint32_t status, const char *message, ResponseWriter &response)
 {
     server::model::FcPortOperationCommonReply reply;
@@ -60,7 +54,7 @@ void setBBCR(const char *name, uint32_t hostHandle, uint64_t portHandle, uint8_t
         status = KRBN_FC_PRVDR_SetBBCSupportInfo(hostHandle, portHandle, enable, count);
     if (status == 0)
         KRBN_FC_PRVDR_Snprintf(message, sizeof message, sizeof message, "%s", kRebootText);
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     sendCommon(name, status, message, response);
 }
 
@@ -91,7 +85,7 @@ void KrbnFcPortApiImpl::enablebbcr(const Optional<std::string> &HostHandle, cons
         // A count the adapter cannot hold is refused, not narrowed.
         char message[128] = {};
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: BBCreditRecoveryCount %lu out of range", kName, __LINE__, count);
-        statusText(KRBN_FC_PRVDR_INVALID_PARAMETER, message, sizeof message);
+        statusTextUnlessSet(KRBN_FC_PRVDR_INVALID_PARAMETER, message, sizeof message);
         sendCommon(kName, KRBN_FC_PRVDR_INVALID_PARAMETER, message, response);
     } else {
         setBBCR(kName, hostHandle, portHandle, 1, static_cast<uint8_t>(count), response);
@@ -112,7 +106,7 @@ void KrbnFcPortApiImpl::getbbcrstats(const Optional<std::string> &HostHandle, co
     uint8_t option = 0, configured = 0, state = 0, negotiated = 0;
     const uint32_t status = KRBN_FC_PRVDR_GetBBCSupportInfoEx(hostHandle, portHandle, &option, &configured, &state,
                                                               &negotiated, reason, sizeof reason);
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     if (reason[0] == '\0')
         KRBN_FC_PRVDR_Snprintf(reason, sizeof reason, 127, "%s", "N/A");
     char texts[4][32] = {};
@@ -155,7 +149,7 @@ void KrbnFcPortApiImpl::getbeaconstatus(const Optional<std::string> &HostHandle,
     const uint32_t status = KRBN_FC_PRVDR_GetAdapterBeaconStatus(hostHandle, portHandle, &state);
     LogWrite(KRBN_LOG_INFO, "%s() <%d>: Called KRBN_FC_PRVDR_GetAdapterBeaconStatus, status = %u", kName, __LINE__,
              status);
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     reply.setReturnCode(static_cast<int32_t>(status));
     reply.setResultMessage(message);
     reply.setBeaconStatus(static_cast<int32_t>(state));
@@ -183,7 +177,7 @@ void KrbnFcPortApiImpl::updatebeaconstatus(const Optional<std::string> &HostHand
         LogWrite(KRBN_LOG_INFO, "%s() <%d>: Called KRBN_FC_PRVDR_UpdateAdapterBeaconStatus, status = %u", kName,
                  __LINE__, status);
     }
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     sendCommon(kName, status, message, response);
     IMPL_EXIT(kName);
 }
@@ -199,7 +193,7 @@ void KrbnFcPortApiImpl::getfecmode(const Optional<std::string> &HostHandle, cons
     char message[128] = {};
     uint32_t mode = 0;
     const uint32_t status = KRBN_FC_PRVDR_GetFECSupportInfo(hostHandle, portHandle, &mode);
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     reply.setReturnCode(static_cast<int32_t>(status));
     reply.setMode(static_cast<int32_t>(mode));
     reply.setResultMessage(message);
@@ -222,7 +216,7 @@ void KrbnFcPortApiImpl::updatefecmode(const Optional<std::string> &HostHandle,
     uint32_t status = checkLocalHost(kName, hostHandle);
     if (status == 0)
         status = KRBN_FC_PRVDR_SetFECSupportInfo(hostHandle, portHandle, mode);
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     if (status == 0)
         KRBN_FC_PRVDR_StrAppend(message, sizeof message, "! Reboot the machine!!", sizeof message - strlen(message) - 1);
     sendCommon(kName, status, message, response);
@@ -255,7 +249,7 @@ void KrbnFcPortApiImpl::getfecstats(const Optional<std::string> &HostHandle, con
     }
     if (stats != nullptr)
         ZELTA_FreeMem(stats);
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     reply.setStatsNames(names);
     reply.setStatsValues(values);
     reply.setResultMessage(message);
@@ -279,7 +273,7 @@ void KrbnFcPortApiImpl::resetfeccountersphyport(const Optional<std::string> &Hos
         status = KRBN_FC_PRVDR_ResetFECCounters(hostHandle, portHandle);
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: KRBN_FC_PRVDR_ResetFECCounters status = %u", kName, __LINE__, status);
     }
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     sendCommon(kName, status, message, response);
     IMPL_EXIT(kName);
 }
@@ -302,7 +296,7 @@ void KrbnFcPortApiImpl::getdport(const Optional<std::string> &HostHandle, const 
         KRBN_FC_PRVDR_Snprintf(value, sizeof value, 31, "%u", setting);
     else
         KRBN_FC_PRVDR_Snprintf(value, sizeof value, 31, "%s", "N/A");
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     reply.setResultMessage(message);
     reply.setValue(value);
     reply.setReturnCode(static_cast<int32_t>(status));
@@ -336,7 +330,7 @@ void KrbnFcPortApiImpl::updatedport(const Optional<std::string> &HostHandle, con
                                rebootStatus != 0 || reboot == 1 ? "Operation Successful. Reboot the machine."
                                                                 : "Operation Successful.");
     }
-    statusText(status, message, sizeof message);
+    statusTextUnlessSet(status, message, sizeof message);
     sendCommon(kName, status, message, response);
     IMPL_EXIT(kName);
 }

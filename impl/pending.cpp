@@ -69,30 +69,6 @@ void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &, const Optional
     notImplemented(response);
 }
 
-// Waits for the port operation getportbiosbootconfig.
-void KrbnFcPortApiImpl::getportbiosbootconfig(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getportnvmebootconfig.
-void KrbnFcPortApiImpl::getportnvmebootconfig(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getportparameters.
-void KrbnFcPortApiImpl::getportparameters(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getportuefibootconfig.
-void KrbnFcPortApiImpl::getportuefibootconfig(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation getrdpdata.
 void KrbnFcPortApiImpl::getrdpdata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
@@ -213,62 +189,14 @@ void KrbnFcPortApiImpl::runreadwritediagtest(const Optional<std::string> &, cons
     notImplemented(response);
 }
 
-// Waits for the port operation saveportbiosbootconfig.
-void KrbnFcPortApiImpl::saveportbiosbootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation saveportnvmebootconfig.
-void KrbnFcPortApiImpl::saveportnvmebootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation saveportnvramtofile.
 void KrbnFcPortApiImpl::saveportnvramtofile(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }
 
-// Waits for the port operation saveportparameters.
-void KrbnFcPortApiImpl::saveportparameters(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation saveportuefibootconfig.
-void KrbnFcPortApiImpl::saveportuefibootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation setportbiosbootconfig.
-void KrbnFcPortApiImpl::setportbiosbootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation setportnvmebootconfig.
-void KrbnFcPortApiImpl::setportnvmebootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation setportnvramfromfile.
 void KrbnFcPortApiImpl::setportnvramfromfile(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation setportparameters.
-void KrbnFcPortApiImpl::setportparameters(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation setportuefibootconfig.
-void KrbnFcPortApiImpl::setportuefibootconfig(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }

@@ -479,4 +479,17 @@ uint32_t isFcodeVersion(const char *version)
     return yes;
 }
 
+// Waits for the encryption-capable model ids of the catalogue: no adapter
+// counts as one until then.
+uint32_t CoreIsAdapterWithEncryption(const ZeltaDevice *)
+{
+    return 0;
+}
+
+bool isFabricBootLunUnsupportedHBA(const ZeltaDevice *dev)
+{
+    return dev != nullptr && dev->DeviceChipProperty.VendorId == ZASTREL_PCI_VENDOR_ID &&
+           idListed(dev, zastrel::kFabricBootLunUnsupportedChips);
+}
+
 } // namespace krbn_prvdr

@@ -76,6 +76,12 @@ void PrvdrStatusText(uint32_t status, char *text, size_t size);
 // as blanks, at most 31 characters.
 void PrvdrPrintableText(char *out, size_t size, const char *text);
 
+// The library's boot-from-SAN mode of a boot kind (1 BIOS, 2 UEFI, 4 NVMe).
+uint8_t PrvdrBfsModeOf(uint8_t bootKind);
+// Whether the port's flash holds a BIOS, a UEFI driver image.
+bool PrvdrRomHasBios(const ZeltaDevice *device);
+bool PrvdrRomHasUefi(const ZeltaDevice *device);
+
 // The daemon's builds of the library's adapter tests and utilities. They
 // carry the library's names, so they live apart from the library's own
 // exports; each side calls its own.
@@ -124,5 +130,10 @@ int32_t GetPCISpeedString(uint16_t speed, char *text);
 int32_t GetPCIWidthString(uint16_t width, char *text);
 uint32_t GetSupportedDataRateSetting(const ZeltaDevice *dev, uint32_t setting);
 uint32_t isFcodeVersion(const char *version);
+// 1 for the encryption-capable models, else 0.
+uint32_t CoreIsAdapterWithEncryption(const ZeltaDevice *dev);
+// The three oldest generations (4G, 8G, first converged), which take no
+// fabric-assigned boot LUN.
+bool isFabricBootLunUnsupportedHBA(const ZeltaDevice *dev);
 
 } // namespace krbn_prvdr

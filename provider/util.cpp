@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +218,30 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidateWWPN(const char *wwpn, uint32_t lengt
     return KRBN_FC_PRVDR_SUCCESS;
 }
 
+namespace {
+
+// An absolute path without "." or ".." components or control characters.
+bool requestPathOk(const char *path)
+{
+    if (path[0] != '/')
+        return false;
+    for (const char *p = path; *p != '\0'; p++)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F)
+            return false;
+    for (const char *part = path; *part != '\0';) {
+        while (*part == '/')
+            part++;
+        const char *end = strchr(part, '/');
+        const size_t n = end != nullptr ? static_cast<size_t>(end - part) : strlen(part);
+        if ((n == 1 && part[0] == '.') || (n == 2 && part[0] == '.' && part[1] == '.'))
+            return false;
+        part += n;
+    }
+    return true;
+}
+
+} // namespace
+
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(const char *path, uint8_t *present)
 {
     PRVDR_ENTER();
@@ -225,32 +251,26 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(const char *path, u
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    if (strchr(path, '\\') != nullptr) {
+    if (strchr(path, '\\') != nullptr || !requestPathOk(path)) {
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: File path '%s' is having invalid platform specific format.", __func__,
                  __LINE__, path);
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PATH_FORMAT;
     }
     const size_t len = strlen(path);
-    const bool endsInSlash = len > 0 && path[len - 1] == '/';
-    size_t slashes = 0;
-    for (const char *p = path; *p != '\0'; p++)
-        if (*p == '/')
-            slashes++;
+    const bool endsInSlash = path[len - 1] == '/';
 
     KRBN_FC_PRVDR_STATUS dirStatus = KRBN_FC_PRVDR_SUCCESS;
-    if (slashes >= 2) {
-        const size_t dirLen = static_cast<size_t>(strrchr(path, '/') - path);
-        if (dirLen >= 512) {
-            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Buffer overflow ", __func__, __LINE__);
-            dirStatus = KRBN_FC_PRVDR_INVALID_PARAMETER;
-        } else {
-            const std::string dir(path, dirLen);
-            struct stat st;
-            if (stat(dir.c_str(), &st) != 0) {
-                LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Directory '%s' is not present", __func__, __LINE__, dir.c_str());
-                dirStatus = KRBN_FC_PRVDR_DIRECTORY_MISSING;
-            }
+    const size_t dirLen = static_cast<size_t>(strrchr(path, '/') - path);
+    if (dirLen >= 512) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Buffer overflow ", __func__, __LINE__);
+        dirStatus = KRBN_FC_PRVDR_INVALID_PARAMETER;
+    } else {
+        const std::string dir = dirLen == 0 ? std::string("/") : std::string(path, dirLen);
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Directory '%s' is not present", __func__, __LINE__, dir.c_str());
+            dirStatus = KRBN_FC_PRVDR_DIRECTORY_MISSING;
         }
     }
     if (endsInSlash) {
@@ -262,16 +282,39 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(const char *path, u
         PRVDR_EXIT();
         return dirStatus;
     }
+    // What stands at the name itself: a link is not followed.
     struct stat st;
-    if (stat(path, &st) == 0) {
+    if (lstat(path, &st) == 0) {
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: File '%s' is already present.", __func__, __LINE__, path);
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: File size = %lld", __func__, __LINE__, static_cast<long long>(st.st_size));
-        *present = 1;
+        *present = S_ISREG(st.st_mode) ? KRBN_FC_PRVDR_FILE_REGULAR : KRBN_FC_PRVDR_FILE_OTHER;
     } else {
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: File '%s' is not present", __func__, __LINE__, path);
     }
     PRVDR_EXIT();
     return KRBN_FC_PRVDR_SUCCESS;
+}
+
+int KRBN_FC_PRVDR_CreateRequestFile(const char *path)
+{
+    if (path == nullptr || !requestPathOk(path))
+        return -1;
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int KRBN_FC_PRVDR_OpenRequestFile(const char *path)
+{
+    if (path == nullptr || !requestPathOk(path))
+        return -1;
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 namespace {

@@ -442,6 +442,11 @@ inline constexpr uint16_t kPometChips[7] = {ZDEV_16G_A,    ZDEV_16G_B,    ZDEV_C
 inline constexpr uint16_t kPometCnaChips[5] = {ZDEV_CNA_G3_K901, ZDEV_CNA_G3_FC, ZDEV_CNA_G3_FCOE, ZDEV_CNA_G3_C,
                                                ZDEV_CNA_G3_D};
 inline constexpr uint16_t kDruneChips[2] = {ZDEV_CNA_G4_A, ZDEV_CNA_G4_K904};
+// The three oldest generations (4G, 8G, first converged), which take no
+// fabric-assigned boot LUN.
+inline constexpr uint16_t kFabricBootLunUnsupportedChips[8] = {ZDEV_4G_OEM_A, ZDEV_4G_OEM_B, ZDEV_4G_PCIX,
+                                                               ZDEV_4G_PCIE,  ZDEV_4G_EXTRA, ZDEV_8G_A,
+                                                               ZDEV_8G_B,     ZDEV_CNA_GEN1};
 inline constexpr uint16_t kKZPk1v3Chip = ZDEV_4G_EXTRA;
 inline constexpr uint16_t kOpenPowerBrandolChip = ZDEV_32G_B1X;
 

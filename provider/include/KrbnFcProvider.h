@@ -20,6 +20,7 @@ enum : uint32_t {
     KRBN_FC_PRVDR_OPTION_UNSUPPORTED = 113,
     KRBN_FC_PRVDR_NO_HBA = 114,
     KRBN_FC_PRVDR_DRIVER_UNSUPPORTED = 118,
+    KRBN_FC_PRVDR_UNSUPPORTED_HBA = 121,
     KRBN_FC_PRVDR_VPORT_NOT_ON_PORT = 127,
     KRBN_FC_PRVDR_SCM_FABRIC_UNAVAILABLE = 301,
     KRBN_FC_PRVDR_INVALID_PATH_FORMAT = 500,
@@ -479,6 +480,218 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSupportedSpeedFromPortHandle(uint32_t host
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortWWPN(uint32_t hostHandle, uint64_t portHandle, char *text, uint16_t size);
 
 // ---------------------------------------------------------------------------
+// HBA parameters and boot settings of a port. A field holding 0xFFFFFFFF is
+// a setting the port's adapter does not offer.
+
+#define KRBN_FC_PRVDR_NOT_OFFERED 0xFFFFFFFFu
+
+typedef struct TSSR_FC_PORT_HBA_PARAM {
+    uint64_t PhyPortHandle;
+    uint32_t DataRate;
+    uint32_t ConnectionOptions;
+    uint32_t EnableFibreChannelTapeSupport;
+    uint32_t MaxLunsPerTarget;
+    uint32_t EnableHardLoopId;
+    uint32_t HardLoopId;
+    uint32_t FrameSize;
+    uint32_t EnableLipReset;
+    uint32_t EnableLipFullLogin;
+    uint32_t EnableTargetReset;
+    uint32_t EnableExtendedLogging;
+    uint32_t LoopResetDelay;
+    uint32_t LoginRetryCount;
+    uint32_t PortDownRetryCount;
+    uint32_t ExecutionThrottle;
+    uint32_t LinkDownError;
+    uint32_t FastErrorReporting;
+    uint32_t OperationMode;
+    uint32_t InterruptDelayTimer;
+    uint32_t LinkDownTimeout;
+    uint32_t EnableFibreChannelConfirm;
+    uint32_t HbaBind;
+    uint32_t Enable64BitsAddressing;
+    uint32_t EnableFastCommandPosting;
+    uint32_t RIOMode;
+    uint32_t DisableBIOS;
+    uint32_t EnableSelectableBoot;
+    uint8_t BootPortName[8];
+    uint16_t BootLunNumber;
+    uint32_t EnableSelectiveLogin;
+    uint32_t EnableAltBootDevice;
+    uint32_t EnableBootOrderList;
+    uint32_t EnableSelectiveLUN;
+    uint32_t ForceWorldLogin;
+    uint32_t RecvOutOfOrderDataBit;
+    uint32_t SubSystemVendorID0;
+    uint32_t SubSystemDeviceID0;
+    uint32_t SubSystemVendorID1;
+    uint32_t SubSystemDeviceID1;
+    uint8_t Alt1BootPortName[8];
+    uint16_t BootLunNumber1;
+    uint8_t Alt2BootPortName[8];
+    uint16_t BootLunNumber2;
+    uint8_t Alt3BootPortName[8];
+    uint16_t BootLunNumber3;
+    uint32_t DescendingLoopIDSearch;
+    uint32_t EnableLRBit;
+    uint32_t EnableFabricAssignWWN;
+    uint32_t EnableFabricAssignBootLun;
+    uint32_t EnableDport;
+    uint32_t EnableDistanceSupport;
+    uint32_t MinSpeed;
+    uint32_t PreferFCP;
+    uint32_t DisableSCM; // read: 1 SCM enabled; handed to the change: 1 disables
+    uint8_t NVMeEnable;
+    uint8_t Alt4BootPortName[8];
+    uint16_t BootLunNumber4;
+    uint8_t Alt5BootPortName[8];
+    uint16_t BootLunNumber5;
+    uint8_t Alt6BootPortName[8];
+    uint16_t BootLunNumber6;
+    uint8_t Alt7BootPortName[8];
+    uint16_t BootLunNumber7;
+    uint8_t IsBIOS;
+    uint8_t IsUEFI;
+    uint32_t EnableVirtualLane;
+    // Status of reading this port's block; the record holds nothing
+    // usable when it is not 0.
+    uint32_t ReadStatus;
+    struct TSSR_FC_PORT_HBA_PARAM *pNext;
+} TSSR_FC_PORT_HBA_PARAM;
+
+typedef struct TSSR_FC_PORT_HBA_PARAM_TEXT {
+    char DataRate[32];
+    char ConnectionOptions[64];
+    char EnableFibreChannelTapeSupport[32];
+    char MaxLunsPerTarget[32];
+    char EnableHardLoopId[32];
+    char HardLoopId[32];
+    char FrameSize[32];
+    char LIPFullLogin[32];
+    char TargetReset[32];
+    char EnableExtendedLogging[32];
+    char LoopResetDelay[64];
+    char LoginRetryCount[32];
+    char PortDownRetryCount[32];
+    char ExecutionThrottle[32];
+    char OperationMode[128];
+    char InterruptDelayTimer[32];
+    char LinkDownTimeout[64];
+    char OutOfOrderFrameAssembly[32];
+    char FabricAssignWWN[32];
+    char LRExtendedCredits[32];
+    char PreferFCPSupport[128];
+    char PLWTSupport[32];
+    char HostAdapterBIOS[32];
+    char VirtualLane[32];
+} TSSR_FC_PORT_HBA_PARAM_TEXT;
+static_assert(sizeof(TSSR_FC_PORT_HBA_PARAM_TEXT) == 33 * 32, "TSSR_FC_PORT_HBA_PARAM_TEXT");
+
+// Boot entry n of a record: 0 the primary, 1 to 7 the alternates.
+struct PrvdrBootEntryRef {
+    uint8_t *name;
+    uint16_t *lun;
+};
+PrvdrBootEntryRef PrvdrBootEntry(TSSR_FC_PORT_HBA_PARAM *record, unsigned n);
+
+// Boot kinds of the boot-settings reads and changes.
+enum : uint8_t { KRBN_FC_PRVDR_BOOT_BIOS = 1, KRBN_FC_PRVDR_BOOT_UEFI = 2, KRBN_FC_PRVDR_BOOT_NVME = 4 };
+
+// kind non-zero: HBA parameters; 0: boot settings of bootKind. Each record
+// carries the status of its own read.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortHBAParameter(uint32_t hostHandle, TSSR_FC_PORT_HBA_PARAM **list,
+                                                       uint32_t *count, uint32_t kind, uint8_t bootKind);
+void KRBN_FC_PRVDR_FreePortHBAParameter(TSSR_FC_PORT_HBA_PARAM *list);
+void KRBN_FC_PRVDR_ValidateHBAParameters(const ZeltaDevice *device, TSSR_FC_PORT_HBA_PARAM *record,
+                                         HbaParamsInfo block);
+void KRBN_FC_PRVDR_TranslatePortParamsToStrings(const TSSR_FC_PORT_HBA_PARAM *record,
+                                                TSSR_FC_PORT_HBA_PARAM_TEXT *text);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortHBAParameter(uint32_t hostHandle, const TSSR_FC_PORT_HBA_PARAM *record,
+                                                       uint32_t kind, char *message, uint32_t size,
+                                                       uint8_t bootKind);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateLinkSpeedToAllTargets(uint32_t hostHandle, uint64_t portHandle,
+                                                               uint16_t speed, char *message, uint32_t size);
+
+// The library's boot-from-SAN mode is process-wide: a boot request holds
+// this (recursive) lock from selecting the mode until the read or write
+// that depends on it is done. Take it before any other provider lock.
+class KrbnFcBootModeGuard {
+public:
+    KrbnFcBootModeGuard();
+    ~KrbnFcBootModeGuard();
+    KrbnFcBootModeGuard(const KrbnFcBootModeGuard &) = delete;
+    KrbnFcBootModeGuard &operator=(const KrbnFcBootModeGuard &) = delete;
+};
+
+// ---------------------------------------------------------------------------
+// Files named in requests: an absolute path without "." or ".."
+// components, control characters or backslashes (else 500), its directory
+// existing (501; 2 for a directory part of 512 characters or more), not
+// ending in '/' (502). The check's present flag tells what stands at the
+// name: nothing, a regular file, or something else (a link, a directory).
+// A save refuses anything at the name; only a regular file can be read.
+enum : uint8_t { KRBN_FC_PRVDR_FILE_ABSENT = 0, KRBN_FC_PRVDR_FILE_REGULAR = 1, KRBN_FC_PRVDR_FILE_OTHER = 2 };
+
+// A new file of mode 0600 for writing, never through a link; -1 when it
+// cannot be made (a file in the way included).
+int KRBN_FC_PRVDR_CreateRequestFile(const char *path);
+// The regular file at the path for reading, never through a link; -1 when
+// there is none.
+int KRBN_FC_PRVDR_OpenRequestFile(const char *path);
+
+// The parameter file and the BIOS and UEFI boot configuration files.
+bool KRBN_FC_PRVDR_SaveFCPortHBAParams(const char *path, const TSSR_FC_PORT_HBA_PARAM *record, uint32_t hostHandle,
+                                       char *message, uint32_t size);
+bool KRBN_FC_PRVDR_SetFCPortHBAParams(const char *path, TSSR_FC_PORT_HBA_PARAM *record, uint32_t hostHandle,
+                                      char *message, uint32_t size);
+bool KRBN_FC_PRVDR_SaveFCPortBootParams(const char *path, const TSSR_FC_PORT_HBA_PARAM *record, uint32_t hostHandle,
+                                        char *message, uint32_t size);
+bool KRBN_FC_PRVDR_SetFCPortBootParams(const char *path, TSSR_FC_PORT_HBA_PARAM *record, uint32_t hostHandle,
+                                       char *message, uint32_t size);
+bool KRBN_FC_PRVDR_SaveFCPortUEFIBootParams(const char *path, const TSSR_FC_PORT_HBA_PARAM *record,
+                                            uint32_t hostHandle, char *message, uint32_t size);
+bool KRBN_FC_PRVDR_SetFCPortUEFIBootParams(const char *path, TSSR_FC_PORT_HBA_PARAM *record, uint32_t hostHandle,
+                                           char *message, uint32_t size);
+
+// ---------------------------------------------------------------------------
+// NVMe boot configuration of a port.
+
+typedef struct NvmeBfsConfig {
+    uint32_t HostHandle;
+    uint64_t PhyPortHandle;
+    uint32_t DisableBIOS;
+    uint32_t EnableSelectiveLogin;
+    uint32_t EnableSelectiveLUN;
+    uint32_t ForceWorldLogin;
+    uint32_t EnableFabricAssignBootLun;
+    uint8_t NVMeEnable;
+    FcNVMeBootParams bootParams;
+} NvmeBfsConfig;
+static_assert(sizeof(NvmeBfsConfig) == 2600, "NvmeBfsConfig");
+static_assert(offsetof(NvmeBfsConfig, NVMeEnable) == 36 && offsetof(NvmeBfsConfig, bootParams) == 40,
+              "NvmeBfsConfig");
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortNVMeBFS(uint32_t hostHandle, uint64_t portHandle, NvmeBfsConfig *record,
+                                                  char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveFCPortNVMeBootParams(uint32_t hostHandle, uint64_t portHandle,
+                                                            const char *path, char *message, uint32_t size);
+bool KRBN_FC_PRVDR_SaveFCNVMeBootParamsToFile(uint64_t portHandle, const HbaParamsInfo *settings,
+                                              const FcNVMeBootParams *block, const char *path, char *message,
+                                              uint32_t size);
+bool KRBN_FC_PRVDR_SetFCPortNVMEBootParamsFromFile(uint32_t hostHandle, uint64_t portHandle, const char *path,
+                                                   NvmeBfsConfig *record, char *message, uint32_t size);
+// The storage entries of the record against the port's targets, nothing
+// written: 0, or 2 with the refusal (the set runs it before any write).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckNVMeBootEntries(uint32_t hostHandle, uint64_t portHandle,
+                                                        const NvmeBfsConfig *record, char *message, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t hostHandle, uint64_t portHandle,
+                                                        const NvmeBfsConfig *record, char *message, uint32_t size);
+
+// NVRAM image of a port to and from a file; the library makes and reads
+// the file, the path is checked here.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortConfigNVRAMToFile(uint32_t hostHandle, uint32_t portHandle, const char *path);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(uint32_t hostHandle, uint32_t portHandle,
+                                                           const char *path);
 // Virtual ports of a physical port (named by the low half of its handle).
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetNoOfAvailableVPorts(uint32_t hostHandle, uint32_t portHandle, uint32_t *count);

@@ -51,6 +51,9 @@ typedef struct BootDeviceEntry {
 
 #ifdef __cplusplus
 static_assert(sizeof(FcNVMeBootEntry) == 284, "FcNVMeBootEntry");
+// The storage port name leads each entry, the node name follows: the
+// library and the daemon read the entries by this one layout.
+static_assert(offsetof(FcNVMeBootEntry, TargetWWPN) == 0, "FcNVMeBootEntry");
 static_assert(offsetof(FcNVMeBootEntry, TargetWWNN) == 8, "FcNVMeBootEntry");
 static_assert(offsetof(FcNVMeBootEntry, TargetNSID) == 16, "FcNVMeBootEntry");
 static_assert(offsetof(FcNVMeBootEntry, ControllerID) == 20, "FcNVMeBootEntry");

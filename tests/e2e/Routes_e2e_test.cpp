@@ -19,7 +19,10 @@ const std::string kBase = "/krbnFcArboliteVexa";
 // Operations the real daemon carries out; the others still wait for their code.
 const std::set<std::string> kBuilt = {
     "adapters", "verify_host_adapter_handles", "host", "synchost", "verify_host_handle", "fcports",
-    "verify_host_phy_port_handles", "getfcportstats", "fctargets", "verify_host_port_target_handle", "fcluns"};
+    "verify_host_phy_port_handles", "getfcportstats", "fctargets", "verify_host_port_target_handle", "fcluns",
+    "getportbiosbootconfig", "getportuefibootconfig", "getportnvmebootconfig", "getportparameters",
+    "saveportbiosbootconfig", "saveportuefibootconfig", "saveportnvmebootconfig", "saveportparameters",
+    "setportbiosbootconfig", "setportuefibootconfig", "setportnvmebootconfig", "setportparameters"};
 
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)

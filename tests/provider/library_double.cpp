@@ -235,6 +235,55 @@ ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *d, uint32_t n)
     return fn(d, n);
 }
 
+ZeltaStatus ZELTA_SetBfsConfigMode(uint8_t mode)
+{
+    if (hooks().bfsMode)
+        return hooks().bfsMode(mode);
+    static auto fn = real<ZeltaStatus (*)(uint8_t)>("ZELTA_SetBfsConfigMode");
+    return fn(mode);
+}
+
+ZeltaStatus ZELTA_GetHBAParamsInfo(ZeltaDevice *d, HbaParamsInfo *p, void *unused, uint32_t selector)
+{
+    if (hooks().hbaParams)
+        return hooks().hbaParams(d, p);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, HbaParamsInfo *, void *, uint32_t)>("ZELTA_GetHBAParamsInfo");
+    return fn(d, p, unused, selector);
+}
+
+ZeltaStatus ZELTA_UpdateHBAParameters(ZeltaDevice *d, HbaParamsInfo *p)
+{
+    if (hooks().updateHbaParams)
+        return hooks().updateHbaParams(d, p);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, HbaParamsInfo *)>("ZELTA_UpdateHBAParameters");
+    return fn(d, p);
+}
+
+ZeltaStatus ZELTA_GetBootDeviceInfo(ZeltaDevice *d, HbaParamsInfo *p, uint32_t selector)
+{
+    if (hooks().bootInfo)
+        return hooks().bootInfo(d, p);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, HbaParamsInfo *, uint32_t)>("ZELTA_GetBootDeviceInfo");
+    return fn(d, p, selector);
+}
+
+ZeltaStatus ZELTA_SetBootDeviceInfo(ZeltaDevice *d, HbaParamsInfo *p)
+{
+    if (hooks().setBootInfo)
+        return hooks().setBootInfo(d, p);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, HbaParamsInfo *)>("ZELTA_SetBootDeviceInfo");
+    return fn(d, p);
+}
+
+ZeltaStatus ZELTA_SetTargetLinkSpeedToAlltargets(ZeltaDevice *d, uint32_t speed, uint8_t *wwpn, uint32_t size)
+{
+    if (hooks().linkSpeedAll)
+        return hooks().linkSpeedAll(d, speed, wwpn, size);
+    static auto fn =
+        real<ZeltaStatus (*)(ZeltaDevice *, uint32_t, uint8_t *, uint32_t)>("ZELTA_SetTargetLinkSpeedToAlltargets");
+    return fn(d, speed, wwpn, size);
+}
+
 ZeltaStatus ZELTA_DeleteVirtualPort(ZeltaDevice *d, const char *name)
 {
     if (hooks().deleteVport)

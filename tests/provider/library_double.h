@@ -24,6 +24,13 @@ struct Hooks {
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t *)> fec;
     std::function<ZeltaStatus(ZeltaDevice *)> refreshStats;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t)> targetRefresh;
+    // HBA parameters and boot settings.
+    std::function<ZeltaStatus(uint8_t)> bfsMode;
+    std::function<ZeltaStatus(ZeltaDevice *, HbaParamsInfo *)> hbaParams;
+    std::function<ZeltaStatus(ZeltaDevice *, HbaParamsInfo *)> updateHbaParams;
+    std::function<ZeltaStatus(ZeltaDevice *, HbaParamsInfo *)> bootInfo;
+    std::function<ZeltaStatus(ZeltaDevice *, HbaParamsInfo *)> setBootInfo;
+    std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint8_t *, uint32_t)> linkSpeedAll;
     std::function<ZeltaStatus(ZeltaDevice *, const char *)> deleteVport;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t)> fecSet;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint32_t *)> targetSpeedGet;

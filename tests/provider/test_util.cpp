@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "device.h"
@@ -154,10 +155,14 @@ protected:
         ASSERT_NE(nullptr, mkdtemp(tmpl));
         m_dir = tmpl;
         std::ofstream(m_dir + "/present.bin") << "12345";
+        ASSERT_EQ(0, symlink("/nonexistent_prvdr/target", (m_dir + "/link.bin").c_str()));
+        ASSERT_EQ(0, mkdir((m_dir + "/sub").c_str(), 0700));
     }
     void TearDown() override
     {
         unlink((m_dir + "/present.bin").c_str());
+        unlink((m_dir + "/link.bin").c_str());
+        rmdir((m_dir + "/sub").c_str());
         rmdir(m_dir.c_str());
     }
     std::string m_dir;
@@ -177,7 +182,15 @@ TEST_F(FilePresence, PathChecks)
         {m_dir + "/present.bin", 0, 1},
         {m_dir + "/absent.bin", 0, 0},
         {"/" + std::string(600, 'd') + "/file", 2, 0},
-        {"bare.xml", 0, 0},
+        {"bare.xml", 500, 0},
+        {"tmp/relative.xml", 500, 0},
+        {m_dir + "/../present.bin", 500, 0},
+        {m_dir + "/./present.bin", 500, 0},
+        {m_dir + "/line\nbreak.xml", 500, 0},
+        {m_dir + "/present.bin/", 502, 0},
+        {m_dir + "/link.bin", 0, 2},
+        {m_dir + "/sub", 0, 2},
+        {"/absent_at_root.xml", 0, 0},
     };
     for (const auto &c : cases) {
         uint8_t present = 7;

@@ -24,10 +24,21 @@ uint32_t hostHandleOf(const Optional<std::string> &text);
 // AdapterHandle, PhyPortHandle and PortHandle: std::stoull ("stoull").
 uint64_t portHandleOf(const Optional<std::string> &text);
 
+// A file name parameter; an absent one throws std::invalid_argument
+// "<name> is NULL" (HTTP 500).
+std::string fileNameOf(const Optional<std::string> &text, const char *name);
+
 // The host check of the operations that change an adapter or write a
 // file: 0 when hostHandle is the local host's (the one GET /host reports),
 // the provider's status when the hosts cannot be listed, else 2.
 uint32_t checkLocalHost(const char *operation, uint32_t hostHandle);
+
+// The success text with the reboot check into message: 0, or the status
+// of a failed reboot query (message then left alone).
+uint32_t successWithRebootCheck(char *message, size_t size);
+
+// The status text of code into message, unless message holds a text.
+void statusTextUnlessSet(uint32_t code, char *message, size_t size);
 
 // A text field of a provider record: up to its terminating zero and at most
 // `limit` bytes; bytes that are no valid UTF-8 become U+FFFD, so the JSON
