@@ -67,7 +67,8 @@ protected:
     static std::string handle(const std::string &wwpn)
     {
         HttpReply r = httpRequest(daemon->port(), "GET", kBase, daemon->auth());
-        for (const json &p : json::parse(r.body)["FcPortList"])
+        const json list = json::parse(r.body);
+        for (const json &p : list["FcPortList"])
             if (p["PortName"] == wwpn)
                 return p["PhyPortHandle"].get<std::string>();
         ADD_FAILURE() << "no port " << wwpn;
@@ -243,5 +244,21 @@ TEST_F(PortFeatures, AbsentAndBadParameters)
         HttpReply r = call(c.method, c.route, c.params);
         EXPECT_EQ(r.status, 500) << c.route << " " << c.body;
         EXPECT_EQ(r.body, c.body) << c.route;
+    }
+}
+
+TEST_F(PortFeatures, DPortLibraryAnswersPassThrough)
+{
+    // The fixture's adapter holds no D-Port NVRAM: the library's failure
+    // reaches the reply as its status, never as a success or a setting.
+    const std::string p = handle(kP32);
+    json r = onPort("PUT", "/dport", p, {{"Value", "1"}});
+    EXPECT_NE(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["ResultMessage"].get<std::string>().find("Successful"), std::string::npos) << r;
+    r = onPort("GET", "/dport", p);
+    if (r["ReturnCode"] != 0) {
+        EXPECT_EQ(r["Value"], "N/A") << r;
+    } else {
+        EXPECT_TRUE(r["Value"] == "0" || r["Value"] == "1") << r;
     }
 }
