@@ -483,6 +483,45 @@ void KrbnFcPortApiImpl::setportparameters(const Optional<std::string> &HostHandl
     sendCommon(kName, code, message, sizeof message, response);
 }
 
+void KrbnFcPortApiImpl::saveportnvramtofile(const Optional<std::string> &HostHandle,
+                                            const Optional<std::string> &PhyPortHandle,
+                                            const Optional<std::string> &FilePath, ResponseWriter &response)
+{
+    static const char kName[] = "saveportnvramtofile";
+    IMPL_ENTER(kName);
+    const uint64_t portHandle = portHandleOf(PhyPortHandle);
+    const uint32_t host = hostHandleOf(HostHandle);
+    const std::string path = fileNameOf(FilePath, "FilePath");
+    char message[128] = {};
+    uint32_t code = checkNewFile(kName, path, message, sizeof message, true);
+    if (code == 0)
+        code = checkLocalHost(kName, host);
+    if (code == 0)
+        code = KRBN_FC_PRVDR_PortConfigNVRAMToFile(host, static_cast<uint32_t>(portHandle), path.c_str());
+    sendCommon(kName, code, message, sizeof message, response);
+}
+
+void KrbnFcPortApiImpl::setportnvramfromfile(const Optional<std::string> &HostHandle,
+                                             const Optional<std::string> &PhyPortHandle,
+                                             const Optional<std::string> &FilePath, ResponseWriter &response)
+{
+    static const char kName[] = "setportnvramfromfile";
+    IMPL_ENTER(kName);
+    const uint64_t portHandle = portHandleOf(PhyPortHandle);
+    const uint32_t host = hostHandleOf(HostHandle);
+    const std::string path = fileNameOf(FilePath, "FilePath");
+    char message[128] = {};
+    uint32_t code = checkExistingFile(kName, path, message, sizeof message, true,
+                                      "Error !! The file provided is NOT present.");
+    if (code == 0)
+        code = checkLocalHost(kName, host);
+    if (code == 0)
+        code = KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(host, static_cast<uint32_t>(portHandle), path.c_str());
+    if (code == 0)
+        code = successWithRebootCheck(message, sizeof message);
+    sendCommon(kName, code, message, sizeof message, response);
+}
+
 void KrbnFcPortApiImpl::getportnvmebootconfig(const Optional<std::string> &HostHandle,
                                               const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
 {

@@ -189,18 +189,6 @@ void KrbnFcPortApiImpl::runreadwritediagtest(const Optional<std::string> &, cons
     notImplemented(response);
 }
 
-// Waits for the port operation saveportnvramtofile.
-void KrbnFcPortApiImpl::saveportnvramtofile(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation setportnvramfromfile.
-void KrbnFcPortApiImpl::setportnvramfromfile(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation setprofileactivation.
 void KrbnFcPortApiImpl::setprofileactivation(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
 {

@@ -14,6 +14,8 @@
 #include "cli/cli.h"
 #include "diag_records.h"
 #include "config/config_areas.h"
+#include "cna/cna.h"
+#include "mfg/mfg.h"
 
 // Waits for the persistent configuration store of the configuration files.
 ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
@@ -182,3 +184,47 @@ ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, 
 ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
+// Waits for the firmware tables' preload table update: not supported here.
+ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
+// Waits for the firmware tables' SerDes region update: not supported here.
+ZC_EXPORT uint32_t UpdateAdapterSerdesRegionFromFile(CoreDevice *, const char *) { return 7; }
+// Waits for the MPI configuration update: not supported here.
+ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
+// Waits for the firmware tables' preload table save: not supported here.
+ZC_EXPORT uint32_t SaveAdapterFirmwareTableToFile(CoreDevice *, const char *) { return 7; }
+// Waits for the firmware tables' SerDes region save: not supported here.
+ZC_EXPORT uint32_t SaveAdapterSerdesRegionToFile(CoreDevice *, const char *) { return 7; }
+// Waits for the MPI configuration save: not supported here.
+ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *, const char *) { return 7; }
+// Waits for the firmware tables' preload version record: no file read.
+ZC_EXPORT uint32_t GetFwPreloadVersionFromFile(CoreDevice *, const char *) { return 121; }
+// Waits for the firmware tables' preload version comparison: no update.
+ZC_EXPORT int32_t CompareFwPreloadVersion(void) { return 0; }
+// Waits for the MPI configuration parameters: nothing read.
+ZC_EXPORT uint32_t GetMpiConfigTableParams(CoreDevice *, uint8_t *, uint32_t) { return 7; }
+// Waits for the MPI configuration parameters: nothing read.
+ZC_EXPORT uint32_t GetV9MMpiConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
+// Waits for the E-port configuration parameters: nothing read.
+ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
+// Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
+ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
+// Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
+ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
+// Waits for the command-line front end's FCF parameter table: nothing stored.
+ZC_EXPORT void AddUserFcFParamConfig(const char *, uint32_t) {}
+// Waits for CNA management's statistics reader: not supported.
+ZC_EXPORT uint32_t GetCnaStatisticsInfo(CoreDevice *, uint8_t *, uint32_t) { return 7; }
+// Waits for CNA management's statistics tables: no field.
+ZC_EXPORT uint32_t GetCnaStatMaxFieldNum(const CnaStatField *) { return 0; }
+// Waits for CNA management's statistics tables: nothing loaded.
+ZC_EXPORT void LoadCnaStatTableStructure(const uint8_t *, uint32_t, const CnaStatField *) {}
+// Waits for CNA management's statistics tables: nothing sorted.
+ZC_EXPORT void SortCnaStatTable(void) {}
+// Waits for CNA management's statistics tables: the end mark only.
+CnaStatField DCE_64BitStatTable[] = {{"", 0xFFFF, 0, 0}};
+// Waits for CNA management: its statistics work buffers.
+uint8_t *gpCnaStatCurrent = nullptr;
+uint8_t *gpCnaStatPrevRate = nullptr;
+uint8_t *gpCnaStatBaseLine = nullptr;
+CnaSortedStat *gpCnaSorted64Table = nullptr;
+uint32_t gCnaStatEntryCount = 0;

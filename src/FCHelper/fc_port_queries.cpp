@@ -108,6 +108,7 @@ ZC_EXPORT uint32_t FC_RefreshDeviceStats(ZeltaDevice *r)
         // The record keeps its own target list and MPI cache: a fresh copy
         // of the targets would leak the old list or orphan a tree's copy.
         std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());
+        std::lock_guard<std::mutex> cache(fc_MpiCacheMutex());
         const ZeltaTargetList targets = r->TargetList;
         const uint32_t mpi_cached = r->MpiConfigCached;
         uint8_t mpi_cache[sizeof(r->MpiConfigCache)];

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <stdint.h>
+
+#include <mutex>
 #include <string.h>
 
 #include "../core/core.h"
@@ -125,7 +127,43 @@ uint32_t FC_SetBfsConfigMode(uint8_t mode);
 uint32_t FC_GetNVMeBootDeviceEntries(const ZeltaDevice *device, FcNVMeBootParams *block);
 uint32_t FC_SetNVMeBootDeviceEntries(const ZeltaDevice *device, const FcNVMeBootParams *block);
 
+// NVRAM, flash region and configuration files of a port; the global NVRAM
+// update of every adapter.
+uint32_t FC_UpdateAdapterNVRAMFromFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_UpdateAdapterFirmwareTableFromFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_UpdateSpecificFlashRegionFromFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_UpdateAdapterMpiCfgFromDatFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_UpdateAdapterPEPCfgFromFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_SaveAdapterSerdesRegionToFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_SaveAdapterFirmwareTableToFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_SaveAdapterMpiCfgToDatFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_SaveSingleAdapterNVRAMToFile(const ZeltaDevice *device, const char *file);
+uint32_t FC_RestoreDefaultNVRAM(const ZeltaDevice *device);
+uint32_t FC_DoGlobalNVRAMUpdateAll(const char *file);
+
+// Option-ROM update and the payload files applied after it; the payload
+// functions answer the configuration stores' statuses (0 done or nothing
+// to do).
+uint32_t FC_doOptionROMUpdate(const ZeltaDevice *device, const char *file, uint32_t option);
+uint32_t FC_UpdateFWPreloadTableToHBA(CoreDevice *dev);
+uint32_t FC_UpdatePEPBoardConfigFromFileToHBA(CoreDevice *dev, const char *base, int32_t kind);
+uint32_t FC_UpdateFCBoardConfigFromFileToHBA(CoreDevice *dev, const char *base, int32_t kind);
+
+// Converged adapters.
+uint32_t FC_CheckPometPersonalityChangeOption(const ZeltaDevice *device);
+uint32_t FC_GetPersonalityType(const ZeltaDevice *device, uint8_t *personality);
+uint32_t FC_ChangePersonalityType(const ZeltaDevice *device, uint8_t personality);
+uint32_t FC_GetDCBXParams(const ZeltaDevice *device, uint8_t **buffer, uint32_t *size);
+uint32_t FC_GetMpiConfigTableParams(ZeltaDevice *device, uint8_t *params);
+uint32_t FC_GetDCEStatistics(const ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
+uint32_t FC_GetFCFPrimVLANConfig(const ZeltaDevice *device, uint32_t *vlan, uint8_t *flag);
+uint32_t FC_SetFCFPrimVLANConfig(const ZeltaDevice *device, uint32_t vlan, uint8_t flag);
+uint32_t FC_GetFCoEGeneralInfo(const ZeltaDevice *device, FCoEGeneralInfo *info);
+
 } // extern "C"
+
+// Guards the MPI configuration cache of the tree records.
+std::mutex &fc_MpiCacheMutex();
 
 // Node and port names in log lines: eight upper-case byte pairs joined by "-".
 struct ZeltaWwnText {

@@ -11,6 +11,10 @@
 
 extern "C" {
 
+// Stores a value in the FCF parameter table by name or alias ("SE"
+// selection enable, "VI" VLAN id); an unknown name changes nothing.
+void AddUserFcFParamConfig(const char *name, uint32_t value);
+
 extern uint32_t bSilent;
 extern uint32_t bSysLog;
 extern uint32_t bXmlOutPut;

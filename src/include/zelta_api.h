@@ -309,6 +309,64 @@ ZeltaStatus ZELTA_SetBfsConfigMode(uint8_t mode);
 ZeltaStatus ZELTA_GetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
 ZeltaStatus ZELTA_SetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
 
+// A port's NVRAM, flash regions and configuration files. File names are
+// used as given. An update from a file that does not exist answers
+// ZELTA_ERR_FILE_NOT_FOUND without touching the adapter (the NVRAM update
+// answers ZELTA_ERR_OPERATION_FAILED for any failure); a port record that
+// matches no device is success with nothing done.
+ZeltaStatus ZELTA_UpdateAdapterNVRAMFromFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_UpdateAdapterFirmwareTableFromFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_UpdateSpecificFlashRegionFromFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_UpdateAdapterMpiCfgFromDatFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_UpdateAdapterPEPCfgFromFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_SaveAdapterSerdesRegionToFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_SaveAdapterFirmwareTableToFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_SaveAdapterMpiCfgToDatFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_SaveSingleAdapterNVRAMToFile(ZeltaDevice *device, const char *fileName);
+ZeltaStatus ZELTA_RestoreDefaultNVRAM(ZeltaDevice *device);
+ZeltaStatus ZELTA_DoGlobalNVRAMUpdateAll(const char *fileName);
+
+// Writes a flash image file to the port's adapter (a reset option of 0
+// keeps the adapter from being reset afterwards), refreshes the version
+// texts of the adapter's tree entry in place and applies the adapter's
+// payload files. ZELTA_SUCCESS_REBOOT_REQUIRED when a reboot runs the new
+// image. The tree entry is rewritten while other threads may read the
+// tree: callers hold their own tree lock exclusively around the call.
+ZeltaStatus ZELTA_doOptionROMUpdate(ZeltaDevice *device, const char *fileName, uint32_t resetOption);
+
+// Converged adapters. The FCoE general information of a port: VLAN id,
+// addressing mode (0x8000 FPMA, else SPMA), VN port MAC address and the
+// running NIC MPI and EDC PHY firmware versions.
+typedef struct FCoEGeneralInfo {
+    uint32_t VlanId;
+    uint32_t AddressingMode;
+    uint8_t VnPortMac[6];
+    uint16_t NicMpiVersion[3];
+    uint16_t EdcPhyVersion[3];
+    uint8_t Reserved[2];
+} FCoEGeneralInfo;
+static_assert(sizeof(FCoEGeneralInfo) == 28, "FCoEGeneralInfo");
+static_assert(offsetof(FCoEGeneralInfo, AddressingMode) == 4 && offsetof(FCoEGeneralInfo, VnPortMac) == 8,
+              "FCoEGeneralInfo");
+static_assert(offsetof(FCoEGeneralInfo, NicMpiVersion) == 14 && offsetof(FCoEGeneralInfo, EdcPhyVersion) == 20 &&
+                  offsetof(FCoEGeneralInfo, Reserved) == 26,
+              "FCoEGeneralInfo");
+
+// 1 when the user may change the adapter's personality, 0 when not, and
+// ZELTA_ERR_VIRTUAL_PORT for a virtual port (no permission value).
+uint32_t ZELTA_CheckPometPersonalityChangeOption(ZeltaDevice *device);
+ZeltaStatus ZELTA_GetPersonalityType(ZeltaDevice *device, uint8_t *personality);
+ZeltaStatus ZELTA_ChangePersonalityType(ZeltaDevice *device, uint8_t personality);
+// The DCBX parameters in a 256-byte buffer of the caller's.
+ZeltaStatus ZELTA_GetDCBXParams(ZeltaDevice *device, uint8_t **buffer, uint32_t *size);
+// The 112-byte MPI configuration parameters, kept in the record after the
+// first successful read until the tree is rebuilt.
+ZeltaStatus ZELTA_GetMpiConfigTableParams(ZeltaDevice *device, uint8_t *params);
+ZeltaStatus ZELTA_GetDCEStatistics(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
+ZeltaStatus ZELTA_GetFCFPrimVLANConfig(ZeltaDevice *device, uint32_t *vlanId, uint8_t *flag);
+ZeltaStatus ZELTA_SetFCFPrimVLANConfig(ZeltaDevice *device, uint32_t vlanId, uint8_t flag);
+ZeltaStatus ZELTA_GetFCoEGeneralInfo(ZeltaDevice *device, FCoEGeneralInfo *info);
+
 // Entry points that answer ZELTA_ERR_NOT_SUPPORTED whatever they are given.
 ZeltaStatus ZELTA_UpdateiSCSIFW(...);
 ZeltaStatus ZELTA_GetHbaDevicePortalPropertyiSCSI(...);

@@ -239,3 +239,18 @@ int Daemon::waitExit(int timeoutSeconds)
     }
     return -1;
 }
+
+uint32_t hostIdOf(const std::string &name)
+{
+    uint32_t table[256];
+    for (uint32_t n = 0; n < 256; n++) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; k++)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    uint32_t reg = 0;
+    for (unsigned char b : name)
+        reg = table[(reg ^ b) & 0xFF] ^ (reg >> 8);
+    return reg ^ 0xFFFFFFFFu;
+}

@@ -2,6 +2,7 @@
 // and its own scratch directory, and stops it with a signal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -46,3 +47,6 @@ private:
 };
 
 std::string readFile(const std::string &path);
+// The library's host id of a host name: the reflected CRC-32, the register
+// starting at 0, the result inverted.
+uint32_t hostIdOf(const std::string &name);

@@ -30,21 +30,9 @@ const std::string kBase = "/krbnFcArboliteVexa";
 const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-inventory.json";
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-// The library's host id: the reflected CRC-32 table, the register starting
-// at 0, the result inverted.
 uint32_t hostId(const std::string &name)
 {
-    uint32_t table[256];
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; k++)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    uint32_t reg = 0;
-    for (unsigned char b : name)
-        reg = table[(reg ^ b) & 0xFF] ^ (reg >> 8);
-    return reg ^ 0xFFFFFFFFu;
+    return hostIdOf(name);
 }
 
 std::vector<uint8_t> bytesOf(const std::string &wwn)

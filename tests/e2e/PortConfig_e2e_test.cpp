@@ -45,17 +45,7 @@ const std::string kNvmeTarget = "50:0a:f5:c1:00:00:c0:01";
 
 uint32_t hostId(const std::string &name)
 {
-    uint32_t table[256];
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; k++)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    uint32_t reg = 0;
-    for (unsigned char b : name)
-        reg = table[(reg ^ b) & 0xFF] ^ (reg >> 8);
-    return reg ^ 0xFFFFFFFFu;
+    return hostIdOf(name);
 }
 
 std::string localHost()
@@ -645,4 +635,45 @@ TEST_F(PortConfig, ChangingRoutesRefuseAForeignHost)
                      {{"HostHandle", localHost()}, {"PhyPortHandle", "99"}, {"FileName", path("new.xml")}}),
                 2, "Invalid parameter");
     EXPECT_FALSE(std::filesystem::exists(path("new.xml")));
+}
+
+TEST_F(PortConfig, NvramImageSavedAndRestored)
+{
+    const std::string saved = path("nvram.dat");
+    expectReply(file("POST", "/fcport/portnvramoperations", kK25, "/nonexistent_portconfig/a/n.dat", "FilePath"), 2,
+                "Error !! Provided directory is not present !");
+    expectReply(file("POST", "/fcport/portnvramoperations", kK25, "relative.dat", "FilePath"), 2,
+                "Error !! Invalid file path format provided !! Check the Operating System file path format !!");
+    expectReply(file("PUT", "/fcport/portnvramoperations", kK25, path("absent.dat"), "FilePath"), 2,
+                "Error !! The file provided is NOT present.");
+    expectReply(call("POST", "/fcport/portnvramoperations",
+                     {{"HostHandle", localHost()}, {"PhyPortHandle", "99"}, {"FilePath", path("x.dat")}}),
+                114, "No HBA found");
+    writeText(path("present.dat"), "x");
+    expectReply(file("POST", "/fcport/portnvramoperations", kK25, path("present.dat"), "FilePath"), 2,
+                "Error !! The file provided is already present.");
+    expectReply(call("PUT", "/fcport/portnvramoperations",
+                     {{"HostHandle", std::to_string(hostId("another-host"))}, {"PhyPortHandle", handles.at(kK25)},
+                      {"FilePath", path("present.dat")}}),
+                2, "Invalid parameter");
+    EXPECT_EQ(slurp(path("present.dat")), "x");
+
+    // The library makes the file itself; until it takes the simulated
+    // adapters' models for supported ones it refuses them, and nothing is made.
+    const json save = file("POST", "/fcport/portnvramoperations", kK25, saved, "FilePath");
+    if (save["ReturnCode"] != 0) {
+        expectReply(save, 121, "Unsupported HBA");
+        EXPECT_FALSE(std::filesystem::exists(saved));
+        return;
+    }
+    expectReply(save, 0, "Operation Successful");
+    struct stat st;
+    ASSERT_EQ(0, lstat(saved.c_str(), &st));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const json before = port("GET", "/fcport/portparameters", kK25);
+    ASSERT_EQ(file("POST", "/fcport/portparametersoperations", kK25, path("p.xml"))["ReturnCode"], 0);
+    writeText(path("e.xml"), withValue(slurp(path("p.xml")), "LoginRetryCount", "21"));
+    ASSERT_TRUE(applied(file("PUT", "/fcport/portparametersoperations", kK25, path("e.xml"))));
+    EXPECT_TRUE(applied(file("PUT", "/fcport/portnvramoperations", kK25, saved, "FilePath")));
+    EXPECT_EQ(port("GET", "/fcport/portparameters", kK25), before);
 }

@@ -22,7 +22,8 @@ const std::set<std::string> kBuilt = {
     "verify_host_phy_port_handles", "getfcportstats", "fctargets", "verify_host_port_target_handle", "fcluns",
     "getportbiosbootconfig", "getportuefibootconfig", "getportnvmebootconfig", "getportparameters",
     "saveportbiosbootconfig", "saveportuefibootconfig", "saveportnvmebootconfig", "saveportparameters",
-    "setportbiosbootconfig", "setportuefibootconfig", "setportnvmebootconfig", "setportparameters"};
+    "setportbiosbootconfig", "setportuefibootconfig", "setportnvmebootconfig", "setportparameters",
+    "saveportnvramtofile", "setportnvramfromfile"};
 
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)

@@ -18,12 +18,15 @@ inline const char *const kK27 = "21:00:00:0a:f5:c1:07:00";  // kind 27
 
 class FcConfigTest : public ZeltaSimTest {
   protected:
+    // The adapter description of the test.
+    virtual const char *description() const { return "config-ports.json"; }
+
     void SetUp() override
     {
         ZeltaSimTest::SetUp();
         if (HasFatalFailure())
             return;
-        use(fixture("config-ports.json"));
+        use(fixture(description()));
         // Level 5: the log file and its Error lines.
         ASSERT_EQ(0u, ZELTA_Initialize(5, nullptr));
         ZELTA_SetBfsConfigMode(1);
