@@ -63,50 +63,8 @@ void KrbnFcAdapterApiImpl::updatepersonality_information(const Optional<std::str
     notImplemented(response);
 }
 
-// Waits for the port operation disablebbcr.
-void KrbnFcPortApiImpl::disablebbcr(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation enablebbcr.
-void KrbnFcPortApiImpl::enablebbcr(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getbbcrstats.
-void KrbnFcPortApiImpl::getbbcrstats(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getbeaconstatus.
-void KrbnFcPortApiImpl::getbeaconstatus(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation getdmidata.
 void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getdport.
-void KrbnFcPortApiImpl::getdport(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getfecmode.
-void KrbnFcPortApiImpl::getfecmode(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getfecstats.
-void KrbnFcPortApiImpl::getfecstats(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }
@@ -149,12 +107,6 @@ void KrbnFcPortApiImpl::resetctdiagtest(const Optional<std::string> &, const Opt
 
 // Waits for the port operation resetechodiagtest.
 void KrbnFcPortApiImpl::resetechodiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation resetfeccountersphyport.
-void KrbnFcPortApiImpl::resetfeccountersphyport(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }
@@ -245,24 +197,6 @@ void KrbnFcPortApiImpl::setprofileactivation(const Optional<std::string> &, cons
 
 // Waits for the port operation setprofiledriversettings.
 void KrbnFcPortApiImpl::setprofiledriversettings(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation updatebeaconstatus.
-void KrbnFcPortApiImpl::updatebeaconstatus(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation updatedport.
-void KrbnFcPortApiImpl::updatedport(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation updatefecmode.
-void KrbnFcPortApiImpl::updatefecmode(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
 {
     notImplemented(response);
 }

@@ -767,3 +767,45 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_EDifConfigSetString(KRBN_FC_PRVDR_EDIF_ENTRY 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgRemotePort(const char *wwpn, char *message, uint32_t size);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_AddEDifCfgSharedSecretGroup(const char *secret, char *message, uint32_t size);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteEDifCfgRemotePort(const char *group, char *message, uint32_t size);
+
+// ---------------------------------------------------------------------------
+// Port features. Every port handle is the whole 64-bit PhyPortHandle; 114
+// when no port has it, 121 for an adapter without the feature.
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t hostHandle, uint64_t portHandle, SDQosTable *table);
+// Chip kinds 24, 25 and 27: "FECCorrErr" and "FECUncorrErr" in an array the
+// caller releases with ZELTA_FreeMem.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFWPrivateStats(uint32_t hostHandle, uint64_t portHandle,
+                                                     ZeltaNamedStatistic **stats, uint32_t *count);
+// Beacon state 1 on, 2 off (0 any other state read); 29 for a virtual port.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterBeaconStatus(uint32_t hostHandle, uint64_t portHandle, uint32_t *state);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateAdapterBeaconStatus(uint32_t hostHandle, uint64_t portHandle,
+                                                           uint32_t state);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterAsicBoardTemperature(uint32_t hostHandle, uint64_t portHandle,
+                                                                 uint16_t *record);
+// FEC option: 0 off, 1 on, 2 when the library could not read it.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFECSupportInfo(uint32_t hostHandle, uint64_t portHandle, uint32_t *option);
+// 131 at a speed whose FEC the standard fixes.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetFECSupportInfo(uint32_t hostHandle, uint64_t portHandle, uint32_t option);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ResetFECCounters(uint32_t hostHandle, uint64_t portHandle);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetBBCSupportInfoEx(uint32_t hostHandle, uint64_t portHandle, uint8_t *option,
+                                                      uint8_t *configured, uint8_t *state, uint8_t *negotiated,
+                                                      char *reason, uint32_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetBBCSupportInfo(uint32_t hostHandle, uint64_t portHandle, uint8_t option,
+                                                    uint8_t value);
+// The port's D-Port setting (0 or 1) into setting on status 0; 0xFFFFFFFF
+// when the library cannot read it (setting untouched on every failure).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckAdapterDPortOption(uint32_t hostHandle, uint64_t portHandle,
+                                                          uint32_t *setting);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ConfigureAdapterDPortSettings(uint32_t hostHandle, uint64_t portHandle,
+                                                               uint8_t value, uint8_t allPorts);
+// The text of a link speed code ("Unknown" for a code without one).
+void KRBN_FC_PRVDR_GetLinkSpeedString(uint32_t code, char *text, size_t size);
+// Link speed toward the port's target of that handle: 139 when the port
+// sees no such target, 40 when the working copy cannot be allocated.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLinkSpeed(uint32_t hostHandle, uint64_t portHandle, uint32_t targetHandle,
+                                                      char *speedText, size_t speedSize, char *message,
+                                                      size_t messageSize);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateTargetLinkSpeed(uint32_t hostHandle, uint64_t portHandle,
+                                                         uint32_t targetHandle, uint16_t speed, char *message,
+                                                         size_t size);

@@ -292,4 +292,36 @@ ZeltaStatus ZELTA_DeleteVirtualPort(ZeltaDevice *d, const char *name)
     return fn(d, name);
 }
 
+ZeltaStatus ZELTA_FCSetFECSupportInfo(ZeltaDevice *d, uint32_t o)
+{
+    if (hooks().fecSet)
+        return hooks().fecSet(d, o);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint32_t)>("ZELTA_FCSetFECSupportInfo");
+    return fn(d, o);
+}
+
+ZeltaStatus ZELTA_GetTargetLinkSpeed(ZeltaDevice *d, uint32_t t, uint32_t *s)
+{
+    if (hooks().targetSpeedGet)
+        return hooks().targetSpeedGet(d, t, s);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint32_t, uint32_t *)>("ZELTA_GetTargetLinkSpeed");
+    return fn(d, t, s);
+}
+
+ZeltaStatus ZELTA_SetTargetLinkSpeed(ZeltaDevice *d, uint32_t t, uint32_t s)
+{
+    if (hooks().targetSpeedSet)
+        return hooks().targetSpeedSet(d, t, s);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint32_t, uint32_t)>("ZELTA_SetTargetLinkSpeed");
+    return fn(d, t, s);
+}
+
+uint32_t ZELTA_CheckAdapterDPortOption(ZeltaDevice *d)
+{
+    if (hooks().dportOption)
+        return hooks().dportOption(d);
+    static auto fn = real<uint32_t (*)(ZeltaDevice *)>("ZELTA_CheckAdapterDPortOption");
+    return fn(d);
+}
+
 } // extern "C"

@@ -32,6 +32,10 @@ struct Hooks {
     std::function<ZeltaStatus(ZeltaDevice *, HbaParamsInfo *)> setBootInfo;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint8_t *, uint32_t)> linkSpeedAll;
     std::function<ZeltaStatus(ZeltaDevice *, const char *)> deleteVport;
+    std::function<ZeltaStatus(ZeltaDevice *, uint32_t)> fecSet;
+    std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint32_t *)> targetSpeedGet;
+    std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint32_t)> targetSpeedSet;
+    std::function<uint32_t(ZeltaDevice *)> dportOption;
 };
 
 // Cleared by every Tree and at the end of every test that sets them.

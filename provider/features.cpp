@@ -1,0 +1,454 @@
+// Port features: QoS, FEC and its counters, credit recovery, beacon, board
+// temperature, the D-Port setting and the link speed toward one target.
+#include "prvdr.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace krbn_prvdr;
+
+namespace {
+
+constexpr uint32_t kUnsupportedHba = 121;
+constexpr uint32_t kSpeedUnsupported = 131;
+constexpr uint32_t kTargetNotFound = 139;
+constexpr uint32_t kInvalidIidma = 142;
+constexpr uint16_t kRoleValidTarget = 0x2;
+
+// The port's protocol entry under the caller's tree hold. False when the
+// operation ends here, with its answer in `answer`: the resolver's status,
+// or 0 for a port without protocol entry.
+bool resolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
+{
+    *protocol = nullptr;
+    *answer = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, protocol, false);
+    if (*answer != 0)
+        return false;
+    if (*protocol == nullptr) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", func, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+bool isVirtualPort(const ZeltaDevice *d)
+{
+    return d->DeviceNodeProperty.PortInterfaceType == 3;
+}
+
+bool kindIn(const ZeltaDevice *d, std::initializer_list<uint32_t> kinds)
+{
+    const uint32_t kind = GetKZPType(d);
+    for (uint32_t k : kinds)
+        if (k == kind)
+            return true;
+    return false;
+}
+
+// Beacon: adapters whose beacon the library does not drive, then virtual ports.
+KRBN_FC_PRVDR_STATUS beaconRefusal(const char *func, const ZeltaDevice *d)
+{
+    if (isEServerBladeCenterHBA(d) || isMezzHBA(d) || isOlvenarHBA(d) || isWandrelHBA(d) || isV9MHBA(d) ||
+        isFCOeHBA(d)) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Unsupported HBA", func, __LINE__);
+        return kUnsupportedHba;
+    }
+    if (isVirtualPort(d)) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Not applicable to Virtual Port", func, __LINE__);
+        return KRBN_FC_PRVDR_VIRTUAL_PORT;
+    }
+    return 0;
+}
+
+// D-Port: the four chip families that offer it, mezzanine adapters excluded.
+KRBN_FC_PRVDR_STATUS dportRefusal(const char *func, const ZeltaDevice *d)
+{
+    if (isMezzHBA(d)) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Unsupported HBA for DPort (Mezz Adapter)", func, __LINE__);
+        return kUnsupportedHba;
+    }
+    if (!CoreIsPomet(d) && !CoreIsFenok(d) && !CoreIsBrandol(d) && !CoreIsTulp(d)) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Unsupported HBA for DPort", func, __LINE__);
+        return kUnsupportedHba;
+    }
+    return 0;
+}
+
+bool rateIsOneOf(const char *rate, std::initializer_list<const char *> texts)
+{
+    for (const char *t : texts)
+        if (strcmp(rate, t) == 0)
+            return true;
+    return false;
+}
+
+// The working copy of the port's device and the number of the target with
+// that handle. 40 when the copy cannot be made, 139 when no valid target of
+// the port's entries carries the handle.
+KRBN_FC_PRVDR_STATUS findTarget(ProtocolEntry *start, uint32_t targetHandle, ZeltaDevice *work, uint16_t *number)
+{
+    for (ProtocolEntry *e = start; e != nullptr; e = e->pNext) {
+        if (!PrvdrIsFibreChannel(e))
+            continue;
+        memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
+        uint16_t position = 0;
+        for (const ZeltaTarget *t = work->TargetList.pFirst; t != nullptr; t = t->pNext, position++) {
+            if ((t->TargetAgentFlags & kRoleValidTarget) == 0)
+                continue;
+            uint32_t handle = 0;
+            KRBN_FC_PRVDR_GetTargetHandle(&handle, t->DiscTargetProperty.PortId, 3);
+            if (handle == targetHandle) {
+                *number = position;
+                return 0;
+            }
+        }
+    }
+    return kTargetNotFound;
+}
+
+struct WorkingCopy {
+    ZeltaDevice *device = static_cast<ZeltaDevice *>(calloc(1, sizeof(ZeltaDevice)));
+    ~WorkingCopy() { free(device); }
+    WorkingCopy() = default;
+    WorkingCopy(const WorkingCopy &) = delete;
+    WorkingCopy &operator=(const WorkingCopy &) = delete;
+};
+
+} // namespace
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t, uint64_t portHandle, SDQosTable *table)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st))
+        st = ZELTA_SDGetQoS(&p->ZeltaDevice, table);
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFWPrivateStats(uint32_t, uint64_t portHandle, ZeltaNamedStatistic **stats,
+                                                     uint32_t *count)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st)) {
+        if (!kindIn(&p->ZeltaDevice, {24, 25, 27}))
+            st = kUnsupportedHba;
+        else
+            st = ZELTA_GetFWPrivateStats(&p->ZeltaDevice, stats, count);
+    }
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterBeaconStatus(uint32_t, uint64_t portHandle, uint32_t *state)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st)) {
+        st = beaconRefusal(__func__, &p->ZeltaDevice);
+        if (st == 0)
+            st = ZELTA_GetAdapterBeaconStatus(&p->ZeltaDevice, state);
+    }
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateAdapterBeaconStatus(uint32_t, uint64_t portHandle, uint32_t state)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st)) {
+        st = beaconRefusal(__func__, &p->ZeltaDevice);
+        if (st == 0)
+            st = ZELTA_UpdateAdapterBeaconStatus(&p->ZeltaDevice, state);
+    }
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterAsicBoardTemperature(uint32_t, uint64_t portHandle, uint16_t *record)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st))
+        st = ZELTA_GetAdapterAsicBoardTemperature(&p->ZeltaDevice, record);
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFECSupportInfo(uint32_t, uint64_t portHandle, uint32_t *option)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!resolvePort(__func__, portHandle, &p, &st)) {
+        PRVDR_EXIT();
+        return st;
+    }
+    ZeltaDevice *d = &p->ZeltaDevice;
+    if (!kindIn(d, {24, 25, 27})) {
+        PRVDR_EXIT();
+        return kUnsupportedHba;
+    }
+    char state[64] = {};
+    char rate[32] = {};
+    GetPortStatus(d, state, sizeof state);
+    KRBN_FC_PRVDR_GetActualDataRate(d, rate, sizeof rate);
+    // The speed alone decides FEC where the standard fixes it.
+    if (strncmp(state, "Online", 6) == 0) {
+        if (rateIsOneOf(rate, {"2 Gbps", "4 Gbps", "8 Gbps"})) {
+            *option = 0;
+            PRVDR_EXIT();
+            return 0;
+        }
+        if (rateIsOneOf(rate, {"32 Gbps", "64 Gbps"})) {
+            *option = 1;
+            PRVDR_EXIT();
+            return 0;
+        }
+    }
+    uint32_t value = 0;
+    st = ZELTA_FCGetFECSupportInfo(d, &value);
+    *option = st == 0 ? value : 2;
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetFECSupportInfo(uint32_t, uint64_t portHandle, uint32_t option)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st)) {
+        ZeltaDevice *d = &p->ZeltaDevice;
+        char rate[32] = {};
+        if (!kindIn(d, {24, 25, 27})) {
+            st = kUnsupportedHba;
+        } else if (KRBN_FC_PRVDR_GetActualDataRate(d, rate, sizeof rate),
+                   rateIsOneOf(rate, {"2 Gbps", "4 Gbps", "8 Gbps", "32 Gbps", "64 Gbps"})) {
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: FEC cannot be changed at %s", __func__, __LINE__, rate);
+            st = kSpeedUnsupported;
+        } else {
+            st = ZELTA_FCSetFECSupportInfo(d, option);
+        }
+    }
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ResetFECCounters(uint32_t, uint64_t portHandle)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st))
+        st = kindIn(&p->ZeltaDevice, {25, 27}) ? ZELTA_ResetFECCounters(&p->ZeltaDevice) : kUnsupportedHba;
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetBBCSupportInfoEx(uint32_t, uint64_t portHandle, uint8_t *option,
+                                                      uint8_t *configured, uint8_t *state, uint8_t *negotiated,
+                                                      char *reason, uint32_t size)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st)) {
+        if (!kindIn(&p->ZeltaDevice, {25, 27}))
+            st = kUnsupportedHba;
+        else
+            st = ZELTA_FCGetBBCSupportInfoEx(&p->ZeltaDevice, option, configured, state, negotiated, reason, size);
+    }
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetBBCSupportInfo(uint32_t, uint64_t portHandle, uint8_t option, uint8_t value)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st))
+        st = kindIn(&p->ZeltaDevice, {25, 27}) ? ZELTA_FCSetBBCSupportInfo(&p->ZeltaDevice, option, value)
+                                               : kUnsupportedHba;
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckAdapterDPortOption(uint32_t, uint64_t portHandle, uint32_t *setting)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!resolvePort(__func__, portHandle, &p, &st)) {
+        PRVDR_EXIT();
+        // A port without protocol entry has no setting to report.
+        return st != 0 ? st : KRBN_FC_PRVDR_NO_HBA;
+    }
+    st = dportRefusal(__func__, &p->ZeltaDevice);
+    if (st == 0) {
+        const uint32_t value = ZELTA_CheckAdapterDPortOption(&p->ZeltaDevice);
+        if (value == 0 || value == 1)
+            *setting = value;
+        else
+            st = KRBN_FC_PRVDR_FAILURE;
+    }
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ConfigureAdapterDPortSettings(uint32_t, uint64_t portHandle, uint8_t value,
+                                                               uint8_t allPorts)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st)) {
+        st = dportRefusal(__func__, &p->ZeltaDevice);
+        if (st == 0)
+            st = ZELTA_ConfigureAdapterDPortSettings(&p->ZeltaDevice, value, allPorts);
+    }
+    PRVDR_EXIT();
+    return st;
+}
+
+void KRBN_FC_PRVDR_GetLinkSpeedString(uint32_t code, char *text, size_t size)
+{
+    static const struct {
+        uint32_t code;
+        const char *text;
+    } kSpeeds[] = {{0x1, "1 Gbps"},   {0x2, "2 Gbps"},   {0x3, "Auto"},      {0x4, "4 Gbps"},
+                   {0x8, "8 Gbps"},   {0x10, "10 Gbps"}, {0x16, "16 Gbps"},  {0x20, "20 Gbps"},
+                   {0x32, "32 Gbps"}, {0x64, "64 Gbps"}, {0x128, "128 Gbps"}, {0x256, "256 Gbps"}};
+    if (text == nullptr || size == 0)
+        return;
+    const char *out = "Unknown";
+    for (const auto &s : kSpeeds)
+        if (s.code == code)
+            out = s.text;
+    KRBN_FC_PRVDR_Snprintf(text, size, size - 1, "%s", out);
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLinkSpeed(uint32_t, uint64_t portHandle, uint32_t targetHandle,
+                                                      char *speedText, size_t speedSize, char *, size_t)
+{
+    PRVDR_ENTER();
+    WorkingCopy work;
+    if (work.device == nullptr) {
+        PRVDR_EXIT();
+        return KRBN_FC_PRVDR_NO_MEMORY;
+    }
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!resolvePort(__func__, portHandle, &p, &st)) {
+        PRVDR_EXIT();
+        return st;
+    }
+    uint16_t number = 0;
+    st = findTarget(p, targetHandle, work.device, &number);
+    uint32_t speed = 0;
+    if (st == 0)
+        st = ZELTA_GetTargetLinkSpeed(work.device, number, &speed);
+    uint32_t maxSpeed = 0;
+    char maxText[64] = {};
+    if (st == 0)
+        st = KRBN_FC_PRVDR_GetSupportedSpeed(&p->ZeltaDevice, GetKZPType(&p->ZeltaDevice), maxText, sizeof maxText,
+                                             &maxSpeed);
+    if (st == 0)
+        KRBN_FC_PRVDR_GetLinkSpeedString(maxSpeed < speed ? maxSpeed : speed, speedText, speedSize);
+    else
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: status = %u", __func__, __LINE__, st);
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateTargetLinkSpeed(uint32_t, uint64_t portHandle, uint32_t targetHandle,
+                                                         uint16_t speed, char *message, size_t size)
+{
+    PRVDR_ENTER();
+    WorkingCopy work;
+    if (work.device == nullptr) {
+        PRVDR_EXIT();
+        return KRBN_FC_PRVDR_NO_MEMORY;
+    }
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!resolvePort(__func__, portHandle, &p, &st)) {
+        PRVDR_EXIT();
+        return st;
+    }
+    const ZeltaDevice *d = &p->ZeltaDevice;
+    const uint32_t kind = GetKZPType(d);
+    uint32_t maxSpeed = 0;
+    char maxText[64] = {};
+    if (KRBN_FC_PRVDR_GetSupportedSpeed(d, kind, maxText, sizeof maxText, &maxSpeed) != 0) {
+        KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", "Error ! Failed to get max speed of port !!");
+        PRVDR_EXIT();
+        return KRBN_FC_PRVDR_FAILURE;
+    }
+    if (speed > maxSpeed) {
+        KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "Error ! Invalid Input ! Maximum supported speed is %X Gbps !",
+                               maxSpeed);
+        PRVDR_EXIT();
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
+    uint16_t number = 0;
+    st = findTarget(p, targetHandle, work.device, &number);
+    if (st != 0) {
+        PRVDR_EXIT();
+        return st;
+    }
+    // What each chip runs: its highest speed, and whether 10 Gbps is one.
+    static const struct {
+        uint32_t kind;
+        uint32_t limit;
+        bool no10G;
+        const char *message;
+    } kLimits[] = {
+        {10, 0x4, false, "Maximum supported speed is 4 Gbps"},   {11, 0x4, false, "Maximum supported speed is 4 Gbps"},
+        {13, 0x4, false, "Maximum supported speed is 4 Gbps"},   {12, 0x8, false, "Maximum supported speed is 8 Gbps"},
+        {15, 0x10, false, "Maximum supported speed is 10 Gbps"}, {17, 0x10, false, "Maximum supported speed is 10 Gbps"},
+        {26, 0x10, false, "Maximum supported speed is 10 Gbps"}, {21, 0x16, true, "Maximum supported speed is 16 Gbps"},
+        {24, 0x16, true, "Maximum supported speed is 16 Gbps"},  {25, 0x32, true, "Maximum supported speed is 32 Gbps"},
+        {27, 0x64, true, "Maximum supported speed is 64 Gbps"},
+    };
+    for (const auto &l : kLimits) {
+        if (l.kind != kind)
+            continue;
+        const char *refusal = nullptr;
+        if (l.no10G && speed == 0x10)
+            refusal = "Speed 10 Gbps is not supported";
+        else if (speed > l.limit)
+            refusal = l.message;
+        if (refusal != nullptr) {
+            KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", refusal);
+            PRVDR_EXIT();
+            return kInvalidIidma;
+        }
+        break;
+    }
+    st = ZELTA_SetTargetLinkSpeed(work.device, number, speed);
+    PRVDR_EXIT();
+    return st;
+}
