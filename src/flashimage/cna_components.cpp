@@ -191,6 +191,24 @@ const uint8_t *ilt_chain(const void *image, uint32_t size, const ILT_Region_t *r
     return chain;
 }
 
+uint32_t ilt_dispatch(const IltDispatch *rows, size_t count, const char *unknown, const IltCtx &c)
+{
+    uint16_t code = ilt_region_code(c.region);
+    for (size_t i = 0; i < count; i++) {
+        if (rows[i].code != code)
+            continue;
+        if (rows[i].before != nullptr)
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s", rows[i].before);
+        if (rows[i].check != nullptr && rows[i].check(c) == 0)
+            return (uint32_t)rows[i].status;
+        if (rows[i].after != nullptr)
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s", rows[i].after);
+        return 0;
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s", unknown);
+    return 0;
+}
+
 ZC_EXPORT uint32_t GetImageVersions(const uint8_t *chain, FlashImageVersionInfo *record, uint16_t kind, uint32_t size)
 {
     return ilt_boot_walk(kWandrelWalk, chain, reinterpret_cast<uint8_t *>(record), kind, size);
@@ -323,57 +341,25 @@ BOOT_CHECK(ValidateDruneiSCSIBootCode, kDruneIscsi)
 
 namespace {
 
-struct Ctx {
-    const ILT_Region_t *region;
-    const void *image;
-    FlashImageVersionInfo *record;
-    uint32_t rev;
-    uint32_t size;
-};
-
-// One region code of a family's dispatch: its check (null: none), the
-// status a failed check gives and the lines before and after it.
-struct Dispatch {
-    uint16_t code;
-    uint32_t (*check)(const Ctx &);
-    int32_t status;
-    const char *before;
-    const char *after;
-};
-
-uint32_t dispatch(const Dispatch *rows, size_t n, const char *unknown, const Ctx &c)
-{
-    uint16_t code = ilt_region_code(c.region);
-    for (size_t i = 0; i < n; i++) {
-        if (rows[i].code != code)
-            continue;
-        if (rows[i].before != nullptr)
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s", rows[i].before);
-        if (rows[i].check != nullptr && rows[i].check(c) == 0)
-            return (uint32_t)rows[i].status;
-        if (rows[i].after != nullptr)
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s", rows[i].after);
-        return 0;
-    }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s", unknown);
-    return 0;
-}
+using Ctx = IltCtx;
+using Dispatch = IltDispatch;
+FlashImageVersionInfo *img_rec(const Ctx &c) { return static_cast<FlashImageVersionInfo *>(c.record); }
 
 #define CHECK(expr) [](const Ctx &c) -> uint32_t { return expr; }
-#define BOOT(fn, kind) CHECK(fn(c.image, c.region, kind, c.record, c.size))
+#define BOOT(fn, kind) CHECK(fn(c.image, c.region, kind, img_rec(c), c.size))
 
 const Dispatch kWandrelDispatch[] = {
-    {0x01, CHECK(ValidateRiscFirmwareImage(c.image, c.region, c.record, c.size)), -9,
+    {0x01, CHECK(ValidateRiscFirmwareImage(c.image, c.region, img_rec(c), c.size)), -9,
      "ValidateImages: validating UNCPMPRESSED_FW_FCOE", "ValidateImages: UNCPMPRESSED_FW_FCOE OK"},
     {0x07, BOOT(ValidateFCoEBootCode, kIltWandrelFcoe), -8, "ValidateImages: validating BOOT_CODE_FCOE",
      "ValidateImages: BOOT_CODE_FCOE OK"},
     {0x2E, BOOT(ValidateNICBootCode, kIltWandrelNic), -5, "ValidateImages: validating NIC_BOOT_CODE_FCOE",
      "ValidateImages: NIC_BOOT_CODE_FCOE OK"},
-    {0x40, CHECK(ValidateMpiFirmwareImage(c.image, c.region, c.record, c.size)), -6,
+    {0x40, CHECK(ValidateMpiFirmwareImage(c.image, c.region, img_rec(c), c.size)), -6,
      "ValidateImages: validating MPI_RISC_FW_FCOE", "ValidateImages: MPI_RISC_FW_FCOE OK"},
-    {0x41, CHECK(ValidateMpiConfigParamImage(c.image, c.region, c.record, c.size)), -6,
+    {0x41, CHECK(ValidateMpiConfigParamImage(c.image, c.region, img_rec(c), c.size)), -6,
      "ValidateImages: validating MPI_CONFIG_PARAMS", "ValidateImages: MPI_CONFIG_PARAMS OK"},
-    {0x45, CHECK(ValidateEdcFirmwareImage(c.image, c.region, c.record, c.size)), -7,
+    {0x45, CHECK(ValidateEdcFirmwareImage(c.image, c.region, img_rec(c), c.size)), -7,
      "ValidateImages: validating EDC_PHY_FW_FCOE", "ValidateImages: EDC_PHY_FW_FCOE OK"},
 };
 
@@ -385,16 +371,16 @@ const Dispatch kV9MDispatch[] = {
      VM "V9M_ISCSI_BOOT_CODE OK"},
     {0x07, BOOT(ValidateV9MFCoEBootCode, kIltV9MFcoe), -8, VM "validating BOOT_CODE_FCOE",
      VM "V9M_FCOE_BOOT_CODE OK"},
-    {0x70, CHECK(ValidateCRBinitImage(c.image, c.region, c.record, c.rev, c.size)), -12,
+    {0x70, CHECK(ValidateCRBinitImage(c.image, c.region, img_rec(c), c.arg, c.size)), -12,
      VM "validating V9M_CRBINIT...", VM "V9M_CRBINIT OK"},
     {0x71, nullptr, 0, VM "validating V9M_BOARD_CONFIG...", VM "V9M_BOARD_CONFIG OK"},
-    {0x72, CHECK(ValidateBootloaderImage(c.image, c.region, c.record, c.rev, c.size)), -10,
+    {0x72, CHECK(ValidateBootloaderImage(c.image, c.region, img_rec(c), c.arg, c.size)), -10,
      VM "validating V9M_BOOTLOADER...", VM "V9M_BOOTLOADER OK"},
-    {0x73, CHECK(ValidatePegtuneImage(c.image, c.region, c.record, c.rev, c.size)), -11,
+    {0x73, CHECK(ValidatePegtuneImage(c.image, c.region, img_rec(c), c.arg, c.size)), -11,
      VM "validating V9M_PEGTUNE...", VM "V9M_PEGTUNE OK"},
-    {0x74, CHECK(ValidateV9MFirmwareImage(c.image, c.region, c.record, c.rev, c.size)), -13,
+    {0x74, CHECK(ValidateV9MFirmwareImage(c.image, c.region, img_rec(c), c.arg, c.size)), -13,
      VM "validating V9M FW image...\n", VM "V9M_FW_IMAGE OK"},
-    {0x97, CHECK(ValidateV9MFirmwareImage(c.image, c.region, c.record, c.rev, c.size)), -13,
+    {0x97, CHECK(ValidateV9MFirmwareImage(c.image, c.region, img_rec(c), c.arg, c.size)), -13,
      VM "validating V9M FW image...\n", VM "V9M_FW_IMAGE OK"},
     {0x81, nullptr, 0, nullptr, nullptr},
 };
@@ -402,7 +388,7 @@ const Dispatch kV9MDispatch[] = {
 
 #define PI "ValidatePometImages: "
 const Dispatch kPometDispatch[] = {
-    {0x01, CHECK(ValidateRiscFirmwareImageGeneric(c.image, c.region, c.record, 32, c.size)), -9,
+    {0x01, CHECK(ValidateRiscFirmwareImageGeneric(c.image, c.region, img_rec(c), 32, c.size)), -9,
      PI "validating OPT_ROM_REGION_POMET_FW_IMAGE_FC...\n", PI "OPT_ROM_REGION_POMET_FW_IMAGE_FC OK"},
     {0x07, BOOT(ValidatePometFCBootCode, kIltPometFc), -5, PI "validating OPT_ROM_REGION_POMET_BOOT_CODE_FC",
      PI "OPT_ROM_REGION_POMET_BOOT_CODE_FC OK OK"},
@@ -410,40 +396,40 @@ const Dispatch kPometDispatch[] = {
      PI "OPT_ROM_REGION_POMET_BOOT_CODE_NIC OK OK"},
     {0x4F, BOOT(ValidatePometiSCSIBootCode, kIltPometIscsi), -8,
      PI "validating OPT_ROM_REGION_POMET_BOOT_CODE_ISCSI", PI "OPT_ROM_REGION_POMET_BOOT_CODE_ISCSI OK"},
-    {0x70, CHECK(ValidateCRBinitImageGeneric(c.image, c.region, c.record, c.size)), -12,
+    {0x70, CHECK(ValidateCRBinitImageGeneric(c.image, c.region, img_rec(c), c.size)), -12,
      PI "validating OPT_ROM_REGION_POMET_CRBINIT...", PI "OPT_ROM_REGION_POMET_CRBINIT OK"},
-    {0x72, CHECK(ValidateBootloaderImageGeneric(c.image, c.region, c.record, c.size)), -10,
+    {0x72, CHECK(ValidateBootloaderImageGeneric(c.image, c.region, img_rec(c), c.size)), -10,
      PI "validating OPT_ROM_REGION_POMET_BOOTLOADER...", PI "OPT_ROM_REGION_POMET_BOOTLOADER OK"},
-    {0x73, CHECK(ValidatePegtuneImageGeneric(c.image, c.region, c.record, c.size)), -11,
+    {0x73, CHECK(ValidatePegtuneImageGeneric(c.image, c.region, img_rec(c), c.size)), -11,
      PI "validating OPT_ROM_REGION_POMET_PEGTUNE...", PI "OPT_ROM_REGION_POMET_PEGTUNE OK"},
-    {0x97, CHECK(ValidateNicFirmwareImage(c.image, c.region, c.record, c.size)), -13,
+    {0x97, CHECK(ValidateNicFirmwareImage(c.image, c.region, img_rec(c), c.size)), -13,
      PI "validating POPT_ROM_REGION_POMET_FW_IMAGE..\n", PI "OPT_ROM_REGION_POMET_FW_IMAGE OK"},
     {0xA2, BOOT(ValidatePometFCoEBootCode, kIltPometFcoe), -8, PI "validating OPT_ROM_REGION_POMET_BOOT_CODE_FCOE",
      PI "OPT_ROM_REGION_POMET_BOOT_CODE_FCOE OK"},
-    {0xA4, CHECK(ValidateRiscFirmwareImageGeneric(c.image, c.region, c.record, 16, c.size)), -9,
+    {0xA4, CHECK(ValidateRiscFirmwareImageGeneric(c.image, c.region, img_rec(c), 16, c.size)), -9,
      PI "validating OPT_ROM_REGION_POMET_FW_IMAGE_FCOE...\n", PI "OPT_ROM_REGION_POMET_FW_IMAGE_FCOE OK"},
 };
 
 #define DI "ValidateDruneImages: "
 const Dispatch kDruneDispatch[] = {
-    {0x01, CHECK(ValidateRiscFirmwareImageGeneric(c.image, c.region, c.record, 32, c.size)), -9,
+    {0x01, CHECK(ValidateRiscFirmwareImageGeneric(c.image, c.region, img_rec(c), 32, c.size)), -9,
      PI "validating OPT_ROM_REGION_POMET_FW_IMAGE_FC...\n", PI "OPT_ROM_REGION_POMET_FW_IMAGE_FC OK"},
     {0x2E, BOOT(ValidateDruneNICBootCode, kIltDruneNic), -5, DI "validating OPT_ROM_REGION_DRUNE_BOOT_CODE_NIC",
      DI "OPT_ROM_REGION_DRUNE_BOOT_CODE_NIC OK OK"},
     {0x4F, BOOT(ValidateDruneiSCSIBootCode, kIltDruneIscsi), -8,
      DI "validating OPT_ROM_REGION_DRUNE_BOOT_CODE_ISCSI", DI "OPT_ROM_REGION_DRUNE_BOOT_CODE_ISCSI OK"},
-    {0x70, CHECK(ValidateCRBinitImageGeneric(c.image, c.region, c.record, c.size)), -12,
+    {0x70, CHECK(ValidateCRBinitImageGeneric(c.image, c.region, img_rec(c), c.size)), -12,
      DI "validating OPT_ROM_REGION_DRUNE_CRBINIT...", DI "OPT_ROM_REGION_DRUNE_CRBINIT OK"},
-    {0x72, CHECK(ValidateBootloaderImageGeneric(c.image, c.region, c.record, c.size)), -10,
+    {0x72, CHECK(ValidateBootloaderImageGeneric(c.image, c.region, img_rec(c), c.size)), -10,
      DI "validating OPT_ROM_REGION_DRUNE_BOOTLOADER...", DI "OPT_ROM_REGION_DRUNE_BOOTLOADER OK"},
-    {0x73, CHECK(ValidatePegtuneImageGeneric(c.image, c.region, c.record, c.size)), -11,
+    {0x73, CHECK(ValidatePegtuneImageGeneric(c.image, c.region, img_rec(c), c.size)), -11,
      PI "validating OPT_ROM_REGION_DRUNE_PEGTUNE...", PI "OPT_ROM_REGION_DRUNE_PEGTUNE OK"},
-    {0x97, CHECK(ValidateNicFirmwareImage(c.image, c.region, c.record, c.size)), -13,
+    {0x97, CHECK(ValidateNicFirmwareImage(c.image, c.region, img_rec(c), c.size)), -13,
      PI "validating OPT_ROM_REGION_DRUNE_FW_IMAGE..\n", PI "OPT_ROM_REGION_DRUNE_FW_IMAGE OK"},
     {0xA2, BOOT(ValidateDruneFCoEBootCode, kIltDruneFcoe), -8, DI "validating OPT_ROM_REGION_DRUNE_BOOT_CODE_FCOE",
      DI "OPT_ROM_REGION_DRUNE_BOOT_CODE_FCOE OK"},
     {0xA3, nullptr, 0, PI "validating OPT_ROM_REGION_DRUNE_MINI_DUMP_TEMPLATE...\n", nullptr},
-    {0xA4, CHECK(ValidateRiscFirmwareImageGeneric(c.image, c.region, c.record, 16, c.size)), -9,
+    {0xA4, CHECK(ValidateRiscFirmwareImageGeneric(c.image, c.region, img_rec(c), 16, c.size)), -9,
      PI "validating OPT_ROM_REGION_DRUNE_FW_IMAGE_FCOE...\n", PI "OPT_ROM_REGION_DRUNE_FW_IMAGE_FCOE OK"},
     {0xB1, nullptr, 0, PI "validating OPT_ROM_REGION_DRUNE_RESET...\n", nullptr},
 };
@@ -518,7 +504,7 @@ ZC_EXPORT uint32_t ValidateImages(const ILT_Region_t *region, const void *image,
 {
     if (region == nullptr)
         return 0;
-    return dispatch(kWandrelDispatch, COUNT(kWandrelDispatch), "ValidateImages: Unrecognized Image Type...",
+    return ilt_dispatch(kWandrelDispatch, COUNT(kWandrelDispatch), "ValidateImages: Unrecognized Image Type...",
                     {region, image, record, 0, size});
 }
 
@@ -527,7 +513,7 @@ ZC_EXPORT uint32_t ValidateV9MImages(const ILT_Region_t *region, const void *ima
 {
     if (region == nullptr)
         return 0;
-    return dispatch(kV9MDispatch, COUNT(kV9MDispatch), "ValidateV9MImages: Unrecognized Image Type...",
+    return ilt_dispatch(kV9MDispatch, COUNT(kV9MDispatch), "ValidateV9MImages: Unrecognized Image Type...",
                     {region, image, record, chip_rev, size});
 }
 
@@ -536,7 +522,7 @@ ZC_EXPORT uint32_t ValidatePometImages(const ILT_Region_t *region, const void *i
 {
     if (region == nullptr)
         return 0;
-    return dispatch(kPometDispatch, COUNT(kPometDispatch), PI "Unrecognized Image Type...",
+    return ilt_dispatch(kPometDispatch, COUNT(kPometDispatch), PI "Unrecognized Image Type...",
                     {region, image, record, 0, size});
 }
 
@@ -546,7 +532,7 @@ ZC_EXPORT uint32_t ValidateDruneImages(const ILT_Region_t *region, const void *i
     if (region == nullptr)
         return 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "ValidateDruneImages: region = 0x%x", ilt_region_code(region));
-    return dispatch(kDruneDispatch, COUNT(kDruneDispatch), PI "Unrecognized Image Type...",
+    return ilt_dispatch(kDruneDispatch, COUNT(kDruneDispatch), PI "Unrecognized Image Type...",
                     {region, image, record, 0, size});
 }
 #undef PI

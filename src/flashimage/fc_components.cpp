@@ -316,37 +316,8 @@ ZC_EXPORT uint32_t ValidateFcSoftROM(const void *, const ILT_Region_t *, FlashCo
 
 namespace {
 
-struct Ctx {
-    const ILT_Region_t *region;
-    const void *image;
-    void *record;
-    uint16_t device_id;
-    uint32_t size;
-};
-
-struct Dispatch {
-    uint16_t code;
-    uint32_t (*check)(const Ctx &);
-    int32_t status;
-    const char *before;
-    const char *after;
-};
-
-uint32_t dispatch(const Dispatch *rows, size_t n, const char *unknown, const Ctx &c)
-{
-    uint16_t code = ilt_region_code(c.region);
-    for (size_t i = 0; i < n; i++) {
-        if (rows[i].code != code)
-            continue;
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", rows[i].before);
-        if (rows[i].check(c) == 0)
-            return (uint32_t)rows[i].status;
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", rows[i].after);
-        return 0;
-    }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s", unknown);
-    return 0;
-}
+using Ctx = IltCtx;
+using Dispatch = IltDispatch;
 
 FlashImageVersionInfo *image_rec(const Ctx &c) { return static_cast<FlashImageVersionInfo *>(c.record); }
 FlashComponentVersionInfo *comp_rec(const Ctx &c) { return static_cast<FlashComponentVersionInfo *>(c.record); }
@@ -361,7 +332,7 @@ const Dispatch kFenokDispatch[] = {
      -9, FE "validating OPT_ROM_REGION_FENOK_FC_RISC_FW_CODE...\n", FE "OPT_ROM_REGION_FENOK_FC_RISC_FW_CODE OK"},
     {0x07,
      [](const Ctx &c) -> uint32_t {
-         return ValidateFenokFCBootCode(c.image, c.region, c.device_id, image_rec(c), c.size);
+         return ValidateFenokFCBootCode(c.image, c.region, (uint16_t)c.arg, image_rec(c), c.size);
      },
      -8, FE "validating OPT_ROM_REGION_FENOK_FC_BOOT_CODE", FE "OPT_ROM_REGION_FENOK_FC_BOOT_CODE OK"},
     {0x66, FENOK(ValidateFenokTrunkingPepFw), -34, FE "validating OPT_ROM_REGION_FENOK_TRUNKING_PEP_FW...",
@@ -396,7 +367,7 @@ uint32_t boot_expansion(const Ctx &c, uint32_t (*fn)(const void *, const ILT_Reg
     FlashComponentVersionInfo *rec = comp_rec(c);
     FlashComponentVersionInfo scratch;
     memset(&scratch, 0, sizeof(scratch));
-    uint32_t rc = fn(c.image, c.region, c.device_id, &scratch, c.size);
+    uint32_t rc = fn(c.image, c.region, (uint16_t)c.arg, &scratch, c.size);
     if (rec != nullptr) {
         memcpy(rec->BiosExp, scratch.Bios, 3);
         memcpy(rec->FCodeExp, scratch.FCode, 3);
@@ -411,7 +382,7 @@ const Dispatch kGenericDispatch[] = {
     {0x01, generic_risc, -9, GI "Validating Risc firmware...", GI "Risc firmware OK"},
     {0x07,
      [](const Ctx &c) -> uint32_t {
-         return ValidateTulpFCBootCode(c.image, c.region, c.device_id, comp_rec(c), c.size);
+         return ValidateTulpFCBootCode(c.image, c.region, (uint16_t)c.arg, comp_rec(c), c.size);
      },
      -8, GI "Validating Boot code...", GI "Boot code OK"},
     {0x11, [](const Ctx &c) -> uint32_t { return boot_expansion(c, ValidateTulpFCBootCode); }, -8,
@@ -440,7 +411,7 @@ ZC_EXPORT uint32_t ValidateFenokImages(const ILT_Region_t *region, const void *i
     uint16_t id = adapter != nullptr ? adapter->FcDeviceId : 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "ValidateFenokImages: fcDeviceID = 0x%x", id);
     WEXOLogMessage(CORE_MSG_DEBUG, "ValidateFenokImages: region = 0x%x", ilt_region_code(region));
-    return dispatch(kFenokDispatch, COUNT(kFenokDispatch), "ValidateFenokImages: Unrecognized Image Type...",
+    return ilt_dispatch(kFenokDispatch, COUNT(kFenokDispatch), "ValidateFenokImages: Unrecognized Image Type...",
                     {region, image, record, id, size});
 }
 
@@ -453,7 +424,7 @@ ZC_EXPORT uint32_t ValidateGenericImages(const ILT_Region_t *region, const void 
     uint16_t id = adapter != nullptr ? adapter->FcDeviceId : 0;
     WEXOLogMessage(CORE_MSG_DEBUG, GI "fcDeviceID = 0x%x", id);
     WEXOLogMessage(CORE_MSG_DEBUG, GI "region = 0x%x", ilt_region_code(region));
-    return dispatch(kGenericDispatch, COUNT(kGenericDispatch), GI "Unrecognized Image Type...",
+    return ilt_dispatch(kGenericDispatch, COUNT(kGenericDispatch), GI "Unrecognized Image Type...",
                     {region, image, record, id, size});
 }
 #undef GI
@@ -532,41 +503,6 @@ bool unreadable(const char *fn, const void *image, uint32_t size)
     return true;
 }
 
-} // namespace
-
-ZC_EXPORT uint32_t ValidateFenokImageComponents(const void *image, uint32_t, uint32_t card_type,
-                                                FlashImageVersionInfo *record, FlashUpdateAdapterInfo adapter,
-                                                uint32_t size)
-{
-    static const char *fn = "ValidateFenokImageComponents";
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: for cardtype %d", fn, card_type);
-    uint32_t count = 0;
-    if (image != nullptr && !unreadable(fn, image, size)) {
-        HeaderFields f = header_fields(image);
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s:  ILT table version=%d", fn, f.table_version);
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s:  ILT Activation Compatibility Level=%d", fn, f.activation);
-        if (record != nullptr) {
-            record->IltVersion = f.table_version;
-            record->ActivationLevel = f.activation;
-            memcpy(record->NewMbi, f.mbi, 3);
-            record->NewFfv[0] = f.ffv[0];
-            record->NewFfv[1] = f.ffv[1];
-            record->NewFfv[2] = f.ffv[3];
-            record->NewFfv[3] = f.ffv[2];
-            record->BuildMonth = f.month;
-            record->BuildDay = f.day;
-            record->BuildYear = f.year;
-        }
-        log_header(fn, f, adapter.ChipRevision);
-        if (!walk_entries(fn, image, true, card_type, adapter, record, size, ValidateFenokImages, &count))
-            return count;
-    }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Validated %d images for cardtype %d", fn, count, card_type);
-    return count;
-}
-
-namespace {
-
 void file_header(FlashComponentVersionInfo *record, const HeaderFields &f, bool levels)
 {
     if (record == nullptr)
@@ -582,26 +518,61 @@ void file_header(FlashComponentVersionInfo *record, const HeaderFields &f, bool 
     record->BuildYear = f.year;
 }
 
-} // namespace
-
-ZC_EXPORT uint32_t ValidateTulpImageComponents(const void *image, uint32_t, uint32_t card_type,
-                                               FlashComponentVersionInfo *record, FlashUpdateAdapterInfo adapter,
-                                               uint32_t size)
+void file_header(FlashImageVersionInfo *record, const HeaderFields &f, bool)
 {
-    static const char *fn = "ValidateTulpImageComponents";
+    if (record == nullptr)
+        return;
+    record->IltVersion = f.table_version;
+    record->ActivationLevel = f.activation;
+    memcpy(record->NewMbi, f.mbi, 3);
+    record->NewFfv[0] = f.ffv[0];
+    record->NewFfv[1] = f.ffv[1];
+    record->NewFfv[2] = f.ffv[3];
+    record->NewFfv[3] = f.ffv[2];
+    record->BuildMonth = f.month;
+    record->BuildDay = f.day;
+    record->BuildYear = f.year;
+}
+
+// The Fenok and Tulp walks: the entries of the card type and the chip
+// revision, with fn's lines.
+template <typename Rec>
+uint32_t card_type_walk(const char *fn, const char *level_line, const void *image, uint32_t card_type, Rec *record,
+                        const FlashUpdateAdapterInfo &adapter, uint32_t size,
+                        uint32_t (*check)(const ILT_Region_t *, const void *, Rec *, const FlashUpdateAdapterInfo *,
+                                          uint32_t))
+{
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: for cardtype %d", fn, card_type);
     uint32_t count = 0;
     if (image != nullptr && !unreadable(fn, image, size)) {
         HeaderFields f = header_fields(image);
         WEXOLogMessage(CORE_MSG_DEBUG, "%s:  ILT table version=%d", fn, f.table_version);
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s:  ILT ActivationCompatibiltyLevel=%d", fn, f.activation);
+        WEXOLogMessage(CORE_MSG_DEBUG, level_line, fn, f.activation);
         file_header(record, f, true);
         log_header(fn, f, adapter.ChipRevision);
-        if (!walk_entries(fn, image, true, card_type, adapter, record, size, ValidateGenericImages, &count))
+        if (!walk_entries(fn, image, true, card_type, adapter, record, size, check, &count))
             return count;
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: Validated %d images for cardtype %d", fn, count, card_type);
     return count;
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t ValidateFenokImageComponents(const void *image, uint32_t, uint32_t card_type,
+                                                FlashImageVersionInfo *record, FlashUpdateAdapterInfo adapter,
+                                                uint32_t size)
+{
+    return card_type_walk("ValidateFenokImageComponents", "%s:  ILT Activation Compatibility Level=%d", image,
+                          card_type, record, adapter, size, ValidateFenokImages);
+}
+
+ZC_EXPORT uint32_t ValidateTulpImageComponents(const void *image, uint32_t, uint32_t card_type,
+                                               FlashComponentVersionInfo *record, FlashUpdateAdapterInfo adapter,
+                                               uint32_t size)
+{
+    return card_type_walk("ValidateTulpImageComponents", "%s:  ILT ActivationCompatibiltyLevel=%d", image, card_type,
+                          record, adapter, size, ValidateGenericImages);
 }
 
 ZC_EXPORT uint32_t ValidateGenericImageComponents(const void *image, FlashComponentVersionInfo *record,
@@ -659,7 +630,7 @@ const VersionRow kVersionRows[] = {
      SHOW(print("Firmware version: %d.%d.%d", v.RiscFirmware[0], v.RiscFirmware[1], v.RiscFirmware[2]))},
     {0x07, GF "Validating Bootcode...",
      [](const Ctx &c) -> uint32_t {
-         return GetFCBootCodeVersion(c.image, c.region, c.device_id, comp_rec(c), c.size);
+         return GetFCBootCodeVersion(c.image, c.region, (uint16_t)c.arg, comp_rec(c), c.size);
      },
      -8, nullptr,
      SHOW(print("BIOS version: %d.%d.%d", v.Bios[0], v.Bios[1], v.Bios[2]);

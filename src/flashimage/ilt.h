@@ -348,3 +348,25 @@ uint32_t ilt_boot_walk(const IltBootWalk &walk, const uint8_t *chain, uint8_t *r
 // The chain of a boot-code region: the component when it lies inside the
 // image, its length in *length.
 const uint8_t *ilt_chain(const void *image, uint32_t size, const ILT_Region_t *region, uint32_t *length);
+
+// One region code of a family's region check: the component check (null:
+// none), the status a failed check gives and the lines logged before the
+// check and after a success (null: none). arg is the adapter's chip
+// revision or its FC device id, as the family needs.
+struct IltCtx {
+    const ILT_Region_t *region;
+    const void *image;
+    void *record;
+    uint32_t arg;
+    uint32_t size;
+};
+struct IltDispatch {
+    uint16_t code;
+    uint32_t (*check)(const IltCtx &);
+    int32_t status;
+    const char *before;
+    const char *after;
+};
+// The row of the region's code decides; a code without a row logs unknown
+// and passes.
+uint32_t ilt_dispatch(const IltDispatch *rows, size_t count, const char *unknown, const IltCtx &c);

@@ -3,7 +3,7 @@
 // components, and the components themselves (RISC, EDC and MPI headers,
 // trailer components, NIC firmware, MPI configuration block, signature
 // region, PEP and configuration version blocks, boot-code chains with
-// their locator), plus a fixture that reads the library log back.
+// their locator).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,8 +16,7 @@
 #include "flashimage/flashimage.h"
 #include "flashimage/ilt.h"
 #include "rom_builder.h"
-#include "test_util.h"
-#include "zelta/zelta.h"
+#include "log_fixture.h"
 
 inline void put32(uint8_t *p, uint32_t v)
 {
@@ -280,26 +279,7 @@ inline Bytes boot(uint8_t type, uint16_t device, uint16_t revision, bool last)
     return rom_image(s);
 }
 
-// The library log of a test, read back.
-class IltLog : public ::testing::Test {
-  protected:
-    ScratchDir dir;
-    void SetUp() override
-    {
-        setenv("FCM_ROOT", dir.path().c_str(), 1);
-        std::filesystem::create_directories(dir.file("var/tmp"));
-        InitializeLogMessageFile();
-        SetCoreEnableDebugMessage(1);
-    }
-    void TearDown() override
-    {
-        SetCoreEnableDebugMessage(0);
-        WEXOUnInitializeLogFile();
-        unsetenv("FCM_ROOT");
-    }
-    std::string log() const { return read_file(dir.file("var/tmp/zelta.log")); }
-    bool logged(const std::string &line) const { return log().find("Debug: " + line + "\n") != std::string::npos; }
-};
+using IltLog = LibraryLogTest;
 
 inline const ILT_Region_t *region_of(const Bytes &b, uint32_t i)
 {

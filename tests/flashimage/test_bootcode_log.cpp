@@ -5,29 +5,11 @@
 
 #include "flashimage/bootcode.h"
 #include "rom_builder.h"
-#include "test_util.h"
-#include "zelta/zelta.h"
+#include "log_fixture.h"
 
 namespace {
 
-class BootCodeLog : public ::testing::Test {
-  protected:
-    ScratchDir dir;
-    void SetUp() override
-    {
-        setenv("FCM_ROOT", dir.path().c_str(), 1);
-        std::filesystem::create_directories(dir.file("var/tmp"));
-        InitializeLogMessageFile();
-        SetCoreEnableDebugMessage(1);
-    }
-    void TearDown() override
-    {
-        SetCoreEnableDebugMessage(0);
-        WEXOUnInitializeLogFile();
-        unsetenv("FCM_ROOT");
-    }
-    std::string log() const { return read_file(dir.file("var/tmp/zelta.log")); }
-};
+using BootCodeLog = LibraryLogTest;
 
 TEST_F(BootCodeLog, DataStructureDump)
 {

@@ -267,6 +267,25 @@ TEST(FcBootWalks, DeviceListsAndFields)
     EXPECT_EQ(3u, GetImageBootCodesVersion(e.data.get(), &comp, ZDEV_64G_T1, 100));
 }
 
+class WalkLog : public IltLog {};
+
+TEST_F(WalkLog, HeaderLinesOfTheFenokAndTulpWalks)
+{
+    Image img;
+    img.comps = {Comp{0x55, {}, 0, 0, Bytes(16, 0)}};
+    FlashImageVersionInfo fenok_rec;
+    EXPECT_EQ(1u, fenok(img, 1, &fenok_rec, adapter(ZDEV_32G_F1, 0x12)));
+    EXPECT_TRUE(logged("ValidateFenokImageComponents:  ILT Activation Compatibility Level=7"));
+    EXPECT_TRUE(logged("ValidateFenokImageComponents: FFV Version: 21.22.23.24"));
+    EXPECT_TRUE(logged("ValidateFenokImageComponents: adapterChipRev=0x12"));
+    EXPECT_TRUE(logged("ValidateFenokImageComponents: Flash Image Build Date: 20211231"));
+    EXPECT_TRUE(logged("ValidateFenokImageComponents: Validated 1 images for cardtype 1"));
+    FlashComponentVersionInfo tulp_rec;
+    EXPECT_EQ(1u, tulp(img, 1, &tulp_rec, adapter(ZDEV_64G_T1, 1)));
+    EXPECT_TRUE(logged("ValidateTulpImageComponents:  ILT ActivationCompatibiltyLevel=7"));
+    EXPECT_TRUE(logged("ValidateTulpImageComponents: MBI Version: 01.02.03"));
+}
+
 class ComponentVersion : public IltLog {
   protected:
     static std::vector<std::string> &lines()
