@@ -23,7 +23,9 @@ const std::set<std::string> kBuilt = {
     "getportbiosbootconfig", "getportuefibootconfig", "getportnvmebootconfig", "getportparameters",
     "saveportbiosbootconfig", "saveportuefibootconfig", "saveportnvmebootconfig", "saveportparameters",
     "setportbiosbootconfig", "setportuefibootconfig", "setportnvmebootconfig", "setportparameters",
-    "saveportnvramtofile", "setportnvramfromfile"};
+    "saveportnvramtofile", "setportnvramfromfile", "disablebbcr", "enablebbcr", "getbbcrstats", "getbeaconstatus",
+    "updatebeaconstatus", "getfecmode", "updatefecmode", "getfecstats", "resetfeccountersphyport", "getdport",
+    "updatedport"};
 
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)
