@@ -345,10 +345,13 @@ XOV_EXPORT int64_t xovfcapi_load_lib(void)
         XovPortReq port;
         XovPciReq pci;
         XovDriverReq drv;
-        if (load_query(XOV_CB_NODE, host, &node, sizeof(node), &transport) != 0 ||
-            load_query(XOV_CB_PORT, host, &port, sizeof(port), &transport) != 0 ||
-            load_query(XOV_CB_PCI, host, &pci, sizeof(pci), &transport) != 0 ||
-            load_query(XOV_CB_DRIVER, host, &drv, sizeof(drv), &transport) != 0) {
+        // A record the driver never got (transport failure) holds only its
+        // zero fill: the host is skipped as for a failed status.
+        auto answered = [&](uint64_t cb, void *rec, uint32_t size) {
+            return load_query(cb, host, rec, size, &transport) == 0 && transport == 0;
+        };
+        if (!answered(XOV_CB_NODE, &node, sizeof(node)) || !answered(XOV_CB_PORT, &port, sizeof(port)) ||
+            !answered(XOV_CB_PCI, &pci, sizeof(pci)) || !answered(XOV_CB_DRIVER, &drv, sizeof(drv))) {
             result = transport;
             continue;
         }

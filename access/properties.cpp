@@ -12,12 +12,14 @@
 
 namespace {
 
+// The node and port records feed every listing of the port: a mapping
+// failure must not pass for an answer made of the record's zero fill.
 const XovRequest kNodeRq =
-    xov_fc_request("xovfcapi_query_hbanode", "hbanode_cb", "): query hba node failed. status=", XOV_CB_NODE, false);
+    xov_fc_request("xovfcapi_query_hbanode", "hbanode_cb", "): query hba node failed. status=", XOV_CB_NODE, true);
 const XovRequest kNodeExRq = xov_fc_request("xovfcapi_query_hbanode_ex", "hbanode_ex_cb",
                                             "): query hba node ex failed. status=", XOV_CB_NODE_EX, false);
 const XovRequest kPortRq =
-    xov_fc_request("xovfcapi_query_hbaport", "hbaport_cb", "): query hba port failed. status=", XOV_CB_PORT, false);
+    xov_fc_request("xovfcapi_query_hbaport", "hbaport_cb", "): query hba port failed. status=", XOV_CB_PORT, true);
 const XovRequest kPortExRq = xov_fc_request("xovfcapi_query_hbaport_ex", "hbaport_ex_cb",
                                             "): query hba port ex failed. status=", XOV_CB_PORT_EX, false);
 const XovRequest kDriverRq =

@@ -356,17 +356,22 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
     const bool done = forEachFcEntry(root, [&](ProtocolEntry *e) {
         if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3)
             return true;
+        memset(work, 0, sizeof(ZeltaDevice));
+        memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
+        const ZeltaStatus st = ZELTA_RefreshDeviceStats(work);
+        if (st != 0) {
+            // No counters were read: the port is left out rather than
+            // listed with counters the adapter never gave.
+            if (firstFailure == 0)
+                firstFailure = st;
+            return true;
+        }
         TSSR_ZELTA_PORTSTAT *node = newNode<TSSR_ZELTA_PORTSTAT>();
         if (node == nullptr) {
             LogWrite(KRBN_LOG_ERROR, " ");
             return false;
         }
         append(head, tail, node);
-        memset(work, 0, sizeof(ZeltaDevice));
-        memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
-        const ZeltaStatus st = ZELTA_RefreshDeviceStats(work);
-        if (st != 0 && firstFailure == 0)
-            firstFailure = st;
         node->PhyPortHandle = KRBN_FC_PRVDR_GetPortHandle(work);
         uint32_t counters[12];
         memcpy(counters, work->DeviceStatistics.Counters, sizeof counters);

@@ -3,6 +3,8 @@
 // SIGTERM or SIGHUP.
 #include "KrbnFcLog.h"
 #include "KrbnFcProvider.h"
+#include "RequestGuard.h"
+#include "api/ApiFrame.h"
 #include "impl/AdapterInitializer.h"
 #include "impl/KrbnFcAdapterApiImpl.h"
 #include "impl/KrbnFcHostInfoApiImpl.h"
@@ -42,17 +44,32 @@ bool daemonPort(uint16_t &port)
     return true;
 }
 
+const int kShutdownSignals[] = {SIGQUIT, SIGINT, SIGTERM, SIGHUP};
+
+// A shutdown signal came in (and waits, blocked) while the library started.
+bool shutdownPending()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0)
+        return false;
+    for (int sig : kShutdownSignals)
+        if (sigismember(&pending, sig) == 1)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main()
 {
     // The four shutdown signals stay blocked in every thread; the main
     // thread takes them with sigwait once the endpoint serves, so no
-    // worker is cut off inside the library.
-    const int shutdownSignals[] = {SIGQUIT, SIGINT, SIGTERM, SIGHUP};
+    // worker is cut off inside the library. One that comes in while the
+    // library starts ends the daemon as soon as that start returns.
     sigset_t signals;
     sigemptyset(&signals);
-    for (int sig : shutdownSignals)
+    for (int sig : kShutdownSignals)
         sigaddset(&signals, sig);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
@@ -68,6 +85,8 @@ int main()
 
     LogInit();
     KRBN_FC_PRVDR_LoadZeltaLibrary(true);
+    if (shutdownPending())
+        return 0;
 
     server::impl::KrbnFcAdapterApiImpl adapterApi(router);
     adapterApi.initRoutes();
@@ -83,8 +102,10 @@ int main()
     server::common::AdapterInitializer &inventory = server::common::AdapterInitializer::instance();
     inventory.initialize();
     inventory.retrieveHostInfo();
+    if (shutdownPending())
+        return 0;
 
-    endpoint->setHandler(router->handler());
+    endpoint->setHandler(server::requestHandler(*router));
     try {
         endpoint->serveThreaded();
     } catch (const std::exception &e) {
@@ -98,6 +119,7 @@ int main()
 
     // The workers finish their requests before the API objects go.
     endpoint->shutdown();
+    server::api::stopDelayedReplies(); // before the connections' transports go
     endpoint.reset();
     return 0;
 }

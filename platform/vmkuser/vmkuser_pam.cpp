@@ -2,7 +2,9 @@
 // modules' hidden prompts; it is kept only for the session and wiped at End.
 // A service's modules stay loaded for the process's life (see
 // keep_modules_loaded), so a session's pam_start and pam_end do not map and
-// unmap them each time.
+// unmap them each time. PAM's failure delay is not slept in the calling
+// thread: the session keeps the delay PAM asked for (VmkuserPam_FailDelay)
+// for the caller to honour without blocking.
 #include "vmkuser_pam.h"
 
 #include <security/pam_appl.h>
@@ -19,6 +21,7 @@ struct VmkuserPamHandle {
     char *user = nullptr;
     char *password = nullptr;
     size_t password_len = 0;
+    unsigned int fail_delay_us = 0;
 };
 
 namespace {
@@ -74,6 +77,15 @@ int conversation(int count, const struct pam_message **msg, struct pam_response 
     }
     *resp = replies;
     return PAM_SUCCESS;
+}
+
+// PAM_FAIL_DELAY: libpam calls this in place of its own sleep after each
+// authentication, with the delay (microseconds) its modules asked for.
+void keep_fail_delay(int status, unsigned int usec, void *appdata)
+{
+    auto *h = static_cast<VmkuserPamHandle *>(appdata);
+    if (h != nullptr)
+        h->fail_delay_us = status == PAM_SUCCESS ? 0 : usec;
 }
 
 int no_conversation(int, const struct pam_message **, struct pam_response **, void *)
@@ -153,6 +165,8 @@ VmkuserStatus VmkuserPam_Start(const char *service, const char *user, const char
         release(h);
         return from_pam(rc);
     }
+    // Without the hook libpam sleeps the delay itself, as before.
+    pam_set_item(h->pamh, PAM_FAIL_DELAY, reinterpret_cast<const void *>(&keep_fail_delay));
     *handle = h;
     return VMKUSER_STATUS_OK;
 }
@@ -169,6 +183,11 @@ VmkuserStatus VmkuserPam_Acct_Mgmt(VmkuserPamHandle_t handle, int flags)
     if (handle == nullptr || handle->pamh == nullptr)
         return VMKUSER_STATUS_BAD_PARAM;
     return from_pam(pam_acct_mgmt(handle->pamh, to_pam_flags(flags)));
+}
+
+unsigned int VmkuserPam_FailDelay(VmkuserPamHandle_t handle)
+{
+    return handle != nullptr ? handle->fail_delay_us : 0;
 }
 
 VmkuserStatus VmkuserPam_End(VmkuserPamHandle_t handle)

@@ -7,8 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <syslog.h>
+#include <thread>
 
 namespace server::api {
 
@@ -18,6 +23,98 @@ const char kPamService[] = "daemonvx";
 const int kPamFlags = 3;
 
 thread_local std::string t_authenticatedUser;
+// The failure delay PAM asked for in the last check on this thread.
+thread_local std::chrono::microseconds t_failDelay{0};
+
+const char kUnauthorized[] = "Authentication failed";
+
+// Refusals held back for PAM's failure delay, sent by one thread of their
+// own in the order of their due times.
+class DelayedReplies {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void add(Clock::time_point due, ResponseWriter response)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopped_)
+            return; // shutting down: the connection goes with the endpoint
+        pending_.emplace(due, std::move(response));
+        if (!thread_.joinable())
+            thread_ = std::thread([this] { run(); });
+        wake_.notify_one();
+    }
+
+    void stop()
+    {
+        std::multimap<Clock::time_point, ResponseWriter> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+            wake_.notify_one();
+        }
+        if (thread_.joinable())
+            thread_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(pending_);
+    }
+
+    ~DelayedReplies() { stop(); }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopped_) {
+            if (pending_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            auto first = pending_.begin();
+            if (Clock::now() < first->first) {
+                wake_.wait_until(lock, first->first);
+                continue;
+            }
+            ResponseWriter response = std::move(first->second);
+            pending_.erase(first);
+            lock.unlock();
+            try {
+                sendPlain(response, 401, kUnauthorized);
+            } catch (const std::exception &) {
+                // the client has gone
+            }
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::multimap<Clock::time_point, ResponseWriter> pending_;
+    std::thread thread_;
+    bool stopped_ = false;
+};
+
+DelayedReplies &delayedReplies()
+{
+    static DelayedReplies replies;
+    return replies;
+}
+
+// A refusal of PAM, with the delay it asked for kept for the 401.
+bool pamRefused(const char *step, VmkuserStatus status, VmkuserPamHandle_t handle)
+{
+    syslog(LOG_ERR, "%s failed with error %d", step, VmkuserStatus_CodeToPamReturnValue(status));
+    if (handle != nullptr) {
+        t_failDelay = std::chrono::microseconds(VmkuserPam_FailDelay(handle));
+        VmkuserPam_End(handle);
+    }
+    return false;
+}
+
+bool holdsNul(const std::string &text)
+{
+    return text.find('\0') != std::string::npos;
+}
 
 } // namespace
 
@@ -46,6 +143,7 @@ Optional<int32_t> queryInt(const Request &request, const char *name)
 bool checkCredentials(const Request &request, bool hostInfoTrace)
 {
     t_authenticatedUser.clear();
+    t_failDelay = std::chrono::microseconds(0);
     if (hostInfoTrace)
         syslog(LOG_ERR, "KrbnFcHostInfoApi::CheckAuth entered");
     auto header = request.headers().tryGet<Pistache::Http::Header::Authorization>();
@@ -54,6 +152,9 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
     auth::BasicAuthorization credentials;
     credentials.parseBasicCredentials(header->value());
     if (!credentials.isBasic())
+        return false;
+    // PAM takes zero-terminated texts: a zero byte would cut the credentials.
+    if (holdsNul(credentials.basicUser) || holdsNul(credentials.basicPassword))
         return false;
 
     VmkuserPamHandle_t handle = nullptr;
@@ -65,21 +166,11 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
         return false;
     }
     status = VmkuserPam_Authenticate(handle, kPamFlags);
-    if (status != VMKUSER_STATUS_OK) {
-        syslog(LOG_ERR, "VmkuserPam_Authenticate failed with error %d",
-               VmkuserStatus_CodeToPamReturnValue(status));
-        if (handle != nullptr)
-            VmkuserPam_End(handle);
-        return false;
-    }
+    if (status != VMKUSER_STATUS_OK)
+        return pamRefused("VmkuserPam_Authenticate", status, handle);
     status = VmkuserPam_Acct_Mgmt(handle, kPamFlags);
-    if (status != VMKUSER_STATUS_OK) {
-        syslog(LOG_ERR, "VmkuserPam_Acct_Mgmt failed with error %d",
-               VmkuserStatus_CodeToPamReturnValue(status));
-        if (handle != nullptr)
-            VmkuserPam_End(handle);
-        return false;
-    }
+    if (status != VMKUSER_STATUS_OK)
+        return pamRefused("VmkuserPam_Acct_Mgmt", status, handle);
     if (hostInfoTrace)
         syslog(LOG_ERR, "KrbnFcHostInfoApi::CheckAuth PAM is verified ok");
     if (handle != nullptr)
@@ -91,6 +182,20 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
 void sendPlain(ResponseWriter &response, int code, const std::string &text)
 {
     response.send(static_cast<Pistache::Http::Code>(code), text);
+}
+
+void sendUnauthorized(ResponseWriter &response)
+{
+    if (t_failDelay.count() <= 0) {
+        sendPlain(response, 401, kUnauthorized);
+        return;
+    }
+    delayedReplies().add(DelayedReplies::Clock::now() + t_failDelay, std::move(response));
+}
+
+void stopDelayedReplies()
+{
+    delayedReplies().stop();
 }
 
 std::pair<int, std::string> mapParsingError(const std::exception &e)

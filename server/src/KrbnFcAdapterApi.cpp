@@ -91,7 +91,7 @@ void KrbnFcAdapterApi::get_flash_information_handler(const Request &request,
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Enter %s", __func__, __LINE__, __func__);
     try {
         if (!CheckAuth(request)) {
-            sendPlain(response, 401, "Authentication failed");
+            sendUnauthorized(response);
             return;
         }
         Optional<std::string> HostHandle = queryText(request, "HostHandle");
@@ -125,7 +125,7 @@ void KrbnFcAdapterApi::getpersonality_information_handler(const Request &request
 {
     try {
         if (!CheckAuth(request)) {
-            sendPlain(response, 401, "Authentication failed");
+            sendUnauthorized(response);
             return;
         }
         Optional<std::string> HostHandle = queryText(request, "HostHandle");

@@ -55,7 +55,7 @@ void KrbnFcHostInfoApi::host_handler(const Request &request, ResponseWriter resp
     syslog(LOG_INFO, "KrbnFcHostInfoApi::host_handler entered");
     try {
         if (!CheckAuth(request)) {
-            sendPlain(response, 401, "Authentication failed");
+            sendUnauthorized(response);
             return;
         }
         syslog(LOG_INFO, "KrbnFcHostInfoApi::host_handler credential is ok");

@@ -166,6 +166,47 @@ void read_ports(const json &a, const Adapter &ad, std::vector<Host> &hosts)
     }
 }
 
+// Deeper documents are refused before they are built: the model copies
+// parts of the document, and each copy recurses once per level.
+constexpr size_t kMaxDepth = 64;
+
+// Reads the text without building it and tells whether its nesting stays
+// within kMaxDepth (a syntax error is left to the parse that follows).
+class DepthProbe : public nlohmann::json_sax<json> {
+public:
+    bool too_deep = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    bool enter()
+    {
+        too_deep = ++depth_ > kMaxDepth;
+        return !too_deep;
+    }
+    bool leave()
+    {
+        depth_--;
+        return true;
+    }
+    size_t depth_ = 0;
+};
+
 int64_t read_count(const json &v)
 {
     auto it = v.find("count");
@@ -257,6 +298,10 @@ std::shared_ptr<Description> load_description(const Description *last)
     if (last != nullptr && last->identity == d->identity)
         return nullptr;
 
+    DepthProbe probe;
+    json::sax_parse(text, &probe, json::input_format_t::json, true, true);
+    if (probe.too_deep)
+        throw std::runtime_error(d->path + ": nested deeper than " + std::to_string(kMaxDepth) + " levels");
     json root;
     try {
         root = json::parse(text, nullptr, true, true);

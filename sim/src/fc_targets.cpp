@@ -41,6 +41,24 @@ const json &list_of(const json &obj, const char *key)
     return *it;
 }
 
+// A LUN number outside 0-65535 refuses the whole description: kept for the
+// callbacks, it would only drop every target of the port.
+uint16_t lun_number(const json &l, const json &target)
+{
+    auto it = l.find("lun");
+    const bool negative = it != l.end() && ((it->is_number_integer() && !it->is_number_unsigned() &&
+                                             it->get<int64_t>() < 0) ||
+                                            (it->is_string() && it->get<std::string>().rfind('-', 0) == 0));
+    if (!negative) {
+        uint64_t v = it == l.end() || it->is_null() ? 0 : to_u64(*it, "lun");
+        if (v <= 0xFFFF)
+            return (uint16_t)v;
+    }
+    const std::string shown = it->is_string() ? it->get<std::string>() : it->dump();
+    throw DescriptionRefused("LUN " + shown + " of target \"" + get_text(target, "wwpn", "") +
+                             "\" is outside 0-65535");
+}
+
 SimTarget read_target(const json &t, bool is_target, uint16_t index)
 {
     if (!t.is_object())
@@ -72,7 +90,7 @@ SimTarget read_target(const json &t, bool is_target, uint16_t index)
     }
     for (const auto &l : list_of(t, "luns")) {
         SimLun lun;
-        lun.lun = get_num<uint16_t>(l, "lun", 0);
+        lun.lun = lun_number(l, t);
         lun.blocks = get_num<uint64_t>(l, "blocks", 0);
         lun.block_size = get_num<uint32_t>(l, "block_size", 512);
         lun.vendor = get_text(l, "vendor", "ZASTREL");
@@ -340,6 +358,8 @@ void read_port_fabric(Host &h)
     try {
         for (const auto &t : list_of(h.raw, "targets"))
             f->targets.push_back(read_target(t, true, index++));
+    } catch (const DescriptionRefused &) {
+        throw;
     } catch (const std::exception &e) {
         f->targets.clear();
         f->targets_error = e.what();
@@ -354,6 +374,8 @@ void read_port_fabric(Host &h)
                 for (auto &t : remote)
                     f->with_remote.push_back(std::move(t));
             }
+        } catch (const DescriptionRefused &) {
+            throw;
         } catch (const std::exception &e) {
             f->remote_error = e.what();
         }

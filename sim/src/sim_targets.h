@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,11 @@ struct SimTarget {
     }
 };
 
+// A key so broken that the description cannot be read at all.
+struct DescriptionRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // A port's targets and remote ports, read from its description once at
 // load. A bad key is kept as its reason and told by the callbacks that
 // need the list, as if read at each call.
@@ -83,7 +89,8 @@ struct PortFabric {
     std::string targets_error, remote_error;
 };
 
-// Reads h.raw's lists into h.fabric.
+// Reads h.raw's lists into h.fabric; a LUN number outside 0-65535 throws
+// DescriptionRefused.
 void read_port_fabric(Host &h);
 
 // The port's "targets" (in order), then its "remote_ports" when

@@ -102,9 +102,15 @@ ZC_EXPORT uint32_t FC_ResetDeviceStats(const ZeltaDevice *r)
 ZC_EXPORT uint32_t FC_RefreshDeviceStats(ZeltaDevice *r)
 {
     ZeltaProfile p("FC_RefreshDeviceStats");
+    // A statistics read that failed is reported: the copied counters are
+    // then not the adapter's answer.
+    uint32_t failure = 0;
     fc_EachSameNames(r, [&](CoreDevice *d) {
         log_names("FC_RefreshDeviceStats", " ", r);
-        GetHBAStatistics(d);
+        uint32_t read = 0;
+        PollHBAStatistics(d, &read);
+        if (read != 0 && failure == 0)
+            failure = read;
         // The record keeps its own target list and MPI cache: a fresh copy
         // of the targets would leak the old list or orphan a tree's copy.
         std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());
@@ -119,5 +125,5 @@ ZC_EXPORT uint32_t FC_RefreshDeviceStats(ZeltaDevice *r)
         memcpy(r->MpiConfigCache, mpi_cache, sizeof(mpi_cache));
         return 0u;
     });
-    return 0;
+    return failure;
 }

@@ -98,15 +98,23 @@ uint32_t set_rate_seconds()
 
 ZC_EXPORT StatDataEntry *GetHBAStatistics(CoreDevice *dev)
 {
+    uint32_t ignored = 0;
+    return PollHBAStatistics(dev, &ignored);
+}
+
+ZC_EXPORT StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status)
+{
     std::unique_lock<std::recursive_mutex> lock(stats_poll_mutex());
     if (!have_entry("GetHBAStatistics")) {
         gHBAStatStatus = STATS_ERR_NO_MEMORY;
+        *status = STATS_ERR_NO_MEMORY;
         return nullptr;
     }
     StatDataEntry *e = gGetStatDataStatNewEntry;
     if (dev == nullptr) {
         e->Status = STATS_ERR_NO_DEVICE;
         gHBAStatStatus = STATS_ERR_NO_DEVICE;
+        *status = STATS_ERR_NO_DEVICE;
         return e;
     }
     e->Status = -1;
@@ -159,6 +167,7 @@ ZC_EXPORT StatDataEntry *GetHBAStatistics(CoreDevice *dev)
     // A failed read is reported with the access library's status.
     e->Status = (int32_t)st;
     gHBAStatStatus = st;
+    *status = st;
     return e;
 }
 

@@ -231,6 +231,9 @@ extern StatDataEntry *gGetStatDataStatNewEntry;
 extern uint32_t gHBAStatStatus;
 extern std::atomic<uint32_t> g_bStopGetStat; // monitor stop flag
 StatDataEntry *GetHBAStatistics(CoreDevice *dev);
+// GetHBAStatistics with this poll's own outcome in *status (0, or the
+// failure of the read), which the shared entry may lose to the next poll.
+StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status);
 uint32_t ResetHBAStatistics(CoreDevice *dev);
 StatDataEntry *ResetHBAStatisticsCounter(CoreDevice *dev);
 void FreeHBAStatisticList(void);

@@ -221,6 +221,19 @@ TEST_F(LoadTest, HostWhoseQueryFailsIsSkipped)
     }
 }
 
+TEST_F(LoadTest, HostWhoseQueryNeverReachedTheDriverIsSkipped)
+{
+    // The record comes back as it was sent, zero-filled: no driver answer.
+    for (const char *transport : {"0xbad0013", "0xbad0001"}) {
+        for (int cb : {18, 19, 20, 44}) {
+            use(with_fault(base(), {{"id", cb}, {"host", 3}, {"transport", transport}}));
+            EXPECT_EQ(SDGetNumberOfAdapters(), 4u) << "callback " << cb << " " << transport;
+            EXPECT_EQ(hosts(), (std::vector<uint64_t>{2, 9, 5, 6})) << "callback " << cb << " " << transport;
+            unload();
+        }
+    }
+}
+
 TEST_F(LoadTest, NoHostGivesAnEmptyLibrary)
 {
     json desc = base();

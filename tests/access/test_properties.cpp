@@ -2,6 +2,9 @@
 // adapters of tests/fixtures/access-props.json.
 #include <string.h>
 
+#include <utility>
+#include <vector>
+
 #include "sim_fixture.h"
 
 namespace {
@@ -355,20 +358,25 @@ TEST_F(PropertiesTest, FirmwareProperty)
     EXPECT_EQ(SDGetHbaDeviceFirmwareProperty(h + 100, &fw), 0x2000006Du);
 }
 
-TEST_F(PropertiesTest, DriverAndFirmwareRequestsCatchTheMappingFailure)
+TEST_F(PropertiesTest, NodePortDriverAndFirmwareRequestsCatchTheMappingFailure)
 {
-    for (uint64_t id : {44, 45}) {
+    // Each query into a record filled with 0xEE, which a failure leaves as it was.
+    using Query = SDStatus (*)(uint32_t, void *);
+    const std::pair<uint64_t, Query> queries[] = {
+        {18, [](uint32_t h, void *r) { return SDGetHbaDeviceNodeProperty(h, static_cast<DeviceNodeProperty *>(r)); }},
+        {19, [](uint32_t h, void *r) { return SDGetHbaDevicePortProperty(h, 0, static_cast<DevicePortProperty *>(r)); }},
+        {44,
+         [](uint32_t h, void *r) { return SDGetHbaDeviceDriverProperty(h, static_cast<DeviceDriverProperty *>(r)); }},
+        {45, [](uint32_t h, void *r) {
+             return SDGetHbaDeviceFirmwareProperty(h, static_cast<DeviceFirmwareProperty *>(r));
+         }}};
+    for (const auto &[id, query] : queries) {
         unload();
         use(with_fault_after_load({{"id", id}, {"host", 2}, {"transport", "0xbad0013"}}));
         uint32_t h = open(kTulp);
-        DeviceDriverProperty drv;
-        DeviceFirmwareProperty fw;
-        memset(&drv, 0xEE, sizeof drv);
-        memset(&fw, 0xEE, sizeof fw);
-        SDStatus rc = id == 44 ? SDGetHbaDeviceDriverProperty(h, &drv) : SDGetHbaDeviceFirmwareProperty(h, &fw);
-        EXPECT_EQ(rc, 0x20000075u) << id; // internal result 1
-        EXPECT_EQ(drv.DriverVersion[0], (char)0xEE);
-        EXPECT_EQ(fw.FirmwareBytes[0], 0xEE);
+        std::vector<uint8_t> record(8192, 0xEE);
+        EXPECT_EQ(query(h, record.data()), 0x20000075u) << id; // internal result 1, not the zeroed record
+        EXPECT_EQ(record, std::vector<uint8_t>(8192, 0xEE)) << id;
     }
 }
 

@@ -43,8 +43,7 @@ std::string queryString(const std::map<std::string, std::string> &params)
     return q;
 }
 
-HttpReply httpRequest(unsigned short port, const std::string &method, const std::string &target,
-                      const std::string &authorization, const std::string &host)
+HttpReply rawHttpRequest(unsigned short port, const std::string &request, const std::string &host)
 {
     HttpReply reply;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -61,10 +60,7 @@ HttpReply httpRequest(unsigned short port, const std::string &method, const std:
         close(fd);
         return reply;
     }
-    std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
-    if (!authorization.empty())
-        req += "Authorization: " + authorization + "\r\n";
-    req += "\r\n";
+    const std::string &req = request;
     size_t sent = 0;
     while (sent < req.size()) {
         ssize_t n = send(fd, req.data() + sent, req.size() - sent, MSG_NOSIGNAL);
@@ -115,4 +111,14 @@ HttpReply httpRequest(unsigned short port, const std::string &method, const std:
     }
     reply.body = raw.substr(end + 4);
     return reply;
+}
+
+HttpReply httpRequest(unsigned short port, const std::string &method, const std::string &target,
+                      const std::string &authorization, const std::string &host)
+{
+    std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
+    if (!authorization.empty())
+        req += "Authorization: " + authorization + "\r\n";
+    req += "\r\n";
+    return rawHttpRequest(port, req, host);
 }

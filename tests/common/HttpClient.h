@@ -17,5 +17,9 @@ std::string basicAuth(const std::string &user, const std::string &password);
 HttpReply httpRequest(unsigned short port, const std::string &method, const std::string &target,
                       const std::string &authorization = "", const std::string &host = "127.0.0.1");
 
+// Sends the request text as it stands on a connection of its own and reads
+// the first reply.
+HttpReply rawHttpRequest(unsigned short port, const std::string &request, const std::string &host = "127.0.0.1");
+
 // Joins name=value pairs into a query ("?a=1&b=2"), or "" when there are none.
 std::string queryString(const std::map<std::string, std::string> &params);

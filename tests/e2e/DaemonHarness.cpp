@@ -54,7 +54,9 @@ unsigned short freePort()
     return ntohs(addr.sin_port);
 }
 
-bool connects(unsigned short port)
+} // namespace
+
+bool acceptsConnections(unsigned short port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -65,6 +67,8 @@ bool connects(unsigned short port)
     close(fd);
     return ok;
 }
+
+namespace {
 
 void writeFile(const std::string &path, const std::string &text)
 {
@@ -97,7 +101,10 @@ Daemon::Daemon(const std::string &binary, DaemonOptions options)
     std::string service;
     if (options.slowPam)
         service += "auth optional " FCM_PAM_EXEC " quiet /bin/sleep 1\n";
-    service += "auth required " FCM_PAM_MATRIX " passdb=" + passdb + "\n";
+    if (options.unixPam)
+        service += "auth sufficient " FCM_PAM_MATRIX " passdb=" + passdb + "\nauth required " FCM_PAM_UNIX "\n";
+    else
+        service += "auth required " FCM_PAM_MATRIX " passdb=" + passdb + "\n";
     service += "account required " FCM_PAM_MATRIX " passdb=" + passdb + "\n";
     writeFile(root_ + "/pam.d/daemonvx", service);
     writeFile(root_ + "/pam.d/other", "auth required " FCM_PAM_DENY "\naccount required " FCM_PAM_DENY "\n");
@@ -179,14 +186,18 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     hostNameSet_ = read(ready[0], &named, 1) == 1 && named != 0;
     close(ready[0]);
     pid_ = pid;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    if (!options.waitReady)
+        return true;
+    // A start waits for the machine-wide flash semaphore, which other
+    // processes of the library may hold for long on a loaded machine.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             return false;
         }
-        if (connects(port_))
+        if (acceptsConnections(port_))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -224,20 +235,27 @@ int Daemon::stop(int signal, int timeoutSeconds)
     return waitExit(timeoutSeconds);
 }
 
+void Daemon::signal(int signal) const
+{
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
 int Daemon::waitExit(int timeoutSeconds)
 {
     if (pid_ <= 0)
         return -1;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             return status;
         }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return -1;
 }
 
 uint32_t hostIdOf(const std::string &name)

@@ -8,6 +8,8 @@
 
 struct DaemonOptions {
     bool slowPam = false;   // authentication takes a second (requests in flight)
+    bool unixPam = false;   // credentials pam_matrix refuses go on to the shipped pam_unix (its failure delay)
+    bool waitReady = true;  // false: return at once, without waiting for the port
     bool logOn = false;     // DEBUG_LEVEL_OMIPROVIDER set
     unsigned short port = 0; // 0: pick a free one
     std::string adapters;    // adapter description; empty: the default one
@@ -33,8 +35,10 @@ public:
 
     // Sends the signal and waits; the wait status, or -1 when it did not end.
     int stop(int signal, int timeoutSeconds = 30);
-    // Waits for the daemon to end by itself; the wait status, or -1.
+    // Waits for the daemon to end by itself; the wait status, or -1 (0: looks once).
     int waitExit(int timeoutSeconds);
+    // Sends a signal and returns at once.
+    void signal(int signal) const;
 
 private:
     bool launch(const std::string &binary, const DaemonOptions &options);
@@ -47,6 +51,8 @@ private:
 };
 
 std::string readFile(const std::string &path);
+// True when a connection to 127.0.0.1 on the port is accepted.
+bool acceptsConnections(unsigned short port);
 // The library's host id of a host name: the reflected CRC-32, the register
 // starting at 0, the result inverted.
 uint32_t hostIdOf(const std::string &name);

@@ -52,6 +52,17 @@ TEST_F(Statistics, RefreshKeepsTheRecordsTargetsAndMpiCacheAndResetAnswersPerPor
     EXPECT_EQ(0u, ZELTA_RefreshDeviceStats(nullptr));
 }
 
+TEST_F(Statistics, RefreshReportsAStatisticsReadThatFailed)
+{
+    json d = base();
+    d["faults"]["callbacks"] = json::array({{{"id", 37}, {"host", 1}, {"transport", "0xbad0013"}}});
+    init_over(d);
+    ZeltaDevice a = *port(kP32), b = *port(kP32b);
+    EXPECT_EQ(0x20000075u, ZELTA_RefreshDeviceStats(&a)); // the mapping failure, not 0
+    EXPECT_EQ(0u, ZELTA_RefreshDeviceStats(&b));
+    EXPECT_EQ(21u, first_counter(b));
+}
+
 TEST_F(Statistics, TwoThreadsRefreshCopiesOfOnePort)
 {
     init();

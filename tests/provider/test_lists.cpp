@@ -575,6 +575,31 @@ TEST_F(Targets, PortStatisticsLeaveVirtualPortsOut)
     KRBN_FC_PRVDR_FreePortStatList(head);
 }
 
+TEST(PortStatistics, APortWhoseCountersWereNotReadIsLeftOut)
+{
+    Tree tree;
+    AdapterEntry *a = tree.adapter("ZCD0901");
+    ProtocolEntry *failing = tree.protocol(tree.port(a, 0, 0x61, 0), ZDEV_8G_A, 4, 4, kWwpn1);
+    ProtocolEntry *good = tree.protocol(tree.port(a, 1, 0x61, 1), ZDEV_8G_A, 5, 5, kWwpn2);
+    tree.install();
+    hooks().refreshStats = [](ZeltaDevice *d) {
+        if (d->DeviceHandle == 4)
+            return ZeltaStatus(0x20000075);
+        d->DeviceStatistics.Counters[0] = 7;
+        return ZeltaStatus(0);
+    };
+    TSSR_ZELTA_PORTSTAT *head = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetPortStatList(0, &head, &count));
+    ASSERT_EQ(1u, count);
+    ASSERT_NE(nullptr, head);
+    EXPECT_EQ(KRBN_FC_PRVDR_GetPortHandle(&good->ZeltaDevice), head->PhyPortHandle);
+    EXPECT_NE(KRBN_FC_PRVDR_GetPortHandle(&failing->ZeltaDevice), head->PhyPortHandle);
+    EXPECT_EQ(7u, head->ControllerErrorCount);
+    EXPECT_EQ(nullptr, head->pNext);
+    KRBN_FC_PRVDR_FreePortStatList(head);
+}
+
 // ---------------------------------------------------------------------------
 // Identity lists and checks.
 

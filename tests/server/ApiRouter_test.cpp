@@ -4,6 +4,7 @@
 #include "FakeVmkuser.h"
 #include "HttpClient.h"
 #include "KrbnFcLog.h"
+#include "RequestGuard.h"
 #include "SyslogCapture.h"
 #include "model/ModelHelpers.h"
 #include "impl/KrbnFcAdapterApiImpl.h"
@@ -17,6 +18,8 @@
 #include <pistache/endpoint.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <syslog.h>
 
@@ -43,10 +46,14 @@ struct Server {
         target.initRoutes();
         lun.initRoutes();
         endpoint.init(Pistache::Http::Endpoint::options().threads(2));
-        endpoint.setHandler(router->handler());
+        endpoint.setHandler(server::requestHandler(*router));
         endpoint.serveThreaded();
     }
-    ~Server() { endpoint.shutdown(); }
+    ~Server()
+    {
+        endpoint.shutdown();
+        server::api::stopDelayedReplies();
+    }
 };
 
 class ApiRouter : public ::testing::Test {
@@ -313,4 +320,70 @@ TEST_F(ApiRouter, ParsingErrorReplyMapsByType)
     EXPECT_EQ(api.parsingErrorReply(std::runtime_error("other")),
               (std::pair<int, std::string>{500, "other"}));
     EXPECT_EQ(api.operationErrorReply(server::helpers::ValidationException("v")).first, 500);
+}
+
+TEST_F(ApiRouter, DeclaredBodyBeyondTheLimitIsRefusedBeforeTheCredentialCheck)
+{
+    const unsigned short port = server->endpoint.getPort();
+    const std::string head = "GET " + kBase + "/fclun HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    struct Case {
+        const char *length;
+        int status;
+    };
+    for (const Case &c : {Case{"30000000000", 413}, Case{"4000000000", 413}, Case{"4097", 413},
+                          Case{"99999999999999999999999999", 413}, Case{"-1", 400}, Case{"12abc", 400},
+                          Case{"", 400}, Case{"+5", 400}, Case{"1 2", 400}}) {
+        SCOPED_TRACE(c.length);
+        HttpReply r = rawHttpRequest(port, head + "Content-Length: " + c.length + "\r\n\r\n");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, c.status == 413 ? "Request exceeded maximum buffer size" : "Malformed Content-Length");
+    }
+    EXPECT_TRUE(fakePam().takeCalls().empty());
+
+    // The header name in any case; blanks around the value are fine.
+    EXPECT_EQ(rawHttpRequest(port, head + "content-LENGTH:\t4096000 \r\n\r\n").status, 413);
+    EXPECT_EQ(rawHttpRequest(port, head + "Authorization: " + basicAuth("demo", "s3cret") +
+                                       "\r\nContent-Length:  3 \r\n\r\nabc")
+                  .status,
+              200);
+    EXPECT_EQ(call("GET", kBase + "/fclun").status, 200);
+}
+
+TEST_F(ApiRouter, CredentialsHoldingAZeroByteNeverReachPam)
+{
+    const std::string nul(1, '\0');
+    for (const auto &[user, password] : std::vector<std::pair<std::string, std::string>>{
+             {"demo", "s3cret" + nul + "junk"}, {"demo" + nul + "x", "s3cret"}, {"demo", nul}}) {
+        HttpReply r = call("GET", kBase + "/fclun", basicAuth(user, password));
+        EXPECT_EQ(r.status, 401);
+        EXPECT_EQ(r.body, "Authentication failed");
+    }
+    EXPECT_TRUE(fakePam().takeCalls().empty());
+    // Characters after the first "=" stay ignored.
+    EXPECT_EQ(call("GET", kBase + "/fclun", basicAuth("demo", "s3cret") + "=junk").status, 200);
+}
+
+TEST_F(ApiRouter, FailureDelayHoldsTheRefusalNotTheWorker)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto delay = std::chrono::milliseconds(1500);
+    fakePam().failDelayUs = 1500000;
+    std::vector<double> refused(2);
+    auto start = Clock::now();
+    std::vector<std::thread> bad;
+    for (size_t i = 0; i < refused.size(); i++)
+        bad.emplace_back([&, i] {
+            HttpReply r = call("GET", kBase + "/fclun", basicAuth("demo", "wrong"));
+            EXPECT_EQ(r.status, 401);
+            EXPECT_EQ(r.body, "Authentication failed");
+            refused[i] = std::chrono::duration<double>(Clock::now() - start).count();
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both bad checks are done
+    auto good = Clock::now();
+    EXPECT_EQ(call("GET", kBase + "/fclun").status, 200);
+    EXPECT_LT(Clock::now() - good, delay / 2) << "a worker sleeps the failure delay";
+    for (auto &t : bad)
+        t.join();
+    for (double seconds : refused)
+        EXPECT_GE(seconds, 1.5);
 }

@@ -6,6 +6,7 @@
 struct VmkuserPamHandle {
     std::string user;
     std::string password;
+    unsigned int failDelayUs = 0;
 };
 
 FakePam &fakePam()
@@ -22,6 +23,7 @@ void FakePam::reset()
     password = "s3cret";
     startStatus = 0;
     acctStatus = 0;
+    failDelayUs = 0;
 }
 
 std::vector<std::string> FakePam::takeCalls()
@@ -51,7 +53,14 @@ VmkuserStatus VmkuserPam_Authenticate(VmkuserPamHandle_t handle, int flags)
     FakePam &pam = fakePam();
     std::lock_guard<std::mutex> lock(pam.mutex);
     pam.calls.push_back("Authenticate " + std::to_string(flags));
-    return handle->user == pam.user && handle->password == pam.password ? 0 : kFakeAuthFailure;
+    const bool good = handle->user == pam.user && handle->password == pam.password;
+    handle->failDelayUs = good ? 0 : pam.failDelayUs;
+    return good ? 0 : kFakeAuthFailure;
+}
+
+unsigned int VmkuserPam_FailDelay(VmkuserPamHandle_t handle)
+{
+    return handle->failDelayUs;
 }
 
 VmkuserStatus VmkuserPam_Acct_Mgmt(VmkuserPamHandle_t, int flags)

@@ -15,6 +15,7 @@ struct FakePam {
     std::string password = "s3cret";
     VmkuserStatus startStatus = 0;
     VmkuserStatus acctStatus = 0;
+    unsigned int failDelayUs = 0; // PAM's failure delay after a wrong password
 
     void reset();
     std::vector<std::string> takeCalls();

@@ -164,3 +164,50 @@ TEST(SimInit, TwoThreadsInvokeOnOneHandle)
     EXPECT_EQ(bad1, 0);
     EXPECT_EQ(bad2, 0);
 }
+
+TEST(SimInit, DeeplyNestedDescriptionFailsInitWithoutACrash)
+{
+    // Depth 64 (the description object and 63 lists inside it) still opens.
+    json ok = fixture("sim-basic.json");
+    ok["comment"] = json::parse(std::string(63, '[') + std::string(63, ']'));
+    SimEnv env(ok);
+    { Handle h; EXPECT_EQ(h.init_result(), 0); }
+
+    for (size_t depth : {65u, 100000u}) {
+        SCOPED_TRACE(depth);
+        const std::string deep = std::string(depth, '[') + std::string(depth, ']');
+        write_file(env.description_path(), R"({"adapters": [{"model": "deep", "comment": )" + deep + "}]}");
+        testing::internal::CaptureStderr();
+        { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("xovsim: " + env.description_path() + ": nested deeper than 64 levels\n"),
+                  std::string::npos)
+            << err;
+    }
+}
+
+TEST(SimInit, LunNumberOutsideItsRangeFailsInitNamingIt)
+{
+    auto with_lun = [](const json &lun) {
+        json d = fixture("sim-basic.json");
+        d["adapters"][0]["ports"][0]["targets"] =
+            json::array({{{"wwpn", "50:00:00:0a:f5:00:00:01"}, {"luns", json::array({{{"lun", 0}}, {{"lun", lun}}})}}});
+        return d;
+    };
+    {
+        SimEnv env(with_lun(65535));
+        Handle h;
+        EXPECT_EQ(h.init_result(), 0);
+    }
+    for (const json &lun : {json(65536), json(-1), json("0x10000"), json("-5")}) {
+        SCOPED_TRACE(lun.dump());
+        SimEnv env(with_lun(lun));
+        testing::internal::CaptureStderr();
+        { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string shown = lun.is_string() ? lun.get<std::string>() : lun.dump();
+        EXPECT_NE(err.find("LUN " + shown + " of target \"50:00:00:0a:f5:00:00:01\" is outside 0-65535"),
+                  std::string::npos)
+            << err;
+    }
+}

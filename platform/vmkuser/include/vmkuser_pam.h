@@ -25,6 +25,10 @@ VmkuserStatus VmkuserPam_Start(const char *service, const char *user,
 VmkuserStatus VmkuserPam_Authenticate(VmkuserPamHandle_t handle, int flags);
 VmkuserStatus VmkuserPam_Acct_Mgmt(VmkuserPamHandle_t handle, int flags);
 VmkuserStatus VmkuserPam_End(VmkuserPamHandle_t handle);
+// The delay in microseconds that PAM asked for after the session's last
+// failed authentication (0 after a success or when none was asked). The
+// bridge does not sleep it; the caller holds back its refusal that long.
+unsigned int VmkuserPam_FailDelay(VmkuserPamHandle_t handle);
 int VmkuserStatus_CodeToPamReturnValue(VmkuserStatus status);
 
 #ifdef __cplusplus

@@ -52,6 +52,15 @@ const std::string &authenticatedUser();
 // Sends a plain-text reply without a Content-Type header.
 void sendPlain(ResponseWriter &response, int code, const std::string &text);
 
+// Sends 401 "Authentication failed" for the check that just failed on this
+// thread: at once, or after the failure delay PAM asked for, from a thread
+// of its own, so the worker is free meanwhile.
+void sendUnauthorized(ResponseWriter &response);
+// Drops the refusals still held back and sends no more; called once the
+// endpoint's workers have stopped and before the endpoint is destroyed (a
+// held reply must not outlive its connection's transport).
+void stopDelayedReplies();
+
 std::pair<int, std::string> mapParsingError(const std::exception &e);
 std::pair<int, std::string> mapOperationError(const std::exception &e);
 
@@ -71,7 +80,7 @@ RouteOutcome runRoute(Api &api, const Request &request, ResponseWriter &response
 {
     try {
         if (!api.CheckAuth(request)) {
-            sendPlain(response, 401, "Authentication failed");
+            sendUnauthorized(response);
             return RouteOutcome::Unauthorized;
         }
         // Braced initialisation reads the parameters in their order.

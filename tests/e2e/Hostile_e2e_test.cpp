@@ -1,0 +1,231 @@
+// The real daemon against a hostile client: declared bodies beyond the
+// request limit, credentials with a zero byte, failed logins in parallel
+// under the shipped PAM module, and a shutdown signal during a slow start.
+#include "DaemonHarness.h"
+#include "HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+const std::string kHost = "/krbnFcArboliteVexa/host";
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The end-to-end fixture's adapters with fault rules of the simulated
+// driver, in a scratch file removed at the end.
+class FaultyDescription {
+public:
+    explicit FaultyDescription(const nlohmann::json &rules)
+    {
+        char dir[] = "/tmp/krbnfc-faults-XXXXXX";
+        if (mkdtemp(dir) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        dir_ = dir;
+        std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description_;
+        description_["faults"]["callbacks"] = rules;
+        std::ofstream(path()) << description_.dump();
+    }
+    ~FaultyDescription()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path() const { return dir_ + "/adapters.json"; }
+
+private:
+    std::string dir_;
+    nlohmann::json description_;
+};
+
+nlohmann::json getJson(const Daemon &daemon, const std::string &path)
+{
+    HttpReply r = httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa" + path, daemon.auth());
+    EXPECT_EQ(r.status, 200) << path << ": " << r.body;
+    return r.status == 200 ? nlohmann::json::parse(r.body) : nlohmann::json::object();
+}
+
+} // namespace
+
+TEST(Hostile, DeclaredBodyBeyondTheLimitIsRefusedAndTheDaemonServesOn)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string head = "GET " + kHost + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    struct Case {
+        const char *length;
+        int status;
+    };
+    for (const Case &c : {Case{"30000000000", 413}, Case{"4000000000", 413}, Case{"-1", 400}, Case{"abc", 400}}) {
+        SCOPED_TRACE(c.length);
+        HttpReply r = rawHttpRequest(daemon.port(), head + "Content-Length: " + c.length + "\r\n\r\n");
+        EXPECT_EQ(r.status, c.status);
+        HttpReply next = httpRequest(daemon.port(), "GET", kHost, daemon.auth());
+        EXPECT_EQ(next.status, 200);
+    }
+    // Half-open connections that declared 4 GB bodies hold nothing.
+    std::vector<int> open;
+    for (int i = 0; i < 4; i++) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(daemon.port());
+        inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        const std::string req = head + "Content-Length: 4000000000\r\n\r\npartial";
+        ASSERT_EQ(send(fd, req.data(), req.size(), MSG_NOSIGNAL), (ssize_t)req.size());
+        open.push_back(fd);
+    }
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
+    for (int fd : open)
+        close(fd);
+}
+
+TEST(Hostile, CredentialsHoldingAZeroByteAreRefused)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string nul(1, '\0');
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, basicAuth("demo", daemon.password() + nul + "junk")).status,
+              401);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, basicAuth("demo" + nul + "x", daemon.password())).status,
+              401);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth() + "=junk").status, 200);
+}
+
+TEST(Hostile, FailedLoginsWaitOutPamsDelayWithoutHoldingAWorker)
+{
+    DaemonOptions options;
+    options.unixPam = true;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    ASSERT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
+
+    const auto start = Clock::now();
+    std::vector<double> refusedAfter(2, 0);
+    std::vector<int> refusedStatus(2, 0);
+    std::vector<std::thread> bad;
+    for (size_t i = 0; i < 2; i++)
+        bad.emplace_back([&, i] {
+            HttpReply r = httpRequest(daemon.port(), "GET", kHost, basicAuth("demo", "Wr0ng" + daemon.password()));
+            refusedStatus[i] = r.status;
+            refusedAfter[i] = secondsSince(start);
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // both checks have failed by now
+    const auto good = Clock::now();
+    HttpReply r = httpRequest(daemon.port(), "GET", kHost, daemon.auth());
+    const double goodTook = secondsSince(good);
+    for (auto &t : bad)
+        t.join();
+
+    EXPECT_EQ(r.status, 200);
+    // pam_unix asks for 2 s (give or take a quarter); both workers were free.
+    EXPECT_LT(goodTook, 1.0);
+    for (size_t i = 0; i < 2; i++) {
+        EXPECT_EQ(refusedStatus[i], 401);
+        EXPECT_GE(refusedAfter[i], 1.0);
+        EXPECT_LT(refusedAfter[i], 10.0);
+    }
+    EXPECT_NE(daemon.syslogText().find("VmkuserPam_Authenticate failed with error"), std::string::npos);
+}
+
+TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)
+{
+    // The first host count of the start-up answers 6 s late.
+    FaultyDescription slow(nlohmann::json::array({{{"id", 16}, {"delay_ms", 6000}, {"count", 1}}}));
+    DaemonOptions options;
+    options.adapters = slow.path();
+    options.waitReady = false;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // inside the library's first initialize
+    const auto start = Clock::now();
+    daemon.signal(SIGTERM);
+    bool served = false;
+    int status = -1;
+    while (secondsSince(start) < 120) {
+        served = served || acceptsConnections(daemon.port());
+        status = daemon.waitExit(0);
+        if (status != -1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(status, -1) << "the daemon did not end";
+    EXPECT_TRUE(WIFEXITED(status)) << daemon.output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << daemon.output();
+    EXPECT_FALSE(served);
+    // The inventory, the start's second library initialize, never ran.
+    EXPECT_EQ(daemon.syslogText().find("AdapterInitializer::retrieveHostInfo entered"), std::string::npos)
+        << daemon.syslogText();
+}
+
+TEST(Hostile, ListingsUnderPortQueryAndStatisticsFaultsHoldOnlyAnsweredRecords)
+{
+    const std::string e1a = "21:00:00:0a:f5:c1:e1:01", e2a = "21:00:00:0a:f5:c1:e2:01";
+    struct Case {
+        nlohmann::json rules;
+        std::vector<std::string> ports;      // PortName of /fcport, in order
+        std::vector<std::string> statistics; // PortName of each /fcportstats entry
+    };
+    const Case cases[] = {
+        // The port query of host 3 never reaches the driver, the statistics of host 5 fail.
+        {nlohmann::json::array({{{"id", 19}, {"host", 3}, {"transport", "0xbad0013"}},
+                                {{"id", 37}, {"host", 5}, {"status", 5}}}),
+         {e1a, e2a},
+         {e1a}},
+        // No port query and no statistics read reach the driver.
+        {nlohmann::json::array({{{"id", 19}, {"transport", "0xbad0013"}}}), {}, {}},
+        {nlohmann::json::array({{{"id", 37}, {"transport", "0xbad0013"}}}), {e1a, "21:00:00:0a:f5:c1:e1:02", e2a}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rules.dump());
+        FaultyDescription faulty(c.rules);
+        DaemonOptions options;
+        options.adapters = faulty.path();
+        Daemon daemon(kDaemon, options);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+
+        const nlohmann::json ports = getJson(daemon, "/fcport");
+        EXPECT_EQ(ports["ReturnCode"], 0);
+        std::vector<std::string> names;
+        std::map<std::string, std::string> nameOfHandle;
+        for (const auto &p : ports["FcPortList"]) {
+            names.push_back(p["PortName"]);
+            nameOfHandle[p["PhyPortHandle"]] = p["PortName"];
+        }
+        EXPECT_EQ(names, c.ports);
+
+        const nlohmann::json stats = getJson(daemon, "/fcportstats");
+        EXPECT_EQ(stats["ReturnCode"], 0);
+        std::vector<std::string> counted;
+        for (const auto &s : stats["FcPortStatsData"])
+            counted.push_back(nameOfHandle.count(s["PhyPortHandle"]) ? nameOfHandle[s["PhyPortHandle"]]
+                                                                     : "handle " + s["PhyPortHandle"].dump());
+        EXPECT_EQ(counted, c.statistics);
+        EXPECT_EQ(stats["FcPortStatsCount"], c.statistics.size());
+    }
+}
