@@ -136,8 +136,6 @@ ZC_EXPORT uint32_t XML_EmitLinkStatusResult(const CoreDevice *, const LinkStatus
 ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the adapter inventory's host information block: writes nothing.
 ZC_EXPORT void DisplayAdapterHostInfo(const CoreDevice *, FILE *) {}
-// Waits for the firmware-area templates: no template, nothing read or written.
-ZC_EXPORT uint32_t AccessAdapterFECSettings(CoreDevice *, FecDataInfo *, uint8_t *, uint32_t, uint32_t) { return 194; }
 // Waits for the firmware tables' preload version record.
 ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
 // Waits for the firmware tables' preload version record: none kept.
@@ -157,14 +155,8 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 }
 // Waits for the flash utility's status table: "not supported".
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the firmware tables' .dat readers: no template.
-ZC_EXPORT uint32_t updateBufferFromHex32File(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t) { return 1; }
 // Waits for the firmware tables' .dat writers: no template.
 ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
-// Waits for the firmware tables' PEP board configuration test.
-ZC_EXPORT uint32_t isPEPBoardConfigImage(uint32_t) { return 0; }
-// Waits for the firmware tables' PEP board configuration reader: no file read.
-ZC_EXPORT uint32_t GetPEPBoardConfigBufferFromFile(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t) { return 1; }
 // Waits for the firmware tables' SerDes version readers.
 ZC_EXPORT uint32_t GetSerdesVersionFromAdapter(const CoreDevice *) { return 121; }
 // Waits for the firmware tables' SerDes version readers.

@@ -309,6 +309,11 @@ static_assert(offsetof(SFlashMemoBlock, ToolVersion) == 44, "SFlashMemoBlock");
 
 extern "C" {
 
+// Configuration-area stamping with the adapter's subsystem ids.
+uint32_t UpdateFWAPreloadBuffer(uint8_t *buffer, uint32_t size, const SubsysInfoRecord *identity);
+uint32_t UpdateFBCBuffer(uint8_t *buffer, uint32_t size, const SubsysInfoRecord *identity);
+uint32_t UpdatePEPBrdCfgBuffer(uint8_t *buffer, uint32_t size, const SubsysInfoRecord *identity);
+
 // Flash region primitives.
 uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *size);
 uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t *size);
