@@ -545,6 +545,10 @@ inline constexpr uint16_t kBrandol32GChips[3] = {ZDEV_32G_B1, ZDEV_32G_B2, ZDEV_
 // Model texts.
 inline constexpr SubsysId kDellAdapterTypeIds[1] = {{ZSSVID_DELL, 0x30D1, 1}};
 #define ZASTREL_DELL_ADAPTER_TYPE "ZD460"
+// The maker's name in the vendor-specific bytes 96-101 of an SFP's serial-ID page.
+#define ZASTREL_SFP_MAKER_NAME "ZASTRL"
+// The vendor identifier of the fabric trace route request (eight bytes).
+#define ZASTREL_CT_VENDOR_ID "Zastrel "
 inline constexpr SubsysId kSingleBiosModelIds[4] = {
     {ZSSVID_ANY, 0x30E1, 1}, {ZSSVID_ANY, 0x30E2, 1}, {ZSSVID_ANY, 0x30E3, 1}, {ZSSVID_ANY, 0x30E4, 1}};
 #define ZASTREL_SINGLE_BIOS_MODEL "ZOEM2462"

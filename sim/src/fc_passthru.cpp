@@ -93,7 +93,27 @@ uint32_t respond(XovPassthruReq *r, const std::vector<uint8_t> &answer)
 // CT: the first rule with the request's GS type, command code and (when
 // given) payload answers with an accept and its payload, or a reject;
 // others are not supported.
-uint32_t ct(const json &fabric, XovPassthruReq *r)
+// A rule with "count" answers only its first count matching requests; the
+// uses are kept in the state file by the rule's place in the list.
+bool rule_used_up(const Description &d, const Host &h, const json &rule, size_t index)
+{
+    if (!rule.contains("count"))
+        return false;
+    uint64_t limit = get_num<uint64_t>(rule, "count", 0);
+    bool used_up = false;
+    uint64_t host_no = h.host_no;
+    state_update(d.state_path, [&](json &s) {
+        json &uses = state_port(s, host_no)["ct_uses"];
+        std::string key = std::to_string(index);
+        uint64_t n = uses.is_object() ? uses.value(key, (uint64_t)0) : 0;
+        used_up = n >= limit;
+        if (!used_up)
+            uses[key] = n + 1;
+    });
+    return used_up;
+}
+
+uint32_t ct(const Description &d, const Host &h, const json &fabric, XovPassthruReq *r)
 {
     if (r->req_len < kCtHeader)
         return kStatusInvalidParam;
@@ -105,9 +125,11 @@ uint32_t ct(const json &fabric, XovPassthruReq *r)
     uint16_t code = kCtReject;
     uint8_t reason[3] = {kCommandNotSupported, 0, 0};
     std::vector<uint8_t> payload;
+    size_t index = 0;
     for (const auto &rule : list_of(fabric, "ct")) {
+        size_t at = index++;
         if (get_num<uint8_t>(rule, "gs_type", 0) != gs_type || get_num<uint16_t>(rule, "command", 0) != command ||
-            !request_matches(rule, req, kCtHeader))
+            !request_matches(rule, req, kCtHeader) || rule_used_up(d, h, rule, at))
             continue;
         if (rule.contains("reject")) {
             reject_bytes(rule, reason);
@@ -177,7 +199,7 @@ uint32_t passthru(const Description &d, const Host &h, const Adapter &, uint8_t 
     auto *r = reinterpret_cast<XovPassthruReq *>(rec);
     const json &fabric = fabric_of(d, h);
     if (r->kind == XOV_PT_KIND_CT)
-        return ct(fabric, r);
+        return ct(d, h, fabric, r);
     if (r->kind == XOV_PT_KIND_ELS)
         return els(fabric, r);
     return kStatusInvalidParam;

@@ -14,6 +14,12 @@ extern "C" {
 // adapter's port 0, 1 the original one.
 extern uint32_t gHbaApiVersion;
 
+// Sends one CT request by the version rule: the V2 pass-through from port
+// 0's WWPN (attrs_failed set when that read fails), the original one, or
+// HBA_STATUS_ERROR for another version.
+HBA_STATUS diag_ct_send(HBA_HANDLE handle, uint8_t *req, uint32_t req_len, uint8_t *rsp, uint32_t rsp_len,
+                        bool *attrs_failed);
+
 // Each answers the accepted response (released by the caller with free)
 // or none.
 uint8_t *GetInterconnectElementList(HBA_HANDLE handle, uint32_t adapter);
@@ -171,6 +177,90 @@ uint32_t CompareUserFCPingParamValue(const char *count_name, const char *increme
 // CT ping and fabric trace route through the SNIA HBA API (command 1 or 2).
 uint32_t DiagnosticsCTCommand(CoreDevice *dev, const char *wwpn_text, int32_t count, uint32_t stop_on_error,
                               uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command);
+uint8_t *SendFCP(HBA_HANDLE handle, const uint8_t *dest, uint32_t token);
+uint32_t CTDoFCPing(HBA_HANDLE handle, const uint8_t *dest, uint8_t **result);
+uint8_t *GetFTRList(HBA_HANDLE handle, const uint8_t *dest, uint32_t token);
+uint32_t CTGetTraceRoutePath(HBA_HANDLE handle, const uint8_t *dest, CtPathList **list);
+RWBufferTestResult *DiagnosticsCTPingTest(CoreDevice *dev, DiagParam *rec);
+RWBufferTestResult *DiagnosticsCTFabricTraceRouteTest(CoreDevice *dev, DiagParam *rec);
+uint32_t StartAdapterDiagnosticsCTPingTest(CoreDevice *dev);
+uint32_t StartAdapterDiagnosticsCTFabricTraceRouteTest(CoreDevice *dev);
+uint32_t RunCTPingTest(CoreDevice *dev);
+uint32_t RunCTFabricTraceRouteTest(CoreDevice *dev);
+uint32_t CreateCTPingThreadTest(CoreDevice *dev);
+uint32_t CreateCTFabricTraceRouteThreadTest(CoreDevice *dev);
+
+// ELS echo: the destination list the parser fills and one result entry
+// per ECHO frame.
+struct ElsEchoDestination {
+    uint32_t PayloadSize;
+    uint32_t Interval;
+    uint32_t Count;
+    uint8_t Flag;
+    uint8_t WWPN[8];
+    uint8_t PortId[3];
+    ElsEchoDestination *Next;
+};
+struct ElsEchoResult {
+    uint32_t PayloadSize;
+    uint32_t Interval;
+    uint32_t Sequence;
+    uint32_t FramesSent;
+    uint32_t FramesReceived;
+    uint8_t DestWWPN[8];
+    uint8_t DestPortId[3];
+    uint32_t Status;
+    char StatusText[DIAG_TEXT_SIZE];
+    uint8_t Pattern[8];
+    uint32_t ResponseBytes;
+    float ResponseMs;
+    ElsEchoResult *Next;
+};
+extern ElsEchoDestination *gDiagElsEchoPingList;
+extern ElsEchoResult *gDiagElsEchoPingResultList;
+uint32_t RunEchoPingTest(CoreDevice *dev);
+uint32_t StartAdapterDiagnosticsEchoPingTest(CoreDevice *dev);
+ElsEchoResult *DiagnosticsElsEchoPingTest(CoreDevice *dev, ElsEchoDestination *list, DiagParam *rec);
+void UpdateElsEchoTestParameters(CoreDevice *dev, DiagParam *rec, uint32_t mode);
+uint32_t DisplayDiagnosticSettings(CoreDevice *dev, uint32_t mode);
+uint32_t CreateEchoElsPingThreadTest(CoreDevice *dev);
+ElsEchoDestination *GetDiagnosticsElsEchoPingList(void);
+uint32_t AddDiagnosticsElsEchoPingDestList(const uint8_t *wwpn, const uint8_t *port_id, uint32_t interval,
+                                           uint32_t size, uint32_t count);
+uint32_t AddDiagnosticsElsEchoPingTestList(ElsEchoDestination *entry);
+ElsEchoDestination *FindDestTargetInDiagnosticsList(const void *unused, const uint8_t *wwpn);
+void UpdateEntryInDestinationTargetList(const void *unused, const ElsEchoDestination *entry);
+void DeletEntryInDiagnosticsList(const uint8_t *wwpn);
+void FreeDiagnosticsElsEchoPingList(void);
+void FreeDiagnosticsElsEchoPingTestResultList(void);
+void PrintDiagnosticsElsEchoPingTestResult(CoreDevice *dev, ElsEchoResult *list);
+void PrintElsEchoPingResultTable(ElsEchoResult *list);
+int32_t ValidateDiagnosticsElsEchoPingParamName(const char *name);
+void AddUserDiagnosticsElsEchoPingData(const char *name, const char *value);
+uint32_t GetUserDiagnosticsElsEchoParamValue(const char *name);
+uint32_t GetUserDiagnosticsElsEchoParamStr(const char *name, char *out);
+uint32_t GetSwitchWWN(CoreDevice *dev, uint8_t *wwn, uint32_t type);
+
+// Switch-port beacon: the option table the parser fills and the LCB
+// request of one port.
+struct UserSwPortBeaconEntry {
+    char Alias[4];
+    char Name[20];
+    char Value[20];
+};
+#define SW_PORT_BEACON_ROWS 5
+extern UserSwPortBeaconEntry UserSwPortBeaconParam[SW_PORT_BEACON_ROWS];
+void InitializUserSwPortBeaconTable(void);
+uint32_t ValidateSwPortBeaconParamName(const char *text);
+uint32_t ValidateSwPortBeaconParamVal(uint32_t index, uint32_t value, char *message);
+void AddUserSwPortBeaconParam(const char *name, const char *value);
+uint32_t GetUserSwPortBeaconParamValue(const char *name);
+uint32_t GetUserSwPortBeaconParamStr(const char *alias, char *out);
+uint32_t DisplaySwPortBeaconConfig(void);
+uint32_t SendLinkCableBeaconFromAdapterToSwitch(CoreDevice *dev);
+uint32_t SendLCBCmdFromAdapterToSwitch(CoreDevice *dev, uint8_t sub_command, uint8_t flash_mode, uint8_t capability,
+                                       uint8_t frequency, uint16_t duration);
+uint32_t CheckSwitchPortBeaconRetBuffer(CoreDevice *dev, const uint8_t *accept);
 
 // D-Port.
 DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult *rec);
@@ -214,6 +304,68 @@ void PrintFCoELinkStatusResult(CoreDevice *dev, const LinkStatusEntry *list);
 void CreateThreadForLinkStatus(CoreDevice *dev);
 uint32_t StartGetLinkStatus(CoreDevice *dev);
 
+// SFP blocks: field dump, media summary and DMI table (the last computed
+// block behind the exported arrays), and the command-line displays.
+#include "sfp_records.h"
+extern float valueArray[5][5];
+extern float slopeArray[5];
+extern float offsetArray[5];
+extern float rxPowerArray[5];
+const SfpFieldEntry *GetFieldEntry(const uint8_t *data, uint16_t size, const char *name);
+char *GetFieldData(const uint8_t *data, uint16_t size, const SfpCodeEntry *table, uint16_t kind, int16_t position,
+                   char *out, uint32_t out_size);
+uint32_t getDataValue(const uint8_t *data, uint16_t size, const char *name);
+uint32_t GetRawData(const SfpFieldEntry *entry, const uint8_t *data, uint32_t print);
+char *GetAsciiData(const SfpFieldEntry *entry, const uint8_t *data, char *out);
+char *GetByteData(const SfpFieldEntry *entry, const uint8_t *data, uint32_t count, uint32_t index, char *out,
+                  uint32_t out_size);
+char *GetBitDataCodeTable(const SfpFieldEntry *entry, const uint8_t *data, const SfpCodeEntry *table, char *out,
+                          uint32_t out_size, uint32_t all);
+char *GetByteTableDataCode(const SfpFieldEntry *entry, const uint8_t *data, const SfpCodeEntry *table, char *out,
+                           uint32_t out_size);
+char *PrintByteTableDataCode(const SfpFieldEntry *entry, const uint8_t *data, const SfpCodeEntry *table);
+uint32_t GetSFPTableBitValue(const uint8_t *data, uint16_t size, const char *name, uint32_t mask);
+void PrintSFP(const uint8_t *data, uint16_t size);
+void PrintMediaInformation(const uint8_t *data, uint16_t size, uint32_t show_maker);
+void XML_PrintMediaInformation(const uint8_t *data, uint16_t size, uint32_t show_maker);
+void PrintMediaInformationText(const uint8_t *data, uint16_t size, uint32_t show_maker);
+void PrintMediaInformationXml(const uint8_t *data, uint16_t size, uint32_t show_maker);
+void CalculateDMIData(const uint8_t *data, uint16_t size);
+void PrintSFPDMI(const uint8_t *data, uint16_t size, uint32_t show_maker);
+float getValueAt(uint32_t column, uint32_t row);
+char *getDMIStatusAt(uint32_t column, uint32_t row, char *text);
+float int_bits_to_float(uint32_t bits);
+float buildFloat(uint32_t bits);
+float buildSlope(uint16_t word);
+float VoltageCalc(const char *hex);
+float TxBiasCalc(const char *hex);
+float TxRxPowerCalc(const char *hex);
+SfpDataRecord *GetDMIData(CoreDevice *dev);
+uint32_t DisplayDMIDetailsHBA(CoreDevice *dev, uint32_t emit_main_header, uint32_t footer);
+uint32_t DisplayDMIGenHBA(CoreDevice *dev, uint32_t emit_headers, uint32_t footer);
+uint32_t DisplayDMIDetailsAllHBAs(void);
+uint32_t DisplayDMIGenAllHBAs(void);
+uint32_t DisplayOpticalTransDiagCurrentHBA(CoreDevice *dev, const char *path, uint32_t fields_only,
+                                           uint32_t emit_main_header, uint32_t footer);
+uint32_t SaveSFPDataToFile(CoreDevice *dev, const char *path);
+
+// RDP accepts.
+uint32_t ParseRDPDataBuffer(const uint8_t *buffer, uint32_t length, uint32_t *isCisco);
+uint32_t SendRDPFromAdapterToSwitch(CoreDevice *dev);
+uint32_t DisplayRDPInfoFromFile(const char *path);
+uint32_t DecodePortSpeedCapabilities(uint16_t bits, char *out, uint32_t out_size);
+uint32_t DecodePortOperatingSpeed(uint16_t bits);
+void DecodeSFPFlagInfo(uint16_t flags);
+void DecodePNPortPhysicalType(uint32_t word);
+float CalculateVoltage(uint16_t count);
+float CalculateTxBias(uint16_t count);
+float CalculateTxRxPower(uint16_t count);
+float CalculateTemperatureHighAlarm(uint16_t value);
+float CalculateTemperatureLowAlarm(uint16_t value);
+float CalculateTemperatureHighWarning(uint16_t value);
+float CalculateTemperatureLowWarning(uint16_t value);
+float CalculateAlarmWarning(uint16_t value);
+
 // The access library's maximum I/O request (handle, transmit, size,
 // receive, size, 10, iterations, integrity check).
 SDStatus SDDiagIO(uint32_t handle, ...);
@@ -243,6 +395,16 @@ uint32_t GetForceUpdateOption(void);
 void diag_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A failure message: the XML status block under XML output, else the console.
 void diag_report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A formatted text.
+std::string diag_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// True when the abort key waits on standard input (read, input flushed).
+bool diag_abort_key(uint32_t key);
+// Copies an option row's value text (at most capacity bytes) into out and
+// answers its length.
+uint32_t diag_copy_value(const char *value, size_t capacity, char *out);
+// Link counters of a result entry as the second reading less the first:
+// "Success" when none moved, else -12 "Error " and the counters' text.
+void diag_set_link_deltas(RWBufferTestResult *e, const DeviceStatistics &before, const DeviceStatistics &after);
 // Puts standard input back into line mode with echo (no shell).
 void diag_restore_terminal(void);
 // The adapter's model text without trailing blanks, "-S" added for the

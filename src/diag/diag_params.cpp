@@ -191,6 +191,32 @@ void diag_print(const char *fmt, ...)
     tavpPrint(s.c_str());
 }
 
+std::string diag_format(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = vformat(fmt, ap);
+    va_end(ap);
+    return s;
+}
+
+bool diag_abort_key(uint32_t key)
+{
+    if (kbhit() == 0)
+        return false;
+    int c = kb_getc();
+    tcflush(0, TCIFLUSH);
+    return (uint32_t)c == key;
+}
+
+uint32_t diag_copy_value(const char *value, size_t capacity, char *out)
+{
+    size_t n = strnlen(value, capacity);
+    memcpy(out, value, n);
+    out[n] = '\0';
+    return (uint32_t)n;
+}
+
 void diag_report(const char *fmt, ...)
 {
     va_list ap;

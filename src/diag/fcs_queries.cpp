@@ -15,6 +15,28 @@ __attribute__((visibility("default"))) uint32_t gHbaApiVersion = 2;
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
 
+HBA_STATUS diag_ct_send(HBA_HANDLE handle, uint8_t *req, uint32_t req_len, uint8_t *rsp, uint32_t rsp_len,
+                        bool *attrs_failed)
+{
+    if (attrs_failed != nullptr)
+        *attrs_failed = false;
+    if (gHbaApiVersion == 2) {
+        HBA_PORTATTRIBUTES attrs;
+        memset(&attrs, 0, sizeof(attrs));
+        HBA_STATUS st = HBA_GetAdapterPortAttributes(handle, 0, &attrs);
+        if (st != HBA_STATUS_OK) {
+            if (attrs_failed != nullptr)
+                *attrs_failed = true;
+            return st;
+        }
+        HBA_UINT32 len = rsp_len;
+        return HBA_SendCTPassThruV2(handle, attrs.PortWWN, req, req_len, rsp, &len);
+    }
+    if (gHbaApiVersion == 1)
+        return HBA_SendCTPassThru(handle, req, req_len, rsp, rsp_len);
+    return HBA_STATUS_ERROR;
+}
+
 namespace {
 
 constexpr uint16_t kAccept = 0x8002;
@@ -60,24 +82,6 @@ void put_port_id(uint8_t *p, uint32_t id)
     p[3] = (uint8_t)id;
 }
 
-// Sends by the version rule: the V2 pass-through from port 0's WWPN, or
-// the original one.
-HBA_STATUS send_by_version(HBA_HANDLE handle, uint8_t *req, uint32_t req_len, uint8_t *rsp, uint32_t rsp_len)
-{
-    if (gHbaApiVersion == 2) {
-        HBA_PORTATTRIBUTES attrs;
-        memset(&attrs, 0, sizeof(attrs));
-        HBA_STATUS st = HBA_GetAdapterPortAttributes(handle, 0, &attrs);
-        if (st != HBA_STATUS_OK)
-            return st;
-        HBA_UINT32 len = rsp_len;
-        return HBA_SendCTPassThruV2(handle, attrs.PortWWN, req, req_len, rsp, &len);
-    }
-    if (gHbaApiVersion == 1)
-        return HBA_SendCTPassThru(handle, req, req_len, rsp, rsp_len);
-    return HBA_STATUS_ERROR;
-}
-
 uint16_t response_code(const uint8_t *rsp) { return (uint16_t)(rsp[8] << 8 | rsp[9]); }
 
 uint8_t *send_query(HBA_HANDLE handle, const Query &q, const uint8_t *payload, uint32_t payload_len)
@@ -94,7 +98,7 @@ uint8_t *send_query(HBA_HANDLE handle, const Query &q, const uint8_t *payload, u
             CoreLogMessage(CORE_MSG_DEBUG, "%s", q.request_log);
         PrintBuffer(req, q.request_dump);
     }
-    HBA_STATUS st = send_by_version(handle, req, req_len, rsp, q.response);
+    HBA_STATUS st = diag_ct_send(handle, req, req_len, rsp, q.response, nullptr);
     if (st != HBA_STATUS_OK) {
         if (q.status_text != nullptr)
             CoreLogMessage(CORE_MSG_DEBUG, q.status_text, st);
@@ -226,7 +230,7 @@ HBA_STATUS list_names(HBA_HANDLE handle, const char *fn, uint16_t command, const
     const uint8_t payload[4] = {0x00, 0x00, 0x00, 0x08};
     uint8_t req[20];
     uint32_t req_len = build_request(req, kNameServer, command, kResponse, payload, sizeof(payload));
-    HBA_STATUS st = send_by_version(handle, req, req_len, rsp, kResponse);
+    HBA_STATUS st = diag_ct_send(handle, req, req_len, rsp, kResponse, nullptr);
     if (st != HBA_STATUS_OK) {
         CoreLogMessage(CORE_MSG_DEBUG, "%s - Status Error %x", fn, st);
         free(rsp);

@@ -147,19 +147,7 @@ void test_target(CoreDevice *dev, CoreTarget *t, RWBufferTestResult *e, DiagPara
         if (st != 0) {
             stats_failed(e, rec, st, wwpn, true);
         } else {
-            e->LinkFailures = (int32_t)(counter(after, 6) - counter(before, 6));
-            e->LossOfSync = (int32_t)(counter(after, 7) - counter(before, 7));
-            e->LossOfSignal = (int32_t)(counter(after, 8) - counter(before, 8));
-            e->InvalidCRC = (int32_t)(counter(after, 11) - counter(before, 11));
-            if (e->LinkFailures == 0 && e->LossOfSync == 0 && e->LossOfSignal == 0 && e->InvalidCRC == 0) {
-                e->Status = 0;
-                text(e->ResultText, "Success");
-            } else {
-                e->ResultCode = -12;
-                text(e->ResultText, "Error ");
-                snprintf(e->Message, DIAG_TEXT_SIZE, "\tLnkFailure: %d SyncLoss: %d SignalLoss: %d InvalidCRC: %d\n",
-                         e->LinkFailures, e->LossOfSync, e->LossOfSignal, e->InvalidCRC);
-            }
+            diag_set_link_deltas(e, before, after);
         }
     }
     if (e->DataMiscompares > 0) {
@@ -211,6 +199,23 @@ void diag_fill_entry(RWBufferTestResult *e, const CoreTarget *t)
     e->Next = nullptr;
 }
 
+void diag_set_link_deltas(RWBufferTestResult *e, const DeviceStatistics &before, const DeviceStatistics &after)
+{
+    e->LinkFailures = (int32_t)(counter(after, 6) - counter(before, 6));
+    e->LossOfSync = (int32_t)(counter(after, 7) - counter(before, 7));
+    e->LossOfSignal = (int32_t)(counter(after, 8) - counter(before, 8));
+    e->InvalidCRC = (int32_t)(counter(after, 11) - counter(before, 11));
+    if (e->LinkFailures == 0 && e->LossOfSync == 0 && e->LossOfSignal == 0 && e->InvalidCRC == 0) {
+        e->Status = 0;
+        text(e->ResultText, "Success");
+    } else {
+        e->ResultCode = -12;
+        text(e->ResultText, "Error ");
+        snprintf(e->Message, DIAG_TEXT_SIZE, "\tLnkFailure: %d SyncLoss: %d SignalLoss: %d InvalidCRC: %d\n",
+                 e->LinkFailures, e->LossOfSync, e->LossOfSignal, e->InvalidCRC);
+    }
+}
+
 // The run's pattern: fresh random bytes, or the user's own.
 void diag_set_pattern(DiagParam *rec)
 {
@@ -252,7 +257,7 @@ void diag_stats_failed_text(RWBufferTestResult *e, SDStatus st, bool post)
 
 // Appends to the global list; an entry for a target already listed only
 // updates that one and is released here.
-static void append(RWBufferTestResult *e)
+void diag_append_result(RWBufferTestResult *e)
 {
     RWBufferTestResult *had = FindEntryRWBufferTestResultList(e);
     AddEntryToRWBufferTestResultList(e);
@@ -303,7 +308,7 @@ ZC_EXPORT RWBufferTestResult *DiagnosticsReadWriteBufferTest(CoreDevice *dev, Di
         } else {
             test_target(dev, t, e, rec, pattern, cycles);
         }
-        append(e);
+        diag_append_result(e);
     }
     (void)start;
     return gDiagRWBufferTestResultList;

@@ -53,3 +53,32 @@ extern "C" SDStatus SDSendScsiPassThruFC(uint32_t handle, FcAddress *addr, const
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDSendScsiPassThruFC"));
     return real(handle, addr, cdb, cdb_len, write_buf, write_len, read_buf, read_len, sense, sense_len);
 }
+
+namespace {
+std::string *g_printed = nullptr;
+void append_printed(const char *text)
+{
+    if (g_printed != nullptr && text != nullptr)
+        *g_printed += text;
+}
+} // namespace
+
+std::string capture_printed(const std::function<void()> &fn)
+{
+    std::string text;
+    g_printed = &text;
+    core_set_print_sinks(append_printed, append_printed);
+    fn();
+    core_set_print_sinks(nullptr, nullptr);
+    g_printed = nullptr;
+    return text;
+}
+
+extern "C" SDStatus SDGetSFPData(uint32_t handle, uint32_t unused, void *buf, uint32_t size)
+{
+    if (diag_hooks().sfp_read)
+        return diag_hooks().sfp_read(handle, buf, size);
+    using Fn = SDStatus (*)(uint32_t, uint32_t, void *, uint32_t);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDGetSFPData"));
+    return real(handle, unused, buf, size);
+}

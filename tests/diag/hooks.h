@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "diag/diag.h"
 
@@ -28,6 +29,10 @@ struct DiagHooks {
     bool record_loopback = false;
     std::vector<LoopbackCall> loopback_calls;
     std::function<SDStatus(uint32_t, uint32_t, void *)> dport_v1;
+    std::function<SDStatus(uint32_t, void *, uint32_t)> sfp_read;
 };
 
 DiagHooks &diag_hooks();
+
+// The text the console sinks were handed while fn ran, in order.
+std::string capture_printed(const std::function<void()> &fn);
