@@ -168,8 +168,6 @@ ZC_EXPORT uint32_t CreateUDevTargetLunList(uint16_t, uint16_t, const char *) { r
 ZC_EXPORT void InitializeUserConfigTable(void) {}
 // Waits for the command line's Corvo parameter table.
 ZC_EXPORT void InitializeCorvoParamTable(void) {}
-// Waits for the diagnostics' switch-port beacon settings.
-ZC_EXPORT void InitializUserSwPortBeaconTable(void) {}
 // Waits for the firmware tables' preload table update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the firmware tables' SerDes region update: not supported here.
