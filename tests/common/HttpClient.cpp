@@ -49,7 +49,8 @@ HttpReply rawHttpRequest(unsigned short port, const std::string &request, const 
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return reply;
-    struct timeval tv = {20, 0};
+    // A host refresh under a loaded machine can take longer than a listing.
+    struct timeval tv = {60, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     sockaddr_in addr{};
