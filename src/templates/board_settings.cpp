@@ -98,11 +98,11 @@ uint32_t walk_settings(const char *fn, CoreDevice *dev, bool write, uint8_t *ima
         return rc;
     }
     // Texts of the template go into the copy on a write; numbers never do.
-    FwReadSpec spec = fw_spec_firmware_area();
-    spec.store_text = write;
-    spec.store_numbers = false;
+    FwReadRules rules = fw_rules_firmware_area();
+    rules.store_text = write;
+    rules.store_numbers = false;
     uint32_t end = 0;
-    rc = fw_read_file(path, spec, image, size, walk, &end);
+    rc = fw_read_file(path, rules, image, size, walk, &end);
     if (rc == 0 && write)
         rc = walk.sums.store_two_parts(image, size, end);
     if (rc == 0 && !walk.right && fw_serdes_part_signature_ok(walk.kind, walk.sums.alt.value()) == 0) {

@@ -59,12 +59,12 @@ class Builder : public FwVisitor {
         return 0;
     }
 
-    uint32_t run(const CoreDevice *d, const char *path, const FwReadSpec &spec, uint8_t *buffer, uint32_t size,
+    uint32_t run(const CoreDevice *d, const char *path, const FwReadRules &rules, uint8_t *buffer, uint32_t size,
                  uint32_t *end)
     {
         uint32_t rc = begin(d);
         if (rc == 0)
-            rc = fw_read_file(path, spec, buffer, size, *this, end);
+            rc = fw_read_file(path, rules, buffer, size, *this, end);
         return rc;
     }
 };
@@ -212,7 +212,7 @@ uint32_t two_part(const char *name, bool board, const CoreDevice *dev, const cha
         b.sums.alt.base = b.sums.serdes_start;
     }
     uint32_t end = 0;
-    uint32_t rc = b.run(dev, path, fw_spec_firmware_area(), buffer, size, &end);
+    uint32_t rc = b.run(dev, path, fw_rules_firmware_area(), buffer, size, &end);
     if (rc == 0)
         rc = b.finish(buffer, size, end);
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: returns %u", name, rc);
@@ -263,10 +263,10 @@ uint32_t pep_board(const char *name, bool stamp_ids, const CoreDevice *dev, cons
                    uint32_t size, uint32_t region)
 {
     SignedBuilder b(name, kBoardKeys, pep_signature);
-    FwReadSpec spec = fw_spec_board_config();
-    spec.text_scratch = 128;
+    FwReadRules rules = fw_rules_board_config();
+    rules.text_scratch = 128;
     uint32_t end = 0;
-    uint32_t rc = b.run(dev, path, spec, buffer, size, &end);
+    uint32_t rc = b.run(dev, path, rules, buffer, size, &end);
     if (rc == 0)
         rc = b.sums.store_whole(buffer, size, end);
     if (rc == 0 && stamp_ids && b.kind == 27) {
@@ -295,7 +295,7 @@ ZC_EXPORT uint32_t updateFwAreaBuffer(const CoreDevice *dev, const char *path, u
 {
     FwAreaBuilder b(region);
     uint32_t end = 0;
-    uint32_t rc = b.run(dev, path, fw_spec_firmware_area(), buffer, size, &end);
+    uint32_t rc = b.run(dev, path, fw_rules_firmware_area(), buffer, size, &end);
     if (rc == 0)
         rc = b.finish(buffer, size, end);
     WEXOLogMessage(CORE_MSG_DEBUG, "updateFwAreaBuffer: returns %u", rc);
@@ -319,7 +319,7 @@ ZC_EXPORT uint32_t updateFlashJumpTableBuffer(const CoreDevice *dev, const char 
 {
     SignedBuilder b("updateFlashJumpTableBuffer", kJumpKeys, jump_table_signature);
     uint32_t end = 0;
-    uint32_t rc = b.run(dev, path, fw_spec_jump_table(), buffer, size, &end);
+    uint32_t rc = b.run(dev, path, fw_rules_jump_table(), buffer, size, &end);
     if (rc == 0)
         rc = b.sums.store_whole(buffer, size, end);
     WEXOLogMessage(CORE_MSG_DEBUG, "updateFlashJumpTableBuffer: returns %u", rc);
@@ -353,7 +353,7 @@ ZC_EXPORT uint32_t updateFlashLayoutTableBuffer(const CoreDevice *dev, const cha
         }
     } layout("updateFlashLayoutTableBuffer", kBoardKeys);
     uint32_t end = 0;
-    uint32_t rc = layout.run(dev, path, fw_spec_board_config(), buffer, size, &end);
+    uint32_t rc = layout.run(dev, path, fw_rules_board_config(), buffer, size, &end);
     if (rc == 0 && layout.sums.first_sum) {
         // 16-bit checksum over the little-endian 16-bit words of the table.
         if ((uint64_t)layout.sums.first_at + 2 > size)
@@ -374,7 +374,7 @@ ZC_EXPORT uint32_t updatePometBoardConfigBuffer(const CoreDevice *dev, const cha
                                                 uint32_t size, uint32_t)
 {
     Builder b("updatePometBoardConfigBuffer", kBoardKeys);
-    uint32_t rc = b.run(dev, path, fw_spec_board_config(), buffer, size, nullptr);
+    uint32_t rc = b.run(dev, path, fw_rules_board_config(), buffer, size, nullptr);
     WEXOLogMessage(CORE_MSG_DEBUG, "updatePometBoardConfigBuffer: returns %u", rc);
     return rc;
 }

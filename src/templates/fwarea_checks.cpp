@@ -195,9 +195,9 @@ ZC_EXPORT uint32_t ValidateFwAreaBufferForSaveToFileOperation(const CoreDevice *
     check.region = region;
     check.ssvid = ssvid;
     check.ssdid = ssdid;
-    FwReadSpec spec = fw_spec_firmware_area();
-    spec.store_numbers = false; // the texts of the template go into the area, numbers do not
-    rc = fw_read_file(tmpl, spec, buffer, size, check, nullptr);
+    FwReadRules rules = fw_rules_firmware_area();
+    rules.store_numbers = false; // the texts of the template go into the area, numbers do not
+    rc = fw_read_file(tmpl, rules, buffer, size, check, nullptr);
     if (rc == 0 && !check.right)
         rc = FWAREA_ERR_SIGNATURE;
     WEXOLogMessage(CORE_MSG_DEBUG, "ValidateFwAreaBufferForSaveToFileOperation: returns %u", rc);
@@ -255,7 +255,7 @@ ZC_EXPORT uint32_t ValidateFirmwareDataFile(const CoreDevice *dev, uint32_t regi
     check.ssvid = ssvid;
     check.ssdid = ssdid;
     uint32_t end = 0;
-    rc = fw_read_file(path, fw_spec_firmware_area(), buffer, size, check, &end);
+    rc = fw_read_file(path, fw_rules_firmware_area(), buffer, size, check, &end);
     if (rc == 0) {
         uint32_t computed = 0;
         if (check.has_checksum && (uint64_t)check.checksum_at + 4 <= size) {

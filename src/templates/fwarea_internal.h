@@ -22,7 +22,7 @@ struct FwField {
 };
 
 // How a file is read: its classifier, the text scratch and what is stored.
-struct FwReadSpec {
+struct FwReadRules {
     int32_t (*classify)(char *line);
     uint16_t (*cls)(void);
     uint32_t text_scratch;
@@ -30,11 +30,11 @@ struct FwReadSpec {
     bool store_numbers;
 };
 
-// Spec of the builders' loop: everything stored, 512-byte text scratch.
-FwReadSpec fw_spec_firmware_area();
-FwReadSpec fw_spec_board_config();
-FwReadSpec fw_spec_jump_table();
-FwReadSpec fw_spec_hex32();
+// Rules of the builders' loop: everything stored, 512-byte text scratch.
+FwReadRules fw_rules_firmware_area();
+FwReadRules fw_rules_board_config();
+FwReadRules fw_rules_jump_table();
+FwReadRules fw_rules_hex32();
 
 class FwVisitor {
   public:
@@ -54,10 +54,10 @@ uint32_t fw_open_measured(const char *path, uint32_t chunk, FILE **out);
 // fields that would be stored past `size` end it with 15, as does a
 // number without a value or with more bits than its field. *end receives
 // the byte offset after the last field.
-uint32_t fw_read_fields(FILE *f, const FwReadSpec &spec, uint8_t *buffer, uint32_t size, FwVisitor &v,
+uint32_t fw_read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
                         uint32_t *end);
 // fw_open_measured, then fw_read_fields, the file closed on every path.
-uint32_t fw_read_file(const char *path, const FwReadSpec &spec, uint8_t *buffer, uint32_t size, FwVisitor &v,
+uint32_t fw_read_file(const char *path, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
                       uint32_t *end);
 
 // The value of a number field line; false when it has none.

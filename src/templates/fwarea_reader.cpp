@@ -34,10 +34,10 @@ bool can_open(const char *path)
 
 } // namespace
 
-FwReadSpec fw_spec_firmware_area() { return {parseFwAreaDataType, getFwAreaDataType, 512, true, true}; }
-FwReadSpec fw_spec_board_config() { return {parsePometBoardConfigDataType, getFwAreaDataType, 512, true, true}; }
-FwReadSpec fw_spec_jump_table() { return {parseFJTableDataType, getFwAreaDataType, 512, true, true}; }
-FwReadSpec fw_spec_hex32() { return {parseHex32DataType, getHex32DataType, 512, true, true}; }
+FwReadRules fw_rules_firmware_area() { return {parseFwAreaDataType, getFwAreaDataType, 512, true, true}; }
+FwReadRules fw_rules_board_config() { return {parsePometBoardConfigDataType, getFwAreaDataType, 512, true, true}; }
+FwReadRules fw_rules_jump_table() { return {parseFJTableDataType, getFwAreaDataType, 512, true, true}; }
+FwReadRules fw_rules_hex32() { return {parseHex32DataType, getHex32DataType, 512, true, true}; }
 
 uint32_t fw_le32(const uint8_t *p)
 {
@@ -102,7 +102,7 @@ uint32_t fw_open_measured(const char *path, uint32_t chunk, FILE **out)
     return 0;
 }
 
-uint32_t fw_read_fields(FILE *f, const FwReadSpec &spec, uint8_t *buffer, uint32_t size, FwVisitor &v,
+uint32_t fw_read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
                         uint32_t *end)
 {
     // Builders read data-file lines into 100 bytes; a longer line goes on
@@ -110,13 +110,13 @@ uint32_t fw_read_fields(FILE *f, const FwReadSpec &spec, uint8_t *buffer, uint32
     char line[100];
     uint32_t offset = 0, pending_bits = 0;
     uint8_t pending = 0;
-    std::vector<uint8_t> scratch(spec.text_scratch);
+    std::vector<uint8_t> scratch(rules.text_scratch);
     uint8_t packed[16];
     uint32_t rc = 0;
     auto fits = [&](uint32_t n) { return (uint64_t)offset + n <= size && buffer != nullptr; };
     while (rc == 0 && fgets(line, sizeof line, f) != nullptr) {
-        int32_t index = spec.classify(line);
-        uint16_t cls = spec.cls();
+        int32_t index = rules.classify(line);
+        uint16_t cls = rules.cls();
         if ((cls & FWAREA_LINE_SKIP) != 0 || (cls & (FWAREA_LINE_TEXT | FWAREA_LINE_NUMBER)) == 0)
             continue;
         FwField fld{};
@@ -125,7 +125,7 @@ uint32_t fw_read_fields(FILE *f, const FwReadSpec &spec, uint8_t *buffer, uint32
         fld.offset = offset;
         if ((cls & FWAREA_LINE_TEXT) != 0) {
             uint32_t n = getFwAreaDataCharSize(line, index);
-            if (n > spec.text_scratch) {
+            if (n > rules.text_scratch) {
                 WEXOLogMessage(CORE_MSG_DEBUG, "Text field of %u bytes refused: %s", n, line);
                 return FWAREA_ERR_MALFORMED;
             }
@@ -135,7 +135,7 @@ uint32_t fw_read_fields(FILE *f, const FwReadSpec &spec, uint8_t *buffer, uint32
             fld.size = n;
             if ((rc = v.field(fld)) != 0)
                 break;
-            if (spec.store_text) {
+            if (rules.store_text) {
                 if (!fits(n)) {
                     WEXOLogMessage(CORE_MSG_DEBUG, "Field at offset %u runs past the area (%u bytes)", offset, size);
                     return FWAREA_ERR_MALFORMED;
@@ -169,7 +169,7 @@ uint32_t fw_read_fields(FILE *f, const FwReadSpec &spec, uint8_t *buffer, uint32
         getFwAreaDataNum(packed);
         uint32_t used = getFwAreaDataNumBufUsed();
         uint32_t whole = used != 0 ? n - 1 : n;
-        if (spec.store_numbers && whole > 0) {
+        if (rules.store_numbers && whole > 0) {
             if (!fits(whole)) {
                 WEXOLogMessage(CORE_MSG_DEBUG, "Field at offset %u runs past the area (%u bytes)", offset, size);
                 return FWAREA_ERR_MALFORMED;
@@ -188,7 +188,7 @@ uint32_t fw_read_fields(FILE *f, const FwReadSpec &spec, uint8_t *buffer, uint32
     return rc;
 }
 
-uint32_t fw_read_file(const char *path, const FwReadSpec &spec, uint8_t *buffer, uint32_t size, FwVisitor &v,
+uint32_t fw_read_file(const char *path, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
                       uint32_t *end)
 {
     FILE *raw = nullptr;
@@ -196,7 +196,7 @@ uint32_t fw_read_file(const char *path, const FwReadSpec &spec, uint8_t *buffer,
     if (rc != 0)
         return rc;
     FilePtr f(raw);
-    return fw_read_fields(f.get(), spec, buffer, size, v, end);
+    return fw_read_fields(f.get(), rules, buffer, size, v, end);
 }
 
 ZC_EXPORT uint32_t FindFWAreaTemplateDir(char *path, uint32_t ssdid, uint32_t ssvid, uint32_t kind)
@@ -240,7 +240,7 @@ ZC_EXPORT uint32_t updateBufferFromHex32File(const CoreDevice *dev, const char *
     WEXOLogMessage(CORE_MSG_DEBUG, "updateBufferFromHex32File: ssvid=0x%x ssdid=0x%x file=%s", ssvid, ssdid,
                    path != nullptr ? path : "(null)");
     FwVisitor plain;
-    uint32_t rc = fw_read_file(path, fw_spec_hex32(), buffer, size, plain, nullptr);
+    uint32_t rc = fw_read_file(path, fw_rules_hex32(), buffer, size, plain, nullptr);
     WEXOLogMessage(CORE_MSG_DEBUG, "updateBufferFromHex32File: returns %u", rc);
     return rc;
 }

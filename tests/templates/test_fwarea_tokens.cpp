@@ -149,17 +149,17 @@ TEST_F(TokensTest, TemplateLookupOrder)
     char path[256];
     struct Case {
         uint32_t ssvid, ssdid;
-        std::string specific;
+        std::string own_name;
     } cases[] = {
         {ZASTREL_PCI_VENDOR_ID, 0x12ab, "x12ab_fbck4xx.dat"},
         {0x1137, 0x00cd, "x1137_x00cd_fbck4xx.dat"},
     };
     for (const Case &c : cases) {
-        file("spec", "install/data/" + c.specific);
+        file("own", "install/data/" + c.own_name);
         file("gen", "install/data/fbck4xx.dat");
         EXPECT_EQ(FindFWAreaTemplateDir(path, c.ssdid, c.ssvid, FWAREA_TMPL_BOARD_K4), 0u);
-        EXPECT_EQ(path, data + c.specific);
-        unlink((data + c.specific).c_str());
+        EXPECT_EQ(path, data + c.own_name);
+        unlink((data + c.own_name).c_str());
         EXPECT_EQ(FindFWAreaTemplateDir(path, c.ssdid, c.ssvid, FWAREA_TMPL_BOARD_K4), 0u);
         EXPECT_EQ(path, data + "fbck4xx.dat");
         unlink((data + "fbck4xx.dat").c_str());
@@ -167,7 +167,7 @@ TEST_F(TokensTest, TemplateLookupOrder)
         EXPECT_EQ(path, data + "fbck4xx.dat") << "the last path tried";
     }
     // The other vendor's name is not taken for the maker's boards.
-    file("spec", "install/data/x" + std::string("f5c1") + "_x0001_fwarea.dat");
+    file("own", "install/data/x" + std::string("f5c1") + "_x0001_fwarea.dat");
     EXPECT_EQ(FindFWAreaTemplateDir(path, 0x0001, ZASTREL_PCI_VENDOR_ID, FWAREA_TMPL_FWAREA), 194u);
     EXPECT_EQ(FindFWAreaTemplateDir(path, 0x0001, ZASTREL_PCI_VENDOR_ID, 4), 194u);
     EXPECT_EQ(FindFWAreaTemplateDir(path, 0x0001, ZASTREL_PCI_VENDOR_ID, 12), 194u);
