@@ -105,12 +105,6 @@ ZC_EXPORT uint32_t XML_EmitLinkStatusResult(const CoreDevice *, const LinkStatus
 ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the adapter inventory's host information block: writes nothing.
 ZC_EXPORT void DisplayAdapterHostInfo(const CoreDevice *, FILE *) {}
-// Waits for the firmware tables' preload version record.
-ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
-// Waits for the firmware tables' preload version record: none kept.
-ZC_EXPORT FwPreloadVersion *GetFwPreloadVersion(void) { return nullptr; }
-// Waits for the firmware tables' preload version record: none kept.
-ZC_EXPORT void FreeFwPreloadVersion(void) {}
 // Waits for the flash update engine's component versions.
 ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
 // Waits for the flash utility's image versions: family not handled.
@@ -126,16 +120,6 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the firmware tables' .dat writers: no template.
 ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
-// Waits for the firmware tables' SerDes version readers.
-ZC_EXPORT uint32_t GetSerdesVersionFromAdapter(const CoreDevice *) { return 121; }
-// Waits for the firmware tables' SerDes version readers.
-ZC_EXPORT uint32_t GetSerdesVersionFromFile(const CoreDevice *, const char *) { return 121; }
-// Waits for the firmware tables' SerDes version record: nothing read into it.
-ZC_EXPORT SerdesVersionPair *GetSerdesVersion(void)
-{
-    static SerdesVersionPair none;
-    return &none;
-}
 // Waits for the firmware tables' FC board configuration writer.
 ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 360; }
 // Waits for the manufacturing updates' PEP board configuration writer.
@@ -168,22 +152,10 @@ ZC_EXPORT uint32_t CreateUDevTargetLunList(uint16_t, uint16_t, const char *) { r
 ZC_EXPORT void InitializeUserConfigTable(void) {}
 // Waits for the command line's Corvo parameter table.
 ZC_EXPORT void InitializeCorvoParamTable(void) {}
-// Waits for the firmware tables' preload table update: not supported here.
-ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
-// Waits for the firmware tables' SerDes region update: not supported here.
-ZC_EXPORT uint32_t UpdateAdapterSerdesRegionFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the MPI configuration update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
-// Waits for the firmware tables' preload table save: not supported here.
-ZC_EXPORT uint32_t SaveAdapterFirmwareTableToFile(CoreDevice *, const char *) { return 7; }
-// Waits for the firmware tables' SerDes region save: not supported here.
-ZC_EXPORT uint32_t SaveAdapterSerdesRegionToFile(CoreDevice *, const char *) { return 7; }
 // Waits for the MPI configuration save: not supported here.
 ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *, const char *) { return 7; }
-// Waits for the firmware tables' preload version record: no file read.
-ZC_EXPORT uint32_t GetFwPreloadVersionFromFile(CoreDevice *, const char *) { return 121; }
-// Waits for the firmware tables' preload version comparison: no update.
-ZC_EXPORT int32_t CompareFwPreloadVersion(void) { return 0; }
 // Waits for the MPI configuration parameters: nothing read.
 ZC_EXPORT uint32_t GetMpiConfigTableParams(CoreDevice *, uint8_t *, uint32_t) { return 7; }
 // Waits for the MPI configuration parameters: nothing read.

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "config.h"
+#include "../templates/templates.h"
 
 // Statuses of these stores besides those of config.h.
 #define CFG_ERR_ID_MISMATCH 10u
@@ -67,12 +68,6 @@ struct PepVersionPair {
 };
 static_assert(sizeof(PepVersionPair) == 8, "PepVersionPair");
 
-// The SerDes table versions of the adapter and of a file.
-struct SerdesVersionPair {
-    uint8_t Adapter[3];
-    uint8_t File[3];
-};
-static_assert(sizeof(SerdesVersionPair) == 6, "SerdesVersionPair");
 
 #define CFG_PEP_IMAGE_SIZE 0x20000u
 #define CFG_BRDCFG_SIZE 4096u

@@ -290,16 +290,27 @@ uint32_t pep_board(const char *name, bool stamp_ids, const CoreDevice *dev, cons
 
 } // namespace
 
-ZC_EXPORT uint32_t updateFwAreaBuffer(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size,
-                                      uint32_t region)
+uint32_t fw_build_area(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size, uint32_t region,
+                       FwAreaBuilt *built)
 {
     FwAreaBuilder b(region);
     uint32_t end = 0;
     uint32_t rc = b.run(dev, path, fw_rules_firmware_area(), buffer, size, &end);
     if (rc == 0)
         rc = b.finish(buffer, size, end);
+    if (built != nullptr) {
+        built->has_checksum = b.sums.first_sum;
+        built->checksum_at = b.sums.first_at;
+        built->end = end;
+    }
     WEXOLogMessage(CORE_MSG_DEBUG, "updateFwAreaBuffer: returns %u", rc);
     return rc;
+}
+
+ZC_EXPORT uint32_t updateFwAreaBuffer(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size,
+                                      uint32_t region)
+{
+    return fw_build_area(dev, path, buffer, size, region, nullptr);
 }
 
 ZC_EXPORT uint32_t updatePometSerdesTableBuffer(const CoreDevice *dev, const char *path, uint8_t *buffer,

@@ -124,3 +124,14 @@ struct FwAreaSums {
 uint32_t fw_serdes_start_of(uint32_t kind);
 // The alternate signature test of a two-part area; -1 for other kinds.
 int fw_serdes_part_signature_ok(uint32_t kind, uint32_t sig);
+
+// updateFwAreaBuffer, telling where the checksum field it found lies and
+// where the fields end, so a caller that changes bytes afterwards can
+// store the sum again.
+struct FwAreaBuilt {
+    bool has_checksum = false;
+    uint32_t checksum_at = 0;
+    uint32_t end = 0;
+};
+uint32_t fw_build_area(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size, uint32_t region,
+                       FwAreaBuilt *built);

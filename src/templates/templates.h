@@ -19,6 +19,54 @@ struct FwPreloadVersion {
     uint16_t SubSystemId;
 };
 static_assert(offsetof(FwPreloadVersion, AdapterVersion) == 4, "FwPreloadVersion");
+static_assert(offsetof(FwPreloadVersion, FileVersion) == 7, "FwPreloadVersion");
+static_assert(offsetof(FwPreloadVersion, SubVendorId) == 10, "FwPreloadVersion");
+static_assert(offsetof(FwPreloadVersion, SubSystemId) == 12, "FwPreloadVersion");
+static_assert(sizeof(FwPreloadVersion) == 16, "FwPreloadVersion");
+
+// The SerDes (FC board configuration) table's signatures, versions and
+// entry count of the adapter and of a file; one per thread, kept between a
+// read and FreeSerdesVersion.
+struct SerdesVersionPair {
+    uint8_t FileSignature[4];
+    uint8_t AdapterSignature[4];
+    uint8_t Adapter[3]; // major, minor, sub
+    uint8_t File[3];
+    uint16_t EntryCount; // from whichever side was read last
+};
+static_assert(offsetof(SerdesVersionPair, AdapterSignature) == 4, "SerdesVersionPair");
+static_assert(offsetof(SerdesVersionPair, Adapter) == 8, "SerdesVersionPair");
+static_assert(offsetof(SerdesVersionPair, File) == 11, "SerdesVersionPair");
+static_assert(offsetof(SerdesVersionPair, EntryCount) == 14, "SerdesVersionPair");
+static_assert(sizeof(SerdesVersionPair) == 16, "SerdesVersionPair");
+
+// The flash layout table as stored in flash (little-endian): header, then
+// 16-byte entries. The entry count is bits 4 to 11 of Length.
+#pragma pack(push, 1)
+struct FlashLayoutEntry {
+    uint8_t RegionCode;
+    uint8_t Reserved1;
+    uint8_t Attribute;
+    uint8_t Reserved2;
+    uint32_t Length;
+    uint32_t Offset;
+    uint8_t Reserved3[4];
+};
+struct FlashLayoutTable {
+    uint16_t Version;
+    uint16_t Length; // bytes of the entry array
+    uint16_t Checksum;
+    uint8_t Reserved[2];
+    FlashLayoutEntry Entry[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(FlashLayoutEntry) == 16, "FlashLayoutEntry");
+static_assert(offsetof(FlashLayoutEntry, Length) == 4, "FlashLayoutEntry");
+static_assert(offsetof(FlashLayoutEntry, Offset) == 8, "FlashLayoutEntry");
+static_assert(offsetof(FlashLayoutTable, Checksum) == 4, "FlashLayoutTable");
+static_assert(offsetof(FlashLayoutTable, Entry) == 8, "FlashLayoutTable");
+// The table is read as 4,096 bytes; nothing past them belongs to it.
+#define FLASH_LAYOUT_TABLE_SIZE 4096u
 
 // Template kinds: the number of a template file.
 #define FWAREA_TMPL_FWAREA 0u          // preload table, chip kind 12
@@ -125,13 +173,55 @@ struct FecDataInfo;
 
 extern "C" {
 
+// The flash layout table and the shared region buffer (per thread: an
+// operation reads a whole region into it and releases it before it
+// returns).
+extern thread_local uint8_t *g_ptrOptionROMData;
+uint32_t ValidateFlashLayout(const uint16_t *table);
+FlashLayoutEntry *GetFlashLayoutEntryByRegionCode(FlashLayoutTable *table, int32_t region);
+uint16_t GetFlashLayoutVersion(const FlashLayoutTable *table);
+void DestroyFlashLayout(FlashLayoutTable **table);
+uint8_t *GetOptionRomRegionBuffer(void);
+void FreeOptionRomRegionBuffer(void);
+
+// Firmware preload table versions (side 0 adapter, 1 file); `size` is the
+// table buffer's, and a field outside it is not recorded.
+uint32_t RetrieveFwPreloadVersion(const CoreDevice *dev, const uint8_t *table, uint32_t side, uint32_t size);
+uint32_t RetrieveFwPreloadSignature(const CoreDevice *dev, const uint8_t *table, uint32_t side, uint32_t size);
 uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *dev);
 FwPreloadVersion *GetFwPreloadVersion(void);
 void FreeFwPreloadVersion(void);
+uint32_t GetFwPreloadSignatureFromFile(void);
 uint32_t GetFwPreloadVersionFromFile(CoreDevice *dev, const char *path);
-// Negative when the adapter's table is older than the file's, 0 when
-// equal, positive when newer.
+// The versions compared as texts: negative when the adapter's sorts before
+// the file's (the file counts as newer), 0 when equal.
 int32_t CompareFwPreloadVersion(void);
+void PrintFwPreloadVersionFromAdapter(const CoreDevice *dev);
+void PrintFwPreloadVersionFromFile(const CoreDevice *dev);
+uint32_t DisplayAdapterFwPreloadTablesVersion(CoreDevice *dev);
+
+// SerDes (FC board configuration) table versions (side 0 adapter, any
+// other the file).
+uint32_t RetrieveSerdesVersion(const CoreDevice *dev, const uint8_t *table, uint32_t side, uint32_t size);
+SerdesVersionPair *GetSerdesVersion(void);
+void FreeSerdesVersion(void);
+uint32_t GetSerdesVersionFromAdapter(const CoreDevice *dev);
+uint32_t GetSerdesVersionFromFile(const CoreDevice *dev, const char *path);
+// Positive when the file's "major.minor" text sorts after the adapter's.
+int32_t CompareSerdesTableVersion(void);
+void PrintSerdesPreloadVersionFromAdapter(const CoreDevice *dev);
+void PrintSerdesPreloadVersionFromFile(const CoreDevice *dev);
+uint32_t DisplayAdapterSerdesTablesVersion(CoreDevice *dev);
+
+// SerDes and FC board configuration saves and updates.
+uint32_t SaveSerdesParametersToDatFile(CoreDevice *dev, uint32_t region, const char *path);
+uint32_t UpdateSerdesTableFromDatFile(CoreDevice *dev, uint32_t region, const char *path);
+uint32_t UpdateSerdesTableToAllHBAsFromFile(const char *path);
+
+// Firmware preload table saves and updates.
+uint32_t SaveFwAreaDataToFile(CoreDevice *dev, const char *path);
+uint32_t SaveDbgFwAreaDataToFile(CoreDevice *dev, uint32_t region, const char *dump, const char *path);
+uint32_t UpdateFWPreloadTableToAllHBAs(const char *name, uint32_t selector, uint32_t ssdid);
 
 // The MPI configuration (or E-port configuration) parameters of a port,
 // read from the adapter into a 112-byte record.
