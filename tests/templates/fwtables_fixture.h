@@ -146,7 +146,8 @@ class FwTablesTest : public SimDeviceBase {
         return b;
     }
 
-    // The regions of the simulated driver's write journal of an adapter.
+    // The regions of the simulated driver's write journal of an adapter, one
+    // per write (the tables are smaller than a chunk).
     std::vector<int> journal(const std::string &serial)
     {
         std::vector<int> out;
@@ -157,8 +158,7 @@ class FwTablesTest : public SimDeviceBase {
             if (key.find(serial) == std::string::npos || !a.contains("flash_journal"))
                 continue;
             for (auto &e : a["flash_journal"])
-                if (out.empty() || out.back() != e["region"].get<int>())
-                    out.push_back(e["region"].get<int>());
+                out.push_back(e["region"].get<int>());
         }
         return out;
     }
