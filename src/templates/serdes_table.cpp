@@ -67,11 +67,12 @@ uint32_t template_kind(uint32_t kind, const SerdesVersionPair *v)
 }
 
 // The board configuration copy in force on chip kind 27, by the
-// active-region record; false when the record cannot be read.
+// active-region record; false when the record cannot be read or names
+// neither copy.
 bool active_board(CoreDevice *dev, ActiveRegionsInfo &active, uint32_t *region)
 {
     memset(&active, 0, sizeof active);
-    if (CoreGetActiveRegions(dev, &active) != 0)
+    if (CoreGetActiveRegions(dev, &active) != 0 || (active.ActiveBoardConfig != 1 && active.ActiveBoardConfig != 2))
         return false;
     *region = active.ActiveBoardConfig == 1 ? FWT_BOARD : FWT_BOARD_2;
     return true;
