@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+#include "../cli/cli.h"
+#include "../cli/xml_frame.h"
 #include "../config/adapter_lock.h"
 #include "../flashimage/flashimage.h"
 #include "../flashupdate/flashupdate.h"
@@ -90,6 +92,43 @@ uint32_t through_request(uint32_t region, bool store)
 }
 
 const char *const kNoHba = "No compatible HBA(s) found in current system !";
+
+// The outcome of a SerDes table update: the success line, or the table's
+// message (a status without a row: 360, or in the all-adapter pass 34
+// with the status in the text).
+uint32_t update_outcome(const CoreDevice *dev, const char *path, uint32_t rc, bool all)
+{
+    if (rc == 0) {
+        std::string done = fwt_format("FC board config updated successfully (HBA instance %u - %s). Please reboot "
+                                      "the system.",
+                                      dev->DeviceInstance, fwt_model(dev).c_str());
+        if (all)
+            fwt_show_in_hba(dev, done, false);
+        else
+            fwt_show(done, false, 0);
+        return 0;
+    }
+    static const FwtOutcome own[] = {
+        {7, {"Operation is not supported with current HBA %u (%s)!", FwtArgs::HbaRaw}},
+        {8, {"Adapter not found!", FwtArgs::None}},
+        {35, {"Incorrect FC board config file for HBA %u (%s)!", FwtArgs::Hba}},
+        {12, {nullptr, FwtArgs::None}},
+        {194, {nullptr, FwtArgs::None}},
+        {354, {nullptr, FwtArgs::None}},
+    };
+    bool listed = false;
+    std::string text =
+        fwt_outcome(rc, dev, path, own, {"Failed to update FC board config table of HBA %u (%s)!", FwtArgs::Hba},
+                    &listed);
+    if (!all) {
+        fwt_show(text, true);
+        return listed ? rc : FWT_ERR_SERDES;
+    }
+    if (!listed)
+        text = fwt_write_failure("Serdes Table", dev, rc);
+    fwt_show_in_hba(dev, text, true);
+    return listed ? rc : FWT_ERR_UPDATE;
+}
 const char *const kIgnoredVirtual = "Ignored virtual HBA (%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!";
 
 } // namespace
@@ -412,23 +451,46 @@ ZC_EXPORT uint32_t UpdateAdapterSerdesRegionFromFile(CoreDevice *dev, const char
     fwt_print(fwt_format("Updating FC board config of HBA %u - %s...", dev->DeviceInstance, fwt_model(dev).c_str()));
     uint32_t rc = UpdateSerdesTableFromDatFile(dev, region, path);
     FreeSerdesVersion();
-    if (rc == 0) {
-        fwt_show(fwt_format("FC board config updated successfully (HBA instance %u - %s). Please reboot the system.",
-                            dev->DeviceInstance, fwt_model(dev).c_str()),
-                 false, 0);
-        return 0;
+    return update_outcome(dev, path, rc, false);
+}
+
+ZC_EXPORT uint32_t UpdateSerdesTableToAllHBAsFromFile(const char *path)
+{
+    WexoDeviceList *list = GetMyDeviceList();
+    if (list == nullptr || list->DeviceHead == nullptr) {
+        fwt_show(kNoHba, true);
+        return FWT_ERR_NO_DEVICE;
     }
-    static const FwtOutcome own[] = {
-        {7, {"Operation is not supported with current HBA %u (%s)!", FwtArgs::HbaRaw}},
-        {8, {"Adapter not found!", FwtArgs::None}},
-        {35, {"Incorrect FC board config file for HBA %u (%s)!", FwtArgs::Hba}},
-        {12, {nullptr, FwtArgs::None}},
-        {194, {nullptr, FwtArgs::None}},
-        {354, {nullptr, FwtArgs::None}},
-    };
-    bool listed = false;
-    fwt_show(fwt_outcome(rc, dev, path, own, {"Failed to update FC board config table of HBA %u (%s)!", FwtArgs::Hba},
-                         &listed),
-             true);
-    return listed ? rc : FWT_ERR_SERDES;
+    if (bXmlOutPut != 0)
+        XML_EmitMainHeader();
+    uint32_t rc = fwt_check_file(path);
+    uint32_t last = 0;
+    for (CoreDevice *dev = list->DeviceHead; rc == 0 && dev != nullptr; dev = dev->Next) {
+        uint32_t kind = CoreGetKZPType(dev);
+        if (kind <= 11 || kind == 17) {
+            fwt_show_in_hba(dev,
+                            fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::Hba},
+                                     dev, path),
+                            true);
+            continue;
+        }
+        if (isVirtualPortHBA(dev) != 0) {
+            fwt_show_in_hba(dev, fwt_virtual_text(dev, "Option is not available with virtual port HBA "
+                                                       "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!"),
+                            true);
+            continue;
+        }
+        uint32_t status = CheckAdapterFlashUpdateStatus(dev, 0);
+        if (status != 1 && status != 3)
+            continue;
+        fwt_print(fwt_format("Updating FC board config of HBA %u - %s...", dev->DeviceInstance,
+                             fwt_model(dev).c_str()));
+        bool board = kind == 21 || kind == 24 || kind == 25 || kind == 27;
+        uint32_t region = through_request(board ? FWT_BOARD : FWT_SERDES, board);
+        last = update_outcome(dev, path, UpdateSerdesTableFromDatFile(dev, region, path), true);
+    }
+    if (bXmlOutPut != 0)
+        XML_EmitMainFooter();
+    FreeSerdesVersion();
+    return rc != 0 ? rc : last;
 }

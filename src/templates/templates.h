@@ -223,6 +223,31 @@ uint32_t SaveFwAreaDataToFile(CoreDevice *dev, const char *path);
 uint32_t SaveDbgFwAreaDataToFile(CoreDevice *dev, uint32_t region, const char *dump, const char *path);
 uint32_t UpdateFWPreloadTableToAllHBAs(const char *name, uint32_t selector, uint32_t ssdid);
 
+// One named region written from a ".dat" file, on one adapter or on all.
+uint32_t UpdateSpecificFlashRegionFromFile(CoreDevice *dev, uint32_t region, const char *path);
+uint32_t UpdateFirmwareTableFromFileToAllAdapters(uint32_t region, const char *path);
+uint32_t UpdateAllHBAsWithSpecificFlashRegionFromFile(uint32_t region, const char *path);
+
+// Manufacturing updates by family code (port handlers) and over the device
+// list with a subsystem device id filter (0xFFFF all), the writers only
+// they use, and the RISC clock display.
+uint32_t PDWKUpdateFirmwarePreloadTableFromFileToPometHBAPort(CoreDevice *dev, const char *path, uint32_t family);
+uint32_t PDWKUpdateFirmwarePreloadTableFromFileToFCHBAPort(CoreDevice *dev, const char *path, uint32_t family);
+uint32_t PDWKUpdateFirmwarePreloadTableFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t family);
+uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t family);
+uint32_t PDWKUpdatePreloadTableJumpAreaFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t family);
+uint32_t PDWKUpdateFCSerdesAreaFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t family);
+uint32_t PDWKUpdateFirmwarePreloadTableFromFileToAllPometHBAs(const char *path, uint32_t family, uint32_t ssdid);
+uint32_t PDWKUpdateFirmwarePreloadTableFromFileToAllFCHBAs(const char *path, uint32_t family, uint32_t ssdid);
+uint32_t PDWKUpdateFirmwarePreloadTableFromFileToAllHBAs(const char *path, uint32_t family, uint32_t ssdid);
+uint32_t PDWKUpdateFCBoardConfigFromFileToAllHBAs(const char *path, uint32_t family, uint32_t ssdid);
+uint32_t PDWKUpdatePreloadTableJumpAreaFromFileToAllHBAs(const char *path, uint32_t family, uint32_t ssdid);
+uint32_t PDWKUpdateFCSerdesAreaFromFileToAllHBAs(const char *path, uint32_t family, uint32_t ssdid);
+uint32_t UpdateFCBoardCfgFromDatFile(const CoreDevice *dev, uint32_t region, const char *path);
+uint32_t UpdateAdapterFlashJumpTableFromFile(CoreDevice *dev, const char *path);
+uint32_t GetAdapterCoreSpeedInfo(CoreDevice *dev);
+uint32_t DisplayAllAdaptersCoreSpeedInfo(void);
+
 // The MPI configuration (or E-port configuration) parameters of a port,
 // read from the adapter into a 112-byte record.
 #define MPI_CONFIG_PARAMS_SIZE 112u
