@@ -3,6 +3,9 @@
 // goes on to the library's own function.
 #pragma once
 
+#include <string.h>
+
+#include <array>
 #include <functional>
 
 #include "config/config_areas.h"
@@ -22,3 +25,12 @@ struct AreaNeighbours {
 };
 
 AreaNeighbours &area_neighbours();
+
+// A SerDes version record holding the adapter's and the file's versions.
+inline SerdesVersionPair serdes_pair(std::array<uint8_t, 3> adapter, std::array<uint8_t, 3> file)
+{
+    SerdesVersionPair v{};
+    memcpy(v.Adapter, adapter.data(), 3);
+    memcpy(v.File, file.data(), 3);
+    return v;
+}

@@ -132,7 +132,7 @@ TEST_F(BoardUpdates, OneAdapterDecisions)
         EXPECT_EQ(UpdateAdapterPEPBoardConfigFromFile(d, file.c_str(), 0, 7), r.rc);
         EXPECT_EQ(written_.size(), r.writes);
         area_neighbours().serdes = true;
-        area_neighbours().serdes_versions = {{1, 2, 3}, {1, 2, r.compare == 0x8000 ? (uint8_t)2 : r.compare == 0x8001 ? (uint8_t)3 : (uint8_t)4}};
+        area_neighbours().serdes_versions = serdes_pair({1, 2, 3}, {1, 2, r.compare == 0x8000 ? (uint8_t)2 : r.compare == 0x8001 ? (uint8_t)3 : (uint8_t)4});
         written_.clear();
         EXPECT_EQ(CompareFCBoardConfigVersion(d, file.c_str()), r.compare);
         EXPECT_EQ(UpdateAdapterFCBoardConfigFromFile(d, file.c_str(), 0, 8), r.rc);
@@ -167,7 +167,7 @@ TEST_F(BoardUpdates, OneAdapterDecisions)
         {77, 77, 360, nullptr},
     };
     area_neighbours().serdes_file_rc = 0;
-    area_neighbours().serdes_versions = {{1, 2, 3}, {1, 3, 0}};
+    area_neighbours().serdes_versions = serdes_pair({1, 2, 3}, {1, 3, 0});
     for (const Out &o : outs) {
         SCOPED_TRACE(o.st);
         area_neighbours().pep_write = [&](const CoreDevice *, const char *, uint32_t) { return o.st; };

@@ -19,6 +19,7 @@
 #include "flashupdate/flashupdate.h"
 #include "inventory/inventory.h"
 #include "sd_fake.h"
+#include "table_hooks.h"
 #include "sim_device_base.h"
 #include "templates/templates.h"
 
@@ -51,6 +52,7 @@ class FwTablesTest : public SimDeviceBase {
         desc_ = fixture("fwtables-ports.json");
         use(desc_);
         sd_fake_reset();
+        table_hooks() = TableHooks();
         printed().clear();
         core_set_print_sinks([](const char *l) { printed().push_back(l); }, nullptr);
         bXmlOutPut = 0;
@@ -74,6 +76,7 @@ class FwTablesTest : public SimDeviceBase {
         OSSDeleteCriticalSection();
         core_set_print_sinks(nullptr, nullptr);
         sd_fake_reset();
+        table_hooks() = TableHooks();
         bXmlOutPut = 0;
         RemoveAllAdaptersFromAdapterList();
         free_devs();

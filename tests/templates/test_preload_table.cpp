@@ -122,8 +122,9 @@ TEST_F(PreloadTable, UpdateWritesTheBuiltTable)
     std::vector<uint8_t> now = region(d, 0x13, 0x1000);
     std::vector<uint8_t> want = preload_bytes(FWAREA_SIG_PRELOAD_FENOK, v, kSsvid, kSsdid);
     for (size_t i = 0; i < want.size(); i++) {
-        if (i < 8 || i >= 12)
+        if (i < 8 || i >= 12) {
             EXPECT_EQ(now[i], want[i]) << i;
+        }
     }
     EXPECT_EQ(word_sum(now, 0, 20), 0u);
     EXPECT_EQ(now[88], 0x58); // bytes past the file's fields stay
