@@ -243,7 +243,26 @@ TEST_F(Features, MezzanineBoard)
     EXPECT_EQ(1u, flag);
 }
 
-// Neighbours that are not built answer their nearest failure.
+// The preload table's version as the port listing reads it: version bytes
+// 3, 2, 1 at 5, 6, 7 of region 0x13 give "1.2.3" in a 64-byte text.
+TEST_F(Features, PreloadTableVersionText)
+{
+    json desc = base();
+    json &flash = desc["adapters"][0]["flash"];
+    flash["flt"]["regions"].push_back({{"code", 0x13}, {"attr", 0}, {"start", "0x300000"}, {"size", "0x001000"}});
+    flash["blobs"].push_back({{"region", 0x13}, {"hex", "52 56 4f 54 00 03 02 01"}});
+    init_over(desc);
+    char *text = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(0u, ZELTA_GetFwPreloadTablesVersion(port(kP32), &text, &size));
+    ASSERT_NE(nullptr, text);
+    EXPECT_STREQ("1.2.3", text);
+    EXPECT_EQ(64u, size);
+    ZELTA_FreeMem(text);
+}
+
+// Neighbours that are not built answer their nearest failure (the preload
+// version: no region 0x13 on this adapter).
 TEST_F(Features, VersionQueriesOfNeighboursNotYetBuilt)
 {
     init();
