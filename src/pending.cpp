@@ -196,19 +196,3 @@ ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { r
 ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
 // Waits for the command-line front end's FCF parameter table: nothing stored.
 ZC_EXPORT void AddUserFcFParamConfig(const char *, uint32_t) {}
-// Waits for CNA management's statistics reader: not supported.
-ZC_EXPORT uint32_t GetCnaStatisticsInfo(CoreDevice *, uint8_t *, uint32_t) { return 7; }
-// Waits for CNA management's statistics tables: no field.
-ZC_EXPORT uint32_t GetCnaStatMaxFieldNum(const CnaStatField *) { return 0; }
-// Waits for CNA management's statistics tables: nothing loaded.
-ZC_EXPORT void LoadCnaStatTableStructure(const uint8_t *, uint32_t, const CnaStatField *) {}
-// Waits for CNA management's statistics tables: nothing sorted.
-ZC_EXPORT void SortCnaStatTable(void) {}
-// Waits for CNA management's statistics tables: the end mark only.
-CnaStatField DCE_64BitStatTable[] = {{"", 0xFFFF, 0, 0}};
-// Waits for CNA management: its statistics work buffers.
-uint8_t *gpCnaStatCurrent = nullptr;
-uint8_t *gpCnaStatPrevRate = nullptr;
-uint8_t *gpCnaStatBaseLine = nullptr;
-CnaSortedStat *gpCnaSorted64Table = nullptr;
-uint32_t gCnaStatEntryCount = 0;
