@@ -68,6 +68,12 @@ uint32_t ParseSelectiveLUNParameters(const char *wwnn, const char *wwpn, const c
 uint32_t ParsePBParameters(const char *wwnn, const char *wwpn, const char *port_id, const char *target_id);
 uint32_t AddTargetToTargetCmdList(const char *wwpn, const char *speed, uint32_t count, uint32_t position);
 
+// Boot slots of the boot device command.
+uint32_t ParseBootDeviceParameters(const char *wwnn, const char *wwpn, const char *target_id, const char *lun,
+                                   const char *slot, uint32_t option);
+uint32_t ParseNVMeBootDeviceParameters(const char *wwnn, const char *wwpn, const char *nsid, const char *nqn,
+                                       const char *controller_id, const char *flags, const char *slot);
+
 // The persistent binding lists the selectors fill (configuration files).
 uint32_t AddLunItemToList(const uint8_t *wwnn, const uint8_t *wwpn, uint32_t lun, uint32_t value, uint32_t keep);
 uint32_t AddTargetItemToList(const uint8_t *wwnn, const uint8_t *wwpn, const uint8_t *port_id, uint32_t target_id,

@@ -263,7 +263,7 @@ const Command kCommands[] = {
     {{"-fg", "/fg"}, cmd_get_driver_settings},
     {{"-pc", "/pc"}, cmd_personality},
     // Boot devices.
-    {{"-e", "/e"}, nullptr},
+    {{"-e", "/e"}, cmd_boot_device},
     // Flash images, firmware tables and dumps.
     {{"-b", "/b"}, nullptr},
     {{"-u", "/u"}, nullptr},
