@@ -208,6 +208,18 @@ ZC_EXPORT void AddUserDataForCNAStatistics(const char *, const char *) {}
 ZC_EXPORT int32_t ParseCorvoDiagnosticsUserInputs(const char *, const char *) { return -1; }
 // Waits for CNA management's engine diagnostics options: nothing stored.
 ZC_EXPORT void AddUserConfig(const char *, uint32_t) {}
+// Waits for the congestion monitoring settings: nothing to reset.
+ZC_EXPORT void InitializeUserMonitoringParams(void) {}
+// Waits for the congestion monitoring settings: no setting known.
+ZC_EXPORT uint32_t ParseUserMonitoringParams(const char *, const char *, char *) { return 60; }
+// Waits for the congestion monitoring settings: nothing stored.
+ZC_EXPORT uint32_t AddUserMonitoringParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
+// Waits for the congestion profile settings: nothing to reset.
+ZC_EXPORT void InitializeScmrProfile(void) {}
+// Waits for the congestion profile settings: no setting known.
+ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
+// Waits for the congestion profile settings: nothing stored.
+ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
 // Waits for CNA management's pause-mask state: no position accepted.
 ZC_EXPORT int32_t GetCorvoPauseBitMask(char *) { return -1; }
 // Waits for CNA management's pause-mask state: no bit set.

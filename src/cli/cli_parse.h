@@ -130,6 +130,12 @@ uint32_t ValidateCNAStatisticsParamValue(uint32_t index, uint32_t value, char *m
 void AddUserDataForCNAStatistics(const char *name, const char *value);
 int32_t ParseCorvoDiagnosticsUserInputs(const char *name, const char *value);
 void AddUserConfig(const char *name, uint32_t value);
+void InitializeUserMonitoringParams(void);
+uint32_t ParseUserMonitoringParams(const char *name, const char *value, char *msg);
+uint32_t AddUserMonitoringParamValue(const char *name, const char *value);
+void InitializeScmrProfile(void);
+uint32_t ParseScmrProfileParams(const char *name, const char *value, char *msg);
+uint32_t AddScmrProfileParamValue(const char *name, const char *value);
 uint32_t SetDriverSettingState(uint32_t state);
 uint32_t CheckUserFeatureConfigData(void);
 

@@ -290,11 +290,11 @@ const Command kCommands[] = {
     {{"-lcb", "/lcb"}, cmd_link_cable_beacon},
     {{"-rdp", "/rdp"}, cmd_rdp},
     // Port features and congestion management.
-    {{"-fec", "/fec"}, nullptr},
-    {{"-bbcr", "/bbcr"}, nullptr},
-    {{"-ss", "/ss"}, nullptr},
-    {{"-dport", "/dport"}, nullptr},
-    {{"-scm", "/scm", "-plwt", "/plwt"}, nullptr},
+    {{"-fec", "/fec"}, cmd_fec},
+    {{"-bbcr", "/bbcr"}, cmd_bbcr},
+    {{"-ss", "/ss"}, cmd_smart_san},
+    {{"-dport", "/dport"}, cmd_dport},
+    {{"-scm", "/scm", "-plwt", "/plwt"}, cmd_congestion},
     // Targets, LUNs and bindings.
     {{"-p", "/p"}, nullptr},
     {{"-m", "/m"}, nullptr},
