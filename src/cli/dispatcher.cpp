@@ -296,11 +296,11 @@ const Command kCommands[] = {
     {{"-dport", "/dport"}, cmd_dport},
     {{"-scm", "/scm", "-plwt", "/plwt"}, cmd_congestion},
     // Targets, LUNs and bindings.
-    {{"-p", "/p"}, nullptr},
-    {{"-m", "/m"}, nullptr},
-    {{"-q", "/q"}, nullptr},
-    {{"-pl", "/pl"}, nullptr},
-    {{"-lunqos", "/lunqos"}, nullptr},
+    {{"-p", "/p"}, cmd_persistent_binding},
+    {{"-m", "/m"}, cmd_selective_lun},
+    {{"-q", "/q"}, cmd_target_link_speed},
+    {{"-pl", "/pl"}, cmd_udev_names},
+    {{"-lunqos", "/lunqos"}, cmd_lun_qos},
     // Virtual ports and QoS.
     {{"-vp", "/vp"}, nullptr},
     {{"-qos", "/qos"}, nullptr},

@@ -45,6 +45,7 @@ void release_lists(void)
     FreeUserEdcInputs();
     FreeBBCRUserSettingsData();
     FreeLCBUserSettingsData();
+    FreeQoSLunList();
 }
 
 // Each flag of the option state that a run starts with 0.
