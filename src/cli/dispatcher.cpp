@@ -302,8 +302,8 @@ const Command kCommands[] = {
     {{"-pl", "/pl"}, cmd_udev_names},
     {{"-lunqos", "/lunqos"}, cmd_lun_qos},
     // Virtual ports and QoS.
-    {{"-vp", "/vp"}, nullptr},
-    {{"-qos", "/qos"}, nullptr},
+    {{"-vp", "/vp"}, cmd_virtual_port},
+    {{"-qos", "/qos"}, cmd_qos},
     // Converged adapters and the FCoE engine.
     {{"-cna", "/cna"}, nullptr},
     {{"-fcoe", "/fcoe"}, nullptr},

@@ -46,6 +46,7 @@ void release_lists(void)
     FreeBBCRUserSettingsData();
     FreeLCBUserSettingsData();
     FreeQoSLunList();
+    FreeUserVportOptions();
 }
 
 // Each flag of the option state that a run starts with 0.
