@@ -305,8 +305,8 @@ const Command kCommands[] = {
     {{"-vp", "/vp"}, cmd_virtual_port},
     {{"-qos", "/qos"}, cmd_qos},
     // Converged adapters and the FCoE engine.
-    {{"-cna", "/cna"}, nullptr},
-    {{"-fcoe", "/fcoe"}, nullptr},
+    {{"-cna", "/cna"}, cmd_cna},
+    {{"-fcoe", "/fcoe"}, cmd_fcoe},
     // Manufacturing.
     {{"-pdwkoem", "/pdwkoem"}, nullptr},
 };
