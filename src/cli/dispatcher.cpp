@@ -308,7 +308,7 @@ const Command kCommands[] = {
     {{"-cna", "/cna"}, cmd_cna},
     {{"-fcoe", "/fcoe"}, cmd_fcoe},
     // Manufacturing.
-    {{"-pdwkoem", "/pdwkoem"}, nullptr},
+    {{"-pdwkoem", "/pdwkoem"}, cmd_manufacturing},
 };
 
 const Command *find_command(const char *arg)
