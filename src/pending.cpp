@@ -13,6 +13,7 @@
 #include "stats/port_features.h"
 #include "cli/cli.h"
 #include "cli/cli_parse.h"
+#include "conffiles/edif_names.h"
 #include "diag_records.h"
 #include "config/config_areas.h"
 #include "cna/cna.h"
@@ -220,6 +221,10 @@ ZC_EXPORT void InitializeScmrProfile(void) {}
 ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
 // Waits for the congestion profile settings: nothing stored.
 ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
+// Waits for the EDIF proposal tables of the configuration files: no keyword known.
+ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
+// Waits for the EDIF proposal tables of the configuration files: no keyword known.
+ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
 // Waits for CNA management's pause-mask state: no position accepted.
 ZC_EXPORT int32_t GetCorvoPauseBitMask(char *) { return -1; }
 // Waits for CNA management's pause-mask state: no bit set.
