@@ -90,10 +90,18 @@ CorvoMgtRecord *memory_result(const CoreDevice *dev, const char *what)
     return st;
 }
 
-uint32_t answer_size(const CorvoMgtRecord *st)
+// A copy of the answer, at most 32,768 bytes; null (reported) when it
+// cannot be had.
+uint8_t *copy_answer(const CorvoMgtRecord *st, uint32_t *n)
 {
-    uint32_t n = st->CorvoManageInfo.TotalByteCount;
-    return n < kMaxDiagSize ? n : kMaxDiagSize;
+    *n = st->CorvoManageInfo.TotalByteCount < kMaxDiagSize ? st->CorvoManageInfo.TotalByteCount : kMaxDiagSize;
+    uint8_t *copy = static_cast<uint8_t *>(CoreZMalloc(*n != 0 ? *n : 1));
+    if (copy == nullptr) {
+        fail("Unable to allocate memory for temporary buffer!");
+        return nullptr;
+    }
+    memcpy(copy, st->CorvoManageInfo.Data, *n);
+    return copy;
 }
 
 } // namespace
@@ -196,15 +204,12 @@ ZC_EXPORT uint32_t CorvoReadMemory(CoreDevice *dev, uint32_t address, uint32_t s
     CorvoMgtRecord *st = memory_result(dev, "read");
     if (st == nullptr)
         return 1118;
-    uint32_t n = answer_size(st);
+    uint32_t n = 0;
+    uint8_t *copy = copy_answer(st, &n);
+    if (copy == nullptr)
+        return CORVO_ST_NO_MEMORY;
     // Every read replaces the memory buffer: a later write-back carries
     // the bytes of the address it goes to.
-    uint8_t *copy = static_cast<uint8_t *>(CoreZMalloc(n != 0 ? n : 1));
-    if (copy == nullptr) {
-        fail("Unable to allocate memory for temporary buffer!");
-        return CORVO_ST_NO_MEMORY;
-    }
-    memcpy(copy, st->CorvoManageInfo.Data, n);
     FreeCorvoMemoryBuf();
     g_ptrCorvoBuf = copy;
     g_iRetBufSize = n;
@@ -250,13 +255,10 @@ ZC_EXPORT uint32_t CorvoDiagnosticsWriteMemory(CoreDevice *dev, uint8_t *data, u
     CorvoMgtRecord *st = memory_result(dev, "write");
     if (st == nullptr)
         return 1119;
-    uint32_t n = answer_size(st);
-    uint8_t *copy = static_cast<uint8_t *>(CoreZMalloc(n != 0 ? n : 1));
-    if (copy == nullptr) {
-        fail("Unable to allocate memory for temporary buffer!");
+    uint32_t n = 0;
+    uint8_t *copy = copy_answer(st, &n);
+    if (copy == nullptr)
         return CORVO_ST_NO_MEMORY;
-    }
-    memcpy(copy, st->CorvoManageInfo.Data, n);
     done(copy, n, "Corvo write memory completed (HBA %u)", dev);
     CoreFree(copy);
     return 0;
