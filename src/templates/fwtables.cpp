@@ -9,6 +9,7 @@
 #include "../core/reqfile.h"
 #include "../flashimage/flashimage.h"
 #include "../flashupdate/flashupdate.h"
+#include "fwarea_internal.h"
 #include "fwtables.h"
 
 bool fwt_no_tables(uint32_t kind) { return kind == 13 || kind == 17 || kind < 12; }
@@ -233,5 +234,69 @@ uint32_t fwt_check_file(const char *path, const CoreDevice *xml_dev)
         fwt_show_in_hba(xml_dev, text, true);
     else
         fwt_show(text, true);
+    return rc;
+}
+
+const char *const kFwtNoHba = "No compatible HBA(s) found in current system !";
+const char *const kFwtNoAdapter = "Adapter not found!";
+const char *const kFwtIgnoredVirtual = "Ignored virtual HBA (%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!";
+const char *const kFwtOptionVirtual = "Option is not available with virtual port HBA "
+                                      "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!";
+
+namespace {
+const FwtMessage kKindText = {"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::Hba};
+const FwtMessage kUnsupportedText = {"Operation is not supported with current HBA %u (%s)!", FwtArgs::HbaRaw};
+} // namespace
+
+uint32_t fwt_refusal(const CoreDevice *dev, const char *no_device, const char *virtual_fmt, bool kind_ok,
+                     bool check_supported)
+{
+    if (dev == nullptr) {
+        fwt_show(no_device, true);
+        return FWT_ERR_NO_DEVICE;
+    }
+    if (isVirtualPortHBA(dev) != 0) {
+        fwt_show(fwt_virtual_text(dev, virtual_fmt), true);
+        return FWT_ERR_VIRTUAL;
+    }
+    if (!kind_ok) {
+        fwt_show(fwt_fill(kKindText, dev, nullptr), true);
+        return FWT_ERR_KIND;
+    }
+    if (check_supported && isAdapterSupported(dev, nullptr) == 0) {
+        fwt_show(fwt_fill(kUnsupportedText, dev, nullptr), true);
+        return FWT_ERR_NOT_SUPPORTED;
+    }
+    return 0;
+}
+
+bool fwt_refused_in_pass(const CoreDevice *dev, bool kind_ok)
+{
+    if (!kind_ok)
+        fwt_show_in_hba(dev, fwt_fill(kKindText, dev, nullptr), true);
+    else if (isVirtualPortHBA(dev) != 0)
+        fwt_show_in_hba(dev, fwt_virtual_text(dev, kFwtOptionVirtual), true);
+    else
+        return false;
+    return true;
+}
+
+uint32_t fwt_save_checks(const CoreDevice *dev, uint32_t kind_status, uint32_t *ssvid, uint32_t *ssdid)
+{
+    if (dev == nullptr)
+        return FWT_ERR_NO_DEVICE;
+    if (isAdapterSupported(dev, nullptr) == 0)
+        return FWT_ERR_NOT_SUPPORTED;
+    if (fwt_no_tables(CoreGetKZPType(dev)))
+        return kind_status;
+    return fw_adapter_ids(dev, ssvid, ssdid);
+}
+
+uint32_t fwt_read_for_update(const CoreDevice *dev, uint32_t region, const char *path, FwtBuffer &out)
+{
+    uint32_t rc = fwt_read_copy(dev, region, out);
+    if (rc != 0 && rc != FWT_ERR_NO_MEMORY)
+        fwt_show(fwt_fill({"Unable to retrieve firmware area data of this HBA %u (%s)!", FwtArgs::Hba}, dev, path),
+                 true);
     return rc;
 }

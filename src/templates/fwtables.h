@@ -116,6 +116,26 @@ std::string fwt_outcome(uint32_t status, const CoreDevice *dev, const char *path
     return fwt_outcome(status, dev, path, own, N, fallback, listed);
 }
 
+// The refusals a command-style operation starts with, each shown with its
+// text: no device (8), a virtual port (286), a chip kind without the
+// table (121) and, with `check_supported`, an adapter the list does not
+// support (7). 0 when none applies.
+extern const char *const kFwtNoHba;         // "No compatible HBA(s) ..."
+extern const char *const kFwtNoAdapter;     // "Adapter not found!"
+extern const char *const kFwtIgnoredVirtual; // "Ignored virtual HBA (...)!"
+extern const char *const kFwtOptionVirtual;  // "Option is not available with virtual port HBA (...)!"
+uint32_t fwt_refusal(const CoreDevice *dev, const char *no_device, const char *virtual_fmt, bool kind_ok,
+                     bool check_supported);
+// The same inside the HBA element of an all-adapter pass (kind first, then
+// the virtual port); true when the device is refused.
+bool fwt_refused_in_pass(const CoreDevice *dev, bool kind_ok);
+// The checks a save starts with: 8, 7, `kind_status` for a chip kind
+// without tables, or the subsystem ids' failure; 0 with the ids.
+uint32_t fwt_save_checks(const CoreDevice *dev, uint32_t kind_status, uint32_t *ssvid, uint32_t *ssdid);
+// A region read for an update: "Unable to retrieve firmware area data of
+// this HBA %u (%s)!" on a failure other than 115.
+uint32_t fwt_read_for_update(const CoreDevice *dev, uint32_t region, const char *path, FwtBuffer &out);
+
 // "Unable to update %s of HBA %u. Error 0x%x (%s)!"
 std::string fwt_write_failure(const char *what, const CoreDevice *dev, uint32_t status);
 // The file check of the command-style updates: 1 and 13 shown with their

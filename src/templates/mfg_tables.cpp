@@ -50,7 +50,7 @@ uint32_t port_handler(CoreDevice *dev, const char *path, uint32_t family, const 
                       uint32_t refusal)
 {
     if (dev == nullptr) {
-        fwt_show("Adapter not found!", true);
+        fwt_show(kFwtNoAdapter, true);
         return refusal;
     }
     if (isVirtualPortHBA(dev) != 0 || !admitted(rows, family, CoreGetKZPType(dev)))
@@ -68,7 +68,7 @@ uint32_t all_handler(const char *path, uint32_t family, uint32_t ssdid_filter, c
 {
     WexoDeviceList *list = GetMyDeviceList();
     if (list == nullptr || list->DeviceHead == nullptr) {
-        fwt_show("No compatible HBA(s) found in current system !", true);
+        fwt_show(kFwtNoHba, true);
         return FWT_ERR_NO_DEVICE;
     }
     uint32_t rc = fwt_check_file(path);
@@ -113,7 +113,7 @@ ZC_EXPORT uint32_t PDWKUpdateFirmwarePreloadTableFromFileToFCHBAPort(CoreDevice 
 ZC_EXPORT uint32_t PDWKUpdateFirmwarePreloadTableFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t family)
 {
     if (dev == nullptr || isVirtualPortHBA(dev) != 0) {
-        fwt_show("Adapter not found!", true);
+        fwt_show(kFwtNoAdapter, true);
         return FWT_ERR_PRELOAD;
     }
     if (family == 3 || family == 7 || family == 9)
@@ -158,7 +158,7 @@ ZC_EXPORT uint32_t PDWKUpdateFirmwarePreloadTableFromFileToAllFCHBAs(const char 
 ZC_EXPORT uint32_t PDWKUpdateFirmwarePreloadTableFromFileToAllHBAs(const char *path, uint32_t family, uint32_t ssdid)
 {
     if (GetMyDeviceList() == nullptr || GetMyDeviceList()->DeviceHead == nullptr) {
-        fwt_show("No compatible HBA(s) found in current system !", true);
+        fwt_show(kFwtNoHba, true);
         return FWT_ERR_NO_DEVICE;
     }
     uint32_t rc = fwt_check_file(path);
@@ -226,36 +226,21 @@ ZC_EXPORT uint32_t UpdateFCBoardCfgFromDatFile(const CoreDevice *dev, uint32_t r
 
 ZC_EXPORT uint32_t UpdateAdapterFlashJumpTableFromFile(CoreDevice *dev, const char *path)
 {
-    if (dev == nullptr) {
-        fwt_show("Adapter not found!", true);
-        return FWT_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, "Option is not available with virtual port HBA "
-                                       "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!"),
-                 true);
-        return FWT_ERR_VIRTUAL;
-    }
     uint32_t kind = CoreGetKZPType(dev);
-    if (kind != 21 && kind != 24 && kind != 25 && kind != 27) {
-        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::Hba}, dev, path),
-                 true);
-        return FWT_ERR_KIND;
-    }
-    uint32_t rc = fwt_check_file(path);
+    uint32_t rc =
+        fwt_refusal(dev, kFwtNoAdapter, kFwtOptionVirtual, kind == 21 || kind == 24 || kind == 25 || kind == 27, false);
+    if (rc != 0)
+        return rc;
+    rc = fwt_check_file(path);
     if (rc != 0)
         return rc;
     uint32_t region = kind == 25 ? FWT_JUMP_K25 : FWT_JUMP;
     AdapterConfigLock config(dev);
     std::lock_guard<std::recursive_mutex> flash(FlashWriteLock());
     FwtBuffer table;
-    rc = fwt_read_copy(dev, region, table);
-    if (rc != 0) {
-        if (rc != FWT_ERR_NO_MEMORY)
-            fwt_show(fwt_fill({"Unable to retrieve firmware area data of this HBA %u (%s)!", FwtArgs::Hba}, dev, path),
-                     true);
+    rc = fwt_read_for_update(dev, region, path, table);
+    if (rc != 0)
         return rc;
-    }
     rc = updateFlashJumpTableBuffer(dev, path, table.data, table.size, region);
     if (rc != 0) {
         static const FwtOutcome own[] = {{12, {nullptr, FwtArgs::None}}};
@@ -299,7 +284,7 @@ uint32_t leave_region_file(const uint8_t *data, uint32_t size)
 ZC_EXPORT uint32_t GetAdapterCoreSpeedInfo(CoreDevice *dev)
 {
     if (dev == nullptr) {
-        fwt_show("No compatible HBA(s) found in current system !", true);
+        fwt_show(kFwtNoHba, true);
         return FWT_ERR_NO_DEVICE;
     }
     if (fwt_no_tables(CoreGetKZPType(dev)))
@@ -343,7 +328,7 @@ ZC_EXPORT uint32_t DisplayAllAdaptersCoreSpeedInfo(void)
         return FWT_ERR_XML_MODE;
     WexoDeviceList *list = GetMyDeviceList();
     if (list == nullptr || list->DeviceHead == nullptr) {
-        fwt_show("Adapter not found!", true);
+        fwt_show(kFwtNoAdapter, true);
         return FWT_ERR_NO_DEVICE;
     }
     uint32_t result = 0;

@@ -14,8 +14,6 @@
 
 namespace {
 
-const char *const kNoHba = "No compatible HBA(s) found in current system !";
-
 uint32_t preload_template(const CoreDevice *dev)
 {
     switch (CoreGetKZPType(dev)) {
@@ -44,17 +42,11 @@ uint32_t expected_size(uint32_t kind)
 
 ZC_EXPORT uint32_t SaveFwAreaDataToFile(CoreDevice *dev, const char *path)
 {
-    if (dev == nullptr)
-        return FWT_ERR_NO_DEVICE;
-    if (isAdapterSupported(dev, nullptr) == 0)
-        return FWT_ERR_NOT_SUPPORTED;
-    uint32_t kind = CoreGetKZPType(dev);
-    if (fwt_no_tables(kind))
-        return FWT_ERR_KIND;
     uint32_t ssvid = 0, ssdid = 0;
-    uint32_t rc = fw_adapter_ids(dev, &ssvid, &ssdid);
+    uint32_t rc = fwt_save_checks(dev, FWT_ERR_KIND, &ssvid, &ssdid);
     if (rc != 0)
         return rc;
+    uint32_t kind = CoreGetKZPType(dev);
     uint32_t region = fwt_preload_region(dev);
     FwtBuffer table;
     rc = fwt_read_copy(dev, region, table);
@@ -87,15 +79,10 @@ ZC_EXPORT uint32_t SaveFwAreaDataToFile(CoreDevice *dev, const char *path)
 
 ZC_EXPORT uint32_t SaveAdapterFirmwareTableToFile(CoreDevice *dev, const char *path)
 {
-    if (dev == nullptr) {
-        fwt_show(kNoHba, true);
-        return FWT_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, "Ignored virtual HBA (%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!"), true);
-        return FWT_ERR_VIRTUAL;
-    }
-    uint32_t rc = SaveFwAreaDataToFile(dev, path);
+    uint32_t rc = fwt_refusal(dev, kFwtNoHba, kFwtIgnoredVirtual, true, false);
+    if (rc != 0)
+        return rc;
+    rc = SaveFwAreaDataToFile(dev, path);
     if (rc == 0) {
         const FwPreloadVersion *v = GetFwPreloadVersion();
         if (CoreGetKZPType(dev) < 12 || v == nullptr)
@@ -166,27 +153,11 @@ ZC_EXPORT uint32_t SaveDbgFwAreaDataToFile(CoreDevice *dev, uint32_t region, con
 
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *dev, const char *path)
 {
-    if (dev == nullptr) {
-        fwt_show("Adapter not found!", true);
-        return FWT_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, "Option is not available with virtual port HBA "
-                                       "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!"),
-                 true);
-        return FWT_ERR_VIRTUAL;
-    }
+    uint32_t rc = fwt_refusal(dev, kFwtNoAdapter, kFwtOptionVirtual, fwt_table_kind(CoreGetKZPType(dev)), true);
+    if (rc != 0)
+        return rc;
     uint32_t kind = CoreGetKZPType(dev);
-    if (!fwt_table_kind(kind)) {
-        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::Hba}, dev, path),
-                 true);
-        return FWT_ERR_KIND;
-    }
-    if (isAdapterSupported(dev, nullptr) == 0) {
-        fwt_show(fwt_fill({"Operation is not supported with current HBA %u (%s)!", FwtArgs::HbaRaw}, dev, path), true);
-        return FWT_ERR_NOT_SUPPORTED;
-    }
-    uint32_t rc = fwt_check_file(path);
+    rc = fwt_check_file(path);
     if (rc != 0)
         return rc;
     // From the read to the write nothing else changes the adapter's regions.
@@ -196,13 +167,9 @@ ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *dev, const cha
     WEXOLogMessage(CORE_MSG_DEBUG, "UpdateAdapterFirmwareTableFromFile: region 0x%x, expected size 0x%x", region,
                    expected_size(kind));
     FwtBuffer table;
-    rc = fwt_read_copy(dev, region, table);
-    if (rc != 0) {
-        if (rc != FWT_ERR_NO_MEMORY)
-            fwt_show(fwt_fill({"Unable to retrieve firmware area data of this HBA %u (%s)!", FwtArgs::Hba}, dev, path),
-                     true);
+    rc = fwt_read_for_update(dev, region, path, table);
+    if (rc != 0)
         return rc;
-    }
     FwtBuffer scratch, before;
     if (!scratch.alloc(table.size, 0xFF) || !before.alloc(table.size))
         return FWT_ERR_NO_MEMORY;
@@ -237,7 +204,7 @@ ZC_EXPORT uint32_t UpdateFWPreloadTableToAllHBAs(const char *name, uint32_t sele
 {
     WexoDeviceList *list = GetMyDeviceList();
     if (list == nullptr || list->DeviceHead == nullptr) {
-        fwt_show(kNoHba, true);
+        fwt_show(kFwtNoHba, true);
         return FWT_ERR_NO_ADAPTERS;
     }
     bool admitted = selector == 1 || selector == 3 || selector == 5 || selector == 7 || selector == 8;

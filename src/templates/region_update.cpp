@@ -13,8 +13,6 @@
 
 namespace {
 
-const char *const kVirtualText = "Option is not available with virtual port HBA "
-                                 "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!";
 const char *const kRetrieveText = "Unable to retrieve firmware area data of this HBA %u (%s)!";
 
 // The build failure's message: 35 by region, the rows not used taking the
@@ -59,25 +57,11 @@ std::string version_failure(uint32_t rc, const CoreDevice *dev, const char *path
 
 ZC_EXPORT uint32_t UpdateSpecificFlashRegionFromFile(CoreDevice *dev, uint32_t region, const char *path)
 {
-    if (dev == nullptr) {
-        fwt_show("Adapter not found!", true);
-        return FWT_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, kVirtualText), true);
-        return FWT_ERR_VIRTUAL;
-    }
     uint32_t kind = CoreGetKZPType(dev);
-    if (kind == 17 || kind < 12) {
-        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::Hba}, dev, path),
-                 true);
-        return FWT_ERR_KIND;
-    }
-    if (isAdapterSupported(dev, nullptr) == 0) {
-        fwt_show(fwt_fill({"Operation is not supported with current HBA %u (%s)!", FwtArgs::HbaRaw}, dev, path), true);
-        return FWT_ERR_NOT_SUPPORTED;
-    }
-    uint32_t rc = fwt_check_file(path);
+    uint32_t rc = fwt_refusal(dev, kFwtNoAdapter, kFwtOptionVirtual, kind != 17 && kind >= 12, true);
+    if (rc != 0)
+        return rc;
+    rc = fwt_check_file(path);
     if (rc != 0)
         return rc;
     bool serdes = region == FWT_SERDES || region == FWT_BOARD;
@@ -92,12 +76,9 @@ ZC_EXPORT uint32_t UpdateSpecificFlashRegionFromFile(CoreDevice *dev, uint32_t r
     AdapterConfigLock config(dev);
     std::lock_guard<std::recursive_mutex> flash(FlashWriteLock());
     FwtBuffer table;
-    rc = fwt_read_copy(dev, region, table);
-    if (rc != 0) {
-        if (rc != FWT_ERR_NO_MEMORY)
-            fwt_show(fwt_fill({kRetrieveText, FwtArgs::Hba}, dev, path), true);
+    rc = fwt_read_for_update(dev, region, path, table);
+    if (rc != 0)
         return rc;
-    }
     if (region == FWT_SERDES)
         RetrieveSerdesVersion(dev, table.data, 0, table.size);
     // Chip kind 15 and the others without a builder here write the region
@@ -139,7 +120,7 @@ uint32_t update_all_adapters(uint32_t region, const char *path, bool reboot_201)
 {
     WexoDeviceList *list = GetMyDeviceList();
     if (list == nullptr || list->DeviceHead == nullptr) {
-        fwt_show("No compatible HBA(s) found in current system !", true);
+        fwt_show(kFwtNoHba, true);
         return FWT_ERR_NO_DEVICE;
     }
     if (bXmlOutPut != 0)
@@ -157,17 +138,8 @@ uint32_t update_all_adapters(uint32_t region, const char *path, bool reboot_201)
     uint32_t last = 0;
     for (CoreDevice *dev = list->DeviceHead; dev != nullptr; dev = dev->Next) {
         uint32_t kind = CoreGetKZPType(dev);
-        if (!fwt_table_kind(kind)) {
-            fwt_show_in_hba(dev,
-                            fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::Hba},
-                                     dev, path),
-                            true);
+        if (fwt_refused_in_pass(dev, fwt_table_kind(kind)))
             continue;
-        }
-        if (isVirtualPortHBA(dev) != 0) {
-            fwt_show_in_hba(dev, fwt_virtual_text(dev, kVirtualText), true);
-            continue;
-        }
         uint32_t status = CheckAdapterFlashUpdateStatus(dev, 0);
         if (status != 1 && status != 3)
             continue;

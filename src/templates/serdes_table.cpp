@@ -91,8 +91,6 @@ uint32_t through_request(uint32_t region, bool store)
     return g_ptrOptionROMRequest->Region;
 }
 
-const char *const kNoHba = "No compatible HBA(s) found in current system !";
-
 // The outcome of a SerDes table update: the success line, or the table's
 // message (a status without a row: 360, or in the all-adapter pass 34
 // with the status in the text).
@@ -129,7 +127,6 @@ uint32_t update_outcome(const CoreDevice *dev, const char *path, uint32_t rc, bo
     fwt_show_in_hba(dev, text, true);
     return listed ? rc : FWT_ERR_UPDATE;
 }
-const char *const kIgnoredVirtual = "Ignored virtual HBA (%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!";
 
 } // namespace
 
@@ -277,17 +274,11 @@ ZC_EXPORT uint32_t DisplayAdapterSerdesTablesVersion(CoreDevice *dev)
 
 ZC_EXPORT uint32_t SaveSerdesParametersToDatFile(CoreDevice *dev, uint32_t region, const char *path)
 {
-    if (dev == nullptr)
-        return FWT_ERR_NO_DEVICE;
-    if (isAdapterSupported(dev, nullptr) == 0)
-        return FWT_ERR_NOT_SUPPORTED;
-    uint32_t kind = CoreGetKZPType(dev);
-    if (fwt_no_tables(kind))
-        return FWT_ERR_SAVE_UNSUPPORTED;
     uint32_t ssvid = 0, ssdid = 0;
-    uint32_t rc = fw_adapter_ids(dev, &ssvid, &ssdid);
+    uint32_t rc = fwt_save_checks(dev, FWT_ERR_SAVE_UNSUPPORTED, &ssvid, &ssdid);
     if (rc != 0)
         return rc;
+    uint32_t kind = CoreGetKZPType(dev);
     FwtBuffer table;
     uint32_t rsize = 0;
     if (GetOptionROMRegionSize(dev, region, &rsize) == 0) {
@@ -336,14 +327,9 @@ ZC_EXPORT uint32_t SaveSerdesParametersToDatFile(CoreDevice *dev, uint32_t regio
 
 ZC_EXPORT uint32_t SaveAdapterSerdesRegionToFile(CoreDevice *dev, const char *path)
 {
-    if (dev == nullptr) {
-        fwt_show(kNoHba, true);
-        return FWT_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, kIgnoredVirtual), true);
-        return FWT_ERR_VIRTUAL;
-    }
+    uint32_t rc = fwt_refusal(dev, kFwtNoHba, kFwtIgnoredVirtual, true, false);
+    if (rc != 0)
+        return rc;
     uint32_t kind = CoreGetKZPType(dev), region = FWT_SERDES;
     if (kind == 21 || kind == 24 || kind == 25) {
         region = FWT_BOARD;
@@ -353,7 +339,7 @@ ZC_EXPORT uint32_t SaveAdapterSerdesRegionToFile(CoreDevice *dev, const char *pa
             region = FWT_BOARD;
     }
     region = through_request(region, true);
-    uint32_t rc = SaveSerdesParametersToDatFile(dev, region, path);
+    rc = SaveSerdesParametersToDatFile(dev, region, path);
     if (rc == 0) {
         fwt_show(fwt_format("Current FC board config table of HBA %u has been saved to file %s.", dev->DeviceInstance,
                             path != nullptr ? path : ""),
@@ -426,7 +412,7 @@ ZC_EXPORT uint32_t UpdateSerdesTableFromDatFile(CoreDevice *dev, uint32_t region
 ZC_EXPORT uint32_t UpdateAdapterSerdesRegionFromFile(CoreDevice *dev, const char *path)
 {
     if (dev == nullptr) {
-        fwt_show(kNoHba, true);
+        fwt_show(kFwtNoHba, true);
         return FWT_ERR_NO_DEVICE;
     }
     uint32_t kind = CoreGetKZPType(dev);
@@ -436,7 +422,7 @@ ZC_EXPORT uint32_t UpdateAdapterSerdesRegionFromFile(CoreDevice *dev, const char
         return FWT_ERR_KIND;
     }
     if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, kIgnoredVirtual), true);
+        fwt_show(fwt_virtual_text(dev, kFwtIgnoredVirtual), true);
         return FWT_ERR_VIRTUAL;
     }
     uint32_t region = FWT_SERDES;
@@ -458,7 +444,7 @@ ZC_EXPORT uint32_t UpdateSerdesTableToAllHBAsFromFile(const char *path)
 {
     WexoDeviceList *list = GetMyDeviceList();
     if (list == nullptr || list->DeviceHead == nullptr) {
-        fwt_show(kNoHba, true);
+        fwt_show(kFwtNoHba, true);
         return FWT_ERR_NO_DEVICE;
     }
     if (bXmlOutPut != 0)
@@ -467,19 +453,8 @@ ZC_EXPORT uint32_t UpdateSerdesTableToAllHBAsFromFile(const char *path)
     uint32_t last = 0;
     for (CoreDevice *dev = list->DeviceHead; rc == 0 && dev != nullptr; dev = dev->Next) {
         uint32_t kind = CoreGetKZPType(dev);
-        if (kind <= 11 || kind == 17) {
-            fwt_show_in_hba(dev,
-                            fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::Hba},
-                                     dev, path),
-                            true);
+        if (fwt_refused_in_pass(dev, kind > 11 && kind != 17))
             continue;
-        }
-        if (isVirtualPortHBA(dev) != 0) {
-            fwt_show_in_hba(dev, fwt_virtual_text(dev, "Option is not available with virtual port HBA "
-                                                       "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!"),
-                            true);
-            continue;
-        }
         uint32_t status = CheckAdapterFlashUpdateStatus(dev, 0);
         if (status != 1 && status != 3)
             continue;
