@@ -300,6 +300,27 @@ uint32_t ModifyCorvoMemoryBuf(uint32_t value, uint32_t offset);
 uint32_t GetCorvoBufSize(void);
 void FreeCorvoMemoryBuf(void);
 
+// Engine parameters.
+extern uint32_t iUserMask[8];
+uint32_t GetCorvoParams(CoreDevice *dev, CorvoParams *params, uint32_t port);
+uint32_t UpdateCorvoLocalParams(const uint8_t *block, CorvoParams *params, uint32_t port);
+uint32_t UpdateUserCorvoParamsConfig(CoreDevice *dev, CorvoParams *params, int32_t count);
+uint32_t UpdateCorvoParams(CoreDevice *dev, CorvoParams *params, uint32_t port);
+uint32_t SetCorvoParameters(CoreDevice *dev, uint32_t port);
+uint32_t DisplayCorvoParameters(CoreDevice *dev, uint32_t port);
+uint32_t PrintCorvoParams(CoreDevice *dev, CorvoParams *params, uint32_t port);
+uint32_t IsCorvoConfigChanged(CoreDevice *dev, const CorvoParams *params);
+int32_t GetCorvoPauseBitMask(char *text);
+uint32_t getBitMask(void);
+uint32_t setBitMask(uint32_t mask);
+void CopyBitMask(const uint32_t *flags);
+uint32_t corvoSwap(uint32_t value);
+uint32_t FillBuffer(const char *path, uint8_t *buffer, uint32_t size);
+
+// The XML forms of the engine displays (command-line front end).
+void XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, const CorvoParams *params, uint32_t port,
+                                        uint32_t head, uint32_t hba);
+
 } // extern "C"
 
 // Holds g_CnaStatisticsLock for a scope.
