@@ -317,6 +317,53 @@ void CopyBitMask(const uint32_t *flags);
 uint32_t corvoSwap(uint32_t value);
 uint32_t FillBuffer(const char *path, uint8_t *buffer, uint32_t size);
 
+// Field-table printers and readers.
+void PrintASICLIFStats(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintLIFStatisticsCPU(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintEthernetLIFStats(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintFCStatistics(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintCNAStats(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintNSLLIFStats(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void Corvo_PrintByteData(const FieldTableEntry *row, const uint8_t *buffer, uint32_t width);
+void Corvo_PrintRawData(const FieldTableEntry *row, const uint8_t *buffer);
+void Corvo_PrintAsciiData(const FieldTableEntry *row, const uint8_t *buffer);
+void Corvo_PrintByteTableData(const FieldTableEntry *row, const uint8_t *buffer);
+void Corvo_PrintBitTableData(const FieldTableEntry *row, const uint8_t *buffer);
+// The line is the caller's 256-character buffer.
+void Corvo_PrintBitTableDataCode(const FieldTableEntry *row, const uint8_t *buffer, char *line);
+char *Corvo_GetByteData(const FieldTableEntry *row, const uint8_t *buffer, uint32_t width, uint32_t index,
+                        char *text, uint32_t text_size);
+char *Corvo_GetAsciiData(const FieldTableEntry *row, const uint8_t *buffer, char *out, uint32_t out_size);
+uint32_t Corvo_GetRawData(const FieldTableEntry *row, const uint8_t *buffer, uint32_t print);
+char *Corvo_GetBitDataCodeTable(const FieldTableEntry *row, const uint8_t *buffer, const FieldCodeEntry *codes,
+                                char *text, uint32_t join, uint32_t size);
+char *Corvo_GetByteTableDataCode(const FieldTableEntry *row, const uint8_t *buffer, const FieldCodeEntry *codes,
+                                 char *text, uint32_t size);
+char *Corvo_PrintByteTableDataCode(const FieldTableEntry *row, const uint8_t *buffer, const FieldCodeEntry *codes);
+const FieldTableEntry *Corvo_GetFieldEntry(const uint8_t *buffer, uint32_t size, const char *name,
+                                           const FieldTableEntry *table);
+uint32_t Corvo_getDataValue(const uint8_t *buffer, uint32_t size, const char *name, const FieldTableEntry *table);
+char *Corvo_GetFieldData(const uint8_t *buffer, uint32_t size, const FieldCodeEntry *codes, uint16_t type,
+                         uint16_t offset, char *text, uint32_t text_size, const FieldTableEntry *table);
+
+// Engine statistics: the field tables and the commands.
+extern const FieldTableEntry CorvoASICStatTable[];
+extern const FieldTableEntry CorvoCPUStatTable[];
+extern const FieldTableEntry CorvoEthernetLIFStatTable[];
+extern const FieldTableEntry CorvoFCLIFStatTable[];
+extern const FieldTableEntry CorvoEthernetPortStatTable[];
+extern const FieldTableEntry CorvoFCPortStatTable[];
+extern const FieldTableEntry CorvoNSLStatTable[];
+uint32_t GetCorvoStatisticsASIC(CoreDevice *dev);
+uint32_t GetCorvoStatisticsCPU(CoreDevice *dev);
+uint32_t GetCorvoStatisticsEthernet(CoreDevice *dev, uint32_t lif, uint32_t port);
+uint32_t GetCorvoStatisticsFC(CoreDevice *dev, uint32_t lif, uint32_t port);
+void CorvoPrintASICStats(const uint8_t *buffer, uint32_t size);
+void CorvoPrintCPULIFStats(const uint8_t *buffer, uint32_t size);
+void CorvoPrintEthernetStats(const uint8_t *buffer, uint32_t size, uint32_t port, uint32_t lif);
+void CorvoPrintFCStats(const uint8_t *buffer, uint32_t size, uint32_t port, uint32_t lif);
+void CorvoPrintNSLLIFStats(const uint8_t *buffer, uint32_t size, uint32_t port);
+
 // The XML forms of the engine displays (command-line front end).
 void XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, const CorvoParams *params, uint32_t port,
                                         uint32_t head, uint32_t hba);
