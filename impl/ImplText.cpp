@@ -32,6 +32,13 @@ std::string fileNameOf(const Optional<std::string> &text, const char *name)
     return *text;
 }
 
+int32_t requiredInt(const Optional<int32_t> &value, const char *name)
+{
+    if (!value)
+        throw std::invalid_argument(std::string(name) + " is NULL");
+    return *value;
+}
+
 uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
 {
     uint32_t count = 0;
@@ -47,6 +54,41 @@ uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
         return status;
     if (!listed || hostHandle != server::common::AdapterInitializer::instance().getHostHandle()) {
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: HostHandle %u is not the local host's", operation, __LINE__, hostHandle);
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
+    return 0;
+}
+
+uint32_t checkNewFile(const char *operation, const std::string &path, char *message, size_t size,
+                      bool pathAsInvalid)
+{
+    uint8_t present = 0;
+    const uint32_t status = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path.c_str(), &present);
+    if (status != 0) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Invalid file path format", operation, __LINE__);
+        KRBN_FC_PRVDR_GetStatusString(status, message, static_cast<uint16_t>(size));
+        return pathAsInvalid ? KRBN_FC_PRVDR_INVALID_PARAMETER : status;
+    }
+    if (present != KRBN_FC_PRVDR_FILE_ABSENT) {
+        KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", "Error !! The file provided is already present.");
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
+    return 0;
+}
+
+uint32_t checkExistingFile(const char *operation, const std::string &path, char *message, size_t size,
+                           bool pathAsInvalid, const char *missing)
+{
+    uint8_t present = 0;
+    const uint32_t status = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path.c_str(), &present);
+    if (status != 0) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Invalid file path format ", operation, __LINE__);
+        KRBN_FC_PRVDR_GetStatusString(status, message, static_cast<uint16_t>(size));
+        return pathAsInvalid ? KRBN_FC_PRVDR_INVALID_PARAMETER : status;
+    }
+    if (present != KRBN_FC_PRVDR_FILE_REGULAR) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: File not found ", operation, __LINE__);
+        KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", missing);
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
     return 0;
