@@ -59,8 +59,12 @@ uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
     return 0;
 }
 
-uint32_t checkNewFile(const char *operation, const std::string &path, char *message, size_t size,
-                      bool pathAsInvalid)
+namespace {
+
+// The path rules, then what must stand at the name: nothing for a save
+// (needed = ABSENT), a regular file for a read (needed = REGULAR).
+uint32_t checkRequestFile(const char *operation, const std::string &path, char *message, size_t size,
+                          bool pathAsInvalid, uint8_t needed, const char *refusal)
 {
     uint8_t present = 0;
     const uint32_t status = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path.c_str(), &present);
@@ -69,29 +73,27 @@ uint32_t checkNewFile(const char *operation, const std::string &path, char *mess
         KRBN_FC_PRVDR_GetStatusString(status, message, static_cast<uint16_t>(size));
         return pathAsInvalid ? KRBN_FC_PRVDR_INVALID_PARAMETER : status;
     }
-    if (present != KRBN_FC_PRVDR_FILE_ABSENT) {
-        KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", "Error !! The file provided is already present.");
+    if (present != needed) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: %s", operation, __LINE__, refusal);
+        KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", refusal);
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
     return 0;
 }
 
+} // namespace
+
+uint32_t checkNewFile(const char *operation, const std::string &path, char *message, size_t size,
+                      bool pathAsInvalid)
+{
+    return checkRequestFile(operation, path, message, size, pathAsInvalid, KRBN_FC_PRVDR_FILE_ABSENT,
+                            "Error !! The file provided is already present.");
+}
+
 uint32_t checkExistingFile(const char *operation, const std::string &path, char *message, size_t size,
                            bool pathAsInvalid, const char *missing)
 {
-    uint8_t present = 0;
-    const uint32_t status = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path.c_str(), &present);
-    if (status != 0) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Invalid file path format ", operation, __LINE__);
-        KRBN_FC_PRVDR_GetStatusString(status, message, static_cast<uint16_t>(size));
-        return pathAsInvalid ? KRBN_FC_PRVDR_INVALID_PARAMETER : status;
-    }
-    if (present != KRBN_FC_PRVDR_FILE_REGULAR) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: File not found ", operation, __LINE__);
-        KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", missing);
-        return KRBN_FC_PRVDR_INVALID_PARAMETER;
-    }
-    return 0;
+    return checkRequestFile(operation, path, message, size, pathAsInvalid, KRBN_FC_PRVDR_FILE_REGULAR, missing);
 }
 
 uint32_t successWithRebootCheck(char *message, size_t size)

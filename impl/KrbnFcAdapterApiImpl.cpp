@@ -27,8 +27,6 @@ namespace {
 
 constexpr uint32_t kUnsupportedHba = 121;
 
-enum : int32_t { kConfigSpecificRegion = 0, kConfigFirmwareTable = 1 };
-
 void put(char *message, size_t size, const char *text)
 {
     KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", text);
@@ -134,6 +132,88 @@ void sendDump(const char *name, const char *logFormat, uint32_t status, const ch
     const std::string body = compactJson(reply.toJsonObject());
     LogWrite(KRBN_LOG_DEBUG, logFormat, name, __LINE__, body.c_str());
     sendJson(response, body);
+}
+
+typedef KRBN_FC_PRVDR_STATUS (*ConfigFileCall)(uint32_t hostHandle, uint64_t adapterHandle, const char *path);
+
+// The configuration types: what each saves and restores.
+struct ConfigType {
+    int32_t type;
+    const char *label;
+    const char *saving;   // system log line before a save
+    const char *saveName; // the save function, in the system log after it
+    ConfigFileCall save;
+    ConfigFileCall restore;
+};
+
+constexpr ConfigType kConfigTypes[] = {
+    {0, "ADAPTER_CONFIG_TYPE_SPECIFIC_REGION", "Getting SERDES region",
+     "KRBN_FC_PRVDR_SaveAdapterConfigSerdesRegionToFile", KRBN_FC_PRVDR_SaveAdapterConfigSerdesRegionToFile,
+     KRBN_FC_PRVDR_UpdateAdapterSpecificFlashRegionFromFile},
+    {1, "ADAPTER_CONFIG_TYPE_FIRMWARE_TABLE", "Getting FW table", "KRBN_FC_PRVDR_SaveAdapterConfigFirmwareTableToFile",
+     KRBN_FC_PRVDR_SaveAdapterConfigFirmwareTableToFile, KRBN_FC_PRVDR_UpdateAdapterConfigFirmwareTableFromFile},
+};
+
+// Saves the configuration region of the type to a new file, or restores
+// it from an existing one: the file rules, the local host, the type.
+void configFileOperation(const char *name, bool save, const Optional<std::string> &HostHandle,
+                         const Optional<std::string> &AdapterHandle, const Optional<std::string> &FileName,
+                         const Optional<int32_t> &configtype, ResponseWriter &response)
+{
+    const uint64_t adapterHandle = portHandleOf(AdapterHandle);
+    const uint32_t hostHandle = hostHandleOf(HostHandle);
+    const std::string path = fileNameOf(FileName, "FileName");
+    const int32_t type = requiredInt(configtype, "configtype");
+    if (save) {
+        syslog(LOG_DEBUG, "hostHandle=%u, adapterHandle=%llu ConfigFileName=%s, configTypeflags=%u", hostHandle,
+               static_cast<unsigned long long>(adapterHandle), path.c_str(), static_cast<uint32_t>(type));
+    } else {
+        LogWrite(KRBN_LOG_INFO, "%s() <%d>: hostHandle=%u, adapterHandle=%u", name, __LINE__, hostHandle,
+                 static_cast<uint32_t>(adapterHandle));
+        LogWrite(KRBN_LOG_INFO, "%s() <%d>:  ConfigFileName=%s, configTypeflags=%u", name, __LINE__, path.c_str(),
+                 static_cast<uint32_t>(type));
+    }
+    char message[128] = {};
+    // A path the rules refuse answers its status from the save, 2 from the restore.
+    uint32_t status = save ? checkNewFile(name, path, message, sizeof message, false)
+                           : checkExistingFile(name, path, message, sizeof message, true,
+                                               "Error !! The file provided is NOT present.");
+    if (status == 0) {
+        syslog(LOG_DEBUG, "KRBN_FC_PRVDR_CheckIfFileAlreadyPresent passed");
+        syslog(LOG_DEBUG, "%s", save ? "filePresent is false" : "filePresent is true");
+        status = checkLocalHost(name, hostHandle);
+    }
+    if (status == 0) {
+        LogWrite(KRBN_LOG_INFO, "%s() <%d>: hostHandle=%u, adapterHandle=%llu", name, __LINE__, hostHandle,
+                 static_cast<unsigned long long>(adapterHandle));
+        LogWrite(KRBN_LOG_INFO, "%s() <%d>:  ConfigFileName=%s, configTypeflags=%u", name, __LINE__, path.c_str(),
+                 static_cast<uint32_t>(type));
+        const ConfigType *row = nullptr;
+        for (const ConfigType &t : kConfigTypes)
+            if (t.type == type)
+                row = &t;
+        if (row == nullptr) {
+            LogWrite(KRBN_LOG_INFO, "%s() <%d>: Invalid Config Type - ADAPTER_CONFIG_TYPE_INVALID !!! ", name,
+                     __LINE__);
+            status = KRBN_FC_PRVDR_INVALID_PARAMETER;
+        } else {
+            if (save)
+                syslog(LOG_DEBUG, "%s", row->saving);
+            LogWrite(KRBN_LOG_INFO, "%s() <%d>: %s", name, __LINE__, row->label);
+            status = (save ? row->save : row->restore)(hostHandle, adapterHandle, path.c_str());
+            if (save)
+                syslog(LOG_DEBUG, "%s status = %u", row->saveName, status);
+        }
+        if (!save)
+            LogWrite(KRBN_LOG_INFO, "%s() <%d>:, status=%d", name, __LINE__, static_cast<int>(status));
+        statusTextUnlessSet(status, message, sizeof message);
+        LogWrite(KRBN_LOG_INFO, "%s() <%d>:, status=%d, errStr=%s", name, __LINE__, static_cast<int>(status),
+                 message);
+    }
+    sendCommon(name,
+               save ? "%s() <%d>: Save adapter config to file response = %s"
+                    : "%s() <%d>: Set adapter config from file response = %s",
+               status, message, sizeof message, response);
 }
 
 } // namespace
@@ -278,45 +358,7 @@ void KrbnFcAdapterApiImpl::save_adapter_config(const Optional<std::string> &Host
 {
     static const char kName[] = "save_adapter_config";
     IMPL_ENTER(kName);
-    const uint64_t adapterHandle = portHandleOf(AdapterHandle);
-    const uint32_t hostHandle = hostHandleOf(HostHandle);
-    const std::string path = fileNameOf(FileName, "FileName");
-    const int32_t type = requiredInt(configtype, "configtype");
-    syslog(LOG_DEBUG, "hostHandle=%u, adapterHandle=%llu ConfigFileName=%s, configTypeflags=%u", hostHandle,
-           static_cast<unsigned long long>(adapterHandle), path.c_str(), static_cast<uint32_t>(type));
-    char message[128] = {};
-    uint32_t status = checkNewFile(kName, path, message, sizeof message, false);
-    if (status == 0) {
-        syslog(LOG_DEBUG, "KRBN_FC_PRVDR_CheckIfFileAlreadyPresent passed");
-        syslog(LOG_DEBUG, "filePresent is false");
-        status = checkLocalHost(kName, hostHandle);
-    }
-    if (status == 0) {
-        LogWrite(KRBN_LOG_INFO, "%s() <%d>: hostHandle=%u, adapterHandle=%llu", kName, __LINE__, hostHandle,
-                 static_cast<unsigned long long>(adapterHandle));
-        LogWrite(KRBN_LOG_INFO, "%s() <%d>:  ConfigFileName=%s, configTypeflags=%u", kName, __LINE__, path.c_str(),
-                 static_cast<uint32_t>(type));
-        if (type == kConfigSpecificRegion) {
-            syslog(LOG_DEBUG, "Getting SERDES region");
-            LogWrite(KRBN_LOG_INFO, "%s() <%d>: ADAPTER_CONFIG_TYPE_SPECIFIC_REGION", kName, __LINE__);
-            status = KRBN_FC_PRVDR_SaveAdapterConfigSerdesRegionToFile(hostHandle, adapterHandle, path.c_str());
-            syslog(LOG_DEBUG, "KRBN_FC_PRVDR_SaveAdapterConfigSerdesRegionToFile status = %u", status);
-        } else if (type == kConfigFirmwareTable) {
-            syslog(LOG_DEBUG, "Getting FW table");
-            LogWrite(KRBN_LOG_INFO, "%s() <%d>: ADAPTER_CONFIG_TYPE_FIRMWARE_TABLE", kName, __LINE__);
-            status = KRBN_FC_PRVDR_SaveAdapterConfigFirmwareTableToFile(hostHandle, adapterHandle, path.c_str());
-            syslog(LOG_DEBUG, "KRBN_FC_PRVDR_SaveAdapterConfigFirmwareTableToFile status = %u", status);
-        } else {
-            LogWrite(KRBN_LOG_INFO, "%s() <%d>: Invalid Config Type - ADAPTER_CONFIG_TYPE_INVALID !!! ", kName,
-                     __LINE__);
-            status = KRBN_FC_PRVDR_INVALID_PARAMETER;
-        }
-        statusTextUnlessSet(status, message, sizeof message);
-        LogWrite(KRBN_LOG_INFO, "%s() <%d>:, status=%d, errStr=%s", kName, __LINE__, static_cast<int>(status),
-                 message);
-    }
-    sendCommon(kName, "%s() <%d>: Save adapter config to file response = %s", status, message, sizeof message,
-               response);
+    configFileOperation(kName, true, HostHandle, AdapterHandle, FileName, configtype, response);
     IMPL_EXIT(kName);
 }
 
@@ -327,45 +369,7 @@ void KrbnFcAdapterApiImpl::setdapter_config(const Optional<std::string> &HostHan
 {
     static const char kName[] = "setdapter_config";
     IMPL_ENTER(kName);
-    const uint64_t adapterHandle = portHandleOf(AdapterHandle);
-    const uint32_t hostHandle = hostHandleOf(HostHandle);
-    const std::string path = fileNameOf(FileName, "FileName");
-    const int32_t type = requiredInt(configtype, "configtype");
-    LogWrite(KRBN_LOG_INFO, "%s() <%d>: hostHandle=%u, adapterHandle=%u", kName, __LINE__, hostHandle,
-             static_cast<uint32_t>(adapterHandle));
-    LogWrite(KRBN_LOG_INFO, "%s() <%d>:  ConfigFileName=%s, configTypeflags=%u", kName, __LINE__, path.c_str(),
-             static_cast<uint32_t>(type));
-    char message[128] = {};
-    uint32_t status =
-        checkExistingFile(kName, path, message, sizeof message, true, "Error !! The file provided is NOT present.");
-    if (status == 0) {
-        syslog(LOG_DEBUG, "KRBN_FC_PRVDR_CheckIfFileAlreadyPresent passed");
-        syslog(LOG_DEBUG, "filePresent is true");
-        status = checkLocalHost(kName, hostHandle);
-    }
-    if (status == 0) {
-        LogWrite(KRBN_LOG_INFO, "%s() <%d>: hostHandle=%u, adapterHandle=%llu", kName, __LINE__, hostHandle,
-                 static_cast<unsigned long long>(adapterHandle));
-        LogWrite(KRBN_LOG_INFO, "%s() <%d>:  ConfigFileName=%s, configTypeflags=%u", kName, __LINE__, path.c_str(),
-                 static_cast<uint32_t>(type));
-        if (type == kConfigSpecificRegion) {
-            LogWrite(KRBN_LOG_INFO, "%s() <%d>: ADAPTER_CONFIG_TYPE_SPECIFIC_REGION", kName, __LINE__);
-            status = KRBN_FC_PRVDR_UpdateAdapterSpecificFlashRegionFromFile(hostHandle, adapterHandle, path.c_str());
-        } else if (type == kConfigFirmwareTable) {
-            LogWrite(KRBN_LOG_INFO, "%s() <%d>: ADAPTER_CONFIG_TYPE_FIRMWARE_TABLE", kName, __LINE__);
-            status = KRBN_FC_PRVDR_UpdateAdapterConfigFirmwareTableFromFile(hostHandle, adapterHandle, path.c_str());
-        } else {
-            LogWrite(KRBN_LOG_INFO, "%s() <%d>: Invalid Config Type - ADAPTER_CONFIG_TYPE_INVALID !!! ", kName,
-                     __LINE__);
-            status = KRBN_FC_PRVDR_INVALID_PARAMETER;
-        }
-        LogWrite(KRBN_LOG_INFO, "%s() <%d>:, status=%d", kName, __LINE__, static_cast<int>(status));
-        statusTextUnlessSet(status, message, sizeof message);
-        LogWrite(KRBN_LOG_INFO, "%s() <%d>:, status=%d, errStr=%s", kName, __LINE__, static_cast<int>(status),
-                 message);
-    }
-    sendCommon(kName, "%s() <%d>: Set adapter config from file response = %s", status, message, sizeof message,
-               response);
+    configFileOperation(kName, false, HostHandle, AdapterHandle, FileName, configtype, response);
     IMPL_EXIT(kName);
 }
 

@@ -166,34 +166,29 @@ struct DumpFile {
     }
 };
 
-// The port walk of both dumps. The file is one new file of the request
-// rules: made before the first dump is asked for when openFirst is set,
-// else when the first dump with bytes comes; every dump with bytes is
-// appended to it through the one descriptor.
-KRBN_FC_PRVDR_STATUS dumpPorts(const char *func, uint64_t adapterHandle, const char *path, DumpCall dump,
-                               bool openFirst, FirmwareDumpPortResult **list, uint16_t *count)
+// One result after the last of the list; false when it cannot be made.
+bool appendResult(FirmwareDumpPortResult **list, FirmwareDumpPortResult **last, uint64_t handle,
+                  KRBN_FC_PRVDR_STATUS status)
 {
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Enter %s", func, __LINE__, func);
-    if (list == nullptr || count == nullptr) {
-        LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Exit %s", func, __LINE__, func);
-        return KRBN_FC_PRVDR_INVALID_PARAMETER;
-    }
-    *list = nullptr;
-    *count = 0;
-    KrbnFcTreeReadGuard tree;
-    AdapterEntry *a = nullptr;
-    PhyPortEntry *first = nullptr;
-    ProtocolEntry *e = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
-    DumpFile file;
+    auto *node = static_cast<FirmwareDumpPortResult *>(calloc(1, sizeof(FirmwareDumpPortResult)));
+    if (node == nullptr)
+        return false;
+    node->PhyPortHandle = handle;
+    node->Status = status;
+    if (*last == nullptr)
+        *list = node;
+    else
+        (*last)->pNext = node;
+    *last = node;
+    return true;
+}
+
+// The dumps of the physical ports from `first` on, each with bytes
+// appended to the one file (made here when it is not open yet).
+KRBN_FC_PRVDR_STATUS walkPorts(const char *func, PhyPortEntry *first, const char *path, DumpCall dump,
+                               DumpFile &file, FirmwareDumpPortResult **list, uint16_t *count)
+{
     FirmwareDumpPortResult *last = nullptr;
-    if (!resolveAdapter(func, adapterHandle, &a, &first, &e, &st) || first == nullptr)
-        goto out;
-    if (openFirst && (file.fd = KRBN_FC_PRVDR_CreateRequestFile(path)) < 0) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Failed to create '%s'", func, __LINE__, path);
-        st = kFailedToOpenFile;
-        goto out;
-    }
     for (PhyPortEntry *p = first; p != nullptr; p = p->pNext) {
         ProtocolEntry *entry = p->pProtocolList != nullptr ? p->pProtocolList->pFirst : nullptr;
         if (entry == nullptr || entry->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3)
@@ -204,42 +199,55 @@ KRBN_FC_PRVDR_STATUS dumpPorts(const char *func, uint64_t adapterHandle, const c
         const KRBN_FC_PRVDR_STATUS dumped = dump(d.DeviceHandle, 0, &buffer, &size);
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: dump of device %u: status = %u, size = %u", func, __LINE__,
                  d.DeviceHandle, dumped, size);
+        KRBN_FC_PRVDR_STATUS written = 0;
         if (dumped == 0 && buffer != nullptr && size > 0) {
             if (file.fd < 0 && (file.fd = KRBN_FC_PRVDR_CreateRequestFile(path)) < 0) {
                 LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Failed to create '%s'", func, __LINE__, path);
-                ZELTA_FreeMem(buffer);
-                st = kFailedToOpenFile;
-                break;
-            }
-            if (!writeAll(file.fd, buffer, size)) {
+                written = kFailedToOpenFile;
+            } else if (!writeAll(file.fd, buffer, size)) {
                 LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Incomplete write of the dump to '%s'", func, __LINE__, path);
-                ZELTA_FreeMem(buffer);
-                st = kIncorrectFileSize;
-                break;
+                written = kIncorrectFileSize;
             }
         }
         if (buffer != nullptr)
             ZELTA_FreeMem(buffer);
-        auto *node = static_cast<FirmwareDumpPortResult *>(calloc(1, sizeof(FirmwareDumpPortResult)));
-        if (node == nullptr) {
-            st = KRBN_FC_PRVDR_NO_MEMORY;
-            break;
-        }
-        node->PhyPortHandle = KRBN_FC_PRVDR_GetPortHandle(&d);
-        node->Status = dumped;
-        if (last == nullptr)
-            *list = node;
-        else
-            last->pNext = node;
-        last = node;
+        if (written != 0)
+            return written;
+        if (!appendResult(list, &last, KRBN_FC_PRVDR_GetPortHandle(&d), dumped))
+            return KRBN_FC_PRVDR_NO_MEMORY;
         (*count)++;
-        if (dumped == kIncorrectFileSize) {
-            st = kIncorrectFileSize;
-            break;
-        }
+        if (dumped == kIncorrectFileSize)
+            return kIncorrectFileSize;
     }
-out:
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: status = %u, results = %u", func, __LINE__, st, *count);
+    return 0;
+}
+
+// Both dumps. The file is one new file of the request rules: made before
+// the first dump is asked for when openFirst is set, else when the first
+// dump with bytes comes.
+KRBN_FC_PRVDR_STATUS dumpPorts(const char *func, uint64_t adapterHandle, const char *path, DumpCall dump,
+                               bool openFirst, FirmwareDumpPortResult **list, uint16_t *count)
+{
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Enter %s", func, __LINE__, func);
+    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_INVALID_PARAMETER;
+    if (list != nullptr && count != nullptr) {
+        *list = nullptr;
+        *count = 0;
+        KrbnFcTreeReadGuard tree;
+        AdapterEntry *a = nullptr;
+        PhyPortEntry *first = nullptr;
+        ProtocolEntry *e = nullptr;
+        DumpFile file;
+        if (resolveAdapter(func, adapterHandle, &a, &first, &e, &st) && first != nullptr) {
+            if (openFirst && (file.fd = KRBN_FC_PRVDR_CreateRequestFile(path)) < 0) {
+                LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Failed to create '%s'", func, __LINE__, path);
+                st = kFailedToOpenFile;
+            } else {
+                st = walkPorts(func, first, path, dump, file, list, count);
+            }
+        }
+        LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: status = %u, results = %u", func, __LINE__, st, *count);
+    }
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Exit %s", func, __LINE__, func);
     return st;
 }
