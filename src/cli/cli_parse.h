@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "../core/core.h"
+#include "cna_params.h"
 #include "option_state.h"
 
 #define CLI_FAIL 0xFFFFFFFFu
@@ -104,11 +105,13 @@ uint32_t CreateUDevTargetLunList(uint16_t target_id, uint16_t lun, const char *n
 uint32_t checkVitessEdcHexFile(const char *path);
 int32_t validateSerialNumber(char *serial);
 uint32_t addOptionForProgrammingNOVRAM(const char *name, uint32_t value);
+void AddUserFeatureConfig(const char *name, uint32_t value);
+uint32_t SetDriverSettingState(uint32_t state);
+uint32_t CheckUserFeatureConfigData(void);
 
 // Table resets of the neighbouring subsystems.
 void InitializeFeatureTable(void);
 void InitializeUserConfigTable(void);
-void InitializeCorvoParamTable(void);
 void InitializUserSwPortBeaconTable(void);
 
 // Banner, version and return codes.

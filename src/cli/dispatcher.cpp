@@ -2,73 +2,11 @@
 // command follows, and the information commands.
 #include <string.h>
 
-#include "cli_parse.h"
+#include "cmd_common.h"
+
+using namespace cli_cmd;
 
 namespace {
-
-// The operand at index i of the argument list; absent beyond its end.
-const char *A(uint32_t i) { return cli_arg(i); }
-
-bool word(const char *arg, const char *w) { return striscmp(arg, w) == 0; }
-
-// A keyword in its bare, "--" and "/" forms.
-bool keyword(const char *arg, const char *w)
-{
-    if (arg == nullptr)
-        return false;
-    if (word(arg, w))
-        return true;
-    if (arg[0] == '/' && word(arg + 1, w))
-        return true;
-    return arg[0] == '-' && arg[1] == '-' && word(arg + 2, w);
-}
-
-// A command flag is set only while the command may run.
-void set_flag(uint32_t &flag)
-{
-    if (bOptionEnable == 1)
-        flag = 1;
-}
-
-uint32_t unsupported(uint32_t status)
-{
-    cli_fail("%s", CLI_TXT_UNSUPPORTED);
-    return status;
-}
-
-uint32_t unsupported_operand(const char *operand, uint32_t status)
-{
-    cli_fail(CLI_TXT_UNSUPPORTED_OPERAND, operand != nullptr ? operand : "");
-    return status;
-}
-
-uint32_t missing_operand(void)
-{
-    cli_fail("%s", CLI_TXT_MISSING_INPUT);
-    return CLI_ST_MISSING_INPUT;
-}
-
-// The strict adapter selector: a WWPN or an instance number, never "all".
-uint32_t strict_adapter(const char *text)
-{
-    if (cli_wwn_length(text)) {
-        RetrieveAdapterWWN(text);
-        return 0;
-    }
-    if (word(text, "all")) {
-        cli_fail("%s", CLI_TXT_ADAPTER_REQUIRED);
-        return CLI_ST_ADAPTER_REQUIRED;
-    }
-    RetrieveAdapterNumber(text);
-    return 0;
-}
-
-// A selector failure, reported with the operand it was given.
-uint32_t hba_id_or_fail(const char *text, uint32_t status)
-{
-    ParseHBAId(text);
-    return bParseErr != 0 ? unsupported_operand(text, status) : 0;
-}
 
 uint32_t cmd_menu(void)
 {
@@ -317,13 +255,13 @@ const Command kCommands[] = {
     {{"-ha", "/ha"}, cmd_hba_alias},
     {{"-pa", "/pa"}, cmd_port_alias},
     // Adapter parameters, NVRAM and driver settings.
-    {{"-n", "/n"}, nullptr},
-    {{"-r", "/r"}, nullptr},
-    {{"-gnvl", "/gnvl"}, nullptr},
-    {{"-pn", "/pn"}, nullptr},
-    {{"-fs", "/fs"}, nullptr},
-    {{"-fg", "/fg"}, nullptr},
-    {{"-pc", "/pc"}, nullptr},
+    {{"-n", "/n"}, cmd_set_hba_params},
+    {{"-r", "/r"}, cmd_raw_nvram},
+    {{"-gnvl", "/gnvl"}, cmd_global_nvram},
+    {{"-pn", "/pn"}, cmd_program_nvram},
+    {{"-fs", "/fs"}, cmd_set_driver_settings},
+    {{"-fg", "/fg"}, cmd_get_driver_settings},
+    {{"-pc", "/pc"}, cmd_personality},
     // Boot devices.
     {{"-e", "/e"}, nullptr},
     // Flash images, firmware tables and dumps.
