@@ -173,7 +173,7 @@ ZC_EXPORT void PrintHBAHeader(const CoreDevice *cdev)
 ZC_EXPORT uint32_t GetAdapterPortState(CoreDevice *dev)
 {
     if (dev == nullptr)
-        return SD_ERR_INVALID_HANDLE;
+        return SD_ERR_DEVICE_NOT_FOUND;
     DevicePortProperty prop;
     SDStatus st = read_port(dev, &prop);
     return st != 0 ? st : prop.PortState;
@@ -182,7 +182,7 @@ ZC_EXPORT uint32_t GetAdapterPortState(CoreDevice *dev)
 ZC_EXPORT uint32_t GetAdapterConnectionMode(CoreDevice *dev)
 {
     if (dev == nullptr)
-        return SD_ERR_INVALID_HANDLE;
+        return SD_ERR_DEVICE_NOT_FOUND;
     DevicePortProperty prop;
     SDStatus st = read_port(dev, &prop);
     return st != 0 ? st : prop.Topology;

@@ -346,14 +346,14 @@ ZC_EXPORT uint32_t PrintHBAGenInfos(CoreDevice *dev)
                   mac[5]);
     }
     inv_field("Port ID", "%02x:%02x:%02x", port.PortId[0], port.PortId[1], port.PortId[2]);
-    uint8_t fabric[8] = {0};
-    CoreGetPrincipalFabricWWN(dev, fabric, sizeof(fabric));
-    memcpy(port.PrincipalFabricWWPN, fabric, sizeof(fabric));
-    fabric_line("Principal Fabric WWN", fabric);
-    memset(fabric, 0, sizeof(fabric));
-    CoreGetAdjacentFabricWWN(dev, fabric, sizeof(fabric));
-    memcpy(port.AdjacentFabricWWN, fabric, sizeof(fabric));
-    fabric_line("Adjacent Fabric WWN", fabric);
+    uint8_t principal[8] = {0};
+    CoreGetPrincipalFabricWWN(dev, principal, sizeof(principal));
+    memcpy(port.PrincipalFabricWWPN, principal, sizeof(principal));
+    fabric_line("Principal Fabric WWN", principal);
+    uint8_t adjacent[8] = {0};
+    CoreGetAdjacentFabricWWN(dev, adjacent, sizeof(adjacent));
+    memcpy(port.AdjacentFabricWWN, adjacent, sizeof(adjacent));
+    fabric_line("Adjacent Fabric WWN", adjacent);
     char serial[32] = {0};
     GetAdapterSerialNo(dev, serial);
     serial[31] = '\0';
@@ -389,6 +389,10 @@ ZC_EXPORT uint32_t PrintHBAGenInfos(CoreDevice *dev)
     char status[32] = {0};
     GetAdapterStatus(dev, status, sizeof(status));
     inv_field("HBA Status", "%s", status);
+    // The later property reads of the report replaced the record's port
+    // property; the fabric names asked for stay in it.
+    memcpy(port.PrincipalFabricWWPN, principal, sizeof(principal));
+    memcpy(port.AdjacentFabricWWN, adjacent, sizeof(adjacent));
     if (host != nullptr)
         DeleteHostInformation(host);
     return 0;

@@ -7,11 +7,14 @@
 
 #include <fcm/zastrel_ids.h>
 
+#include <libxml/parser.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
+#include "hooks.h"
 #include "inventory/inventory.h"
 #include "sim_test_base.h"
 
@@ -55,10 +58,12 @@ protected:
                              [](const char *l) { diagnostics().push_back(l); });
         bXmlOutPut = 0;
         bMenu = 0;
+        report_hooks() = ReportHooks();
     }
 
     void TearDown() override
     {
+        report_hooks() = ReportHooks();
         core_set_print_sinks(nullptr, nullptr);
         bXmlOutPut = 0;
         bMenu = 0;
@@ -137,6 +142,17 @@ protected:
         if (w != nullptr && strcmp(w, "1") == 0)
             std::ofstream(path) << got;
         EXPECT_EQ(read_file(path), got) << path;
+    }
+
+    // The printed lines as one XML document that libxml2 accepts.
+    static std::string xml_document()
+    {
+        std::string text = joined(printed());
+        xmlDocPtr doc = xmlReadMemory(text.data(), (int)text.size(), "report.xml", nullptr, XML_PARSE_NONET);
+        EXPECT_NE(doc, nullptr) << text;
+        if (doc != nullptr)
+            xmlFreeDoc(doc);
+        return text;
     }
 
     // The printed line that starts with the label, or "" when none.

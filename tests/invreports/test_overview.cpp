@@ -1,40 +1,16 @@
 // The device overview, the NVMe host lines and the alias updates.
-#include <dlfcn.h>
-
-#include <functional>
-
 #include "reports_fixture.h"
-
-namespace {
-
-// Fails the alias update of the listed ports (by instance); every other
-// call goes on to the library.
-std::vector<uint32_t> &failing_aliases()
-{
-    static std::vector<uint32_t> v;
-    return v;
-}
-
-} // namespace
-
-extern "C" uint32_t SetAdapterAlias(const CoreDevice *dev, const char *alias, uint32_t port)
-{
-    for (uint32_t i : failing_aliases())
-        if (dev != nullptr && dev->DeviceInstance == i)
-            return 251;
-    using Fn = uint32_t (*)(const CoreDevice *, const char *, uint32_t);
-    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SetAdapterAlias"));
-    return real(dev, alias, port);
-}
 
 namespace {
 
 class Overview : public ReportTest {
 protected:
-    void TearDown() override
+    // Fails the alias update of the port with this instance.
+    static void fail_alias_of(uint32_t instance)
     {
-        failing_aliases().clear();
-        ReportTest::TearDown();
+        report_hooks().set_alias = [instance](const CoreDevice *d, const char *, uint32_t) -> uint32_t {
+            return d->DeviceInstance == instance ? 251 : 0;
+        };
     }
 };
 
@@ -81,7 +57,7 @@ TEST_F(Overview, PortAliasIsStoredUnderThePortKey)
     char alias[257] = {0};
     EXPECT_EQ(GetAdapterAlias(d, alias, 1), 9u);
     EXPECT_STREQ(alias, "fast-port");
-    failing_aliases() = {P32_1};
+    fail_alias_of(P32_1);
     EXPECT_EQ(UpdateAdapterAlias(d, "other", 1), 0u);
     EXPECT_EQ(printed().back(), "Failed to update alias of HBA WWPN 21:00:00:0a:f5:c1:47:01!");
     EXPECT_EQ(UpdateAdapterAlias(nullptr, "x", 1), 8u);
@@ -99,14 +75,14 @@ TEST_F(Overview, AdapterAliasReturnsTheNumberOfFailedPorts)
     char none[257] = {0};
     EXPECT_EQ(GetAdapterAlias(d[3], none, 0), 0u);
 
-    failing_aliases() = {P32_2};
+    fail_alias_of(P32_2);
     EXPECT_EQ(UpdateAdapterAlias(d[0], "array-b", 0), 1u);
     EXPECT_EQ(printed().back(), "Failed to update alias of HBA WWNN 20:00:00:0a:f5:c1:47:01!");
 
     bXmlOutPut = 1;
     printed().clear();
     EXPECT_EQ(UpdateAdapterAlias(d[0], "array-c", 0), 1u);
-    std::string xml = joined(printed());
+    std::string xml = xml_document();
     EXPECT_NE(xml.find("Failed to update alias of HBA WWNN 20:00:00:0a:f5:c1:47:01!"), std::string::npos) << xml;
 }
 

@@ -1,34 +1,12 @@
 // The command line's pending HBA parameter values carried into a port's
 // parameter record: the per-parameter rules, the data-rate and connection
 // option rules, the refusals and their result codes.
-#include <dlfcn.h>
-
 #include <functional>
 #include <utility>
 
 #include "cli/cli_parse.h"
 #include "config/config.h"
 #include "reports_fixture.h"
-
-namespace {
-
-bool &encryption_adapter()
-{
-    static bool v = false;
-    return v;
-}
-
-} // namespace
-
-// The adapters with encryption support are not listed yet; a test names one.
-extern "C" uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev)
-{
-    if (encryption_adapter())
-        return 1;
-    using Fn = uint32_t (*)(const CoreDevice *);
-    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "CoreIsAdapterWithEncryption"));
-    return real(dev);
-}
 
 namespace {
 
@@ -71,12 +49,10 @@ protected:
     {
         ReportTest::SetUp();
         InitializeParamTable();
-        encryption_adapter() = false;
     }
     void TearDown() override
     {
         InitializeParamTable();
-        encryption_adapter() = false;
         ReportTest::TearDown();
     }
 
@@ -211,7 +187,7 @@ TEST_F(UserNvram, RulesOverATableOfCases)
 
 TEST_F(UserNvram, FrameSizeAboveTwoKilobytesOnAnEncryptionAdapter)
 {
-    encryption_adapter() = true;
+    report_hooks().encryption = [](const CoreDevice *) -> uint32_t { return 1; };
     run({"encryption adapter", ZDEV_32G_F1, {{"FrameSize", 2112}}, 0, {}, [](HbaParamsInfo &) {},
          [](const HbaParamsInfo &p) { EXPECT_EQ(p.FrameSize, 2112u); }});
 }
@@ -277,7 +253,7 @@ TEST_F(UserNvram, XmlModeReportsTheRefusalAsAStatus)
     HbaParamsInfo p;
     memset(&p, 0, sizeof(p));
     EXPECT_EQ(UpdateUserNVRAMConfig(d, &p, 39), 60u);
-    std::string xml = joined(printed());
+    std::string xml = xml_document();
     EXPECT_NE(xml.find("Invalid HBA parameter setting for HBA 30 (DataRate=3)!"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("<?xml"), 0u) << xml;
 }
