@@ -106,22 +106,6 @@ void flash_image_lines(CoreDevice *dev, bool fallback)
         inv_field("Flash Image Version", "N/A");
 }
 
-const char *update_lockdown_text(uint32_t rc, uint8_t state)
-{
-    switch (rc) {
-    case 0:
-        return state != 0 ? "Enabled" : "Disabled";
-    case 221:
-        return "Unknown";
-    case 222:
-        return "Unsupported Firmware";
-    case 223:
-        return "Unsupported driver";
-    default:
-        return "N/A";
-    }
-}
-
 uint32_t component_versions(CoreDevice *dev)
 {
     FlashComponentVersions rec;
@@ -130,15 +114,20 @@ uint32_t component_versions(CoreDevice *dev)
     return PrintAdapterFlashComponentsVersion(dev, reinterpret_cast<const uint8_t *>(&rec));
 }
 
-// Reads the port property into a record of its own; the status.
-SDStatus read_port(const CoreDevice *dev, DevicePortProperty *prop)
+// One byte of a freshly read port property, or the read's status.
+uint32_t port_byte(const CoreDevice *dev, uint8_t DevicePortProperty::*field)
 {
-    memset(prop, 0, sizeof(*prop));
-    SDStatus st = SDGetHbaDevicePortProperty(dev->DeviceHandle, 0, prop);
-    if (st != 0)
+    if (dev == nullptr)
+        return SD_ERR_DEVICE_NOT_FOUND;
+    DevicePortProperty prop;
+    memset(&prop, 0, sizeof(prop));
+    SDStatus st = SDGetHbaDevicePortProperty(dev->DeviceHandle, 0, &prop);
+    if (st != 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "SDGetHbaDevicePortProperty on HBA %d failed (%x - %s)", dev->DeviceInstance,
                        st, SDGetErrorString(st));
-    return st;
+        return st;
+    }
+    return prop.*field;
 }
 
 void dashes54(void) { tavpPrint("------------------------------------------------------"); }
@@ -170,23 +159,9 @@ ZC_EXPORT void PrintHBAHeader(const CoreDevice *cdev)
     inv_separator();
 }
 
-ZC_EXPORT uint32_t GetAdapterPortState(CoreDevice *dev)
-{
-    if (dev == nullptr)
-        return SD_ERR_DEVICE_NOT_FOUND;
-    DevicePortProperty prop;
-    SDStatus st = read_port(dev, &prop);
-    return st != 0 ? st : prop.PortState;
-}
+ZC_EXPORT uint32_t GetAdapterPortState(CoreDevice *dev) { return port_byte(dev, &DevicePortProperty::PortState); }
 
-ZC_EXPORT uint32_t GetAdapterConnectionMode(CoreDevice *dev)
-{
-    if (dev == nullptr)
-        return SD_ERR_DEVICE_NOT_FOUND;
-    DevicePortProperty prop;
-    SDStatus st = read_port(dev, &prop);
-    return st != 0 ? st : prop.Topology;
-}
+ZC_EXPORT uint32_t GetAdapterConnectionMode(CoreDevice *dev) { return port_byte(dev, &DevicePortProperty::Topology); }
 
 ZC_EXPORT uint32_t GetAdapterFlashFirmwareVersion(CoreDevice *dev, char *text, int32_t size)
 {
@@ -325,19 +300,15 @@ ZC_EXPORT uint32_t PrintHBAInformation(CoreDevice *dev)
     flash_image_lines(dev, true);
     uint8_t state = 0;
     uint32_t rc = GetAdapterLockdownMode(dev, 1, &state);
-    inv_field("Firmware Update Lockdown", "%s", update_lockdown_text(rc, state));
+    inv_field("Firmware Update Lockdown", "%s", inv_lockdown_text(rc, state, InvLockdownLine::Information));
     return 0;
 }
 
 ZC_EXPORT uint32_t DisplayHBAGeneralInformation(uint32_t instance)
 {
     CoreDevice *dev = FindDeviceInDeviceListByDeviceNumber(instance);
-    char text[256];
-    if (dev == nullptr) {
-        snprintf(text, sizeof(text), "Unable to locate the specified HBA (Instance %u)!", instance);
-        inv_report(8, text);
-        return 8;
-    }
+    if (dev == nullptr)
+        return inv_no_such_instance(instance);
     uint32_t rc;
     if (bXmlOutPut != 0) {
         rc = XML_EmitHBAInformation(dev, 1, 1);
@@ -345,11 +316,7 @@ ZC_EXPORT uint32_t DisplayHBAGeneralInformation(uint32_t instance)
         rc = PrintHBAInformation(dev);
         inv_separator();
     }
-    if (rc != 0) {
-        snprintf(text, sizeof(text), "Unable to query adapter information (HBA %u)!", instance);
-        inv_report(rc, text);
-    }
-    return rc;
+    return inv_query_result(rc, instance);
 }
 
 ZC_EXPORT uint32_t ResyncAllAdaptersFlashVersion(void) { return 0; }

@@ -11,35 +11,21 @@ namespace {
 
 const char kNoHba[] = "No compatible HBA(s) found in current system !";
 
-struct CodeText {
-    uint32_t code;
-    const char *text;
-};
-
-constexpr CodeText kLinkIntegrityTypes[] = {
+constexpr InvCodeText kLinkIntegrityTypes[] = {
     {0, "Unknown"},      {1, "Link Failure"},
     {2, "Loss-of-Synchronization"}, {3, "Loss-of-Signal"},
     {4, "Primitive Sequence Protocol Error"}, {5, "Invalid Transmission Word"},
     {6, "Invalid CRC"},  {15, "Device Specific"},
 };
-constexpr CodeText kDeliveryReasons[] = {
+constexpr InvCodeText kDeliveryReasons[] = {
     {0, "Unknown"}, {1, "Timeout"}, {2, "Unable to Route"}, {15, "Device Specific"},
 };
-constexpr CodeText kCongestionTypes[] = {
+constexpr InvCodeText kCongestionTypes[] = {
     {0, "Clear"}, {1, "Lost Credit"}, {2, "Credit Stall"}, {3, "Oversubscription"}, {15, "Device Specific"},
 };
-constexpr CodeText kSeverities[] = {{0xF1, "Warning"}, {0xF7, "Alarm"}, {0, "None"}};
-constexpr CodeText kCurrentStates[] = {{0, "Healthy"}, {1, "Congested"}};
-constexpr CodeText kCurrentEvents[] = {{0x1, "Congestion"}, {0x2, "Delivery"}, {0x4, "Link Integrity"}};
-
-template <size_t N>
-const char *text_of(const CodeText (&table)[N], uint32_t code, const char *other)
-{
-    for (const CodeText &c : table)
-        if (c.code == code)
-            return c.text;
-    return other;
-}
+constexpr InvCodeText kSeverities[] = {{0xF1, "Warning"}, {0xF7, "Alarm"}, {0, "None"}};
+constexpr InvCodeText kCurrentStates[] = {{0, "Healthy"}, {1, "Congested"}};
+constexpr InvCodeText kCurrentEvents[] = {{0x1, "Congestion"}, {0x2, "Delivery"}, {0x4, "Link Integrity"}};
 
 const char *yes_no(uint32_t v) { return v != 0 ? "Yes" : "No"; }
 
@@ -75,8 +61,8 @@ void na(const char *label) { inv_field(label, "N/A"); }
 
 void second_generation(const DevicePortProperty &p)
 {
-    inv_field("Congestion Current State", "%s", text_of(kCurrentStates, p.ScmCurrentState, "Unknown"));
-    inv_field("Congestion Severity", "%s", text_of(kSeverities, p.ScmCongestionSeverity, "Reserved"));
+    inv_field("Congestion Current State", "%s", inv_lookup(kCurrentStates, p.ScmCurrentState, "Unknown"));
+    inv_field("Congestion Severity", "%s", inv_lookup(kSeverities, p.ScmCongestionSeverity, "Reserved"));
     inv_field("Link Integrity Events", "%s", yes_no(p.ScmLinkIntegrityEvents));
     inv_field("Delivery Notification Events", "%s", yes_no(p.ScmDeliveryEvents));
     inv_field("Seconds Since Last Event", "%u", p.ScmSecondsSinceLastEvent);
@@ -86,16 +72,16 @@ void first_generation(const DevicePortProperty &p)
 {
     if (p.ScmCurrentEvents == 0)
         inv_field("Last Event Notification", "None");
-    for (const CodeText &e : kCurrentEvents)
+    for (const InvCodeText &e : kCurrentEvents)
         if (p.ScmCurrentEvents & e.code)
             inv_field("Last Event Notification", "%s", e.text);
     inv_field("Seconds Since Last Event", "%u", p.ScmSecondsSinceLastEvent);
-    inv_field("Link Integrity Event Type", "%s", text_of(kLinkIntegrityTypes, p.ScmLinkIntegrityEventType, "Reserved"));
+    inv_field("Link Integrity Event Type", "%s", inv_lookup(kLinkIntegrityTypes, p.ScmLinkIntegrityEventType, "Reserved"));
     inv_field("Link Integrity Event Threshold", "%u", p.ScmLinkIntegrityThreshold);
-    inv_field("Delivery Reason Code", "%s", text_of(kDeliveryReasons, p.ScmDeliveryReason, "Reserved"));
-    inv_field("Congestion Event Type", "%s", text_of(kCongestionTypes, p.ScmCongestionEventType, "Reserved"));
+    inv_field("Delivery Reason Code", "%s", inv_lookup(kDeliveryReasons, p.ScmDeliveryReason, "Reserved"));
+    inv_field("Congestion Event Type", "%s", inv_lookup(kCongestionTypes, p.ScmCongestionEventType, "Reserved"));
     inv_field("Congestion Event Period (ms)", "%u", p.ScmCongestionEventPeriod);
-    inv_field("Congestion Severity", "%s", text_of(kSeverities, p.ScmCongestionSeverity, "Reserved"));
+    inv_field("Congestion Severity", "%s", inv_lookup(kSeverities, p.ScmCongestionSeverity, "Reserved"));
 }
 
 void generation_group(CoreDevice *dev)

@@ -9,11 +9,8 @@
 #include "inventory.h"
 #include "../cli/cli.h"
 #include "../stats/port_stats.h"
-#include "../zelta/zelta.h"
 
 namespace {
-
-bool ia64_host() { return isHostSystemType("IA64") != 0 || isHostSystemType("ia64") != 0; }
 
 bool positive(uint32_t variant) { return (int32_t)variant > 0; }
 
@@ -172,10 +169,12 @@ void temperature_line(CoreDevice *dev, uint32_t k)
 void lockdown_lines(CoreDevice *dev)
 {
     static const char *const kLabels[] = {"Config Lockdown", "Firmware Update Lockdown", "MPI Lockdown"};
+    static const InvLockdownLine kLines[] = {InvLockdownLine::Config, InvLockdownLine::FirmwareUpdate,
+                                             InvLockdownLine::Mpi};
     for (uint32_t which = 0; which < 3; which++) {
         uint8_t state = 0;
         uint32_t rc = GetAdapterLockdownMode(dev, which, &state);
-        inv_field(kLabels[which], "%s", inv_lockdown_text(rc, state, which == 1));
+        inv_field(kLabels[which], "%s", inv_lockdown_text(rc, state, kLines[which]));
     }
 }
 
@@ -206,7 +205,7 @@ void version_lines(CoreDevice *dev, uint32_t k)
     char t[64] = {0};
     core_copy(t, sizeof(t), rom.c_str());
     getVersion(t);
-    if (ia64_host()) {
+    if (inv_ia64_host()) {
         if (two_part_fcode)
             inv_field("EFI Version", "%s", flagged(flags, 0x2, v2(bytes(n.EfiVersion))).c_str());
         else
@@ -270,14 +269,6 @@ const char *topology_text(uint8_t t, const char *one, const char *two, const cha
     return t == 1 ? one : t == 2 ? two : other;
 }
 
-void menu_pause(void)
-{
-    if (bMenu == 0)
-        return;
-    tavpDiagnosticsPrint("\n\t\tPress <Enter> to continue: ");
-    TAVP_GetEnterKeystroke();
-}
-
 uint32_t report_one(CoreDevice *dev, uint32_t instance)
 {
     uint32_t rc;
@@ -287,12 +278,7 @@ uint32_t report_one(CoreDevice *dev, uint32_t instance)
         rc = PrintHBAGenInfos(dev);
         inv_separator();
     }
-    if (rc != 0) {
-        char text[256];
-        snprintf(text, sizeof(text), "Unable to query adapter information (HBA %u)!", instance);
-        inv_report(rc, text);
-    }
-    return rc;
+    return inv_query_result(rc, instance);
 }
 
 } // namespace
@@ -413,7 +399,7 @@ ZC_EXPORT uint32_t DisplayAllHBAGeneralInfo(void)
             if (rc != 0)
                 inv_print("Unable to query adapter information (HBA %u)!", d->DeviceInstance);
         }
-        menu_pause();
+        inv_menu_pause();
     }
     if (bXmlOutPut != 0)
         XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
@@ -425,26 +411,15 @@ ZC_EXPORT uint32_t DisplayAllHBAGeneralInfo(void)
 ZC_EXPORT uint32_t DisplayHBAGeneralInfoByDevWWPN(const uint8_t *wwpn)
 {
     CoreDevice *dev = wwpn != nullptr ? FindDeviceInDeviceListByDeviceWWPN(wwpn) : nullptr;
-    if (dev == nullptr) {
-        char name[24] = "00:00:00:00:00:00:00:00";
-        if (wwpn != nullptr)
-            inv_wwn_text(wwpn, name, sizeof(name));
-        char text[256];
-        snprintf(text, sizeof(text), "Adapter not found (WWPN=%s)!", name);
-        inv_report(8, text);
-        return 8;
-    }
+    if (dev == nullptr)
+        return inv_no_such_wwpn(wwpn);
     return report_one(dev, dev->DeviceInstance);
 }
 
 ZC_EXPORT uint32_t DisplayHBAGeneralInfoByDevNum(uint32_t instance)
 {
     CoreDevice *dev = FindDeviceInDeviceListByDeviceNumber(instance);
-    if (dev == nullptr) {
-        char text[256];
-        snprintf(text, sizeof(text), "Unable to locate the specified HBA (Instance %u)!", instance);
-        inv_report(8, text);
-        return 8;
-    }
+    if (dev == nullptr)
+        return inv_no_such_instance(instance);
     return report_one(dev, instance);
 }

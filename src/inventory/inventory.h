@@ -380,5 +380,33 @@ void inv_model_text(const CoreDevice *dev, char *out, size_t size);
 // of a lockdown query's result and of an enable flag (1 "Enabled").
 const char *inv_port_speed_text(uint32_t code);
 void inv_speed_list(uint32_t mask, char *out, size_t size);
-const char *inv_lockdown_text(uint32_t rc, uint8_t state, bool firmware_line);
 const char *inv_enabled(uint32_t value);
+
+// The lockdown lines: the general report's three and the firmware update
+// line of the adapter information block.
+enum class InvLockdownLine { Config, FirmwareUpdate, Mpi, Information };
+const char *inv_lockdown_text(uint32_t rc, uint8_t state, InvLockdownLine line);
+
+// The pause of the interactive menu mode after each port of a report.
+void inv_menu_pause(void);
+bool inv_ia64_host(void);
+// A report's failure: "Unable to query adapter information (HBA %u)!" for a
+// non-zero result, which is returned.
+uint32_t inv_query_result(uint32_t rc, uint32_t instance);
+// The selectors' not-found reports; both answer 8.
+uint32_t inv_no_such_instance(uint32_t instance);
+uint32_t inv_no_such_wwpn(const uint8_t *wwpn);
+
+// A code and its text; the lookup gives the other text for a code not listed.
+struct InvCodeText {
+    uint32_t code;
+    const char *text;
+};
+template <size_t N>
+const char *inv_lookup(const InvCodeText (&table)[N], uint32_t code, const char *other)
+{
+    for (const InvCodeText &row : table)
+        if (row.code == code)
+            return row.text;
+    return other;
+}

@@ -5,37 +5,20 @@
 
 #include "inventory.h"
 #include "../cli/cli.h"
-#include "../zelta/zelta.h"
 
 namespace {
 
-struct CodeText {
-    uint32_t code;
-    const char *text;
-};
-
-constexpr CodeText kConnectionOptions[] = {
+constexpr InvCodeText kConnectionOptions[] = {
     {0, "0 - Loop Only."},
     {1, "1 - Point-to-Point Only"},
     {2, "2 - Loop Preferred, Otherwise Point-to-Point"},
     {3, "3 - Point-to-Point, Otherwise Loop"},
 };
 
-constexpr CodeText kDataRates[] = {
+constexpr InvCodeText kDataRates[] = {
     {0, "1 Gbps"}, {1, "2 Gbps"},  {2, "Auto"},    {3, "4 Gbps"},
     {4, "8 Gbps"}, {5, "16 Gbps"}, {6, "32 Gbps"}, {7, "64 Gbps"},
 };
-
-template <size_t N>
-const char *text_of(const CodeText (&table)[N], uint32_t code, const char *other)
-{
-    for (const CodeText &c : table)
-        if (c.code == code)
-            return c.text;
-    return other;
-}
-
-bool ia64_host() { return isHostSystemType("IA64") != 0 || isHostSystemType("ia64") != 0; }
 
 const char *operation_mode_text(uint32_t mode)
 {
@@ -73,23 +56,12 @@ bool read_params(CoreDevice *dev, HbaParamsInfo *p)
     return GetHBAParamsInfo(dev, p, nullptr, 1) == 0;
 }
 
-void menu_pause(void)
-{
-    if (bMenu == 0)
-        return;
-    tavpDiagnosticsPrint("\n\t\tPress <Enter> to continue: ");
-    TAVP_GetEnterKeystroke();
-}
-
-uint32_t show_one(CoreDevice *dev)
+// The parameters of one port, or the failure text and 81.
+uint32_t show_params(CoreDevice *dev, const char *failure)
 {
     HbaParamsInfo p;
-    char model[40];
-    inv_model_text(dev, model, sizeof(model));
     if (!read_params(dev, &p)) {
-        char text[256];
-        snprintf(text, sizeof(text), "Unable to retrieve HBA parameters of HBA %u (%s)!", dev->DeviceInstance, model);
-        inv_report(81, text);
+        inv_report(81, failure);
         return 81;
     }
     if (bXmlOutPut != 0)
@@ -125,7 +97,7 @@ ZC_EXPORT void PrintHBAParamsInfo(CoreDevice *dev, const HbaParamsInfo *p, uint3
     } else {
         const char *co = storvan              ? "0 - Loop Only."
                          : olvenar || cna     ? "1 - Point-to-Point Only"
-                                              : text_of(kConnectionOptions, p->ConnectionOptions, "");
+                                              : inv_lookup(kConnectionOptions, p->ConnectionOptions, "");
         inv_field("Connection Options", "%s", co);
         if (olvenar)
             inv_field("Data Rate", "%s", "4 Gbps");
@@ -133,7 +105,7 @@ ZC_EXPORT void PrintHBAParamsInfo(CoreDevice *dev, const HbaParamsInfo *p, uint3
             inv_field("Data Rate", "%s", "16 Gbps");
         else if (k > 1)
             inv_field("Data Rate", "%s",
-                      p->DataRate == 5 && cna ? "10 Gbps" : text_of(kDataRates, p->DataRate, "Unknown"));
+                      p->DataRate == 5 && cna ? "10 Gbps" : inv_lookup(kDataRates, p->DataRate, "Unknown"));
         inv_field("Frame Size", "%d", (int)p->FrameSize);
     }
     bool loop_lines = strandvel == 0 && !cna;
@@ -145,7 +117,7 @@ ZC_EXPORT void PrintHBAParamsInfo(CoreDevice *dev, const HbaParamsInfo *p, uint3
     memcpy(raw, dev->DeviceNodeProperty.OptionRomVersion, sizeof(dev->DeviceNodeProperty.OptionRomVersion));
     char rom[sizeof(raw)] = {0};
     CleanStr(raw, rom);
-    if (isFcodeVersion(rom) == 0 && (!ia64_host() || k < 8))
+    if (isFcodeVersion(rom) == 0 && (!inv_ia64_host() || k < 8))
         inv_field("Host Adapter BIOS", "%s", p->DisableBIOS != 0 ? "Disabled" : "Enabled");
     if (loop_lines)
         inv_field("Enable Hard Loop ID", "%s", inv_enabled(p->EnableHardLoopId));
@@ -203,38 +175,25 @@ ZC_EXPORT void PrintHBAParamsInfo(CoreDevice *dev, const HbaParamsInfo *p, uint3
 ZC_EXPORT uint32_t DisplayHBAParamsInfoByDevNum(uint32_t instance)
 {
     CoreDevice *dev = FindDeviceInDeviceListByDeviceNumber(instance);
-    if (dev == nullptr) {
-        char text[256];
-        snprintf(text, sizeof(text), "Unable to locate the specified HBA (Instance %u)!", instance);
-        inv_report(8, text);
-        return 8;
-    }
-    return show_one(dev);
+    if (dev == nullptr)
+        return inv_no_such_instance(instance);
+    char model[40];
+    inv_model_text(dev, model, sizeof(model));
+    char text[256];
+    snprintf(text, sizeof(text), "Unable to retrieve HBA parameters of HBA %u (%s)!", dev->DeviceInstance, model);
+    return show_params(dev, text);
 }
 
 ZC_EXPORT uint32_t DisplayHBAParamsInfoByDevWWPN(const uint8_t *wwpn)
 {
     CoreDevice *dev = wwpn != nullptr ? FindDeviceInDeviceListByDeviceWWPN(wwpn) : nullptr;
-    char name[24] = "00:00:00:00:00:00:00:00";
-    if (wwpn != nullptr)
-        inv_wwn_text(wwpn, name, sizeof(name));
+    if (dev == nullptr)
+        return inv_no_such_wwpn(wwpn);
+    char name[24];
+    inv_wwn_text(wwpn, name, sizeof(name));
     char text[256];
-    if (dev == nullptr) {
-        snprintf(text, sizeof(text), "Adapter not found (WWPN=%s)!", name);
-        inv_report(8, text);
-        return 8;
-    }
-    HbaParamsInfo p;
-    if (!read_params(dev, &p)) {
-        snprintf(text, sizeof(text), "Unable to retrieve HBA parameters of HBA WWPN %s!", name);
-        inv_report(81, text);
-        return 81;
-    }
-    if (bXmlOutPut != 0)
-        XML_EmitHbaParametersSettingInfo(dev, &p, 1, 1, 1);
-    else
-        PrintHBAParamsInfo(dev, &p, 1);
-    return 0;
+    snprintf(text, sizeof(text), "Unable to retrieve HBA parameters of HBA WWPN %s!", name);
+    return show_params(dev, text);
 }
 
 ZC_EXPORT uint32_t DisplayAllHBAParamsInfo(void)
@@ -265,7 +224,7 @@ ZC_EXPORT uint32_t DisplayAllHBAParamsInfo(void)
             inv_separator();
             PrintHBAParamsInfo(d, &p, 1);
         }
-        menu_pause();
+        inv_menu_pause();
     }
     if (bXmlOutPut != 0) {
         if (rc == 81)

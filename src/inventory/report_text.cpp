@@ -8,6 +8,7 @@
 
 #include "inventory.h"
 #include "../cli/cli.h"
+#include "../zelta/zelta.h"
 
 void inv_field(const char *label, const char *fmt, ...)
 {
@@ -49,13 +50,8 @@ void inv_model_text(const CoreDevice *dev, char *out, size_t size)
 
 namespace {
 
-struct CodeText {
-    uint32_t code;
-    const char *text;
-};
-
 // Actual data rates: decimal digits written in hexadecimal.
-constexpr CodeText kPortSpeeds[] = {
+constexpr InvCodeText kPortSpeeds[] = {
     {0x1, "1 Gbps"},    {0x2, "2 Gbps"},    {0x3, "Auto"},      {0x4, "4 Gbps"},     {0x8, "8 Gbps"},
     {0x10, "10 Gbps"},  {0x16, "16 Gbps"},  {0x20, "20 Gbps"},  {0x32, "32 Gbps"},   {0x64, "64 Gbps"},
     {0x128, "128 Gbps"}, {0x256, "256 Gbps"},
@@ -99,13 +95,7 @@ bool kind_listed(const uint8_t (&kinds)[6], uint32_t kind)
 
 } // namespace
 
-const char *inv_port_speed_text(uint32_t code)
-{
-    for (const CodeText &c : kPortSpeeds)
-        if (c.code == code)
-            return c.text;
-    return "Unknown";
-}
+const char *inv_port_speed_text(uint32_t code) { return inv_lookup(kPortSpeeds, code, "Unknown"); }
 
 void inv_speed_list(uint32_t mask, char *out, size_t size)
 {
@@ -121,7 +111,7 @@ void inv_speed_list(uint32_t mask, char *out, size_t size)
     core_copy(out, size, s.c_str());
 }
 
-const char *inv_lockdown_text(uint32_t rc, uint8_t state, bool firmware_line)
+const char *inv_lockdown_text(uint32_t rc, uint8_t state, InvLockdownLine line)
 {
     switch (rc) {
     case 0:
@@ -129,17 +119,56 @@ const char *inv_lockdown_text(uint32_t rc, uint8_t state, bool firmware_line)
     case 221:
         return "Unknown";
     case 222:
-        return "Unsupported firmware";
+        return line == InvLockdownLine::Information ? "Unsupported Firmware" : "Unsupported firmware";
     case 223:
         return "Unsupported driver";
     case 224:
-        return firmware_line ? "MPI Firmware not active" : "N/A";
+        return line == InvLockdownLine::FirmwareUpdate ? "MPI Firmware not active" : "N/A";
     default:
         return "N/A";
     }
 }
 
 const char *inv_enabled(uint32_t value) { return value == 1 ? "Enabled" : "Disabled"; }
+
+void inv_menu_pause(void)
+{
+    if (bMenu == 0)
+        return;
+    tavpDiagnosticsPrint("\n\t\tPress <Enter> to continue: ");
+    TAVP_GetEnterKeystroke();
+}
+
+bool inv_ia64_host(void) { return isHostSystemType("IA64") != 0 || isHostSystemType("ia64") != 0; }
+
+uint32_t inv_no_such_instance(uint32_t instance)
+{
+    char text[256];
+    snprintf(text, sizeof(text), "Unable to locate the specified HBA (Instance %u)!", instance);
+    inv_report(8, text);
+    return 8;
+}
+
+uint32_t inv_no_such_wwpn(const uint8_t *wwpn)
+{
+    char name[24] = "00:00:00:00:00:00:00:00";
+    if (wwpn != nullptr)
+        inv_wwn_text(wwpn, name, sizeof(name));
+    char text[256];
+    snprintf(text, sizeof(text), "Adapter not found (WWPN=%s)!", name);
+    inv_report(8, text);
+    return 8;
+}
+
+uint32_t inv_query_result(uint32_t rc, uint32_t instance)
+{
+    if (rc != 0) {
+        char text[256];
+        snprintf(text, sizeof(text), "Unable to query adapter information (HBA %u)!", instance);
+        inv_report(rc, text);
+    }
+    return rc;
+}
 
 extern "C" ZC_EXPORT const char *GetFCChipVersionMappingStr(uint32_t revision, uint32_t kind)
 {
