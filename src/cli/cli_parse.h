@@ -160,6 +160,9 @@ void cli_set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void cli_fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A target id of 0 to 255 from its text, or 111 with the failure set.
 uint32_t cli_target_id(const char *text, uint32_t *id);
+// The target's node and port names into their selectors: 0, or 130 with
+// the failure's text.
+uint32_t cli_target_names(const char *wwnn, const char *wwpn);
 // Reports g_ParseErrMsg once: the XML status block or one console line.
 void cli_report_parse_error(void);
 // "Enable" and "Disable" (any case) become "1" and "0" in place.
