@@ -229,19 +229,3 @@ ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
 ZC_EXPORT int32_t GetCorvoPauseBitMask(char *) { return -1; }
 // Waits for CNA management's pause-mask state: no bit set.
 ZC_EXPORT uint32_t getBitMask(void) { return 0; }
-// Waits for CNA management's statistics reader: not supported.
-ZC_EXPORT uint32_t GetCnaStatisticsInfo(CoreDevice *, uint8_t *, uint32_t) { return 7; }
-// Waits for CNA management's statistics tables: no field.
-ZC_EXPORT uint32_t GetCnaStatMaxFieldNum(const CnaStatField *) { return 0; }
-// Waits for CNA management's statistics tables: nothing loaded.
-ZC_EXPORT void LoadCnaStatTableStructure(const uint8_t *, uint32_t, const CnaStatField *) {}
-// Waits for CNA management's statistics tables: nothing sorted.
-ZC_EXPORT void SortCnaStatTable(void) {}
-// Waits for CNA management's statistics tables: the end mark only.
-CnaStatField DCE_64BitStatTable[] = {{"", 0xFFFF, 0, 0}};
-// Waits for CNA management: its statistics work buffers.
-uint8_t *gpCnaStatCurrent = nullptr;
-uint8_t *gpCnaStatPrevRate = nullptr;
-uint8_t *gpCnaStatBaseLine = nullptr;
-CnaSortedStat *gpCnaSorted64Table = nullptr;
-uint32_t gCnaStatEntryCount = 0;
