@@ -128,8 +128,6 @@ void AddUserFeatureConfig(const char *name, uint32_t value);
 uint32_t ValidateCNAStatisticsParamName(const char *name);
 uint32_t ValidateCNAStatisticsParamValue(uint32_t index, uint32_t value, char *message, uint32_t size);
 void AddUserDataForCNAStatistics(const char *name, const char *value);
-int32_t ParseCorvoDiagnosticsUserInputs(const char *name, const char *value);
-void AddUserConfig(const char *name, uint32_t value);
 void InitializeUserMonitoringParams(void);
 uint32_t ParseUserMonitoringParams(const char *name, const char *value, char *msg);
 uint32_t AddUserMonitoringParamValue(const char *name, const char *value);

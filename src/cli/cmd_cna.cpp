@@ -2,6 +2,7 @@
 // "-cna" for the adapter's own configuration and "-fcoe" for its engine.
 #include <string.h>
 
+#include "../cna/cna.h"
 #include "cmd_common.h"
 
 namespace cli_cmd {
@@ -219,7 +220,8 @@ uint32_t fcoe_diag(void)
     if (N() % 2 != 0)
         return missing_operand();
     for (uint32_t i = 4; i + 1 < N(); i += 2) {
-        if (ParseCorvoDiagnosticsUserInputs(A(i), A(i + 1)) == -1) {
+        // A value its check refuses is refused here too, not stored.
+        if (ParseCorvoDiagnosticsUserInputs(A(i), A(i + 1)) != 0) {
             cli_fail("Invalid/unsupported diagnostics inputs (%s = %s)!", A(i), A(i + 1));
             return 1126;
         }
