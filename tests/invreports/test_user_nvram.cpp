@@ -25,6 +25,7 @@ struct Case {
     const char *driver = kDriverWithSpeeds;
     uint32_t attributes = 0;
     uint8_t supported = 0;
+    uint16_t ssvid = 0, ssdid = 0; // subsystem ids of an OEM card
 };
 
 std::string invalid(const char *name, int v)
@@ -65,6 +66,8 @@ protected:
         CoreDevice *d = bare_dev(c.device_id, c.driver);
         d->DeviceDriverProperty.DriverAttributes = c.attributes;
         d->DevicePortProperty.SupportedSpeed = c.supported;
+        d->DeviceChipProperty.SubVendorId = c.ssvid;
+        d->DeviceChipProperty.SubSystemId = c.ssdid;
         for (const auto &v : c.values)
             AddUserNVRAMConfig(v.first, v.second);
         HbaParamsInfo p;
@@ -180,6 +183,37 @@ TEST_F(UserNvram, RulesOverATableOfCases)
              EXPECT_EQ(p.DisableBIOS, 0u);
              EXPECT_EQ(p.DataRate, 0u);
          }},
+    };
+    for (const Case &c : cases)
+        run(c);
+}
+
+TEST_F(UserNvram, DataRateAndConnectionOptionFamilies)
+{
+    auto rate = [](uint32_t v) { return [v](const HbaParamsInfo &p) { EXPECT_EQ(p.DataRate, v); }; };
+    auto option = [](uint32_t v) { return [v](const HbaParamsInfo &p) { EXPECT_EQ(p.ConnectionOptions, v); }; };
+    auto none = [](HbaParamsInfo &) {};
+    const Case cases[] = {
+        {"kind 12 starts at 2G", ZDEV_8G_A, {{"DataRate", 0}}, 60, {invalid("DataRate", 0)}},
+        {"kind 12 takes 8G", ZDEV_8G_A, {{"DataRate", 4}}, 0, {}, none, rate(4)},
+        {"kind 10 takes 4G", ZDEV_4G_PCIX, {{"DataRate", 3}}, 0, {}, none, rate(3)},
+        {"kind 13 refuses any rate", ZDEV_CNA_GEN1, {{"DataRate", 2}}, 65, {kNotPermitted}},
+        {"Pilbet card takes no rate", ZDEV_16G_A, {{"DataRate", 4}}, 60, {invalid("DataRate", 4)}, none,
+         [](const HbaParamsInfo &) {}, kDriverWithSpeeds, 0, 0, ZSSVID_HP, 0x3032},
+        {"Mordale card keeps point to point", ZDEV_16G_A, {{"ConnectionOption", 2}}, 65, {kNotPermitted}, none,
+         option(0), kDriverWithSpeeds, 0, 0, ZSSVID_HP, 0x3031},
+        {"Mordale card point to point", ZDEV_16G_A, {{"ConnectionOption", 1}}, 0, {}, none, option(1),
+         kDriverWithSpeeds, 0, 0, ZSSVID_HP, 0x3031},
+        {"kind 24 option above 2", ZDEV_16G_A, {{"ConnectionOption", 3}}, 60, {invalid("ConnectionOption", 3)}},
+        {"kind 21 keeps its option", ZDEV_CNA_G3_FC, {{"ConnectionOption", 1}}, 65, {kNotPermitted}},
+        {"kind 27 with 64G: no loop only", ZDEV_64G_T1, {{"ConnectionOption", 0}}, 60,
+         {invalid("ConnectionOption", 0)}, none, [](const HbaParamsInfo &) {}, kDriverWithSpeeds, 0, 0xF0},
+        {"kind 27 without 64G: loop only meets 32G", ZDEV_64G_T1, {{"ConnectionOption", 0}}, 60, {kLoop32},
+         [](HbaParamsInfo &p) { p.DataRate = 6; }, [](const HbaParamsInfo &) {}, kDriverWithSpeeds, 0, 0x70},
+        {"kind 27 without speed report takes 64G", ZDEV_64G_T1, {{"DataRate", 7}, {"ConnectionOption", 2}}, 0, {},
+         none, rate(7), kDriverWithoutSpeeds},
+        {"kind 5 option 3", ZDEV_2G_PCIX_B, {{"ConnectionOption", 3}}, 60, {invalid("ConnectionOption", 3)}},
+        {"kind 0 option 3", ZDEV_1G_A, {{"ConnectionOption", 3}}, 0, {}, none, option(3)},
     };
     for (const Case &c : cases)
         run(c);
