@@ -13,6 +13,7 @@
 #include "stats/port_features.h"
 #include "cli/cli.h"
 #include "cli/cli_parse.h"
+#include "conffiles/edif_names.h"
 #include "diag_records.h"
 #include "config/config_areas.h"
 #include "cna/cna.h"
@@ -220,23 +221,11 @@ ZC_EXPORT void InitializeScmrProfile(void) {}
 ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
 // Waits for the congestion profile settings: nothing stored.
 ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
+// Waits for the EDIF proposal tables of the configuration files: no keyword known.
+ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
+// Waits for the EDIF proposal tables of the configuration files: no keyword known.
+ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
 // Waits for CNA management's pause-mask state: no position accepted.
 ZC_EXPORT int32_t GetCorvoPauseBitMask(char *) { return -1; }
 // Waits for CNA management's pause-mask state: no bit set.
 ZC_EXPORT uint32_t getBitMask(void) { return 0; }
-// Waits for CNA management's statistics reader: not supported.
-ZC_EXPORT uint32_t GetCnaStatisticsInfo(CoreDevice *, uint8_t *, uint32_t) { return 7; }
-// Waits for CNA management's statistics tables: no field.
-ZC_EXPORT uint32_t GetCnaStatMaxFieldNum(const CnaStatField *) { return 0; }
-// Waits for CNA management's statistics tables: nothing loaded.
-ZC_EXPORT void LoadCnaStatTableStructure(const uint8_t *, uint32_t, const CnaStatField *) {}
-// Waits for CNA management's statistics tables: nothing sorted.
-ZC_EXPORT void SortCnaStatTable(void) {}
-// Waits for CNA management's statistics tables: the end mark only.
-CnaStatField DCE_64BitStatTable[] = {{"", 0xFFFF, 0, 0}};
-// Waits for CNA management: its statistics work buffers.
-uint8_t *gpCnaStatCurrent = nullptr;
-uint8_t *gpCnaStatPrevRate = nullptr;
-uint8_t *gpCnaStatBaseLine = nullptr;
-CnaSortedStat *gpCnaSorted64Table = nullptr;
-uint32_t gCnaStatEntryCount = 0;

@@ -106,6 +106,19 @@ int32_t lookup(const Keyword *table, size_t rows, const char *arg)
     return -1;
 }
 
+uint32_t image_file_measured(const char *file)
+{
+    if (cli_empty(file))
+        return missing_operand();
+    uint32_t size = 0;
+    uint32_t rc = getFileSize(file, &size);
+    if (rc == 1)
+        cli_fail("Unable to open boot/multi-boot image file (%s)!", file);
+    else if (rc == 13)
+        cli_fail("Selected file (%s) appears to be corrupted!", file);
+    return rc == 1 || rc == 13 ? rc : 0;
+}
+
 void set_file_name(const char *operand) { core_copy(FileName, sizeof(FileName), operand != nullptr ? operand : ""); }
 
 void set_dat_file_name(const char *operand)

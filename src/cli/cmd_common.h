@@ -61,6 +61,9 @@ int32_t lookup(const Keyword (&table)[R], const char *arg)
 // The .dat rule of saved files: the extension after the last '.' of the
 // file's own name becomes "dat", or ".dat" is appended.
 void set_dat_file_name(const char *operand);
+// An image file that cannot be measured is refused: 1 it cannot be
+// opened, 13 it cannot be read, 134 none was named.
+uint32_t image_file_measured(const char *file);
 // The file operand, cut to FileName.
 void set_file_name(const char *operand);
 

@@ -53,18 +53,6 @@ uint32_t image_request(const char *keyword, const char *file)
     }
 }
 
-// An image file that cannot be measured is refused before any request.
-uint32_t measured(const char *file)
-{
-    uint32_t size = 0;
-    uint32_t rc = getFileSize(file, &size);
-    if (rc == 1)
-        cli_fail("Unable to open boot/multi-boot image file (%s)!", file);
-    else if (rc == 13)
-        cli_fail("Selected file (%s) appears to be corrupted!", file);
-    return rc == 1 || rc == 13 ? rc : 0;
-}
-
 // The flash regions of "-rg" and the preference each needs.
 struct Region {
     const char *word;
@@ -250,7 +238,7 @@ uint32_t cmd_flash(void)
     if (N() == 5) {
         rc = five_operand_flash();
     } else if (N() == 3) {
-        rc = measured(A(2));
+        rc = image_file_measured(A(2));
         if (rc == 0)
             rc = image_request("all", A(2));
     } else {

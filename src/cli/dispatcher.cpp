@@ -296,19 +296,19 @@ const Command kCommands[] = {
     {{"-dport", "/dport"}, cmd_dport},
     {{"-scm", "/scm", "-plwt", "/plwt"}, cmd_congestion},
     // Targets, LUNs and bindings.
-    {{"-p", "/p"}, nullptr},
-    {{"-m", "/m"}, nullptr},
-    {{"-q", "/q"}, nullptr},
-    {{"-pl", "/pl"}, nullptr},
-    {{"-lunqos", "/lunqos"}, nullptr},
+    {{"-p", "/p"}, cmd_persistent_binding},
+    {{"-m", "/m"}, cmd_selective_lun},
+    {{"-q", "/q"}, cmd_target_link_speed},
+    {{"-pl", "/pl"}, cmd_udev_names},
+    {{"-lunqos", "/lunqos"}, cmd_lun_qos},
     // Virtual ports and QoS.
-    {{"-vp", "/vp"}, nullptr},
-    {{"-qos", "/qos"}, nullptr},
+    {{"-vp", "/vp"}, cmd_virtual_port},
+    {{"-qos", "/qos"}, cmd_qos},
     // Converged adapters and the FCoE engine.
-    {{"-cna", "/cna"}, nullptr},
-    {{"-fcoe", "/fcoe"}, nullptr},
+    {{"-cna", "/cna"}, cmd_cna},
+    {{"-fcoe", "/fcoe"}, cmd_fcoe},
     // Manufacturing.
-    {{"-pdwkoem", "/pdwkoem"}, nullptr},
+    {{"-pdwkoem", "/pdwkoem"}, cmd_manufacturing},
 };
 
 const Command *find_command(const char *arg)
