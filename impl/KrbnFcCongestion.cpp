@@ -126,7 +126,7 @@ void KrbnFcPortApiImpl::setprofileactivation(const Optional<std::string> &HostHa
     IMPL_ENTER(kName);
     const uint64_t portHandle = portHandleOf(PhyPortHandle);
     const uint32_t hostHandle = hostHandleOf(HostHandle);
-    const int32_t activation = requiredIntOf(CongestionProfileActivation, "CongestionProfileActivation");
+    const int32_t activation = requiredInt(CongestionProfileActivation, "CongestionProfileActivation");
     portChange(kName, hostHandle, response, [&]() -> uint32_t {
         // The profile is one byte: a larger value is refused, not cut.
         if (activation < 0 || activation > 255) {

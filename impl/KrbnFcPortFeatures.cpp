@@ -147,7 +147,7 @@ void KrbnFcPortApiImpl::updatebeaconstatus(const Optional<std::string> &HostHand
     IMPL_ENTER(kName);
     const uint64_t portHandle = portHandleOf(PhyPortHandle);
     const uint32_t hostHandle = hostHandleOf(HostHandle);
-    const uint32_t state = static_cast<uint32_t>(requiredIntOf(BeaconStatus, "BeaconStatus"));
+    const uint32_t state = static_cast<uint32_t>(requiredInt(BeaconStatus, "BeaconStatus"));
     char message[128] = {};
     uint32_t status = checkLocalHost(kName, hostHandle);
     if (status == 0) {
@@ -191,7 +191,7 @@ void KrbnFcPortApiImpl::updatefecmode(const Optional<std::string> &HostHandle,
     IMPL_ENTER(kName);
     const uint64_t portHandle = portHandleOf(PhyPortHandle);
     const uint32_t hostHandle = hostHandleOf(HostHandle);
-    const uint32_t mode = static_cast<uint32_t>(requiredIntOf(Mode, "Mode"));
+    const uint32_t mode = static_cast<uint32_t>(requiredInt(Mode, "Mode"));
     char message[128] = {};
     uint32_t status = checkLocalHost(kName, hostHandle);
     if (status == 0)
@@ -293,7 +293,7 @@ void KrbnFcPortApiImpl::updatedport(const Optional<std::string> &HostHandle, con
     IMPL_ENTER(kName);
     const uint64_t portHandle = portHandleOf(PhyPortHandle);
     const uint32_t hostHandle = hostHandleOf(HostHandle);
-    const int32_t value = requiredIntOf(Value, "Value");
+    const int32_t value = requiredInt(Value, "Value");
     char message[128] = {};
     uint32_t status = checkLocalHost(kName, hostHandle);
     if (status == 0 && value != 0 && value != 1) {

@@ -54,7 +54,7 @@ void KrbnFcTargetApiImpl::settargetlinkspeed(const Optional<std::string> &HostHa
 {
     static const char kName[] = "settargetlinkspeed";
     server::model::FcTargetCommonReply reply;
-    const int32_t requested = requiredIntOf(LinkSpeed, "LinkSpeed");
+    const int32_t requested = requiredInt(LinkSpeed, "LinkSpeed");
     IMPL_ENTER(kName);
     const uint64_t portHandle = portHandleOf(PortHandle);
     const uint32_t hostHandle = hostHandleOf(HostHandle);

@@ -171,8 +171,6 @@ ZC_EXPORT uint32_t SetDriverSettingState(uint32_t state) { return state; }
 ZC_EXPORT uint32_t CheckUserFeatureConfigData(void) { return 100; }
 // Waits for the adapter inventory's udev name list: nothing added.
 ZC_EXPORT uint32_t CreateUDevTargetLunList(uint16_t, uint16_t, const char *) { return 115; }
-// Waits for the CNA management's diagnostics request settings.
-ZC_EXPORT void InitializeUserConfigTable(void) {}
 // Waits for the firmware tables' preload table update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the firmware tables' SerDes region update: not supported here.
@@ -205,10 +203,6 @@ ZC_EXPORT uint32_t ValidateCNAStatisticsParamName(const char *) { return 0xFFFFF
 ZC_EXPORT uint32_t ValidateCNAStatisticsParamValue(uint32_t, uint32_t, char *, uint32_t) { return 52; }
 // Waits for CNA management's statistics options: nothing stored.
 ZC_EXPORT void AddUserDataForCNAStatistics(const char *, const char *) {}
-// Waits for CNA management's engine diagnostics options: no option known.
-ZC_EXPORT int32_t ParseCorvoDiagnosticsUserInputs(const char *, const char *) { return -1; }
-// Waits for CNA management's engine diagnostics options: nothing stored.
-ZC_EXPORT void AddUserConfig(const char *, uint32_t) {}
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.

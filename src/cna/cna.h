@@ -278,6 +278,28 @@ int CompareStatNameDescending(const void *a, const void *b);
 int CompareStatValueAscending(const void *a, const void *b);
 int CompareStatValueDescending(const void *a, const void *b);
 
+// Engine firmware and reset commands.
+uint32_t CorvoFirmwareUpdate(CoreDevice *dev, const char *path);
+uint32_t ResetCorvoChip(CoreDevice *dev);
+
+// Engine memory diagnostics.
+extern uint8_t *g_ptrCorvoBuf;
+extern uint32_t g_iRetBufSize;
+void InitializeUserConfigTable(void);
+int32_t ValidateCorvoDiagnosticsParamName(const char *name);
+int32_t ValidateCorvoDiagParamValue(int32_t entry, const char *text);
+int32_t ParseCorvoDiagnosticsUserInputs(const char *name, const char *text);
+void AddUserConfig(const char *name, uint32_t value);
+int32_t RetrieveValueFromUserConfig(const char *name);
+uint32_t CorvoReadMemory(CoreDevice *dev, uint32_t address, uint32_t size);
+uint32_t CorvoDiagnosticsWriteMemory(CoreDevice *dev, uint8_t *data, uint32_t data_size, uint32_t address,
+                                     uint32_t byte_count);
+uint32_t CorvoWriteMemory(CoreDevice *dev, uint32_t address, uint32_t byte_count);
+uint32_t CorvoWriteMemoryCmdLine(CoreDevice *dev, uint32_t address, uint32_t size, uint32_t modify);
+uint32_t ModifyCorvoMemoryBuf(uint32_t value, uint32_t offset);
+uint32_t GetCorvoBufSize(void);
+void FreeCorvoMemoryBuf(void);
+
 } // extern "C"
 
 // Holds g_CnaStatisticsLock for a scope.
