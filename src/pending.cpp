@@ -227,7 +227,9 @@ ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return
 ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
 // Waits for the EDIF proposal tables of the configuration files: no keyword known.
 ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
-// Waits for CNA management's pause-mask state: no position accepted.
-ZC_EXPORT int32_t GetCorvoPauseBitMask(char *) { return -1; }
-// Waits for CNA management's pause-mask state: no bit set.
-ZC_EXPORT uint32_t getBitMask(void) { return 0; }
+// Waits for the command line's XML form of the engine parameters: nothing written.
+ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the command line's XML form of the engine information: nothing written.
+ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the command line's XML form of an engine log: nothing written.
+ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }
