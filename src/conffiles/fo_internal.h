@@ -168,6 +168,13 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
 uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
                                               const FOPortSummaryList *targets);
 uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text);
+void update_new_targets_from_user(FOPortSummaryList *stored, const FOPortSummaryList *user);
+void update_new_luns_from_user(FOLunDataList *stored, const FOLunDataList *user);
+void xovapi_validate_portsummary_data(FoStoreAdapterRecord *slots);
+uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot);
+uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag);
+uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t instance);
+uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line);
 void xovapi_restore_config_file(const char *driver);
 
 // Load-balancing keys.

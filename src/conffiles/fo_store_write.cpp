@@ -50,7 +50,28 @@ uint32_t put_mask(std::string *out, const uint8_t *luns, uint32_t highest, bool 
 }
 
 // The tokens of one slot; preferred: the slot writes preferred masks.
-void write_slot(std::string *out, uint32_t a, FoStoreAdapterRecord &s, uint32_t mode, bool preferred)
+// The LUNs of block k as the old form's list: each number and a comma.
+uint32_t put_list(std::string *out, const uint8_t *luns, uint32_t k, bool preferred)
+{
+    uint32_t n = 0;
+    for (uint32_t lun = 256 * k; lun < 256 * k + 256; lun++) {
+        uint8_t f = luns[lun];
+        if (preferred ? (f & FO_LUN_PREFERRED) != 0 : (f & FO_LUN_ENABLED) == 0) {
+            appendf(out, "%u,", lun);
+            n++;
+        }
+    }
+    return n;
+}
+
+// One LUN block's value: a mask, or in the old form above block 0 the
+// list its reader takes.
+uint32_t put_block(std::string *out, const uint8_t *luns, uint32_t k, bool preferred, bool old_form)
+{
+    return old_form && k > 0 ? put_list(out, luns, k, preferred) : put_mask(out, luns, 256 * k + 255, preferred);
+}
+
+void write_slot(std::string *out, uint32_t a, FoStoreAdapterRecord &s, uint32_t mode, bool preferred, bool old_form)
 {
     appendf(out, "scsi-xova%u-adapter-port=", a);
     append_name(out, s.PortName);
@@ -80,7 +101,7 @@ void write_slot(std::string *out, uint32_t a, FoStoreAdapterRecord &s, uint32_t 
                     appendf(&tok, "scsi-xova%u-tgt-%u-di-%u-preferred=", a, tid, di);
                 else
                     appendf(&tok, "scsi-xova%u-tgt-%u-di-%u-lun_preferred-%u=", a, tid, di, 256 * k);
-                uint32_t ones = put_mask(&tok, l.Lun, 256 * k + 255, true);
+                uint32_t ones = put_block(&tok, l.Lun, k, true, old_form);
                 if (ones == 0 && skip_empty_preferred)
                     continue;
                 *out += tok + "\\;";
@@ -91,7 +112,7 @@ void write_slot(std::string *out, uint32_t a, FoStoreAdapterRecord &s, uint32_t 
                 appendf(&tok, "scsi-xova%u-tgt-%u-di-%u-lun-disabled=", a, tid, di);
             else
                 appendf(&tok, "scsi-xova%u-tgt-%u-di-%u-lun_disabled-%u=", a, tid, di, 256 * k);
-            if (put_mask(&tok, l.Lun, 256 * k + 255, false) != 0)
+            if (put_block(&tok, l.Lun, k, false, old_form) != 0)
                 *out += tok + "\\;";
         }
         appendf(out, "scsi-xova%u-tgt-%u-di-%u-control=%02x\\;", a, tid, di, t.Control);
@@ -99,15 +120,15 @@ void write_slot(std::string *out, uint32_t a, FoStoreAdapterRecord &s, uint32_t 
 }
 
 // The slot tokens of all slots with an adapter port name.
-std::string slot_text(FoStoreAdapterRecord *slots, uint32_t mode, bool any_capability)
+std::string slot_text(FoStoreAdapterRecord *slots, uint32_t mode, bool old_form)
 {
     std::string out;
     for (uint32_t a = 0; a < FO_SLOTS; a++) {
         if (fo_zero(slots[a].PortName, 8))
             continue;
         const ApiPrivEntry *e = fo_inst(a);
-        bool preferred = e->InUse != 0 && (any_capability ? e->FoCapability != 0 : (e->FoCapability & 0x1) != 0);
-        write_slot(&out, a, slots[a], mode, preferred);
+        bool preferred = e->InUse != 0 && (old_form ? e->FoCapability != 0 : (e->FoCapability & 0x1) != 0);
+        write_slot(&out, a, slots[a], mode, preferred, old_form);
     }
     return out;
 }
