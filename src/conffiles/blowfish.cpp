@@ -50,24 +50,15 @@ uint32_t run_buffer(BlockFn fn, const BlowfishState *s, uint8_t *out, const uint
     return done;
 }
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
-ZC_EXPORT void BlowfishEncrypt(const BlowfishState *s, uint32_t *left, uint32_t *right)
+// Sixteen rounds with the P-array walked forwards (enciphering) or
+// backwards (deciphering).
+static void rounds(const BlowfishState *s, uint32_t *left, uint32_t *right, bool decrypt)
 {
     uint32_t l = *left, r = *right;
     for (int i = 0; i < 16; i++) {
-        l ^= s->P[i];
+        l ^= s->P[decrypt ? 17 - i : i];
         r ^= feistel(s, l);
         uint32_t t = l;
         l = r;
@@ -76,30 +67,15 @@ ZC_EXPORT void BlowfishEncrypt(const BlowfishState *s, uint32_t *left, uint32_t 
     uint32_t t = l;
     l = r;
     r = t;
-    r ^= s->P[16];
-    l ^= s->P[17];
+    r ^= s->P[decrypt ? 1 : 16];
+    l ^= s->P[decrypt ? 0 : 17];
     *left = l;
     *right = r;
 }
 
-ZC_EXPORT void BlowfishDecrypt(const BlowfishState *s, uint32_t *left, uint32_t *right)
-{
-    uint32_t l = *left, r = *right;
-    for (int i = 17; i > 1; i--) {
-        l ^= s->P[i];
-        r ^= feistel(s, l);
-        uint32_t t = l;
-        l = r;
-        r = t;
-    }
-    uint32_t t = l;
-    l = r;
-    r = t;
-    r ^= s->P[1];
-    l ^= s->P[0];
-    *left = l;
-    *right = r;
-}
+ZC_EXPORT void BlowfishEncrypt(const BlowfishState *s, uint32_t *left, uint32_t *right) { rounds(s, left, right, false); }
+
+ZC_EXPORT void BlowfishDecrypt(const BlowfishState *s, uint32_t *left, uint32_t *right) { rounds(s, left, right, true); }
 
 ZC_EXPORT void BlowfishInit(BlowfishState *s, const uint8_t *key, uint32_t key_len)
 {
@@ -171,7 +147,7 @@ ZC_EXPORT int32_t ConvertEncodedStringToByteArray(uint8_t *out, size_t out_size,
         // A pair is read as far as it holds hexadecimal digits.
         uint32_t v = 0;
         for (size_t j = 2 * i; j < 2 * i + 2 && j < len; j++) {
-            int d = hex_digit(hex[j]);
+            int d = core_hex_digit(hex[j]);
             if (d < 0)
                 break;
             v = v << 4 | (uint32_t)d;

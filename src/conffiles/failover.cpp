@@ -84,7 +84,26 @@ uint32_t send(uint32_t handle, uint32_t code, void *in, uint32_t in_len, void *o
 
 bool store_new_form(uint32_t handle, uint32_t instance) { return xovapi_hba_support_new_cfg_store(handle, instance) != 0; }
 
-uint32_t driver_path_request(uint32_t handle, const FoPathQuery *q, uint32_t code, uint8_t *in, uint32_t in_len)
+// The persistent copy: the new store form or the old one.
+uint32_t store_read(uint32_t handle, uint32_t instance, const FoHbaData *hba, FOLunDataList *luns,
+                    FOPortSummaryList *targets)
+{
+    if (hba == nullptr)
+        return SD_ERR_INVALID_PARAMETER;
+    return store_new_form(handle, instance) ? FoGetDataFromPersistentStorage(instance, luns, targets, hba)
+                                            : xovapi_get_data_from_old_persist_store(instance, luns, targets, hba);
+}
+
+uint32_t store_write(uint32_t handle, uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
+                     const FOPortSummaryList *targets)
+{
+    if (hba == nullptr)
+        return SD_ERR_INVALID_PARAMETER;
+    return store_new_form(handle, instance) ? FoSetDataToPersistentStorage(instance, hba, luns, targets)
+                                            : xovapi_set_data_to_old_persist_store(instance, hba, luns, targets);
+}
+
+uint32_t driver_path_request(const FoPathQuery *q, uint32_t code, uint8_t *in, uint32_t in_len)
 {
     // The driver numbers the target-number address 5.
     static const uint8_t kKinds[5] = {0, 1, 2, 3, 5};
@@ -98,7 +117,6 @@ uint32_t driver_path_request(uint32_t handle, const FoPathQuery *q, uint32_t cod
     memcpy(in + 12, &q->Lun, 2);
     if (code == kSetCurrentPath)
         memcpy(in + 18, &q->PathIndex, 2);
-    (void)handle;
     return 0;
 }
 
@@ -188,7 +206,7 @@ ZC_EXPORT uint32_t ISDFoGetPaths(uint32_t handle, const FoPathQuery *query, void
     if (query == nullptr || paths == nullptr)
         return SD_ERR_INVALID_PARAMETER;
     uint8_t in[40];
-    uint32_t st = driver_path_request(handle, query, kGetPaths, in, sizeof(in));
+    uint32_t st = driver_path_request(query, kGetPaths, in, sizeof(in));
     if (st != 0)
         return st;
     Scratch reply(paths_reply());
@@ -211,7 +229,7 @@ ZC_EXPORT uint32_t ISDFoSetCurrentPath(uint32_t handle, const FoPathQuery *query
     if (query == nullptr)
         return SD_ERR_INVALID_PARAMETER;
     uint8_t in[kInputSize];
-    uint32_t st = driver_path_request(handle, query, kSetCurrentPath, in, sizeof(in));
+    uint32_t st = driver_path_request(query, kSetCurrentPath, in, sizeof(in));
     return st != 0 ? st : send(handle, kSetCurrentPath, in, sizeof(in), nullptr, 0);
 }
 
@@ -241,12 +259,8 @@ ZC_EXPORT uint32_t ISDFoGetLunData(uint32_t handle, uint32_t instance, const FoH
         return SD_ERR_NOT_SUPPORTED;
     if (list == nullptr)
         return SD_ERR_INVALID_PARAMETER;
-    if (persistent != 0) {
-        if (hba == nullptr)
-            return SD_ERR_INVALID_PARAMETER;
-        return store_new_form(handle, instance) ? FoGetDataFromPersistentStorage(instance, list, nullptr, hba)
-                                                : xovapi_get_data_from_old_persist_store(instance, list, nullptr, hba);
-    }
+    if (persistent != 0)
+        return store_read(handle, instance, hba, list, nullptr);
     uint8_t in[kInputSize];
     if (!host_input(instance, in))
         return SD_ERR_INVALID_PARAMETER;
@@ -280,13 +294,8 @@ ZC_EXPORT uint32_t ISDFoGetTargetData(uint32_t handle, uint32_t instance, const 
         return SD_ERR_NOT_SUPPORTED;
     if (list == nullptr)
         return SD_ERR_INVALID_PARAMETER;
-    if (persistent != 0) {
-        if (hba == nullptr)
-            return SD_ERR_INVALID_PARAMETER;
-        return store_new_form(handle, instance)
-                   ? FoGetDataFromPersistentStorage(instance, nullptr, list, hba)
-                   : xovapi_get_data_from_old_persist_store(instance, nullptr, list, hba);
-    }
+    if (persistent != 0)
+        return store_read(handle, instance, hba, nullptr, list);
     uint8_t in[kInputSize];
     if (!host_input(instance, in))
         return SD_ERR_INVALID_PARAMETER;
@@ -318,12 +327,8 @@ ZC_EXPORT uint32_t ISDFoSetLunData(uint32_t handle, uint32_t instance, const FoH
 {
     if (list == nullptr)
         return SD_ERR_INVALID_PARAMETER;
-    if (persistent != 0) {
-        if (hba == nullptr)
-            return SD_ERR_INVALID_PARAMETER;
-        return store_new_form(handle, instance) ? FoSetDataToPersistentStorage(instance, hba, list, nullptr)
-                                                : xovapi_set_data_to_old_persist_store(instance, hba, list, nullptr);
-    }
+    if (persistent != 0)
+        return store_write(handle, instance, hba, list, nullptr);
     if (instance >= FO_INSTANCES)
         return SD_ERR_INVALID_PARAMETER;
     uint32_t n = lun_bytes(), size = kInputSize + driver_lun_list();
@@ -346,13 +351,8 @@ ZC_EXPORT uint32_t ISDFoSetTargetData(uint32_t handle, uint32_t instance, const 
 {
     if (list == nullptr)
         return SD_ERR_INVALID_PARAMETER;
-    if (persistent != 0) {
-        if (hba == nullptr)
-            return SD_ERR_INVALID_PARAMETER;
-        return store_new_form(handle, instance)
-                   ? FoSetDataToPersistentStorage(instance, hba, nullptr, list)
-                   : xovapi_set_data_to_old_persist_store(instance, hba, nullptr, list);
-    }
+    if (persistent != 0)
+        return store_write(handle, instance, hba, nullptr, list);
     if (instance >= FO_INSTANCES)
         return SD_ERR_INVALID_PARAMETER;
     uint32_t rec = target_record(), size = kInputSize + 256 * rec;

@@ -9,6 +9,7 @@
 
 #include <fcm/seams.h>
 
+#include "../core/reqfile.h"
 #include "fo_internal.h"
 
 const FoDriver FoDriverTable[3] = {
@@ -77,22 +78,11 @@ std::vector<std::string> fo_tokens(const std::string &text, const char *seps)
     return out;
 }
 
-static int hexval(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool fo_read_hex(const char *text, uint8_t *out, size_t n)
 {
     for (size_t i = 0; i < n; i++) {
-        int hi = hexval(text[2 * i]);
-        int lo = hi < 0 ? -1 : hexval(text[2 * i + 1]);
+        int hi = core_hex_digit(text[2 * i]);
+        int lo = hi < 0 ? -1 : core_hex_digit(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out[i] = (uint8_t)(hi << 4 | lo);
@@ -198,20 +188,6 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
     return SD_ERR_UNKNOWN;
 }
 
-static bool write_all(int fd, const std::string &data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup)
 {
     std::string tmp;
@@ -226,7 +202,7 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
     }
     if (fd < 0)
         return false;
-    bool ok = write_all(fd, content) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    bool ok = core_write_all(fd, content.data(), content.size()) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && !backup.empty()) {
         // The backup is a copy of the old file, made the same way.

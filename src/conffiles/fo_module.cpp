@@ -306,18 +306,34 @@ std::vector<std::string> module_paths(const std::string &rel, const std::string 
             fcm::path((base + "addon/xovafca/" + driver + "_conf.o").c_str())};
 }
 
-// Opens the driver's module by the path rule.
-bool open_module(const char *driver, std::string *path, int *fd, std::vector<Table> *tables)
+// The driver's module, open with its tables, closed with the object.
+struct OpenModule {
+    std::string Path;
+    int Fd = -1;
+    std::vector<Table> Tables;
+    OpenModule() = default;
+    OpenModule(const OpenModule &) = delete;
+    OpenModule &operator=(const OpenModule &) = delete;
+    ~OpenModule() { closeProgram(Fd, &Tables); }
+};
+
+// Opens the driver's module by the path rule; false when none opens or it
+// holds no table.
+bool open_module(const char *driver, OpenModule *m)
 {
     std::string rel;
     if (driver == nullptr || !release(&rel))
         return false;
     for (const std::string &p : module_paths(rel, driver)) {
-        tables->clear();
-        if (openProgram(p, fd, tables) == 0) {
-            *path = p;
+        m->Tables.clear();
+        if (openProgram(p, &m->Fd, &m->Tables) != 0)
+            continue;
+        m->Path = p;
+        if (!m->Tables.empty())
             return true;
-        }
+        printf("No configuration tables are present\n");
+        fflush(stdout);
+        return false;
     }
     return false;
 }
@@ -326,55 +342,35 @@ bool open_module(const char *driver, std::string *path, int *fd, std::vector<Tab
 
 uint32_t xovapi_get_opt_vals(const char *driver, std::string *text)
 {
-    std::string path;
-    int fd = -1;
-    std::vector<Table> tables;
-    if (!open_module(driver, &path, &fd, &tables))
+    OpenModule m;
+    if (!open_module(driver, &m))
         return 1;
-    uint32_t rc = 1;
-    if (tables.empty()) {
-        printf("No configuration tables are present\n");
-        fflush(stdout);
-    }
-    for (const Table &t : tables)
-        if (xovapi_get_opt_table_val(t, text) == 0) {
-            rc = 0;
-            break;
-        }
-    closeProgram(fd, &tables);
-    return rc;
+    for (const Table &t : m.Tables)
+        if (xovapi_get_opt_table_val(t, text) == 0)
+            return 0;
+    return 1;
 }
 
 uint32_t xovapi_set_opt_vals(const char *driver)
 {
-    std::string path;
-    int fd = -1;
-    std::vector<Table> tables;
-    if (!open_module(driver, &path, &fd, &tables))
+    OpenModule m;
+    if (!open_module(driver, &m))
         return 1;
-    uint32_t rc = 1;
-    if (tables.empty()) {
-        printf("No configuration tables are present\n");
-        fflush(stdout);
-        closeProgram(fd, &tables);
-        return 1;
-    }
     std::string name = std::string(driver).substr(0, 39) + "_conf";
-    Table *t = xovapi_get_table(path, tables, name);
-    if (t == nullptr) {
-        closeProgram(fd, &tables);
+    Table *t = xovapi_get_table(m.Path, m.Tables, name);
+    if (t == nullptr)
         return 0;
-    }
     struct stat st;
     std::string image;
-    if (fstat(fd, &st) != 0 || !fo_read_file(path, &image, (size_t)st.st_size + 1)) {
-        systemError(path, "read");
-    } else if (xovapi_set_opt_table_vals(path, &image, *t, fo_conf_path(driver)) == 0) {
-        if (fo_replace_file(path, image, st.st_mode & 07777))
-            rc = 0;
-        else
-            systemError(path, "write");
+    if (fstat(m.Fd, &st) != 0 || !fo_read_file(m.Path, &image, (size_t)st.st_size + 1)) {
+        systemError(m.Path, "read");
+        return 1;
     }
-    closeProgram(fd, &tables);
-    return rc;
+    if (xovapi_set_opt_table_vals(m.Path, &image, *t, fo_conf_path(driver)) != 0)
+        return 1;
+    if (!fo_replace_file(m.Path, image, st.st_mode & 07777)) {
+        systemError(m.Path, "write");
+        return 1;
+    }
+    return 0;
 }

@@ -181,68 +181,55 @@ uint32_t xovapi_set_data_to_old_line(std::string *line, FoStoreAdapterRecord *sl
     return 0;
 }
 
-void update_new_targets_from_user(FOPortSummaryList *stored, const FOPortSummaryList *user)
+// Merges the caller's entries into the stored ones by target port name:
+// a stored entry the caller lacks is dropped, a new one takes the first
+// free entry; take(stored, caller's, new entry) copies the fields.
+template <typename Entry, typename List, typename Take>
+static void merge_by_port(List *stored, const List *user, Take take)
 {
-    auto find = [](const FOPortSummaryList *l, const uint8_t *port) -> const FoPortSummaryEntry * {
-        for (const FoPortSummaryEntry &e : l->Entry)
+    auto find = [](const List *l, const uint8_t *port) -> const Entry * {
+        for (const Entry &e : l->Entry)
             if (!fo_zero(e.PortName, 8) && memcmp(e.PortName, port, 8) == 0)
                 return &e;
         return nullptr;
     };
-    for (FoPortSummaryEntry &e : stored->Entry) {
+    for (Entry &e : stored->Entry) {
         if (fo_zero(e.PortName, 8))
             continue;
-        const FoPortSummaryEntry *u = find(user, e.PortName);
-        if (u != nullptr)
-            e = *u;
-        else
-            memset(e.PortName, 0, 8);
-    }
-    for (const FoPortSummaryEntry &u : user->Entry) {
-        if (fo_zero(u.PortName, 8) || find(stored, u.PortName) != nullptr)
-            continue;
-        for (FoPortSummaryEntry &e : stored->Entry)
-            if (fo_zero(e.PortName, 8)) {
-                e = u;
-                break;
-            }
-    }
-}
-
-void update_new_luns_from_user(FOLunDataList *stored, const FOLunDataList *user)
-{
-    auto find = [](const FOLunDataList *l, const uint8_t *port) -> const FoLunDataEntry * {
-        for (const FoLunDataEntry &e : l->Entry)
-            if (!fo_zero(e.PortName, 8) && memcmp(e.PortName, port, 8) == 0)
-                return &e;
-        return nullptr;
-    };
-    auto take = [](FoLunDataEntry &e, const FoLunDataEntry &u, bool index) {
-        memcpy(e.NodeName, u.NodeName, 8);
-        memcpy(e.PortName, u.PortName, 8);
-        e.TargetId = u.TargetId;
-        if (index)
-            e.DeviceIndex = u.DeviceIndex;
-        memcpy(e.Lun, u.Lun, sizeof(e.Lun));
-    };
-    for (FoLunDataEntry &e : stored->Entry) {
-        if (fo_zero(e.PortName, 8))
-            continue;
-        const FoLunDataEntry *u = find(user, e.PortName);
+        const Entry *u = find(user, e.PortName);
         if (u != nullptr)
             take(e, *u, false);
         else
             memset(e.PortName, 0, 8);
     }
-    for (const FoLunDataEntry &u : user->Entry) {
+    for (const Entry &u : user->Entry) {
         if (fo_zero(u.PortName, 8) || find(stored, u.PortName) != nullptr)
             continue;
-        for (FoLunDataEntry &e : stored->Entry)
+        for (Entry &e : stored->Entry)
             if (fo_zero(e.PortName, 8)) {
                 take(e, u, true);
                 break;
             }
     }
+}
+
+void update_new_targets_from_user(FOPortSummaryList *stored, const FOPortSummaryList *user)
+{
+    merge_by_port<FoPortSummaryEntry>(stored, user,
+                                      [](FoPortSummaryEntry &e, const FoPortSummaryEntry &u, bool) { e = u; });
+}
+
+void update_new_luns_from_user(FOLunDataList *stored, const FOLunDataList *user)
+{
+    // The device index of a stored entry is kept.
+    merge_by_port<FoLunDataEntry>(stored, user, [](FoLunDataEntry &e, const FoLunDataEntry &u, bool fresh) {
+        memcpy(e.NodeName, u.NodeName, 8);
+        memcpy(e.PortName, u.PortName, 8);
+        e.TargetId = u.TargetId;
+        if (fresh)
+            e.DeviceIndex = u.DeviceIndex;
+        memcpy(e.Lun, u.Lun, sizeof(e.Lun));
+    });
 }
 
 void xovapi_validate_portsummary_data(FoStoreAdapterRecord *slots)
@@ -612,11 +599,9 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
                 continue;
             any = true;
             lb_slot = slot;
-            if (xovapi_set_data_to_line(slots.get(), &text, 1) != 0 || save_new_form(d.Name, text) != 0) {
-                if (!target)
-                    return FO_ERR_STORE;
-                break;
-            }
+            // A failed save ends the walk; it is not reported as a delete.
+            if (xovapi_set_data_to_line(slots.get(), &text, 1) != 0 || save_new_form(d.Name, text) != 0)
+                return FO_ERR_STORE;
         } else if (found != 0) {
             uint8_t deleted = 0;
             uint32_t st = target ? xovapi_del_old_persist_tgt_entry(d.Name, slots.get(), &deleted, name)
@@ -631,8 +616,7 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
         return SD_ERR_INVALID_PARAMETER;
     std::string driver;
     if (lb_slot >= 0 && !lb.Entries.empty() && fo_instance_driver((uint32_t)lb_slot, &driver)) {
-        uint32_t st = reapply_lb(driver.c_str(), lb);
-        if (st != 0 && !target)
+        if (reapply_lb(driver.c_str(), lb) != 0)
             return FO_ERR_STORE;
     }
     fo_run_depmod();

@@ -416,7 +416,7 @@ TEST_F(Store, OldFormWriteIntoTheOptionsLine)
 {
     adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
     write("etc/modules.conf", "# options xova2xxx commented\nalias scsi_hostadapter xova2xxx\n"
-                              "options xova2xxx ql2xfailover=1\n");
+                              "options xova2xxx MaxDepth=32\n");
     FoHbaData hba{};
     set_name(hba.PortName, 0x2100000af5c10002ull);
     TargetList t;
@@ -553,4 +553,34 @@ TEST_F(Store, UnknownDriverNamesAreRefusedBeforeAnyFile)
     EXPECT_EQ(0x20000064u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1));
     EXPECT_EQ("options ../../x a\n", file("etc/modules.conf"));
     EXPECT_EQ(0, depmod_runs());
+}
+
+TEST_F(Store, MovingToTheNewFormKeepsTheOldStoresOtherSlots)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    // A module without the driver's table: nothing to read, nothing to write.
+    ModuleTable t;
+    t.Name = "other_conf";
+    t.WithOptions = false;
+    std::string p = module_path(dir_.path(), "xovafca");
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    std::ofstream(p, std::ios::binary) << module_image(t);
+    std::string old_line = "options xovafca xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                           "scsi-xova1-adapter-port=2100000af5c10002\\;scsi-xova1-tgt-2-di-0-node=5000000000000002\\;"
+                           "scsi-xova1-tgt-2-di-0-port=5100000000000002\\;scsi-xova1-tgt-2-di-0-control=40\\;\n";
+    write("etc/modules.conf", old_line);
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList tl;
+    set_name(tl->Entry[0].PortName, 0x5100000000000001ull);
+    tl->Entry[0].Control = 0x40;
+    tl->EntryCount = 1;
+    capture([&] { ASSERT_EQ(0u, ISDFoSetTargetData(1, 0, &hba, tl.get(), 1)); });
+    std::string conf = file("etc/xovafca.conf");
+    EXPECT_NE(std::string::npos, conf.find("scsi-xova1-tgt-2-di-0-node=5000000000000002")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("scsi-xova0-tgt-0-di-0-port=5100000000000001")) << conf;
+    EXPECT_EQ("options xovafca ConfigRequired=1 xov2xuseextopts=1\n", file("etc/modules.conf"));
+    EXPECT_EQ(old_line, file("etc/modules.conf.zbak"));
+    EXPECT_EQ(1, depmod_runs());
 }
