@@ -396,3 +396,15 @@ TEST_F(AdapterOps, FlashUpdateReachesTheLibrary)
                     "Unsupported HBA");
     }
 }
+
+TEST_F(AdapterOps, ProbeConfigFiles)
+{
+    std::ofstream(path("image")) << "image";
+    for (const char *adapter : {kMemo25, kTulp27, kOther8, kCna24})
+        for (const char *type : {"0", "1"}) {
+            std::cerr << adapter << " save " << type << " "
+                      << on("PUT", "/saveconfig", adapter, {{"FileName", path((std::string("s") + adapter + type).c_str())}, {"configtype", type}}).dump() << "\n";
+            std::cerr << adapter << " set " << type << " "
+                      << on("PUT", "/setconfig", adapter, {{"FileName", path("image")}, {"configtype", type}}).dump() << "\n";
+        }
+}
