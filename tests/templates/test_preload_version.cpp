@@ -3,6 +3,8 @@
 // the text comparison, and fields outside a short table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fwtables_fixture.h"
 
 using PreloadVersion = FwTablesTest;
@@ -75,6 +77,27 @@ TEST_F(PreloadVersion, FileSideKeepsTheAdapterSide)
     EXPECT_EQ(GetFwPreloadSignatureFromFile(), FWAREA_SIG_PRELOAD_FENOK);
     EXPECT_EQ(GetOptionRomBufferReadFromFile(), nullptr);
     EXPECT_LT(CompareFwPreloadVersion(), 0); // "1.2.3" before "2.0.7"
+}
+
+TEST_F(PreloadVersion, FileSideIsBuiltAsThePrimaryCopy)
+{
+    // Chip kind 27 reads its adapter's 0x107, but a file as 0x13.
+    CoreDevice *d = port(K27);
+    std::vector<uint8_t> b = {0x4A, 0x4C, 0x55, 0x54, 0, 9, 0, 3, 0, 0, 0, 0};
+    std::string dat = file("t.dat", f32("Table Signature", FWAREA_SIG_PRELOAD_TULP) + f8("Reserved 4", 0) +
+                                        f8("Version sub", 9) + f8("Version minor", 0) + f8("File Version Major", 3) +
+                                        f32("Checksum", 0u - word_sum(b, 0, b.size())));
+    std::vector<uint32_t> regions;
+    sd_fake().region_read = [&](uint32_t h, void *buf, uint32_t size, uint32_t region) {
+        regions.push_back(region);
+        return sd_real_read_region(h, buf, size, region);
+    };
+    ASSERT_EQ(GetFwPreloadVersionFromFile(d, dat.c_str()), 0u);
+    EXPECT_TRUE(regions.empty()); // nothing read from the adapter
+    EXPECT_EQ(GetFwPreloadVersion()->FileVersion[2], 9);
+    ASSERT_EQ(GetFwPreloadVersionFromAdapter(d), 0u);
+    EXPECT_NE(std::find(regions.begin(), regions.end(), 0x107u), regions.end());
+    EXPECT_EQ(std::find(regions.begin(), regions.end(), 0x13u), regions.end());
 }
 
 TEST_F(PreloadVersion, SidesAndShortTables)

@@ -114,6 +114,36 @@ TEST_F(RegionUpdateAll, AFileOfAnotherFamilyIsRefusedTheOthersGoOn)
     EXPECT_EQ(region(GetMyDeviceList()->DeviceHead, 0x13, 0x3000)[5], 7);
 }
 
+TEST_F(RegionUpdateAll, AFenokFileOnTheKind21Adapter)
+{
+    // Written with its checksum the way the Fenok table keeps it.
+    std::string dat = file("fk.dat", pomet_preload(FWAREA_SIG_PRELOAD_FENOK, 8));
+    EXPECT_EQ(UpdateFirmwareTableFromFileToAllAdapters(0x13, dat.c_str()), 0u);
+    EXPECT_TRUE(printed_line("Incorrect input data file for HBA 1 (ZC1601-FT)!"));
+    EXPECT_TRUE(journal("ZT21A").empty());
+    EXPECT_TRUE(journal("ZT24A").empty());
+    EXPECT_EQ(journal("ZT25A"), std::vector<int>{0x13});
+}
+
+TEST_F(RegionUpdateAll, SerdesTableOnEveryAdapter)
+{
+    CoreDevice *k26 = port(K26);
+    std::string dat = file("b.dat", pomet_board(FWAREA_SIG_SERDES, 4));
+    // The kind-25 adapter refuses a Pomet file; the kind-26 one has no
+    // SerDes table region: a status without a row is shown with its text.
+    EXPECT_EQ(UpdateSerdesTableToAllHBAsFromFile(dat.c_str()), 34u);
+    EXPECT_EQ(journal("ZT21A"), std::vector<int>{0xBA});
+    EXPECT_EQ(journal("ZT24A"), std::vector<int>{0xBA}); // its first port only
+    EXPECT_TRUE(journal("ZT25A").empty());
+    EXPECT_TRUE(printed_line("FC board config updated successfully (HBA instance 1 - ZC1601-FT). Please reboot the "
+                             "system."));
+    EXPECT_TRUE(printed_line("Incorrect FC board config file for HBA 4 (ZF3202-FT)!"));
+    EXPECT_TRUE(printed_line("Unable to update Serdes Table of HBA 8. Error 0x25 (System Error 37.)!"))
+        << printed().back();
+    (void)k26;
+    EXPECT_EQ(GetSerdesVersion(), nullptr);
+}
+
 TEST_F(RegionUpdateAll, RegionsItDoesNotKnowAreSkipped)
 {
     std::string dat = file("b.dat", pomet_board(FWAREA_SIG_SERDES, 4));
