@@ -205,12 +205,6 @@ ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { ret
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
-// Waits for CNA management's statistics options: no option known.
-ZC_EXPORT uint32_t ValidateCNAStatisticsParamName(const char *) { return 0xFFFFFFFFu; }
-// Waits for CNA management's statistics options: no value accepted.
-ZC_EXPORT uint32_t ValidateCNAStatisticsParamValue(uint32_t, uint32_t, char *, uint32_t) { return 52; }
-// Waits for CNA management's statistics options: nothing stored.
-ZC_EXPORT void AddUserDataForCNAStatistics(const char *, const char *) {}
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.
