@@ -223,6 +223,8 @@ ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
 ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
 // Waits for the command line's XML form of the engine parameters: nothing written.
 ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the command line's XML form of the FCoE information: nothing written.
+ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, const uint8_t *, const uint16_t *, const uint16_t *, uint32_t, uint32_t) {}
 // Waits for the command line's XML form of the engine information: nothing written.
 ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the command line's XML form of an engine log: nothing written.

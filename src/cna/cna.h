@@ -461,7 +461,23 @@ void PrintCnaStatisticsInfo(CoreDevice *dev, const uint8_t *buffer, uint32_t siz
 uint32_t StartGetCnaStatisticsData(CoreDevice *dev);
 uint32_t CreateThreadForCnaStatistics(CoreDevice *dev);
 
+// DCBX parameters and general FCoE information of a converged port.
+extern const FieldTableEntry DcbxParamDisplayTable[];
+uint32_t GetCnaDcbxParametersInfo(CoreDevice *dev, uint32_t mode, uint32_t head, uint32_t foot);
+void PrintCnaDcbxParametersInfo(CoreDevice *dev, const uint8_t *data, uint32_t length, uint32_t mode, uint32_t head,
+                                uint32_t foot);
+void PrintDcbxParams(const uint8_t *data, uint32_t length, const FieldTableEntry *table);
+void CNA_PrintByteData(const FieldTableEntry *row, const uint8_t *data, uint32_t size);
+uint32_t CNA_GetByteFieldData(const FieldTableEntry *row, const uint8_t *data, uint32_t size, uint32_t sub);
+uint32_t CNA_GetTwoByteFieldData(const FieldTableEntry *row, const uint8_t *data, uint32_t size, uint32_t sub);
+void PrintRawHexData(const uint8_t *data, uint32_t length);
+uint32_t DisplayCNAGeneralInfo(CoreDevice *dev, uint32_t head, uint32_t foot);
+void PrintFCoEGenInfo(CoreDevice *dev, uint32_t vlan, uint32_t mode, const uint8_t *mac, const uint16_t *mpi,
+                      const uint16_t *edc);
+
 // The XML forms of the engine displays (command-line front end).
+void XML_EmitPrintFCoEGenInfo(const CoreDevice *dev, uint32_t vlan, uint32_t mode, const uint8_t *mac,
+                              const uint16_t *mpi, const uint16_t *edc, uint32_t head, uint32_t foot);
 void XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, const CorvoParams *params, uint32_t port,
                                         uint32_t head, uint32_t hba);
 uint32_t XML_EmitCorvoGenInfo(const CoreDevice *dev, uint32_t head, uint32_t hba);
