@@ -88,4 +88,16 @@ TEST_F(RunLists, GatedCommandsAtBothPreferences)
     }
 }
 
+TEST_F(RunLists, ParseErrorOfACommandGroupAsXml)
+{
+    EXPECT_EQ(134u, parse_vector({"-x", "-fwdump", "1"}));
+    ASSERT_EQ(8u, lines().size());
+    EXPECT_EQ("    <ErrorMsg> Option requires additional input(s)! </ErrorMsg>", lines()[5]);
+    EXPECT_TRUE(parses(lines()));
+    // Values in the text are escaped.
+    EXPECT_EQ(135u, parse_vector({"-x", "-pc", "1", "<a&b>"}));
+    EXPECT_EQ("    <ErrorMsg> Unsupported command line option '&lt;a&amp;b&gt;'! </ErrorMsg>", lines()[5]);
+    EXPECT_TRUE(parses(lines()));
+}
+
 } // namespace
