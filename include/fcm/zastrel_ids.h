@@ -845,6 +845,10 @@ inline constexpr uint16_t kGenericBootCodeChips[19] = {
     ZDEV_32G_F1Z, ZDEV_32G_F2,    ZDEV_32G_F2X, kIltWandrelFcoe, kIltV9MFcoe, kIltPometFcoe, kIltPometFc,
     ZDEV_16G_A,   ZDEV_64G_T1,    ZDEV_64G_T2, ZDEV_64G_T3,  ZDEV_64G_SINGLE};
 
+// The early 2G pair whose second-form parameter report carries the
+// operation mode and interrupt delay timer.
+inline constexpr uint16_t kParamOperationModeChips[2] = {ZDEV_2G_A, ZDEV_2G_B};
+
 #undef ZM
 
 } // namespace zastrel
