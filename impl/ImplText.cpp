@@ -32,6 +32,13 @@ std::string fileNameOf(const Optional<std::string> &text, const char *name)
     return *text;
 }
 
+int32_t requiredInt(const Optional<int32_t> &value, const char *name)
+{
+    if (!value)
+        throw std::invalid_argument(std::string(name) + " is NULL");
+    return *value;
+}
+
 uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
 {
     uint32_t count = 0;
@@ -52,14 +59,13 @@ uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
     return 0;
 }
 
-uint32_t successWithRebootCheck(char *message, size_t size)
+uint32_t successWithRebootCheck(char *message, size_t size, const char *rebootText)
 {
     uint8_t reboot = 0;
     const uint32_t status = ZELTA_IsRebootRequired(&reboot);
     if (status != 0)
         return status;
-    KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s",
-                           reboot ? "Operation Successful!! Reboot the server !!" : "Operation Successful!!");
+    KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", reboot ? rebootText : "Operation Successful!!");
     return 0;
 }
 

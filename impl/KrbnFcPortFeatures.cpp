@@ -25,15 +25,6 @@ namespace {
 constexpr uint32_t kUnsupportedHba = 121;
 const char kRebootText[] = "Opertion Successful ! Reboot the machine !!";
 
-// An integer parameter the request must carry; absent or no number
-// answers HTTP 500 "<name> is NULL".
-int32_t requiredInt(const Optional<int32_t> &value, const char *name)
-{
-    if (!value)
-        throw std::invalid_argument(std::string(name) + " is NULL");
-    return *value;
-}
-
 void sendCommon(const char *name, uint32_t status, const char *message, ResponseWriter &response)
 {
     server::model::FcPortOperationCommonReply reply;

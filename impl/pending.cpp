@@ -99,92 +99,14 @@ void KrbnFcPortApiImpl::getvpddata(const Optional<std::string> &, const Optional
     notImplemented(response);
 }
 
-// Waits for the port operation resetctdiagtest.
-void KrbnFcPortApiImpl::resetctdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation resetechodiagtest.
-void KrbnFcPortApiImpl::resetechodiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation resetlinkstatusdiagtest.
-void KrbnFcPortApiImpl::resetlinkstatusdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation resetloopbackdiagtest.
-void KrbnFcPortApiImpl::resetloopbackdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation resetnvramphyport.
 void KrbnFcPortApiImpl::resetnvramphyport(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }
 
-// Waits for the port operation resetpingdiagtest.
-void KrbnFcPortApiImpl::resetpingdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation resetreadwritebufferdiagtest.
-void KrbnFcPortApiImpl::resetreadwritebufferdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation resetplwtstatistics.
 void KrbnFcPortApiImpl::resetplwtstatistics(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation runctdiagtest.
-void KrbnFcPortApiImpl::runctdiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation rundportdiagtest.
-void KrbnFcPortApiImpl::rundportdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation runechodiagtest.
-void KrbnFcPortApiImpl::runechodiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation runlinkstatusdiagtest.
-void KrbnFcPortApiImpl::runlinkstatusdiagtest(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation runloopbackdiagtest.
-void KrbnFcPortApiImpl::runloopbackdiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation runpingdiagtest.
-void KrbnFcPortApiImpl::runpingdiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation runreadwritediagtest.
-void KrbnFcPortApiImpl::runreadwritediagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }

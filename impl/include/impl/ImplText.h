@@ -27,6 +27,9 @@ uint64_t portHandleOf(const Optional<std::string> &text);
 // A file name parameter; an absent one throws std::invalid_argument
 // "<name> is NULL" (HTTP 500).
 std::string fileNameOf(const Optional<std::string> &text, const char *name);
+// An integer parameter the request must carry; absent or no number throws
+// std::invalid_argument "<name> is NULL" (HTTP 500).
+int32_t requiredInt(const Optional<int32_t> &value, const char *name);
 
 // The host check of the operations that change an adapter or write a
 // file: 0 when hostHandle is the local host's (the one GET /host reports),
@@ -34,8 +37,10 @@ std::string fileNameOf(const Optional<std::string> &text, const char *name);
 uint32_t checkLocalHost(const char *operation, uint32_t hostHandle);
 
 // The success text with the reboot check into message: 0, or the status
-// of a failed reboot query (message then left alone).
-uint32_t successWithRebootCheck(char *message, size_t size);
+// of a failed reboot query (message then left alone). rebootText is the
+// text when a reboot is pending.
+uint32_t successWithRebootCheck(char *message, size_t size,
+                                const char *rebootText = "Operation Successful!! Reboot the server !!");
 
 // The status text of code into message, unless message holds a text.
 void statusTextUnlessSet(uint32_t code, char *message, size_t size);
