@@ -218,7 +218,7 @@ LoopbackTestResult KRBN_FC_PRVDR_DiagnosticsLoopBackTest(uint32_t, uint64_t port
     DiagParam copy = *params;
     char message[128] = {};
     if (KRBN_FC_PRVDR_ValidateInputDiagnosticParameters(&p->ZeltaDevice, &copy, 0, message, sizeof message) != 0) {
-        KRBN_FC_PRVDR_Snprintf(result.ResultText, sizeof result.ResultText, 63, "%s", message);
+        KRBN_FC_PRVDR_Snprintf(result.ResultText, 63, 63, "%s", message);
         result.TestResult = KRBN_FC_PRVDR_INVALID_PARAMETER;
         result.Status = KRBN_FC_PRVDR_INVALID_PARAMETER;
         PRVDR_EXIT();

@@ -25,7 +25,9 @@ const std::set<std::string> kBuilt = {
     "setportbiosbootconfig", "setportuefibootconfig", "setportnvmebootconfig", "setportparameters",
     "saveportnvramtofile", "setportnvramfromfile", "disablebbcr", "enablebbcr", "getbbcrstats", "getbeaconstatus",
     "updatebeaconstatus", "getfecmode", "updatefecmode", "getfecstats", "resetfeccountersphyport", "getdport",
-    "updatedport"};
+    "updatedport", "runctdiagtest", "runechodiagtest", "runpingdiagtest", "runloopbackdiagtest",
+    "runreadwritediagtest", "runlinkstatusdiagtest", "resetctdiagtest", "resetechodiagtest", "resetpingdiagtest",
+    "resetlinkstatusdiagtest", "resetloopbackdiagtest", "resetreadwritebufferdiagtest", "rundportdiagtest"};
 
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)
