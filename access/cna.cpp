@@ -15,6 +15,8 @@ using zastrel::ChipGroup;
 #define XOV_COMPONENT_EDC 0x45u
 #define XOV_COMPONENT_NIC_BOOT 0x2Eu
 #define XOV_CORVO_GET_INFO 4u
+#define XOV_CORVO_OP_INFO 3u
+#define XOV_CORVO_INFO_PORT_STATS 3u
 
 namespace {
 
@@ -316,6 +318,12 @@ XOV_EXPORT SDStatus SDCorvoMgt(uint32_t handle, uint16_t op, SDCorvoRequest *req
         return SD_ERR_INVALID_PARAMETER;
     }
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): got get info command.");
+    // The driver carries only the MAC statistics block: any other engine
+    // request would come back as counter bytes under another meaning.
+    if (req->operation != XOV_CORVO_OP_INFO || req->param[0] != XOV_CORVO_INFO_PORT_STATS || req->param[1] != 0) {
+        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): unsupported engine request, operation=", req->operation, 10);
+        return SD_ERR_INVALID_PARAMETER;
+    }
     if (size < XOV_CNA_BLOCK) {
         if (xov_dbg_on(XOV_DBG_ERR)) {
             xovfcapi_dbg_print(fn, "(", handle, 10, 0);

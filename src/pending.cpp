@@ -13,6 +13,7 @@
 #include "stats/port_features.h"
 #include "cli/cli.h"
 #include "cli/cli_parse.h"
+#include "conffiles/edif_names.h"
 #include "diag_records.h"
 #include "config/config_areas.h"
 #include "cna/cna.h"
@@ -162,12 +163,16 @@ ZC_EXPORT uint32_t ValidateFeatureName(const char *) { return 0xFFFFFFFFu; }
 ZC_EXPORT uint32_t ValidateFeatureValue(uint32_t, uint32_t) { return 0xFFFFFFFFu; }
 // Waits for the adapter inventory's driver feature table.
 ZC_EXPORT void InitializeFeatureTable(void) {}
+// Waits for the adapter inventory's driver feature table: nothing stored.
+ZC_EXPORT void AddUserFeatureConfig(const char *, uint32_t) {}
+// Waits for the adapter inventory's driver-setting state: nothing kept.
+ZC_EXPORT uint32_t SetDriverSettingState(uint32_t state) { return state; }
+// Waits for the adapter inventory's driver feature table: no combination accepted.
+ZC_EXPORT uint32_t CheckUserFeatureConfigData(void) { return 100; }
 // Waits for the adapter inventory's udev name list: nothing added.
 ZC_EXPORT uint32_t CreateUDevTargetLunList(uint16_t, uint16_t, const char *) { return 115; }
 // Waits for the CNA management's diagnostics request settings.
 ZC_EXPORT void InitializeUserConfigTable(void) {}
-// Waits for the command line's Corvo parameter table.
-ZC_EXPORT void InitializeCorvoParamTable(void) {}
 // Waits for the firmware tables' preload table update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the firmware tables' SerDes region update: not supported here.
@@ -194,21 +199,33 @@ ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { ret
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
-// Waits for the command-line front end's FCF parameter table: nothing stored.
-ZC_EXPORT void AddUserFcFParamConfig(const char *, uint32_t) {}
-// Waits for CNA management's statistics reader: not supported.
-ZC_EXPORT uint32_t GetCnaStatisticsInfo(CoreDevice *, uint8_t *, uint32_t) { return 7; }
-// Waits for CNA management's statistics tables: no field.
-ZC_EXPORT uint32_t GetCnaStatMaxFieldNum(const CnaStatField *) { return 0; }
-// Waits for CNA management's statistics tables: nothing loaded.
-ZC_EXPORT void LoadCnaStatTableStructure(const uint8_t *, uint32_t, const CnaStatField *) {}
-// Waits for CNA management's statistics tables: nothing sorted.
-ZC_EXPORT void SortCnaStatTable(void) {}
-// Waits for CNA management's statistics tables: the end mark only.
-CnaStatField DCE_64BitStatTable[] = {{"", 0xFFFF, 0, 0}};
-// Waits for CNA management: its statistics work buffers.
-uint8_t *gpCnaStatCurrent = nullptr;
-uint8_t *gpCnaStatPrevRate = nullptr;
-uint8_t *gpCnaStatBaseLine = nullptr;
-CnaSortedStat *gpCnaSorted64Table = nullptr;
-uint32_t gCnaStatEntryCount = 0;
+// Waits for CNA management's statistics options: no option known.
+ZC_EXPORT uint32_t ValidateCNAStatisticsParamName(const char *) { return 0xFFFFFFFFu; }
+// Waits for CNA management's statistics options: no value accepted.
+ZC_EXPORT uint32_t ValidateCNAStatisticsParamValue(uint32_t, uint32_t, char *, uint32_t) { return 52; }
+// Waits for CNA management's statistics options: nothing stored.
+ZC_EXPORT void AddUserDataForCNAStatistics(const char *, const char *) {}
+// Waits for CNA management's engine diagnostics options: no option known.
+ZC_EXPORT int32_t ParseCorvoDiagnosticsUserInputs(const char *, const char *) { return -1; }
+// Waits for CNA management's engine diagnostics options: nothing stored.
+ZC_EXPORT void AddUserConfig(const char *, uint32_t) {}
+// Waits for the congestion monitoring settings: nothing to reset.
+ZC_EXPORT void InitializeUserMonitoringParams(void) {}
+// Waits for the congestion monitoring settings: no setting known.
+ZC_EXPORT uint32_t ParseUserMonitoringParams(const char *, const char *, char *) { return 60; }
+// Waits for the congestion monitoring settings: nothing stored.
+ZC_EXPORT uint32_t AddUserMonitoringParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
+// Waits for the congestion profile settings: nothing to reset.
+ZC_EXPORT void InitializeScmrProfile(void) {}
+// Waits for the congestion profile settings: no setting known.
+ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
+// Waits for the congestion profile settings: nothing stored.
+ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
+// Waits for the EDIF proposal tables of the configuration files: no keyword known.
+ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
+// Waits for the EDIF proposal tables of the configuration files: no keyword known.
+ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
+// Waits for CNA management's pause-mask state: no position accepted.
+ZC_EXPORT int32_t GetCorvoPauseBitMask(char *) { return -1; }
+// Waits for CNA management's pause-mask state: no bit set.
+ZC_EXPORT uint32_t getBitMask(void) { return 0; }

@@ -118,7 +118,11 @@ typedef struct DevicePortProperty {
     uint8_t ScmLinkIntegrityEvents;
     uint8_t ScmDeliveryEvents;
     uint8_t ScmV2Flags;
-    uint8_t Reserved2[37];
+    uint8_t Reserved2[1];
+    // State of a converged port's FCoE engine (0x8 state valid, 0x4 golden
+    // image running); this library leaves it 0.
+    uint16_t FcoeEngineState;
+    uint8_t Reserved3[34];
 } DevicePortProperty;
 
 typedef struct DeviceStatistics {
@@ -201,6 +205,7 @@ static_assert(offsetof(DevicePortProperty, DeviceName) == 18, "DevicePortPropert
 static_assert(offsetof(DevicePortProperty, PortSpeed) == 52, "DevicePortProperty");
 static_assert(offsetof(DevicePortProperty, SupportedSpeed) == 64, "DevicePortProperty");
 static_assert(offsetof(DevicePortProperty, PrincipalFabricWWPN) == 68, "DevicePortProperty");
+static_assert(offsetof(DevicePortProperty, FcoeEngineState) == 112, "DevicePortProperty");
 static_assert(offsetof(DevicePortProperty, AdjacentFabricWWN) == 76, "DevicePortProperty");
 static_assert(offsetof(DevicePortProperty, ScmV2Flags) == 110, "DevicePortProperty");
 static_assert(sizeof(DeviceStatistics) == 184, "DeviceStatistics");
@@ -523,6 +528,32 @@ typedef struct SDCorvoRequest {
     uint64_t data; // address of the data buffer
 } SDCorvoRequest;
 
+// The engine's other request forms over the same bytes: reset (command 1),
+// running firmware version (2) and firmware load (3).
+typedef struct SDCorvoResetRequest {
+    uint16_t reset_option;
+    uint8_t rsvd[24];
+} SDCorvoResetRequest;
+
+typedef struct SDCorvoVersionRequest {
+    uint32_t version; // major in bits 16-23, minor 8-15, build 0-7
+    uint8_t rsvd[22];
+} SDCorvoVersionRequest;
+
+typedef struct SDCorvoFwUpdateRequest {
+    uint16_t flag; // 2
+    uint32_t total_size;
+    uint64_t image; // address of the joined image
+    uint8_t rsvd[12];
+} SDCorvoFwUpdateRequest;
+
+typedef union SDCorvoRequestForms {
+    SDCorvoRequest manage;
+    SDCorvoResetRequest reset;
+    SDCorvoVersionRequest version;
+    SDCorvoFwUpdateRequest update;
+} SDCorvoRequestForms;
+
 #pragma pack(pop)
 
 SDStatus SDGetQoS(uint32_t handle, SDQosTable *table);
@@ -533,6 +564,17 @@ SDStatus SDSetLunQos(uint32_t handle, uint32_t reserved, SDLunQos *lun_qos);
 
 SDStatus SDGetCnaPortData(uint32_t handle, uint32_t reserved, uint32_t op, void *buf, uint32_t *len);
 SDStatus SDCorvoMgt(uint32_t handle, uint16_t op, SDCorvoRequest *req);
+
+#ifdef __cplusplus
+static_assert(sizeof(SDCorvoRequest) == 26 && offsetof(SDCorvoRequest, total_byte_count) == 14 &&
+                  offsetof(SDCorvoRequest, data) == 18,
+              "SDCorvoRequest");
+static_assert(sizeof(SDCorvoResetRequest) == 26 && sizeof(SDCorvoVersionRequest) == 26, "SDCorvoRequest forms");
+static_assert(sizeof(SDCorvoFwUpdateRequest) == 26 && offsetof(SDCorvoFwUpdateRequest, total_size) == 2 &&
+                  offsetof(SDCorvoFwUpdateRequest, image) == 6,
+              "SDCorvoFwUpdateRequest");
+static_assert(sizeof(SDCorvoRequestForms) == 26, "SDCorvoRequestForms");
+#endif
 SDStatus SDGetFCSerDesRegister(uint32_t handle, uint32_t reserved, uint16_t addr, uint16_t *value);
 SDStatus SDSetFCSerDesRegister(uint32_t handle, uint32_t reserved, uint16_t addr, uint16_t value);
 SDStatus SDGetFCSerDesRegisterEx(uint32_t handle, uint32_t reserved, uint32_t addr, uint32_t *value);

@@ -1,6 +1,7 @@
 // Converged adapter callbacks: 16 port data, 17 running MPI and EDC
 // versions, 18 DCBX block, 19 XGMAC statistics (from the port's "cna"
-// object and the adapter's "cna_versions"), 20 extended serdes registers;
+// object and the adapter's "cna_versions", the counters also by offset),
+// 20 extended serdes registers;
 // and FC 54, the serdes registers. Register writes are kept per adapter in
 // the state file.
 #include "cna_callbacks.h"
@@ -80,6 +81,35 @@ void register_write(const Description &d, const Adapter &a, const char *key, uin
     state_update(d.state_path, [&](json &s) { state_adapter(s, a.key)[key][reg] = value; });
 }
 
+// The XGMAC counters given by offset as 64-bit values over the blob; with
+// a step, each read adds step times the reads before it (kept per port in
+// the state file as "xgmac_reads"), so successive reads differ.
+void xgmac_counters(const Description &d, const Host &h, const json &cna, uint8_t *out, size_t width)
+{
+    const json &counters = member(cna, "xgmac_counters");
+    if (!counters.is_object())
+        return;
+    uint64_t step = 0, reads = 0;
+    const json &s = member(cna, "xgmac_step");
+    if (!s.is_null())
+        step = to_u64(s, "xgmac_step");
+    if (step != 0) {
+        state_update(d.state_path, [&](json &st) {
+            json &p = state_port(st, h.host_no);
+            reads = p.contains("xgmac_reads") ? p["xgmac_reads"].get<uint64_t>() : 0;
+            p["xgmac_reads"] = reads + 1;
+        });
+    }
+    for (auto it = counters.begin(); it != counters.end(); ++it) {
+        uint64_t at = to_u64(json(it.key()), "xgmac_counters");
+        if (at > width - 8)
+            throw std::runtime_error("\"xgmac_counters\" offset " + it.key() + " past the block");
+        uint64_t v = to_u64(it.value(), "xgmac_counters") + step * reads;
+        for (int i = 0; i < 8; i++)
+            out[at + i] = (uint8_t)(v >> (8 * i));
+    }
+}
+
 uint32_t serdes_ex(const Description &d, const Adapter &a, uint8_t *rec, uint32_t size)
 {
     if (size < sizeof(XovSerdesExReq))
@@ -147,6 +177,8 @@ uint32_t answer_cna(const Description &d, uint64_t id, uint8_t *rec, uint32_t si
             memset(r->data, 0, sizeof r->data);
             if (cna.is_object())
                 hex_into(cna, id == XOV_CNA_CB_DCBX ? "dcbx" : "xgmac", r->data, sizeof r->data);
+            if (id == XOV_CNA_CB_XGMAC)
+                xgmac_counters(d, *h, cna, r->data, sizeof r->data);
             return kStatusOk;
         }
         case XOV_CNA_CB_SERDES_EX:

@@ -28,13 +28,6 @@ const SDStatus kBufferTooSmall = 0x20000072;
 static_assert(ZDEV_CNA_G3_FC < ZDEV_CNA_G3_FCOE, "the lower id of chip kind 21");
 const uint16_t kEPortChip = ZDEV_CNA_G3_FC;
 
-// The DCE statistics calls share the CNA statistics' work buffers.
-std::mutex &dce_mutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 bool converged_kind(uint32_t kind) { return kind == 15 || kind == 17 || kind == 21 || kind == 26; }
@@ -61,30 +54,30 @@ uint32_t read_mpi_params(const ZeltaDevice *r, CoreDevice *d, uint8_t *params)
 }
 
 // The DCE statistics buffers of one call, released on every path with
-// the process-wide pointers cleared.
+// the process-wide pointers cleared; the caller holds the statistics lock.
 struct DceBuffers {
     uint8_t *stats = nullptr;
     DceBuffers()
     {
         stats = static_cast<uint8_t *>(CoreZMalloc(CNA_STAT_BUFFER_SIZE));
-        gpCnaStatCurrent = static_cast<uint8_t *>(CoreZMalloc(CNA_STAT_BUFFER_SIZE));
-        gpCnaStatPrevRate = static_cast<uint8_t *>(CoreZMalloc(CNA_STAT_BUFFER_SIZE));
-        gpCnaStatBaseLine = static_cast<uint8_t *>(CoreZMalloc(CNA_STAT_BUFFER_SIZE));
+        g_pCurrentStatBuffer = static_cast<uint8_t *>(CoreZMalloc(CNA_STAT_BUFFER_SIZE));
+        g_pPreviousRateStatBuffer = static_cast<uint8_t *>(CoreZMalloc(CNA_STAT_BUFFER_SIZE));
+        g_pBaseLineStatBuffer = static_cast<uint8_t *>(CoreZMalloc(CNA_STAT_BUFFER_SIZE));
     }
     bool ok() const
     {
-        return stats != nullptr && gpCnaStatCurrent != nullptr && gpCnaStatPrevRate != nullptr &&
-               gpCnaStatBaseLine != nullptr;
+        return stats != nullptr && g_pCurrentStatBuffer != nullptr && g_pPreviousRateStatBuffer != nullptr &&
+               g_pBaseLineStatBuffer != nullptr;
     }
     ~DceBuffers()
     {
-        for (void *p : {(void *)stats, (void *)gpCnaStatCurrent, (void *)gpCnaStatPrevRate,
-                        (void *)gpCnaStatBaseLine, (void *)gpCnaSorted64Table})
+        for (void *p : {(void *)stats, (void *)g_pCurrentStatBuffer, (void *)g_pPreviousRateStatBuffer,
+                        (void *)g_pBaseLineStatBuffer, (void *)g_pSorted64BitStatTable})
             if (p != nullptr)
                 CoreFree(p);
-        gpCnaStatCurrent = gpCnaStatPrevRate = gpCnaStatBaseLine = nullptr;
-        gpCnaSorted64Table = nullptr;
-        gCnaStatEntryCount = 0;
+        g_pCurrentStatBuffer = g_pPreviousRateStatBuffer = g_pBaseLineStatBuffer = nullptr;
+        g_pSorted64BitStatTable = nullptr;
+        g_MaxStatEntryNum = 0;
     }
     DceBuffers(const DceBuffers &) = delete;
     DceBuffers &operator=(const DceBuffers &) = delete;
@@ -219,7 +212,9 @@ ZC_EXPORT uint32_t FC_GetDCEStatistics(const ZeltaDevice *r, ZeltaNamedStatistic
         ZLOG_D("FC_GetDCEStatistics returns ZELTA_FUNCTION_NOT_APPLICABLE");
         return ZELTA_FUNCTION_NOT_APPLICABLE;
     }
-    std::lock_guard<std::mutex> lock(dce_mutex());
+    // The statistics state and the engine's answer are process-wide: one
+    // query, load, sort and copy-out at a time.
+    CnaStatisticsGuard lock;
     DceBuffers b;
     if (!b.ok())
         return ZELTA_ERR_NO_MEMORY;
@@ -228,20 +223,21 @@ ZC_EXPORT uint32_t FC_GetDCEStatistics(const ZeltaDevice *r, ZeltaNamedStatistic
         ZLOG_D("GetCnaStatisticsInfo() returns sdmResult = %u", st);
         return st;
     }
-    uint32_t n = GetCnaStatMaxFieldNum(DCE_64BitStatTable);
+    uint16_t n = GetCnaStatMaxFieldNum(DCE_64BitStatTable);
     if (n == 0)
         return 0;
-    gpCnaSorted64Table = static_cast<CnaSortedStat *>(CoreZMalloc((size_t)n * sizeof(CnaSortedStat)));
-    if (gpCnaSorted64Table == nullptr)
+    g_pSorted64BitStatTable =
+        static_cast<Sorted64BitStatEntry *>(CoreZMalloc((size_t)n * sizeof(Sorted64BitStatEntry)));
+    if (g_pSorted64BitStatTable == nullptr)
         return ZELTA_ERR_NO_MEMORY;
-    gCnaStatEntryCount = n;
+    g_MaxStatEntryNum = n;
     LoadCnaStatTableStructure(b.stats, CNA_STAT_BUFFER_SIZE, DCE_64BitStatTable);
     SortCnaStatTable();
     ZeltaNamedStatistic *out = static_cast<ZeltaNamedStatistic *>(CoreZMalloc((size_t)n * sizeof(ZeltaNamedStatistic)));
     if (out == nullptr)
         return ZELTA_ERR_NO_MEMORY;
     for (uint32_t i = 0; i < n; i++) {
-        const CnaSortedStat &row = gpCnaSorted64Table[i];
+        const Sorted64BitStatEntry &row = g_pSorted64BitStatTable[i];
         size_t len = strnlen(row.Name, sizeof(row.Name));
         memcpy(out[i].Name, row.Name, len);
         out[i].Value = row.Value;

@@ -7,14 +7,11 @@
 
 #include "../core/core.h"
 #include "boot_records.h"
+#include "cna_params.h"
 #include "hba_params.h"
 #include "option_state.h"
 
 extern "C" {
-
-// Stores a value in the FCF parameter table by name or alias ("SE"
-// selection enable, "VI" VLAN id); an unknown name changes nothing.
-void AddUserFcFParamConfig(const char *name, uint32_t value);
 
 // The force option of the command line.
 uint32_t GetForceUpdateOption(void);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "../core/core.h"
+#include "cna_params.h"
 #include "option_state.h"
 
 #define CLI_FAIL 0xFFFFFFFFu
@@ -67,6 +68,25 @@ uint32_t ParseSelectiveLUNParameters(const char *wwnn, const char *wwpn, const c
 uint32_t ParsePBParameters(const char *wwnn, const char *wwpn, const char *port_id, const char *target_id);
 uint32_t AddTargetToTargetCmdList(const char *wwpn, const char *speed, uint32_t count, uint32_t position);
 
+// Boot slots of the boot device command.
+uint32_t ParseBootDeviceParameters(const char *wwnn, const char *wwpn, const char *target_id, const char *lun,
+                                   const char *slot, uint32_t option);
+uint32_t ParseNVMeBootDeviceParameters(const char *wwnn, const char *wwpn, const char *nsid, const char *nqn,
+                                       const char *controller_id, const char *flags, const char *slot);
+
+// Pairs of the diagnostics, statistics, temperature and beacon commands.
+uint32_t ParseDataPattern(const char *pattern, char *msg);
+uint32_t ParseDiagnosticsParameters(const char *name, const char *value, char *msg);
+uint32_t ParseDiagnosticsElsEchoPingParameters(const char *name, const char *value, char *msg);
+uint32_t AddDiagnosticsElsEchoPingDestination(const char *wwn, const char *port_id, uint32_t size, uint32_t interval,
+                                              uint32_t count);
+uint32_t ParseHBAStatisticsParameters(const char *name, const char *value, char *msg);
+uint32_t ParseCNAStatisticsParameters(const char *name, const char *value, char *msg);
+uint32_t ParseHBAGetBoardTempParameters(const char *name, const char *value, char *msg);
+uint32_t ParseTargetBeaconParameters(const char *wwpn, const char *value, uint32_t count, uint32_t position,
+                                     char *msg, uint32_t length);
+uint32_t ParseSwPortBeaconParameters(const char *name, const char *value, char *msg);
+
 // The persistent binding lists the selectors fill (configuration files).
 uint32_t AddLunItemToList(const uint8_t *wwnn, const uint8_t *wwpn, uint32_t lun, uint32_t value, uint32_t keep);
 uint32_t AddTargetItemToList(const uint8_t *wwnn, const uint8_t *wwpn, const uint8_t *port_id, uint32_t target_id,
@@ -104,11 +124,24 @@ uint32_t CreateUDevTargetLunList(uint16_t target_id, uint16_t lun, const char *n
 uint32_t checkVitessEdcHexFile(const char *path);
 int32_t validateSerialNumber(char *serial);
 uint32_t addOptionForProgrammingNOVRAM(const char *name, uint32_t value);
+void AddUserFeatureConfig(const char *name, uint32_t value);
+uint32_t ValidateCNAStatisticsParamName(const char *name);
+uint32_t ValidateCNAStatisticsParamValue(uint32_t index, uint32_t value, char *message, uint32_t size);
+void AddUserDataForCNAStatistics(const char *name, const char *value);
+int32_t ParseCorvoDiagnosticsUserInputs(const char *name, const char *value);
+void AddUserConfig(const char *name, uint32_t value);
+void InitializeUserMonitoringParams(void);
+uint32_t ParseUserMonitoringParams(const char *name, const char *value, char *msg);
+uint32_t AddUserMonitoringParamValue(const char *name, const char *value);
+void InitializeScmrProfile(void);
+uint32_t ParseScmrProfileParams(const char *name, const char *value, char *msg);
+uint32_t AddScmrProfileParamValue(const char *name, const char *value);
+uint32_t SetDriverSettingState(uint32_t state);
+uint32_t CheckUserFeatureConfigData(void);
 
 // Table resets of the neighbouring subsystems.
 void InitializeFeatureTable(void);
 void InitializeUserConfigTable(void);
-void InitializeCorvoParamTable(void);
 void InitializUserSwPortBeaconTable(void);
 
 // Banner, version and return codes.

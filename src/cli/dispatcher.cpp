@@ -2,73 +2,11 @@
 // command follows, and the information commands.
 #include <string.h>
 
-#include "cli_parse.h"
+#include "cmd_common.h"
+
+using namespace cli_cmd;
 
 namespace {
-
-// The operand at index i of the argument list; absent beyond its end.
-const char *A(uint32_t i) { return cli_arg(i); }
-
-bool word(const char *arg, const char *w) { return striscmp(arg, w) == 0; }
-
-// A keyword in its bare, "--" and "/" forms.
-bool keyword(const char *arg, const char *w)
-{
-    if (arg == nullptr)
-        return false;
-    if (word(arg, w))
-        return true;
-    if (arg[0] == '/' && word(arg + 1, w))
-        return true;
-    return arg[0] == '-' && arg[1] == '-' && word(arg + 2, w);
-}
-
-// A command flag is set only while the command may run.
-void set_flag(uint32_t &flag)
-{
-    if (bOptionEnable == 1)
-        flag = 1;
-}
-
-uint32_t unsupported(uint32_t status)
-{
-    cli_fail("%s", CLI_TXT_UNSUPPORTED);
-    return status;
-}
-
-uint32_t unsupported_operand(const char *operand, uint32_t status)
-{
-    cli_fail(CLI_TXT_UNSUPPORTED_OPERAND, operand != nullptr ? operand : "");
-    return status;
-}
-
-uint32_t missing_operand(void)
-{
-    cli_fail("%s", CLI_TXT_MISSING_INPUT);
-    return CLI_ST_MISSING_INPUT;
-}
-
-// The strict adapter selector: a WWPN or an instance number, never "all".
-uint32_t strict_adapter(const char *text)
-{
-    if (cli_wwn_length(text)) {
-        RetrieveAdapterWWN(text);
-        return 0;
-    }
-    if (word(text, "all")) {
-        cli_fail("%s", CLI_TXT_ADAPTER_REQUIRED);
-        return CLI_ST_ADAPTER_REQUIRED;
-    }
-    RetrieveAdapterNumber(text);
-    return 0;
-}
-
-// A selector failure, reported with the operand it was given.
-uint32_t hba_id_or_fail(const char *text, uint32_t status)
-{
-    ParseHBAId(text);
-    return bParseErr != 0 ? unsupported_operand(text, status) : 0;
-}
 
 uint32_t cmd_menu(void)
 {
@@ -317,60 +255,60 @@ const Command kCommands[] = {
     {{"-ha", "/ha"}, cmd_hba_alias},
     {{"-pa", "/pa"}, cmd_port_alias},
     // Adapter parameters, NVRAM and driver settings.
-    {{"-n", "/n"}, nullptr},
-    {{"-r", "/r"}, nullptr},
-    {{"-gnvl", "/gnvl"}, nullptr},
-    {{"-pn", "/pn"}, nullptr},
-    {{"-fs", "/fs"}, nullptr},
-    {{"-fg", "/fg"}, nullptr},
-    {{"-pc", "/pc"}, nullptr},
+    {{"-n", "/n"}, cmd_set_hba_params},
+    {{"-r", "/r"}, cmd_raw_nvram},
+    {{"-gnvl", "/gnvl"}, cmd_global_nvram},
+    {{"-pn", "/pn"}, cmd_program_nvram},
+    {{"-fs", "/fs"}, cmd_set_driver_settings},
+    {{"-fg", "/fg"}, cmd_get_driver_settings},
+    {{"-pc", "/pc"}, cmd_personality},
     // Boot devices.
-    {{"-e", "/e"}, nullptr},
+    {{"-e", "/e"}, cmd_boot_device},
     // Flash images, firmware tables and dumps.
-    {{"-b", "/b"}, nullptr},
-    {{"-u", "/u"}, nullptr},
-    {{"-sp", "/sp"}, nullptr},
-    {{"-pcl", "/pcl"}, nullptr},
-    {{"-sfp", "/sfp"}, nullptr},
-    {{"-mbiv", "/mbiv"}, nullptr},
-    {{"-fwdump", "/fwdump"}, nullptr},
-    {{"-trace", "/trace", "-fcetrace", "/fcetrace"}, nullptr},
-    {{"-mpidump", "/mpidump"}, nullptr},
+    {{"-b", "/b"}, cmd_flash},
+    {{"-u", "/u"}, cmd_fw_preload_table},
+    {{"-sp", "/sp"}, cmd_serdes_table},
+    {{"-pcl", "/pcl"}, cmd_pep_config},
+    {{"-sfp", "/sfp"}, cmd_edc_firmware},
+    {{"-mbiv", "/mbiv"}, cmd_multiboot_versions},
+    {{"-fwdump", "/fwdump"}, cmd_fw_dump},
+    {{"-trace", "/trace", "-fcetrace", "/fcetrace"}, cmd_fce_trace},
+    {{"-mpidump", "/mpidump"}, cmd_mpi_dump},
     // Diagnostics, statistics and beacons.
-    {{"-kl", "/kl"}, nullptr},
-    {{"-kr", "/kr"}, nullptr},
-    {{"-fcp", "/fcp", "-fcping", "/fcping"}, nullptr},
-    {{"-ctp", "/ctp", "-ctping", "/ctping"}, nullptr},
-    {{"-ftr", "/ftr", "-ftraceroute", "/ftraceroute"}, nullptr},
-    {{"-fcep", "/fcep"}, nullptr},
-    {{"-gs", "/gs"}, nullptr},
-    {{"-ls", "/ls"}, nullptr},
-    {{"-tm", "/tm"}, nullptr},
-    {{"-tr", "/tr"}, nullptr},
-    {{"-a", "/a"}, nullptr},
-    {{"-tb", "/tb"}, nullptr},
-    {{"-lcb", "/lcb"}, nullptr},
-    {{"-rdp", "/rdp"}, nullptr},
+    {{"-kl", "/kl"}, cmd_loopback},
+    {{"-kr", "/kr"}, cmd_rw_buffer},
+    {{"-fcp", "/fcp", "-fcping", "/fcping"}, cmd_fc_ping},
+    {{"-ctp", "/ctp", "-ctping", "/ctping"}, cmd_ct_ping},
+    {{"-ftr", "/ftr", "-ftraceroute", "/ftraceroute"}, cmd_trace_route},
+    {{"-fcep", "/fcep"}, cmd_echo_ping},
+    {{"-gs", "/gs"}, cmd_statistics},
+    {{"-ls", "/ls"}, cmd_link_status},
+    {{"-tm", "/tm"}, cmd_temperature_monitor},
+    {{"-tr", "/tr"}, cmd_temperature},
+    {{"-a", "/a"}, cmd_adapter_beacon},
+    {{"-tb", "/tb"}, cmd_target_beacon},
+    {{"-lcb", "/lcb"}, cmd_link_cable_beacon},
+    {{"-rdp", "/rdp"}, cmd_rdp},
     // Port features and congestion management.
-    {{"-fec", "/fec"}, nullptr},
-    {{"-bbcr", "/bbcr"}, nullptr},
-    {{"-ss", "/ss"}, nullptr},
-    {{"-dport", "/dport"}, nullptr},
-    {{"-scm", "/scm", "-plwt", "/plwt"}, nullptr},
+    {{"-fec", "/fec"}, cmd_fec},
+    {{"-bbcr", "/bbcr"}, cmd_bbcr},
+    {{"-ss", "/ss"}, cmd_smart_san},
+    {{"-dport", "/dport"}, cmd_dport},
+    {{"-scm", "/scm", "-plwt", "/plwt"}, cmd_congestion},
     // Targets, LUNs and bindings.
-    {{"-p", "/p"}, nullptr},
-    {{"-m", "/m"}, nullptr},
-    {{"-q", "/q"}, nullptr},
-    {{"-pl", "/pl"}, nullptr},
-    {{"-lunqos", "/lunqos"}, nullptr},
+    {{"-p", "/p"}, cmd_persistent_binding},
+    {{"-m", "/m"}, cmd_selective_lun},
+    {{"-q", "/q"}, cmd_target_link_speed},
+    {{"-pl", "/pl"}, cmd_udev_names},
+    {{"-lunqos", "/lunqos"}, cmd_lun_qos},
     // Virtual ports and QoS.
-    {{"-vp", "/vp"}, nullptr},
-    {{"-qos", "/qos"}, nullptr},
+    {{"-vp", "/vp"}, cmd_virtual_port},
+    {{"-qos", "/qos"}, cmd_qos},
     // Converged adapters and the FCoE engine.
-    {{"-cna", "/cna"}, nullptr},
-    {{"-fcoe", "/fcoe"}, nullptr},
+    {{"-cna", "/cna"}, cmd_cna},
+    {{"-fcoe", "/fcoe"}, cmd_fcoe},
     // Manufacturing.
-    {{"-pdwkoem", "/pdwkoem"}, nullptr},
+    {{"-pdwkoem", "/pdwkoem"}, cmd_manufacturing},
 };
 
 const Command *find_command(const char *arg)

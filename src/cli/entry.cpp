@@ -18,6 +18,7 @@
 #include "cli_parse.h"
 #include "../stats/qos.h"
 #include "cli.h"
+#include "edif_params.h"
 #include "xml_frame.h"
 
 namespace {
@@ -45,6 +46,9 @@ void release_lists(void)
     FreeUserEdcInputs();
     FreeBBCRUserSettingsData();
     FreeLCBUserSettingsData();
+    FreeQoSLunList();
+    FreeUserVportOptions();
+    DeleteEConfigParametersList();
 }
 
 // Each flag of the option state that a run starts with 0.

@@ -1,45 +1,290 @@
-// CNA management: the converged adapters' statistics reader, the 64-bit
-// DCE statistics table and the process-wide work buffers its calls share.
+// CNA management: the records of the FCoE engine channel, the field-table
+// rows that describe every converged statistics, log and panic-log buffer,
+// the converged (DCE) statistics state and the engine's command handlers.
 #pragma once
 
+#include <pthread.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include "../core/core.h"
 
-// A row of a CNA statistics field table; the table ends with a row whose
-// data type is 0xFFFF.
-struct CnaStatField {
-    char Name[72];
-    uint16_t DataType;
-    uint16_t Flags;
-    uint32_t Offset;
-};
-static_assert(sizeof(CnaStatField) == 80, "CnaStatField");
+// ---------------------------------------------------------------------------
+// The engine channel.
 
-// A row of the sorted 64-bit statistics table.
-struct CnaSortedStat {
-    char Name[128];
-    uint64_t Value;
+#define CORVO_DATA_AREA 33224u
+#define CORVO_INFO_SIZE 32768u
+#define CORVO_SEGMENT_DATA 65536
+
+// Commands (the low 16 bits of iParam).
+#define CORVO_CMD_RESET 1u
+#define CORVO_CMD_FW_VERSION 2u
+#define CORVO_CMD_FW_UPDATE 3u
+#define CORVO_CMD_MANAGE 4u
+
+// Management operations.
+#define CORVO_OP_READ_MEMORY 0
+#define CORVO_OP_WRITE_MEMORY 1
+#define CORVO_OP_SET_PARAMS 2
+#define CORVO_OP_GET_INFO 3
+
+// Information kinds of an information query.
+#define CORVO_INFO_LOG_LAYOUT 1u
+#define CORVO_INFO_LOG_DATA 2u
+#define CORVO_INFO_PORT_STATS 3u
+#define CORVO_INFO_LIF_STATS 4u
+#define CORVO_INFO_CHIP_STATS 5u
+#define CORVO_INFO_PARAMS 6u
+#define CORVO_INFO_PANIC_LOG 7u
+
+// Statuses of the status records.
+#define CORVO_ST_NO_DEVICE 8u
+#define CORVO_ST_NO_MEMORY 115u
+#define CORVO_ST_RESET_FAILED 1101u
+#define CORVO_ST_VERSION_FAILED 1102u
+#define CORVO_ST_UPDATE_FAILED 1103u
+#define CORVO_ST_MANAGE_FAILED 1104u
+#define CORVO_ST_BAD_SEGMENT 1108u
+
+// Bits of the port's FCoE-engine state word.
+#define CORVO_STATE_VALID 0x8u
+#define CORVO_STATE_GOLDEN 0x4u
+
+// One piece of a firmware image; the pieces in order make the image.
+struct CorvoFwSegment {
+    uint32_t Kind; // 1
+    int32_t DataSize;
+    uint8_t Data[CORVO_SEGMENT_DATA];
+    CorvoFwSegment *Next;
 };
-static_assert(sizeof(CnaSortedStat) == 136 && offsetof(CnaSortedStat, Value) == 128, "CnaSortedStat");
+static_assert(sizeof(CorvoFwSegment) == 65552 && offsetof(CorvoFwSegment, Next) == 65544, "CorvoFwSegment");
+
+struct CorvoUpdateFwInfo {
+    int32_t TotalSize;
+    CorvoFwSegment Segment; // the first segment
+};
+
+struct CorvoMemoryParams {
+    uint32_t StartingAddr;
+    uint32_t Word1;
+    uint32_t Word2; // the third parameter word of a memory write
+};
+
+struct CorvoConfigParams {
+    uint32_t ConfigParamCode;
+    uint32_t ConfigParamData0; // port type, pause type, class of service, retry count
+    uint32_t ConfigParamData1; // firmware-update time-out, engine time-out
+    uint8_t FCMap[3];
+    uint32_t PauseFcoeWord; // pause mask 0-7, FCoE configuration 16-23, its enable 24-31
+};
+
+struct CorvoInfoParams {
+    uint32_t InfoDataType;
+    uint32_t InfoContext;
+    uint32_t Word3;
+};
+
+struct CorvoManageInfoRecord {
+    uint16_t Operation;
+    CorvoMemoryParams CorvoMemory;
+    CorvoConfigParams CorvoConfig;
+    CorvoInfoParams info_param;
+    uint32_t TotalByteCount;
+    uint8_t Data[CORVO_DATA_AREA];
+};
+
+// The management record: a caller's request, and the library's management
+// status record.
+struct CorvoMgtRecord {
+    uint32_t iAdapter;
+    uint32_t iParam;
+    uint16_t ResetOption;
+    CorvoUpdateFwInfo CorvoUpdateFw;
+    CorvoManageInfoRecord CorvoManageInfo;
+    char Message[256];
+    uint32_t Status;
+};
+static_assert(offsetof(CorvoMgtRecord, ResetOption) == 8 && offsetof(CorvoMgtRecord, CorvoUpdateFw) == 16,
+              "CorvoMgtRecord");
+static_assert(offsetof(CorvoUpdateFwInfo, Segment) == 8, "CorvoUpdateFwInfo");
+static_assert(offsetof(CorvoConfigParams, FCMap) == 12 && offsetof(CorvoConfigParams, PauseFcoeWord) == 16,
+              "CorvoConfigParams");
+static_assert(offsetof(CorvoManageInfoRecord, CorvoMemory) == 4 && offsetof(CorvoManageInfoRecord, CorvoConfig) == 16 &&
+                  offsetof(CorvoManageInfoRecord, info_param) == 36 &&
+                  offsetof(CorvoManageInfoRecord, TotalByteCount) == 48 && offsetof(CorvoManageInfoRecord, Data) == 52,
+              "CorvoManageInfoRecord");
+static_assert(offsetof(CorvoMgtRecord, CorvoManageInfo) == 65576 &&
+                  offsetof(CorvoMgtRecord, Message) == 65576 + 52 + CORVO_DATA_AREA &&
+                  offsetof(CorvoMgtRecord, Status) == 65576 + 52 + CORVO_DATA_AREA + 256,
+              "CorvoMgtRecord");
+
+// The request handed to the access library, one form per command.
+typedef SDCorvoRequestForms CorvoMgtRequest;
+
+// Status record of the reset, version and firmware-update calls.
+struct CorvoCmdStatus {
+    uint32_t Status;
+    char Message[256];
+    uint8_t GoldenImage;
+    uint32_t FwVersion;
+};
+static_assert(offsetof(CorvoCmdStatus, GoldenImage) == 260 && offsetof(CorvoCmdStatus, FwVersion) == 264 &&
+                  sizeof(CorvoCmdStatus) == 268,
+              "CorvoCmdStatus");
+
+// The engine parameters of one engine port.
+struct CorvoParams {
+    uint32_t PortSelection;
+    uint32_t PortType;
+    uint32_t PauseType;
+    uint32_t FCoECOS;
+    uint32_t FirmwareUpdateTimeOut;
+    uint32_t CorvoTimeOut;
+    uint32_t RetryCount;
+    uint32_t PriorityPauseMask;
+    uint32_t FCoEConfig;
+    uint32_t FCoEConfigMin;
+    uint32_t FCoEConfigMax;
+    uint32_t FCoEConfigEnable;
+    uint8_t FCMap[3];
+};
+static_assert(offsetof(CorvoParams, FCMap) == 48 && sizeof(CorvoParams) == 52, "CorvoParams");
+
+// ---------------------------------------------------------------------------
+// Field tables.
+
+// Row types.
+#define FIELD_TIME_STAMP 1
+#define FIELD_XML_CLOSE 89
+#define FIELD_XML_OPEN 90
+#define FIELD_BIT_TABLE_CODE 91
+#define FIELD_GROUP 92
+#define FIELD_NONE 93
+#define FIELD_BIT_TABLE 94
+#define FIELD_BYTE_TABLE 95
+#define FIELD_U64 96
+#define FIELD_U32 97
+#define FIELD_U16 98
+#define FIELD_RAW 99
+#define FIELD_TEXT 100
+
+#define FIELD_END_OFFSET 0xFFFFu
+#define FIELD_GROUP_OFFSET 0xFFFEu
+#define FIELD_NO_DATA 0x8000u
+
+// One entry of a row's code table; a code of 0xFFFF ends the table.
+struct FieldCodeEntry {
+    uint16_t Code;
+    const char *Name;
+    const char *XmlOpen;
+    const char *XmlClose;
+};
+
+// One row of a field table. The subfield columns are used by the DCBX
+// display only.
+struct FieldTableEntry {
+    uint16_t Offset;
+    const char *Name;
+    const char *XmlOpen;
+    const char *XmlClose;
+    const FieldCodeEntry *Codes;
+    uint16_t Size;
+    uint16_t Type;
+    uint8_t SubFields = 0;
+    uint32_t SubFieldCount = 0;
+    const uint32_t *SubFieldBits = nullptr;
+    const char *const *SubFieldNames = nullptr;
+    const char *const *SubFieldXml = nullptr;
+};
+static_assert(offsetof(FieldTableEntry, Name) == 8 && offsetof(FieldTableEntry, Codes) == 32 &&
+                  offsetof(FieldTableEntry, Size) == 40 && offsetof(FieldTableEntry, Type) == 42 &&
+                  offsetof(FieldTableEntry, SubFieldCount) == 48 && sizeof(FieldTableEntry) == 80,
+              "FieldTableEntry");
+
+// ---------------------------------------------------------------------------
+// Converged statistics.
 
 #define CNA_STAT_BUFFER_SIZE 32768u
 
+struct Sorted64BitStatEntry {
+    char Name[128];
+    uint64_t Value;
+};
+static_assert(sizeof(Sorted64BitStatEntry) == 136 && offsetof(Sorted64BitStatEntry, Value) == 128,
+              "Sorted64BitStatEntry");
+
+struct Sorted32BitStatEntry {
+    char Name[128];
+    uint32_t Value;
+};
+static_assert(sizeof(Sorted32BitStatEntry) == 132, "Sorted32BitStatEntry");
+
+// Display types and sort modes of the statistics.
+#define STAT_DISPLAY_ABSOLUTE 0u
+#define STAT_DISPLAY_RATE 1u
+#define STAT_DISPLAY_BASELINE 2u
+#define STAT_SORT_TABLE 0u
+#define STAT_SORT_NAME_UP 1u
+#define STAT_SORT_NAME_DOWN 2u
+#define STAT_SORT_VALUE_UP 3u
+#define STAT_SORT_VALUE_DOWN 4u
+
 extern "C" {
 
-extern CnaStatField DCE_64BitStatTable[];
+// The engine channel and its status records.
+extern CorvoMgtRecord *g_ptrCorvoManage;
+extern CorvoCmdStatus *g_ptrCorvoReset;
+extern CorvoCmdStatus *g_ptrCorvoGetFWVersion;
+extern CorvoCmdStatus *g_ptrCorvoUpdateFW;
+CorvoMgtRecord **CorvoManage(CoreDevice *dev, CorvoMgtRecord *rec);
+CorvoMgtRecord **CorvoManage_V2(CoreDevice *dev, CorvoMgtRecord *rec, const CorvoParams *params);
+CorvoCmdStatus **ResetCorvoASIC(CoreDevice *dev, CorvoMgtRecord *rec);
+CorvoCmdStatus **GetCorvoFWVersion(CoreDevice *dev, CorvoMgtRecord *rec);
+CorvoCmdStatus **UpdateCorvoFirmware(CoreDevice *dev, CorvoMgtRecord *rec);
+CorvoMgtRecord *GetCorvoMgtStatus(void);
+CorvoCmdStatus *GetCorvoASICResetStatus(void);
+CorvoCmdStatus *GetCorvoReadFWVersionStatus(void);
+CorvoCmdStatus *GetCorvoUpdateFWVersionStatus(void);
+void FreeCorvoManageStatus(void);
+void FreeCorvoASICResetStatus(void);
+void FreeCorvoGetFWVersionStatus(void);
+void FreeCorvoUpdateFWVersionStatus(void);
 
-// Work buffers of the statistics calls, set by their caller around them.
-extern uint8_t *gpCnaStatCurrent;
-extern uint8_t *gpCnaStatPrevRate;
-extern uint8_t *gpCnaStatBaseLine;
-extern CnaSortedStat *gpCnaSorted64Table;
-extern uint32_t gCnaStatEntryCount;
-
+// Converged statistics tables, state and query.
+extern const FieldTableEntry DCE_64BitStatTable[];
+extern const FieldTableEntry DCE_32BitStatTable[];
+extern uint8_t *g_pCurrentStatBuffer;
+extern uint8_t *g_pPreviousRateStatBuffer;
+extern uint8_t *g_pBaseLineStatBuffer;
+extern Sorted64BitStatEntry *g_pSorted64BitStatTable;
+extern Sorted32BitStatEntry *g_pSorted32BitStatTable;
+extern uint16_t g_MaxStatEntryNum;
+extern uint32_t g_IsUsing32BitStatField;
+extern uint32_t g_bStopMonitoring;
+extern uint32_t StatDisplayType;
+extern uint32_t StatSortMode;
+// Held from a query through load, sort and copy-out by every user of the
+// statistics state above and of the management status record's answer.
+extern pthread_mutex_t g_CnaStatisticsLock;
 uint32_t GetCnaStatisticsInfo(CoreDevice *dev, uint8_t *buffer, uint32_t size);
-uint32_t GetCnaStatMaxFieldNum(const CnaStatField *table);
-void LoadCnaStatTableStructure(const uint8_t *buffer, uint32_t size, const CnaStatField *table);
+uint32_t GetLinuxXGMACStats(CoreDevice *dev, uint8_t *buffer, uint32_t size);
+uint16_t GetCnaStatMaxFieldNum(const FieldTableEntry *table);
+void LoadCnaStatTableStructure(const uint8_t *buffer, uint32_t size, const FieldTableEntry *table);
+void LoadCna32BitStatTableStructure(const uint8_t *buffer, uint32_t size, const FieldTableEntry *table);
 void SortCnaStatTable(void);
+void SortCna32BitStatTable(void);
+int CompareStatNameAscending(const void *a, const void *b);
+int CompareStatNameDescending(const void *a, const void *b);
+int CompareStatValueAscending(const void *a, const void *b);
+int CompareStatValueDescending(const void *a, const void *b);
 
 } // extern "C"
+
+// Holds g_CnaStatisticsLock for a scope.
+class CnaStatisticsGuard {
+  public:
+    CnaStatisticsGuard() { pthread_mutex_lock(&g_CnaStatisticsLock); }
+    ~CnaStatisticsGuard() { pthread_mutex_unlock(&g_CnaStatisticsLock); }
+    CnaStatisticsGuard(const CnaStatisticsGuard &) = delete;
+    CnaStatisticsGuard &operator=(const CnaStatisticsGuard &) = delete;
+};

@@ -157,6 +157,8 @@ TEST_F(AccessCnaSim, XgmacStatistics)
     uint32_t h = open(kC1);
     std::vector<uint8_t> data(4100, 0xEE);
     SDCorvoRequest req = {};
+    req.operation = 3; // information query
+    req.param[0] = 3;  // port statistics of context 0
     req.data = (uint64_t)(uintptr_t)data.data();
     req.total_byte_count = 4095;
     EXPECT_EQ(SDCorvoMgt(h, 4, &req), SD_ERR_BUFFER_TOO_SMALL);
@@ -167,6 +169,28 @@ TEST_F(AccessCnaSim, XgmacStatistics)
     EXPECT_EQ(data[4095], 0);
     EXPECT_EQ(data[4096], 0xEE);
     EXPECT_EQ(SDCorvoMgt(open(kFc), 4, &req), SD_ERR_NOT_SUPPORTED);
+}
+
+TEST_F(AccessCnaSim, OnlyTheStatisticsQueryIsAnswered)
+{
+    uint32_t h = open(kC1);
+    struct Case {
+        uint16_t operation;
+        uint32_t type, context;
+    };
+    // Memory read and write, parameters, logs, other statistics contexts.
+    const Case refused[] = {{0, 3, 0}, {1, 3, 0}, {2, 3, 0}, {3, 6, 0}, {3, 2, 8}, {3, 3, 1}, {3, 4, 6}};
+    for (const Case &c : refused) {
+        std::vector<uint8_t> data(4096, 0xEE);
+        SDCorvoRequest req = {};
+        req.operation = c.operation;
+        req.param[0] = c.type;
+        req.param[1] = c.context;
+        req.total_byte_count = 4096;
+        req.data = (uint64_t)(uintptr_t)data.data();
+        EXPECT_EQ(SDCorvoMgt(h, 4, &req), SD_ERR_INVALID_PARAMETER) << c.operation << "/" << c.type;
+        EXPECT_EQ(data[2], 0xEE) << "nothing written";
+    }
 }
 
 TEST_F(AccessCnaSim, SerdesRegisters)

@@ -63,7 +63,6 @@ TEST_F(Dispatcher, InformationCommandsFromArgvToState)
         {{"-v"}, 0, -1, [] { return bGetAppVersion == 1; }, nullptr},
         {{"/int"}, 0, -1, [] { return bMenu == 1; }, nullptr},
         {{"-nosuch"}, 137, -1, [] { return true; }, "Unsupported command line option!"},
-        {{"-n", "1"}, 137, -1, [] { return true; }, "Unsupported command line option!"},
     };
     for (const Case &c : cases) {
         std::string label = *c.args.begin() + std::string(" ...") + std::to_string(c.args.size());

@@ -20,13 +20,15 @@ class FcConfigTest : public ZeltaSimTest {
   protected:
     // The adapter description of the test.
     virtual const char *description() const { return "config-ports.json"; }
+    // What a test class changes in that description.
+    virtual json adjust(json d) const { return d; }
 
     void SetUp() override
     {
         ZeltaSimTest::SetUp();
         if (HasFatalFailure())
             return;
-        use(fixture(description()));
+        use(adjust(fixture(description())));
         // Level 5: the log file and its Error lines.
         ASSERT_EQ(0u, ZELTA_Initialize(5, nullptr));
         ZELTA_SetBfsConfigMode(1);

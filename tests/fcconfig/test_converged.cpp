@@ -218,10 +218,10 @@ TEST_F(Converged, DceStatisticsOnlyOnConvergedAdapters)
         ZELTA_FreeMem(stats);
     else
         EXPECT_EQ(0u, count);
-    EXPECT_EQ(nullptr, gpCnaStatCurrent);
-    EXPECT_EQ(nullptr, gpCnaStatPrevRate);
-    EXPECT_EQ(nullptr, gpCnaStatBaseLine);
-    EXPECT_EQ(nullptr, gpCnaSorted64Table);
+    EXPECT_EQ(nullptr, g_pCurrentStatBuffer);
+    EXPECT_EQ(nullptr, g_pPreviousRateStatBuffer);
+    EXPECT_EQ(nullptr, g_pBaseLineStatBuffer);
+    EXPECT_EQ(nullptr, g_pSorted64BitStatTable);
 }
 
 } // namespace

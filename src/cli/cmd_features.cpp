@@ -1,0 +1,175 @@
+// The port feature and congestion management commands of the second pass:
+// "-fec", "-bbcr", "-ss", "-dport" and "-scm" (also "-plwt").
+#include "../stats/port_stats.h"
+#include "cmd_common.h"
+
+namespace cli_cmd {
+
+namespace {
+
+constexpr Keyword kFec[] = {{"info", 124}, {"enable", 125}, {"disable", 126}, {"stats", 143}, {"clear", 148}};
+constexpr Keyword kSmartSan[] = {{"info", 131}, {"enable", 132}, {"disable", 133}};
+constexpr Keyword kDport[] = {{"info", 139}, {"show", 142}, {"enable", 140}, {"disable", 141}};
+// "-scm" alone with its adapter; the statistics views also take pairs.
+constexpr Keyword kScmSingle[] = {{"hba", 169}, {"chk", 163},   {"config", 164}, {"enable", 165},
+                                  {"disable", 166}, {"clear", 170}};
+constexpr Keyword kScmStats[] = {{"stats", 167}, {"tgtstats", 168}};
+
+// The statistics pairs from A3, stored over the first `rows` settings; a
+// refused pair does not stop the others.
+void statistics_pairs(int32_t rows)
+{
+    for (uint32_t i = 3; i + 1 < N(); i += 2) {
+        if (ParseHBAStatisticsParameters(A(i), A(i + 1), g_ParseErrMsg) == 0)
+            AddUserDataForHBAStatistics(A(i), A(i + 1), rows);
+        else
+            bParseErr = 1;
+    }
+}
+
+// Pairs from A3 checked and stored by a setting group; every pair is read.
+uint32_t setting_pairs(uint32_t (*check)(const char *, const char *, char *),
+                       uint32_t (*store)(const char *, const char *), bool replace_text)
+{
+    uint32_t status = 0;
+    for (uint32_t i = 3; i + 1 < N(); i += 2) {
+        uint32_t rc = check(A(i), A(i + 1), g_ParseErrMsg);
+        if (rc == 0)
+            rc = store(A(i), A(i + 1));
+        else if (replace_text)
+            cli_set_error("%s", CLI_TXT_UNSUPPORTED);
+        if (rc != 0) {
+            bParseErr = 1;
+            status = CLI_ST_UNSUPPORTED;
+        }
+    }
+    return status;
+}
+
+// A command whose adapter goes to ParseHBAId; a failure leaves status 0.
+bool adapter_or_report(void)
+{
+    ParseHBAId(A(1));
+    return bParseErr == 0;
+}
+
+} // namespace
+
+uint32_t cmd_fec(void)
+{
+    set_flag(bCfgHostFEC);
+    if (bHelp != 0)
+        return 0;
+    if (N() < 3 || (N() - 3) % 3 != 0)
+        return missing_operand();
+    if (!adapter_or_report())
+        return 0;
+    int32_t op = lookup(kFec, A(2));
+    if (op < 0)
+        return unsupported(CLI_ST_UNSUPPORTED);
+    g_CmdOperation = op;
+    return 0;
+}
+
+uint32_t cmd_bbcr(void)
+{
+    set_flag(bBBCR);
+    if (bHelp != 0)
+        return 0;
+    if (N() < 3)
+        return missing_operand();
+    if (!adapter_or_report())
+        return 0;
+    if (dashed(A(2), "info") && N() == 3) {
+        g_CmdOperation = 127;
+        return 0;
+    }
+    if (dashed(A(2), "stats")) {
+        g_CmdOperation = 130;
+        statistics_pairs(3);
+        return 0;
+    }
+    if ((dashed(A(2), "enable") || dashed(A(2), "disable")) && N() == 4) {
+        g_CmdOperation = dashed(A(2), "enable") ? 128 : 129;
+        uint32_t rc = (uint32_t)CheckBBCRCmdInputs(A(2), A(3));
+        // The check writes no text of its own: a refused value is named.
+        return rc != 0 ? unsupported_operand(A(3), rc) : 0;
+    }
+    return unsupported(CLI_ST_UNSUPPORTED);
+}
+
+uint32_t cmd_smart_san(void)
+{
+    set_flag(bSmartSAN);
+    if (bHelp != 0)
+        return 0;
+    if (N() < 3)
+        return missing_operand();
+    if (!adapter_or_report())
+        return 0;
+    int32_t op = lookup(kSmartSan, A(2));
+    if (op < 0 || N() != 3)
+        return unsupported(CLI_ST_UNSUPPORTED);
+    g_CmdOperation = op;
+    return 0;
+}
+
+uint32_t cmd_dport(void)
+{
+    set_flag(bDPort);
+    if (bHelp != 0)
+        return 0;
+    if (N() < 3)
+        return missing_operand();
+    uint32_t rc = strict_adapter(A(1));
+    if (rc != 0 || bParseErr != 0)
+        return rc;
+    int32_t op = lookup(kDport, A(2));
+    if (op < 0)
+        return unsupported(CLI_ST_UNSUPPORTED);
+    g_CmdOperation = op;
+    return 0;
+}
+
+uint32_t cmd_congestion(void)
+{
+    set_flag(bSCM);
+    if (bHelp != 0)
+        return 0;
+    CoreSetTargestLUNDiscoveryOption(1);
+    if (N() < 2)
+        return unsupported(CLI_ST_UNSUPPORTED);
+    // A selector failure is reported with the rest of the command.
+    ParseHBAId(A(1));
+    int32_t stats = lookup(kScmStats, A(2));
+    if (N() == 3) {
+        int32_t op = lookup(kScmSingle, A(2));
+        if (op >= 0) {
+            g_CmdOperation = op;
+            return 0;
+        }
+        if (stats < 0)
+            return unsupported(CLI_ST_UNSUPPORTED);
+        g_CmdOperation = stats;
+        AddUserDataForHBAStatistics("ap", "1", 2);
+        return 0;
+    }
+    if (stats >= 0) {
+        g_CmdOperation = stats;
+        statistics_pairs(2);
+        return 0;
+    }
+    if (dashed(A(2), "mon")) {
+        g_CmdOperation = 183;
+        InitializeUserMonitoringParams();
+        return setting_pairs(ParseUserMonitoringParams, AddUserMonitoringParamValue, false);
+    }
+    if (dashed(A(2), "profile")) {
+        g_CmdOperation = 171;
+        InitializeScmrProfile();
+        return setting_pairs(ParseScmrProfileParams, AddScmrProfileParamValue, true);
+    }
+    return unsupported(CLI_ST_UNSUPPORTED);
+}
+
+} // namespace cli_cmd
