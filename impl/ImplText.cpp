@@ -69,6 +69,21 @@ uint32_t successWithRebootCheck(char *message, size_t size, const char *rebootTe
     return 0;
 }
 
+std::vector<std::string> splitLines(const char *text, size_t limit)
+{
+    std::vector<std::string> pieces;
+    for (const char *p = text; p != nullptr && *p != '\0';) {
+        const char *end = strchr(p, '\n');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
+        if (length > 0)
+            pieces.push_back(validUtf8(std::string(p, length < limit ? length : limit)));
+        p += length;
+        if (*p == '\n')
+            p++;
+    }
+    return pieces;
+}
+
 void statusTextUnlessSet(uint32_t code, char *message, size_t size)
 {
     if (message[0] == '\0')

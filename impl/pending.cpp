@@ -63,18 +63,6 @@ void KrbnFcAdapterApiImpl::updatepersonality_information(const Optional<std::str
     notImplemented(response);
 }
 
-// Waits for the port operation getdmidata.
-void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getrdpdata.
-void KrbnFcPortApiImpl::getrdpdata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation getplwtprofile.
 void KrbnFcPortApiImpl::getplwtprofile(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
@@ -89,18 +77,6 @@ void KrbnFcPortApiImpl::getplwtstatistics(const Optional<std::string> &, const O
 
 // Waits for the port operation getplwtstatus.
 void KrbnFcPortApiImpl::getplwtstatus(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getvpddata.
-void KrbnFcPortApiImpl::getvpddata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation resetnvramphyport.
-void KrbnFcPortApiImpl::resetnvramphyport(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }

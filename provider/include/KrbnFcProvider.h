@@ -773,6 +773,13 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteEDifCfgRemotePort(const char *group, ch
 // when no port has it, 121 for an adapter without the feature.
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t hostHandle, uint64_t portHandle, SDQosTable *table);
+// The firmware trace into a new file (0600, never through a link): the
+// path check's status, 2 when something stands at the path, 38 when the
+// port keeps no trace, 101 when the file cannot be made, 3 when it cannot
+// be written whole (it is removed then).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetTraceBuffer(uint32_t hostHandle, uint64_t portHandle, const char *path);
+// The port's NVRAM back to its defaults.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RestoreDefaultNvram(uint32_t hostHandle, uint64_t portHandle);
 // Chip kinds 24, 25 and 27: "FECCorrErr" and "FECUncorrErr" in an array the
 // caller releases with ZELTA_FreeMem.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFWPrivateStats(uint32_t hostHandle, uint64_t portHandle,
@@ -920,3 +927,28 @@ void KRBN_FC_PRVDR_GetDportResultDetails(uint8_t version, TSSR_ZELTA_DPORT_DETAI
 // 0 when the WWPN is the principal fabric name of the port or a target of it.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidateTargetOrPrincipalWWPN(uint32_t hostHandle, uint64_t portHandle,
                                                                 const uint8_t *wwpn);
+
+// ---------------------------------------------------------------------------
+// VPD and SFP data.
+
+// The VPD display lines of a port: the caller frees each line, then the array.
+typedef struct TSSR_ZELTA_VPD_LIST {
+    char **Lines;
+    uint32_t Count;
+} TSSR_ZELTA_VPD_LIST;
+
+// The transceiver's two pages as the library reads them (serial id first).
+typedef struct KRBN_FC_PRVDR_SFP_BLOCK {
+    uint8_t Data[512];
+} KRBN_FC_PRVDR_SFP_BLOCK;
+
+// The VPD of the adapter's first Fibre Channel port (selector passed on).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetVpd(uint32_t hostHandle, uint64_t adapterHandle, uint16_t selector,
+                                         void *buffer, uint32_t *size);
+// Count 0 when the read fails (or its buffer cannot be allocated, status 0).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetVpdData(uint32_t hostHandle, uint64_t portHandle, TSSR_ZELTA_VPD_LIST *list);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSFPData(uint32_t hostHandle, uint64_t portHandle,
+                                             KRBN_FC_PRVDR_SFP_BLOCK *block);
+// The DMI table and the transceiver's fields appended to text, cut to its
+// size; always 1.
+uint32_t DecodeSFPData(char *text, size_t size, KRBN_FC_PRVDR_SFP_BLOCK block);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 using nlohmann::json;
 
@@ -432,4 +433,124 @@ TEST_F(Diagnostics, AbsentParameters)
     const HttpReply r = call("POST", "/dport", {{"HostHandle", host()}});
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.body, "stoull");
+}
+
+TEST_F(Diagnostics, VpdLines)
+{
+    // Kept in flash (chip kind 25) and by the driver (chip kind 12).
+    const struct {
+        const char *wwpn, *part;
+    } ports[] = {{kP25, "ZT3202"}, {kP12, "ZE0802"}};
+    for (const auto &p : ports) {
+        const json r = onPort("GET", "/vpddata", handle(p.wwpn));
+        EXPECT_EQ(r["ReturnCode"], 0) << r;
+        EXPECT_EQ(r["ResultMessage"], "Operation Successful");
+        ASSERT_EQ(r["VPDData"].size(), 4u) << r;
+        EXPECT_EQ(r["VPDData"][1], std::string("Part Number                    : ") + p.part);
+    }
+    const json r = onPort("GET", "/vpddata", kUnknown);
+    EXPECT_EQ(r["ReturnCode"], 114) << r;
+    EXPECT_EQ(r["ResultMessage"], "No HBA found");
+    EXPECT_EQ(r["VPDData"], json({"N/A"}));
+}
+
+TEST_F(Diagnostics, DmiTableOnlyWithDiagnostics)
+{
+    auto lines = [&](const char *wwpn) {
+        const json r = onPort("GET", "/dmidata", handle(wwpn));
+        EXPECT_EQ(r["ReturnCode"], 0) << wwpn << " " << r;
+        EXPECT_EQ(r["ResultMessage"], "Operation Successful");
+        std::string all;
+        for (const json &l : r["SFPData"]) {
+            EXPECT_NE(l, "") << wwpn;
+            all += l.get<std::string>() + "\n";
+        }
+        return all;
+    };
+    const std::string table = lines(kP25);
+    EXPECT_NE(table.find("                 Temperature   Voltage     Tx Bias    Tx Power    Rx Power\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("        Value      40.00         3.30"), std::string::npos) << table;
+    EXPECT_NE(table.find("                       Vendor: ZASTREL\n"), std::string::npos);
+    // A QSFP identifier (0x11) and a transceiver without digital diagnostics.
+    for (const char *wwpn : {kP25b, kP24}) {
+        const std::string text = lines(wwpn);
+        EXPECT_EQ(text.find("Temperature   Voltage"), std::string::npos) << wwpn;
+        EXPECT_NE(text.find("Media Information"), std::string::npos) << wwpn;
+    }
+    const json r = onPort("GET", "/dmidata", kUnknown);
+    EXPECT_EQ(r["ReturnCode"], 114) << r;
+    EXPECT_EQ(r["ResultMessage"], "No HBA found");
+    EXPECT_EQ(r["SFPData"], json({"N/A"}));
+}
+
+TEST_F(Diagnostics, RdpDataAndItsFailures)
+{
+    json r = onPort("GET", "/rdpdata", handle(kP25));
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["PortWWN"], kP25);
+    EXPECT_EQ(r["NodeWWN"], "20:00:00:0a:f5:c1:d1:01");
+    EXPECT_EQ(r["PortID"], "01:01:00");
+    ASSERT_GT(r["RdpData"].size(), 20u) << r;
+    EXPECT_EQ(r["RdpData"][0], "Diagnostics Parameters Descriptor List Length: 228 Bytes");
+    for (const json &l : r["RdpData"]) {
+        EXPECT_NE(l, "");
+        EXPECT_LE(l.get<std::string>().size(), 253u);
+    }
+
+    // An answer that is neither accept nor reject.
+    r = onPort("GET", "/rdpdata", handle(kP25b));
+    EXPECT_EQ(r["ReturnCode"], 536871029) << r;
+    EXPECT_EQ(r["ResultMessage"], "Unable to send RDP request !");
+    EXPECT_EQ(r["RdpData"], json::array());
+    EXPECT_EQ(r["PortWWN"], kP25b);
+
+    // Chip kinds up to 23 send none, and the port texts are still filled.
+    r = onPort("GET", "/rdpdata", handle(kP21));
+    EXPECT_EQ(r["ReturnCode"], 121) << r;
+    EXPECT_EQ(r["ResultMessage"], "Unsupported HBA");
+    EXPECT_EQ(r["PortWWN"], kP21);
+    EXPECT_EQ(r["PortID"], "05:01:00");
+
+    r = onPort("GET", "/rdpdata", kUnknown);
+    EXPECT_EQ(r["ReturnCode"], 114) << r;
+    EXPECT_EQ(r["PortWWN"], "");
+    EXPECT_EQ(r["RdpData"], json::array());
+}
+
+TEST_F(Diagnostics, TwoRdpRequestsAtOnce)
+{
+    const std::string a = handle(kP25), b = handle(kP27);
+    const json aloneA = onPort("GET", "/rdpdata", a)["RdpData"], aloneB = onPort("GET", "/rdpdata", b)["RdpData"];
+    ASSERT_FALSE(aloneA.empty());
+    for (int round = 0; round < 5; round++) {
+        json ra, rb;
+        std::thread ta([&] { ra = onPort("GET", "/rdpdata", a); });
+        std::thread tb([&] { rb = onPort("GET", "/rdpdata", b); });
+        ta.join();
+        tb.join();
+        EXPECT_EQ(ra["RdpData"], aloneA) << round;
+        EXPECT_EQ(rb["RdpData"], aloneB) << round;
+        EXPECT_EQ(ra["PortWWN"], kP25);
+        EXPECT_EQ(rb["PortWWN"], kP27);
+    }
+}
+
+TEST_F(Diagnostics, NvramDefaults)
+{
+    // The library refuses the fixture's boards (no subsystem id list yet):
+    // its status passes through; an unknown port and a foreign host do not
+    // reach it.
+    const std::string p = handle(kP25);
+    json r = onPort("POST", "/nvram", p);
+    EXPECT_NE(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["ResultMessage"].get<std::string>().find("Successful"), std::string::npos) << r;
+    r = onPort("POST", "/nvram", kUnknown);
+    EXPECT_EQ(r["ReturnCode"], 114) << r;
+    const size_t before = driverCalls();
+    r = reply("POST", "/nvram", {{"HostHandle", "1"}, {"PhyPortHandle", p}});
+    EXPECT_EQ(r["ReturnCode"], 2) << r;
+    EXPECT_EQ(r["ResultMessage"], "Invalid parameter");
+    EXPECT_EQ(driverCalls(), before);
 }

@@ -27,7 +27,8 @@ const std::set<std::string> kBuilt = {
     "updatebeaconstatus", "getfecmode", "updatefecmode", "getfecstats", "resetfeccountersphyport", "getdport",
     "updatedport", "runctdiagtest", "runechodiagtest", "runpingdiagtest", "runloopbackdiagtest",
     "runreadwritediagtest", "runlinkstatusdiagtest", "resetctdiagtest", "resetechodiagtest", "resetpingdiagtest",
-    "resetlinkstatusdiagtest", "resetloopbackdiagtest", "resetreadwritebufferdiagtest", "rundportdiagtest"};
+    "resetlinkstatusdiagtest", "resetloopbackdiagtest", "resetreadwritebufferdiagtest", "rundportdiagtest",
+    "getvpddata", "getdmidata", "getrdpdata", "resetnvramphyport"};
 
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)

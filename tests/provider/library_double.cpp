@@ -324,4 +324,12 @@ uint32_t ZELTA_CheckAdapterDPortOption(ZeltaDevice *d)
     return fn(d);
 }
 
+ZeltaStatus ZELTA_SDGetTraceBuffer(uint32_t handle, uint8_t **buffer, uint32_t *size)
+{
+    if (hooks().traceBuffer)
+        return hooks().traceBuffer(handle, buffer, size);
+    static auto fn = real<ZeltaStatus (*)(uint32_t, uint8_t **, uint32_t *)>("ZELTA_SDGetTraceBuffer");
+    return fn(handle, buffer, size);
+}
+
 } // extern "C"

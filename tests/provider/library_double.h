@@ -36,6 +36,7 @@ struct Hooks {
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint32_t *)> targetSpeedGet;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint32_t)> targetSpeedSet;
     std::function<uint32_t(ZeltaDevice *)> dportOption;
+    std::function<ZeltaStatus(uint32_t, uint8_t **, uint32_t *)> traceBuffer;
 };
 
 // Cleared by every Tree and at the end of every test that sets them.

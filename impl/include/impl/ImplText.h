@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Entry and exit lines of the daemon log around an operation.
 #define IMPL_ENTER(name) LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Enter %s", name, __LINE__, name)
@@ -54,6 +55,10 @@ template <size_t N> std::string fieldText(const char (&text)[N], size_t limit = 
     return boundedText(text, limit < N ? limit : N);
 }
 std::string validUtf8(const std::string &text);
+
+// The lines of a text, runs of line feeds giving no empty piece, each cut
+// to `limit` bytes and made valid UTF-8.
+std::vector<std::string> splitLines(const char *text, size_t limit);
 
 // "%02x:..:%02x" of a world wide name, "%02x:%02x:%02x" of a port id.
 std::string wwnText(const uint8_t *wwn);
