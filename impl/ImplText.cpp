@@ -59,6 +59,43 @@ uint32_t checkLocalHost(const char *operation, uint32_t hostHandle)
     return 0;
 }
 
+namespace {
+
+// The path rules, then what must stand at the name: nothing for a save
+// (needed = ABSENT), a regular file for a read (needed = REGULAR).
+uint32_t checkRequestFile(const char *operation, const std::string &path, char *message, size_t size,
+                          bool pathAsInvalid, uint8_t needed, const char *refusal)
+{
+    uint8_t present = 0;
+    const uint32_t status = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path.c_str(), &present);
+    if (status != 0) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Invalid file path format", operation, __LINE__);
+        KRBN_FC_PRVDR_GetStatusString(status, message, static_cast<uint16_t>(size));
+        return pathAsInvalid ? KRBN_FC_PRVDR_INVALID_PARAMETER : status;
+    }
+    if (present != needed) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: %s", operation, __LINE__, refusal);
+        KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", refusal);
+        return KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t checkNewFile(const char *operation, const std::string &path, char *message, size_t size,
+                      bool pathAsInvalid)
+{
+    return checkRequestFile(operation, path, message, size, pathAsInvalid, KRBN_FC_PRVDR_FILE_ABSENT,
+                            "Error !! The file provided is already present.");
+}
+
+uint32_t checkExistingFile(const char *operation, const std::string &path, char *message, size_t size,
+                           bool pathAsInvalid, const char *missing)
+{
+    return checkRequestFile(operation, path, message, size, pathAsInvalid, KRBN_FC_PRVDR_FILE_REGULAR, missing);
+}
+
 uint32_t successWithRebootCheck(char *message, size_t size, const char *rebootText)
 {
     uint8_t reboot = 0;

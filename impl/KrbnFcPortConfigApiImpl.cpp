@@ -80,42 +80,6 @@ Lookup lookupPort(const char *name, uint32_t host, uint64_t portHandle, uint32_t
     return result;
 }
 
-// The file checks: code 0 to go on, else the code to answer with the
-// message written.
-uint32_t checkNewFile(const char *name, const std::string &path, char *message, size_t size, bool pathAsInvalid)
-{
-    uint8_t present = 0;
-    const uint32_t status = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path.c_str(), &present);
-    if (status != 0) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Invalid file path format", name, __LINE__);
-        KRBN_FC_PRVDR_GetStatusString(status, message, static_cast<uint16_t>(size));
-        return pathAsInvalid ? KRBN_FC_PRVDR_INVALID_PARAMETER : status;
-    }
-    if (present != KRBN_FC_PRVDR_FILE_ABSENT) {
-        put(message, size, "Error !! The file provided is already present.");
-        return KRBN_FC_PRVDR_INVALID_PARAMETER;
-    }
-    return 0;
-}
-
-uint32_t checkExistingFile(const char *name, const std::string &path, char *message, size_t size,
-                           bool pathAsInvalid, const char *missing)
-{
-    uint8_t present = 0;
-    const uint32_t status = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path.c_str(), &present);
-    if (status != 0) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Invalid file path format ", name, __LINE__);
-        KRBN_FC_PRVDR_GetStatusString(status, message, static_cast<uint16_t>(size));
-        return pathAsInvalid ? KRBN_FC_PRVDR_INVALID_PARAMETER : status;
-    }
-    if (present != KRBN_FC_PRVDR_FILE_REGULAR) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: File not found ", name, __LINE__);
-        put(message, size, missing);
-        return KRBN_FC_PRVDR_INVALID_PARAMETER;
-    }
-    return 0;
-}
-
 // 1 Enabled, 0 Disabled, anything else N/A; the boot-code flag reversed.
 const char *flagText(uint32_t v)
 {

@@ -1,6 +1,5 @@
 // Operations that wait for their own code; each answers 500
 // "Operation not implemented" and nothing else.
-#include "impl/KrbnFcAdapterApiImpl.h"
 #include "impl/KrbnFcPortApiImpl.h"
 #include "impl/KrbnFcTargetApiImpl.h"
 
@@ -14,54 +13,6 @@ void notImplemented(ResponseWriter &response)
 }
 
 } // namespace
-
-// Waits for the adapter operation get_flash_information.
-void KrbnFcAdapterApiImpl::get_flash_information(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the adapter operation getpersonality_information.
-void KrbnFcAdapterApiImpl::getpersonality_information(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the adapter operation save_adapter_config.
-void KrbnFcAdapterApiImpl::save_adapter_config(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the adapter operation save_adapter_mpifw_dump.
-void KrbnFcAdapterApiImpl::save_adapter_mpifw_dump(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the adapter operation save_adapter_riscfw_dump.
-void KrbnFcAdapterApiImpl::save_adapter_riscfw_dump(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the adapter operation setdapter_config.
-void KrbnFcAdapterApiImpl::setdapter_config(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the adapter operation update_flash.
-void KrbnFcAdapterApiImpl::update_flash(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the adapter operation updatepersonality_information.
-void KrbnFcAdapterApiImpl::updatepersonality_information(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
 
 // Waits for the port operation getplwtprofile.
 void KrbnFcPortApiImpl::getplwtprofile(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)

@@ -54,10 +54,6 @@ ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uin
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
 // Waits for the virtual-port listing.
 ZC_EXPORT uint32_t CmdLineListVirtualPortsHBA(const CoreDevice *) { return 8; }
-// Waits for the adapter inventory's user NVRAM configuration.
-ZC_EXPORT uint32_t UpdateUserNVRAMConfig(CoreDevice *, HbaParamsInfo *, uint32_t) { return CORE_FAIL; }
-// Waits for the adapter inventory's report header.
-ZC_EXPORT void PrintHBAHeader(const CoreDevice *) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessageNoRebootOption(uint32_t, const char *, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
@@ -104,14 +100,26 @@ ZC_EXPORT uint32_t XML_EmitDiagnosticsDPortTestResult(const CoreDevice *, const 
 ZC_EXPORT uint32_t XML_EmitLinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the adapter inventory's host information block: writes nothing.
-ZC_EXPORT void DisplayAdapterHostInfo(const CoreDevice *, FILE *) {}
 // Waits for the firmware tables' preload version record.
 ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
 // Waits for the firmware tables' preload version record: none kept.
 ZC_EXPORT FwPreloadVersion *GetFwPreloadVersion(void) { return nullptr; }
 // Waits for the firmware tables' preload version record: none kept.
 ZC_EXPORT void FreeFwPreloadVersion(void) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT void XML_EmitHbaParametersSettingInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitHBAInformation(const CoreDevice *, uint32_t, uint32_t) { return 7; }
+// Waits for the front end's XML reports: the parameters cannot be read.
+ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitHBAGenInfo(const CoreDevice *, uint32_t, uint32_t) { return 7; }
+// Waits for the front end's XML reports.
+ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
+// Waits for the flash update engine's multi-boot image text: not read.
+ZC_EXPORT uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *, char *, uint32_t) { return 7; }
+// Waits for the flash update engine's component version report: nothing printed.
+ZC_EXPORT uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *, const uint8_t *) { return 7; }
 // Waits for the flash update engine's component versions.
 ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
 // Waits for the flash utility's image versions: family not handled.
@@ -171,8 +179,6 @@ ZC_EXPORT uint32_t SetDriverSettingState(uint32_t state) { return state; }
 ZC_EXPORT uint32_t CheckUserFeatureConfigData(void) { return 100; }
 // Waits for the adapter inventory's udev name list: nothing added.
 ZC_EXPORT uint32_t CreateUDevTargetLunList(uint16_t, uint16_t, const char *) { return 115; }
-// Waits for the CNA management's diagnostics request settings.
-ZC_EXPORT void InitializeUserConfigTable(void) {}
 // Waits for the firmware tables' preload table update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the firmware tables' SerDes region update: not supported here.
@@ -205,10 +211,6 @@ ZC_EXPORT uint32_t ValidateCNAStatisticsParamName(const char *) { return 0xFFFFF
 ZC_EXPORT uint32_t ValidateCNAStatisticsParamValue(uint32_t, uint32_t, char *, uint32_t) { return 52; }
 // Waits for CNA management's statistics options: nothing stored.
 ZC_EXPORT void AddUserDataForCNAStatistics(const char *, const char *) {}
-// Waits for CNA management's engine diagnostics options: no option known.
-ZC_EXPORT int32_t ParseCorvoDiagnosticsUserInputs(const char *, const char *) { return -1; }
-// Waits for CNA management's engine diagnostics options: nothing stored.
-ZC_EXPORT void AddUserConfig(const char *, uint32_t) {}
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.
@@ -225,7 +227,9 @@ ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return
 ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
 // Waits for the EDIF proposal tables of the configuration files: no keyword known.
 ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
-// Waits for CNA management's pause-mask state: no position accepted.
-ZC_EXPORT int32_t GetCorvoPauseBitMask(char *) { return -1; }
-// Waits for CNA management's pause-mask state: no bit set.
-ZC_EXPORT uint32_t getBitMask(void) { return 0; }
+// Waits for the command line's XML form of the engine parameters: nothing written.
+ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the command line's XML form of the engine information: nothing written.
+ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the command line's XML form of an engine log: nothing written.
+ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }

@@ -692,6 +692,71 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t hostHandle, uin
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortConfigNVRAMToFile(uint32_t hostHandle, uint32_t portHandle, const char *path);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(uint32_t hostHandle, uint32_t portHandle,
                                                            const char *path);
+
+// ---------------------------------------------------------------------------
+// Adapter flash, configuration regions and firmware dumps. Each takes the
+// AdapterHandle (114 when no adapter has it; 0 with nothing done for an
+// adapter without protocol entry) and a path of the request-file rules
+// (500, 501, 502 or 2 for a path they refuse). The library makes the saved
+// files itself (new files only); the updates read only a regular file (3
+// for anything else). The updates hold the tree lock exclusively: the
+// library rewrites the records the listings read.
+
+// The flash image update; flags are only logged. 201 after a successful
+// update of an adapter that runs the new image only after a reboot.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateFlashFromFile(uint32_t hostHandle, uint64_t adapterHandle, const char *path,
+                                                       uint32_t flags);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveAdapterConfigSerdesRegionToFile(uint32_t hostHandle, uint64_t adapterHandle,
+                                                                       const char *path);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveAdapterConfigFirmwareTableToFile(uint32_t hostHandle, uint64_t adapterHandle,
+                                                                        const char *path);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveAdapterConfigMpiCfgToDatFile(uint32_t hostHandle, uint64_t adapterHandle,
+                                                                    const char *path);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateAdapterSpecificFlashRegionFromFile(uint32_t hostHandle,
+                                                                            uint64_t adapterHandle, const char *path);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateAdapterConfigFirmwareTableFromFile(uint32_t hostHandle,
+                                                                            uint64_t adapterHandle, const char *path);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateAdapterMpiCfgFromDatFile(uint32_t hostHandle, uint64_t adapterHandle,
+                                                                  const char *path);
+
+// The 48-byte flash memo block (block untouched on a failed resolution).
+// Version bytes 20-22 left zero by the library are read from the adapter's
+// multi-boot version text; a text with a version in it answers 0.
+#define KRBN_FC_PRVDR_FLASH_MEMO_BLOCK_SIZE 48
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterFlashMemoBlock(uint32_t hostHandle, uint64_t adapterHandle,
+                                                           uint8_t *block);
+// The name of a four-character flash tool id ("Unknown" for any other
+// text) into name; the second argument is not used.
+void KRBN_FC_PRVDR_Mapp_FlashToolId(const char *id, uint32_t unused, char *name, size_t size);
+
+// One result per physical port of a dump, in port order.
+typedef struct FirmwareDumpPortResult {
+    uint64_t PhyPortHandle;
+    KRBN_FC_PRVDR_STATUS Status;
+    struct FirmwareDumpPortResult *pNext;
+} FirmwareDumpPortResult;
+
+// Every physical port's firmware dump into one new file (created before
+// the first dump is taken; 101 when it cannot be made), a result per
+// port. 106 when a dump is written short, 40 when a result cannot be
+// allocated; the results gathered so far are handed back either way.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveFirmwareDumpToFile(uint32_t hostHandle, uint64_t adapterHandle,
+                                                          const char *path, FirmwareDumpPortResult **list,
+                                                          uint16_t *count);
+// The same with the MPI dump, which the library does not keep (36 per
+// port): the file is made only once a dump holds bytes.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveMPIFirmwareDumpToFile(uint32_t hostHandle, uint64_t adapterHandle,
+                                                             const char *path, FirmwareDumpPortResult **list,
+                                                             uint16_t *count);
+void KRBN_FC_PRVDR_FreeFirmwareDumpResultList(FirmwareDumpPortResult *list);
+
+// The adapter personality, 0 FC and 1 CNA. Outside the converged family
+// the read answers FC and the change 121; a change the adapter does not
+// let the user make answers 121, a virtual port 29.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPersonalityType(uint32_t hostHandle, uint64_t adapterHandle,
+                                                     uint8_t *personality);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPersonalityType(uint32_t hostHandle, uint64_t adapterHandle,
+                                                     uint8_t personality);
 // Virtual ports of a physical port (named by the low half of its handle).
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetNoOfAvailableVPorts(uint32_t hostHandle, uint32_t portHandle, uint32_t *count);

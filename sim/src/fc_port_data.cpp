@@ -201,13 +201,13 @@ uint32_t i2c(const Description &d, const Host &h, const Adapter &a, uint8_t *rec
 }
 
 // The dump's bytes: "pattern" repeated, else i mod 251 so that a chunk put
-// at a wrong offset shows.
-uint32_t fw_dump(const Adapter &a, uint8_t *rec, uint32_t size)
+// at a wrong offset shows. A port's own "fw_dump" comes before its adapter's.
+uint32_t fw_dump(const Host &h, const Adapter &a, uint8_t *rec, uint32_t size)
 {
     if (size < sizeof(XovFwDumpReq))
         return kStatusInvalidParam;
     auto *r = reinterpret_cast<XovFwDumpReq *>(rec);
-    json fd = a.raw.value("fw_dump", json::object());
+    json fd = h.raw.contains("fw_dump") ? h.raw["fw_dump"] : a.raw.value("fw_dump", json::object());
     uint32_t dump_size = get_num<uint32_t>(fd, "size", 0);
     std::vector<uint8_t> pattern;
     if (fd.contains("pattern"))
@@ -238,7 +238,7 @@ uint32_t answer_fc_port_data(const Description &d, uint64_t id, uint8_t *rec, ui
         const Adapter &a = *d.adapters[h.adapter];
         switch (id) {
         case XOV_CB_I2C: return i2c(d, h, a, rec, size);
-        case XOV_CB_FW_DUMP: return fw_dump(a, rec, size);
+        case XOV_CB_FW_DUMP: return fw_dump(h, a, rec, size);
         }
         return kStatusNotSupported;
     });

@@ -370,9 +370,11 @@ float CalculateAlarmWarning(uint16_t value);
 // receive, size, 10, iterations, integrity check).
 SDStatus SDDiagIO(uint32_t handle, ...);
 
-// Neighbours still waiting for their own code.
+// The adapter inventory's report header and "#" host lines.
 void PrintHBAHeader(const CoreDevice *dev);
-void DisplayAdapterHostInfo(const CoreDevice *dev, FILE *f);
+uint32_t DisplayAdapterHostInfo(const CoreDevice *dev, FILE *f);
+
+// Neighbours still waiting for their own code.
 uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *dev, const LoopbackTestResult *res, uint32_t head,
                                        uint32_t foot);
 uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *dev, const RWBufferTestResult *list, uint32_t mode,

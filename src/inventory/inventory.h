@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "../core/core.h"
 #include "../cli/option_state.h"
@@ -171,6 +172,48 @@ uint32_t UpdateUserNVRAMConfig(CoreDevice *dev, HbaParamsInfo *params, uint32_t 
 // The adapter header block of the command-line reports.
 void PrintHBAHeader(const CoreDevice *dev);
 
+uint32_t SearchUserNVRAMConfig(const char *name);
+
+// Device overview, NVMe host identity and aliases.
+uint32_t DisplayZastrelDevices(void);
+uint32_t DisplayNVMeHostInfo(CoreDevice *dev, uint32_t bits);
+uint32_t UpdateAdapterAlias(CoreDevice *dev, const char *alias, uint32_t kind);
+
+// Adapter information report.
+uint32_t GetAdapterPortState(CoreDevice *dev);
+uint32_t GetAdapterConnectionMode(CoreDevice *dev);
+uint32_t GetAdapterFlashFirmwareVersion(CoreDevice *dev, char *text, int32_t size);
+uint32_t DisplayAdapterPCIFunctionNumber(const CoreDevice *dev);
+uint32_t DisplayAdapterPCIFunction(const CoreDevice *dev);
+uint32_t DisplayAllAdaptersPCIFunction(void);
+uint32_t DisplayAdapterSerdesParams(CoreDevice *dev);
+const char *GetFCChipVersionMappingStr(uint32_t revision, uint32_t kind);
+uint32_t PrintHBAInformation(CoreDevice *dev);
+uint32_t DisplayHBAGeneralInformation(uint32_t instance);
+uint32_t ResyncAllAdaptersFlashVersion(void);
+uint32_t GetAdapterFCTrace(CoreDevice *dev, const char *file);
+uint32_t DisplayAdapterHostInfo(const CoreDevice *dev, FILE *out);
+uint32_t DisplayAdapterFlashComponentsVersion(CoreDevice *dev, uint32_t unused, uint32_t header);
+uint32_t DisplayAllAdaptersFlashComponentsVersion(void);
+
+// HBA parameter report.
+void PrintHBAParamsInfo(CoreDevice *dev, const HbaParamsInfo *params, uint32_t copy);
+uint32_t DisplayAllHBAParamsInfo(void);
+uint32_t DisplayHBAParamsInfoByDevWWPN(const uint8_t *wwpn);
+uint32_t DisplayHBAParamsInfoByDevNum(uint32_t instance);
+
+// General information report.
+uint32_t PrintHBAGenInfos(CoreDevice *dev);
+uint32_t DisplayAllHBAGeneralInfo(void);
+uint32_t DisplayHBAGeneralInfoByDevWWPN(const uint8_t *wwpn);
+uint32_t DisplayHBAGeneralInfoByDevNum(uint32_t instance);
+
+// Congestion, virtual lane and I/O throttling views.
+uint32_t DisplayAdapterSCMInfo(CoreDevice *dev);
+uint32_t DisplayAdapterSanCongMgmtStatus(CoreDevice *dev);
+uint32_t DisplayAdapterIOThrottlingStatus(CoreDevice *dev);
+uint32_t DisplayAdapterVirtualLaneStatus(CoreDevice *dev);
+
 // Driver kind and configuration checks.
 uint32_t DetectLinuxVmWareDriver(void);
 uint32_t DetectLinuxIOCTLModuleDriver(void);
@@ -304,6 +347,14 @@ uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *dev, uint32_t head, uint32_t 
 uint32_t XML_EmitCheckAllAdaptersSFPModule(uint32_t head, uint32_t foot);
 uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *dev, uint32_t state, uint32_t head, uint32_t foot);
 uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *entry, uint32_t head, uint32_t foot);
+void XML_EmitHbaParametersSettingInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag,
+                                      uint32_t head, uint32_t hba);
+uint32_t XML_EmitHBAInformation(const CoreDevice *dev, uint32_t head, uint32_t foot);
+uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *dev);
+uint32_t XML_EmitHBAGenInfo(const CoreDevice *dev, uint32_t head, uint32_t mode);
+uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *dev, uint32_t a, uint32_t b, uint32_t c);
+uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *dev, char *text, uint32_t size);
+uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *dev, const uint8_t *record);
 
 } // extern "C"
 
@@ -317,3 +368,45 @@ void inv_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Reports a command-line handler's text: the print sink, or in XML mode the
 // status block (0 without text, else 1 with it).
 void inv_report(uint32_t result, const char *text);
+
+// Report lines: the label padded to 31 characters, ": " and the value, in
+// a 256-byte line; the separator of 80 hyphens.
+void inv_field(const char *label, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void inv_separator(void);
+void inv_wwn_text(const uint8_t *wwn, char *out, size_t size);
+// The model text without trailing blanks, "-S" added for a Sun adapter.
+void inv_model_text(const CoreDevice *dev, char *out, size_t size);
+// Texts of a port speed code, of a supported-speed mask ("4 8 16 Gbps"),
+// of a lockdown query's result and of an enable flag (1 "Enabled").
+const char *inv_port_speed_text(uint32_t code);
+void inv_speed_list(uint32_t mask, char *out, size_t size);
+const char *inv_enabled(uint32_t value);
+
+// The lockdown lines: the general report's three and the firmware update
+// line of the adapter information block.
+enum class InvLockdownLine { Config, FirmwareUpdate, Mpi, Information };
+const char *inv_lockdown_text(uint32_t rc, uint8_t state, InvLockdownLine line);
+
+// The pause of the interactive menu mode after each port of a report.
+void inv_menu_pause(void);
+bool inv_ia64_host(void);
+// A report's failure: "Unable to query adapter information (HBA %u)!" for a
+// non-zero result, which is returned.
+uint32_t inv_query_result(uint32_t rc, uint32_t instance);
+// The selectors' not-found reports; both answer 8.
+uint32_t inv_no_such_instance(uint32_t instance);
+uint32_t inv_no_such_wwpn(const uint8_t *wwpn);
+
+// A code and its text; the lookup gives the other text for a code not listed.
+struct InvCodeText {
+    uint32_t code;
+    const char *text;
+};
+template <size_t N>
+const char *inv_lookup(const InvCodeText (&table)[N], uint32_t code, const char *other)
+{
+    for (const InvCodeText &row : table)
+        if (row.code == code)
+            return row.text;
+    return other;
+}

@@ -295,28 +295,14 @@ ZC_EXPORT uint32_t UpdateHBADeviceNodeProperty(CoreDevice *dev)
 
 namespace {
 
-struct CodeText {
-    uint32_t code;
-    const char *text;
-};
-
-constexpr CodeText kPciWidth[] = {{1, "x1"}, {2, "x2"}, {4, "x4"}, {8, "x8"}, {16, "x16"}, {24, "x32"}};
-constexpr CodeText kPciSpeed[] = {
+constexpr InvCodeText kPciWidth[] = {{1, "x1"}, {2, "x2"}, {4, "x4"}, {8, "x8"}, {16, "x16"}, {24, "x32"}};
+constexpr InvCodeText kPciSpeed[] = {
     {1, "2.5 Gtps"}, {2, "5.0 Gtps"}, {3, "8.0 Gtps"}, {4, "16.0 Gtps"}, {8, "32.0 Gtps"},
 };
-constexpr CodeText kLinkState2[] = {
+constexpr InvCodeText kLinkState2[] = {
     {1, "SFP not present"},      {2, "SFP installed  (4Gb)"}, {3, "SFP installed  (8Gb)"},
     {4, "SFP mismatched (4Gb)"}, {5, "SFP mismatched (8Gb)"},
 };
-
-template <unsigned N>
-const char *lookup(const CodeText (&table)[N], uint32_t code, const char *other)
-{
-    for (const CodeText &row : table)
-        if (row.code == code)
-            return row.text;
-    return other;
-}
 
 struct SpeedRow {
     uint32_t code;
@@ -340,7 +326,7 @@ ZC_EXPORT uint32_t GetPCIWidthString(uint32_t code, char *out)
 {
     if (out == nullptr)
         return CORE_FAIL;
-    core_copy(out, 14, lookup(kPciWidth, code & 0xFFFFu, "Unknown Width"));
+    core_copy(out, 14, inv_lookup(kPciWidth, code & 0xFFFFu, "Unknown Width"));
     return 0;
 }
 
@@ -348,7 +334,7 @@ ZC_EXPORT uint32_t GetPCISpeedString(uint32_t code, char *out)
 {
     if (out == nullptr)
         return CORE_FAIL;
-    core_copy(out, 14, lookup(kPciSpeed, code & 0xFFFFu, "Unknown Speed"));
+    core_copy(out, 14, inv_lookup(kPciSpeed, code & 0xFFFFu, "Unknown Speed"));
     return 0;
 }
 
@@ -357,7 +343,7 @@ ZC_EXPORT uint32_t GetLinkState2String(uint32_t code, char *out)
     if (out == nullptr)
         return CORE_FAIL;
     WEXOLogMessage(CORE_MSG_DEBUG, "GetLinkState2String: LinkState2=0x%x", code & 0xFFFFu);
-    core_copy(out, 21, lookup(kLinkState2, code & 0xFFFFu, "Unknown"));
+    core_copy(out, 21, inv_lookup(kLinkState2, code & 0xFFFFu, "Unknown"));
     return 0;
 }
 

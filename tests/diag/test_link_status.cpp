@@ -223,12 +223,21 @@ TEST_F(LinkStatus, CommandLineRunWritesItsCsvFiles)
     const std::string &target_file = f[0].size() < f[1].size() ? f[1] : f[0];
     EXPECT_EQ(port_file.rfind(dir_ + "/links_ZE0802_ZD..G1_port_", 0), 0u) << port_file;
     EXPECT_NE(target_file.find("_ZE0802_ZD..G1_targets_"), std::string::npos) << target_file;
-    std::vector<std::string> p = lines_of(port_file);
+    // Each file opens with the "#" host and port lines.
+    auto without_host_lines = [](std::vector<std::string> lines) {
+        EXPECT_GE(lines.size(), 5u);
+        for (size_t i = 0; i < 5 && i < lines.size(); i++)
+            EXPECT_EQ(lines[i][0], '#') << lines[i];
+        EXPECT_EQ(lines.size() > 1 ? lines[1] : "", "#HBA Model: ZE 08/02");
+        lines.erase(lines.begin(), lines.begin() + (lines.size() < 5 ? lines.size() : 5));
+        return lines;
+    };
+    std::vector<std::string> p = without_host_lines(lines_of(port_file));
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0], "Time,WWPN,Link Failure,Loss of Sync,Loss of Signal,Invalid CRC,Primity Sequence Protocol "
                     "Error,Invalid Trans Word");
     EXPECT_EQ(p[1].substr(8), ",21:00:00:0a:f5:c1:dd:01,1,2,3,6,4,5");
-    std::vector<std::string> t = lines_of(target_file);
+    std::vector<std::string> t = without_host_lines(lines_of(target_file));
     ASSERT_EQ(t.size(), 5u);
     EXPECT_EQ(t[1].substr(8), ",50:0a:f5:c1:00:00:d1:01,10,20,30,60,40,50");
     EXPECT_EQ(g_pLinkStatusList, nullptr);

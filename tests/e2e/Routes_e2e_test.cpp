@@ -25,10 +25,12 @@ const std::set<std::string> kBuilt = {
     "setportbiosbootconfig", "setportuefibootconfig", "setportnvmebootconfig", "setportparameters",
     "saveportnvramtofile", "setportnvramfromfile", "disablebbcr", "enablebbcr", "getbbcrstats", "getbeaconstatus",
     "updatebeaconstatus", "getfecmode", "updatefecmode", "getfecstats", "resetfeccountersphyport", "getdport",
-    "updatedport", "runctdiagtest", "runechodiagtest", "runpingdiagtest", "runloopbackdiagtest",
-    "runreadwritediagtest", "runlinkstatusdiagtest", "resetctdiagtest", "resetechodiagtest", "resetpingdiagtest",
-    "resetlinkstatusdiagtest", "resetloopbackdiagtest", "resetreadwritebufferdiagtest", "rundportdiagtest",
-    "getvpddata", "getdmidata", "getrdpdata", "resetnvramphyport"};
+    "updatedport", "get_flash_information", "getpersonality_information", "updatepersonality_information",
+    "save_adapter_config", "setdapter_config", "update_flash", "save_adapter_riscfw_dump", "save_adapter_mpifw_dump",
+    "runctdiagtest", "runechodiagtest", "runpingdiagtest", "runloopbackdiagtest", "runreadwritediagtest",
+    "runlinkstatusdiagtest", "resetctdiagtest", "resetechodiagtest", "resetpingdiagtest", "resetlinkstatusdiagtest",
+    "resetloopbackdiagtest", "resetreadwritebufferdiagtest", "rundportdiagtest", "getvpddata", "getdmidata",
+    "getrdpdata", "resetnvramphyport"};
 
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)

@@ -332,4 +332,60 @@ ZeltaStatus ZELTA_SDGetTraceBuffer(uint32_t handle, uint8_t **buffer, uint32_t *
     return fn(handle, buffer, size);
 }
 
+#define FILE_CALL(name)                                                                                     \
+    ZeltaStatus name(ZeltaDevice *d, const char *path)                                                      \
+    {                                                                                                       \
+        if (hooks().fileCall)                                                                               \
+            return hooks().fileCall(#name, d, path);                                                        \
+        static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, const char *)>(#name);                         \
+        return fn(d, path);                                                                                 \
+    }
+FILE_CALL(ZELTA_SaveAdapterSerdesRegionToFile)
+FILE_CALL(ZELTA_SaveAdapterFirmwareTableToFile)
+FILE_CALL(ZELTA_SaveAdapterMpiCfgToDatFile)
+FILE_CALL(ZELTA_UpdateSpecificFlashRegionFromFile)
+FILE_CALL(ZELTA_UpdateAdapterFirmwareTableFromFile)
+FILE_CALL(ZELTA_UpdateAdapterMpiCfgFromDatFile)
+#undef FILE_CALL
+
+ZeltaStatus ZELTA_doOptionROMUpdate(ZeltaDevice *d, const char *path, uint32_t option)
+{
+    if (hooks().optionRomUpdate)
+        return hooks().optionRomUpdate(d, path, option);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, const char *, uint32_t)>("ZELTA_doOptionROMUpdate");
+    return fn(d, path, option);
+}
+
+ZeltaStatus ZELTA_SDGetFwDump2(uint32_t handle, uint32_t port, uint8_t **buffer, uint32_t *size)
+{
+    if (hooks().fwDump)
+        return hooks().fwDump(handle, port, buffer, size);
+    static auto fn = real<ZeltaStatus (*)(uint32_t, uint32_t, uint8_t **, uint32_t *)>("ZELTA_SDGetFwDump2");
+    return fn(handle, port, buffer, size);
+}
+
+uint32_t ZELTA_CheckPometPersonalityChangeOption(ZeltaDevice *d)
+{
+    if (hooks().personalityOption)
+        return hooks().personalityOption(d);
+    static auto fn = real<uint32_t (*)(ZeltaDevice *)>("ZELTA_CheckPometPersonalityChangeOption");
+    return fn(d);
+}
+
+ZeltaStatus ZELTA_GetPersonalityType(ZeltaDevice *d, uint8_t *p)
+{
+    if (hooks().personalityGet)
+        return hooks().personalityGet(d, p);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint8_t *)>("ZELTA_GetPersonalityType");
+    return fn(d, p);
+}
+
+ZeltaStatus ZELTA_ChangePersonalityType(ZeltaDevice *d, uint8_t p)
+{
+    if (hooks().personalityChange)
+        return hooks().personalityChange(d, p);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, uint8_t)>("ZELTA_ChangePersonalityType");
+    return fn(d, p);
+}
+
 } // extern "C"

@@ -37,6 +37,15 @@ struct Hooks {
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint32_t)> targetSpeedSet;
     std::function<uint32_t(ZeltaDevice *)> dportOption;
     std::function<ZeltaStatus(uint32_t, uint8_t **, uint32_t *)> traceBuffer;
+    // Adapter files, dumps and personality. fileCall stands in for the
+    // save and update of every configuration file, named by the ZELTA_
+    // function it replaces; dump buffers come from malloc.
+    std::function<ZeltaStatus(const char *function, ZeltaDevice *, const char *)> fileCall;
+    std::function<ZeltaStatus(ZeltaDevice *, const char *, uint32_t)> optionRomUpdate;
+    std::function<ZeltaStatus(uint32_t, uint32_t, uint8_t **, uint32_t *)> fwDump;
+    std::function<uint32_t(ZeltaDevice *)> personalityOption;
+    std::function<ZeltaStatus(ZeltaDevice *, uint8_t *)> personalityGet;
+    std::function<ZeltaStatus(ZeltaDevice *, uint8_t)> personalityChange;
 };
 
 // Cleared by every Tree and at the end of every test that sets them.

@@ -32,10 +32,24 @@ std::string fileNameOf(const Optional<std::string> &text, const char *name);
 // std::invalid_argument "<name> is NULL" (HTTP 500).
 int32_t requiredInt(const Optional<int32_t> &value, const char *name);
 
+// An integer parameter the request must carry; absent or no number
+// throws std::invalid_argument "<name> is NULL" (HTTP 500).
+int32_t requiredInt(const Optional<int32_t> &value, const char *name);
+
 // The host check of the operations that change an adapter or write a
 // file: 0 when hostHandle is the local host's (the one GET /host reports),
 // the provider's status when the hosts cannot be listed, else 2.
 uint32_t checkLocalHost(const char *operation, uint32_t hostHandle);
+
+// The request-file checks of the operations that name a file: 0 to go
+// on, else the code to answer with its text in message. A path the rules
+// refuse answers the check's status (2 with pathAsInvalid); a save needs
+// nothing at the name, a read a regular file (never a link), else 2 with
+// "Error !! The file provided is already present." or `missing`.
+uint32_t checkNewFile(const char *operation, const std::string &path, char *message, size_t size,
+                      bool pathAsInvalid);
+uint32_t checkExistingFile(const char *operation, const std::string &path, char *message, size_t size,
+                           bool pathAsInvalid, const char *missing);
 
 // The success text with the reboot check into message: 0, or the status
 // of a failed reboot query (message then left alone). rebootText is the
