@@ -28,9 +28,6 @@ uint64_t portHandleOf(const Optional<std::string> &text);
 // A file name parameter; an absent one throws std::invalid_argument
 // "<name> is NULL" (HTTP 500).
 std::string fileNameOf(const Optional<std::string> &text, const char *name);
-// An integer parameter the request must carry; absent or no number throws
-// std::invalid_argument "<name> is NULL" (HTTP 500).
-int32_t requiredInt(const Optional<int32_t> &value, const char *name);
 
 // An integer parameter the request must carry; absent or no number
 // throws std::invalid_argument "<name> is NULL" (HTTP 500).
