@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../cna/cna.h"
 #include "cli_parse.h"
 #include "cna_params.h"
 

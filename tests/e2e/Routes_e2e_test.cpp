@@ -30,7 +30,10 @@ const std::set<std::string> kBuilt = {
     "runctdiagtest", "runechodiagtest", "runpingdiagtest", "runloopbackdiagtest", "runreadwritediagtest",
     "runlinkstatusdiagtest", "resetctdiagtest", "resetechodiagtest", "resetpingdiagtest", "resetlinkstatusdiagtest",
     "resetloopbackdiagtest", "resetreadwritebufferdiagtest", "rundportdiagtest", "getvpddata", "getdmidata",
-    "getrdpdata", "resetnvramphyport"};
+    "getrdpdata", "resetnvramphyport",
+    "gettargetlinkspeed", "settargetlinkspeed", "getplwtprofile", "getplwtstatistics", "getplwtstatus",
+    "setprofileactivation", "setprofiledriversettings", "resetplwtstatistics", "gettargetplwtstatistics",
+    "gettargetplwtstatus"};
 
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)
