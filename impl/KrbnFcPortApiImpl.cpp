@@ -166,9 +166,7 @@ void KrbnFcPortApiImpl::getvpddata(const Optional<std::string> &HostHandle, cons
     statusTextUnlessSet(status, message, sizeof message);
     reply.setResultMessage(message);
     reply.setReturnCode(static_cast<int32_t>(status));
-    const std::string body = compactJson(reply.toJsonObject());
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: getvpddata response = %s", kName, __LINE__, body.c_str());
-    sendJson(response, body);
+    sendReply(kName, reply, response);
     IMPL_EXIT(kName);
 }
 
@@ -205,9 +203,7 @@ void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &HostHandle, cons
     reply.setSFPData(lines);
     reply.setResultMessage(fieldText(message));
     reply.setReturnCode(static_cast<int32_t>(status));
-    const std::string body = compactJson(reply.toJsonObject());
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: getdmidata response = %s", kName, __LINE__, body.c_str());
-    sendJson(response, body);
+    sendReply(kName, reply, response);
     IMPL_EXIT(kName);
 }
 
@@ -242,9 +238,7 @@ void KrbnFcPortApiImpl::getrdpdata(const Optional<std::string> &HostHandle, cons
     statusTextUnlessSet(status, message, sizeof message);
     reply.setResultMessage(message);
     reply.setReturnCode(static_cast<int32_t>(status));
-    const std::string body = compactJson(reply.toJsonObject());
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: getrdpdata response = %s", kName, __LINE__, body.c_str());
-    sendJson(response, body);
+    sendReply(kName, reply, response);
     IMPL_EXIT(kName);
 }
 

@@ -67,13 +67,6 @@ TargetCheck checkTarget(const char *name, uint32_t hostHandle, uint64_t portHand
     return TargetCheck::Passed;
 }
 
-template <typename Reply> void sendReply(const char *name, const Reply &reply, ResponseWriter &response)
-{
-    const std::string body = compactJson(reply.toJsonObject());
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: %s response = %s", name, __LINE__, name, body.c_str());
-    sendJson(response, body);
-}
-
 // The pattern types that stand for one fixed data pattern of zeros and ones.
 bool fixedPattern(int32_t type, uint8_t *pattern)
 {

@@ -331,7 +331,7 @@ void KrbnFcPortApiImpl::resetnvramphyport(const Optional<std::string> &HostHandl
     if (status == 0)
         status = successWithRebootCheck(message, sizeof message, "Operation Successful!! Reboot is required !!");
     statusTextUnlessSet(status, message, sizeof message);
-    sendCommon(kName, status, message, response);
+    sendPortCommonReply(kName, status, message, response);
     IMPL_EXIT(kName);
 }
 

@@ -156,6 +156,19 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetTraceBuffer(uint32_t, uint64_t portHan
     return st;
 }
 
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetDCEStatistics(uint32_t, uint64_t portHandle, ZeltaNamedStatistic **stats,
+                                                    uint32_t *count)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st))
+        st = ZELTA_GetDCEStatistics(&p->ZeltaDevice, stats, count);
+    PRVDR_EXIT();
+    return st;
+}
+
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RestoreDefaultNvram(uint32_t, uint64_t portHandle)
 {
     PRVDR_ENTER();

@@ -975,6 +975,10 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t hostHandle, uint64_t port
 // port keeps no trace, 101 when the file cannot be made, 3 when it cannot
 // be written whole (it is removed then).
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetTraceBuffer(uint32_t hostHandle, uint64_t portHandle, const char *path);
+// The converged adapter's statistics of the port, in a table the caller
+// releases with ZELTA_FreeMem.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetDCEStatistics(uint32_t hostHandle, uint64_t portHandle,
+                                                    ZeltaNamedStatistic **stats, uint32_t *count);
 // The port's NVRAM back to its defaults.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RestoreDefaultNvram(uint32_t hostHandle, uint64_t portHandle);
 // Chip kinds 24, 25 and 27: "FECCorrErr" and "FECUncorrErr" in an array the

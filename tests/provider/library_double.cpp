@@ -332,6 +332,14 @@ ZeltaStatus ZELTA_SDGetTraceBuffer(uint32_t handle, uint8_t **buffer, uint32_t *
     return fn(handle, buffer, size);
 }
 
+ZeltaStatus ZELTA_GetDCEStatistics(ZeltaDevice *d, ZeltaNamedStatistic **stats, uint32_t *count)
+{
+    if (hooks().dceStats)
+        return hooks().dceStats(d, stats, count);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, ZeltaNamedStatistic **, uint32_t *)>("ZELTA_GetDCEStatistics");
+    return fn(d, stats, count);
+}
+
 #define FILE_CALL(name)                                                                                     \
     ZeltaStatus name(ZeltaDevice *d, const char *path)                                                      \
     {                                                                                                       \

@@ -1,6 +1,6 @@
 // The SFP decoding of the provider (the slope of external calibration, the
-// DMI table and its absence, a text cut to its buffer) and the
-// firmware trace written to a file of the request.
+// DMI table and its absence, a text cut to its buffer), the firmware trace
+// written to a file of the request, and the converged statistics of a port.
 #include <gtest/gtest.h>
 
 #include <fcm/zastrel_ids.h>
@@ -74,7 +74,7 @@ TEST(SfpDecoding, TableOnlyWithDiagnostics)
     EXPECT_EQ(full.substr(0, 99), cut);
 }
 
-class TraceBuffer : public ::testing::Test {
+class OnePort : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -100,7 +100,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(TraceBuffer, WritesANewFile)
+TEST_F(OnePort, TraceWritesANewFile)
 {
     uint32_t asked = 0, handed = 0;
     libdouble::hooks().traceBuffer = [&](uint32_t h, uint8_t **buffer, uint32_t *size) {
@@ -126,7 +126,7 @@ TEST_F(TraceBuffer, WritesANewFile)
     EXPECT_EQ(0u, asked);
 }
 
-TEST_F(TraceBuffer, FailuresAndTheirStatuses)
+TEST_F(OnePort, TraceFailuresAndTheirStatuses)
 {
     ZeltaStatus answer = 36;
     libdouble::hooks().traceBuffer = [&](uint32_t, uint8_t **buffer, uint32_t *) {
@@ -141,4 +141,23 @@ TEST_F(TraceBuffer, FailuresAndTheirStatuses)
     // Paths the request rules refuse.
     EXPECT_EQ(502u, KRBN_FC_PRVDR_PortGetTraceBuffer(0, handle(), (dir + "/").c_str()));
     EXPECT_EQ(501u, KRBN_FC_PRVDR_PortGetTraceBuffer(0, handle(), (dir + "/none/trace.bin").c_str()));
+}
+
+TEST_F(OnePort, ConvergedStatisticsReachTheLibrary)
+{
+    const ZeltaDevice *asked = nullptr;
+    libdouble::hooks().dceStats = [&](ZeltaDevice *d, ZeltaNamedStatistic **stats, uint32_t *count) {
+        asked = d;
+        *stats = nullptr;
+        *count = 3;
+        return ZeltaStatus(7);
+    };
+    ZeltaNamedStatistic *stats = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(7u, KRBN_FC_PRVDR_GetDCEStatistics(0, handle(), &stats, &count));
+    EXPECT_EQ(&entry->ZeltaDevice, asked);
+    EXPECT_EQ(3u, count);
+    asked = nullptr;
+    EXPECT_EQ(114u, KRBN_FC_PRVDR_GetDCEStatistics(0, 0x99, &stats, &count));
+    EXPECT_EQ(nullptr, asked);
 }
