@@ -156,6 +156,10 @@ inline constexpr IdPattern kSupportedChips[16] = {
 
 // Converged chips whose component versions the load reads: the chip with
 // NIC boot code on its flash, and two more that only report versions.
+// Chips whose ports run the internal 10-bit loopback (the 4G and 8G FC
+// generations), and the converged function that runs the FCoE echo loopback.
+inline constexpr IdPattern kTenBitLoopbackChips[2] = {{ZDEV_4G_OEM_A, 0x0050, 0}, {ZDEV_8G_A, 0, ZDEV_8G_B}};
+inline constexpr IdPattern kFcoeEchoLoopbackChips[1] = {{ZDEV_CNA_G3_FCOE, 0x0800, 0}};
 inline constexpr IdPattern kNicBootCodeChips[1] = {{ZDEV_CNA_G2_A, 0, 0}};
 inline constexpr IdPattern kVersionQueryChips[2] = {{ZDEV_CNA_G3_K901, 0, 0}, {ZDEV_CNA_G3_D, 0, 0}};
 
