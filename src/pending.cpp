@@ -90,14 +90,8 @@ ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
 ZC_EXPORT FwPreloadVersion *GetFwPreloadVersion(void) { return nullptr; }
 // Waits for the firmware tables' preload version record: none kept.
 ZC_EXPORT void FreeFwPreloadVersion(void) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHbaParametersSettingInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitHBAInformation(const CoreDevice *, uint32_t, uint32_t) { return 7; }
 // Waits for the front end's XML reports: the parameters cannot be read.
 ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitHBAGenInfo(const CoreDevice *, uint32_t, uint32_t) { return 7; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the flash update engine's multi-boot image text: not read.

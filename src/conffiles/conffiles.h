@@ -277,6 +277,11 @@ uint32_t ISDFoGetLBPolicy(uint32_t handle, uint32_t instance, FoLbPolicy *policy
 uint32_t ISDFoSetLBPolicy(uint32_t handle, uint32_t instance, FoLbPolicy *policy, uint16_t persistent);
 uint32_t xovapi_hba_support_new_cfg_store(uint32_t handle, uint32_t instance);
 uint32_t xovapi_drvr_support_new_cfg_store(const char *driver, uint8_t *found);
+// Copies the text without its leading blanks and tabs (out may be text).
+void RemoveLeadingSpaces(const char *text, char *out);
+// Appends the 8-byte name to the list of count names (at most 32) unless
+// it is listed.
+void AddUniqueTargetToPersistentList(const uint8_t *name, uint8_t *list, uint32_t *count);
 
 // HBA feature list of the legacy driver.
 uint32_t SDGetHbaSupportedFeatureList(uint32_t handle, void *list);

@@ -141,8 +141,9 @@ std::string fo_module_conf(bool long_list, std::string *content)
 
 bool fo_is_comment(const std::string &line)
 {
-    size_t i = line.find_first_not_of(" \t");
-    return i != std::string::npos && line[i] == '#';
+    std::string rest(line);
+    RemoveLeadingSpaces(line.c_str(), &rest[0]);
+    return rest[0] == '#';
 }
 
 bool fo_is_options_line(const std::string &line, const std::string &driver)

@@ -332,12 +332,20 @@ uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord
     return xovapi_get_data_from_old_line(line.c_str(), slots);
 }
 
-static void add_unique(const uint8_t *name, uint8_t *list, uint32_t *count)
+ZC_EXPORT void RemoveLeadingSpaces(const char *text, char *out)
+{
+    if (text == nullptr || out == nullptr)
+        return;
+    text += strspn(text, " \t");
+    memmove(out, text, strlen(text) + 1);
+}
+
+ZC_EXPORT void AddUniqueTargetToPersistentList(const uint8_t *name, uint8_t *list, uint32_t *count)
 {
     for (uint32_t i = 0; i < *count; i++)
         if (memcmp(list + 8 * i, name, 8) == 0)
             return;
-    if (*count < 32)
+    if (*count < 32) // the caller's list holds 32 names
         memcpy(list + 8 * (*count)++, name, 8);
 }
 
@@ -381,10 +389,10 @@ static uint32_t store_wide_list(uint8_t *names, bool targets)
             }
             for (uint32_t i = 0; i < s.Targets->EntryCount && i < FO_LIST_MAX_ENTRIES; i++)
                 if (!fo_zero(s.Targets->Entry[i].NodeName, 8))
-                    add_unique(s.Targets->Entry[i].NodeName, names, &tcount);
+                    AddUniqueTargetToPersistentList(s.Targets->Entry[i].NodeName, names, &tcount);
             for (uint32_t i = 0; i < s.Luns->EntryCount && i < FO_LIST_MAX_ENTRIES; i++)
                 if (!fo_zero(s.Luns->Entry[i].NodeName, 8))
-                    add_unique(s.Luns->Entry[i].NodeName, names, &tcount);
+                    AddUniqueTargetToPersistentList(s.Luns->Entry[i].NodeName, names, &tcount);
         }
     }
     return 0;

@@ -115,8 +115,8 @@ ZC_EXPORT SubSystemIDEntry *BuildSubSystemListFromFile(const char *path)
                        path != nullptr ? path : "");
         return nullptr;
     }
-    char piece[256];
-    while (fread(piece, 1, sizeof(piece), fp) == sizeof(piece)) {
+    char chunk[256];
+    while (fread(chunk, 1, sizeof(chunk), fp) == sizeof(chunk)) {
     }
     if (ferror(fp)) {
         CoreLogMessage(CORE_MSG_ERROR, "BuildSubSystemListFromFile: Failed to read the %s file!", path);

@@ -584,3 +584,23 @@ TEST_F(Store, MovingToTheNewFormKeepsTheOldStoresOtherSlots)
     EXPECT_EQ(old_line, file("etc/modules.conf.zbak"));
     EXPECT_EQ(1, depmod_runs());
 }
+
+TEST(StoreHelpers, LeadingSpacesAndUniqueNames)
+{
+    char text[] = " \t options x";
+    RemoveLeadingSpaces(text, text);
+    EXPECT_STREQ("options x", text);
+    uint8_t list[256] = {0};
+    uint32_t count = 0;
+    uint8_t name[8] = {0x50, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 40; i++) {
+        name[7] = (uint8_t)(i % 35);
+        AddUniqueTargetToPersistentList(name, list, &count);
+    }
+    EXPECT_EQ(32u, count); // 35 distinct names, room for 32
+    EXPECT_EQ(31, list[8 * 31 + 7]);
+    name[7] = 3;
+    count = 5;
+    AddUniqueTargetToPersistentList(name, list, &count);
+    EXPECT_EQ(5u, count);
+}
