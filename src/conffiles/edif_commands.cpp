@@ -18,7 +18,12 @@
 
 namespace edif {
 
-ConfigFile::ConfigFile() { has_path = edif_config_file(path, sizeof(path)); }
+ConfigFile::ConfigFile()
+{
+    has_path = edif_config_file(path, sizeof(path));
+    if (!has_path)
+        snprintf(path, sizeof(path), "/%s", EDIF_CONF_FILE);
+}
 
 uint32_t ConfigFile::read()
 {
