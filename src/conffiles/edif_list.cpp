@@ -189,6 +189,13 @@ EDifConfigEntry *line_member(EDifConfigEntry *head, const std::string &line_name
     return t;
 }
 
+bool fits_integer(const std::string &digits)
+{
+    errno = 0;
+    long long v = strtoll(digits.c_str(), nullptr, 10);
+    return errno == 0 && v <= INT32_MAX;
+}
+
 std::string indent(int n) { return std::string((size_t)n, ' '); }
 
 // The indentation of a member line at the level.
@@ -441,7 +448,8 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
             reader_comment(head, line);
             return;
         }
-        if (CoreIsIntegerStr(word.c_str())) {
+        // Digits beyond the integer's range (a WWPN of digits only) stay text.
+        if (CoreIsIntegerStr(word.c_str()) && fits_integer(word)) {
             if (member != nullptr)
                 CoreEDifConfigSetInteger(*head, member->name, (int32_t)strtol(word.c_str(), nullptr, 10),
                                          member->level, member->index, g_reader.pending_mode);
