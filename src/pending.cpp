@@ -19,27 +19,11 @@
 #include "cna/cna.h"
 #include "mfg/mfg.h"
 
-// Waits for the persistent configuration store of the configuration files.
-ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
-// Waits for the persistent configuration store of the configuration files.
-ZC_EXPORT uint32_t FoStoreWrite(uint32_t, uint32_t, const FoHbaRecord *, const void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
 // Waits for the adapter configuration stores.
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the encryption-capable adapter list of the configuration files.
-ZC_EXPORT uint32_t CoreIsAdapterWithEncryption(const CoreDevice *) { return 0; }
-// Waits for the driver binding features of the configuration files.
-ZC_EXPORT uint32_t SDSetHbaFeatureList(uint32_t, void *) { return SD_ERR_INVALID_PARAMETER; }
-// Waits for the configuration files' subsystem-id list: no list read.
-ZC_EXPORT SubSystemIdRecord *BuildSubSystemListFromFile(const char *) { return nullptr; }
-// Waits for the configuration files' subsystem-id list.
-ZC_EXPORT SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *, uint16_t, uint16_t) { return nullptr; }
-// Waits for the configuration files' subsystem-id list.
-ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
-// Waits for the configuration files' subsystem-id list.
-ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
 // Waits for the command-line front end's XML writers.

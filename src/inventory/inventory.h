@@ -11,6 +11,7 @@
 #include "../cli/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "hba_params.h"
+#include "../conffiles/conffiles.h"
 
 #define BEACON_STATUS_ON 0x01ED0017u
 #define BEACON_STATUS_OFF 0x01ED00FFu
@@ -93,16 +94,6 @@ struct VPortCreateResult {
 struct VPortDeleteRequest {
     uint32_t Instance;
     uint32_t VPortId;
-};
-
-// One record of the adapter subsystem-id list.
-struct SubSystemIdRecord {
-    char SubSystemDeviceId[16];
-    char SubSystemVendorId[16];
-    char ChipName[64];
-    char Description[129];
-    char Supported[16];
-    SubSystemIdRecord *Next;
 };
 
 extern "C" {
@@ -321,10 +312,6 @@ void FreeBeaconTargetList(void);
 uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *dev);
 uint32_t AddjustVirtualPortsQoS(const CoreDevice *dev);
 uint32_t CreateUservSANs(void);
-SubSystemIdRecord *BuildSubSystemListFromFile(const char *path);
-SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *list, uint16_t ssdid, uint16_t ssvid);
-void PrintSubSystemIDList(const SubSystemIdRecord *list);
-void DeleteSubSystemIDList(SubSystemIdRecord **head);
 void DeleteAllDeviceFromDisableDiagList(void);
 void FreePersistentDeviceList(void);
 void FreeHBAStatisticList(void);
@@ -336,8 +323,6 @@ void freeUserOptionROMReq(void);
 void FreeQoSLunList(void);
 void FreeQoSList(void);
 uint32_t GetAdapterFeatureMask(const CoreDevice *dev, uint8_t *mask);
-uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev);
-uint32_t SDSetHbaFeatureList(uint32_t handle, void *list);
 uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *dev);
 void SetUpdateQoSListStatus(uint32_t flag);
 uint32_t IsQoSTypeChanged(const CoreDevice *dev, uint32_t *current, uint32_t requested);
