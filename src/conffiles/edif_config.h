@@ -36,6 +36,8 @@
 #define EDIF_READ_ONLY 2
 
 #define EDIF_OPT_BRACE_FOLLOWS 0x1
+// The entry comes from a piece of a long line that held a secret.
+#define EDIF_OPT_SECRET_PIECE 0x2
 
 // Reader results.
 #define EDIF_READ_OK 1u

@@ -28,6 +28,10 @@ struct ReaderState {
     // Brace depth inside "disabled_remotes": a remote group's closing
     // brace that returns to it ends the remote level.
     int32_t remotes_depth = 1;
+    // The line goes on from a piece that held a secret: its next piece is
+    // part of that secret too.
+    bool secret_goes_on = false;
+    bool secret_piece = false;
 };
 ReaderState g_reader;
 
@@ -119,7 +123,10 @@ EDifConfigEntry *reader_add(EDifConfigEntry **head, const char *name, int16_t le
     if (configAdd(head, name, level, kind, g_reader.next_index) == 0)
         return nullptr;
     g_reader.next_index++;
-    return tail_of(*head);
+    EDifConfigEntry *e = tail_of(*head);
+    if (g_reader.secret_piece)
+        e->options |= EDIF_OPT_SECRET_PIECE;
+    return e;
 }
 
 // A commented-out or unknown line, kept whole.
@@ -363,11 +370,16 @@ ZC_EXPORT uint32_t CoreEDifConfigCreateListFromFile(EDifConfigEntry **head, cons
     char line[EDIF_LINE_MAX + 1] = {0};
     while (fgets(line, sizeof(line), f) != nullptr) {
         size_t n = strlen(line);
-        if (n > 0 && line[n - 1] == '\n')
+        bool ended = n > 0 && line[n - 1] == '\n';
+        if (ended)
             line[--n] = '\0';
         if (n > 0 && line[n - 1] == '\r')
             line[--n] = '\0';
+        g_reader.secret_piece = g_reader.secret_goes_on;
+        bool whole = ended || feof(f);
         CoreConfigParseString(head, line);
+        // A piece of a long line that held a secret masks the pieces after it.
+        g_reader.secret_goes_on = !whole && (g_reader.secret_piece || edif_safe(line) != line);
     }
     bool failed = ferror(f) != 0;
     fclose(f);
@@ -380,7 +392,7 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
     if (head == nullptr || line == nullptr)
         return;
     CoreLTrim(line);
-    CoreLogMessage(CORE_MSG_DEBUG, "CoreConfigParseString: line=%s", edif_safe(line).c_str());
+    CoreLogMessage(CORE_MSG_DEBUG, "CoreConfigParseString: line=%s", edif_safe(line, g_reader.secret_piece).c_str());
     const bool commented = CoreIsCommentStr(line) != 0;
     std::string line_name;
     bool added = false; // an entry of this line was added
@@ -532,7 +544,8 @@ ZC_EXPORT void CoreEDifConfigDisplay(EDifConfigEntry *head)
             size_t eq = shown.find('=');
             shown = shown.substr(0, eq == std::string::npos ? shown.size() : eq + 1) + " " + EDIF_SECRET_MASK;
         }
-        CoreLogMessage(CORE_MSG_DEBUG, "%s", edif_safe(shown.c_str()).c_str());
+        bool piece = (e->options & EDIF_OPT_SECRET_PIECE) != 0;
+        CoreLogMessage(CORE_MSG_DEBUG, "%s", edif_safe(shown.c_str(), piece).c_str());
     }
 }
 

@@ -172,4 +172,23 @@ TEST_F(EdifGroups, SecretReachesTheFileOnly)
         EXPECT_EQ(std::string::npos, l.find(kSecret)) << l;
 }
 
+// A hand-written secret longer than the reader's line comes in pieces:
+// none of them reaches the log.
+TEST_F(EdifGroups, LongSecretLineIsMaskedInEveryPiece)
+{
+    std::string tail(150, 'S');
+    write_conf("shared_secret_config\n{\nshared_secret_1\n{\nshared_secret = Head" + tail + "\n}\n}\n");
+    SetCoreEnableDebugMessage(1);
+    testing::internal::CaptureStdout();
+    EDifConfigEntry *head = nullptr;
+    uint32_t rc = CoreEDifConfigCreateListFromFile(&head, conf_.c_str());
+    CoreEDifConfigDisplay(head);
+    CoreEDifConfigDestroyList(&head);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, rc);
+    EXPECT_EQ(std::string::npos, out.find("SSSSSSSSSS"));
+    for (const std::string &l : edif_log_lines())
+        EXPECT_EQ(std::string::npos, l.find("SSSSSSSSSS")) << l;
+}
+
 } // namespace
