@@ -38,16 +38,6 @@ ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uin
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
 // Waits for the virtual-port listing.
 ZC_EXPORT uint32_t CmdLineListVirtualPortsHBA(const CoreDevice *) { return 8; }
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_PrintBootDeviceInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32_t, const char *, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *, uint32_t,
-                                                                 uint32_t) { return CORE_FAIL; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *,
-                                                                     uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
