@@ -202,6 +202,17 @@ std::vector<const char *> selection(const char *name, const char *all, std::init
     return out;
 }
 
+// A display's file and the parameter list's first record, whose name
+// selects the members; an unreadable file or no record is reported.
+bool open_display(ConfigFile &f, const EConfigParamEntry *rec, EConfigParamEntry **first)
+{
+    *first = GetEConfigParameterList();
+    if (f.read() == EDIF_READ_OK && *first != nullptr && rec != nullptr)
+        return true;
+    print(kUnreadable, f.path);
+    return false;
+}
+
 // The first entry of the level with that name: the group a display shows.
 EDifConfigEntry *first_named(EDifConfigEntry *head, const char *name, int16_t level)
 {
@@ -215,11 +226,9 @@ uint32_t group_display(EConfigParamEntry *rec, int16_t level, std::initializer_l
                        bool remote)
 {
     ConfigFile f;
-    EConfigParamEntry *first = GetEConfigParameterList();
-    if (f.read() != EDIF_READ_OK || first == nullptr) {
-        print(kUnreadable, f.path);
+    EConfigParamEntry *first = nullptr;
+    if (!open_display(f, rec, &first))
         return EDIF_ST_UNREADABLE;
-    }
     banner(rec->group, 28);
     uint32_t status = EDIF_ST_NOTHING;
     std::string tried = first->name;
@@ -247,11 +256,9 @@ uint32_t group_display(EConfigParamEntry *rec, int16_t level, std::initializer_l
 ZC_EXPORT uint32_t DisplayEDifConfigAuthElsLoadOption(EConfigParamEntry *rec, int16_t level)
 {
     ConfigFile f;
-    EConfigParamEntry *first = GetEConfigParameterList();
-    if (f.read() != EDIF_READ_OK || first == nullptr || rec == nullptr) {
-        print(kUnreadable, f.path);
+    EConfigParamEntry *first = nullptr;
+    if (!open_display(f, rec, &first))
         return EDIF_ST_UNREADABLE;
-    }
     banner(rec->group, 28);
     uint32_t status = EDIF_ST_NOTHING;
     for (const char *m : selection(first->name, "auth-els", {"load", "send_thread_count", "vmware"})) {
@@ -285,11 +292,9 @@ ZC_EXPORT uint32_t DisplayEDifConfigRekeyOption(EConfigParamEntry *rec, int16_t 
 ZC_EXPORT uint32_t DisplayEDifConfigSharedSecretKeyOption(EConfigParamEntry *rec, int16_t level)
 {
     ConfigFile f;
-    EConfigParamEntry *first = GetEConfigParameterList();
-    if (f.read() != EDIF_READ_OK || first == nullptr || rec == nullptr) {
-        print(kUnreadable, f.path);
+    EConfigParamEntry *first = nullptr;
+    if (!open_display(f, rec, &first))
         return EDIF_ST_UNREADABLE;
-    }
     if (striscmp(first->name, "all") == 0)
         core_copy(first->name, sizeof(first->name), first->group);
     uint32_t status = EDIF_ST_NOTHING;
@@ -313,11 +318,9 @@ ZC_EXPORT uint32_t DisplayEDifConfigSharedSecretKeyOption(EConfigParamEntry *rec
 ZC_EXPORT uint32_t DisplayEDifConfigAlgorithmGroup(EConfigParamEntry *rec, int16_t level)
 {
     ConfigFile f;
-    EConfigParamEntry *first = GetEConfigParameterList();
-    if (f.read() != EDIF_READ_OK || first == nullptr || rec == nullptr) {
-        print(kUnreadable, f.path);
+    EConfigParamEntry *first = nullptr;
+    if (!open_display(f, rec, &first))
         return EDIF_ST_UNREADABLE;
-    }
     banner(rec->group, 28);
     EDifConfigEntry *e = nullptr;
     if (CoreIsAlgorithmConfigGroupMemberStr(first->name)) {
