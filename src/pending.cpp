@@ -1,5 +1,6 @@
 // Functions of the management library that wait for their own code; each
 // answers the nearest failure its caller knows and nothing else.
+#include "conffiles/binding.h"
 #include "conffiles/conffiles.h"
 #include "config/config.h"
 #include "core/core.h"
@@ -133,6 +134,18 @@ ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, 
 ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitSelectiveLuns(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
+                                                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
+                                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
+// Waits for the adapter inventory's target header: nothing shown.
+ZC_EXPORT void PrintTargetHeader(const CoreDevice *, const CoreTarget *) {}
 // Waits for the adapter inventory's driver feature table: no name known.
 ZC_EXPORT uint32_t ValidateFeatureName(const char *) { return 0xFFFFFFFFu; }
 // Waits for the adapter inventory's driver feature table: no value accepted.

@@ -137,6 +137,31 @@ uint32_t FindAndUpdateTargetInTargetItemList(const uint8_t *wwnn, const uint8_t 
 uint32_t AddLunItemToList(const uint8_t *wwnn, const uint8_t *wwpn, uint32_t lun_id, uint32_t enable, uint32_t keep);
 void FreeLunItemList(void);
 
+// Selective LUN persistence.
+uint32_t updateLunPersistentList(CoreDevice *dev);
+uint32_t saveLunDataSpecificTargetSpecificLun(CoreDevice *dev);
+uint32_t saveLunDataSpecificTarget(CoreDevice *dev, const uint8_t *wwnn, const uint8_t *wwpn, uint32_t enable);
+uint32_t saveLunDataAll(CoreDevice *dev, uint32_t enable);
+uint32_t retrieveLunDataSpecificTargetSpecificLun(CoreDevice *dev, const uint8_t *wwnn, const uint8_t *wwpn,
+                                                  uint32_t lun);
+uint32_t retrieveLunDataSpecificTargetSpecificLunOnMenu(CoreDevice *dev, const uint8_t *wwnn, const uint8_t *wwpn,
+                                                        uint32_t lun);
+uint32_t retrieveLunDataSpecificTarget(CoreDevice *dev, const uint8_t *wwnn, const uint8_t *wwpn);
+uint32_t retrieveLunDataAll(CoreDevice *dev);
+void DisplaySelectiveLunsThisOneTarget(CoreDevice *dev, CoreTarget *target);
+
+// The command line's XML forms and the target header of the console
+// tables.
+uint32_t XML_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *target, uint32_t a, uint32_t b, uint32_t c);
+uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target, const FoLunDataEntry *entry,
+                                        uint32_t lun, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
+uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target,
+                                          const FoLunDataEntry *entry, uint32_t lun, uint32_t a, uint32_t b,
+                                          uint32_t c, uint32_t d);
+uint32_t XML_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *target, uint32_t a, const char *text,
+                              uint32_t b);
+void PrintTargetHeader(const CoreDevice *dev, const CoreTarget *target);
+
 } // extern "C"
 
 // Shared by the binding and selective LUN commands.
