@@ -117,6 +117,18 @@ uint32_t read_bindings(CoreDevice *dev, uint32_t by_port_name, Add add)
     return PB_OK;
 }
 
+// Records the ids of a list as taken; the last record's id, or none.
+template <typename T>
+uint32_t record_ids(const T *head, uint32_t none)
+{
+    uint32_t last = none;
+    for (const T *it = head; it != nullptr; it = it->Next) {
+        AddIDToUsedIDList(it->TargetId);
+        last = it->TargetId;
+    }
+    return last;
+}
+
 } // namespace
 
 void pb_message(const char *text)
@@ -452,25 +464,9 @@ ZC_EXPORT uint32_t AddIDToUsedIDList(uint32_t target_id)
     return PB_OK;
 }
 
-ZC_EXPORT uint32_t AddIDFromTargetItemList(void)
-{
-    uint32_t last = 65535;
-    for (const TargetItem *it = g_headtargetitemlist; it != nullptr; it = it->Next) {
-        AddIDToUsedIDList(it->TargetId);
-        last = it->TargetId;
-    }
-    return last;
-}
+ZC_EXPORT uint32_t AddIDFromTargetItemList(void) { return record_ids(g_headtargetitemlist, 65535); }
 
-ZC_EXPORT uint32_t AddIDFromFOPortSumary(void)
-{
-    uint32_t last = 0;
-    for (const PersistentDevice *d = g_GetDevicePersisListWWNList; d != nullptr; d = d->Next) {
-        AddIDToUsedIDList(d->TargetId);
-        last = d->TargetId;
-    }
-    return last;
-}
+ZC_EXPORT uint32_t AddIDFromFOPortSumary(void) { return record_ids(g_GetDevicePersisListWWNList, 0); }
 
 ZC_EXPORT uint32_t FindNextAvailableIDFromFOPortSumary(void)
 {

@@ -152,6 +152,21 @@ void entry_rows(const CoreTarget *t, const FoLunDataEntry &e, Dashes dashes)
     }
 }
 
+// The stored LUN data for the one-LUN queries: 0, or the status that
+// ends the query.
+uint32_t one_lun_read(const CoreDevice *dev, FOLunDataList *list)
+{
+    if (dev == nullptr) {
+        pb_message("Adapter not found!");
+        return PB_INVALID_ID;
+    }
+    if (list == nullptr) {
+        pb_message("Unable to allocate memory!");
+        return PB_NO_MEMORY;
+    }
+    return read_luns(dev, list) != 0 ? PB_STORE_READ : 0;
+}
+
 } // namespace
 
 ZC_EXPORT uint32_t updateLunPersistentList(CoreDevice *dev)
@@ -389,17 +404,10 @@ ZC_EXPORT uint32_t saveLunDataAll(CoreDevice *dev, uint32_t enable)
 ZC_EXPORT uint32_t retrieveLunDataSpecificTargetSpecificLun(CoreDevice *dev, const uint8_t *wwnn, const uint8_t *wwpn,
                                                             uint32_t lun)
 {
-    if (dev == nullptr) {
-        pb_message("Adapter not found!");
-        return PB_INVALID_ID;
-    }
     HeapBlock<FOLunDataList> luns;
-    if (luns.get() == nullptr) {
-        pb_message("Unable to allocate memory!");
-        return PB_NO_MEMORY;
-    }
-    if (read_luns(dev, luns.get()) != 0)
-        return PB_STORE_READ;
+    uint32_t st = one_lun_read(dev, luns.get());
+    if (st != 0)
+        return st;
     uint32_t n = lun_count(luns.get());
     if (n == 0) {
         message(kNotAvailable, WWN8_ARGS(wwpn));
@@ -437,17 +445,10 @@ ZC_EXPORT uint32_t retrieveLunDataSpecificTargetSpecificLun(CoreDevice *dev, con
 ZC_EXPORT uint32_t retrieveLunDataSpecificTargetSpecificLunOnMenu(CoreDevice *dev, const uint8_t *wwnn,
                                                                   const uint8_t *wwpn, uint32_t lun)
 {
-    if (dev == nullptr) {
-        pb_message("Adapter not found!");
-        return PB_INVALID_ID;
-    }
     HeapBlock<FOLunDataList> luns;
-    if (luns.get() == nullptr) {
-        pb_message("Unable to allocate memory!");
-        return PB_NO_MEMORY;
-    }
-    if (read_luns(dev, luns.get()) != 0)
-        return PB_STORE_READ;
+    uint32_t st = one_lun_read(dev, luns.get());
+    if (st != 0)
+        return st;
     uint32_t n = lun_count(luns.get());
     if (n == 0)
         return PB_NO_BINDING;
