@@ -1,5 +1,6 @@
 // Functions of the management library that wait for their own code; each
 // answers the nearest failure its caller knows and nothing else.
+#include "conffiles/binding.h"
 #include "conffiles/conffiles.h"
 #include "config/config.h"
 #include "core/core.h"
@@ -24,8 +25,6 @@
 ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the configuration files' persistent device list; nothing fills it yet.
-ZC_EXPORT void FreePersistentDeviceList(void) {}
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
@@ -107,20 +106,18 @@ ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, 
 ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
-// Waits for the persistent binding lists of the configuration files.
-TargetItem *g_headtargetitemlist = nullptr;
-// Waits for the persistent binding lists of the configuration files.
-TargetItem *g_cmdtargetitemlist = nullptr;
-// Waits for the selective LUN list of the configuration files.
-LunItem *g_headlunitemlist = nullptr;
-// Waits for the persistent binding lists: nothing added.
-ZC_EXPORT uint32_t AddTargetItemToList(const uint8_t *, const uint8_t *, const uint8_t *, uint32_t, uint32_t) { return 115; }
-// Waits for the persistent binding lists: nothing kept to free.
-ZC_EXPORT void FreeTargetItemList(void) {}
-// Waits for the selective LUN list: nothing added.
-ZC_EXPORT uint32_t AddLunItemToList(const uint8_t *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 115; }
-// Waits for the selective LUN list: nothing kept to free.
-ZC_EXPORT void FreeLunItemList(void) {}
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitSelectiveLuns(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
+                                                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
+                                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
+// Waits for the adapter inventory's target header: nothing shown.
+ZC_EXPORT void PrintTargetHeader(const CoreDevice *, const CoreTarget *) {}
 // Waits for the adapter inventory's driver feature table: no name known.
 ZC_EXPORT uint32_t ValidateFeatureName(const char *) { return 0xFFFFFFFFu; }
 // Waits for the adapter inventory's driver feature table: no value accepted.
