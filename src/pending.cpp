@@ -52,8 +52,41 @@ ZC_EXPORT uint32_t XML_EmitCheckAllAdaptersSFPModule(uint32_t, uint32_t) { retur
 ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 920; }
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
-// Waits for the virtual-port listing.
-ZC_EXPORT uint32_t CmdLineListVirtualPortsHBA(const CoreDevice *) { return 8; }
+// Waits for the front end's XML target reports.
+ZC_EXPORT uint32_t XML_EmitDeviceTargetInfo(CoreDevice *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return 7;
+}
+// Waits for the front end's XML target reports.
+ZC_EXPORT uint32_t XML_EmitSingleTargetInfo(CoreDevice *, CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return 7;
+}
+// Waits for the front end's XML target reports.
+ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
+// Waits for the front end's XML persistent LUN names.
+ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return 7;
+}
+// Waits for the front end's XML persistent LUN names.
+ZC_EXPORT void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *, const CoreTarget *, const CoreLun *) {}
+// Waits for the front end's XML driver settings.
+ZC_EXPORT uint32_t XML_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **, uint32_t, uint32_t)
+{
+    return dev == nullptr ? 8 : 7;
+}
+// Waits for the front end's XML LUN reports.
+ZC_EXPORT uint32_t XML_EmitLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return 7;
+}
+// Waits for the front end's XML LUN reports.
+ZC_EXPORT uint32_t XML_EmitSpecificLunInfo(const CoreDevice *, const CoreTarget *, const CoreLun *, uint32_t,
+                                           uint32_t, uint32_t)
+{
+    return 7;
+}
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitStatusMessageNoRebootOption(uint32_t, const char *, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
@@ -165,20 +198,6 @@ ZC_EXPORT void FreeTargetItemList(void) {}
 ZC_EXPORT uint32_t AddLunItemToList(const uint8_t *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 115; }
 // Waits for the selective LUN list: nothing kept to free.
 ZC_EXPORT void FreeLunItemList(void) {}
-// Waits for the adapter inventory's driver feature table: no name known.
-ZC_EXPORT uint32_t ValidateFeatureName(const char *) { return 0xFFFFFFFFu; }
-// Waits for the adapter inventory's driver feature table: no value accepted.
-ZC_EXPORT uint32_t ValidateFeatureValue(uint32_t, uint32_t) { return 0xFFFFFFFFu; }
-// Waits for the adapter inventory's driver feature table.
-ZC_EXPORT void InitializeFeatureTable(void) {}
-// Waits for the adapter inventory's driver feature table: nothing stored.
-ZC_EXPORT void AddUserFeatureConfig(const char *, uint32_t) {}
-// Waits for the adapter inventory's driver-setting state: nothing kept.
-ZC_EXPORT uint32_t SetDriverSettingState(uint32_t state) { return state; }
-// Waits for the adapter inventory's driver feature table: no combination accepted.
-ZC_EXPORT uint32_t CheckUserFeatureConfigData(void) { return 100; }
-// Waits for the adapter inventory's udev name list: nothing added.
-ZC_EXPORT uint32_t CreateUDevTargetLunList(uint16_t, uint16_t, const char *) { return 115; }
 // Waits for the firmware tables' preload table update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the firmware tables' SerDes region update: not supported here.
