@@ -416,6 +416,12 @@ void PrintFeatureConfigTable(const CoreDevice *dev, FeatureSetRequest *req);
 void PrintHBAFeatureSetList(const void *unused, const FeatureSetEntry *head);
 void PrintHBAFeatureSetRequestList(const FeatureSetRequest *req);
 
+// Target link speed commands.
+uint32_t SetFCTargetLinkSpeedSelectedTargets(const CoreDevice *dev);
+uint32_t SetFCTargetLinkSpeedAllTargets(const CoreDevice *dev);
+uint32_t SetFCTargetLinkSpeedAllTargetsAllHBAs(void);
+uint32_t DisplayAllFCTargetLinkSpeedsAllHBAs(void);
+
 // Per-target setting list.
 extern BeaconTargetEntry *g_BeaconTargetList;
 uint32_t AddTargetToBeaconTargetList(const CoreDevice *port, const uint8_t *key, const char *value, uint32_t number,
@@ -520,6 +526,11 @@ const char *inv_lockdown_text(uint32_t rc, uint8_t state, InvLockdownLine line);
 uint32_t inv_no_targets(const CoreDevice *dev, uint32_t result);
 uint32_t inv_target_port_id_not_found(const uint8_t *port_id);
 uint32_t inv_target_wwpn_not_found(const uint8_t *wwpn);
+// Whether the chip kind takes the iIDMA code; on chip kind 27 without the
+// rate test the 64 Gbps row applies.
+bool inv_iidma_allowed(const CoreDevice *dev, uint32_t code, bool rate_test);
+// The rate of an iIDMA code: its hexadecimal digits read as decimal.
+uint32_t inv_iidma_gbps(uint32_t code);
 // Online: bit 1 of the agent flags and bit 0 of the target flags.
 bool inv_target_online(const CoreTarget *tgt);
 
