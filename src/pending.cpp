@@ -64,6 +64,40 @@ ZC_EXPORT uint32_t XML_EmitSingleTargetInfo(CoreDevice *, CoreTarget *, uint32_t
 }
 // Waits for the front end's XML target reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
+// Waits for the front end's XML all-information report.
+ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
+// Waits for the persistent binding lists of the configuration files.
+ZC_EXPORT uint32_t GetPersistentDeviceListSpecificHBA(const CoreDevice *, uint32_t) { return 7; }
+// Waits for the persistent binding lists of the configuration files.
+ZC_EXPORT void PrintPersistentDeviceList(void) {}
+// Waits for the persistent binding lists of the configuration files: none kept.
+ZC_EXPORT const void *SearchPersistentDeviceInPersistentDeviceListByPortId(const uint8_t *) { return nullptr; }
+// Waits for the persistent binding displays of the configuration files.
+ZC_EXPORT uint32_t DisplayTargetPersistBinding(const CoreDevice *) { return 7; }
+// Waits for the selective LUN displays of the configuration files.
+ZC_EXPORT uint32_t DisplaySelectiveLunsThisOneTarget(const CoreDevice *, const CoreTarget *) { return 7; }
+// Waits for CNA management's general FCoE information.
+ZC_EXPORT uint32_t DisplayCNAGeneralInfo(CoreDevice *, uint32_t, uint32_t) { return 7; }
+// Waits for CNA management's DCBX parameters.
+ZC_EXPORT uint32_t GetCnaDcbxParametersInfo(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
+// Waits for CNA management's engine displays.
+ZC_EXPORT uint32_t DisplayCorvoGeneralInfo(CoreDevice *) { return 7; }
+// Waits for CNA management's engine displays.
+ZC_EXPORT uint32_t DisplayCorvoParameters(CoreDevice *, uint32_t) { return 7; }
+// Waits for CNA management's engine statistics.
+ZC_EXPORT uint32_t GetCorvoStatisticsNSL(CoreDevice *, uint32_t) { return 7; }
+// Waits for CNA management's engine logs.
+ZC_EXPORT uint32_t DisplayCorvoLogDataPerLogID(CoreDevice *, uint32_t) { return 7; }
+// Waits for the firmware tables' MPI configuration version.
+ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
+// Waits for the firmware tables' MPI configuration version: none kept.
+ZC_EXPORT const uint8_t *GetMpiCfgVersion(void) { return nullptr; }
+// Waits for the firmware tables' MPI configuration version: none kept.
+ZC_EXPORT void FreeMpiCfgVersion(void) {}
+// Waits for the firmware tables' NIC MPI parameters.
+ZC_EXPORT uint32_t DisplayNicMpiParameters(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
+// Waits for the congestion option display of the port features.
+ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
 {

@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 #include "../core/core.h"
 #include "../cli/option_state.h"
 #include "../flashimage/flashimage.h"
@@ -74,6 +76,13 @@ struct UdevNameItem {
     uint32_t LunId;
     char Name[80];
     UdevNameItem *Next;
+};
+
+// One option of the target beacon.
+struct TargetBeaconOption {
+    char Name[20];
+    char Alias[3];
+    char Value[256];
 };
 
 struct BeaconTargetEntry {
@@ -416,6 +425,39 @@ void PrintFeatureConfigTable(const CoreDevice *dev, FeatureSetRequest *req);
 void PrintHBAFeatureSetList(const void *unused, const FeatureSetEntry *head);
 void PrintHBAFeatureSetRequestList(const FeatureSetRequest *req);
 
+// Target beacon.
+extern TargetBeaconOption UserTargetBeaconTable[3];
+extern char BeaconStatusIndicator[3];
+extern int32_t LEDCounter;
+extern uint32_t g_bFlashBeaconDone;
+uint32_t ValidateTargetBeaconParamName(const char *name);
+uint32_t ValidateTargetBeaconParamValue(uint32_t index, uint32_t value, char *msg, uint32_t size);
+void AddUserDataForTargetBeacon(const char *name, const char *value);
+int32_t GetTargetBeaconUserConfig(const char *name, char *buf);
+void PrintUserDataForTargetBeacon(void);
+uint32_t UpdateTargetBeaconControlFlag(CoreDevice *dev);
+void CreateThreadForTargetBeacon(CoreDevice *dev);
+uint32_t StartQueryTargetBeacon(CoreDevice *dev);
+uint32_t FlashTargetLED(const CoreDevice *dev);
+uint32_t SetTargetBeaconOn(const CoreDevice *dev);
+uint32_t StartResetTargetBeacon(CoreDevice *dev);
+void UpdateBeaconLED(const char *indicator);
+uint32_t QueryTargetBeaconStatus(uint32_t handle, const CoreTarget *tgt);
+uint32_t DisplayTargetBeaconingSpecificHBA(CoreDevice *dev);
+void PrintTargetBeaconHeader(void);
+void PrintTargetBeaconResult(const CoreDevice *dev);
+void PrintTargetInBeaconList(const CoreDevice *dev);
+void PrintTargetBeaconActiveResult(uint32_t status);
+uint32_t ResetTargetBeaconInfo(void);
+
+// All-information report.
+uint32_t DisplayAllInformation(void);
+uint32_t DisplayAllInformationByDevWWPN(const uint8_t *wwpn);
+uint32_t DisplayAllInformationByDevNum(uint32_t instance);
+void AllInfo(CoreDevice *dev);
+void AllInfoForThisOneDevice(CoreDevice *dev);
+void AllInfoForThisFCoEDevice(CoreDevice *dev);
+
 // Target link speed commands.
 uint32_t SetFCTargetLinkSpeedSelectedTargets(const CoreDevice *dev);
 uint32_t SetFCTargetLinkSpeedAllTargets(const CoreDevice *dev);
@@ -477,6 +519,23 @@ uint32_t XML_EmitDeviceTargetInfo(CoreDevice *dev, uint32_t a, uint32_t head, ui
 uint32_t XML_EmitSingleTargetInfo(CoreDevice *dev, CoreTarget *tgt, uint32_t a, uint32_t b, uint32_t c,
                                   uint32_t detail);
 uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *dev, CoreTarget *tgt);
+void XML_EmitAllInfo(CoreDevice *dev, uint32_t head);
+uint32_t GetPersistentDeviceListSpecificHBA(const CoreDevice *dev, uint32_t flag);
+void PrintPersistentDeviceList(void);
+const void *SearchPersistentDeviceInPersistentDeviceListByPortId(const uint8_t *port_id);
+uint32_t DisplayTargetPersistBinding(const CoreDevice *dev);
+uint32_t DisplaySelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt);
+uint32_t DisplayCNAGeneralInfo(CoreDevice *dev, uint32_t head, uint32_t foot);
+uint32_t GetCnaDcbxParametersInfo(CoreDevice *dev, uint32_t mode, uint32_t head, uint32_t foot);
+uint32_t DisplayCorvoGeneralInfo(CoreDevice *dev);
+uint32_t DisplayCorvoParameters(CoreDevice *dev, uint32_t port);
+uint32_t GetCorvoStatisticsNSL(CoreDevice *dev, uint32_t port);
+uint32_t DisplayCorvoLogDataPerLogID(CoreDevice *dev, uint32_t id);
+uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *dev);
+const uint8_t *GetMpiCfgVersion(void);
+void FreeMpiCfgVersion(void);
+uint32_t DisplayNicMpiParameters(CoreDevice *dev, uint32_t port, uint32_t a, uint32_t b);
+uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *dev, uint32_t flag);
 uint32_t XML_EmitUdevLunInfo(const CoreDevice *dev, const CoreTarget *tgt, uint32_t a, uint32_t b, uint32_t c,
                              uint32_t d);
 void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
@@ -487,6 +546,13 @@ uint32_t XML_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, c
                                  uint32_t b, uint32_t c);
 
 } // extern "C"
+
+// The beacon's log file name of a "LogFile" value: its first word with
+// "csv" or ".csv" added unless it ends in a csv extension; "" for "N/A".
+std::string inv_beacon_log_name(const char *value);
+// The persistent-binding sections of the all-information report are left
+// out for a driver that is an ioctl, "-k"/".k" and VMware driver at once.
+bool inv_persistent_sections_shown(const CoreDevice *dev);
 
 // Device list copies: each owns copies of the targets and LUNs.
 CoreDevice *inv_copy_device(const CoreDevice *src);
