@@ -9,7 +9,7 @@
 
 class TargetReportTest : public ReportTest {
 protected:
-    enum { T64 = 0, SUN17 };
+    enum { T64 = 0 };
     // Target indexes of the description.
     enum { ONLINE = 0, OFFLINE, NVME, UNCONFIGURED };
 
@@ -103,7 +103,8 @@ protected:
         memcpy(l->LunInquiryData + 32, "0101", 4);
         l->LunLastBlock = s.last_block;
         l->LunBlockSize = s.block_size;
-        memcpy(l->LunWWULN, s.wwuln.data(), s.wwuln.size());
+        if (!s.wwuln.empty())
+            memcpy(l->LunWWULN, s.wwuln.data(), s.wwuln.size());
         l->LunWWULNSize = (uint8_t)s.wwuln.size();
         snprintf(l->LunOSDeviceName, sizeof(l->LunOSDeviceName), "%s", s.os_name);
         if (s.nvme) {
@@ -141,6 +142,12 @@ protected:
         return d;
     }
 
+    static void list_on_device_list(CoreDevice *d)
+    {
+        WexoDeviceList *l = GetMyDeviceList();
+        core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
+    }
+
     // The port also on the core device list, which the driver-kind checks walk.
     void core_list(CoreDevice *d)
     {
@@ -150,6 +157,16 @@ protected:
         core_listed_.push_back(copy);
         CoreDeviceList *core = GetDeviceList();
         core_list_append(core->DeviceCount, core->DeviceHead, core->DeviceTail, copy);
+    }
+
+    // A Sun OEM converged port of chip kind 17 that no driver knows.
+    CoreDevice *sun17()
+    {
+        CoreDevice *d = bare_dev(ZDEV_CNA_G2_V9M);
+        d->DeviceChipProperty.SubVendorId = ZASTREL_PCI_VENDOR_ID;
+        d->DeviceChipProperty.SubSystemId = 0x2081;
+        snprintf(d->DeviceNodeProperty.Model, sizeof(d->DeviceNodeProperty.Model), "%s", "ZC1702");
+        return d;
     }
 
     CoreTarget *target_at(CoreDevice *d, int index)

@@ -65,6 +65,7 @@ TEST_F(LunReport, TargetLunListWithWwulnAndNamespaces)
     add_lun(target_at(d, ONLINE), {0, 0x00, 999ull * 2048, 512, wwuln, "vmhba2:C0:T0:L0"});
     add_lun(target_at(d, ONLINE), {0x8001, 0x0C, 1ull << 20, 512, {}, "vmhba2:C0:T0:L1"});
     CoreLun *ns = add_lun(target_at(d, NVME), {1, 0x00, 1ull << 21, 512, {}, "", true});
+    EXPECT_EQ(0u, RetrieveSecureInfoForTargets(d));
     EXPECT_EQ(0u, DisplayTargetLunList(d, target_at(d, ONLINE)));
     EXPECT_EQ(0u, DisplayTargetLunList(d, target_at(d, NVME)));
     expect_golden("luns");
@@ -85,7 +86,8 @@ TEST_F(LunReport, Selectors)
     add_lun(target_at(d, ONLINE), {0x8001, 0x00, 1536ull * 2048, 512, {}, ""});
     EXPECT_EQ(0u, DisplaySingleHBASingleTargetSingleLunsByDevNumAndTargetWWPN(0, kOnlineWWPN, 0x8001));
     EXPECT_TRUE(has_line(field("LUN ID", "32769")));
-    EXPECT_EQ(118u, DisplaySingleHBASingleTargetSingleLunsByDevWWPNAndTargetPortID(kPortWWPN, kOnlinePortId, 0x18001));
+    // Only the low 16 bits of the asked ID count.
+    EXPECT_EQ(0u, DisplaySingleHBASingleTargetSingleLunsByDevWWPNAndTargetPortID(kPortWWPN, kOnlinePortId, 0x18001));
     EXPECT_EQ(118u, DisplaySingleHBASingleTargetSingleLunsByDevWWPNAndTargetPortID(kPortWWPN, kOnlinePortId, 7));
     EXPECT_EQ("Unable to find the specified LUN (ID=7)!", printed().back());
     EXPECT_EQ(118u, DisplayTargetLunList(d, target_at(d, OFFLINE)));

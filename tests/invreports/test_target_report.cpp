@@ -20,7 +20,9 @@ TEST_F(TargetReport, DetailViewOfTheFixtureTargets)
     expect_golden("targets-detail");
     // Path 300 and target id 255 show as 0; the secure session of the
     // online target, none for the offline one whose copy is another's.
-    EXPECT_EQ(2u, count_lines(field("Path", "0")));
+    EXPECT_EQ(4u, count_lines(field("Path", "0")));
+    EXPECT_EQ(1u, count_lines(field("Target", "0")));
+    EXPECT_TRUE(has_line(field("Target", "3")));
     EXPECT_TRUE(has_line(field("Remote Type", "Target-Initiator")));
     EXPECT_TRUE(has_line(field("Session State", "Auth complete")));
     EXPECT_EQ(1u, count_lines(field("Secure Mode", "Enabled")));
@@ -38,11 +40,11 @@ TEST_F(TargetReport, LinkSpeedViewAndItsChipKinds)
     EXPECT_TRUE(has_line(field("Intelligent Interleave Factor", "16 Gbps")));
 
     printed().clear();
-    CoreDevice *sun = list_ports({SUN17})[0];
+    CoreDevice *sun = sun17();
     EXPECT_EQ(121u, PrintTargetInformation(sun, 0));
-    EXPECT_EQ("Operation not supported or disabled with current HBA 1 (ZC1702-SUN-S)!", printed().back());
+    EXPECT_EQ("Operation not supported or disabled with current HBA 30 (ZC1702-S)!", printed().back());
     EXPECT_EQ(119u, PrintTargetInformation(sun, 1));
-    EXPECT_EQ("No fabric attached devices on selected HBA 1!", printed().back());
+    EXPECT_EQ("No fabric attached devices on selected HBA 30!", printed().back());
 }
 
 TEST_F(TargetReport, MenuPagingAfterTheSixthOfElevenTargets)
@@ -131,10 +133,10 @@ TEST_F(TargetReport, SlowDeviceList)
 TEST_F(TargetReport, SlowDeviceListRefusals)
 {
     CoreDevice *d = port_with_targets();
-    CoreDevice *sun = list_ports({SUN17})[0];
+    CoreDevice *sun = sun17();
     EXPECT_EQ(8u, ListAdapterSanCongMgmtSlowDevices(nullptr, 1));
     EXPECT_EQ(121u, ListAdapterSanCongMgmtSlowDevices(sun, 1));
-    EXPECT_EQ("Operation is not supported with current HBA 1 (ZC1702-SUN-S)!", printed().back());
+    EXPECT_EQ("Operation is not supported with current HBA 30 (ZC1702-S)!", printed().back());
     target_hooks().plwt = 0;
     EXPECT_EQ(267u, ListAdapterSanCongMgmtSlowDevices(d, 1));
     EXPECT_EQ("PLWT feature is currently disabled with HBA 0 (ZT6402-TGT)!", printed().back());

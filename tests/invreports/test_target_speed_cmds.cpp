@@ -62,9 +62,9 @@ TEST_F(TargetSpeedCmds, AllTargetsFallBackToFourGbps)
 
 TEST_F(TargetSpeedCmds, RefusalsByPortKind)
 {
-    CoreDevice *sun = list_ports({SUN17})[0];
+    CoreDevice *sun = sun17();
     EXPECT_EQ(121u, SetFCTargetLinkSpeedSelectedTargets(sun));
-    EXPECT_EQ("Operation not supported or disabled with current HBA 1 (ZC1702-SUN-S)!", printed().back());
+    EXPECT_EQ("Operation not supported or disabled with current HBA 30 (ZC1702-S)!", printed().back());
     CoreDevice *old = bare_dev(ZDEV_4G_OEM_A);
     EXPECT_EQ(232u, SetFCTargetLinkSpeedSelectedTargets(old));
     EXPECT_EQ("Target link speed (iiDMA) option is unsupported with current HBA 30 (ZBARE)!", printed().back());
@@ -79,9 +79,9 @@ TEST_F(TargetSpeedCmds, RefusalsByPortKind)
 TEST_F(TargetSpeedCmds, AllPortsAndTheirCount)
 {
     CoreDevice *d = port_with_targets();
-    list_ports({SUN17});
+    list_on_device_list(sun17());
     EXPECT_EQ(0u, SetFCTargetLinkSpeedAllTargetsAllHBAs());
-    EXPECT_TRUE(has_line("Operation not supported or disabled with current HBA 1 (ZC1702-SUN-S)!"));
+    EXPECT_TRUE(has_line("Operation not supported or disabled with current HBA 30 (ZC1702-S)!"));
     EXPECT_EQ(0x04u, speed_of(d, ONLINE, this));
 
     // In XML mode a port that fails is counted out of the device list.
@@ -99,7 +99,7 @@ TEST_F(TargetSpeedCmds, AllPortsAndTheirCount)
 TEST_F(TargetSpeedCmds, RatesOfEveryPort)
 {
     port_with_targets();
-    list_ports({SUN17});
+    list_on_device_list(sun17());
     EXPECT_EQ(121u, DisplayAllFCTargetLinkSpeedsAllHBAs());
     EXPECT_TRUE(has_line(field("Intelligent Interleave Factor", "16 Gbps")));
 }
