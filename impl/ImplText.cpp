@@ -3,6 +3,7 @@
 
 #include "impl/AdapterInitializer.h"
 #include "KrbnFcProvider.h"
+#include "model/FcPortOperationCommonReply.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,17 @@ std::string hexIdText(uint32_t id)
 std::string compactJson(const nlohmann::json &document)
 {
     return document.dump();
+}
+
+void sendPortCommonReply(const char *name, uint32_t status, const char *message,
+                         server::api::ResponseWriter &response)
+{
+    server::model::FcPortOperationCommonReply reply;
+    reply.setReturnCode(static_cast<int32_t>(status));
+    reply.setResultMessage(message);
+    const std::string body = compactJson(reply.toJsonObject());
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: %s response = %s", name, __LINE__, name, body.c_str());
+    sendJson(response, body);
 }
 
 void sendJson(server::api::ResponseWriter &response, const std::string &body)

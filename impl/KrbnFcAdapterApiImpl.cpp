@@ -48,7 +48,7 @@ void sendCommon(const char *name, const char *logFormat, uint32_t status, char *
     sendJson(response, body);
 }
 
-// Text of the bytes of a memo block field: "N/A" when every byte is zero.
+// Whether every byte of a memo block field is zero (its text reads "N/A").
 bool allZero(const uint8_t *bytes, size_t count)
 {
     for (size_t i = 0; i < count; i++)

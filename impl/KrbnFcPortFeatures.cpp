@@ -11,7 +11,6 @@
 #include "model/FcPortGetDPortReply.h"
 #include "model/FcPortGetFECStatsReply.h"
 #include "model/FcPortGetFECmodeReply.h"
-#include "model/FcPortOperationCommonReply.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -25,16 +24,6 @@ namespace {
 constexpr uint32_t kUnsupportedHba = 121;
 const char kRebootText[] = "Opertion Successful ! Reboot the machine !!";
 
-void sendCommon(const char *name, uint32_t status, const char *message, ResponseWriter &response)
-{
-    server::model::FcPortOperationCommonReply reply;
-    reply.setReturnCode(static_cast<int32_t>(status));
-    reply.setResultMessage(message);
-    const std::string body = compactJson(reply.toJsonObject());
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: %s response = %s", name, __LINE__, name, body.c_str());
-    sendJson(response, body);
-}
-
 // Credit recovery change shared by the enable and disable routes.
 void setBBCR(const char *name, uint32_t hostHandle, uint64_t portHandle, uint8_t enable, uint8_t count,
              ResponseWriter &response)
@@ -46,7 +35,7 @@ void setBBCR(const char *name, uint32_t hostHandle, uint64_t portHandle, uint8_t
     if (status == 0)
         KRBN_FC_PRVDR_Snprintf(message, sizeof message, sizeof message, "%s", kRebootText);
     statusTextUnlessSet(status, message, sizeof message);
-    sendCommon(name, status, message, response);
+    sendPortCommonReply(name, status, message, response);
 }
 
 } // namespace
@@ -77,7 +66,7 @@ void KrbnFcPortApiImpl::enablebbcr(const Optional<std::string> &HostHandle, cons
         char message[128] = {};
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: BBCreditRecoveryCount %lu out of range", kName, __LINE__, count);
         statusTextUnlessSet(KRBN_FC_PRVDR_INVALID_PARAMETER, message, sizeof message);
-        sendCommon(kName, KRBN_FC_PRVDR_INVALID_PARAMETER, message, response);
+        sendPortCommonReply(kName, KRBN_FC_PRVDR_INVALID_PARAMETER, message, response);
     } else {
         setBBCR(kName, hostHandle, portHandle, 1, static_cast<uint8_t>(count), response);
     }
@@ -169,7 +158,7 @@ void KrbnFcPortApiImpl::updatebeaconstatus(const Optional<std::string> &HostHand
                  __LINE__, status);
     }
     statusTextUnlessSet(status, message, sizeof message);
-    sendCommon(kName, status, message, response);
+    sendPortCommonReply(kName, status, message, response);
     IMPL_EXIT(kName);
 }
 
@@ -210,7 +199,7 @@ void KrbnFcPortApiImpl::updatefecmode(const Optional<std::string> &HostHandle,
     statusTextUnlessSet(status, message, sizeof message);
     if (status == 0)
         KRBN_FC_PRVDR_StrAppend(message, sizeof message, "! Reboot the machine!!", sizeof message - strlen(message) - 1);
-    sendCommon(kName, status, message, response);
+    sendPortCommonReply(kName, status, message, response);
     IMPL_EXIT(kName);
 }
 
@@ -265,7 +254,7 @@ void KrbnFcPortApiImpl::resetfeccountersphyport(const Optional<std::string> &Hos
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: KRBN_FC_PRVDR_ResetFECCounters status = %u", kName, __LINE__, status);
     }
     statusTextUnlessSet(status, message, sizeof message);
-    sendCommon(kName, status, message, response);
+    sendPortCommonReply(kName, status, message, response);
     IMPL_EXIT(kName);
 }
 
@@ -322,7 +311,7 @@ void KrbnFcPortApiImpl::updatedport(const Optional<std::string> &HostHandle, con
                                                                 : "Operation Successful.");
     }
     statusTextUnlessSet(status, message, sizeof message);
-    sendCommon(kName, status, message, response);
+    sendPortCommonReply(kName, status, message, response);
     IMPL_EXIT(kName);
 }
 

@@ -1,7 +1,6 @@
 // Operations that wait for their own code; each answers 500
 // "Operation not implemented" and nothing else.
 #include "impl/KrbnFcPortApiImpl.h"
-#include "impl/KrbnFcTargetApiImpl.h"
 
 namespace server::impl {
 
@@ -22,24 +21,6 @@ void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &, const Optional
 
 // Waits for the port operation getrdpdata.
 void KrbnFcPortApiImpl::getrdpdata(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getplwtprofile.
-void KrbnFcPortApiImpl::getplwtprofile(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getplwtstatistics.
-void KrbnFcPortApiImpl::getplwtstatistics(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation getplwtstatus.
-void KrbnFcPortApiImpl::getplwtstatus(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
 {
     notImplemented(response);
 }
@@ -92,12 +73,6 @@ void KrbnFcPortApiImpl::resetreadwritebufferdiagtest(const Optional<std::string>
     notImplemented(response);
 }
 
-// Waits for the port operation resetplwtstatistics.
-void KrbnFcPortApiImpl::resetplwtstatistics(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
 // Waits for the port operation runctdiagtest.
 void KrbnFcPortApiImpl::runctdiagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, ResponseWriter &response)
 {
@@ -136,42 +111,6 @@ void KrbnFcPortApiImpl::runpingdiagtest(const Optional<std::string> &, const Opt
 
 // Waits for the port operation runreadwritediagtest.
 void KrbnFcPortApiImpl::runreadwritediagtest(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<int32_t> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation setprofileactivation.
-void KrbnFcPortApiImpl::setprofileactivation(const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the port operation setprofiledriversettings.
-void KrbnFcPortApiImpl::setprofiledriversettings(const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the target operation gettargetlinkspeed.
-void KrbnFcTargetApiImpl::gettargetlinkspeed(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the target operation gettargetplwtstatistics.
-void KrbnFcTargetApiImpl::gettargetplwtstatistics(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the target operation gettargetplwtstatus.
-void KrbnFcTargetApiImpl::gettargetplwtstatus(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, ResponseWriter &response)
-{
-    notImplemented(response);
-}
-
-// Waits for the target operation settargetlinkspeed.
-void KrbnFcTargetApiImpl::settargetlinkspeed(const Optional<std::string> &, const Optional<std::string> &, const Optional<std::string> &, const Optional<int32_t> &, ResponseWriter &response)
 {
     notImplemented(response);
 }

@@ -70,11 +70,6 @@ void putCount(char (&field)[N], uint32_t n)
     KRBN_FC_PRVDR_Snprintf(field, N, 0, "%u", n);
 }
 
-bool inFamilies(const ZeltaDevice *dev)
-{
-    return isBrandolHBA(dev) != 0 || isFenokHBA(dev) != 0 || isTulpHBA(dev) != 0;
-}
-
 bool isVirtualPort(const ZeltaDevice *dev)
 {
     return dev->DeviceNodeProperty.PortInterfaceType == 3;
@@ -124,6 +119,11 @@ void addEvent(char (&field)[128], const char *word)
 
 } // namespace
 
+bool PrvdrInPlwtFamilies(const ZeltaDevice *dev)
+{
+    return isBrandolHBA(dev) != 0 || isFenokHBA(dev) != 0 || isTulpHBA(dev) != 0;
+}
+
 KRBN_FC_PRVDR_STATUS PrvdrFormatPortPLWT(const ZeltaDevice *dev, PrvdrPlwtQuery query, TSSR_ZELTA_PLWT_TEXTS *t)
 {
     if (t == nullptr)
@@ -131,7 +131,7 @@ KRBN_FC_PRVDR_STATUS PrvdrFormatPortPLWT(const ZeltaDevice *dev, PrvdrPlwtQuery 
     fillPort(t, "N/A");
     if (dev == nullptr)
         return KRBN_FC_PRVDR_NO_HBA;
-    if (!inFamilies(dev))
+    if (!PrvdrInPlwtFamilies(dev))
         return KRBN_FC_PRVDR_OPTION_UNSUPPORTED;
     if (isVirtualPort(dev))
         return KRBN_FC_PRVDR_VIRTUAL_PORT;
@@ -217,7 +217,7 @@ KRBN_FC_PRVDR_STATUS PrvdrFormatTargetPLWT(const ZeltaDevice *dev, const ZeltaTa
         put(s->SecondsSinceLastEvent, "0");
         return KRBN_FC_PRVDR_PLWT_DISABLED;
     }
-    if (!inFamilies(dev))
+    if (!PrvdrInPlwtFamilies(dev))
         return KRBN_FC_PRVDR_OPTION_UNSUPPORTED;
     if (isVirtualPort(dev))
         return KRBN_FC_PRVDR_VIRTUAL_PORT;

@@ -13,22 +13,11 @@ constexpr uint32_t kUnsupportedHba = 121;
 constexpr uint32_t kSpeedUnsupported = 131;
 constexpr uint32_t kTargetNotFound = 139;
 constexpr uint32_t kInvalidIidma = 142;
-constexpr uint16_t kRoleValidTarget = 0x2;
 
-// The port's protocol entry under the caller's tree hold. False when the
-// operation ends here, with its answer in `answer`: the resolver's status,
-// or 0 for a port without protocol entry.
+// The port's protocol entry under the caller's tree hold (PrvdrResolvePort).
 bool resolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
 {
-    *protocol = nullptr;
-    *answer = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, protocol, false);
-    if (*answer != 0)
-        return false;
-    if (*protocol == nullptr) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", func, __LINE__);
-        return false;
-    }
-    return true;
+    return PrvdrResolvePort(func, portHandle, protocol, answer);
 }
 
 bool isVirtualPort(const ZeltaDevice *d)
@@ -87,23 +76,11 @@ bool rateIsOneOf(const char *rate, std::initializer_list<const char *> texts)
 // the port's entries carries the handle.
 KRBN_FC_PRVDR_STATUS findTarget(ProtocolEntry *start, uint32_t targetHandle, ZeltaDevice *work, uint16_t *number)
 {
-    for (ProtocolEntry *e = start; e != nullptr; e = e->pNext) {
-        if (!PrvdrIsFibreChannel(e))
-            continue;
-        memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
-        uint16_t position = 0;
-        for (const ZeltaTarget *t = work->TargetList.pFirst; t != nullptr; t = t->pNext, position++) {
-            if ((t->TargetAgentFlags & kRoleValidTarget) == 0)
-                continue;
-            uint32_t handle = 0;
-            KRBN_FC_PRVDR_GetTargetHandle(&handle, t->DiscTargetProperty.PortId, 3);
-            if (handle == targetHandle) {
-                *number = position;
-                return 0;
-            }
-        }
-    }
-    return kTargetNotFound;
+    ProtocolEntry *entry = nullptr;
+    if (PrvdrFindTarget(start, targetHandle, &entry, number) == nullptr)
+        return kTargetNotFound;
+    memcpy(work, &entry->ZeltaDevice, sizeof(ZeltaDevice));
+    return 0;
 }
 
 struct WorkingCopy {

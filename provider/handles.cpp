@@ -189,3 +189,38 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, Ad
     PRVDR_EXIT();
     return KRBN_FC_PRVDR_NO_HBA;
 }
+
+bool PrvdrResolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
+{
+    *protocol = nullptr;
+    *answer = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, protocol, false);
+    if (*answer != 0)
+        return false;
+    if (*protocol == nullptr) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", func, __LINE__);
+        return false;
+    }
+    return true;
+}
+
+ZeltaTarget *PrvdrFindTarget(ProtocolEntry *start, uint32_t targetHandle, ProtocolEntry **entry, uint16_t *position)
+{
+    constexpr uint16_t kRoleValidTarget = 0x2;
+    for (ProtocolEntry *e = start; e != nullptr; e = e->pNext) {
+        if (!PrvdrIsFibreChannel(e))
+            continue;
+        uint16_t n = 0;
+        for (ZeltaTarget *t = e->ZeltaDevice.TargetList.pFirst; t != nullptr; t = t->pNext, n++) {
+            if ((t->TargetAgentFlags & kRoleValidTarget) == 0)
+                continue;
+            uint32_t handle = 0;
+            KRBN_FC_PRVDR_GetTargetHandle(&handle, t->DiscTargetProperty.PortId, 3);
+            if (handle == targetHandle) {
+                *entry = e;
+                *position = n;
+                return t;
+            }
+        }
+    }
+    return nullptr;
+}

@@ -9,6 +9,10 @@
 
 #include <fcm/zastrel_ids.h>
 
+// The management library's encryption-capable adapter test.
+struct CoreDevice;
+extern "C" uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev);
+
 namespace krbn_prvdr {
 
 namespace {
@@ -479,11 +483,12 @@ uint32_t isFcodeVersion(const char *version)
     return yes;
 }
 
-// Waits for the encryption-capable model ids of the catalogue: no adapter
-// counts as one until then.
-uint32_t CoreIsAdapterWithEncryption(const ZeltaDevice *)
+// The library's test reads only the chip property, which its device record
+// and the copy handed to the daemon keep at the same place.
+static_assert(offsetof(ZeltaDevice, DeviceChipProperty) == 12, "ZeltaDevice");
+uint32_t CoreIsAdapterWithEncryption(const ZeltaDevice *dev)
 {
-    return 0;
+    return ::CoreIsAdapterWithEncryption(reinterpret_cast<const CoreDevice *>(dev));
 }
 
 bool isFabricBootLunUnsupportedHBA(const ZeltaDevice *dev)

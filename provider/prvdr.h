@@ -63,6 +63,16 @@ KRBN_FC_PRVDR_STATUS PrvdrFormatTargetPLWT(const ZeltaDevice *device, const Zelt
 
 // Tree helpers shared by the list builders.
 bool PrvdrIsFibreChannel(const ProtocolEntry *protocol);
+// The port's protocol entry under the caller's tree hold. False when the
+// operation ends here, with its answer in `answer`: the resolver's status,
+// or 0 for a port without protocol entry.
+bool PrvdrResolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer);
+// The first valid target with that handle in the Fibre Channel entries
+// from `start` on, with its entry and its number in that entry's list;
+// null when there is none.
+ZeltaTarget *PrvdrFindTarget(ProtocolEntry *start, uint32_t targetHandle, ProtocolEntry **entry, uint16_t *position);
+// The adapter families that take part in congestion management.
+bool PrvdrInPlwtFamilies(const ZeltaDevice *device);
 // The adapter's handle from its first port and first protocol entry;
 // false when it has neither.
 bool PrvdrAdapterHandleOf(const AdapterEntry *adapter, uint64_t *handle);

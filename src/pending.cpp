@@ -19,10 +19,6 @@
 #include "cna/cna.h"
 #include "mfg/mfg.h"
 
-// Waits for the persistent configuration store of the configuration files.
-ZC_EXPORT uint32_t FoStoreRead(uint32_t, uint32_t, const FoHbaRecord *, void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
-// Waits for the persistent configuration store of the configuration files.
-ZC_EXPORT uint32_t FoStoreWrite(uint32_t, uint32_t, const FoHbaRecord *, const void *, uint32_t) { return FO_ERR_NO_STORED_DATA; }
 // Waits for the adapter configuration stores.
 // Waits for the configuration-file layer's EDIF path.
 ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
@@ -30,18 +26,6 @@ ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the encryption-capable adapter list of the configuration files.
-ZC_EXPORT uint32_t CoreIsAdapterWithEncryption(const CoreDevice *) { return 0; }
-// Waits for the driver binding features of the configuration files.
-ZC_EXPORT uint32_t SDSetHbaFeatureList(uint32_t, void *) { return SD_ERR_INVALID_PARAMETER; }
-// Waits for the configuration files' subsystem-id list: no list read.
-ZC_EXPORT SubSystemIdRecord *BuildSubSystemListFromFile(const char *) { return nullptr; }
-// Waits for the configuration files' subsystem-id list.
-ZC_EXPORT SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *, uint16_t, uint16_t) { return nullptr; }
-// Waits for the configuration files' subsystem-id list.
-ZC_EXPORT void PrintSubSystemIDList(const SubSystemIdRecord *) {}
-// Waits for the configuration files' subsystem-id list.
-ZC_EXPORT void DeleteSubSystemIDList(SubSystemIdRecord **) {}
 // Waits for the configuration files' persistent device list; nothing fills it yet.
 ZC_EXPORT void FreePersistentDeviceList(void) {}
 // Waits for the command-line front end's XML writers.
@@ -80,14 +64,6 @@ ZC_EXPORT uint32_t DisplaySelectiveLunsThisOneTarget(const CoreDevice *, const C
 ZC_EXPORT uint32_t DisplayCNAGeneralInfo(CoreDevice *, uint32_t, uint32_t) { return 7; }
 // Waits for CNA management's DCBX parameters.
 ZC_EXPORT uint32_t GetCnaDcbxParametersInfo(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
-// Waits for CNA management's engine displays.
-ZC_EXPORT uint32_t DisplayCorvoGeneralInfo(CoreDevice *) { return 7; }
-// Waits for CNA management's engine displays.
-ZC_EXPORT uint32_t DisplayCorvoParameters(CoreDevice *, uint32_t) { return 7; }
-// Waits for CNA management's engine statistics.
-ZC_EXPORT uint32_t GetCorvoStatisticsNSL(CoreDevice *, uint32_t) { return 7; }
-// Waits for CNA management's engine logs.
-ZC_EXPORT uint32_t DisplayCorvoLogDataPerLogID(CoreDevice *, uint32_t) { return 7; }
 // Waits for the firmware tables' MPI configuration version.
 ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
 // Waits for the firmware tables' MPI configuration version: none kept.
@@ -280,7 +256,9 @@ ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return
 ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
 // Waits for the EDIF proposal tables of the configuration files: no keyword known.
 ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
-// Waits for CNA management's pause-mask state: no position accepted.
-ZC_EXPORT int32_t GetCorvoPauseBitMask(char *) { return -1; }
-// Waits for CNA management's pause-mask state: no bit set.
-ZC_EXPORT uint32_t getBitMask(void) { return 0; }
+// Waits for the command line's XML form of the engine parameters: nothing written.
+ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the command line's XML form of the engine information: nothing written.
+ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
+// Waits for the command line's XML form of an engine log: nothing written.
+ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }

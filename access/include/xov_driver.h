@@ -428,8 +428,11 @@ struct XovTargetScmV2Payload {
     // congestion counters are the target's peer congestion, the two
     // further ones its PUN clear and PUN counts.
     uint64_t counters[XOV_TGT_SCM_V2_COUNTERS];
-    uint8_t rsvd0[8];    // 200
-    uint64_t last_value; // 208
+    uint8_t current_state;               // 200
+    uint8_t seconds_since_last_event[4]; // 201 (unaligned, little-endian)
+    uint8_t event_flags;                 // 205: 0x4 link integrity events
+    uint16_t v2_word;                    // 206: lane state (low byte), throttling state (high byte)
+    uint64_t last_value;                 // 208
     uint8_t rsvd1[56];
 };
 
@@ -500,6 +503,7 @@ static_assert(sizeof(XovPortScmV2Req) == 292, "callback 71 record");
 static_assert(sizeof(XovTargetScmV2Payload) == 272, "target congestion payload v2");
 static_assert(offsetof(XovTargetScmV2Payload, counters) == 8, "target congestion payload v2");
 static_assert(offsetof(XovTargetScmV2Payload, last_value) == 208, "target congestion payload v2");
+static_assert(offsetof(XovTargetScmV2Payload, v2_word) == 206, "target congestion payload v2");
 static_assert(sizeof(XovTargetScmV2Req) == 284, "callback 72 record");
 static_assert(sizeof(XovLockdownPayload) == 64, "lockdown payload");
 static_assert(sizeof(XovLockdownReq) == 76, "callback 70 record");

@@ -845,6 +845,12 @@ inline constexpr uint16_t kGenericBootCodeChips[19] = {
     ZDEV_32G_F1Z, ZDEV_32G_F2,    ZDEV_32G_F2X, kIltWandrelFcoe, kIltV9MFcoe, kIltPometFcoe, kIltPometFc,
     ZDEV_16G_A,   ZDEV_64G_T1,    ZDEV_64G_T2, ZDEV_64G_T3,  ZDEV_64G_SINGLE};
 
+// Encryption-capable (EDIF) models by subsystem device id: nine under the
+// maker's vendor id, two under IBM's.
+inline constexpr uint16_t kEncryptionSubsysMaker[9] = {0x2A01, 0x2A02, 0x2A03, 0x2A04, 0x2A05,
+                                                       0x2A06, 0x2A07, 0x2A08, 0x2A09};
+inline constexpr uint16_t kEncryptionSubsysIbm[2] = {0x2A21, 0x2A22};
+
 #undef ZM
 
 } // namespace zastrel

@@ -110,6 +110,138 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortPLWTStatsDetails(const ZeltaDevice *de
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetPLWTStatsDetails(const ZeltaDevice *device, const ZeltaTarget *target,
                                                             TSSR_ZELTA_TARGET_PLWT_STATE *state);
 
+// Congestion management of a port and its targets. Every port handle is
+// the whole 64-bit PhyPortHandle (114 when no port has it); a port without
+// protocol entry answers 0 with nothing done.
+
+// Congestion state of a port.
+typedef struct TSSR_ZELTA_PORT_PLWT_CHECK {
+    uint8_t PortName[8];
+    uint8_t NodeName[8];
+    uint8_t PortID[3];
+    char HBAStatus[64];
+    char CongestionCurrentState[32];
+    char CongestionSeverity[32];
+    char SecondsSinceLastEvent[32];
+    char FabricConnectionFlags[64];
+    char LinkIntegrityEvents[32];
+    char DeliveryNotificationEvents[32];
+    char VirtualLane[64];
+    char IOThrottling[32];
+} TSSR_ZELTA_PORT_PLWT_CHECK;
+
+// Congestion statistics of a port.
+typedef struct TSSR_ZELTA_PORT_PLWT_STATS {
+    uint8_t NodeName[8];
+    uint8_t PortName[8];
+    char PortID[16];
+    char HBAStatus[64];
+    char TimeStamp[32];
+    char Message[256];
+    char CongestionCurrentState[64];
+    uint64_t CongestionAlarm;
+    uint64_t CongestionWarning;
+    uint64_t ClearedCongestionCount;
+    uint64_t ThrottledUpCount;
+    uint64_t ThrottledDownCount;
+    uint64_t BottomOutCount;
+    uint64_t ReturnedBusyCount;
+    uint64_t LinkFailureCount;
+    uint64_t LinkUnknownEvent;
+    uint64_t LossOfSyncCount;
+    uint64_t LossOfSignalCount;
+    uint64_t LinkDeviceSpecificEvent;
+    uint64_t PrimitiveSeqProtocolErrorCount;
+    uint64_t InvalidTransmissionWordCount;
+    uint64_t InvalidCRCCount;
+    uint64_t DeliveryFailureUnknownCount;
+    uint64_t DeliveryTimeoutCount;
+    uint64_t DeliveryUnableToRouteCount;
+    uint64_t DeliveryFailureDeviceSpecificCount;
+    uint64_t PeerCongestionClearCount;
+    uint64_t PeerCongestionLostCreditCount;
+    uint64_t PeerCongestionCreditStallCount;
+    uint64_t PeerCongestionOversubscriptionCount;
+    uint64_t PeerCongestionDeviceSpecificCount;
+} TSSR_ZELTA_PORT_PLWT_STATS;
+
+// Congestion statistics of one target, a node of the caller's list.
+typedef struct TSSR_ZELTA_TARGET_PLWT_STATS {
+    char Message[128];
+    uint8_t NodeName[8];
+    uint8_t PortName[8];
+    uint8_t PortID[3];
+    char TimeStamp[32];
+    uint64_t ClearedCongestionCount;
+    uint64_t ThrottledUpCount;
+    uint64_t ThrottledDownCount;
+    uint64_t BottomOutCount;
+    uint64_t ReturnedBusyCount;
+    uint64_t LinkFailureCount;
+    uint64_t LinkUnknownEvent;
+    uint64_t LossOfSyncCount;
+    uint64_t LossOfSignalCount;
+    uint64_t LinkDeviceSpecificEvent;
+    uint64_t PrimitiveSeqProtocolErrorCount;
+    uint64_t InvalidTransmissionWordCount;
+    uint64_t InvalidCRCCount;
+    uint64_t DeliveryFailureUnknownCount;
+    uint64_t DeliveryTimeoutCount;
+    uint64_t DeliveryUnableToRouteCount;
+    uint64_t DeliveryFailureDeviceSpecificCount;
+    uint64_t PeerCongestionClearCount;
+    uint64_t PeerCongestionLostCreditCount;
+    uint64_t PeerCongestionCreditStallCount;
+    uint64_t PeerCongestionOversubscriptionCount;
+    uint64_t PeerCongestionDeviceSpecificCount;
+    uint64_t PUNCount;
+    uint64_t PUNClearCount;
+    struct TSSR_ZELTA_TARGET_PLWT_STATS *pNext;
+} TSSR_ZELTA_TARGET_PLWT_STATS;
+static_assert(sizeof(TSSR_ZELTA_TARGET_PLWT_STATS) == 384, "TSSR_ZELTA_TARGET_PLWT_STATS");
+static_assert(offsetof(TSSR_ZELTA_TARGET_PLWT_STATS, TimeStamp) == 147, "TSSR_ZELTA_TARGET_PLWT_STATS");
+static_assert(offsetof(TSSR_ZELTA_TARGET_PLWT_STATS, pNext) == 376, "TSSR_ZELTA_TARGET_PLWT_STATS");
+
+// The port's congestion profile as texts.
+typedef struct TSSR_ZELTA_PORT_PLWT_PROFILE {
+    char HBAStatus[64];
+    char PortName[32];
+    char NodeName[32];
+    char HBAModel[64];
+    char PortID[16];
+    uint32_t HBAInstance;
+    uint32_t HBAPort;
+    char ConfigurationStatus[32];
+    char ProfileManagement[32];
+    char ProfileActivation[32];
+} TSSR_ZELTA_PORT_PLWT_PROFILE;
+
+// Whether the port's PLWT feature is switched on (flag 1).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_IsPLWTFeatureEnabled(uint32_t hostHandle, uint64_t portHandle, uint8_t *enabled);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortPLWTStats(uint32_t hostHandle, uint64_t portHandle,
+                                                   TSSR_ZELTA_PORT_PLWT_STATS *stats);
+// The targets' entries of the port's statistics, in the library's order;
+// released with KRBN_FC_PRVDR_FreeTargetPLWTStatsList.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetPLWTStats(uint32_t hostHandle, uint64_t portHandle,
+                                                     TSSR_ZELTA_TARGET_PLWT_STATS **list, uint32_t *count);
+void KRBN_FC_PRVDR_PerapareTargetPLWTStatsList(const ScmrStatisticsEntry *statistics,
+                                               TSSR_ZELTA_TARGET_PLWT_STATS **list, uint32_t *count);
+void KRBN_FC_PRVDR_FreeTargetPLWTStatsList(TSSR_ZELTA_TARGET_PLWT_STATS *list);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ResetPLWTStatistics(uint32_t hostHandle, uint64_t portHandle);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortPLWTCheck(uint32_t hostHandle, uint64_t portHandle,
+                                                   TSSR_ZELTA_PORT_PLWT_CHECK *check);
+// 139 when the port sees no target with that handle.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetPLWTCheck(uint32_t hostHandle, uint64_t portHandle, uint32_t targetHandle,
+                                                     TSSR_ZELTA_TARGET_PLWT_STATE *state);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortPLWTProfile(uint32_t hostHandle, uint64_t portHandle,
+                                                     TSSR_ZELTA_PORT_PLWT_PROFILE *profile);
+// Control flag 0 the driver's settings, 1 the NVRAM profile.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortPLWTProfileManagement(uint32_t hostHandle, uint64_t portHandle,
+                                                               uint8_t control);
+// The profile (0 to 4) from the NVRAM: the control flag becomes 1.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortPLWTProfileActivation(uint32_t hostHandle, uint64_t portHandle,
+                                                               uint8_t profile);
+
 // ---------------------------------------------------------------------------
 // Library session and host registry.
 

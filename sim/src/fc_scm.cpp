@@ -161,15 +161,14 @@ uint32_t target_scm_v2(const Description &d, const Host &h, const Adapter &, uin
     counters_at(scm, c, XOV_TGT_SCM_V2_COUNTERS);
     if (!(reset_mask(d, h) & kResetV2))
         memcpy(p.counters, c, sizeof c);
+    p.current_state = get_num<uint8_t>(scm, "current_state", 0);
+    const uint32_t seconds = get_num<uint32_t>(scm, "seconds_since_last_event", 0);
+    for (int i = 0; i < 4; i++)
+        p.seconds_since_last_event[i] = static_cast<uint8_t>(seconds >> (8 * i));
+    p.event_flags = get_num<uint8_t>(scm, "event_flags", 0);
+    p.v2_word = static_cast<uint16_t>(get_num<uint8_t>(scm, "lane_state", 0) |
+                                      get_num<uint8_t>(scm, "throttle_state", 0) << 8);
     p.last_value = get_num<uint64_t>(scm, "last_value", 0);
-    // The target's state bytes: current state, seconds since the last
-    // event, event flags and the virtual-lane and throttling word.
-    p.rsvd0[0] = get_num<uint8_t>(scm, "current_state", 0);
-    uint32_t seconds = get_num<uint32_t>(scm, "seconds_since_last_event", 0);
-    memcpy(p.rsvd0 + 1, &seconds, 4);
-    p.rsvd0[5] = get_num<uint8_t>(scm, "event_flags", 0);
-    uint16_t word = get_num<uint16_t>(scm, "v2_word", 0);
-    memcpy(p.rsvd0 + 6, &word, 2);
     return kStatusOk;
 }
 

@@ -72,14 +72,9 @@ ZC_EXPORT uint32_t ParseBootDeviceParameters(const char *wwnn, const char *wwpn,
         cli_fail("%s", "Invalid World Wide Port Name!");
         return CLI_ST_BAD_TARGET;
     }
-    if (WWNatoi(wwnn, targetWWNodeName) != 0) {
-        cli_fail("%s", "Invalid World Wide Node Name!");
-        return CLI_ST_BAD_WWN;
-    }
-    if (WWNatoi(wwpn, targetWWPortName) != 0) {
-        cli_fail("%s", "Invalid World Wide Port Name!");
-        return CLI_ST_BAD_WWN;
-    }
+    uint32_t names = cli_target_names(wwnn, wwpn);
+    if (names != 0)
+        return names;
     uint32_t tid = CheckNumber(target_id) & 0xFFFF;
     if (tid == 0xFFFF) {
         cli_fail("%s", "Invalid number!");

@@ -128,8 +128,6 @@ void AddUserFeatureConfig(const char *name, uint32_t value);
 uint32_t ValidateCNAStatisticsParamName(const char *name);
 uint32_t ValidateCNAStatisticsParamValue(uint32_t index, uint32_t value, char *message, uint32_t size);
 void AddUserDataForCNAStatistics(const char *name, const char *value);
-int32_t ParseCorvoDiagnosticsUserInputs(const char *name, const char *value);
-void AddUserConfig(const char *name, uint32_t value);
 void InitializeUserMonitoringParams(void);
 uint32_t ParseUserMonitoringParams(const char *name, const char *value, char *msg);
 uint32_t AddUserMonitoringParamValue(const char *name, const char *value);
@@ -160,6 +158,9 @@ void cli_set_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void cli_fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A target id of 0 to 255 from its text, or 111 with the failure set.
 uint32_t cli_target_id(const char *text, uint32_t *id);
+// The target's node and port names into their selectors: 0, or 130 with
+// the failure's text.
+uint32_t cli_target_names(const char *wwnn, const char *wwpn);
 // Reports g_ParseErrMsg once: the XML status block or one console line.
 void cli_report_parse_error(void);
 // "Enable" and "Disable" (any case) become "1" and "0" in place.

@@ -206,15 +206,13 @@ uint32_t nvme_targets(void)
 
 uint32_t cmd_boot_device(void)
 {
-    set_flag(bBootDeviceSelection);
-    if (bHelp != 0)
-        return 0;
-    CoreSetTargestLUNDiscoveryOption(1);
+    uint32_t rc;
+    if (!opening({&bBootDeviceSelection, 0, 0, Sel::None, OnFail::Report, true, false}, &rc))
+        return rc;
     BootMode mode = boot_mode();
     if (N() < 2)
         return missing_operand();
-    uint32_t rc = hba_id_or_fail(A(1), CLI_ST_TOO_MANY);
-    if (rc != 0)
+    if (!select_adapter(Sel::HbaId, OnFail::NameA1, &rc))
         return rc;
     bool view = either(A(2), "info", "view");
     if (bAllHBA != 0 && !view)

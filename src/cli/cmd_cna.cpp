@@ -2,6 +2,7 @@
 // "-cna" for the adapter's own configuration and "-fcoe" for its engine.
 #include <string.h>
 
+#include "../cna/cna.h"
 #include "cmd_common.h"
 
 namespace cli_cmd {
@@ -53,25 +54,38 @@ uint32_t cna_file(const CnaKeyword &k)
     return 0;
 }
 
-uint32_t cna_dcb(void)
+// "--dcb" and "--fcf": a view, or name and value pairs to set.
+struct PairGroup {
+    int32_t info_op, set_op;
+    uint32_t (*parse)(const char *, const char *);
+    bool name_refused_pair; // a refused pair is named in the text
+    void (*on_info)(void);
+};
+
+constexpr PairGroup kDcb = {21, 22, ParseNicMpiParameterInputs, true,
+                            [] { AddUserNicMpiParamConfig("PN", g_CorvoPortNo); }};
+constexpr PairGroup kFcf = {116, 117, ParseFCFVLANParameterInputs, false, nullptr};
+
+uint32_t cna_pairs(const PairGroup &g)
 {
     if (N() < 4)
         return unsupported(CLI_ST_UNSUPPORTED);
     if (word(A(3), "--info")) {
         if (N() != 4)
             return unsupported(CLI_ST_UNSUPPORTED);
-        g_CmdOperation = 21;
-        AddUserNicMpiParamConfig("PN", g_CorvoPortNo);
+        g_CmdOperation = g.info_op;
+        if (g.on_info != nullptr)
+            g.on_info();
         return 0;
     }
     if (!word(A(3), "--set"))
         return unsupported(CLI_ST_UNSUPPORTED);
-    g_CmdOperation = 22;
+    g_CmdOperation = g.set_op;
     if (N() % 2 != 0)
         return missing_operand();
     for (uint32_t i = 4; i + 1 < N(); i += 2)
-        if (ParseNicMpiParameterInputs(A(i), A(i + 1)) == CLI_FAIL)
-            return invalid_pair(i);
+        if (g.parse(A(i), A(i + 1)) == CLI_FAIL)
+            return g.name_refused_pair ? invalid_pair(i) : CLI_FAIL;
     return 0;
 }
 
@@ -103,27 +117,6 @@ uint32_t cna_tlv(void)
         g_CmdOperation = 25;
     else
         return unsupported_operand(A(3), CLI_ST_UNSUPPORTED);
-    return 0;
-}
-
-uint32_t cna_fcf(void)
-{
-    if (N() < 4)
-        return unsupported(CLI_ST_UNSUPPORTED);
-    if (word(A(3), "--info")) {
-        if (N() != 4)
-            return unsupported(CLI_ST_UNSUPPORTED);
-        g_CmdOperation = 116;
-        return 0;
-    }
-    if (!word(A(3), "--set"))
-        return unsupported(CLI_ST_UNSUPPORTED);
-    g_CmdOperation = 117;
-    if (N() % 2 != 0)
-        return missing_operand();
-    for (uint32_t i = 4; i + 1 < N(); i += 2)
-        if (ParseFCFVLANParameterInputs(A(i), A(i + 1)) == CLI_FAIL)
-            return CLI_FAIL;
     return 0;
 }
 
@@ -227,7 +220,8 @@ uint32_t fcoe_diag(void)
     if (N() % 2 != 0)
         return missing_operand();
     for (uint32_t i = 4; i + 1 < N(); i += 2) {
-        if (ParseCorvoDiagnosticsUserInputs(A(i), A(i + 1)) == -1) {
+        // A value its check refuses is refused here too, not stored.
+        if (ParseCorvoDiagnosticsUserInputs(A(i), A(i + 1)) != 0) {
             cli_fail("Invalid/unsupported diagnostics inputs (%s = %s)!", A(i), A(i + 1));
             return 1126;
         }
@@ -266,13 +260,13 @@ uint32_t cmd_cna(void)
         if (word(A(2), k.word))
             return cna_file(k);
     if (word(A(2), "--dcb"))
-        return cna_dcb();
+        return cna_pairs(kDcb);
     if (word(A(2), "--mon"))
         return cna_monitor();
     if (either(A(2), "--tlv", "/tlv"))
         return cna_tlv();
     if (word(A(2), "--fcf"))
-        return cna_fcf();
+        return cna_pairs(kFcf);
     return unsupported_operand(A(2), CLI_ST_UNSUPPORTED);
 }
 

@@ -98,6 +98,56 @@ bool wwpn_or_number(const char *text)
     return true;
 }
 
+bool opening(const Opening &o, uint32_t *status)
+{
+    *status = 0;
+    if (o.flag != nullptr)
+        set_flag(*o.flag);
+    if (bHelp != 0)
+        return false;
+    if (o.discovery)
+        CoreSetTargestLUNDiscoveryOption(1);
+    if (N() < o.min_n) {
+        *status = o.short_status == CLI_ST_MISSING_INPUT ? missing_operand() : unsupported(o.short_status);
+        return false;
+    }
+    if (o.pending && bParseErr != 0)
+        return false;
+    return select_adapter(o.sel, o.on_fail, status);
+}
+
+bool select_adapter(Sel sel, OnFail on_fail, uint32_t *status)
+{
+    *status = 0;
+    if (sel == Sel::None)
+        return true;
+    if (sel == Sel::Strict) {
+        uint32_t rc = strict_adapter(A(1));
+        if (rc != 0 && on_fail == OnFail::Report) {
+            *status = rc;
+            return false;
+        }
+    } else {
+        ParseHBAId(A(1));
+    }
+    if (bParseErr == 0)
+        return true;
+    switch (on_fail) {
+    case OnFail::Report:
+        break;
+    case OnFail::NameA1:
+        *status = unsupported_operand(A(1), CLI_ST_TOO_MANY);
+        break;
+    case OnFail::NameA2:
+        *status = unsupported_operand(A(2), CLI_ST_TOO_MANY);
+        break;
+    case OnFail::Required:
+        *status = adapter_required();
+        break;
+    }
+    return false;
+}
+
 int32_t lookup(const Keyword *table, size_t rows, const char *arg)
 {
     for (size_t i = 0; i < rows; i++)

@@ -45,6 +45,31 @@ uint32_t hba_id_or_required(const char *text);
 // Returns false for "all" (nothing selected).
 bool wwpn_or_number(const char *text);
 
+// How a command takes its adapter operand A1, and what a failure of it
+// gives: Report, the selector's own text and status 0 (a strict refusal
+// of "all" keeps its 130); NameA1 or NameA2, that operand named with 135;
+// Required, the adapter-required text with 130.
+enum class Sel { None, HbaId, Strict };
+enum class OnFail { Report, NameA1, NameA2, Required };
+
+// The opening rules most commands share, in order: the flag, the help
+// test, target discovery, the least operand count (its status 134 gives
+// the missing-operand text, any other the unsupported one), a parse error
+// already pending (status 0), then the adapter operand.
+struct Opening {
+    uint32_t *flag;
+    uint32_t min_n;
+    uint32_t short_status;
+    Sel sel;
+    OnFail on_fail;
+    bool discovery;
+    bool pending;
+};
+// True when the command goes on; otherwise *status is what it returns.
+bool opening(const Opening &o, uint32_t *status);
+// The adapter operand alone, as the opening takes it.
+bool select_adapter(Sel sel, OnFail on_fail, uint32_t *status);
+
 // A keyword table: the word (its "--" and "/" forms) and its number.
 struct Keyword {
     const char *word;

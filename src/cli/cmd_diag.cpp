@@ -49,16 +49,9 @@ uint32_t buffer_or_ping(uint32_t &flag, bool strict, bool gated)
     InitializeUserDiagnosticsTable(1);
     if (N() == 1 || N() == 3)
         return missing_operand();
-    if (strict) {
-        uint32_t rc = strict_adapter(A(1));
-        if (rc != 0)
-            return rc;
-    } else {
-        ParseHBAId(A(1));
-    }
-    if (bParseErr != 0)
-        return 0;
-    uint32_t status = 0;
+    uint32_t status;
+    if (!select_adapter(strict ? Sel::Strict : Sel::HbaId, OnFail::Report, &status))
+        return status;
     uint32_t excluded = 0;
     for (uint32_t i = 2; i + 1 < N(); i += 2) {
         uint32_t rc = ParseDiagnosticsParameters(A(i), A(i + 1), g_ParseErrMsg);
@@ -148,8 +141,8 @@ uint32_t cmd_echo_ping(void)
     InitializeUserDiagnosticsTable(6);
     if (N() == 1 || N() == 3)
         return missing_operand();
-    uint32_t status = strict_adapter(A(1));
-    if (status != 0 || bParseErr != 0)
+    uint32_t status;
+    if (!select_adapter(Sel::Strict, OnFail::Report, &status))
         return status;
     for (uint32_t i = 2; i + 1 < N(); i += 2) {
         uint32_t rc = ParseDiagnosticsElsEchoPingParameters(A(i), A(i + 1), g_ParseErrMsg);
@@ -203,14 +196,9 @@ uint32_t cmd_temperature_monitor(void)
 
 uint32_t cmd_temperature(void)
 {
-    set_flag(bAsicTempareature);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    ParseHBAId(A(1));
-    if (bParseErr != 0)
-        return 0;
+    uint32_t st;
+    if (!opening({&bAsicTempareature, 3, CLI_ST_MISSING_INPUT, Sel::HbaId, OnFail::Report, false, false}, &st))
+        return st;
     if (!dashed(A(2), "info") || N() != 3)
         return unsupported_operand(A(2), CLI_ST_TOO_MANY);
     g_CmdOperation = 114;
@@ -220,14 +208,9 @@ uint32_t cmd_temperature(void)
 
 uint32_t cmd_adapter_beacon(void)
 {
-    set_flag(bAdapterLED);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 2)
-        return unsupported(CLI_ST_TOO_MANY);
-    uint32_t rc = strict_adapter(A(1));
-    if (rc != 0)
-        return rc;
+    uint32_t st;
+    if (!opening({&bAdapterLED, 2, CLI_ST_TOO_MANY, Sel::Strict, OnFail::Report, false, false}, &st))
+        return st;
     if (N() == 2) {
         bSetAdapterLEDState = 1;
     } else if (N() == 3) {

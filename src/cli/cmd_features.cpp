@@ -46,24 +46,17 @@ uint32_t setting_pairs(uint32_t (*check)(const char *, const char *, char *),
     return status;
 }
 
-// A command whose adapter goes to ParseHBAId; a failure leaves status 0.
-bool adapter_or_report(void)
-{
-    ParseHBAId(A(1));
-    return bParseErr == 0;
-}
-
 } // namespace
 
 uint32_t cmd_fec(void)
 {
-    set_flag(bCfgHostFEC);
-    if (bHelp != 0)
-        return 0;
+    uint32_t st;
+    if (!opening({&bCfgHostFEC, 0, 0, Sel::None, OnFail::Report, false, false}, &st))
+        return st;
     if (N() < 3 || (N() - 3) % 3 != 0)
         return missing_operand();
-    if (!adapter_or_report())
-        return 0;
+    if (!select_adapter(Sel::HbaId, OnFail::Report, &st))
+        return st;
     int32_t op = lookup(kFec, A(2));
     if (op < 0)
         return unsupported(CLI_ST_UNSUPPORTED);
@@ -73,13 +66,9 @@ uint32_t cmd_fec(void)
 
 uint32_t cmd_bbcr(void)
 {
-    set_flag(bBBCR);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    if (!adapter_or_report())
-        return 0;
+    uint32_t st;
+    if (!opening({&bBBCR, 3, CLI_ST_MISSING_INPUT, Sel::HbaId, OnFail::Report, false, false}, &st))
+        return st;
     if (dashed(A(2), "info") && N() == 3) {
         g_CmdOperation = 127;
         return 0;
@@ -100,13 +89,9 @@ uint32_t cmd_bbcr(void)
 
 uint32_t cmd_smart_san(void)
 {
-    set_flag(bSmartSAN);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    if (!adapter_or_report())
-        return 0;
+    uint32_t st;
+    if (!opening({&bSmartSAN, 3, CLI_ST_MISSING_INPUT, Sel::HbaId, OnFail::Report, false, false}, &st))
+        return st;
     int32_t op = lookup(kSmartSan, A(2));
     if (op < 0 || N() != 3)
         return unsupported(CLI_ST_UNSUPPORTED);
@@ -116,14 +101,9 @@ uint32_t cmd_smart_san(void)
 
 uint32_t cmd_dport(void)
 {
-    set_flag(bDPort);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    uint32_t rc = strict_adapter(A(1));
-    if (rc != 0 || bParseErr != 0)
-        return rc;
+    uint32_t st;
+    if (!opening({&bDPort, 3, CLI_ST_MISSING_INPUT, Sel::Strict, OnFail::Report, false, false}, &st))
+        return st;
     int32_t op = lookup(kDport, A(2));
     if (op < 0)
         return unsupported(CLI_ST_UNSUPPORTED);
@@ -133,12 +113,9 @@ uint32_t cmd_dport(void)
 
 uint32_t cmd_congestion(void)
 {
-    set_flag(bSCM);
-    if (bHelp != 0)
-        return 0;
-    CoreSetTargestLUNDiscoveryOption(1);
-    if (N() < 2)
-        return unsupported(CLI_ST_UNSUPPORTED);
+    uint32_t st;
+    if (!opening({&bSCM, 2, CLI_ST_UNSUPPORTED, Sel::None, OnFail::Report, true, false}, &st))
+        return st;
     // A selector failure is reported with the rest of the command.
     ParseHBAId(A(1));
     int32_t stats = lookup(kScmStats, A(2));

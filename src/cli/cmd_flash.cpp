@@ -116,20 +116,11 @@ struct TableCommand {
 
 uint32_t table_rules(const TableCommand &t)
 {
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
     bool save = word(A(2), "save");
-    if (save) {
-        uint32_t rc = strict_adapter(A(1));
-        if (rc != 0)
-            return rc;
-    } else {
-        ParseHBAId(A(1));
-    }
-    if (bParseErr != 0)
-        return 0;
+    uint32_t st;
+    if (!opening({nullptr, 3, CLI_ST_MISSING_INPUT, save ? Sel::Strict : Sel::HbaId, OnFail::Report, false, false},
+                 &st))
+        return st;
     if (N() == 3) {
         if (word(A(2), "/version")) {
             g_CmdOperation = t.version;
@@ -202,15 +193,8 @@ uint32_t cmd_flash(void)
     if (bParseErr != 0)
         return status;
     bool save = keyword(A(2), "save");
-    if (save) {
-        uint32_t rc = strict_adapter(A(1));
-        if (rc != 0)
-            return rc;
-    } else {
-        ParseHBAId(A(1));
-    }
-    if (bParseErr != 0)
-        return 0;
+    if (!select_adapter(save ? Sel::Strict : Sel::HbaId, OnFail::Report, &status))
+        return status;
     if (save) {
         if (N() != 4)
             return unsupported(CLI_ST_TOO_MANY);
@@ -274,14 +258,12 @@ uint32_t cmd_edc_firmware(void)
 {
     if (gate("node.hba.utility.edc.enable") != 0)
         set_flag(bFirmwareOptionSFP);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
+    uint32_t st;
+    if (!opening({nullptr, 3, CLI_ST_MISSING_INPUT, Sel::None, OnFail::Report, false, false}, &st))
+        return st;
     WEXOLogMessage(CLI_LOG, "argumentCount=%d", (int32_t)N());
-    ParseHBAId(A(1));
-    if (bParseErr != 0)
-        return 0;
+    if (!select_adapter(Sel::HbaId, OnFail::Report, &st))
+        return st;
     WEXOLogMessage(CLI_LOG, "count=%d", (int32_t)((N() - 2) / 2));
     for (uint32_t i = 2; i + 1 < N(); i += 2) {
         WEXOLogMessage(CLI_LOG, "Param Name=%s Value=%s", A(i), A(i + 1));
@@ -332,13 +314,9 @@ uint32_t cmd_multiboot_versions(void)
 
 uint32_t cmd_fw_dump(void)
 {
-    set_flag(bGetFwDump);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    if (strict_adapter(A(1)) != 0 || bParseErr != 0)
-        return unsupported_operand(A(2), CLI_ST_TOO_MANY);
+    uint32_t st;
+    if (!opening({&bGetFwDump, 3, CLI_ST_MISSING_INPUT, Sel::Strict, OnFail::NameA2, false, false}, &st))
+        return st;
     if (N() == 3) {
         g_CmdOperation = 43;
         set_gz_file_name(A(2));
@@ -360,12 +338,10 @@ uint32_t cmd_fw_dump(void)
 
 uint32_t cmd_fce_trace(void)
 {
-    set_flag(bGetFCETrace);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    if (strict_adapter(A(1)) != 0 || bParseErr != 0 || N() != 3)
+    uint32_t st;
+    if (!opening({&bGetFCETrace, 3, CLI_ST_MISSING_INPUT, Sel::Strict, OnFail::NameA2, false, false}, &st))
+        return st;
+    if (N() != 3)
         return unsupported_operand(A(2), CLI_ST_TOO_MANY);
     set_file_name(A(2));
     g_CmdOperation = 149;
@@ -374,16 +350,9 @@ uint32_t cmd_fce_trace(void)
 
 uint32_t cmd_mpi_dump(void)
 {
-    set_flag(bMpiFw);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 2)
-        return missing_operand();
-    if (bParseErr != 0)
-        return 0;
-    ParseHBAId(A(1));
-    if (bParseErr != 0)
-        return unsupported_operand(A(2), CLI_ST_TOO_MANY);
+    uint32_t st;
+    if (!opening({&bMpiFw, 2, CLI_ST_MISSING_INPUT, Sel::HbaId, OnFail::NameA2, false, true}, &st))
+        return st;
     if (dashed(A(2), "trigger")) {
         g_CmdOperation = 216;
         return 0;

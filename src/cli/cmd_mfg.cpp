@@ -131,16 +131,9 @@ uint32_t record(const MfgKeyword &k)
 
 uint32_t cmd_manufacturing(void)
 {
-    set_flag(bPDWKUpdate);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    if (bParseErr != 0)
-        return 0;
-    ParseHBAId(A(1));
-    if (bParseErr != 0)
-        return unsupported_operand(A(2), CLI_ST_TOO_MANY);
+    uint32_t st;
+    if (!opening({&bPDWKUpdate, 3, CLI_ST_MISSING_INPUT, Sel::HbaId, OnFail::NameA2, false, true}, &st))
+        return st;
     const MfgKeyword *k = find_keyword(A(2));
     if (k == nullptr || k->alone != (N() == 3))
         return unsupported_operand(A(2), CLI_ST_TOO_MANY);

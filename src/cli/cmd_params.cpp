@@ -33,12 +33,10 @@ uint32_t hba_param_pairs(void)
 
 uint32_t cmd_set_hba_params(void)
 {
-    set_flag(bUpdateHBAParam);
-    if (bHelp != 0)
-        return 0;
+    uint32_t st;
+    if (!opening({&bUpdateHBAParam, 3, CLI_ST_MISSING_INPUT, Sel::None, OnFail::Report, false, false}, &st))
+        return st;
     InitializeParamTable();
-    if (N() < 3)
-        return missing_operand();
     if (N() == 3) {
         static const char *const kTemplates[] = {"default", "EMC", "HP", "IBM", "TSSR", "SUN", "HPQ"};
         bool known = false;
@@ -68,21 +66,12 @@ uint32_t cmd_set_hba_params(void)
 
 uint32_t cmd_raw_nvram(void)
 {
-    set_flag(bUpdateRawNVRAM);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
     bool save = word(A(2), "save");
-    if (save) {
-        uint32_t rc = strict_adapter(A(1));
-        if (rc != 0)
-            return rc;
-    } else {
-        ParseHBAId(A(1));
-    }
-    if (bParseErr != 0)
-        return 0;
+    uint32_t st;
+    if (!opening({&bUpdateRawNVRAM, 3, CLI_ST_MISSING_INPUT, save ? Sel::Strict : Sel::HbaId, OnFail::Report, false,
+                  false},
+                 &st))
+        return st;
     if (N() == 3) {
         set_file_name(A(2));
         if (g_ForceUpdate != 0 && WEXOPreferenceGetKeyValue(kProgramNvramPref, 0) != 0) {
@@ -104,11 +93,9 @@ uint32_t cmd_raw_nvram(void)
 
 uint32_t cmd_global_nvram(void)
 {
-    set_flag(bUpdateGlobalNVRAM);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
+    uint32_t st;
+    if (!opening({&bUpdateGlobalNVRAM, 3, CLI_ST_MISSING_INPUT, Sel::None, OnFail::Report, false, false}, &st))
+        return st;
     if (N() > 3)
         return unsupported(CLI_ST_TOO_MANY);
     uint32_t rc = hba_id_or_required(A(1));
@@ -178,14 +165,9 @@ uint32_t cmd_set_driver_settings(void)
 
 uint32_t cmd_get_driver_settings(void)
 {
-    set_flag(bGetFeatures);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return unsupported(CLI_ST_UNSUPPORTED);
-    uint32_t rc = strict_adapter(A(1));
-    if (rc != 0 || bParseErr != 0)
-        return rc;
+    uint32_t st;
+    if (!opening({&bGetFeatures, 3, CLI_ST_UNSUPPORTED, Sel::Strict, OnFail::Report, false, false}, &st))
+        return st;
     if (!either(A(2), "info", "view"))
         return unsupported_operand(A(2), CLI_ST_UNSUPPORTED);
     return 0;
@@ -193,14 +175,9 @@ uint32_t cmd_get_driver_settings(void)
 
 uint32_t cmd_personality(void)
 {
-    set_flag(bPersonalityChange);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    ParseHBAId(A(1));
-    if (bParseErr != 0)
-        return 0;
+    uint32_t st;
+    if (!opening({&bPersonalityChange, 3, CLI_ST_MISSING_INPUT, Sel::HbaId, OnFail::Report, false, false}, &st))
+        return st;
     if (dashed(A(2), "info")) {
         if (N() != 3)
             return unsupported_operand(A(2), CLI_ST_TOO_MANY);

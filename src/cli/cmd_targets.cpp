@@ -49,14 +49,8 @@ const char *kAnyTarget = "00-00-00-00-00-00-00-00";
 
 uint32_t cmd_persistent_binding(void)
 {
-    set_flag(bPersistentBinding);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    CoreSetTargestLUNDiscoveryOption(1);
-    uint32_t rc = hba_id_or_required(A(1));
-    if (rc != 0)
+    uint32_t rc;
+    if (!opening({&bPersistentBinding, 3, CLI_ST_MISSING_INPUT, Sel::HbaId, OnFail::Required, true, false}, &rc))
         return rc;
     if (info_or_view(A(2))) {
         bViewPersistentBinding = 1;
@@ -92,15 +86,9 @@ uint32_t cmd_persistent_binding(void)
 
 uint32_t cmd_selective_lun(void)
 {
-    set_flag(bSelectiveLUN);
-    if (bHelp != 0)
-        return 0;
-    CoreSetTargestLUNDiscoveryOption(1);
-    if (N() < 3)
-        return missing_operand();
-    uint32_t rc = strict_adapter(A(1));
-    if (rc != 0 || bParseErr != 0)
-        return rc;
+    uint32_t st;
+    if (!opening({&bSelectiveLUN, 3, CLI_ST_MISSING_INPUT, Sel::Strict, OnFail::Report, true, false}, &st))
+        return st;
     if (info_or_view(A(2))) {
         bViewSelectiveAllLUN = 1;
         return 0;
@@ -133,14 +121,10 @@ uint32_t cmd_selective_lun(void)
 
 uint32_t cmd_target_link_speed(void)
 {
-    set_flag(bTargetLinkSpeed);
-    if (bHelp != 0)
-        return 0;
-    CoreSetTargestLUNDiscoveryOption(1);
-    if (N() < 2)
-        return unsupported(CLI_ST_UNSUPPORTED);
-    if (bParseErr != 0)
-        return 0;
+    uint32_t st;
+    if (!opening({&bTargetLinkSpeed, 2, CLI_ST_UNSUPPORTED, Sel::None, OnFail::Report, true, true}, &st))
+        return st;
+    // A selector failure is reported with the rest of the command.
     ParseHBAId(A(1));
     bool all_targets = either(A(2), "-targets", "-t");
     if (N() == 2 || (N() == 3 && all_targets)) {
@@ -185,16 +169,9 @@ uint32_t cmd_target_link_speed(void)
 
 uint32_t cmd_udev_names(void)
 {
-    set_flag(bUdevDeviceName);
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    if (bParseErr != 0)
-        return 0;
-    uint32_t rc = strict_adapter(A(1));
-    if (rc != 0 || bParseErr != 0)
-        return rc;
+    uint32_t st;
+    if (!opening({&bUdevDeviceName, 3, CLI_ST_MISSING_INPUT, Sel::Strict, OnFail::Report, false, true}, &st))
+        return st;
     if (dashed(A(2), "info")) {
         if (N() == 3) {
             g_CmdOperation = 0;
@@ -217,17 +194,9 @@ uint32_t cmd_udev_names(void)
 
 uint32_t cmd_lun_qos(void)
 {
-    set_flag(bSmartSANQoS);
-    if (bHelp != 0)
-        return 0;
-    CoreSetTargestLUNDiscoveryOption(1);
-    if (N() < 3)
-        return missing_operand();
-    if (bParseErr != 0)
-        return 0;
-    uint32_t rc = strict_adapter(A(1));
-    if (rc != 0 || bParseErr != 0)
-        return rc;
+    uint32_t st;
+    if (!opening({&bSmartSANQoS, 3, CLI_ST_MISSING_INPUT, Sel::Strict, OnFail::Report, true, true}, &st))
+        return st;
     InitQoSLunList();
     bool info = dashed(A(2), "info");
     if (dashed(A(2), "save")) {

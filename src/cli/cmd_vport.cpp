@@ -172,15 +172,9 @@ uint32_t cmd_qos(void)
     bQoS = 1;
     if (gate("node.hba.virtual.qos.enable") == 0)
         return CLI_ST_NOT_ALLOWED;
-    if (bHelp != 0)
-        return 0;
-    if (N() < 3)
-        return missing_operand();
-    if (bParseErr != 0)
-        return 0;
-    uint32_t rc = strict_adapter(A(1));
-    if (rc != 0 || bParseErr != 0)
-        return rc;
+    uint32_t st;
+    if (!opening({nullptr, 3, CLI_ST_MISSING_INPUT, Sel::Strict, OnFail::Report, false, true}, &st))
+        return st;
     if (word(A(2), "info"))
         return qos_info();
     if (word(A(2), "--vp"))

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "../cna/cna.h"
 #include "cli_parse.h"
 #include "cna_params.h"
 
@@ -128,6 +129,35 @@ uint32_t number_pair(const char *value, uint32_t index, Check check, uint32_t *o
     }
     *out = n;
     return 0;
+}
+
+// The log names of a pair parser.
+struct PairLabels {
+    const char *function, *name, *value;
+};
+
+// A name and value pair of the NIC MPI and FCF groups: the name check, a
+// decimal value, the value check, then the group's store.
+template <typename Store>
+uint32_t pair_inputs(const PairLabels &l, const char *name, const char *value, uint32_t (*check_name)(const char *),
+                     uint32_t (*check_value)(uint32_t, uint32_t), Store store)
+{
+    WEXOLogMessage(CLI_LOG, "%s: %s=%s", l.function, l.name, name != nullptr ? name : "");
+    uint32_t status = CLI_FAIL;
+    if (cli_empty(name) || cli_empty(value)) {
+        bParseErr = 1;
+    } else {
+        uint32_t index = check_name(name);
+        WEXOLogMessage(CLI_LOG, "%s: paramIndex=%d", l.function, (int32_t)index);
+        WEXOLogMessage(CLI_LOG, "%s: %s=%s", l.function, l.value, value);
+        uint32_t n;
+        if (index == CLI_FAIL)
+            bParseErr = 1;
+        else if ((status = number_pair(value, index, check_value, &n)) == 0)
+            store(name, n);
+    }
+    WEXOLogMessage(CLI_LOG, "%s: returns %d", l.function, (int32_t)status);
+    return status;
 }
 
 } // namespace
@@ -281,22 +311,9 @@ ZC_EXPORT void AddUserNicMpiParamConfig(const char *name, int32_t value)
 
 ZC_EXPORT uint32_t ParseNicMpiParameterInputs(const char *name, const char *value)
 {
-    WEXOLogMessage(CLI_LOG, "ParseNicMpiParameterInputs: pMpiParamName=%s", name != nullptr ? name : "");
-    uint32_t status = CLI_FAIL;
-    if (cli_empty(name) || cli_empty(value)) {
-        bParseErr = 1;
-    } else {
-        uint32_t index = ValidateNicMpiParamName(name);
-        WEXOLogMessage(CLI_LOG, "ParseNicMpiParameterInputs: paramIndex=%d", (int32_t)index);
-        WEXOLogMessage(CLI_LOG, "ParseNicMpiParameterInputs: pMpiParamValue=%s", value);
-        uint32_t n;
-        if (index == CLI_FAIL)
-            bParseErr = 1;
-        else if ((status = number_pair(value, index, ValidateNicMpiParamValue, &n)) == 0)
-            AddUserNicMpiParamConfig(name, (int32_t)n);
-    }
-    WEXOLogMessage(CLI_LOG, "ParseNicMpiParameterInputs: returns %d", (int32_t)status);
-    return status;
+    static const PairLabels kLabels = {"ParseNicMpiParameterInputs", "pMpiParamName", "pMpiParamValue"};
+    return pair_inputs(kLabels, name, value, ValidateNicMpiParamName, ValidateNicMpiParamValue,
+                       [](const char *n, uint32_t v) { AddUserNicMpiParamConfig(n, (int32_t)v); });
 }
 
 // FCF VLAN settings.
@@ -337,22 +354,9 @@ ZC_EXPORT int32_t RetrieveValueFromUserFcFParamConfig(const char *name)
 
 ZC_EXPORT uint32_t ParseFCFVLANParameterInputs(const char *name, const char *value)
 {
-    WEXOLogMessage(CLI_LOG, "ParseFCFVLANParameterInputs: pParamName=%s", name != nullptr ? name : "");
-    uint32_t status = CLI_FAIL;
-    if (cli_empty(name) || cli_empty(value)) {
-        bParseErr = 1;
-    } else {
-        uint32_t index = ValidateFCFVLANParamName(name);
-        WEXOLogMessage(CLI_LOG, "ParseFCFVLANParameterInputs: paramIndex=%d", (int32_t)index);
-        WEXOLogMessage(CLI_LOG, "ParseFCFVLANParameterInputs: pParamValue=%s", value);
-        uint32_t n;
-        if (index == CLI_FAIL)
-            bParseErr = 1;
-        else if ((status = number_pair(value, index, ValidateFCFVLANParamValue, &n)) == 0)
-            AddUserFcFParamConfig(name, n);
-    }
-    WEXOLogMessage(CLI_LOG, "ParseFCFVLANParameterInputs: returns %d", (int32_t)status);
-    return status;
+    static const PairLabels kLabels = {"ParseFCFVLANParameterInputs", "pParamName", "pParamValue"};
+    return pair_inputs(kLabels, name, value, ValidateFCFVLANParamName, ValidateFCFVLANParamValue,
+                       AddUserFcFParamConfig);
 }
 
 ZC_EXPORT int32_t PopulateUserPrimFCFVLANIdConfig(const uint8_t *nvram, FCFVLANOptions *options)

@@ -77,8 +77,4 @@ int32_t RetrieveValueFromUserFcFParamConfig(const char *name);
 // stored ones: 0 when a user value was applied, -1 otherwise.
 int32_t PopulateUserPrimFCFVLANIdConfig(const uint8_t *nvram, FCFVLANOptions *options);
 
-// The FCoE engine's pause-mask state (CNA management).
-int32_t GetCorvoPauseBitMask(char *text);
-uint32_t getBitMask(void);
-
 } // extern "C"

@@ -232,7 +232,7 @@ uint32_t cmd_hba_alias(void) { return alias_rules(bSetHBAAlias, bGetHBAAlias); }
 uint32_t cmd_port_alias(void) { return alias_rules(bSetHBAPortAlias, bGetHBAPortAlias); }
 
 // The command words: each with its dash and slash forms and any long form.
-// A command whose rules are not built yet is refused as unrecognised.
+// The rules of the command groups live in the cmd_*.cpp files.
 struct Command {
     const char *words[5];
     uint32_t (*rules)(void);
@@ -327,7 +327,7 @@ ZC_EXPORT uint32_t SecondPassParseArg(void)
     WEXOLogMessage(CLI_LOG, "SecondPassParseArg: Enter...");
     CoreSetTargestLUNDiscoveryOption(0);
     const Command *c = find_command(A(0));
-    uint32_t status = c != nullptr && c->rules != nullptr ? c->rules() : unsupported(CLI_ST_UNSUPPORTED);
+    uint32_t status = c != nullptr ? c->rules() : unsupported(CLI_ST_UNSUPPORTED);
     if (bParseErr != 0)
         cli_report_parse_error();
     WEXOLogMessage(CLI_LOG, "SecondPassParseArg: exit %d", (int32_t)status);

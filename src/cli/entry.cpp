@@ -49,6 +49,7 @@ void release_lists(void)
     FreeQoSLunList();
     FreeUserVportOptions();
     DeleteEConfigParametersList();
+    FreeDiagnosticsElsEchoPingList();
 }
 
 // Each flag of the option state that a run starts with 0.

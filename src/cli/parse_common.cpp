@@ -48,6 +48,19 @@ void cli_enable_word_to_digit(char *value)
         strcpy(value, "0");
 }
 
+uint32_t cli_target_names(const char *wwnn, const char *wwpn)
+{
+    if (WWNatoi(wwnn, targetWWNodeName) != 0) {
+        cli_fail("%s", "Invalid World Wide Node Name!");
+        return CLI_ST_BAD_WWN;
+    }
+    if (WWNatoi(wwpn, targetWWPortName) != 0) {
+        cli_fail("%s", "Invalid World Wide Port Name!");
+        return CLI_ST_BAD_WWN;
+    }
+    return 0;
+}
+
 uint32_t cli_target_id(const char *text, uint32_t *id)
 {
     uint32_t n = CheckNumber(text);

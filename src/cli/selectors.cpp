@@ -159,14 +159,9 @@ ZC_EXPORT uint32_t ParsePBParameters(const char *wwnn, const char *wwpn, const c
         cli_fail("%s", "Invalid World Wide Port Name!");
         return CLI_ST_BAD_WWN;
     }
-    if (WWNatoi(wwnn, targetWWNodeName) != 0) {
-        cli_fail("%s", "Invalid World Wide Node Name!");
-        return CLI_ST_BAD_WWN;
-    }
-    if (WWNatoi(wwpn, targetWWPortName) != 0) {
-        cli_fail("%s", "Invalid World Wide Port Name!");
-        return CLI_ST_BAD_WWN;
-    }
+    uint32_t names = cli_target_names(wwnn, wwpn);
+    if (names != 0)
+        return names;
     if (PortIDatoi(port_id, targetPortID) != 0) {
         bParseErr = 1;
         return CLI_ST_BAD_PORT_ID;

@@ -202,6 +202,42 @@ static_assert(offsetof(FieldTableEntry, Name) == 8 && offsetof(FieldTableEntry, 
               "FieldTableEntry");
 
 // ---------------------------------------------------------------------------
+// The engine's logs.
+
+struct CorvoLogTableEntry {
+    uint32_t DescOffset;
+    uint32_t NumEntries;
+    uint32_t LogId;
+    uint32_t EntrySize;
+    char Name[80];
+    CorvoLogTableEntry *Next;
+};
+
+struct CorvoEnabledLog {
+    char Name[64];
+    uint32_t LogId;
+    CorvoEnabledLog *Next;
+};
+
+// One fetched panic log.
+struct CorvoPanicLogEntry {
+    uint32_t Instance;
+    uint32_t LogOffset; // 164
+    uint32_t Preset;
+    uint32_t Head;
+    uint32_t EntrySize;
+    uint32_t NumEntries;
+    uint32_t PanicFlag;
+    uint32_t PanicType; // bit 0 solicited panic, bit 1 CPU exception
+    uint32_t Reserved;
+    uint32_t ExceptionPC;
+    uint32_t Cause;
+    uint32_t StatusReg;
+    uint32_t Registers[32];
+    CorvoPanicLogEntry *Next;
+};
+
+// ---------------------------------------------------------------------------
 // Converged statistics.
 
 #define CNA_STAT_BUFFER_SIZE 32768u
@@ -299,6 +335,112 @@ uint32_t CorvoWriteMemoryCmdLine(CoreDevice *dev, uint32_t address, uint32_t siz
 uint32_t ModifyCorvoMemoryBuf(uint32_t value, uint32_t offset);
 uint32_t GetCorvoBufSize(void);
 void FreeCorvoMemoryBuf(void);
+
+// Engine parameters.
+extern uint32_t iUserMask[8];
+uint32_t GetCorvoParams(CoreDevice *dev, CorvoParams *params, uint32_t port);
+uint32_t UpdateCorvoLocalParams(const uint8_t *block, CorvoParams *params, uint32_t port);
+uint32_t UpdateUserCorvoParamsConfig(CoreDevice *dev, CorvoParams *params, int32_t count);
+uint32_t UpdateCorvoParams(CoreDevice *dev, CorvoParams *params, uint32_t port);
+uint32_t SetCorvoParameters(CoreDevice *dev, uint32_t port);
+uint32_t DisplayCorvoParameters(CoreDevice *dev, uint32_t port);
+uint32_t PrintCorvoParams(CoreDevice *dev, CorvoParams *params, uint32_t port);
+uint32_t IsCorvoConfigChanged(CoreDevice *dev, const CorvoParams *params);
+int32_t GetCorvoPauseBitMask(char *text);
+uint32_t getBitMask(void);
+uint32_t setBitMask(uint32_t mask);
+void CopyBitMask(const uint32_t *flags);
+uint32_t corvoSwap(uint32_t value);
+uint32_t FillBuffer(const char *path, uint8_t *buffer, uint32_t size);
+
+// Field-table printers and readers.
+void PrintASICLIFStats(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintLIFStatisticsCPU(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintEthernetLIFStats(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintFCStatistics(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintCNAStats(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void PrintNSLLIFStats(const uint8_t *buffer, uint16_t size, const FieldTableEntry *table);
+void Corvo_PrintByteData(const FieldTableEntry *row, const uint8_t *buffer, uint32_t width);
+void Corvo_PrintRawData(const FieldTableEntry *row, const uint8_t *buffer);
+void Corvo_PrintAsciiData(const FieldTableEntry *row, const uint8_t *buffer);
+void Corvo_PrintByteTableData(const FieldTableEntry *row, const uint8_t *buffer);
+void Corvo_PrintBitTableData(const FieldTableEntry *row, const uint8_t *buffer);
+// The line is the caller's 256-character buffer.
+void Corvo_PrintBitTableDataCode(const FieldTableEntry *row, const uint8_t *buffer, char *line);
+char *Corvo_GetByteData(const FieldTableEntry *row, const uint8_t *buffer, uint32_t width, uint32_t index,
+                        char *text, uint32_t text_size);
+char *Corvo_GetAsciiData(const FieldTableEntry *row, const uint8_t *buffer, char *out, uint32_t out_size);
+uint32_t Corvo_GetRawData(const FieldTableEntry *row, const uint8_t *buffer, uint32_t print);
+char *Corvo_GetBitDataCodeTable(const FieldTableEntry *row, const uint8_t *buffer, const FieldCodeEntry *codes,
+                                char *text, uint32_t join, uint32_t size);
+char *Corvo_GetByteTableDataCode(const FieldTableEntry *row, const uint8_t *buffer, const FieldCodeEntry *codes,
+                                 char *text, uint32_t size);
+char *Corvo_PrintByteTableDataCode(const FieldTableEntry *row, const uint8_t *buffer, const FieldCodeEntry *codes);
+const FieldTableEntry *Corvo_GetFieldEntry(const uint8_t *buffer, uint32_t size, const char *name,
+                                           const FieldTableEntry *table);
+uint32_t Corvo_getDataValue(const uint8_t *buffer, uint32_t size, const char *name, const FieldTableEntry *table);
+char *Corvo_GetFieldData(const uint8_t *buffer, uint32_t size, const FieldCodeEntry *codes, uint16_t type,
+                         uint16_t offset, char *text, uint32_t text_size, const FieldTableEntry *table);
+
+// Engine statistics: the field tables and the commands.
+extern const FieldTableEntry CorvoASICStatTable[];
+extern const FieldTableEntry CorvoCPUStatTable[];
+extern const FieldTableEntry CorvoEthernetLIFStatTable[];
+extern const FieldTableEntry CorvoFCLIFStatTable[];
+extern const FieldTableEntry CorvoEthernetPortStatTable[];
+extern const FieldTableEntry CorvoFCPortStatTable[];
+extern const FieldTableEntry CorvoNSLStatTable[];
+uint32_t GetCorvoStatisticsASIC(CoreDevice *dev);
+uint32_t GetCorvoStatisticsCPU(CoreDevice *dev);
+uint32_t GetCorvoStatisticsEthernet(CoreDevice *dev, uint32_t lif, uint32_t port);
+uint32_t GetCorvoStatisticsFC(CoreDevice *dev, uint32_t lif, uint32_t port);
+void CorvoPrintASICStats(const uint8_t *buffer, uint32_t size);
+void CorvoPrintCPULIFStats(const uint8_t *buffer, uint32_t size);
+void CorvoPrintEthernetStats(const uint8_t *buffer, uint32_t size, uint32_t port, uint32_t lif);
+void CorvoPrintFCStats(const uint8_t *buffer, uint32_t size, uint32_t port, uint32_t lif);
+void CorvoPrintNSLLIFStats(const uint8_t *buffer, uint32_t size, uint32_t port);
+
+// Engine general information and logs.
+extern int32_t BYTES_NUM_LOGS, BYTES_LOG_ID, BYTES_NUM_ENTRIES, BYTES_ENTRY_SIZE, BYTES_LOG_NAME;
+extern int32_t OFFSET_NUM_ENTRIES, OFFSET_ENTRY_SIZE, OFFSET_LOG_NAME, OFFSET_LOG_ID, OFFSET_LOG_DATA;
+uint32_t PrintCorvoGenInfo(CoreDevice *dev);
+uint32_t DisplayCorvoGeneralInfo(CoreDevice *dev);
+CorvoLogTableEntry *GetCorvoLogTableList(void);
+CorvoEnabledLog *GetCorvoEnabledLogList(void);
+uint32_t GetCorvoLogEntryLayout(CoreDevice *dev);
+// Only descriptors inside the size's bytes are read.
+uint32_t BuildLogTableEntryList(const uint8_t *layout, uint32_t size);
+CorvoLogTableEntry *FindLogEntryInCorvoLogTableList(uint32_t id);
+uint32_t GetTotalEntriesInCorvoLogTableList(void);
+void FreeCorvoLogTableList(void);
+uint32_t AddEnabledLogList(CorvoEnabledLog *entry);
+uint32_t FreeEnabledLogList(void);
+uint32_t FindEntryInEnabledLogList(const char *name, uint32_t id);
+uint32_t BuildEnableLogsList(void);
+void PrintCorvoLogTableList(CoreDevice *dev);
+uint32_t ListCorvoLogEntryLayOut(CoreDevice *dev);
+uint32_t PrintCorvoLogDataPerLogID(CoreDevice *dev, uint32_t id);
+uint32_t PrintSpecificLogData(const uint8_t *data, uint32_t size, uint32_t id);
+uint32_t DisplayCorvoLogDataPerLogID(CoreDevice *dev, uint32_t id);
+
+// Network-side statistics and the panic log.
+uint32_t GetCorvoStatisticsNSL(CoreDevice *dev, uint32_t port);
+CorvoPanicLogEntry *GetCorvoPanicLogTableList(void);
+uint32_t BuildPanicLogEntryList(uint32_t instance, const uint8_t *data, uint32_t size);
+CorvoPanicLogEntry *FindPanicLogEntryInCorvoPanicLogList(uint32_t instance);
+uint32_t GetTotalEntriesInCorvoPanicLogList(void);
+void FreeCorvoPanicLogList(void);
+uint32_t PrintPanicLogData(uint32_t instance, const uint8_t *data, uint32_t size);
+void PrintCorvoPanicLogList(CoreDevice *dev);
+uint32_t GetCorvoPanicLog(CoreDevice *dev);
+uint32_t DisplayCorvoPanicLogData(CoreDevice *dev);
+
+// The XML forms of the engine displays (command-line front end).
+void XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, const CorvoParams *params, uint32_t port,
+                                        uint32_t head, uint32_t hba);
+uint32_t XML_EmitCorvoGenInfo(const CoreDevice *dev, uint32_t head, uint32_t hba);
+uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *dev, const uint8_t *data, uint32_t id, uint32_t head,
+                                      uint32_t foot);
 
 } // extern "C"
 

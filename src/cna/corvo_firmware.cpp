@@ -12,6 +12,7 @@
 #include "../core/reqfile.h"
 #include "../flashimage/bootcode.h"
 #include "cna.h"
+#include "cna_text.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ struct UpdateOutput {
     }
 };
 
-std::string label(const CoreDevice *dev)
-{
-    char model[64];
-    cfg_model_text(dev, model, sizeof model);
-    return model;
-}
-
 void free_chain(CorvoFwSegment *s)
 {
     while (s != nullptr) {
@@ -78,7 +72,7 @@ ZC_EXPORT uint32_t CorvoFirmwareUpdate(CoreDevice *dev, const char *path)
         cfg_show_failure("Unable to find the specified FCoE engine!");
         return CORVO_ST_NO_DEVICE;
     }
-    std::string model = label(dev);
+    std::string model = cna_label(dev);
     out.open(dev);
     uint32_t size = 0;
     uint32_t rc = path != nullptr && core_request_path_ok(path) ? getFileSize(path, &size) : 1;
@@ -175,7 +169,7 @@ ZC_EXPORT uint32_t ResetCorvoChip(CoreDevice *dev)
         cfg_show_failure("Unable to find the specified FCoE engine!");
         return CORVO_ST_NO_DEVICE;
     }
-    std::string model = label(dev);
+    std::string model = cna_label(dev);
     CorvoMgtRecord *req = static_cast<CorvoMgtRecord *>(CoreZMalloc(sizeof(CorvoMgtRecord)));
     if (req == nullptr) {
         cfg_show_failure("Unable to allocate memory for temporary buffer!");

@@ -12,6 +12,7 @@
 #include "../cli/xml_frame.h"
 #include "../config/config.h"
 #include "cna.h"
+#include "cna_text.h"
 
 struct CorvoUserConfig {
     char Alias[3];
@@ -37,13 +38,6 @@ const uint32_t kMaxDiagSize = 32768;
 bool named(const CorvoUserConfig &e, const char *name)
 {
     return name != nullptr && (strcasecmp(e.Name, name) == 0 || strcasecmp(e.Alias, name) == 0);
-}
-
-std::string label(const CoreDevice *dev)
-{
-    char model[64];
-    cfg_model_text(dev, model, sizeof model);
-    return model;
 }
 
 void fail(const std::string &text) { cfg_show_failure(text.c_str()); }
@@ -76,7 +70,7 @@ CorvoMgtRecord *memory_record(const CoreDevice *dev, uint16_t op, uint32_t addre
 CorvoMgtRecord *memory_result(const CoreDevice *dev, const char *what)
 {
     CorvoMgtRecord *st = GetCorvoMgtStatus();
-    std::string model = label(dev);
+    std::string model = cna_label(dev);
     if (st == nullptr) {
         fail(cfg_format("Failed to run diagnostics %s memory on selected FCoE engine (HBA %u - %s)!", what,
                         dev->DeviceInstance, model.c_str()));
@@ -233,7 +227,7 @@ ZC_EXPORT uint32_t CorvoDiagnosticsWriteMemory(CoreDevice *dev, uint8_t *data, u
         release();
         return CORVO_ST_NO_DEVICE;
     }
-    std::string model = label(dev);
+    std::string model = cna_label(dev);
     // A write sends what was read or changed; without bytes, or with more
     // than the record carries, nothing is written.
     if (data == nullptr || data_size > CORVO_DATA_AREA || byte_count > data_size) {

@@ -840,6 +840,9 @@ void core_set_print_sinks(CorePrintSink print, CorePrintSink diagnostics);
 // could not be started.
 int core_run_program(const std::vector<std::string> &args, std::string *out, bool quiet);
 
+// The value of a hexadecimal digit (either case), or -1.
+int core_hex_digit(int c);
+
 // The library's one sleep: every wait of the management library goes
 // through it so that tests can shorten the waits.
 void core_sleep_us(unsigned long long usec);

@@ -69,7 +69,7 @@ bool append_entry(uint8_t *list, const uint8_t *entry, uint32_t size)
     return true;
 }
 
-uint32_t save_lun_data(CoreDevice *dev, const FoHbaRecord &hba)
+uint32_t save_lun_data(CoreDevice *dev, const FoHbaData &hba)
 {
     uint8_t *cur = static_cast<uint8_t *>(CoreZMalloc(FO_LUN_DATA_SIZE));
     uint8_t *out = static_cast<uint8_t *>(CoreZMalloc(FO_LUN_DATA_SIZE));
@@ -80,7 +80,7 @@ uint32_t save_lun_data(CoreDevice *dev, const FoHbaRecord &hba)
         return CORE_FAIL;
     }
     uint32_t rc = CORE_FAIL;
-    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, cur, 0);
+    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_lun_list(cur), 0);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_ERROR, "SaveLinuxDeviceConfiguration: Unable to get lun data (0x%x) (%s)", st,
                        SDGetErrorString(st));
@@ -114,7 +114,7 @@ uint32_t save_lun_data(CoreDevice *dev, const FoHbaRecord &hba)
             append_entry(out, fresh, FO_LUN_ENTRY_SIZE);
         }
         CoreFree(fresh);
-        st = ISDFoSetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, out, 1);
+        st = ISDFoSetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_lun_list(out), 1);
         if (st != 0)
             CoreLogMessage(CORE_MSG_ERROR, "SaveLinuxDeviceConfiguration: Unable to update lun data - (0x%x) (%s)", st,
                            SDGetErrorString(st));
@@ -126,7 +126,7 @@ uint32_t save_lun_data(CoreDevice *dev, const FoHbaRecord &hba)
     return rc;
 }
 
-uint32_t save_target_data(CoreDevice *dev, const FoHbaRecord &hba)
+uint32_t save_target_data(CoreDevice *dev, const FoHbaData &hba)
 {
     uint8_t *cur = static_cast<uint8_t *>(CoreZMalloc(FO_TARGET_DATA_SIZE));
     uint8_t *out = static_cast<uint8_t *>(CoreZMalloc(FO_TARGET_DATA_SIZE));
@@ -136,7 +136,7 @@ uint32_t save_target_data(CoreDevice *dev, const FoHbaRecord &hba)
         CoreFree(out);
         return CORE_FAIL;
     }
-    uint32_t st = ISDFoGetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, cur, 0);
+    uint32_t st = ISDFoGetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_target_list(cur), 0);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_WARNING, "SaveLinuxDeviceConfiguration: Unable to get target data (0x%x) (%s)", st,
                        SDGetErrorString(st));
@@ -177,7 +177,7 @@ uint32_t save_target_data(CoreDevice *dev, const FoHbaRecord &hba)
             memcpy(e + 24, t->DiscTargetProperty.WWPN, 8);
             append_entry(out, e, FO_TARGET_ENTRY_SIZE);
         }
-        st = ISDFoSetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, out, 1);
+        st = ISDFoSetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_target_list(out), 1);
         if (st != 0)
             CoreLogMessage(CORE_MSG_ERROR, "SaveLinuxDeviceConfiguration: Unable to update target data - (0x%x) (%s)",
                            st, SDGetErrorString(st));
@@ -197,7 +197,7 @@ ZC_EXPORT uint32_t SaveLinuxDeviceConfiguration(CoreDevice *dev)
 {
     if (dev == nullptr)
         return CORE_FAIL;
-    FoHbaRecord hba = hba_record(dev);
+    FoHbaData hba = hba_record(dev);
     if (save_lun_data(dev, hba) != 0)
         return CORE_FAIL;
     return save_target_data(dev, hba);
@@ -209,7 +209,7 @@ ZC_EXPORT uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector)
         return CORE_FAIL;
     if (dev->TargetHead == nullptr)
         return 0;
-    FoHbaRecord hba = hba_record(dev);
+    FoHbaData hba = hba_record(dev);
     uint8_t *cur = static_cast<uint8_t *>(CoreZMalloc(FO_LUN_DATA_SIZE));
     uint8_t *kept = static_cast<uint8_t *>(CoreZMalloc(FO_LUN_DATA_SIZE));
     if (cur == nullptr || kept == nullptr) {
@@ -218,9 +218,9 @@ ZC_EXPORT uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector)
         CoreFree(kept);
         return CORE_FAIL;
     }
-    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, cur, 0);
+    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_lun_list(cur), 0);
     if (st == 0)
-        st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, kept, 1);
+        st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_lun_list(kept), 1);
     if (st == FO_ERR_NO_STORED_DATA || st == FO_ERR_NO_STORED_DATA2) {
         memset(kept, 0, FO_LUN_DATA_SIZE);
         st = 0;
@@ -248,7 +248,7 @@ ZC_EXPORT uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector)
         bool masked = (t->TargetMultipathControl & 0x40) == 0 && (t->TargetNonMultipathControl & 0x40) != 0;
         write_lun_bytes(t, e, masked);
     }
-    st = ISDFoSetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, cur, selector);
+    st = ISDFoSetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_lun_list(cur), selector);
     CoreFree(cur);
     CoreFree(kept);
     if (st != 0) {
@@ -259,7 +259,7 @@ ZC_EXPORT uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector)
     uint8_t *tl = static_cast<uint8_t *>(CoreZMalloc(FO_TARGET_DATA_SIZE));
     if (tl == nullptr)
         return CORE_FAIL;
-    st = ISDFoGetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, tl, 0);
+    st = ISDFoGetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_target_list(tl), 0);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_WARNING, "UpdateDeviceConfiguration: Unable to get target data (0x%x) (%s)", st,
                        SDGetErrorString(st));
@@ -287,7 +287,7 @@ ZC_EXPORT uint32_t UpdateDeviceConfiguration(CoreDevice *dev, uint16_t selector)
         }
         e[3] = (uint8_t)t->DiscTargetProperty.TargetID;
     }
-    st = ISDFoSetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, tl, selector);
+    st = ISDFoSetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_target_list(tl), selector);
     CoreFree(tl);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_ERROR, "UpdateDeviceConfiguration: Unable to update target data - (0x%x) (%s)", st,

@@ -62,15 +62,19 @@ inline bool wwn_zero(const uint8_t *w)
     return memcmp(w, zero, 8) == 0;
 }
 
-inline FoHbaRecord hba_record(const CoreDevice *dev)
+inline FoHbaData hba_record(const CoreDevice *dev)
 {
-    FoHbaRecord r;
+    FoHbaData r;
     memset(&r, 0, sizeof(r));
-    memcpy(r.WWNN, dev->DeviceNodeProperty.WWNN, 8);
-    memcpy(r.WWPN, dev->DevicePortProperty.WWPN, 8);
+    memcpy(r.NodeName, dev->DeviceNodeProperty.WWNN, 8);
+    memcpy(r.PortName, dev->DevicePortProperty.WWPN, 8);
     memcpy(r.Model, dev->DeviceNodeProperty.Model, sizeof(r.Model));
     return r;
 }
+
+// The failover list records over the core's byte buffers.
+inline FOLunDataList *fo_lun_list(uint8_t *p) { return reinterpret_cast<FOLunDataList *>(p); }
+inline FOPortSummaryList *fo_target_list(uint8_t *p) { return reinterpret_cast<FOPortSummaryList *>(p); }
 
 inline uint16_t get16(const uint8_t *p)
 {
@@ -119,7 +123,7 @@ inline FoPathQuery fo_path_query(const CoreDevice *dev, const CoreTarget *t)
 {
     FoPathQuery q;
     memset(&q, 0, sizeof(q));
-    q.Instance = (uint16_t)dev->DeviceInstance;
+    q.Instance = (uint8_t)dev->DeviceInstance;
     bool by_port = (t->TargetMultipathControl & 0x10) != 0;
     q.AddressType = by_port ? 2 : 1;
     memcpy(q.Address, by_port ? t->DiscTargetProperty.WWPN : t->DiscTargetProperty.WWNN, 8);

@@ -385,11 +385,11 @@ ZC_EXPORT uint32_t RetrieveLunDataForTargets(CoreDevice *dev)
 {
     if (dev == nullptr)
         return CORE_FAIL;
-    FoHbaRecord hba = hba_record(dev);
+    FoHbaData hba = hba_record(dev);
     uint8_t *list = static_cast<uint8_t *>(CoreZMalloc(FO_LUN_DATA_SIZE));
     if (list == nullptr)
         return CORE_FAIL;
-    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, list, 0);
+    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_lun_list(list), 0);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_WARNING, "RetrieveLunDataForTargets: Unable to get lun data (0x%x) (%s)", st,
                        SDGetErrorString(st));

@@ -362,7 +362,7 @@ ZC_EXPORT uint32_t GetHostInformation(void *record)
         uint32_t cap = 0;
         ISDFoGetFoCapability(first->DeviceHandle, &cap);
         memcpy(rec + 324, &cap, 4);
-        ISDFoGetFoDriverVersion(first->DeviceHandle, rec + 392);
+        ISDFoGetFoDriverVersion(first->DeviceHandle, reinterpret_cast<FoDriverVersion *>(rec + 392));
         char api[64] = {0};
         ISDFoGetApiVersion(api, sizeof(api));
         memcpy(rec + 328, api, 64);

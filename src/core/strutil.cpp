@@ -17,7 +17,7 @@
 #define ZS_NO_BUFFER 115u
 #define ZS_BAD_IP 583u
 
-static int hexval(int c)
+int core_hex_digit(int c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -30,8 +30,8 @@ static int hexval(int c)
 
 static bool hex_pair(const char *p, uint8_t *out)
 {
-    int hi = hexval((unsigned char)p[0]);
-    int lo = hi < 0 ? -1 : hexval((unsigned char)p[1]);
+    int hi = core_hex_digit((unsigned char)p[0]);
+    int lo = hi < 0 ? -1 : core_hex_digit((unsigned char)p[1]);
     if (hi < 0 || lo < 0)
         return false;
     *out = (uint8_t)(hi << 4 | lo);
@@ -200,7 +200,7 @@ ZC_EXPORT uint32_t hexToDec(const char *text)
         unsigned char c = (unsigned char)text[i - 1];
         if (isspace(c))
             continue;
-        int v = hexval(c);
+        int v = core_hex_digit(c);
         if (v < 0)
             return 0;
         value += (uint32_t)v * weight;
@@ -224,7 +224,7 @@ static int64_t hex_signed(const char *text)
     if (!isdigit((unsigned char)*p) && (unsigned char)*p < 'A')
         return 0;
     uint64_t v = 0;
-    for (int d; (d = hexval((unsigned char)*p)) >= 0; p++)
+    for (int d; (d = core_hex_digit((unsigned char)*p)) >= 0; p++)
         v = v * 16 + (uint64_t)d;
     return neg ? -(int64_t)v : (int64_t)v;
 }
@@ -239,7 +239,7 @@ ZC_EXPORT uint64_t HexToULong(const char *text)
         return 0;
     }
     uint64_t v = 0;
-    for (int d; (d = hexval((unsigned char)*text)) >= 0; text++)
+    for (int d; (d = core_hex_digit((unsigned char)*text)) >= 0; text++)
         v = v * 16 + (uint64_t)d;
     return v;
 }
@@ -705,7 +705,7 @@ static const char *ip_part(const char *p, uint64_t *value)
     }
     uint64_t v = 0;
     for (;; p++) {
-        int d = hexval((unsigned char)*p);
+        int d = core_hex_digit((unsigned char)*p);
         if (d < 0 || (unsigned)d >= base)
             break;
         v = v * base + (unsigned)d;

@@ -429,8 +429,8 @@ ZC_EXPORT uint32_t RetrieveTargetPersistForDevice(CoreDevice *dev)
     uint8_t *list = static_cast<uint8_t *>(CoreZMalloc(FO_TARGET_DATA_SIZE));
     if (list == nullptr)
         return CORE_FAIL;
-    FoHbaRecord hba = hba_record(dev);
-    uint32_t st = ISDFoGetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, list, 1);
+    FoHbaData hba = hba_record(dev);
+    uint32_t st = ISDFoGetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_target_list(list), 1);
     uint32_t n = st == 0 ? fo_count(list) : 0;
     uint32_t result = 0;
     for (uint32_t i = 0; i < n; i++) {
@@ -470,8 +470,8 @@ ZC_EXPORT uint32_t RetrieveTargetDataForTargets(CoreDevice *dev)
     uint8_t *list = static_cast<uint8_t *>(CoreZMalloc(FO_TARGET_DATA_SIZE));
     if (list == nullptr)
         return CORE_FAIL;
-    FoHbaRecord hba = hba_record(dev);
-    uint32_t st = ISDFoGetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, list, 0);
+    FoHbaData hba = hba_record(dev);
+    uint32_t st = ISDFoGetTargetData(dev->DeviceHandle, dev->DeviceInstance, &hba, fo_target_list(list), 0);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_WARNING, "RetrieveTargetDataForTargets: Unable to get target data (0x%x) (%s)", st,
                        SDGetErrorString(st));

@@ -9,6 +9,7 @@
 #include "diag_records.h"
 #include "boot_records.h"
 #include "hba_params.h"
+#include "scmr_records.h"
 #include "zelta_tree.h"
 
 typedef uint32_t ZeltaStatus;
@@ -254,7 +255,6 @@ ZeltaStatus ZELTA_GetFWPrivateStats(ZeltaDevice *device, ZeltaNamedStatistic **s
 
 // Congestion management: statistics of a port and its targets (a list the
 // caller releases with ZELTA_FreeSCMRStatisticsList), their reset, the profile.
-struct ScmrStatisticsEntry;
 ZeltaStatus ZELTA_GetSCMRStatisticsList(ZeltaDevice *device, ScmrStatisticsEntry **head);
 ZeltaStatus ZELTA_FreeSCMRStatisticsList(ScmrStatisticsEntry *head);
 ZeltaStatus ZELTA_SANCongMgmtResetStatistics(ZeltaDevice *device);

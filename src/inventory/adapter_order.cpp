@@ -371,7 +371,7 @@ ZC_EXPORT uint32_t BuildAdapterEntryList(CoreDevice *head)
     WEXOGetInstallationDir(dir, sizeof(dir));
     char path[512];
     snprintf(path, sizeof(path), "%s/data/%s", dir, "adapters_adapter_provider.properties");
-    SubSystemIdRecord *ids = BuildSubSystemListFromFile(path);
+    SubSystemIDEntry *ids = BuildSubSystemListFromFile(path);
     if (ids != nullptr && WEXOPreferenceGetKeyValue("node.app.subsystemid.info.enable", 0) != 0)
         PrintSubSystemIDList(ids);
     for (CoreDevice *d = head; d != nullptr; d = d->Next) {
@@ -382,7 +382,7 @@ ZC_EXPORT uint32_t BuildAdapterEntryList(CoreDevice *head)
         uint32_t kind = CoreGetKZPType(d);
         uint32_t supported = 0;
         if (ids != nullptr) {
-            const SubSystemIdRecord *r =
+            const SubSystemIDEntry *r =
                 FindSubSystemInSubSystemList(ids, d->DeviceChipProperty.SubSystemId, d->DeviceChipProperty.SubVendorId);
             if (r != nullptr) {
                 if (strstr(r->Supported, "TRUE") != nullptr)

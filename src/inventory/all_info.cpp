@@ -10,6 +10,7 @@
 #include "../cli/cli.h"
 #include "../cli/cli_parse.h"
 #include "../cli/xml_frame.h"
+#include "../cna/cna.h"
 #include "../config/config.h"
 #include "../config/vpd.h"
 #include "../diag/diag.h"

@@ -18,12 +18,15 @@ struct FeatureArray {
     DriverFeatureEntry Entries[1];
 };
 
-// The {feature id, value, operation code} triples of a write.
+// The {feature id, value, operation code} entries of a write, laid out as
+// the driver's set list.
 struct FeatureWrite {
     uint32_t Feature;
     uint32_t Value;
     uint32_t Operation;
+    uint32_t Reserved;
 };
+static_assert(sizeof(FeatureWrite) == sizeof(HbaFeatureSetting), "FeatureWrite");
 
 void set_head(FeatureResultEntry *head, uint32_t status, const char *message)
 {
@@ -160,7 +163,7 @@ ZC_EXPORT FeatureSetStatus *SetFeatures(const FeatureSetRequest *req)
     FeatureWrite *w = reinterpret_cast<FeatureWrite *>(arr + sizeof(uint32_t));
     uint32_t i = 0;
     for (const FeatureSetEntry *n = req->Head; n != nullptr; n = n->Next, i++) {
-        w[i] = {n->iFeature, n->iCurrent, n->iOperation};
+        w[i] = {n->iFeature, n->iCurrent, n->iOperation, 0};
         WEXOLogMessage(CORE_MSG_DEBUG, "SetFeatures: iFeature=%d (0x%x)\n", n->iFeature, n->iFeature);
         WEXOLogMessage(CORE_MSG_DEBUG, "SetFeatures: iCurrent=%d\n", n->iCurrent);
         WEXOLogMessage(CORE_MSG_DEBUG, "SetFeatures: iOperation=%d\n", n->iOperation);

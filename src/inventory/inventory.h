@@ -13,6 +13,7 @@
 #include "../cli/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "hba_params.h"
+#include "../conffiles/conffiles.h"
 
 #define BEACON_STATUS_ON 0x01ED0017u
 #define BEACON_STATUS_OFF 0x01ED00FFu
@@ -126,16 +127,6 @@ struct VPortCreateResult {
 struct VPortDeleteRequest {
     uint32_t Instance;
     uint32_t VPortId;
-};
-
-// One record of the adapter subsystem-id list.
-struct SubSystemIdRecord {
-    char SubSystemDeviceId[16];
-    char SubSystemVendorId[16];
-    char ChipName[64];
-    char Description[129];
-    char Supported[16];
-    SubSystemIdRecord *Next;
 };
 
 extern "C" {
@@ -480,10 +471,6 @@ void FreeBeaconTargetList(void);
 uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *dev);
 uint32_t AddjustVirtualPortsQoS(const CoreDevice *dev);
 uint32_t CreateUservSANs(void);
-SubSystemIdRecord *BuildSubSystemListFromFile(const char *path);
-SubSystemIdRecord *FindSubSystemInSubSystemList(SubSystemIdRecord *list, uint16_t ssdid, uint16_t ssvid);
-void PrintSubSystemIDList(const SubSystemIdRecord *list);
-void DeleteSubSystemIDList(SubSystemIdRecord **head);
 void DeleteAllDeviceFromDisableDiagList(void);
 void FreePersistentDeviceList(void);
 void FreeHBAStatisticList(void);
@@ -495,8 +482,6 @@ void freeUserOptionROMReq(void);
 void FreeQoSLunList(void);
 void FreeQoSList(void);
 uint32_t GetAdapterFeatureMask(const CoreDevice *dev, uint8_t *mask);
-uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev);
-uint32_t SDSetHbaFeatureList(uint32_t handle, void *list);
 uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *dev);
 void SetUpdateQoSListStatus(uint32_t flag);
 uint32_t IsQoSTypeChanged(const CoreDevice *dev, uint32_t *current, uint32_t requested);
@@ -527,10 +512,6 @@ uint32_t DisplayTargetPersistBinding(const CoreDevice *dev);
 uint32_t DisplaySelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt);
 uint32_t DisplayCNAGeneralInfo(CoreDevice *dev, uint32_t head, uint32_t foot);
 uint32_t GetCnaDcbxParametersInfo(CoreDevice *dev, uint32_t mode, uint32_t head, uint32_t foot);
-uint32_t DisplayCorvoGeneralInfo(CoreDevice *dev);
-uint32_t DisplayCorvoParameters(CoreDevice *dev, uint32_t port);
-uint32_t GetCorvoStatisticsNSL(CoreDevice *dev, uint32_t port);
-uint32_t DisplayCorvoLogDataPerLogID(CoreDevice *dev, uint32_t id);
 uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *dev);
 const uint8_t *GetMpiCfgVersion(void);
 void FreeMpiCfgVersion(void);

@@ -107,6 +107,8 @@ TEST_F(CnaCommands, FcoeEngine)
         {{"-fcoe", "1", "--diag", "--write", "AD", "80000000"}, 0, -1, op(22), nullptr},
         {{"-fcoe", "1", "--diag", "--write", "XX", "1"}, 1126, -1, nullptr,
          "Invalid/unsupported diagnostics inputs (XX = 1)!"},
+        {{"-fcoe", "1", "--diag", "--read", "DS", "9C40"}, 1126, -1, nullptr,
+         "Invalid/unsupported diagnostics inputs (DS = 9C40)!"},
         {{"-fcoe", "1", "--nothing"}, 0, -1, op(-1), nullptr},
         {{"-fcoe", "1"}, 134, -1, nullptr, "Option requires additional input(s)!"},
     });

@@ -2,6 +2,7 @@
 // with their texts, the preference-gated engine rows, the FC map, the
 // NIC MPI and FCF VLAN groups and the FCF option record.
 #include "cli_fixture.h"
+#include "cna/cna.h"
 
 namespace {
 
@@ -127,6 +128,23 @@ TEST_F(CnaParams, FcMapFillsTheMapAndStoresOne)
     }
     EXPECT_EQ(-1, User_CorvoParam_Entry[12].Value);
     EXPECT_EQ(0, memcmp(want, g_CorvoFCMap, 3));
+}
+
+TEST_F(CnaParams, PauseMaskFromBitPositions)
+{
+    EXPECT_EQ(0u, pair(ParseCorvoParameterInputs, "PM", "0,3,7"));
+    EXPECT_EQ(137, User_CorvoParam_Entry[7].Value);
+    EXPECT_EQ(0x89u, getBitMask());
+    EXPECT_EQ(0u, pair(ParseCorvoParameterInputs, "PriorityPauseMask", "1=2\t4"));
+    EXPECT_EQ(0x16, User_CorvoParam_Entry[7].Value);
+    // A position beyond 7 fails without the failure flag and stores nothing.
+    EXPECT_EQ(0xFFFFFFFFu, pair(ParseCorvoParameterInputs, "pm", "1,8"));
+    EXPECT_EQ(0u, bParseErr);
+    EXPECT_EQ(0x16, User_CorvoParam_Entry[7].Value);
+    // The FC map leaves the pause mask alone.
+    setBitMask(0x16);
+    EXPECT_EQ(0u, pair(ParseCorvoParameterInputs, "FM", "0e-fc-00"));
+    EXPECT_EQ(0x16u, getBitMask());
 }
 
 TEST_F(CnaParams, EngineValueCheckAndMissingPairs)

@@ -2,6 +2,8 @@
 // of this system, the raw NVRAM and option-ROM copies, and the NVRAM
 // variables carried into a new image (against the simulated 64G port of
 // tests/fixtures/core-discovery-unsupported.json without its fault).
+#include <type_traits>
+
 #include "discovery_fixture.h"
 
 TEST(DevConfig, DeviceWithoutTargetsIsNotWritten)
@@ -21,20 +23,24 @@ TEST(DevConfig, SaveFailsAtTheDriversLunData)
     CoreFree(d);
 }
 
-TEST(DevConfig, FailoverListRequestsReachOnlyTheStore)
+TEST(DevConfig, FailoverListRequestsBeforeTheAccessLibraryLoads)
 {
-    FoHbaRecord hba{};
+    // The placeholders of the older driver interface fail, and the store of
+    // an instance without a known driver name is not looked at.
+    FoHbaData hba{};
     std::vector<uint8_t> list(FO_LUN_DATA_SIZE);
-    auto check = [&](auto request, const char *name) {
-        EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, &hba, list.data(), 0)) << name; // the driver's own list
-        EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, nullptr, list.data(), 1)) << name;
+    auto check = [&](auto request, auto *typed, const char *name) {
+        using List = std::remove_pointer_t<decltype(typed)>;
+        List *l = reinterpret_cast<List *>(list.data());
+        EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, &hba, l, 0)) << name; // the driver's own list
+        EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, nullptr, l, 1)) << name;
         EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, &hba, nullptr, 1)) << name;
-        EXPECT_NE(SD_ERR_INVALID_PARAMETER, request(1, 0, &hba, list.data(), 1)) << name; // the store answers
+        EXPECT_EQ(SD_ERR_INVALID_PARAMETER, request(1, 0, &hba, l, 1)) << name; // no driver name
     };
-    check(ISDFoGetTargetData, "get targets");
-    check(ISDFoSetTargetData, "set targets");
-    check(ISDFoGetLunData, "get luns");
-    check(ISDFoSetLunData, "set luns");
+    check(ISDFoGetTargetData, (FOPortSummaryList *)nullptr, "get targets");
+    check(ISDFoSetTargetData, (FOPortSummaryList *)nullptr, "set targets");
+    check(ISDFoGetLunData, (FOLunDataList *)nullptr, "get luns");
+    check(ISDFoSetLunData, (FOLunDataList *)nullptr, "set luns");
 }
 
 TEST(DevConfig, RawNvramCopies)

@@ -75,7 +75,7 @@ TEST_F(FullRebuild, DevicesOfTheDescription)
     EXPECT_EQ(256u, devs[0]->DeviceDriverProperty.DriverWord);
     EXPECT_TRUE(has(got.out, "Debug: Found Zastrel HBA - instance (3)"));
     EXPECT_TRUE(has(got.out, "Info: HBA has **No** failover capabilities..."));
-    EXPECT_TRUE(has(got.out, "Warning: RetrieveLunDataForTargets: Unable to get lun data (0x20000064)"));
+    EXPECT_TRUE(has(got.out, "Warning: RetrieveLunDataForTargets: Unable to get lun data (0x20000066) (Command not supported)"));
 }
 
 TEST_F(FullRebuild, DiskArrayLuns)
@@ -233,7 +233,7 @@ TEST_F(FullRebuild, ApplyConfigurationFailsAtTheFailoverStoreAndReinitializes)
     capture([] { CoreInitializeDevices(); });
     GetDeviceList()->DeviceHead->DeviceState = 0x1001;
     Captured got = capture([] { EXPECT_EQ(CORE_FAIL, ApplyDeviceConfiguration()); });
-    EXPECT_TRUE(has(got.err, "Error: SaveLinuxDeviceConfiguration: Unable to get lun data (0x20000064)"));
+    EXPECT_TRUE(has(got.err, "Error: SaveLinuxDeviceConfiguration: Unable to get lun data (0x20000066) (Command not supported)"));
     ASSERT_EQ(4u, devices().size());
     EXPECT_EQ(0x1001u, GetDeviceList()->DeviceHead->DeviceState);
 }

@@ -178,6 +178,6 @@ TEST_F(EventTest, FailoverStatisticsNeedAFailoverDevice)
     EXPECT_FALSE(has(got.out, "ISDFoGetSysParams"));
     GetDeviceList()->DeviceHead->DeviceCoreFlags |= CORE_DEVFLAG_LUN_FO;
     got = capture([] { EXPECT_EQ(CORE_FAIL, CoreFOStartStatistics()); });
-    EXPECT_TRUE(has(got.out, "Info: ISDFoGetSysParams: Unable to query system paramters (0x20000064)"));
+    EXPECT_TRUE(has(got.out, "Info: ISDFoGetSysParams: Unable to query system paramters (0x20000066) (Command not supported)"));
     EXPECT_EQ(0u, CoreHandleLunPathChange());
 }

@@ -396,3 +396,32 @@ TEST_F(AdapterOps, FlashUpdateReachesTheLibrary)
                     "Unsupported HBA");
     }
 }
+
+// Over the simulated host the library saves and restores no region (no
+// adapter is on its list of supported adapters, and no templates ship):
+// each refusal passes through with its text, and a save leaves no file.
+TEST_F(AdapterOps, ConfigurationFilesAnswerTheLibrarysStatus)
+{
+    const std::map<int, std::string> texts = {
+        {3, "Error in accessing file"},
+        {14, "Failed to update firmware table"},
+        {15, "Failed to update specific flash region"},
+        {16, "Failed to save adapter SERDES region"},
+        {17, "Failed to save adapter firmware table"},
+        {113, "Option Unsupported on HBA"},
+        {121, "Unsupported HBA"},
+    };
+    std::ofstream(path("image")) << "image";
+    for (const char *adapter : {kMemo25, kTulp27, kOther8, kCna24})
+        for (const char *type : {"0", "1"}) {
+            SCOPED_TRACE(std::string(adapter) + " type " + type);
+            const std::string saved = path((std::string("saved-") + adapter + type).c_str());
+            for (const json &r : {on("PUT", "/saveconfig", adapter, {{"FileName", saved}, {"configtype", type}}),
+                                  on("PUT", "/setconfig", adapter, {{"FileName", path("image")}, {"configtype", type}})}) {
+                const int code = r["ReturnCode"];
+                ASSERT_EQ(texts.count(code), 1u) << r;
+                EXPECT_EQ(r["ResultMessage"], texts.at(code)) << r;
+            }
+            EXPECT_FALSE(exists(saved));
+        }
+}

@@ -26,7 +26,10 @@ const std::set<std::string> kBuilt = {
     "saveportnvramtofile", "setportnvramfromfile", "disablebbcr", "enablebbcr", "getbbcrstats", "getbeaconstatus",
     "updatebeaconstatus", "getfecmode", "updatefecmode", "getfecstats", "resetfeccountersphyport", "getdport",
     "updatedport", "get_flash_information", "getpersonality_information", "updatepersonality_information",
-    "save_adapter_config", "setdapter_config", "update_flash", "save_adapter_riscfw_dump", "save_adapter_mpifw_dump"};
+    "save_adapter_config", "setdapter_config", "update_flash", "save_adapter_riscfw_dump", "save_adapter_mpifw_dump",
+    "gettargetlinkspeed", "settargetlinkspeed", "getplwtprofile", "getplwtstatistics", "getplwtstatus",
+    "setprofileactivation", "setprofiledriversettings", "resetplwtstatistics", "gettargetplwtstatistics",
+    "gettargetplwtstatus"};
 
 // Distinct values per position so the order of the arguments shows.
 std::string valueOf(const RouteRow &row, size_t i)

@@ -70,9 +70,25 @@ std::string portIdText(const uint8_t *portId);
 // A PCI id as "0x%X".
 std::string hexIdText(uint32_t id);
 
+// An FcPortOperationCommonReply of status and message, logged under the
+// operation's name and sent.
+void sendPortCommonReply(const char *name, uint32_t status, const char *message,
+                         server::api::ResponseWriter &response);
+
 // Compact text: no blanks, non-ASCII characters as they are.
 std::string compactJson(const nlohmann::json &document);
 // Status 200, the body, media type application/json; the send is not waited for.
 void sendJson(server::api::ResponseWriter &response, const std::string &body);
+
+// A reply model as compact JSON: logged as the operation's response, then sent.
+template <typename Reply>
+void sendReply(const char *name, const Reply &reply, server::api::ResponseWriter &response)
+{
+    nlohmann::json document = nlohmann::json::object();
+    to_json(document, reply);
+    const std::string body = compactJson(document);
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: %s response = %s", name, __LINE__, name, body.c_str());
+    sendJson(response, body);
+}
 
 } // namespace server::impl

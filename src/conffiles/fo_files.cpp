@@ -1,0 +1,265 @@
+// Helpers of the failover store: slots, the driver table, option-text
+// tokens, the module configuration files and the file steps of a write.
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcm/seams.h>
+
+#include "../core/reqfile.h"
+#include "fo_internal.h"
+
+const FoDriver FoDriverTable[3] = {
+    {"xovafca", "/etc/xovafca.conf"},
+    {"xovafcb", "/etc/xovafcb.conf"},
+    {"xova2xxx", "/etc/xova2xxx.conf"},
+};
+
+FoSlots::FoSlots(uint32_t n) : slots_(n)
+{
+    for (FoStoreAdapterRecord &s : slots_) {
+        memset(&s, 0, sizeof(s));
+        s.Targets = static_cast<FOPortSummaryList *>(CoreZMalloc(sizeof(FOPortSummaryList)));
+        s.Luns = static_cast<FOLunDataList *>(CoreZMalloc(sizeof(FOLunDataList)));
+        if (s.Targets == nullptr || s.Luns == nullptr)
+            ok_ = false;
+    }
+}
+
+FoSlots::~FoSlots()
+{
+    for (FoStoreAdapterRecord &s : slots_) {
+        if (s.Targets != nullptr)
+            CoreFree(s.Targets);
+        if (s.Luns != nullptr)
+            CoreFree(s.Luns);
+    }
+}
+
+bool fo_known_driver(const char *name)
+{
+    if (name == nullptr)
+        return false;
+    for (const FoDriver &d : FoDriverTable)
+        if (strcmp(d.Name, name) == 0)
+            return true;
+    return false;
+}
+
+bool fo_instance_driver(uint32_t instance, std::string *name)
+{
+    if (instance >= FO_INSTANCES)
+        return false;
+    const ApiPrivEntry *e = fo_inst(instance);
+    std::string n(e->DriverName, strnlen(e->DriverName, sizeof(e->DriverName)));
+    if (!fo_known_driver(n.c_str()))
+        return false;
+    *name = n;
+    return true;
+}
+
+std::vector<std::string> fo_tokens(const std::string &text, const char *seps)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t b = text.find_first_not_of(seps, i);
+        if (b == std::string::npos)
+            break;
+        size_t e = text.find_first_of(seps, b);
+        out.push_back(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+        if (e == std::string::npos)
+            break;
+        i = e;
+    }
+    return out;
+}
+
+bool fo_read_hex(const char *text, uint8_t *out, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        int hi = core_hex_digit(text[2 * i]);
+        int lo = hi < 0 ? -1 : core_hex_digit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i] = (uint8_t)(hi << 4 | lo);
+    }
+    return true;
+}
+
+std::string fo_conf_path(const std::string &driver) { return fcm::path(("/etc/" + driver + ".conf").c_str()); }
+
+bool fo_read_file(const std::string &path, std::string *out, size_t max)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string data;
+    char buf[8192];
+    ssize_t n;
+    bool ok = true;
+    while ((n = read(fd, buf, sizeof(buf))) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        data.append(buf, (size_t)n);
+        if (data.size() > max) {
+            ok = false;
+            break;
+        }
+    }
+    close(fd);
+    if (ok)
+        *out = data;
+    return ok;
+}
+
+std::string fo_module_conf(bool long_list, std::string *content)
+{
+    static const char *const kShort[] = {"/etc/conf.modules", "/etc/modules.conf"};
+    static const char *const kLong[] = {"/etc/conf.modules", "/etc/modprobe.conf.local", "/etc/modprobe.conf",
+                                        "/etc/modules.conf"};
+    const char *const *list = long_list ? kLong : kShort;
+    size_t n = long_list ? 4 : 2;
+    for (size_t i = 0; i < n; i++) {
+        std::string p = fcm::path(list[i]);
+        std::string data;
+        if (fo_read_file(p, &data, 16u << 20)) {
+            if (content != nullptr)
+                *content = data;
+            return p;
+        }
+    }
+    return std::string();
+}
+
+bool fo_is_comment(const std::string &line)
+{
+    std::string rest(line);
+    RemoveLeadingSpaces(line.c_str(), &rest[0]);
+    return rest[0] == '#';
+}
+
+bool fo_is_options_line(const std::string &line, const std::string &driver)
+{
+    if (fo_is_comment(line))
+        return false;
+    std::string key = "options " + driver;
+    for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
+        // The name must end there: "xovafc" is not "xovafca".
+        char next = at + key.size() < line.size() ? line[at + key.size()] : '\0';
+        if (next == ' ' || next == '\t' || next == '\n' || next == '\r')
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> fo_lines(const std::string &content)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < content.size()) {
+        size_t e = content.find('\n', i);
+        if (e == std::string::npos) {
+            out.push_back(content.substr(i));
+            break;
+        }
+        out.push_back(content.substr(i, e - i + 1)); // with its line feed
+        i = e + 1;
+    }
+    return out;
+}
+
+uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line)
+{
+    std::string content;
+    if (fo_module_conf(long_list, &content).empty())
+        return FO_ERR_STORE;
+    for (const std::string &l : fo_lines(content))
+        if (fo_is_options_line(l, driver)) {
+            *line = l.size() >= FO_LINE_MAX ? l.substr(0, FO_LINE_MAX - 1) : l;
+            return 0;
+        }
+    return SD_ERR_UNKNOWN;
+}
+
+bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup)
+{
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        char suffix[48];
+        snprintf(suffix, sizeof(suffix), ".new.%ld.%d", (long)getpid(), attempt);
+        tmp = target + suffix;
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = core_write_all(fd, content.data(), content.size()) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && !backup.empty()) {
+        // The backup is a copy of the old file, made the same way.
+        std::string old;
+        struct stat st;
+        if (lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && fo_read_file(target, &old, 64u << 20))
+            ok = fo_replace_file(backup, old, st.st_mode & 07777);
+    }
+    if (ok)
+        ok = rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(tmp.c_str());
+    return ok;
+}
+
+static bool option_is_number(const std::string &line)
+{
+    size_t at = line.find("xov2xopts=");
+    return at != std::string::npos && at + 10 < line.size() && isdigit((unsigned char)line[at + 10]);
+}
+
+// Copies the module configuration file with every options line of the
+// driver replaced by new_line (appended when there is none).
+uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &new_line,
+                               bool refuse_number)
+{
+    std::string content;
+    std::string path = fo_module_conf(long_list, &content);
+    if (path.empty())
+        return FO_ERR_STORE;
+    std::string out;
+    bool matched = false;
+    for (const std::string &l : fo_lines(content)) {
+        if (!fo_is_options_line(l, driver)) {
+            out += l;
+            continue;
+        }
+        if (refuse_number && option_is_number(l))
+            return FO_ERR_STORE;
+        out += new_line;
+        matched = true;
+    }
+    if (!matched) {
+        if (!out.empty() && out.back() != '\n')
+            out += '\n';
+        out += new_line;
+    }
+    struct stat st;
+    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    return fo_replace_file(path, out, mode) ? 0 : FO_ERR_STORE;
+}
+
+void fo_run_depmod()
+{
+    std::string tool = fcm::path("/sbin/depmod");
+    if (access(tool.c_str(), X_OK) != 0)
+        return;
+    core_run_program({tool, "-a"}, nullptr, true); // its status is not used
+}

@@ -1,0 +1,191 @@
+// Internals of the failover configuration store: the access library's
+// instance table and older entry points, the driver table, the store
+// slots, the option-text tokens and the file steps of a store write.
+#pragma once
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "../core/core.h"
+#include "conffiles.h"
+
+// The access library's per-instance table.
+#pragma pack(push, 1)
+struct ApiPrivEntry {
+    uint8_t InUse;
+    uint8_t Reserved0[79];
+    char DriverName[16];
+    uint32_t OsHandle;
+    uint32_t AdapterHandle;
+    uint8_t Reserved1[4];
+    uint16_t HostNumber;
+    uint8_t Reserved2[2];
+    uint32_t FoCapability; // 0x1 LUN-level failover
+    uint8_t Reserved3[8];
+    uint8_t PortName[8];
+    uint8_t Reserved4[8];
+    uint32_t Features;
+    uint8_t Reserved5[40];
+};
+#pragma pack(pop)
+static_assert(sizeof(ApiPrivEntry) == 184, "ApiPrivEntry");
+static_assert(offsetof(ApiPrivEntry, DriverName) == 80, "ApiPrivEntry");
+static_assert(offsetof(ApiPrivEntry, OsHandle) == 96, "ApiPrivEntry");
+static_assert(offsetof(ApiPrivEntry, HostNumber) == 108, "ApiPrivEntry");
+static_assert(offsetof(ApiPrivEntry, FoCapability) == 112, "ApiPrivEntry");
+static_assert(offsetof(ApiPrivEntry, PortName) == 124, "ApiPrivEntry");
+static_assert(offsetof(ApiPrivEntry, Features) == 140, "ApiPrivEntry");
+
+#define FO_INSTANCES 32u
+#define FO_SLOTS 32u
+#define FO_TEXT_MAX 300000u
+#define FO_LINE_MAX 65536u
+
+// Feature word bits.
+#define FO_FEAT_NEW_REQUEST 0x2u
+#define FO_FEAT_NEW_STORE 0x8u
+#define FO_FEAT_NO_FAILOVER 0x20u
+#define FO_FEAT_LARGE 0x40u
+#define FO_FEAT_NOT_PREFERRED 0x100u
+
+extern "C" {
+extern uint8_t api_priv_data[32][184];
+// Older entry points of the access library.
+uint32_t check_handle(uint32_t handle, uint16_t *instance);
+uint32_t xovapi_init_ext_ioctl_n(uint16_t value, uint32_t zero, void *in, uint32_t in_len, void *out,
+                                 uint32_t out_len, uint32_t instance, void *header);
+uint32_t xovapi_init_ext_ioctl_o(uint16_t value, uint32_t zero, void *in, uint32_t in_len, void *out,
+                                 uint32_t out_len, uint32_t instance, void *header);
+uint32_t nlx_ioctl(uint32_t os_handle, uint32_t code, void *header, uint32_t instance);
+uint32_t xovapi_get_api_inst_by_handle(uint32_t handle, uint32_t *instance);
+}
+
+inline ApiPrivEntry *fo_inst(uint32_t i) { return reinterpret_cast<ApiPrivEntry *>(api_priv_data[i]); }
+inline uint32_t fo_lib_features() { return fo_inst(0)->Features; }
+inline bool fo_large() { return (fo_lib_features() & FO_FEAT_LARGE) != 0; }
+
+// One adapter slot of the store.
+struct FoStoreAdapterRecord {
+    uint8_t Reserved[8];
+    uint8_t PortName[8];
+    FOPortSummaryList *Targets;
+    FOLunDataList *Luns;
+};
+static_assert(sizeof(FoStoreAdapterRecord) == 32, "FoStoreAdapterRecord");
+
+// Slots with their own zeroed lists, freed with the object.
+class FoSlots {
+  public:
+    explicit FoSlots(uint32_t n = FO_SLOTS);
+    ~FoSlots();
+    FoSlots(const FoSlots &) = delete;
+    FoSlots &operator=(const FoSlots &) = delete;
+    bool ok() const { return ok_; }
+    FoStoreAdapterRecord *get() { return slots_.data(); }
+    FoStoreAdapterRecord &operator[](size_t i) { return slots_[i]; }
+
+  private:
+    std::vector<FoStoreAdapterRecord> slots_;
+    bool ok_ = true;
+};
+
+struct FoDriver {
+    const char *Name;
+    const char *ConfFile;
+};
+extern const FoDriver FoDriverTable[3];
+
+// The driver name of an instance, accepted only when it is one of the
+// driver table's; false otherwise.
+bool fo_instance_driver(uint32_t instance, std::string *name);
+bool fo_known_driver(const char *name);
+
+inline bool fo_zero(const uint8_t *p, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (p[i] != 0)
+            return false;
+    return true;
+}
+
+// Option-text tokens, split at any of seps.
+std::vector<std::string> fo_tokens(const std::string &text, const char *seps);
+#define FO_SEPS " \\;\t"
+
+// Reads 2 x n hex digits into out; false for short or bad digits.
+bool fo_read_hex(const char *text, uint8_t *out, size_t n);
+// "/etc/<driver>.conf" under the root.
+std::string fo_conf_path(const std::string &driver);
+// The first module configuration file that opens: of the short list
+// (conf.modules, modules.conf) or the long one; empty when none opens.
+std::string fo_module_conf(bool long_list, std::string *content);
+bool fo_is_comment(const std::string &line);
+// The line holds "options <driver>" followed by something.
+bool fo_is_options_line(const std::string &line, const std::string &driver);
+std::vector<std::string> fo_lines(const std::string &content);
+// The driver's options line (its first non-comment one) from the first
+// module file of the list; FO_ERR_STORE when no file opens, 0x20000075
+// when no line is there.
+uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line);
+
+// Whole-file read of at most max bytes (false when larger or unreadable).
+bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEXT_MAX);
+// Writes content beside target (O_CREAT|O_EXCL|O_NOFOLLOW, fsync) and
+// renames it over target; with backup, the old file is first kept under
+// that name. mode for the new file.
+bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode,
+                     const std::string &backup = std::string());
+// Copies the module configuration file (of the short or long list) with
+// every options line of the driver replaced by line, appended when there
+// is none; refuse_number refuses a line whose store option is a number.
+uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &line,
+                                  bool refuse_number);
+// Runs the module dependency tool (depmod -a) when it is there.
+void fo_run_depmod();
+
+// Parsers and writers of the option text.
+uint32_t xovapi_get_data_from_line(const char *text, FoStoreAdapterRecord *slots);
+uint32_t xovapi_get_data_from_line_for_wwpn(const char *text, FoStoreAdapterRecord *slot, const uint8_t *wwpn);
+uint32_t xovapi_get_data_from_old_line(const char *line, FoStoreAdapterRecord *slots);
+uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text);
+uint32_t xovapi_set_data_to_line(FoStoreAdapterRecord *slots, std::string *text, uint32_t mode);
+uint32_t xovapi_set_data_to_old_line(std::string *line, FoStoreAdapterRecord *slots, uint32_t mode);
+uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord *slots);
+
+// Module option tables.
+uint32_t xovapi_get_opt_vals(const char *driver, std::string *text);
+uint32_t xovapi_set_opt_vals(const char *driver);
+
+// Store writes.
+uint32_t FoGetDataFromPersistentStorage(uint32_t instance, FOLunDataList *luns, FOPortSummaryList *targets,
+                                        const FoHbaData *hba);
+uint32_t xovapi_get_data_from_old_persist_store(uint32_t instance, FOLunDataList *luns, FOPortSummaryList *targets,
+                                                const FoHbaData *hba);
+uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
+                                      const FOPortSummaryList *targets);
+uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
+                                              const FOPortSummaryList *targets);
+uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text);
+void update_new_targets_from_user(FOPortSummaryList *stored, const FOPortSummaryList *user);
+void update_new_luns_from_user(FOLunDataList *stored, const FOLunDataList *user);
+void xovapi_validate_portsummary_data(FoStoreAdapterRecord *slots);
+uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot);
+uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag);
+uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t instance);
+uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line);
+void xovapi_restore_config_file(const char *driver);
+
+// Load-balancing keys.
+uint32_t xovfoapi_get_lbtype(uint16_t host, FoLbPolicy *list, const std::string &text, uint32_t max);
+uint32_t xovfoapi_get_lbtype_key(uint32_t type, uint32_t *key, const std::string &text);
+uint32_t xovfoapi_set_lbtype(uint16_t host, const uint8_t *node, uint32_t type, std::string *text);
+uint32_t xovfoapi_get_set_lbtype(uint32_t handle, uint32_t instance, FoLbPolicy *policy, bool set);
+// The load-balancing list of a store rewrite: up to 8,192 entries.
+struct FoLbList {
+    uint16_t HostNumber = 0;
+    std::vector<FoLbEntry> Entries;
+};
+void fo_read_lb_tokens(const std::string &text, FoLbList *list);
+uint32_t fo_apply_lb_tokens(const FoLbList &list, std::string *text);

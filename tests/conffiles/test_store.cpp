@@ -1,0 +1,606 @@
+// The failover configuration store: the option text in both forms (parse,
+// write, parse), merges and path renumbering, the new-form save with its
+// module, the old form's options line, deletes and the module dependency
+// tool.
+#include "fo_fixture.h"
+#include "module_builder.h"
+
+namespace {
+
+const std::string kPort0 = "scsi-xova0-adapter-port=2100000af5c10001\\;";
+std::string tgt(const std::string &rest) { return "scsi-xova0-tgt-3-di-1-" + rest + "\\;"; }
+const std::string kZeroMask(64, '0');
+
+// A mask whose first digit is d, the others 0.
+std::string mask(char d) { return std::string(1, d) + std::string(63, '0'); }
+
+class Store : public FoTest {
+  protected:
+    FoSlots slots_;
+    FoStoreAdapterRecord &slot(uint32_t a) { return slots_[a]; }
+    uint32_t parse(const std::string &text) { return xovapi_get_data_from_line(text.c_str(), slots_.get()); }
+    uint32_t parse_old(const std::string &line) { return xovapi_get_data_from_old_line(line.c_str(), slots_.get()); }
+
+    // A module of the driver whose table the store writes into.
+    void module(const char *driver = "xovafca", uint32_t room = 60000, const std::string &options = "")
+    {
+        ModuleTable t;
+        t.Options = options;
+        t.Name = std::string(driver) + "_conf";
+        t.OptionsRoom = room;
+        std::string p = module_path(dir_.path(), driver);
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        std::ofstream(p, std::ios::binary) << module_image(t);
+    }
+    std::string module_text(const char *driver = "xovafca")
+    {
+        std::string text;
+        xovapi_get_opt_vals(driver, &text);
+        return text;
+    }
+    // The store text in the file and the module alike.
+    void store(const std::string &text)
+    {
+        write("etc/xovafca.conf", text);
+        module("xovafca", 60000, text);
+    }
+    // The adapter instance whose store is the new form.
+    void new_form(uint32_t i)
+    {
+        inst_entry(i).AdapterHandle = 100 + i;
+        inst_entry(i).Features |= 0x8;
+        compat().InstRc = 0;
+        compat().InstOut = i;
+    }
+};
+
+} // namespace
+
+TEST_F(Store, NewFormParseCases)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        uint32_t want;
+        std::function<void(FoStoreAdapterRecord &)> check;
+    } cases[] = {
+        {"a number", "5", 0x20000076, nullptr},
+        {"no store token", "options=1", 0x20000078, nullptr},
+        {"a target before its slot's adapter token is ignored",
+         tgt("node=5000000000000001") + kPort0 + "scsi-xova0-tgt-4-di-0-node=5000000000000002\\;" +
+             "scsi-xova0-tgt-4-di-0-port=5100000000000002\\;scsi-xova0-tgt-4-di-0-control=10\\;",
+         0,
+         [](FoStoreAdapterRecord &s) {
+             EXPECT_EQ(1, s.Targets->EntryCount);
+             EXPECT_EQ(4, s.Targets->Entry[0].TargetId);
+             EXPECT_EQ(0x02, s.Targets->Entry[0].NodeName[7]);
+             EXPECT_EQ(0x10, s.Targets->Entry[0].Control);
+             EXPECT_EQ(0x02, s.Luns->Entry[0].PortName[7]);
+         }},
+        {"preferred block 0 refused", kPort0 + tgt("lun_preferred-0=" + kZeroMask), 0x20000078, nullptr},
+        {"preferred block 256",
+         kPort0 + tgt("lun_preferred-256=" + mask('8')), 0,
+         [](FoStoreAdapterRecord &s) {
+             EXPECT_EQ(0xC0, s.Luns->Entry[0].Lun[511]);
+             EXPECT_EQ(0x80, s.Luns->Entry[0].Lun[256]);
+             EXPECT_EQ(0x80, s.Luns->Entry[0].Lun[510]);
+             EXPECT_EQ(0xC0, s.Luns->Entry[0].Lun[255]);
+         }},
+        {"an all-zero disabled mask keeps the block enabled", kPort0 + tgt("lun-disabled=" + kZeroMask), 0,
+         [](FoStoreAdapterRecord &s) { EXPECT_EQ(0xC0, s.Luns->Entry[0].Lun[0]); }},
+        {"disabled LUNs 0 and 255", kPort0 + tgt("lun-disabled=8" + std::string(62, '0') + "1"), 0,
+         [](FoStoreAdapterRecord &s) {
+             EXPECT_EQ(0x40, s.Luns->Entry[0].Lun[255]);
+             EXPECT_EQ(0x40, s.Luns->Entry[0].Lun[0]);
+             EXPECT_EQ(0xC0, s.Luns->Entry[0].Lun[1]);
+         }},
+        {"block past LUN 4095", kPort0 + tgt("lun_disabled-3841=" + mask('f')), 0x20000078, nullptr},
+        {"last block", kPort0 + tgt("lun_disabled-3840=" + mask('8')), 0,
+         [](FoStoreAdapterRecord &s) { EXPECT_EQ(0x40, s.Luns->Entry[0].Lun[4095]); }},
+        {"short mask", kPort0 + tgt("lun-disabled=ff"), 0x20000078, nullptr},
+        {"short name", kPort0 + tgt("node=5000"), 0x20000078, nullptr},
+        {"token without a value", kPort0 + "scsi-xova0-tgt-3-di-1-node\\;", 0x20000078, nullptr},
+        {"port id", kPort0 + tgt("pid=0a0b0c"), 0,
+         [](FoStoreAdapterRecord &s) { EXPECT_EQ(0x0C, s.Targets->Entry[0].PortId[2]); }},
+    };
+    for (const Case &c : cases) {
+        FoSlots fresh;
+        uint32_t st = xovapi_get_data_from_line(c.text.c_str(), fresh.get());
+        EXPECT_EQ(c.want, st) << c.name;
+        if (c.check)
+            c.check(fresh[0]);
+    }
+}
+
+TEST_F(Store, MoreThan256TargetsInASlotAreRefused)
+{
+    std::string text = kPort0;
+    for (int i = 0; i < 257; i++)
+        text += "scsi-xova0-tgt-" + std::to_string(i % 250) + "-di-0-control=00\\;";
+    EXPECT_EQ(0x20000078u, parse(text));
+    EXPECT_EQ(0, slot(0).Targets->Entry[255].Control);
+}
+
+TEST_F(Store, LunsStartNotPreferredWithFeatureBit0x100)
+{
+    features(0x100);
+    ASSERT_EQ(0u, parse(kPort0));
+    EXPECT_EQ(0x80, slot(31).Luns->Entry[255].Lun[4095]);
+    features(0);
+    ASSERT_EQ(0u, parse(kPort0));
+    EXPECT_EQ(0xC0, slot(31).Luns->Entry[255].Lun[4095]);
+}
+
+TEST_F(Store, OldFormParse)
+{
+    std::string line = "options xova2xxx ConfigRequired=1 xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                       "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;scsi-xova0-tgt-0-di-0-lun_disabled=3,17,\\;"
+                       "scsi-xova0-tgt-0-di-0-lun_preferred=4000,5000,\\;scsi-xova0-tgt-0-di-0-control=00\\;\n";
+    features(0x100); // the old form starts every LUN as 0xC0 all the same
+    ASSERT_EQ(0u, parse_old(line));
+    EXPECT_EQ(0x01, slot(0).PortName[7]);
+    const FoLunDataEntry &e = slot(0).Luns->Entry[0];
+    EXPECT_EQ(0x40, e.Lun[3]);
+    EXPECT_EQ(0x40, e.Lun[17]);
+    EXPECT_EQ(0xC0, e.Lun[4]);
+    EXPECT_EQ(0xC0, e.Lun[4000]);
+    EXPECT_EQ(0x20000076u, parse_old("options xova2xxx xov2xopts=1\n"));
+    EXPECT_EQ(0x20000078u, parse_old("options xova2xxx xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                                     "scsi-xova0-tgt-0-di-0-node\\;\n"));
+}
+
+TEST_F(Store, OneSlotReaderFindsTheAdapterInAnySlot)
+{
+    std::string text = "scsi-xova0-adapter-port=2100000af5c10009\\;scsi-xova0-tgt-1-di-0-node=5000000000000009\\;"
+                       "scsi-xova0-tgt-1-di-0-control=00\\;"
+                       "scsi-xova5-adapter-port=2100000af5c10001\\;scsi-xova5-tgt-2-di-1-node=5000000000000005\\;"
+                       "scsi-xova5-tgt-2-di-1-port=5100000000000005\\;scsi-xova5-tgt-2-di-1-control=10\\;\n";
+    FoSlots one(1);
+    uint8_t wwpn[8];
+    set_name(wwpn, 0x2100000af5c10001ull);
+    ASSERT_EQ(0u, xovapi_get_data_from_line_for_wwpn(text.c_str(), one.get(), wwpn));
+    EXPECT_EQ(0, memcmp(one[0].PortName, wwpn, 8));
+    EXPECT_EQ(1, one[0].Targets->EntryCount);
+    EXPECT_EQ(2, one[0].Targets->Entry[0].TargetId);
+    EXPECT_EQ(0x05, one[0].Targets->Entry[0].NodeName[7]);
+    set_name(wwpn, 0x2100000af5c100FFull);
+    FoSlots none(1);
+    EXPECT_EQ(0u, xovapi_get_data_from_line_for_wwpn(text.c_str(), none.get(), wwpn));
+    EXPECT_EQ(0, none[0].Targets->EntryCount);
+}
+
+TEST_F(Store, WriteParseRoundTripsOfBothForms)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull, 0x1);
+    for (bool old_form : {false, true}) {
+        FoSlots src;
+        for (uint32_t a = 0; a < FO_SLOTS; a++)
+            for (FoLunDataEntry &e : src[a].Luns->Entry)
+                memset(e.Lun, 0xC0, sizeof(e.Lun));
+        for (uint32_t a : {0u, 7u}) {
+            FoStoreAdapterRecord &s = src[a];
+            set_name(s.PortName, 0x2100000af5c10001ull + a);
+            for (uint32_t i : {0u, 2u}) {
+                FoPortSummaryEntry &t = s.Targets->Entry[i];
+                set_name(t.NodeName, 0x5000000000000000ull + 16 * a + i);
+                set_name(t.PortName, 0x5100000000000000ull + 16 * a + i);
+                t.TargetId = (uint8_t)(10 + i);
+                t.DeviceIndex = (uint8_t)i;
+                t.Control = (uint8_t)(i == 2 ? 0x40 : 0x10);
+                t.PortId[0] = 0x01, t.PortId[2] = (uint8_t)i;
+                memcpy(s.Luns->Entry[i].NodeName, t.NodeName, 8);
+                memcpy(s.Luns->Entry[i].PortName, t.PortName, 8);
+            }
+            s.Luns->Entry[0].Lun[5] = 0x80;   // not preferred
+            s.Luns->Entry[0].Lun[300] = 0x40; // disabled
+            s.Luns->Entry[2].Lun[4095] = 0x00;
+        }
+        std::string text;
+        if (old_form) {
+            text = "options xovafca ConfigRequired=1 xov2xopts=scsi-xova\n";
+            xovapi_set_data_to_old_line(&text, src.get(), 1);
+            EXPECT_EQ(0u, text.find("options xovafca ConfigRequired=1 xov2xopts=scsi-xova0-adapter-port=")) << text;
+        } else {
+            ASSERT_EQ(0u, xovapi_set_data_to_line(src.get(), &text, 1));
+        }
+        ASSERT_EQ('\n', text.back());
+        FoSlots back;
+        ASSERT_EQ(0u, old_form ? xovapi_get_data_from_old_line(text.c_str(), back.get())
+                               : xovapi_get_data_from_line(text.c_str(), back.get()))
+            << text;
+        for (uint32_t a : {0u, 7u}) {
+            SCOPED_TRACE(std::string(old_form ? "old" : "new") + " slot " + std::to_string(a));
+            FoStoreAdapterRecord &s = back[a];
+            EXPECT_EQ(0, memcmp(s.PortName, src[a].PortName, 8));
+            EXPECT_EQ(2, s.Targets->EntryCount);
+            for (uint32_t k = 0; k < 2; k++) {
+                const FoPortSummaryEntry &want = src[a].Targets->Entry[2 * k];
+                const FoPortSummaryEntry &got = s.Targets->Entry[k];
+                EXPECT_EQ(0, memcmp(got.NodeName, want.NodeName, 8));
+                EXPECT_EQ(0, memcmp(got.PortName, want.PortName, 8));
+                EXPECT_EQ(0, memcmp(got.PortId, want.PortId, 3));
+                EXPECT_EQ(want.TargetId, got.TargetId);
+                EXPECT_EQ(want.DeviceIndex, got.DeviceIndex);
+                EXPECT_EQ(want.Control, got.Control);
+            }
+            EXPECT_EQ(0x40, s.Luns->Entry[0].Lun[300]);
+            EXPECT_EQ(0x00, s.Luns->Entry[1].Lun[4095] & 0x80);
+            // Only slot 0's instance is failover-capable and writes preferred
+            // masks, and only for targets without control bit 0x40.
+            if (a == 0)
+                EXPECT_EQ(0x80, s.Luns->Entry[0].Lun[5]);
+            else
+                EXPECT_EQ(0xC0, s.Luns->Entry[0].Lun[5]);
+        }
+    }
+}
+
+TEST_F(Store, PreferredAndDisabledLines)
+{
+    adapter(0, "xovafca", 0, 1, 0x1);
+    FoSlots s;
+    for (FoLunDataEntry &e : s[0].Luns->Entry)
+        memset(e.Lun, 0xC0, sizeof(e.Lun));
+    set_name(s[0].PortName, 0x2100000af5c10001ull);
+    set_name(s[0].Targets->Entry[0].PortName, 0x5100000000000001ull);
+    s[0].Luns->Entry[0].Lun[1000] = 0x40;
+    auto count = [](const std::string &t, const char *what) {
+        size_t n = 0;
+        for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1))
+            n++;
+        return n;
+    };
+    std::string text;
+    ASSERT_EQ(0u, xovapi_set_data_to_line(s.get(), &text, 1));
+    EXPECT_EQ(1u, count(text, "-preferred="));
+    EXPECT_EQ(15u, count(text, "-lun_preferred-"));
+    EXPECT_EQ(1u, count(text, "-lun_disabled-768=")) << text; // the one block with a disabled LUN
+    EXPECT_EQ(0u, count(text, "-lun-disabled="));
+    // With bit 0x100, blocks without a preferred LUN are left out.
+    features(0x100);
+    for (FoLunDataEntry &e : s[0].Luns->Entry)
+        memset(e.Lun, 0x80, sizeof(e.Lun));
+    s[0].Luns->Entry[0].Lun[2] = 0xC0;
+    ASSERT_EQ(0u, xovapi_set_data_to_line(s.get(), &text, 1));
+    EXPECT_EQ(1u, count(text, "-preferred="));
+    EXPECT_EQ(0u, count(text, "-lun_preferred-"));
+    // A control byte with 0x40: no preferred lines.
+    s[0].Targets->Entry[0].Control = 0x40;
+    ASSERT_EQ(0u, xovapi_set_data_to_line(s.get(), &text, 1));
+    EXPECT_EQ(0u, count(text, "preferred"));
+    // Mode 0: the adapter line only.
+    ASSERT_EQ(0u, xovapi_set_data_to_line(s.get(), &text, 0));
+    EXPECT_EQ("scsi-xova0-adapter-port=2100000af5c10001\\;\n", text);
+}
+
+TEST_F(Store, PathRenumbering)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> controls, indexes, want;
+    } cases[] = {
+        {"0 0 2", {1, 1, 1}, {0, 0, 2}, {0, 1, 2}},
+        {"0 1 2", {1, 1, 1}, {0, 1, 2}, {0, 1, 2}},
+        {"2 0 1", {1, 1, 1}, {2, 0, 1}, {2, 0, 1}},
+        {"1 2 3", {1, 1, 1}, {1, 2, 3}, {0, 1, 2}},
+        {"two control bytes 0", {0, 1, 0}, {0, 1, 2}, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        FoSlots s;
+        for (uint32_t a = 0; a < 3; a++) {
+            FoPortSummaryEntry &e = s[a].Targets->Entry[1];
+            s[a].Targets->EntryCount = 2;
+            set_name(e.NodeName, 0x5000000000000077ull); // one target seen by three adapters
+            set_name(e.PortName, 0x5100000000000070ull + a);
+            e.Control = c.controls[a];
+            e.DeviceIndex = c.indexes[a];
+            set_name(s[a].Targets->Entry[0].NodeName, 0x5000000000000000ull + a); // one per adapter
+        }
+        xovapi_validate_portsummary_data(s.get());
+        for (uint32_t a = 0; a < 3; a++) {
+            EXPECT_EQ(c.want[a], s[a].Targets->Entry[1].DeviceIndex) << c.name << " " << a;
+            EXPECT_EQ(0, s[a].Targets->Entry[0].DeviceIndex) << c.name;
+        }
+    }
+}
+
+TEST_F(Store, MergesKeepOnlyTheCallersTargets)
+{
+    TargetList stored, user;
+    set_name(stored->Entry[0].PortName, 0xA1);
+    stored->Entry[0].TargetId = 1;
+    set_name(stored->Entry[1].PortName, 0xA2); // not in the caller's list
+    set_name(user->Entry[3].PortName, 0xA1);
+    user->Entry[3].TargetId = 9;
+    user->Entry[3].Control = 0x10;
+    set_name(user->Entry[4].PortName, 0xA3); // new
+    update_new_targets_from_user(stored.get(), user.get());
+    EXPECT_EQ(9, stored->Entry[0].TargetId);
+    EXPECT_EQ(0x10, stored->Entry[0].Control);
+    EXPECT_EQ(0xA3, stored->Entry[1].PortName[7]); // the dropped entry's place is reused
+
+    LunList sl, ul;
+    set_name(sl->Entry[0].PortName, 0xB1);
+    sl->Entry[0].DeviceIndex = 4;
+    set_name(ul->Entry[0].PortName, 0xB1);
+    ul->Entry[0].DeviceIndex = 7;
+    ul->Entry[0].TargetId = 3;
+    ul->Entry[0].Lun[9] = 0x80;
+    set_name(ul->Entry[1].PortName, 0xB2);
+    ul->Entry[1].DeviceIndex = 2;
+    update_new_luns_from_user(sl.get(), ul.get());
+    EXPECT_EQ(4, sl->Entry[0].DeviceIndex); // kept
+    EXPECT_EQ(3, sl->Entry[0].TargetId);
+    EXPECT_EQ(0x80, sl->Entry[0].Lun[9]);
+    EXPECT_EQ(2, sl->Entry[1].DeviceIndex);
+}
+
+TEST_F(Store, NewFormWriteSavesFileAndModuleAndRunsDepmodOnce)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    store("scsi-xova3-adapter-port=2100000af5c10099\\;scsi-lbtype-2-key0-tgtname=5000000000000001\\;\n");
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList t;
+    t->EntryCount = 1;
+    set_name(t->Entry[0].NodeName, 0x5000000000000001ull);
+    set_name(t->Entry[0].PortName, 0x5100000000000001ull);
+    t->Entry[0].TargetId = 6;
+    t->Entry[0].Control = 0x40;
+    ASSERT_EQ(0u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1));
+    std::string conf = file("etc/xovafca.conf");
+    EXPECT_NE(std::string::npos, conf.find("scsi-xova3-adapter-port=2100000af5c10099")) << conf; // other slot kept
+    EXPECT_NE(std::string::npos, conf.find("scsi-xova0-tgt-6-di-0-node=5000000000000001")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("scsi-lbtype-2-key0-tgtname=5000000000000001")) << conf; // carried over
+    EXPECT_EQ(conf, module_text());
+    EXPECT_TRUE(exists("etc/xovafca.conf.bak"));
+    EXPECT_EQ(1, depmod_runs());
+    // Read back through the store.
+    TargetList back;
+    ASSERT_EQ(0u, ISDFoGetTargetData(1, 0, &hba, back.get(), 1));
+    EXPECT_EQ(1, back->EntryCount);
+    EXPECT_EQ(6, back->Entry[0].TargetId);
+}
+
+TEST_F(Store, EmptyStoreStartsLunsAsTheParserDoes)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    module();
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList t;
+    t->EntryCount = 1;
+    set_name(t->Entry[0].PortName, 0x5100000000000001ull);
+    ASSERT_EQ(0u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1));
+    EXPECT_EQ(std::string::npos, file("etc/xovafca.conf").find("disabled")) << file("etc/xovafca.conf");
+}
+
+TEST_F(Store, FailedModuleWriteRestoresTheFile)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    module("xovafca", 40); // too small for the new text
+    std::string before = "scsi-xova0-adapter-port=2100000af5c10001\\;\n";
+    write("etc/xovafca.conf", before);
+    std::string module_before = read_file(module_path(dir_.path(), "xovafca"));
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList t;
+    set_name(t->Entry[0].PortName, 0x5100000000000001ull);
+    Captured got = capture([&] { EXPECT_EQ(0x20000078u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1)); });
+    EXPECT_EQ(before, file("etc/xovafca.conf"));
+    EXPECT_EQ(module_before, read_file(module_path(dir_.path(), "xovafca")));
+}
+
+TEST_F(Store, AllSlotsTakenByOtherAdapters)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    std::string text;
+    for (int a = 0; a < 32; a++) {
+        char tok[64];
+        snprintf(tok, sizeof(tok), "scsi-xova%d-adapter-port=2200000af5c100%02x\\;", a, a);
+        text += tok;
+    }
+    store(text + "\n");
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList t;
+    EXPECT_EQ(0x20000074u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1));
+    EXPECT_EQ(text + "\n", file("etc/xovafca.conf"));
+}
+
+TEST_F(Store, OldFormWriteIntoTheOptionsLine)
+{
+    adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
+    write("etc/modules.conf", "# options xova2xxx commented\nalias scsi_hostadapter xova2xxx\n"
+                              "options xova2xxx MaxDepth=32\n");
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10002ull);
+    TargetList t;
+    set_name(t->Entry[0].NodeName, 0x5000000000000002ull);
+    set_name(t->Entry[0].PortName, 0x5100000000000002ull);
+    t->Entry[0].TargetId = 1;
+    t->EntryCount = 1;
+    ASSERT_EQ(0u, ISDFoSetTargetData(1, 2, &hba, t.get(), 1));
+    std::string conf = file("etc/modules.conf");
+    EXPECT_EQ(0u, conf.find("# options xova2xxx commented\nalias scsi_hostadapter xova2xxx\n")) << conf;
+    EXPECT_NE(std::string::npos,
+              conf.find("options xova2xxx ConfigRequired=1 xov2xopts=scsi-xova1-adapter-port=2100000af5c10002\\;"))
+        << conf;
+    EXPECT_EQ(1, depmod_runs());
+    // The store reads it back; the line now exists and is rewritten in place.
+    TargetList back;
+    ASSERT_EQ(0u, ISDFoGetTargetData(1, 2, &hba, back.get(), 1));
+    EXPECT_EQ(1, back->EntryCount);
+    EXPECT_EQ(0x02, back->Entry[0].PortName[7]);
+    ASSERT_EQ(0u, ISDFoSetTargetData(1, 2, &hba, t.get(), 1));
+    std::string again = file("etc/modules.conf");
+    size_t n = 0;
+    for (size_t at = again.find("options xova2xxx"); at != std::string::npos; at = again.find("options xova2xxx", at + 1))
+        n++;
+    EXPECT_EQ(2u, n) << again; // the commented line and the one options line
+    EXPECT_EQ(2, depmod_runs());
+    // A store option that holds a number is refused.
+    write("etc/modules.conf", "options xova2xxx xov2xopts=1\n");
+    EXPECT_EQ(0x20000078u, ISDFoSetTargetData(1, 2, &hba, t.get(), 1));
+    EXPECT_EQ("options xova2xxx xov2xopts=1\n", file("etc/modules.conf"));
+    // Without a module configuration file nothing is written, and the write
+    // says so.
+    std::filesystem::remove(dir_.file("etc/modules.conf"));
+    EXPECT_EQ(0x20000078u, ISDFoSetTargetData(1, 2, &hba, t.get(), 1));
+    EXPECT_FALSE(exists("etc/modules.conf"));
+}
+
+TEST_F(Store, ModuleOptionsLineEdits)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+        std::string before, after;
+        bool zbak;
+    } cases[] = {
+        {"store cut", "etc/modules.conf",
+         "options xova2xxx xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;\n",
+         "options xova2xxx ConfigRequired=1 xov2xuseextopts=1\n", true},
+        {"other options kept", "etc/modules.conf", "options xova2xxx Bind=1\n",
+         "options xova2xxx ConfigRequired=1 Bind=1 xov2xuseextopts=1\n", false},
+        {"already done", "etc/modules.conf", "options xova2xxx ConfigRequired=0 xov2xuseextopts=1\n",
+         "options xova2xxx ConfigRequired=0 xov2xuseextopts=1\n", false},
+        {"modprobe file", "etc/modprobe.conf", "options xova2xxx Bind=0\n",
+         "options xova2xxx ConfigRequired=1 Bind=0\n", false},
+        {"no line", "etc/modules.conf", "alias x y\n",
+         "alias x y\n\noptions xova2xxx ConfigRequired=1 xov2xuseextopts=1\n", false},
+        {"a longer name is another driver", "etc/modprobe.conf", "options xova2xxxy Bind=0\n",
+         "options xova2xxxy Bind=0\n\noptions xova2xxx ConfigRequired=1\n", false},
+    };
+    for (const Case &c : cases) {
+        for (const char *f : {"etc/modules.conf", "etc/modprobe.conf", "etc/modules.conf.zbak"})
+            std::filesystem::remove(dir_.file(f));
+        write(c.file, c.before);
+        ASSERT_EQ(0u, xovapi_update_old_conf_file("xova2xxx", 0)) << c.name;
+        EXPECT_EQ(c.after, file(c.file)) << c.name;
+        EXPECT_EQ(c.zbak, exists(std::string(c.file) + ".zbak")) << c.name;
+        if (c.zbak) {
+            EXPECT_EQ(c.before, file(std::string(c.file) + ".zbak"));
+        }
+    }
+}
+
+TEST_F(Store, OldFormDeletes)
+{
+    adapter(0, "xova2xxx", 0, 0x2100000af5c10001ull);
+    std::string line = "options xova2xxx xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                       "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;scsi-xova0-tgt-0-di-0-port=5100000000000001\\;"
+                       "scsi-xova0-tgt-0-di-0-control=00\\;"
+                       "scsi-xova0-tgt-1-di-0-node=5000000000000002\\;scsi-xova0-tgt-1-di-0-port=5100000000000002\\;"
+                       "scsi-xova0-tgt-1-di-0-control=00\\;"
+                       "scsi-xova1-adapter-port=2100000af5c10002\\;\n";
+    write("etc/modules.conf", line);
+    uint8_t name[8];
+    set_name(name, 0x5000000000000001ull);
+    ASSERT_EQ(0u, ISDFoDeletePersistentTargetEntry(name));
+    std::string conf = file("etc/modules.conf");
+    EXPECT_EQ(std::string::npos, conf.find("5000000000000001")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("scsi-xova0-tgt-1-di-0-node=5000000000000002")) << conf;
+    EXPECT_EQ(1, depmod_runs());
+    // Nothing found: unchanged.
+    EXPECT_EQ(0x20000064u, ISDFoDeletePersistentTargetEntry(name));
+    EXPECT_EQ(conf, file("etc/modules.conf"));
+    // The device entry drops its whole slot.
+    set_name(name, 0x2100000af5c10002ull);
+    ASSERT_EQ(0u, ISDFoDeletePersistentDeviceEntry(name));
+    EXPECT_EQ(std::string::npos, file("etc/modules.conf").find("scsi-xova1-adapter-port")) << file("etc/modules.conf");
+    EXPECT_EQ(2, depmod_runs());
+    // The store-wide lists see the rest.
+    uint8_t names[256];
+    ASSERT_EQ(0u, ISDFoGetPersistentDeviceEntryList(names));
+    EXPECT_EQ(0x01, names[7]);
+    EXPECT_TRUE(fo_zero(names + 8, 248));
+    ASSERT_EQ(0u, ISDFoGetPersistentTargetEntryList(names));
+    EXPECT_EQ(0x02, names[7]);
+    EXPECT_TRUE(fo_zero(names + 8, 248));
+}
+
+TEST_F(Store, NewFormDeleteOfATarget)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    store("scsi-xova0-adapter-port=2100000af5c10001\\;"
+          "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;scsi-xova0-tgt-0-di-0-port=5100000000000001\\;"
+          "scsi-xova0-tgt-0-di-0-control=40\\;scsi-lbtype-1-key0-tgtname=5000000000000003\\;\n");
+    uint8_t name[8];
+    set_name(name, 0x5000000000000001ull);
+    ASSERT_EQ(0u, ISDFoDeletePersistentTargetEntry(name));
+    std::string conf = file("etc/xovafca.conf");
+    EXPECT_EQ(std::string::npos, conf.find("5000000000000001")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("scsi-lbtype-1-key0-tgtname=5000000000000003")) << conf;
+    EXPECT_EQ(conf, module_text());
+    EXPECT_EQ(1, depmod_runs());
+}
+
+TEST_F(Store, UnknownDriverNamesAreRefusedBeforeAnyFile)
+{
+    adapter(0, "../../x", 0, 1);
+    write("etc/modules.conf", "options ../../x a\n");
+    FoHbaData hba{};
+    TargetList t;
+    EXPECT_EQ(0x20000064u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1));
+    EXPECT_EQ(0x20000064u, ISDFoGetTargetData(1, 0, &hba, t.get(), 1));
+    new_form(0);
+    EXPECT_EQ(0x20000064u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1));
+    EXPECT_EQ("options ../../x a\n", file("etc/modules.conf"));
+    EXPECT_EQ(0, depmod_runs());
+}
+
+TEST_F(Store, MovingToTheNewFormKeepsTheOldStoresOtherSlots)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    // A module without the driver's table: nothing to read, nothing to write.
+    ModuleTable t;
+    t.Name = "other_conf";
+    t.WithOptions = false;
+    std::string p = module_path(dir_.path(), "xovafca");
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    std::ofstream(p, std::ios::binary) << module_image(t);
+    std::string old_line = "options xovafca xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                           "scsi-xova1-adapter-port=2100000af5c10002\\;scsi-xova1-tgt-2-di-0-node=5000000000000002\\;"
+                           "scsi-xova1-tgt-2-di-0-port=5100000000000002\\;scsi-xova1-tgt-2-di-0-control=40\\;\n";
+    write("etc/modules.conf", old_line);
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList tl;
+    set_name(tl->Entry[0].PortName, 0x5100000000000001ull);
+    tl->Entry[0].Control = 0x40;
+    tl->EntryCount = 1;
+    capture([&] { ASSERT_EQ(0u, ISDFoSetTargetData(1, 0, &hba, tl.get(), 1)); });
+    std::string conf = file("etc/xovafca.conf");
+    EXPECT_NE(std::string::npos, conf.find("scsi-xova1-tgt-2-di-0-node=5000000000000002")) << conf;
+    EXPECT_NE(std::string::npos, conf.find("scsi-xova0-tgt-0-di-0-port=5100000000000001")) << conf;
+    EXPECT_EQ("options xovafca ConfigRequired=1 xov2xuseextopts=1\n", file("etc/modules.conf"));
+    EXPECT_EQ(old_line, file("etc/modules.conf.zbak"));
+    EXPECT_EQ(1, depmod_runs());
+}
+
+TEST(StoreHelpers, LeadingSpacesAndUniqueNames)
+{
+    char text[] = " \t options x";
+    RemoveLeadingSpaces(text, text);
+    EXPECT_STREQ("options x", text);
+    uint8_t list[256] = {0};
+    uint32_t count = 0;
+    uint8_t name[8] = {0x50, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 40; i++) {
+        name[7] = (uint8_t)(i % 35);
+        AddUniqueTargetToPersistentList(name, list, &count);
+    }
+    EXPECT_EQ(32u, count); // 35 distinct names, room for 32
+    EXPECT_EQ(31, list[8 * 31 + 7]);
+    name[7] = 3;
+    count = 5;
+    AddUniqueTargetToPersistentList(name, list, &count);
+    EXPECT_EQ(5u, count);
+}
