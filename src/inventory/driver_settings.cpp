@@ -72,16 +72,6 @@ void feature_line(FeatureResultEntry **list, uint32_t id)
         }
 }
 
-uint32_t report_model_text(const CoreDevice *dev, uint32_t result, const char *form)
-{
-    char model[40];
-    inv_model_text(dev, model, sizeof(model));
-    char text[256];
-    snprintf(text, sizeof(text), form, dev->DeviceInstance, model);
-    inv_report(result, text);
-    return result;
-}
-
 } // namespace
 
 UserFeatureEntry User_Feature_Entry[5] = {
@@ -256,7 +246,7 @@ ZC_EXPORT uint32_t SetHBAFeatureList(const CoreDevice *dev)
     memset(&req, 0, sizeof(req));
     uint32_t rc = UpdateFeatureFromUser(dev, &req);
     if (rc != 0) {
-        report_model_text(dev, rc, "Unsupported driver feature settings on HBA %u (%s). Not a failover driver!");
+        inv_report_model(dev, rc, "Unsupported driver feature settings on HBA %u (%s). Not a failover driver!");
         FreeSetFeatureResultList();
         return rc;
     }
@@ -304,7 +294,7 @@ ZC_EXPORT uint32_t GetHBAFeatureList(const CoreDevice *dev)
     uint32_t port = dev->DeviceInstance;
     FeatureResultEntry **list = GetFeatures(&port);
     if (list == nullptr || *list == nullptr) {
-        report_model_text(dev, 101, "Unable to retrieve current driver feature settings of HBA %u (%s)!");
+        inv_report_model(dev, 101, "Unable to retrieve current driver feature settings of HBA %u (%s)!");
         return 0;
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "GetHBAFeatureList: status=%d", (*list)->Status);

@@ -553,6 +553,9 @@ void inv_separator(void);
 void inv_wwn_text(const uint8_t *wwn, char *out, size_t size);
 // The model text without trailing blanks, "-S" added for a Sun adapter.
 void inv_model_text(const CoreDevice *dev, char *out, size_t size);
+// Reports a text formed from the instance and that model text (form: a
+// "%u" and a "%s"); answers the result.
+uint32_t inv_report_model(const CoreDevice *dev, uint32_t result, const char *form);
 // Texts of a port speed code, of a supported-speed mask ("4 8 16 Gbps"),
 // of a lockdown query's result and of an enable flag (1 "Enabled").
 const char *inv_port_speed_text(uint32_t code);

@@ -152,6 +152,31 @@ const char *offline_status(const CoreTarget *t)
     return (t->TargetMultipathControl & 0x40) != 0 ? "Unconfigured" : "Offline";
 }
 
+// The identity lines of an online and of an offline target.
+void online_identity(const CoreTarget *t)
+{
+    bool is_nvme = nvme(t);
+    TargetTexts tx(t, is_nvme, bit11(t));
+    inv_field("Product Vendor", "%s", tx.vendor);
+    inv_field("Product ID", "%s", tx.product);
+    inv_field("Product Revision", "%s", tx.revision);
+    nqn_field(is_nvme ? t->NvmeTargetInfo.SubsystemNqn : "N/A");
+    inv_field("Storage Controller ID", "0x%04x", t->NvmeTargetInfo.ControllerNumber);
+    inv_field("Serial Number", "%s", tx.serial);
+    wwn_field("Node Name", t->DiscTargetProperty.WWNN);
+    wwn_field("Port Name", t->DiscTargetProperty.WWPN);
+}
+
+void offline_identity(const CoreTarget *t)
+{
+    TargetTexts tx(t, bit11(t), false);
+    inv_field("Product Vendor", "%s", tx.vendor);
+    inv_field("Product ID", "%s", tx.product);
+    inv_field("Product Revision", "%s", tx.revision);
+    wwn_field("Node Name", t->DiscTargetProperty.WWNN);
+    wwn_field("Port Name", t->DiscTargetProperty.WWPN);
+}
+
 void online_block(CoreDevice *dev, const CoreTarget *t, bool detail)
 {
     const DiscTargetProperty &p = t->DiscTargetProperty;
@@ -161,15 +186,7 @@ void online_block(CoreDevice *dev, const CoreTarget *t, bool detail)
         inv_field("Target", "%d", p.TargetID > 254 ? 0 : p.TargetID);
         inv_field("Device ID", "0x%02x", t->TargetLoopID);
     }
-    TargetTexts tx(t, is_nvme, bit11(t));
-    inv_field("Product Vendor", "%s", tx.vendor);
-    inv_field("Product ID", "%s", tx.product);
-    inv_field("Product Revision", "%s", tx.revision);
-    nqn_field(is_nvme ? t->NvmeTargetInfo.SubsystemNqn : "N/A");
-    inv_field("Storage Controller ID", "0x%04x", t->NvmeTargetInfo.ControllerNumber);
-    inv_field("Serial Number", "%s", tx.serial);
-    wwn_field("Node Name", p.WWNN);
-    wwn_field("Port Name", p.WWPN);
+    online_identity(t);
     if (detail) {
         port_id_field(p.PortId);
         type_field(t);
@@ -204,12 +221,7 @@ void offline_block(CoreDevice *dev, const CoreTarget *t, bool detail)
         inv_field("Target", "%d", p.TargetID > 254 ? 0 : p.TargetID);
         inv_field("Device ID", "N/A");
     }
-    TargetTexts tx(t, bit11(t), false);
-    inv_field("Product Vendor", "%s", tx.vendor);
-    inv_field("Product ID", "%s", tx.product);
-    inv_field("Product Revision", "%s", tx.revision);
-    wwn_field("Node Name", p.WWNN);
-    wwn_field("Port Name", p.WWPN);
+    offline_identity(t);
     if (detail) {
         port_id_field(p.PortId);
         inv_field("Product Type", "Device");
@@ -262,16 +274,6 @@ bool link_speed_view_supported(const CoreDevice *dev)
 {
     int32_t kind = CoreGetKZPType(dev);
     return kind > 9 && kind != 17 && kind != 26;
-}
-
-uint32_t unsupported(const CoreDevice *dev, uint32_t result, const char *form)
-{
-    char model[40];
-    inv_model_text(dev, model, sizeof(model));
-    char text[256];
-    snprintf(text, sizeof(text), form, dev->DeviceInstance, model);
-    inv_report(result, text);
-    return result;
 }
 
 // The four single-target selectors.
@@ -343,7 +345,7 @@ ZC_EXPORT uint32_t PrintTargetInformation(CoreDevice *dev, uint32_t detail)
         return 8;
     PrintHBAHeader(dev);
     if (detail == 0 && !link_speed_view_supported(dev))
-        return unsupported(dev, 121, "Operation not supported or disabled with current HBA %u (%s)!");
+        return inv_report_model(dev, 121, "Operation not supported or disabled with current HBA %u (%s)!");
     if (dev->TargetCount == 0)
         return inv_no_targets(dev, 119);
     if (dev->TargetHead == nullptr)
@@ -491,16 +493,7 @@ ZC_EXPORT uint32_t SANCongestionTargetInfo(CoreDevice *dev, const CoreTarget *t)
     const DiscTargetProperty &p = t->DiscTargetProperty;
     bool v2 = CoreIsDriverWithSanCongMgmtV2Support(dev) != 0;
     if (inv_target_online(t)) {
-        bool is_nvme = nvme(t);
-        TargetTexts tx(t, is_nvme, bit11(t));
-        inv_field("Product Vendor", "%s", tx.vendor);
-        inv_field("Product ID", "%s", tx.product);
-        inv_field("Product Revision", "%s", tx.revision);
-        nqn_field(is_nvme ? t->NvmeTargetInfo.SubsystemNqn : "N/A");
-        inv_field("Storage Controller ID", "0x%04x", t->NvmeTargetInfo.ControllerNumber);
-        inv_field("Serial Number", "%s", tx.serial);
-        wwn_field("Node Name", p.WWNN);
-        wwn_field("Port Name", p.WWPN);
+        online_identity(t);
         port_id_field(p.PortId);
         type_field(t);
         if (v2) {
@@ -516,12 +509,7 @@ ZC_EXPORT uint32_t SANCongestionTargetInfo(CoreDevice *dev, const CoreTarget *t)
     }
     inv_field("Path", "%d", 0);
     inv_field("Device ID", "N/A");
-    TargetTexts tx(t, bit11(t), false);
-    inv_field("Product Vendor", "%s", tx.vendor);
-    inv_field("Product ID", "%s", tx.product);
-    inv_field("Product Revision", "%s", tx.revision);
-    wwn_field("Node Name", p.WWNN);
-    wwn_field("Port Name", p.WWPN);
+    offline_identity(t);
     port_id_field(p.PortId);
     inv_field("Product Type", "Device");
     lun_count_field(t->LunCount, false);
@@ -544,9 +532,9 @@ ZC_EXPORT uint32_t ListAdapterSanCongMgmtSlowDevices(CoreDevice *dev, uint32_t m
         return 8;
     }
     if (CoreGetKZPType(dev) <= 24)
-        return unsupported(dev, 121, "Operation is not supported with current HBA %u (%s)!");
+        return inv_report_model(dev, 121, "Operation is not supported with current HBA %u (%s)!");
     if (CoreIsPLWTFeatureEnabled(dev) == 0)
-        return unsupported(dev, 267, "PLWT feature is currently disabled with HBA %u (%s)!");
+        return inv_report_model(dev, 267, "PLWT feature is currently disabled with HBA %u (%s)!");
     if (CoreGetSanCongMgmtFabricConnectionMode(dev) == 0) {
         inv_report(261, "Congestion Management not available on connected fabric");
         return 261;

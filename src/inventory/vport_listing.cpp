@@ -23,15 +23,8 @@ uint32_t check_device(const CoreDevice *dev)
         inv_report(8, "Adapter not found!");
         return 8;
     }
-    char model[40];
-    inv_model_text(dev, model, sizeof(model));
-    if (CoreGetKZPType(dev) < 9) {
-        char text[256];
-        snprintf(text, sizeof(text), "Operation not supported or disabled with current HBA %u (%s)!",
-                 dev->DeviceInstance, model);
-        inv_report(7, text);
-        return 7;
-    }
+    if (CoreGetKZPType(dev) < 9)
+        return inv_report_model(dev, 7, "Operation not supported or disabled with current HBA %u (%s)!");
     return 0;
 }
 

@@ -3,8 +3,9 @@
 #include <stdarg.h>
 #include <string.h>
 
-#include "target_hooks.h"
+#include "conffiles/conffiles.h"
 #include "sdapi.h"
+#include "target_hooks.h"
 
 TargetHooks &target_hooks()
 {
@@ -105,12 +106,10 @@ extern "C" uint32_t SDSetHbaFeatureList(uint32_t handle, void *list)
     TargetHooks &h = target_hooks();
     if (!h.features_readable)
         return real<uint32_t (*)(uint32_t, void *)>("SDSetHbaFeatureList")(handle, list);
-    uint32_t count;
-    memcpy(&count, list, 4);
-    const uint32_t *w = reinterpret_cast<const uint32_t *>(static_cast<uint8_t *>(list) + 4);
+    const HbaFeatureSetList *l = static_cast<const HbaFeatureSetList *>(list);
     h.written.clear();
-    for (uint32_t i = 0; i < count; i++)
-        h.written.push_back({w[3 * i], w[3 * i + 1], w[3 * i + 2]});
+    for (uint32_t i = 0; i < l->Count; i++)
+        h.written.push_back({l->Entry[i].FeatureId, l->Entry[i].Value, l->Entry[i].Flag});
     return h.write_status;
 }
 
