@@ -97,15 +97,29 @@ uint32_t checkExistingFile(const char *operation, const std::string &path, char 
     return checkRequestFile(operation, path, message, size, pathAsInvalid, KRBN_FC_PRVDR_FILE_REGULAR, missing);
 }
 
-uint32_t successWithRebootCheck(char *message, size_t size)
+uint32_t successWithRebootCheck(char *message, size_t size, const char *rebootText)
 {
     uint8_t reboot = 0;
     const uint32_t status = ZELTA_IsRebootRequired(&reboot);
     if (status != 0)
         return status;
-    KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s",
-                           reboot ? "Operation Successful!! Reboot the server !!" : "Operation Successful!!");
+    KRBN_FC_PRVDR_Snprintf(message, size, size - 1, "%s", reboot ? rebootText : "Operation Successful!!");
     return 0;
+}
+
+std::vector<std::string> splitLines(const char *text, size_t limit)
+{
+    std::vector<std::string> pieces;
+    for (const char *p = text; p != nullptr && *p != '\0';) {
+        const char *end = strchr(p, '\n');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
+        if (length > 0)
+            pieces.push_back(validUtf8(std::string(p, length < limit ? length : limit)));
+        p += length;
+        if (*p == '\n')
+            p++;
+    }
+    return pieces;
 }
 
 void statusTextUnlessSet(uint32_t code, char *message, size_t size)

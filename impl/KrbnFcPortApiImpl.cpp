@@ -6,12 +6,18 @@
 
 #include "KrbnFcLog.h"
 #include "KrbnFcProvider.h"
+#include "model/FcPortDMIDataReply.h"
 #include "model/FcPortInfoListReply.h"
+#include "model/FcPortRDPDataReply.h"
 #include "model/FcPortStatsListReply.h"
+#include "model/FcPortVPDDataReply.h"
 #include "model/VerifyHostPhyPortHandlesReply.h"
 
 #include <syslog.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -111,6 +117,128 @@ void KrbnFcPortApiImpl::getfcportstats(const Optional<std::string> &, ResponseWr
     const std::string body = compactJson(reply.toJsonObject());
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: getfcportstats response = %s", kName, __LINE__, body.c_str());
     sendJson(response, body);
+    IMPL_EXIT(kName);
+}
+
+namespace {
+
+// The port states that explain a transceiver that cannot be read.
+bool sfpStateText(const char *text)
+{
+    static const char *const kTexts[] = {"SFP not present",      "Invalid SFP",          "Invalid SFP Speed",
+                                         "Unsupported SFP Vendor", "SFP Acess Failure",    "SFP mismatched (4Gb)",
+                                         "SFP mismatched (8Gb)",  "SFP installed  (4Gb)", "SFP installed  (8Gb)"};
+    for (const char *t : kTexts)
+        if (strcmp(text, t) == 0)
+            return true;
+    return false;
+}
+
+constexpr uint32_t kRdpNotSent = 0x20000075u;
+constexpr size_t kSfpTextSize = 16384;
+
+} // namespace
+
+void KrbnFcPortApiImpl::getvpddata(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle,
+                                   ResponseWriter &response)
+{
+    static const char kName[] = "getvpddata";
+    server::model::FcPortVPDDataReply reply;
+    IMPL_ENTER(kName);
+    const uint64_t portHandle = portHandleOf(PhyPortHandle);
+    const uint32_t hostHandle = hostHandleOf(HostHandle);
+    char message[128] = {};
+    TSSR_ZELTA_VPD_LIST list = {};
+    const uint32_t status = KRBN_FC_PRVDR_GetVpdData(hostHandle, portHandle, &list);
+    std::vector<std::string> lines;
+    if (list.Count > 0 && list.Lines != nullptr) {
+        for (uint32_t i = 0; i < list.Count; i++)
+            if (list.Lines[i] != nullptr) {
+                lines.push_back(validUtf8(list.Lines[i]));
+                free(list.Lines[i]);
+            }
+        free(list.Lines);
+    } else {
+        lines.push_back("N/A");
+    }
+    reply.setVPDData(lines);
+    LogWrite(KRBN_LOG_INFO, "%s() <%d>: Done Set VPDData", kName, __LINE__);
+    statusTextUnlessSet(status, message, sizeof message);
+    reply.setResultMessage(message);
+    reply.setReturnCode(static_cast<int32_t>(status));
+    sendReply(kName, reply, response);
+    IMPL_EXIT(kName);
+}
+
+void KrbnFcPortApiImpl::getdmidata(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle,
+                                   ResponseWriter &response)
+{
+    static const char kName[] = "getdmidata";
+    server::model::FcPortDMIDataReply reply;
+    IMPL_ENTER(kName);
+    const uint64_t portHandle = portHandleOf(PhyPortHandle);
+    const uint32_t hostHandle = hostHandleOf(HostHandle);
+    char message[128] = {};
+    KRBN_FC_PRVDR_SFP_BLOCK block;
+    memset(&block, 0, sizeof block);
+    const uint32_t status = KRBN_FC_PRVDR_GetSFPData(hostHandle, portHandle, &block);
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Called  KRBN_FC_PRVDR_GetSFPData, status = %u", kName, __LINE__, status);
+    std::vector<std::string> lines;
+    if (status == 0) {
+        char *text = static_cast<char *>(calloc(1, kSfpTextSize));
+        if (text != nullptr) {
+            DecodeSFPData(text, kSfpTextSize, block);
+            lines = splitLines(text, kSfpTextSize);
+            free(text);
+        }
+    } else {
+        lines.push_back("N/A");
+        // The port's state explains a transceiver that cannot be read;
+        // a port that does not resolve reads as the status's own text.
+        if (KRBN_FC_PRVDR_GetPortStatus(hostHandle, portHandle, message, sizeof message) == 0 &&
+            !sfpStateText(message))
+            KRBN_FC_PRVDR_Snprintf(message, sizeof message, 128, "%s", "Not able to get SFP data");
+    }
+    statusTextUnlessSet(status, message, sizeof message);
+    reply.setSFPData(lines);
+    reply.setResultMessage(fieldText(message));
+    reply.setReturnCode(static_cast<int32_t>(status));
+    sendReply(kName, reply, response);
+    IMPL_EXIT(kName);
+}
+
+void KrbnFcPortApiImpl::getrdpdata(const Optional<std::string> &HostHandle, const Optional<std::string> &PhyPortHandle,
+                                   ResponseWriter &response)
+{
+    static const char kName[] = "getrdpdata";
+    server::model::FcPortRDPDataReply reply;
+    IMPL_ENTER(kName);
+    const uint64_t portHandle = portHandleOf(PhyPortHandle);
+    const uint32_t hostHandle = hostHandleOf(HostHandle);
+    char message[128] = {};
+    char portWwn[64] = {}, nodeWwn[64] = {}, portId[32] = {};
+    std::vector<char> rdp(8192, '\0');
+    uint32_t status = KRBN_FC_PRVDR_DiagnosticsRDPTest(hostHandle, portHandle, portWwn, sizeof portWwn, nodeWwn,
+                                                       sizeof nodeWwn, portId, sizeof portId, rdp.data(), 8191);
+    std::vector<std::string> lines;
+    try {
+        lines = splitLines(rdp.data(), 253);
+        for (const std::string &l : lines)
+            LogWrite(KRBN_LOG_DEBUG, "%s", l.c_str());
+    } catch (const std::bad_alloc &) {
+        lines.clear();
+        status = KRBN_FC_PRVDR_NO_MEMORY;
+    }
+    reply.setRdpData(lines);
+    reply.setPortWWN(fieldText(portWwn));
+    reply.setNodeWWN(fieldText(nodeWwn));
+    reply.setPortID(fieldText(portId));
+    if (status == kRdpNotSent)
+        KRBN_FC_PRVDR_Snprintf(message, sizeof message, 127, "%s", "Unable to send RDP request !");
+    statusTextUnlessSet(status, message, sizeof message);
+    reply.setResultMessage(message);
+    reply.setReturnCode(static_cast<int32_t>(status));
+    sendReply(kName, reply, response);
     IMPL_EXIT(kName);
 }
 

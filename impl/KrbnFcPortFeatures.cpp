@@ -315,4 +315,24 @@ void KrbnFcPortApiImpl::updatedport(const Optional<std::string> &HostHandle, con
     IMPL_EXIT(kName);
 }
 
+void KrbnFcPortApiImpl::resetnvramphyport(const Optional<std::string> &HostHandle,
+                                          const Optional<std::string> &PhyPortHandle, ResponseWriter &response)
+{
+    static const char kName[] = "resetnvramphyport";
+    IMPL_ENTER(kName);
+    const uint64_t portHandle = portHandleOf(PhyPortHandle);
+    const uint32_t hostHandle = hostHandleOf(HostHandle);
+    char message[128] = {};
+    uint32_t status = checkLocalHost(kName, hostHandle);
+    if (status == 0) {
+        status = KRBN_FC_PRVDR_RestoreDefaultNvram(hostHandle, portHandle);
+        LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: KRBN_FC_PRVDR_RestoreDefaultNvram status = %u", kName, __LINE__, status);
+    }
+    if (status == 0)
+        status = successWithRebootCheck(message, sizeof message, "Operation Successful!! Reboot is required !!");
+    statusTextUnlessSet(status, message, sizeof message);
+    sendPortCommonReply(kName, status, message, response);
+    IMPL_EXIT(kName);
+}
+
 } // namespace server::impl

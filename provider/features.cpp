@@ -2,8 +2,10 @@
 // temperature, the D-Port setting and the link speed toward one target.
 #include "prvdr.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 using namespace krbn_prvdr;
 
@@ -13,6 +15,11 @@ constexpr uint32_t kUnsupportedHba = 121;
 constexpr uint32_t kSpeedUnsupported = 131;
 constexpr uint32_t kTargetNotFound = 139;
 constexpr uint32_t kInvalidIidma = 142;
+constexpr uint32_t kNotApplicable = 36;
+constexpr uint32_t kNotSupported = 38;
+constexpr uint32_t kFileAccess = 3;
+constexpr uint32_t kFileOpen = 101;
+constexpr uint32_t kTraceBufferSize = 0x30000;
 
 // The port's protocol entry under the caller's tree hold (PrvdrResolvePort).
 bool resolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
@@ -92,6 +99,87 @@ struct WorkingCopy {
 };
 
 } // namespace
+
+// The firmware trace of the port into a new file at path: the path follows
+// the request-file rules and nothing may stand at it.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetTraceBuffer(uint32_t, uint64_t portHandle, const char *path)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!resolvePort(__func__, portHandle, &p, &st)) {
+        PRVDR_EXIT();
+        return st;
+    }
+    uint8_t present = 0;
+    st = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path, &present);
+    if (st == 0 && present != KRBN_FC_PRVDR_FILE_ABSENT) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: %s is already present", __func__, __LINE__, path);
+        st = KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
+    if (st != 0) {
+        PRVDR_EXIT();
+        return st;
+    }
+    uint8_t *buffer = nullptr;
+    uint32_t size = kTraceBufferSize;
+    st = ZELTA_SDGetTraceBuffer(p->ZeltaDevice.DeviceHandle, &buffer, &size);
+    if (st == kNotApplicable)
+        st = kNotSupported;
+    if (st == 0) {
+        const int fd = KRBN_FC_PRVDR_CreateRequestFile(path);
+        if (fd < 0) {
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Failed to open %s (%s)", __func__, __LINE__, path, strerror(errno));
+            st = kFileOpen;
+        } else {
+            size_t done = 0;
+            while (done < size) {
+                const ssize_t n = write(fd, buffer + done, size - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += static_cast<size_t>(n);
+            }
+            if (close(fd) != 0 || done < size) {
+                // A partial trace is no trace: the file goes again.
+                LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Failed to write %s", __func__, __LINE__, path);
+                unlink(path);
+                st = kFileAccess;
+            }
+        }
+    }
+    if (buffer != nullptr)
+        ZELTA_FreeMem(buffer);
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetDCEStatistics(uint32_t, uint64_t portHandle, ZeltaNamedStatistic **stats,
+                                                    uint32_t *count)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st))
+        st = ZELTA_GetDCEStatistics(&p->ZeltaDevice, stats, count);
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RestoreDefaultNvram(uint32_t, uint64_t portHandle)
+{
+    PRVDR_ENTER();
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *p = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (resolvePort(__func__, portHandle, &p, &st))
+        st = ZELTA_RestoreDefaultNVRAM(&p->ZeltaDevice);
+    PRVDR_EXIT();
+    return st;
+}
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t, uint64_t portHandle, SDQosTable *table)
 {

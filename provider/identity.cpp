@@ -237,9 +237,12 @@ uint32_t KRBN_FC_PRVDR_ValidateLunOnTarget(uint32_t, uint64_t portHandle, uint32
     return found;
 }
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidatetargetOnPort(uint32_t, uint64_t portHandle, const uint8_t *wwpn)
+namespace {
+
+// The WWPN against the valid targets of the port's Fibre Channel entries
+// and, with principal set, against each entry's principal fabric name.
+KRBN_FC_PRVDR_STATUS matchPortName(const char *func, uint64_t portHandle, const uint8_t *wwpn, bool principal)
 {
-    PRVDR_ENTER();
     if (wwpn == nullptr)
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     KrbnFcTreeReadGuard tree;
@@ -247,23 +250,43 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidatetargetOnPort(uint32_t, uint64_t portH
     KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
     if (st != 0) {
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: status %u, failed after calling  KRBN_FC_PRVDR_GetFCDevDetailsFromHandle",
-                 __func__, __LINE__, st);
+                 func, __LINE__, st);
         return st;
     }
     if (protocol == nullptr) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", __func__, __LINE__);
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", func, __LINE__);
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
     for (const ProtocolEntry *e = protocol; e != nullptr; e = e->pNext) {
         if (!PrvdrIsFibreChannel(e))
             continue;
+        if (principal && memcmp(e->ZeltaDevice.DevicePortProperty.PrincipalFabricWWPN, wwpn, 8) == 0) {
+            LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Matched with Principal Fabric WWPN", func, __LINE__);
+            return 0;
+        }
         for (const ZeltaTarget *t = e->ZeltaDevice.TargetList.pFirst; t != nullptr; t = t->pNext)
             if ((t->TargetAgentFlags & kRoleValidTarget) != 0 && memcmp(t->DiscTargetProperty.WWPN, wwpn, 8) == 0) {
-                LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Targets matched", __func__, __LINE__);
-                PRVDR_EXIT();
+                LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Targets matched", func, __LINE__);
                 return 0;
             }
     }
-    PRVDR_EXIT();
     return KRBN_FC_PRVDR_INVALID_PARAMETER;
+}
+
+} // namespace
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidatetargetOnPort(uint32_t, uint64_t portHandle, const uint8_t *wwpn)
+{
+    PRVDR_ENTER();
+    const KRBN_FC_PRVDR_STATUS st = matchPortName(__func__, portHandle, wwpn, false);
+    PRVDR_EXIT();
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidateTargetOrPrincipalWWPN(uint32_t, uint64_t portHandle, const uint8_t *wwpn)
+{
+    PRVDR_ENTER();
+    const KRBN_FC_PRVDR_STATUS st = matchPortName(__func__, portHandle, wwpn, true);
+    PRVDR_EXIT();
+    return st;
 }

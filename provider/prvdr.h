@@ -95,6 +95,8 @@ bool PrvdrRomHasUefi(const ZeltaDevice *device);
 // The daemon's builds of the library's adapter tests and utilities. They
 // carry the library's names, so they live apart from the library's own
 // exports; each side calls its own.
+struct SfpDmiValues;
+
 namespace krbn_prvdr {
 
 uint32_t GetKZPType(const ZeltaDevice *dev);
@@ -145,5 +147,13 @@ uint32_t CoreIsAdapterWithEncryption(const ZeltaDevice *dev);
 // The three oldest generations (4G, 8G, first converged), which take no
 // fabric-assigned boot LUN.
 bool isFabricBootLunUnsupportedHBA(const ZeltaDevice *dev);
+
+// The slope of the SFP decoder's external calibration from its word, the
+// block's first byte in the low half.
+float buildSlope(uint16_t word);
+// Media information and, for a transceiver with digital diagnostics, the
+// DMI table of the computed values, appended to text.
+void PrintSFPDMITable(const uint8_t *data, uint16_t size, uint32_t flag, char *text, size_t textSize,
+                      const SfpDmiValues *values);
 
 } // namespace krbn_prvdr

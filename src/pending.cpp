@@ -149,14 +149,8 @@ ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
 ZC_EXPORT FwPreloadVersion *GetFwPreloadVersion(void) { return nullptr; }
 // Waits for the firmware tables' preload version record: none kept.
 ZC_EXPORT void FreeFwPreloadVersion(void) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHbaParametersSettingInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitHBAInformation(const CoreDevice *, uint32_t, uint32_t) { return 7; }
 // Waits for the front end's XML reports: the parameters cannot be read.
 ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitHBAGenInfo(const CoreDevice *, uint32_t, uint32_t) { return 7; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the flash update engine's multi-boot image text: not read.
@@ -234,12 +228,6 @@ ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { ret
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
-// Waits for CNA management's statistics options: no option known.
-ZC_EXPORT uint32_t ValidateCNAStatisticsParamName(const char *) { return 0xFFFFFFFFu; }
-// Waits for CNA management's statistics options: no value accepted.
-ZC_EXPORT uint32_t ValidateCNAStatisticsParamValue(uint32_t, uint32_t, char *, uint32_t) { return 52; }
-// Waits for CNA management's statistics options: nothing stored.
-ZC_EXPORT void AddUserDataForCNAStatistics(const char *, const char *) {}
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.
@@ -258,6 +246,8 @@ ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
 ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
 // Waits for the command line's XML form of the engine parameters: nothing written.
 ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the command line's XML form of the FCoE information: nothing written.
+ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, const uint8_t *, const uint16_t *, const uint16_t *, uint32_t, uint32_t) {}
 // Waits for the command line's XML form of the engine information: nothing written.
 ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the command line's XML form of an engine log: nothing written.

@@ -156,6 +156,10 @@ inline constexpr IdPattern kSupportedChips[16] = {
 
 // Converged chips whose component versions the load reads: the chip with
 // NIC boot code on its flash, and two more that only report versions.
+// Chips whose ports run the internal 10-bit loopback (the 4G and 8G FC
+// generations), and the converged function that runs the FCoE echo loopback.
+inline constexpr IdPattern kTenBitLoopbackChips[2] = {{ZDEV_4G_OEM_A, 0x0050, 0}, {ZDEV_8G_A, 0, ZDEV_8G_B}};
+inline constexpr IdPattern kFcoeEchoLoopbackChips[1] = {{ZDEV_CNA_G3_FCOE, 0x0800, 0}};
 inline constexpr IdPattern kNicBootCodeChips[1] = {{ZDEV_CNA_G2_A, 0, 0}};
 inline constexpr IdPattern kVersionQueryChips[2] = {{ZDEV_CNA_G3_K901, 0, 0}, {ZDEV_CNA_G3_D, 0, 0}};
 
@@ -850,6 +854,10 @@ inline constexpr uint16_t kGenericBootCodeChips[19] = {
 inline constexpr uint16_t kEncryptionSubsysMaker[9] = {0x2A01, 0x2A02, 0x2A03, 0x2A04, 0x2A05,
                                                        0x2A06, 0x2A07, 0x2A08, 0x2A09};
 inline constexpr uint16_t kEncryptionSubsysIbm[2] = {0x2A21, 0x2A22};
+
+// The early 2G pair whose second-form parameter report carries the
+// operation mode and interrupt delay timer.
+inline constexpr uint16_t kParamOperationModeChips[2] = {ZDEV_2G_A, ZDEV_2G_B};
 
 #undef ZM
 

@@ -970,6 +970,17 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteEDifCfgRemotePort(const char *group, ch
 // when no port has it, 121 for an adapter without the feature.
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t hostHandle, uint64_t portHandle, SDQosTable *table);
+// The firmware trace into a new file (0600, never through a link): the
+// path check's status, 2 when something stands at the path, 38 when the
+// port keeps no trace, 101 when the file cannot be made, 3 when it cannot
+// be written whole (it is removed then).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetTraceBuffer(uint32_t hostHandle, uint64_t portHandle, const char *path);
+// The converged adapter's statistics of the port, in a table the caller
+// releases with ZELTA_FreeMem.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetDCEStatistics(uint32_t hostHandle, uint64_t portHandle,
+                                                    ZeltaNamedStatistic **stats, uint32_t *count);
+// The port's NVRAM back to its defaults.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RestoreDefaultNvram(uint32_t hostHandle, uint64_t portHandle);
 // Chip kinds 24, 25 and 27: "FECCorrErr" and "FECUncorrErr" in an array the
 // caller releases with ZELTA_FreeMem.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFWPrivateStats(uint32_t hostHandle, uint64_t portHandle,
@@ -1006,3 +1017,139 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLinkSpeed(uint32_t hostHandle, uint6
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateTargetLinkSpeed(uint32_t hostHandle, uint64_t portHandle,
                                                          uint32_t targetHandle, uint16_t speed, char *message,
                                                          size_t size);
+
+// ---------------------------------------------------------------------------
+// Diagnostics of one port. Every port handle is the whole 64-bit
+// PhyPortHandle (114 when no port has it). The texts about the tested port
+// are "%02x:..:%02x" names and the "%02x:%02x:%02x" port id.
+
+// One entry of a link status test, copied from the library's entry.
+typedef struct TSSR_ZELTA_LINKSTATUS {
+    uint64_t phyPortHandle;
+    int32_t iLinkStatus;
+    char acLinkStatusMessage[64];
+    int32_t iLoopID;
+    uint8_t acPortID[3];
+    uint8_t acNodeWWN[8];
+    uint8_t acPortWWN[8];
+    char acDevType[16];
+    uint32_t lControllerErrorCount;
+    uint32_t lDeviceErrorCount;
+    uint32_t lIOCount;
+    uint32_t lMegabyteCount;
+    uint32_t lLipResetCount;
+    uint32_t lInterruptCount;
+    uint32_t lLinkFailureCount;
+    uint32_t lLossOfSyncCount;
+    uint32_t lLossOfSignalCount;
+    uint32_t lPrimitiveSeqProtocolErrorCount;
+    uint32_t lInvalidTranmissionWordCount;
+    uint32_t lInvalidCRCCount;
+    struct {
+        int32_t iStatus;
+        char acStatus[256];
+        char acReserved[64];
+    } status;
+    struct TSSR_ZELTA_LINKSTATUS *pNext;
+} TSSR_ZELTA_LINKSTATUS;
+
+// Read/write buffer results: the library's entries, copied whole and
+// chained through their own next pointer.
+typedef RWBufferTestResult TSSR_ZELTA_RWBUFFER;
+
+// The library's default test settings and the status of reading them.
+typedef struct TSSR_ZELTA_DIAG_DEFAULTS {
+    DiagParam Params;
+    KRBN_FC_PRVDR_STATUS Status;
+} TSSR_ZELTA_DIAG_DEFAULTS;
+
+// The measurement texts of a second-generation D-Port test.
+typedef struct TSSR_ZELTA_DPORT_DETAILS {
+    char TxPower[32];
+    char RxPower[32];
+    char RoundTripLinkLatency[32];
+    char CableLinkDistance[32];
+    char AllowablePowerLoss[32];
+    char EgressPower[128];
+    char IngressPower[128];
+} TSSR_ZELTA_DPORT_DETAILS;
+
+// Checks and adjusts a test's settings for the port's adapter: 0, 2 or 113
+// with the refusal in message, 0xFFFFFFFF when the frame size cannot be read.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidateInputDiagnosticParameters(const ZeltaDevice *device, DiagParam *params,
+                                                                    uint8_t skip, char *message, size_t size);
+LoopbackTestResult KRBN_FC_PRVDR_DiagnosticsLoopBackTest(uint32_t hostHandle, uint64_t portHandle,
+                                                         const DiagParam *params);
+TSSR_ZELTA_DIAG_DEFAULTS KRBN_FC_PRVDR_ResetToDefault(uint32_t hostHandle, uint64_t portHandle, char *wwpn,
+                                                      uint16_t size, uint32_t testKind);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsAbortTest(uint32_t hostHandle, uint64_t portHandle, char *wwpn,
+                                                       uint16_t size);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsFCPingTest(uint32_t hostHandle, uint64_t portHandle,
+                                                        const DiagParam *params, const char *target, char *wwpn,
+                                                        uint16_t size, uint32_t *elapsedMs, char *message,
+                                                        uint32_t messageSize);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsEchoElsTest(uint32_t hostHandle, uint64_t portHandle,
+                                                         const char *target, int32_t count, uint32_t stopOnError,
+                                                         int16_t addressType, char *wwpn, uint16_t size,
+                                                         ElsEchoTestResult *result);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsCTCommandTest(uint32_t hostHandle, uint64_t portHandle,
+                                                           const char *target, int32_t count, uint32_t stopOnError,
+                                                           uint32_t *elapsedMs, char *message, uint32_t messageSize,
+                                                           uint32_t command, char *wwpn, uint16_t size);
+// The port's state text into text and its link status entries into list
+// (count set); an empty library list leaves list, text and count alone.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_LinkStatus_DiagTest(uint32_t hostHandle, uint64_t portHandle,
+                                                      TSSR_ZELTA_LINKSTATUS **list, char *text, size_t size,
+                                                      uint32_t *count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateLinkStatusResultList(const ZeltaDevice *device, TSSR_ZELTA_LINKSTATUS **list,
+                                                             const LinkStatusEntry *entries, char *text, size_t size,
+                                                             uint32_t *count);
+void KRBN_FC_PRVDR_FreeLinkStatusResultList(TSSR_ZELTA_LINKSTATUS *list);
+// The link status entries of every Fibre Channel port, in tree order.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetLinkStatus(TSSR_ZELTA_LINKSTATUS **list);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsReadWriteBufferTest(uint32_t hostHandle, uint64_t portHandle,
+                                                                 TSSR_ZELTA_RWBUFFER **list, DiagParam *params);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateReadWriteBufferResultList(TSSR_ZELTA_RWBUFFER **list,
+                                                                  const RWBufferTestResult *entries);
+void KRBN_FC_PRVDR_FreeReadWriteBufferResultList(TSSR_ZELTA_RWBUFFER *list);
+// Chip kinds 24 and up; the RDP text is decoded per call. The three port
+// texts are written whenever the port resolves.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsRDPTest(uint32_t hostHandle, uint64_t portHandle, char *wwpn,
+                                                     size_t wwpnSize, char *wwnn, size_t wwnnSize, char *portId,
+                                                     size_t portIdSize, char *rdp, size_t rdpSize);
+// The node name into nodeName (8 bytes); version 1 when the second
+// generation of the test ran. The port's identity fields of the record are
+// filled after the test or a refusal.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t hostHandle, uint64_t portHandle, uint8_t *nodeName,
+                                                      uint8_t *version, DPortTestResult *result);
+void KRBN_FC_PRVDR_GetDportStatusString(uint8_t code, char *text, size_t size);
+void KRBN_FC_PRVDR_GetDportErrorString(uint8_t code, char *text, size_t size);
+void KRBN_FC_PRVDR_GetDportResultDetails(uint8_t version, TSSR_ZELTA_DPORT_DETAILS *details, DPortTestResult result);
+// 0 when the WWPN is the principal fabric name of the port or a target of it.
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ValidateTargetOrPrincipalWWPN(uint32_t hostHandle, uint64_t portHandle,
+                                                                const uint8_t *wwpn);
+
+// ---------------------------------------------------------------------------
+// VPD and SFP data.
+
+// The VPD display lines of a port: the caller frees each line, then the array.
+typedef struct TSSR_ZELTA_VPD_LIST {
+    char **Lines;
+    uint32_t Count;
+} TSSR_ZELTA_VPD_LIST;
+
+// The transceiver's two pages as the library reads them (serial id first).
+typedef struct KRBN_FC_PRVDR_SFP_BLOCK {
+    uint8_t Data[512];
+} KRBN_FC_PRVDR_SFP_BLOCK;
+
+// The VPD of the adapter's first Fibre Channel port (selector passed on).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetVpd(uint32_t hostHandle, uint64_t adapterHandle, uint16_t selector,
+                                         void *buffer, uint32_t *size);
+// Count 0 when the read fails (or its buffer cannot be allocated, status 0).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetVpdData(uint32_t hostHandle, uint64_t portHandle, TSSR_ZELTA_VPD_LIST *list);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetSFPData(uint32_t hostHandle, uint64_t portHandle,
+                                             KRBN_FC_PRVDR_SFP_BLOCK *block);
+// The DMI table and the transceiver's fields appended to text, cut to its
+// size; always 1.
+uint32_t DecodeSFPData(char *text, size_t size, KRBN_FC_PRVDR_SFP_BLOCK block);

@@ -181,6 +181,9 @@ uint32_t els(const json &fabric, XovPassthruReq *r)
             continue;
         if (rule.contains("reject")) {
             reject_bytes(rule, &answer[5]);
+        } else if (rule.contains("answer")) {
+            // A reply that is neither an accept nor a reject, as it stands.
+            answer = hex_of(rule, "answer");
         } else {
             answer = {kLsAcc, 0, 0, 0};
             std::vector<uint8_t> payload =

@@ -133,7 +133,8 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     for (char **e = environ; *e != nullptr; e++) {
         std::string entry(*e);
         for (const char *drop : {"LD_PRELOAD=", "DEBUG_LEVEL_OMIPROVIDER=", "FCM_ROOT=", "FCM_DAEMON_PORT=",
-                                 "ASAN_OPTIONS=", "XOV_SIM_ADAPTERS=", "XOV_SIM_STATE=", "XOV_SIM_TRACE="})
+                                 "ASAN_OPTIONS=", "XOV_SIM_ADAPTERS=", "XOV_SIM_STATE=", "XOV_SIM_TRACE=",
+                                 "FCM_SLEEP_SCALE="})
             if (entry.rfind(drop, 0) == 0)
                 entry.clear();
         if (!entry.empty())
@@ -155,6 +156,10 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     if (!options.adapters.empty())
         env.push_back("XOV_SIM_ADAPTERS=" + options.adapters);
     env.push_back("XOV_SIM_STATE=" + root_ + "/sim.state");
+    if (options.callTrace)
+        env.push_back("XOV_SIM_TRACE=" + callTraceFile());
+    if (options.shortWaits)
+        env.push_back("FCM_SLEEP_SCALE=0.001");
     std::vector<char *> envp;
     for (auto &e : env)
         envp.push_back(e.data());

@@ -14,6 +14,8 @@ struct DaemonOptions {
     unsigned short port = 0; // 0: pick a free one
     std::string adapters;    // adapter description; empty: the default one
     std::string hostName;    // host name in a UTS namespace of its own; empty: the machine's
+    bool callTrace = false;  // the simulated driver's calls go to callTraceFile()
+    bool shortWaits = false; // the libraries' waits a thousand times shorter
 };
 
 class Daemon {
@@ -32,6 +34,7 @@ public:
     bool hostNameSet() const { return hostNameSet_; } // false: no UTS namespace here
     std::string syslogText() const;        // what the daemon sent to the system log
     std::string output() const;            // its stdout and stderr
+    std::string callTraceFile() const { return root_ + "/sim.trace"; }
 
     // Sends the signal and waits; the wait status, or -1 when it did not end.
     int stop(int signal, int timeoutSeconds = 30);

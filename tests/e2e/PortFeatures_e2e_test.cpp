@@ -247,18 +247,18 @@ TEST_F(PortFeatures, AbsentAndBadParameters)
     }
 }
 
-TEST_F(PortFeatures, DPortLibraryAnswersPassThrough)
+TEST_F(PortFeatures, DPortSetAndReadBack)
 {
-    // The fixture's adapter holds no D-Port NVRAM: the library's failure
-    // reaches the reply as its status, never as a success or a setting.
     const std::string p = handle(kP32);
-    json r = onPort("PUT", "/dport", p, {{"Value", "1"}});
-    EXPECT_NE(r["ReturnCode"], 0) << r;
-    EXPECT_EQ(r["ResultMessage"].get<std::string>().find("Successful"), std::string::npos) << r;
-    r = onPort("GET", "/dport", p);
-    if (r["ReturnCode"] != 0) {
-        EXPECT_EQ(r["Value"], "N/A") << r;
-    } else {
-        EXPECT_TRUE(r["Value"] == "0" || r["Value"] == "1") << r;
+    for (const char *value : {"1", "0"}) {
+        json r = onPort("PUT", "/dport", p, {{"Value", value}});
+        EXPECT_EQ(r["ReturnCode"], 0) << r;
+        EXPECT_TRUE(r["ResultMessage"] == "Operation Successful." ||
+                    r["ResultMessage"] == "Operation Successful. Reboot the machine.")
+            << r;
+        r = onPort("GET", "/dport", p);
+        EXPECT_EQ(r["ReturnCode"], 0) << r;
+        EXPECT_EQ(r["Value"], value);
+        EXPECT_EQ(r["ResultMessage"], "Operation Successful");
     }
 }

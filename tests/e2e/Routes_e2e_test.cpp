@@ -27,6 +27,10 @@ const std::set<std::string> kBuilt = {
     "updatebeaconstatus", "getfecmode", "updatefecmode", "getfecstats", "resetfeccountersphyport", "getdport",
     "updatedport", "get_flash_information", "getpersonality_information", "updatepersonality_information",
     "save_adapter_config", "setdapter_config", "update_flash", "save_adapter_riscfw_dump", "save_adapter_mpifw_dump",
+    "runctdiagtest", "runechodiagtest", "runpingdiagtest", "runloopbackdiagtest", "runreadwritediagtest",
+    "runlinkstatusdiagtest", "resetctdiagtest", "resetechodiagtest", "resetpingdiagtest", "resetlinkstatusdiagtest",
+    "resetloopbackdiagtest", "resetreadwritebufferdiagtest", "rundportdiagtest", "getvpddata", "getdmidata",
+    "getrdpdata", "resetnvramphyport",
     "gettargetlinkspeed", "settargetlinkspeed", "getplwtprofile", "getplwtstatistics", "getplwtstatus",
     "setprofileactivation", "setprofiledriversettings", "resetplwtstatistics", "gettargetplwtstatistics",
     "gettargetplwtstatus"};

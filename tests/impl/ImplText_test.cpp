@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zelta_api.h"
 
 using server::impl::fieldText;
 using server::impl::hostHandleOf;
@@ -82,4 +86,61 @@ TEST(HandleConversion, ReadsLikeStrtoul)
             EXPECT_STREQ(e.what(), b.what) << b.text.value_or("(absent)");
         }
     }
+}
+
+namespace {
+
+// The library's reboot flag as the reboot check reads it.
+struct RebootFlag {
+    uint8_t required = 0;
+    ZeltaStatus status = 0;
+};
+RebootFlag g_reboot;
+
+} // namespace
+
+extern "C" ZeltaStatus ZELTA_IsRebootRequired(uint8_t *required)
+{
+    *required = g_reboot.required;
+    return g_reboot.status;
+}
+
+TEST(SplitLines, NoEmptyPiecesAndEachCut)
+{
+    using server::impl::splitLines;
+    EXPECT_EQ(splitLines("one\n\n\ntwo\n", 253), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(splitLines("\n\n", 253), std::vector<std::string>{});
+    EXPECT_EQ(splitLines("", 253), std::vector<std::string>{});
+    const std::string longLine(300, 'x');
+    const std::vector<std::string> cut = splitLines((longLine + "\nend").c_str(), 253);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0], std::string(253, 'x'));
+    EXPECT_EQ(cut[1], "end");
+}
+
+TEST(SuccessWithRebootCheck, BothTextsAndAFailedQuery)
+{
+    using server::impl::successWithRebootCheck;
+    const char kPending[] = "Operation Successful!! Reboot is required !!";
+    const struct {
+        uint8_t required;
+        ZeltaStatus status;
+        uint32_t answer;
+        const char *text;
+    } cases[] = {
+        {0, 0, 0, "Operation Successful!!"},
+        {1, 0, 0, kPending},
+        {1, 6, 6, ""}, // the failed query's status; its text is the caller's
+    };
+    for (const auto &c : cases) {
+        g_reboot = {c.required, c.status};
+        char message[128] = {};
+        EXPECT_EQ(successWithRebootCheck(message, sizeof message, kPending), c.answer);
+        EXPECT_STREQ(message, c.text);
+    }
+    g_reboot = {1, 0};
+    char message[128] = {};
+    EXPECT_EQ(successWithRebootCheck(message, sizeof message), 0u);
+    EXPECT_STREQ(message, "Operation Successful!! Reboot the server !!");
+    g_reboot = {};
 }

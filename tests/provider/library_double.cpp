@@ -324,6 +324,22 @@ uint32_t ZELTA_CheckAdapterDPortOption(ZeltaDevice *d)
     return fn(d);
 }
 
+ZeltaStatus ZELTA_SDGetTraceBuffer(uint32_t handle, uint8_t **buffer, uint32_t *size)
+{
+    if (hooks().traceBuffer)
+        return hooks().traceBuffer(handle, buffer, size);
+    static auto fn = real<ZeltaStatus (*)(uint32_t, uint8_t **, uint32_t *)>("ZELTA_SDGetTraceBuffer");
+    return fn(handle, buffer, size);
+}
+
+ZeltaStatus ZELTA_GetDCEStatistics(ZeltaDevice *d, ZeltaNamedStatistic **stats, uint32_t *count)
+{
+    if (hooks().dceStats)
+        return hooks().dceStats(d, stats, count);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, ZeltaNamedStatistic **, uint32_t *)>("ZELTA_GetDCEStatistics");
+    return fn(d, stats, count);
+}
+
 #define FILE_CALL(name)                                                                                     \
     ZeltaStatus name(ZeltaDevice *d, const char *path)                                                      \
     {                                                                                                       \

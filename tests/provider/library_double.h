@@ -36,6 +36,8 @@ struct Hooks {
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint32_t *)> targetSpeedGet;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t, uint32_t)> targetSpeedSet;
     std::function<uint32_t(ZeltaDevice *)> dportOption;
+    std::function<ZeltaStatus(uint32_t, uint8_t **, uint32_t *)> traceBuffer;
+    std::function<ZeltaStatus(ZeltaDevice *, ZeltaNamedStatistic **, uint32_t *)> dceStats;
     // Adapter files, dumps and personality. fileCall stands in for the
     // save and update of every configuration file, named by the ZELTA_
     // function it replaces; dump buffers come from malloc.

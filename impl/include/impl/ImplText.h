@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Entry and exit lines of the daemon log around an operation.
 #define IMPL_ENTER(name) LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Enter %s", name, __LINE__, name)
@@ -48,8 +49,10 @@ uint32_t checkExistingFile(const char *operation, const std::string &path, char 
                            bool pathAsInvalid, const char *missing);
 
 // The success text with the reboot check into message: 0, or the status
-// of a failed reboot query (message then left alone).
-uint32_t successWithRebootCheck(char *message, size_t size);
+// of a failed reboot query (message then left alone). rebootText is the
+// text when a reboot is pending.
+uint32_t successWithRebootCheck(char *message, size_t size,
+                                const char *rebootText = "Operation Successful!! Reboot the server !!");
 
 // The status text of code into message, unless message holds a text.
 void statusTextUnlessSet(uint32_t code, char *message, size_t size);
@@ -63,6 +66,10 @@ template <size_t N> std::string fieldText(const char (&text)[N], size_t limit = 
     return boundedText(text, limit < N ? limit : N);
 }
 std::string validUtf8(const std::string &text);
+
+// The lines of a text, runs of line feeds giving no empty piece, each cut
+// to `limit` bytes and made valid UTF-8.
+std::vector<std::string> splitLines(const char *text, size_t limit);
 
 // "%02x:..:%02x" of a world wide name, "%02x:%02x:%02x" of a port id.
 std::string wwnText(const uint8_t *wwn);
