@@ -42,11 +42,6 @@ ZC_EXPORT uint32_t XML_EmitDeviceTargetInfo(CoreDevice *, uint32_t, uint32_t, ui
     return 7;
 }
 // Waits for the front end's XML target reports.
-ZC_EXPORT uint32_t XML_EmitSingleTargetInfo(CoreDevice *, CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the front end's XML target reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
 // Waits for the front end's XML all-information report.
 ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
@@ -60,10 +55,6 @@ ZC_EXPORT const void *SearchPersistentDeviceInPersistentDeviceListByPortId(const
 ZC_EXPORT uint32_t DisplayTargetPersistBinding(const CoreDevice *) { return 7; }
 // Waits for the selective LUN displays of the configuration files.
 ZC_EXPORT uint32_t DisplaySelectiveLunsThisOneTarget(const CoreDevice *, const CoreTarget *) { return 7; }
-// Waits for CNA management's general FCoE information.
-ZC_EXPORT uint32_t DisplayCNAGeneralInfo(CoreDevice *, uint32_t, uint32_t) { return 7; }
-// Waits for CNA management's DCBX parameters.
-ZC_EXPORT uint32_t GetCnaDcbxParametersInfo(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the firmware tables' MPI configuration version.
 ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
 // Waits for the firmware tables' MPI configuration version: none kept.

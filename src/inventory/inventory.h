@@ -501,8 +501,6 @@ uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *dev, char *text, uint32_t siz
 uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *dev, const uint8_t *record);
 uint32_t XML_EmitDeviceTargetInfo(CoreDevice *dev, uint32_t a, uint32_t head, uint32_t b, uint32_t c, uint32_t foot,
                                   uint32_t detail);
-uint32_t XML_EmitSingleTargetInfo(CoreDevice *dev, CoreTarget *tgt, uint32_t a, uint32_t b, uint32_t c,
-                                  uint32_t detail);
 uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *dev, CoreTarget *tgt);
 void XML_EmitAllInfo(CoreDevice *dev, uint32_t head);
 uint32_t GetPersistentDeviceListSpecificHBA(const CoreDevice *dev, uint32_t flag);
@@ -510,8 +508,6 @@ void PrintPersistentDeviceList(void);
 const void *SearchPersistentDeviceInPersistentDeviceListByPortId(const uint8_t *port_id);
 uint32_t DisplayTargetPersistBinding(const CoreDevice *dev);
 uint32_t DisplaySelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt);
-uint32_t DisplayCNAGeneralInfo(CoreDevice *dev, uint32_t head, uint32_t foot);
-uint32_t GetCnaDcbxParametersInfo(CoreDevice *dev, uint32_t mode, uint32_t head, uint32_t foot);
 uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *dev);
 const uint8_t *GetMpiCfgVersion(void);
 void FreeMpiCfgVersion(void);
