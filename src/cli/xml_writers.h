@@ -7,7 +7,10 @@
 #include <string>
 
 #include "../core/core.h"
+#include "../diag/diag.h"
 #include "../include/hba_params.h"
+#include "../inventory/inventory.h"
+#include "../stats/port_stats.h"
 #include "xml_frame.h"
 
 extern "C" {
@@ -36,6 +39,19 @@ uint32_t XML_2_EmitSingleTargetInfo(CoreDevice *dev, CoreTarget *tgt, uint32_t h
                                     uint32_t detail);
 void XML_EmitPrintSingleTargetInfo(CoreDevice *dev, CoreTarget *tgt, uint32_t detail);
 void XML_2_EmitPrintSingleTargetInfo(CoreDevice *dev, CoreTarget *tgt, uint32_t detail);
+
+uint32_t XML_2_EmitHBALoopbackTestResult(const CoreDevice *dev, const LoopbackTestResult *res, uint32_t head,
+                                         uint32_t hba);
+uint32_t XML_2_EmitHBAReadWriteBufferTestResult(const CoreDevice *dev, const RWBufferTestResult *list, uint32_t kind,
+                                                uint32_t head, uint32_t hba);
+uint32_t XML_EmitHBAStatisticsResult(const CoreDevice *dev, const StatDataEntry *rec, uint32_t head, uint32_t hba);
+uint32_t XML_2_EmitHBAStatisticsResult(const CoreDevice *dev, const StatDataEntry *rec, uint32_t head, uint32_t hba);
+uint32_t XML_2_EmitLinkStatusResult(const CoreDevice *dev, const LinkStatusEntry *list, uint32_t head, uint32_t hba);
+uint32_t XML_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list, uint32_t head, uint32_t hba);
+uint32_t XML_2_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list, uint32_t head, uint32_t hba);
+void XML_2_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
+void XML_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
+void XML_2_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
 
 } // extern "C"
 

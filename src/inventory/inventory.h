@@ -516,7 +516,6 @@ uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *dev, uint32_t flag);
 uint32_t XML_EmitUdevLunInfo(const CoreDevice *dev, const CoreTarget *tgt, uint32_t a, uint32_t b, uint32_t c,
                              uint32_t d);
 void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
-uint32_t XML_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list, uint32_t head, uint32_t foot);
 uint32_t XML_EmitLunInfo(const CoreDevice *dev, const CoreTarget *tgt, uint32_t a, uint32_t b, uint32_t c,
                          uint32_t d);
 uint32_t XML_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t a,
