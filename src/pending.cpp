@@ -1,5 +1,6 @@
 // Functions of the management library that wait for their own code; each
 // answers the nearest failure its caller knows and nothing else.
+#include "conffiles/binding.h"
 #include "conffiles/conffiles.h"
 #include "config/config.h"
 #include "core/core.h"
@@ -26,8 +27,6 @@ ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the configuration files' persistent device list; nothing fills it yet.
-ZC_EXPORT void FreePersistentDeviceList(void) {}
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
@@ -45,16 +44,8 @@ ZC_EXPORT uint32_t XML_EmitDeviceTargetInfo(CoreDevice *, uint32_t, uint32_t, ui
 ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
 // Waits for the front end's XML all-information report.
 ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
-// Waits for the persistent binding lists of the configuration files.
-ZC_EXPORT uint32_t GetPersistentDeviceListSpecificHBA(const CoreDevice *, uint32_t) { return 7; }
-// Waits for the persistent binding lists of the configuration files.
-ZC_EXPORT void PrintPersistentDeviceList(void) {}
-// Waits for the persistent binding lists of the configuration files: none kept.
-ZC_EXPORT const void *SearchPersistentDeviceInPersistentDeviceListByPortId(const uint8_t *) { return nullptr; }
 // Waits for the persistent binding displays of the configuration files.
 ZC_EXPORT uint32_t DisplayTargetPersistBinding(const CoreDevice *) { return 7; }
-// Waits for the selective LUN displays of the configuration files.
-ZC_EXPORT uint32_t DisplaySelectiveLunsThisOneTarget(const CoreDevice *, const CoreTarget *) { return 7; }
 // Waits for the firmware tables' MPI configuration version.
 ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
 // Waits for the firmware tables' MPI configuration version: none kept.
@@ -154,20 +145,16 @@ ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, 
 ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
-// Waits for the persistent binding lists of the configuration files.
-TargetItem *g_headtargetitemlist = nullptr;
-// Waits for the persistent binding lists of the configuration files.
-TargetItem *g_cmdtargetitemlist = nullptr;
-// Waits for the selective LUN list of the configuration files.
-LunItem *g_headlunitemlist = nullptr;
-// Waits for the persistent binding lists: nothing added.
-ZC_EXPORT uint32_t AddTargetItemToList(const uint8_t *, const uint8_t *, const uint8_t *, uint32_t, uint32_t) { return 115; }
-// Waits for the persistent binding lists: nothing kept to free.
-ZC_EXPORT void FreeTargetItemList(void) {}
-// Waits for the selective LUN list: nothing added.
-ZC_EXPORT uint32_t AddLunItemToList(const uint8_t *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 115; }
-// Waits for the selective LUN list: nothing kept to free.
-ZC_EXPORT void FreeLunItemList(void) {}
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitSelectiveLuns(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
+                                                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
+                                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
 // Waits for the firmware tables' preload table update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the firmware tables' SerDes region update: not supported here.

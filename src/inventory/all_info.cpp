@@ -11,6 +11,7 @@
 #include "../cli/cli_parse.h"
 #include "../cli/xml_frame.h"
 #include "../cna/cna.h"
+#include "../conffiles/binding.h"
 #include "../config/config.h"
 #include "../config/vpd.h"
 #include "../diag/diag.h"
@@ -135,7 +136,7 @@ ZC_EXPORT void AllInfoForThisOneDevice(CoreDevice *dev)
         section("\nTarget Persistent Binding Information\n", false);
         DisplayTargetPersistBinding(dev);
         section("\nSelective LUN Mapping Information\n", false);
-        for (const CoreTarget *t = dev->TargetHead; t != nullptr; t = t->Next)
+        for (CoreTarget *t = dev->TargetHead; t != nullptr; t = t->Next)
             DisplaySelectiveLunsThisOneTarget(dev, t);
     }
     ViewSingleAdapterBootDevices(dev);

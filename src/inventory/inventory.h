@@ -503,11 +503,7 @@ uint32_t XML_EmitDeviceTargetInfo(CoreDevice *dev, uint32_t a, uint32_t head, ui
                                   uint32_t detail);
 uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *dev, CoreTarget *tgt);
 void XML_EmitAllInfo(CoreDevice *dev, uint32_t head);
-uint32_t GetPersistentDeviceListSpecificHBA(const CoreDevice *dev, uint32_t flag);
-void PrintPersistentDeviceList(void);
-const void *SearchPersistentDeviceInPersistentDeviceListByPortId(const uint8_t *port_id);
 uint32_t DisplayTargetPersistBinding(const CoreDevice *dev);
-uint32_t DisplaySelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt);
 uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *dev);
 const uint8_t *GetMpiCfgVersion(void);
 void FreeMpiCfgVersion(void);
