@@ -21,8 +21,6 @@
 #include "mfg/mfg.h"
 
 // Waits for the adapter configuration stores.
-// Waits for the configuration-file layer's EDIF path.
-ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
@@ -193,10 +191,6 @@ ZC_EXPORT void InitializeScmrProfile(void) {}
 ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
 // Waits for the congestion profile settings: nothing stored.
 ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
-// Waits for the EDIF proposal tables of the configuration files: no keyword known.
-ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
-// Waits for the EDIF proposal tables of the configuration files: no keyword known.
-ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
 // Waits for the command line's XML form of the engine parameters: nothing written.
 ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the command line's XML form of the FCoE information: nothing written.
