@@ -1,5 +1,6 @@
 // Functions of the management library that wait for their own code; each
 // answers the nearest failure its caller knows and nothing else.
+#include "conffiles/binding.h"
 #include "conffiles/conffiles.h"
 #include "config/config.h"
 #include "core/core.h"
@@ -20,14 +21,10 @@
 #include "mfg/mfg.h"
 
 // Waits for the adapter configuration stores.
-// Waits for the configuration-file layer's EDIF path.
-ZC_EXPORT uint32_t WEXOSetEDiffConfigPath(void) { return CORE_FAIL; }
 // Waits for the front end's XML reports.
 ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the configuration files' persistent device list; nothing fills it yet.
-ZC_EXPORT void FreePersistentDeviceList(void) {}
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
@@ -38,18 +35,6 @@ ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uin
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
 // Waits for the virtual-port listing.
 ZC_EXPORT uint32_t CmdLineListVirtualPortsHBA(const CoreDevice *) { return 8; }
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitStatusMessageNoRebootOption(uint32_t, const char *, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_PrintBootDeviceInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_PrintBootDeviceUnsupport(const CoreDevice *, uint32_t, uint32_t, const char *, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_PrintBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *, uint32_t,
-                                                                 uint32_t) { return CORE_FAIL; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_PrintNVMeBootFromSANParametersAndDriveMapping(const CoreDevice *, const HbaParamsInfo *,
-                                                                     uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
@@ -75,14 +60,6 @@ ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { ret
 // Waits for the update sequences' adapter helpers: the device is kept.
 ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
 // Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *, const LoopbackTestResult *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *, const RWBufferTestResult *, uint32_t, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitDiagnosticsDPortTestResult(const CoreDevice *, const DPortTestResult *, uint32_t, uint32_t) { return 71; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitLinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the firmware tables' preload version record.
 ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
@@ -90,14 +67,8 @@ ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *) { return 121; }
 ZC_EXPORT FwPreloadVersion *GetFwPreloadVersion(void) { return nullptr; }
 // Waits for the firmware tables' preload version record: none kept.
 ZC_EXPORT void FreeFwPreloadVersion(void) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitHbaParametersSettingInfo(const CoreDevice *, const HbaParamsInfo *, uint32_t, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitHBAInformation(const CoreDevice *, uint32_t, uint32_t) { return 7; }
 // Waits for the front end's XML reports: the parameters cannot be read.
 ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitHBAGenInfo(const CoreDevice *, uint32_t, uint32_t) { return 7; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the flash update engine's multi-boot image text: not read.
@@ -135,20 +106,18 @@ ZC_EXPORT uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *, 
 ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
-// Waits for the persistent binding lists of the configuration files.
-TargetItem *g_headtargetitemlist = nullptr;
-// Waits for the persistent binding lists of the configuration files.
-TargetItem *g_cmdtargetitemlist = nullptr;
-// Waits for the selective LUN list of the configuration files.
-LunItem *g_headlunitemlist = nullptr;
-// Waits for the persistent binding lists: nothing added.
-ZC_EXPORT uint32_t AddTargetItemToList(const uint8_t *, const uint8_t *, const uint8_t *, uint32_t, uint32_t) { return 115; }
-// Waits for the persistent binding lists: nothing kept to free.
-ZC_EXPORT void FreeTargetItemList(void) {}
-// Waits for the selective LUN list: nothing added.
-ZC_EXPORT uint32_t AddLunItemToList(const uint8_t *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 115; }
-// Waits for the selective LUN list: nothing kept to free.
-ZC_EXPORT void FreeLunItemList(void) {}
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitSelectiveLuns(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
+                                                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
+                                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
+// Waits for the command-line front end's XML writers.
+ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
+// Waits for the adapter inventory's target header: nothing shown.
+ZC_EXPORT void PrintTargetHeader(const CoreDevice *, const CoreTarget *) {}
 // Waits for the adapter inventory's driver feature table: no name known.
 ZC_EXPORT uint32_t ValidateFeatureName(const char *) { return 0xFFFFFFFFu; }
 // Waits for the adapter inventory's driver feature table: no value accepted.
@@ -189,12 +158,6 @@ ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { ret
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
-// Waits for CNA management's statistics options: no option known.
-ZC_EXPORT uint32_t ValidateCNAStatisticsParamName(const char *) { return 0xFFFFFFFFu; }
-// Waits for CNA management's statistics options: no value accepted.
-ZC_EXPORT uint32_t ValidateCNAStatisticsParamValue(uint32_t, uint32_t, char *, uint32_t) { return 52; }
-// Waits for CNA management's statistics options: nothing stored.
-ZC_EXPORT void AddUserDataForCNAStatistics(const char *, const char *) {}
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.
@@ -207,12 +170,10 @@ ZC_EXPORT void InitializeScmrProfile(void) {}
 ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
 // Waits for the congestion profile settings: nothing stored.
 ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
-// Waits for the EDIF proposal tables of the configuration files: no keyword known.
-ZC_EXPORT int32_t CheckdESPAlgorithmKey(const char *) { return -1; }
-// Waits for the EDIF proposal tables of the configuration files: no keyword known.
-ZC_EXPORT int32_t CheckIKEAlgorithmKey(const char *) { return -1; }
 // Waits for the command line's XML form of the engine parameters: nothing written.
 ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
+// Waits for the command line's XML form of the FCoE information: nothing written.
+ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, const uint8_t *, const uint16_t *, const uint16_t *, uint32_t, uint32_t) {}
 // Waits for the command line's XML form of the engine information: nothing written.
 ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the command line's XML form of an engine log: nothing written.

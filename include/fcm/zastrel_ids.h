@@ -855,6 +855,10 @@ inline constexpr uint16_t kEncryptionSubsysMaker[9] = {0x2A01, 0x2A02, 0x2A03, 0
                                                        0x2A06, 0x2A07, 0x2A08, 0x2A09};
 inline constexpr uint16_t kEncryptionSubsysIbm[2] = {0x2A21, 0x2A22};
 
+// The early 2G pair whose second-form parameter report carries the
+// operation mode and interrupt delay timer.
+inline constexpr uint16_t kParamOperationModeChips[2] = {ZDEV_2G_A, ZDEV_2G_B};
+
 #undef ZM
 
 } // namespace zastrel

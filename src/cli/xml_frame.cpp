@@ -72,16 +72,16 @@ static void cut_value(std::string &v, size_t n)
     v.resize(n);
 }
 
-std::string Line::str() const
+std::string Line::str(size_t max) const
 {
     std::vector<Seg> segs = segs_;
     size_t total = 0;
     for (const Seg &s : segs)
         total += s.text.size();
-    for (size_t i = segs.size(); i-- > 0 && total > kLineMax;) {
+    for (size_t i = segs.size(); i-- > 0 && total > max;) {
         if (!segs[i].value)
             continue;
-        size_t over = total - kLineMax;
+        size_t over = total - max;
         size_t keep = segs[i].text.size() > over ? segs[i].text.size() - over : 0;
         size_t before = segs[i].text.size();
         cut_value(segs[i].text, keep);
@@ -90,12 +90,12 @@ std::string Line::str() const
     std::string out;
     for (const Seg &s : segs)
         out += s.text;
-    if (out.size() > kLineMax)
-        out.resize(kLineMax);
+    if (out.size() > max)
+        out.resize(max);
     return out;
 }
 
-void Line::print() const { tavpPrint(str().c_str()); }
+void Line::print(size_t max) const { tavpPrint(str(max).c_str()); }
 
 std::string wwn(const uint8_t *n)
 {

@@ -54,8 +54,10 @@ public:
     Line &value(const char *text);
     // A text field of a record: at most size bytes, NUL or not.
     Line &value(const char *text, size_t size);
-    std::string str() const;
-    void print() const;
+    // The line cut to max bytes; a longer bound is for a value that must
+    // stay whole (a host NQN).
+    std::string str(size_t max = kLineMax) const;
+    void print(size_t max = kLineMax) const;
 
 private:
     struct Seg {

@@ -435,7 +435,49 @@ void PrintCorvoPanicLogList(CoreDevice *dev);
 uint32_t GetCorvoPanicLog(CoreDevice *dev);
 uint32_t DisplayCorvoPanicLogData(CoreDevice *dev);
 
+// The converged statistics monitor.
+struct CnaStatConfigEntry {
+    char Name[20];
+    char Alias[3];
+    char Value[260];
+};
+extern CnaStatConfigEntry UserDceStatConfig[4];
+extern uint64_t g_IterationCount;
+extern uint32_t g_AlreadyPreservedBaseLine;
+extern time_t baseTime, startTime, endTime;
+extern double elapseTime;
+uint32_t ValidateCNAStatisticsParamName(const char *name);
+// The message buffer holds size characters.
+uint32_t ValidateCNAStatisticsParamValue(uint32_t index, uint32_t value, char *message, uint32_t size);
+void AddUserDataForCNAStatistics(const char *name, const char *value);
+int32_t GetCNAStatisticsUserConfig(const char *name, char *out);
+const char *TranslateStatsDisplayTypeToString(const char *text);
+void PrintUserDataForCNAStatistics(void);
+uint32_t IsPrintingCnaStatistics(void);
+void PrintCnaStatisticsTiming(void);
+void PrintCnaSortedStatTable(void);
+void PrintCna32BitSortedStatTable(void);
+void PrintCnaStatisticsInfo(CoreDevice *dev, const uint8_t *buffer, uint32_t size);
+uint32_t StartGetCnaStatisticsData(CoreDevice *dev);
+uint32_t CreateThreadForCnaStatistics(CoreDevice *dev);
+
+// DCBX parameters and general FCoE information of a converged port.
+extern const FieldTableEntry DcbxParamDisplayTable[];
+uint32_t GetCnaDcbxParametersInfo(CoreDevice *dev, uint32_t mode, uint32_t head, uint32_t foot);
+void PrintCnaDcbxParametersInfo(CoreDevice *dev, const uint8_t *data, uint32_t length, uint32_t mode, uint32_t head,
+                                uint32_t foot);
+void PrintDcbxParams(const uint8_t *data, uint32_t length, const FieldTableEntry *table);
+void CNA_PrintByteData(const FieldTableEntry *row, const uint8_t *data, uint32_t size);
+uint32_t CNA_GetByteFieldData(const FieldTableEntry *row, const uint8_t *data, uint32_t size, uint32_t sub);
+uint32_t CNA_GetTwoByteFieldData(const FieldTableEntry *row, const uint8_t *data, uint32_t size, uint32_t sub);
+void PrintRawHexData(const uint8_t *data, uint32_t length);
+uint32_t DisplayCNAGeneralInfo(CoreDevice *dev, uint32_t head, uint32_t foot);
+void PrintFCoEGenInfo(CoreDevice *dev, uint32_t vlan, uint32_t mode, const uint8_t *mac, const uint16_t *mpi,
+                      const uint16_t *edc);
+
 // The XML forms of the engine displays (command-line front end).
+void XML_EmitPrintFCoEGenInfo(const CoreDevice *dev, uint32_t vlan, uint32_t mode, const uint8_t *mac,
+                              const uint16_t *mpi, const uint16_t *edc, uint32_t head, uint32_t foot);
 void XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, const CorvoParams *params, uint32_t port,
                                         uint32_t head, uint32_t hba);
 uint32_t XML_EmitCorvoGenInfo(const CoreDevice *dev, uint32_t head, uint32_t hba);

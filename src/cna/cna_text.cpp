@@ -107,3 +107,18 @@ uint32_t cna_stats_query(CoreDevice *dev, CoreDevice *target, const CnaStatsQuer
     return 0;
 }
 
+uint32_t cna_stats_per_port(CoreDevice *dev, uint32_t port, const CnaStatsQuery &q)
+{
+    if (dev == nullptr) {
+        cfg_show_failure("Unable to find the specified FCoE engine!");
+        return CORVO_ST_NO_DEVICE;
+    }
+    CoreDevice *target = dev;
+    if (port == 1) {
+        target = FindAdapterPortMultiPortHBA(dev);
+        if (target == nullptr)
+            return CORVO_ST_NO_DEVICE;
+    }
+    return cna_stats_query(dev, target, q);
+}
+

@@ -41,3 +41,38 @@ struct CnaStatsQuery {
     bool xml_status;      // the XML output ends with a status element
 };
 uint32_t cna_stats_query(CoreDevice *dev, CoreDevice *target, const CnaStatsQuery &q);
+
+// The engine's singly linked lists (logs, enabled logs, panic logs).
+template <typename T>
+void cna_list_append(T *&head, T *e)
+{
+    e->Next = nullptr;
+    T **at = &head;
+    while (*at != nullptr)
+        at = &(*at)->Next;
+    *at = e;
+}
+
+template <typename T>
+uint32_t cna_list_count(const T *head)
+{
+    uint32_t n = 0;
+    for (; head != nullptr; head = head->Next)
+        n++;
+    return n;
+}
+
+template <typename T>
+void cna_list_free(T *&head)
+{
+    while (head != nullptr) {
+        T *next = head->Next;
+        CoreFree(head);
+        head = next;
+    }
+}
+
+// A statistics query of engine port 0 or 1 (the adapter's other port; 8
+// without one) or another value (through dev); 8 with its message without
+// a device.
+uint32_t cna_stats_per_port(CoreDevice *dev, uint32_t port, const CnaStatsQuery &q);

@@ -49,16 +49,6 @@ const EnabledRow kEnabled[] = {
 
 uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 
-template <typename T>
-void append(T *&head, T *e)
-{
-    e->Next = nullptr;
-    T **at = &head;
-    while (*at != nullptr)
-        at = &(*at)->Next;
-    *at = e;
-}
-
 // A text of the engine: at most n bytes, terminated and trimmed.
 std::string engine_text(const uint8_t *p, size_t n)
 {
@@ -142,7 +132,7 @@ ZC_EXPORT uint32_t BuildLogTableEntryList(const uint8_t *layout, uint32_t size)
         e->NumEntries = le16(layout + at + 2);
         e->EntrySize = le16(layout + at + 4);
         snprintf(e->Name, sizeof e->Name, "%s", engine_text(layout + at + 8, 15).c_str());
-        append(g_logTableHead, e);
+        cna_list_append(g_logTableHead, e);
     }
     return 0;
 }
@@ -155,37 +145,20 @@ ZC_EXPORT CorvoLogTableEntry *FindLogEntryInCorvoLogTableList(uint32_t id)
     return nullptr;
 }
 
-ZC_EXPORT uint32_t GetTotalEntriesInCorvoLogTableList(void)
-{
-    uint32_t n = 0;
-    for (CorvoLogTableEntry *e = g_logTableHead; e != nullptr; e = e->Next)
-        n++;
-    return n;
-}
+ZC_EXPORT uint32_t GetTotalEntriesInCorvoLogTableList(void) { return cna_list_count(g_logTableHead); }
 
-ZC_EXPORT void FreeCorvoLogTableList(void)
-{
-    while (g_logTableHead != nullptr) {
-        CorvoLogTableEntry *next = g_logTableHead->Next;
-        CoreFree(g_logTableHead);
-        g_logTableHead = next;
-    }
-}
+ZC_EXPORT void FreeCorvoLogTableList(void) { cna_list_free(g_logTableHead); }
 
 ZC_EXPORT uint32_t AddEnabledLogList(CorvoEnabledLog *e)
 {
     if (e != nullptr)
-        append(g_enabledLogHead, e);
+        cna_list_append(g_enabledLogHead, e);
     return 0;
 }
 
 ZC_EXPORT uint32_t FreeEnabledLogList(void)
 {
-    while (g_enabledLogHead != nullptr) {
-        CorvoEnabledLog *next = g_enabledLogHead->Next;
-        CoreFree(g_enabledLogHead);
-        g_enabledLogHead = next;
-    }
+    cna_list_free(g_enabledLogHead);
     return 0;
 }
 

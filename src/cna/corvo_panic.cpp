@@ -83,16 +83,6 @@ uint32_t fetch(CoreDevice *dev, uint8_t **data, uint32_t *size)
 
 ZC_EXPORT uint32_t GetCorvoStatisticsNSL(CoreDevice *dev, uint32_t port)
 {
-    if (dev == nullptr) {
-        cfg_show_failure("Unable to find the specified FCoE engine!");
-        return CORVO_ST_NO_DEVICE;
-    }
-    CoreDevice *target = dev;
-    if (port == 1) {
-        target = FindAdapterPortMultiPortHBA(dev);
-        if (target == nullptr)
-            return CORVO_ST_NO_DEVICE;
-    }
     CnaStatsQuery q{CORVO_INFO_PORT_STATS,
                     port == 0 ? 2u : 3u,
                     CorvoNSLStatTable,
@@ -102,7 +92,7 @@ ZC_EXPORT uint32_t GetCorvoStatisticsNSL(CoreDevice *dev, uint32_t port)
                     "Error getting Network Interface statistics (NSL) of selected FCoE engine (HBA %u - %s)!",
                     true,
                     true};
-    return cna_stats_query(dev, target, q);
+    return cna_stats_per_port(dev, port, q);
 }
 
 ZC_EXPORT CorvoPanicLogEntry *GetCorvoPanicLogTableList(void) { return g_panicHead; }
@@ -127,10 +117,7 @@ ZC_EXPORT uint32_t BuildPanicLogEntryList(uint32_t instance, const uint8_t *data
         e->EntrySize = le32(data, size, 156);
         e->Head = le32(data, size, 160);
     }
-    CorvoPanicLogEntry **at = &g_panicHead;
-    while (*at != nullptr)
-        at = &(*at)->Next;
-    *at = e;
+    cna_list_append(g_panicHead, e);
     return 0;
 }
 
@@ -142,22 +129,9 @@ ZC_EXPORT CorvoPanicLogEntry *FindPanicLogEntryInCorvoPanicLogList(uint32_t inst
     return nullptr;
 }
 
-ZC_EXPORT uint32_t GetTotalEntriesInCorvoPanicLogList(void)
-{
-    uint32_t n = 0;
-    for (CorvoPanicLogEntry *e = g_panicHead; e != nullptr; e = e->Next)
-        n++;
-    return n;
-}
+ZC_EXPORT uint32_t GetTotalEntriesInCorvoPanicLogList(void) { return cna_list_count(g_panicHead); }
 
-ZC_EXPORT void FreeCorvoPanicLogList(void)
-{
-    while (g_panicHead != nullptr) {
-        CorvoPanicLogEntry *next = g_panicHead->Next;
-        CoreFree(g_panicHead);
-        g_panicHead = next;
-    }
-}
+ZC_EXPORT void FreeCorvoPanicLogList(void) { cna_list_free(g_panicHead); }
 
 ZC_EXPORT uint32_t PrintPanicLogData(uint32_t instance, const uint8_t *data, uint32_t size)
 {

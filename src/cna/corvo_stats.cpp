@@ -13,23 +13,6 @@
 
 namespace {
 
-// The Ethernet and Fibre Channel commands reach engine port 1 through the
-// adapter's other port.
-uint32_t per_port(CoreDevice *dev, uint32_t port, const CnaStatsQuery &q)
-{
-    if (dev == nullptr) {
-        cfg_show_failure("Unable to find the specified FCoE engine!");
-        return CORVO_ST_NO_DEVICE;
-    }
-    CoreDevice *target = dev;
-    if (port == 1) {
-        target = FindAdapterPortMultiPortHBA(dev);
-        if (target == nullptr)
-            return CORVO_ST_NO_DEVICE;
-    }
-    return cna_stats_query(dev, target, q);
-}
-
 void print_block(const uint8_t *buffer, uint32_t size, const std::string &title, CnaTablePrinter printer,
                  const FieldTableEntry *table)
 {
@@ -45,7 +28,7 @@ ZC_EXPORT uint32_t GetCorvoStatisticsASIC(CoreDevice *dev)
 {
     CnaStatsQuery q{CORVO_INFO_CHIP_STATS, 0, CorvoASICStatTable, PrintASICLIFStats,
                  "ASIC Port Statistics Monitoring Details", 1112, nullptr, false, false};
-    return per_port(dev, 0, q);
+    return cna_stats_per_port(dev, 0, q);
 }
 
 ZC_EXPORT uint32_t GetCorvoStatisticsCPU(CoreDevice *dev)
@@ -59,7 +42,7 @@ ZC_EXPORT uint32_t GetCorvoStatisticsCPU(CoreDevice *dev)
                  "Error getting CPU statistics of selected FCoE engine (HBA %u - %s)!",
                  true,
                  false};
-    return per_port(dev, 0, q);
+    return cna_stats_per_port(dev, 0, q);
 }
 
 ZC_EXPORT uint32_t GetCorvoStatisticsEthernet(CoreDevice *dev, uint32_t lif, uint32_t port)
@@ -72,7 +55,7 @@ ZC_EXPORT uint32_t GetCorvoStatisticsEthernet(CoreDevice *dev, uint32_t lif, uin
                             : CnaStatsQuery{CORVO_INFO_PORT_STATS, ctx, CorvoEthernetPortStatTable, PrintEthernetLIFStats,
                                          cfg_format("Ethenet Port Statistics Details (Port %d)", (int32_t)port), 1113,
                                          msg, false, true};
-    return per_port(dev, port, q);
+    return cna_stats_per_port(dev, port, q);
 }
 
 ZC_EXPORT uint32_t GetCorvoStatisticsFC(CoreDevice *dev, uint32_t lif, uint32_t port)
@@ -86,7 +69,7 @@ ZC_EXPORT uint32_t GetCorvoStatisticsFC(CoreDevice *dev, uint32_t lif, uint32_t 
                                          PrintFCStatistics,
                                          cfg_format("FC Port Statistics Details (Port %d)", (int32_t)port), 1114, msg,
                                          false, true};
-    return per_port(dev, port, q);
+    return cna_stats_per_port(dev, port, q);
 }
 
 ZC_EXPORT void CorvoPrintASICStats(const uint8_t *buffer, uint32_t size)

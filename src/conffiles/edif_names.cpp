@@ -32,7 +32,10 @@ ZC_EXPORT uint32_t CoreIsRekeyMemberGroupStr(const char *name)
     return holds(name, "rekey_");
 }
 
-ZC_EXPORT uint32_t CoreIsAuthElsMemberGroupStr(const char *name) { return one_of(name, {"load", "vmware"}); }
+ZC_EXPORT uint32_t CoreIsAuthElsMemberGroupStr(const char *name)
+{
+    return one_of(name, {"load", "vmware", "send_thread_count"});
+}
 
 ZC_EXPORT uint32_t CoreIsDisabledRemoteGroupMemberStr(const char *name)
 {
@@ -42,7 +45,7 @@ ZC_EXPORT uint32_t CoreIsDisabledRemoteGroupMemberStr(const char *name)
 ZC_EXPORT uint32_t CoreIsRekeyConfigGroupMemberStr(const char *name)
 {
     return one_of(name, {"reauth_time", "rekey_time", "disable_encryption", "reauth_rekey_jitter",
-                         "ike_auth_direct_child", "override_lower_limits"});
+                         "ike_auth_direct_child", "override_lower_limits", "key_size"});
 }
 
 ZC_EXPORT uint32_t CoreIsSharedSecretConfigGroupStr(const char *name) { return one_of(name, {"shared_secret_config"}); }

@@ -332,7 +332,7 @@ uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *dev, uint32_t head, uint32_t 
 uint32_t XML_EmitCheckAllAdaptersSFPModule(uint32_t head, uint32_t foot);
 uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *dev, uint32_t state, uint32_t head, uint32_t foot);
 uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *entry, uint32_t head, uint32_t foot);
-void XML_EmitHbaParametersSettingInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag,
+uint32_t XML_EmitHbaParametersSettingInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag,
                                       uint32_t head, uint32_t hba);
 uint32_t XML_EmitHBAInformation(const CoreDevice *dev, uint32_t head, uint32_t foot);
 uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *dev);

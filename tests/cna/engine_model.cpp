@@ -80,6 +80,8 @@ extern "C" SDStatus SDCorvoMgt(uint32_t handle, uint16_t op, SDCorvoRequest *req
         static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDCorvoMgt"));
         return real(handle, op, req);
     }
+    if (m.on_call)
+        m.on_call(m.calls.size());
     EngineCall call{handle, op, req->operation, {req->param[0], req->param[1], req->param[2]}, req->total_byte_count,
                     {}};
     SDStatus st = SD_OK;

@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -35,6 +36,8 @@ struct EngineModel {
     // The state words the port property reports in turn; the last repeats.
     std::vector<uint16_t> states;
     size_t property_reads = 0;
+    // Called before each request is answered, with the requests so far.
+    std::function<void(size_t)> on_call;
 
     static constexpr uint32_t kMemoryBase = 0x80000000u;
 

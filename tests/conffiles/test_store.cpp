@@ -2,8 +2,7 @@
 // write, parse), merges and path renumbering, the new-form save with its
 // module, the old form's options line, deletes and the module dependency
 // tool.
-#include "fo_fixture.h"
-#include "module_builder.h"
+#include "store_fixture.h"
 
 namespace {
 
@@ -14,44 +13,12 @@ const std::string kZeroMask(64, '0');
 // A mask whose first digit is d, the others 0.
 std::string mask(char d) { return std::string(1, d) + std::string(63, '0'); }
 
-class Store : public FoTest {
+class Store : public StoreTest {
   protected:
     FoSlots slots_;
     FoStoreAdapterRecord &slot(uint32_t a) { return slots_[a]; }
     uint32_t parse(const std::string &text) { return xovapi_get_data_from_line(text.c_str(), slots_.get()); }
     uint32_t parse_old(const std::string &line) { return xovapi_get_data_from_old_line(line.c_str(), slots_.get()); }
-
-    // A module of the driver whose table the store writes into.
-    void module(const char *driver = "xovafca", uint32_t room = 60000, const std::string &options = "")
-    {
-        ModuleTable t;
-        t.Options = options;
-        t.Name = std::string(driver) + "_conf";
-        t.OptionsRoom = room;
-        std::string p = module_path(dir_.path(), driver);
-        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-        std::ofstream(p, std::ios::binary) << module_image(t);
-    }
-    std::string module_text(const char *driver = "xovafca")
-    {
-        std::string text;
-        xovapi_get_opt_vals(driver, &text);
-        return text;
-    }
-    // The store text in the file and the module alike.
-    void store(const std::string &text)
-    {
-        write("etc/xovafca.conf", text);
-        module("xovafca", 60000, text);
-    }
-    // The adapter instance whose store is the new form.
-    void new_form(uint32_t i)
-    {
-        inst_entry(i).AdapterHandle = 100 + i;
-        inst_entry(i).Features |= 0x8;
-        compat().InstRc = 0;
-        compat().InstOut = i;
-    }
 };
 
 } // namespace

@@ -96,9 +96,10 @@ TEST_F(AdapterInfo, GeneralInformationSelector)
     EXPECT_EQ(printed().back(), std::string(80, '-'));
     bXmlOutPut = 1;
     printed().clear();
-    EXPECT_NE(DisplayHBAGeneralInformation(P16), 0u);
+    EXPECT_EQ(DisplayHBAGeneralInformation(P16), 0u);
     std::string xml = xml_document();
-    EXPECT_NE(xml.find("Unable to query adapter information (HBA 3)!"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<HBAGeneralInfo>\n\t\t<HBA Model=\"ZT1601-RPT\"\n"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("\t\tSerialNumber=\"RPT16A\"\n"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("Host Name"), std::string::npos) << xml;
 }
 

@@ -249,13 +249,14 @@ TEST_F(GeneralInfo, XmlModePrintsNoReportLines)
 {
     list_ports({P16});
     bXmlOutPut = 1;
-    EXPECT_EQ(DisplayHBAGeneralInfoByDevNum(P16), 7u); // the XML writer's answer
+    EXPECT_EQ(DisplayHBAGeneralInfoByDevNum(P16), 0u);
     std::string xml = xml_document();
-    EXPECT_NE(xml.find("Unable to query adapter information (HBA 3)!"), std::string::npos);
+    EXPECT_NE(xml.find("\t\t<GeneralInfo Port=\"3\"\n"), std::string::npos) << xml;
     EXPECT_EQ(xml.find("Host Name"), std::string::npos);
     printed().clear();
-    EXPECT_EQ(DisplayAllHBAGeneralInfo(), 7u);
+    EXPECT_EQ(DisplayAllHBAGeneralInfo(), 0u);
     xml = xml_document();
+    EXPECT_NE(xml.find("\t\t<GeneralInfo Port=\"3\"\n"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<Status> 0 </Status>"), std::string::npos);
 }
 

@@ -1,0 +1,223 @@
+// The configuration file's reader and writer: what a file reads as and
+// the exact bytes written back, the list routines, and a write that is
+// atomic, private and keeps the old file when it fails.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "conffiles/conffiles.h"
+#include "edif_fixture.h"
+
+namespace {
+
+struct ReadCase {
+    const char *what;
+    const char *input;
+    const char *written;
+};
+
+const ReadCase kCases[] = {
+    {"auth-els block", "auth-els\n{\n   load = yes\n}\n", "auth-els\n{\n   load = yes\n}\n\n"},
+    {"rekey member directly in rekey_config", "rekey_config\n{\nreauth_time = 3600\n}\n",
+     "   rekey_config\n   {\n            reauth_time = 3600\n      }\n\n"},
+    {"commented wwpn stays a disabled member",
+     "disabled_remotes\n{\nremote_1\n{\n# wwpn = 21:00:00:00:00:00:00:01\n}\n}\n",
+     "   disabled_remotes\n   {\n      remote_1\n      {\n            # wwpn = 21:00:00:00:00:00:00:01\n      }\n   }\n\n"},
+    {"commented load kept whole", "auth-els\n{\n#load = no\n}\n", "auth-els\n{\n   #load = no\n}\n\n"},
+    {"comment line without '='", "# WWPN of remote port\n", "# WWPN of remote port\n\n"},
+    {"two words after load: the second", "auth-els\n{\n load = a b\n}\n", "auth-els\n{\n   load = b\n}\n\n"},
+    {"tab before '=' is an unknown word, kept whole", "rekey_config\n{\nrekey_1\n{\nrekey_time\t= 60\n}\n}\n",
+     "   rekey_config\n   {\n      rekey_1\n      {\n            rekey_time\t= 60\n      }\n   }\n\n"},
+    {"secret of two words keeps the last",
+     "shared_secret_config\n{\nshared_secret_1\n{\nshared_secret = abc def\n}\n}\n",
+     "   shared_secret_config\n   {\n      shared_secret_1\n      {\n            shared_secret = def\n      }\n   }\n\n"},
+    {"unknown lines come back as they stand", "charon_option = 5 (x)\n#  other = 1\n",
+     "charon_option = 5 (x)\n#  other = 1\n\n"},
+    {"a digit line is kept", "auth-els\n{\n42\n}\n", "auth-els\n{\n   42\n}\n\n"},
+};
+
+class EdifList : public EdifTest {
+protected:
+    EDifConfigEntry *head_ = nullptr;
+    void TearDown() override
+    {
+        CoreEDifConfigDestroyList(&head_);
+        EdifTest::TearDown();
+    }
+    uint32_t load(const std::string &text)
+    {
+        write_conf(text);
+        return CoreEDifConfigCreateListFromFile(&head_, conf_.c_str());
+    }
+    EDifConfigEntry *at(int n)
+    {
+        EDifConfigEntry *e = head_;
+        while (e != nullptr && n-- > 0)
+            e = e->next;
+        return e;
+    }
+    // The entries as "level kind mode name=value" lines.
+    std::string shape() const
+    {
+        std::string out;
+        for (const EDifConfigEntry *e = head_; e != nullptr; e = e->next)
+            out += std::to_string(e->level) + " " + std::to_string(e->kind) + " " + std::to_string(e->mode) + " " +
+                   e->name + "=" + (e->kind == 2 ? std::to_string(e->ivalue) : std::string(e->svalue ? e->svalue : "")) +
+                   "\n";
+        return out;
+    }
+};
+
+TEST_F(EdifList, FilesReadAndWrittenBack)
+{
+    for (const ReadCase &c : kCases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(1u, load(c.input));
+        ASSERT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
+        EXPECT_EQ(c.written, conf());
+    }
+}
+
+TEST_F(EdifList, EntriesOfTheEdgeCases)
+{
+    ASSERT_EQ(1u, load("auth-els\n{\n   load = yes\n}\n"));
+    EXPECT_EQ("1 1 0 auth-els=\n1 1 0 {=\n1 4 0 load=yes\n1 1 0 }=\n", shape());
+    ASSERT_EQ(1u, load("rekey_config\n{\nreauth_time = 3600\n}\n"));
+    EXPECT_EQ("4 1 0 rekey_config=\n4 1 0 {=\n5 2 0 reauth_time=3600\n5 1 0 }=\n", shape());
+    ASSERT_EQ(1u, load("auth-els\n{\nvmware = 7.0\n}\n"));
+    EXPECT_EQ(2, at(2)->mode);
+    EXPECT_STREQ("7.0", at(2)->svalue);
+    ASSERT_EQ(1u, load("remote_1\n{\n# wwpn = 21:00:00:00:00:00:00:01\n}\n"));
+    EXPECT_EQ("3 1 0 remote_1=\n3 1 0 {=\n3 4 1 wwpn=21:00:00:00:00:00:00:01\n3 1 0 }=\n", shape());
+    // Indexes are positions after every read.
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(i, at(i)->index);
+}
+
+TEST_F(EdifList, WrappedFileRoundTripsAndReadsAlikeTwice)
+{
+    ASSERT_EQ(1u, load(kEdifSample));
+    std::string first = shape();
+    ASSERT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
+    EXPECT_EQ(std::string(kEdifSample) + "\n", conf());
+    // A second read in the process starts afresh: same entries, same bytes.
+    ASSERT_EQ(1u, load(kEdifSample));
+    EXPECT_EQ(first, shape());
+    ASSERT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
+    EXPECT_EQ(std::string(kEdifSample) + "\n", conf());
+    // The closing brace of disabled_remotes is not a remote entry.
+    int16_t pos = 0;
+    EDifConfigEntry *last = configGetDisabledRemotesGroupIndex(head_, "remote_", nullptr, 3, &pos);
+    ASSERT_NE(nullptr, last);
+    EXPECT_STREQ("}", last->name);
+    EXPECT_EQ(3, last->remote);
+    EXPECT_EQ(2, last->count);
+    EXPECT_STREQ("}", at(pos + 1)->name);
+    EXPECT_EQ(2, at(pos + 1)->level);
+}
+
+TEST_F(EdifList, ReadFailuresAndEmptyLists)
+{
+    EXPECT_EQ(0xFFFFFFFEu, CoreEDifConfigCreateListFromFile(&head_, dir_.c_str()));
+    EXPECT_EQ(0xFFFFFFFEu, CoreEDifConfigCreateListFromFile(&head_, (dir_ + "/none").c_str()));
+    ASSERT_EQ(1u, load(""));
+    EXPECT_EQ(nullptr, head_);
+    EXPECT_EQ(0u, CoreEDifConfigWriteToFile(nullptr, conf_.c_str()));
+    EXPECT_EQ("", conf());
+}
+
+TEST_F(EdifList, DeletingTheHeadUnlinksIt)
+{
+    ASSERT_EQ(1u, load("auth-els\n{\n   load = yes\n}\n"));
+    EDifConfigEntry *gone = configDelete(&head_, "auth-els", nullptr, 0);
+    ASSERT_NE(nullptr, gone);
+    EXPECT_STREQ("auth-els", gone->name);
+    EXPECT_EQ(nullptr, gone->next);
+    CoreEDifConfigDestroyList(&gone);
+    ASSERT_NE(nullptr, head_);
+    EXPECT_STREQ("{", head_->name);
+    EXPECT_EQ(3u, configGetConfigListSize(head_));
+    EXPECT_EQ(nullptr, configDelete(&head_, nullptr, nullptr, 9));
+}
+
+TEST_F(EdifList, GroupSearchEndsAtTheGroupsClosingBrace)
+{
+    ASSERT_EQ(1u, load("rekey_config\n{\nrekey_1\n{\nkey_size = 128\n}\nrekey_2\n{\nreauth_time = 90000\n}\n}\n"));
+    int16_t pos = -1;
+    EXPECT_EQ(nullptr, configSearchGroupEntry(head_, "rekey_1", "reauth_time", 5, &pos));
+    EDifConfigEntry *e = configSearchGroupEntry(head_, "rekey_2", "reauth_time", 5, &pos);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(90000, e->ivalue);
+    EXPECT_EQ(8, pos);
+    EXPECT_NE(nullptr, configSearchGroupEntry(head_, "REKEY_1", "key_size", 5, &pos));
+    EXPECT_EQ(nullptr, configSearchGroupEntry(head_, "rekey_1", "KEY_SIZE", 5, &pos));
+    EXPECT_EQ(nullptr, configSearchGroupEntry(head_, "rekey_1", "not_a_member", 5, &pos));
+    EXPECT_EQ(nullptr, configSearchGroupEntry(head_, std::string(64, 'r').c_str(), "key_size", 5, &pos));
+}
+
+TEST_F(EdifList, TextRoutines)
+{
+    char a[] = "remote_12", b[] = "remote_x", c[] = "remote", d[] = "remote_7_tail";
+    EXPECT_EQ(12, CoreGetRemoteNameID(a));
+    EXPECT_EQ(0, CoreGetRemoteNameID(b));
+    EXPECT_EQ(-1, CoreGetRemoteNameID(c));
+    EXPECT_EQ(7, CoreGetRemoteNameID(d));
+    EXPECT_STREQ("remote_7", d);
+    char *r = RightTrim("abcdef", 2);
+    EXPECT_STREQ("ef", r);
+    CoreFree(r);
+    r = RightTrim("abcdef", 10);
+    EXPECT_STREQ("abcdef", r);
+    CoreFree(r);
+    char *s = CoreGetSubString("abcdef", 2, 1);
+    EXPECT_STREQ("", s);
+    CoreFree(s);
+    EXPECT_EQ(nullptr, CoreGetSubString("abc", 1, 5));
+    EXPECT_EQ(1u, CoreIsIntegerStr(""));
+    EXPECT_EQ(0u, CoreIsIntegerStr(nullptr));
+    EXPECT_EQ(1u, CoreIsHexaDecimalStr("aF 09"));
+    EXPECT_EQ(1u, CoreIsDelimiterChar('\''));
+    EXPECT_EQ(0u, CoreIsDelimiterChar('\t'));
+}
+
+TEST_F(EdifList, WrittenFilesArePrivateOrKeepTheirMode)
+{
+    ASSERT_EQ(1u, load("auth-els\n{\n   load = yes\n}\n"));
+    std::string fresh = dir_ + "/new.conf";
+    ASSERT_EQ(1u, CoreEDifConfigWriteToFile(head_, fresh.c_str()));
+    struct stat st;
+    ASSERT_EQ(0, stat(fresh.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    ASSERT_EQ(0, chmod(conf_.c_str(), 0640));
+    ASSERT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
+    ASSERT_EQ(0, stat(conf_.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    // Only the file itself is left in the directory.
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+}
+
+TEST_F(EdifList, AWriteFailingHalfWayKeepsTheOldFile)
+{
+    std::string big = "auth-els\n{\n";
+    for (int i = 0; i < 400; i++)
+        big += "# comment line number " + std::to_string(i) + "\n";
+    big += "}\n";
+    ASSERT_EQ(1u, load(big));
+    write_conf("old contents\n");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        _exit(CoreEDifConfigWriteToFile(head_, conf_.c_str()) == 0xFFFFFFFFu ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("old contents\n", conf());
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
+}
+
+} // namespace
