@@ -33,8 +33,45 @@ ZC_EXPORT uint32_t XML_EmitCheckAllAdaptersSFPModule(uint32_t, uint32_t) { retur
 ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 920; }
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
-// Waits for the virtual-port listing.
-ZC_EXPORT uint32_t CmdLineListVirtualPortsHBA(const CoreDevice *) { return 8; }
+// Waits for the front end's XML target reports.
+ZC_EXPORT uint32_t XML_EmitDeviceTargetInfo(CoreDevice *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return 7;
+}
+// Waits for the front end's XML target reports.
+ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
+// Waits for the front end's XML all-information report.
+ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
+// Waits for the persistent binding displays of the configuration files.
+ZC_EXPORT uint32_t DisplayTargetPersistBinding(const CoreDevice *) { return 7; }
+// Waits for the firmware tables' MPI configuration version.
+ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
+// Waits for the firmware tables' MPI configuration version: none kept.
+ZC_EXPORT const uint8_t *GetMpiCfgVersion(void) { return nullptr; }
+// Waits for the firmware tables' MPI configuration version: none kept.
+ZC_EXPORT void FreeMpiCfgVersion(void) {}
+// Waits for the firmware tables' NIC MPI parameters.
+ZC_EXPORT uint32_t DisplayNicMpiParameters(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
+// Waits for the congestion option display of the port features.
+ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
+// Waits for the front end's XML persistent LUN names.
+ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return 7;
+}
+// Waits for the front end's XML persistent LUN names.
+ZC_EXPORT void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *, const CoreTarget *, const CoreLun *) {}
+// Waits for the front end's XML LUN reports.
+ZC_EXPORT uint32_t XML_EmitLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
+{
+    return 7;
+}
+// Waits for the front end's XML LUN reports.
+ZC_EXPORT uint32_t XML_EmitSpecificLunInfo(const CoreDevice *, const CoreTarget *, const CoreLun *, uint32_t,
+                                           uint32_t, uint32_t)
+{
+    return 7;
+}
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
@@ -116,22 +153,6 @@ ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const Co
                                                     uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
-// Waits for the adapter inventory's target header: nothing shown.
-ZC_EXPORT void PrintTargetHeader(const CoreDevice *, const CoreTarget *) {}
-// Waits for the adapter inventory's driver feature table: no name known.
-ZC_EXPORT uint32_t ValidateFeatureName(const char *) { return 0xFFFFFFFFu; }
-// Waits for the adapter inventory's driver feature table: no value accepted.
-ZC_EXPORT uint32_t ValidateFeatureValue(uint32_t, uint32_t) { return 0xFFFFFFFFu; }
-// Waits for the adapter inventory's driver feature table.
-ZC_EXPORT void InitializeFeatureTable(void) {}
-// Waits for the adapter inventory's driver feature table: nothing stored.
-ZC_EXPORT void AddUserFeatureConfig(const char *, uint32_t) {}
-// Waits for the adapter inventory's driver-setting state: nothing kept.
-ZC_EXPORT uint32_t SetDriverSettingState(uint32_t state) { return state; }
-// Waits for the adapter inventory's driver feature table: no combination accepted.
-ZC_EXPORT uint32_t CheckUserFeatureConfigData(void) { return 100; }
-// Waits for the adapter inventory's udev name list: nothing added.
-ZC_EXPORT uint32_t CreateUDevTargetLunList(uint16_t, uint16_t, const char *) { return 115; }
 // Waits for the firmware tables' preload table update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterFirmwareTableFromFile(CoreDevice *, const char *) { return 7; }
 // Waits for the firmware tables' SerDes region update: not supported here.

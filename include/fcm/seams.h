@@ -68,6 +68,16 @@ inline std::string path(const char *fixed)
     return out;
 }
 
+// FCM_KERNEL_RELEASE=4.19.0 stands in for the kernel release the host
+// reports (uname), for the tests of the platform-driver checks.
+inline std::string kernel_release(const char *actual)
+{
+    const char *fixed = getenv("FCM_KERNEL_RELEASE");
+    if (fixed != nullptr && fixed[0] != '\0')
+        return fixed;
+    return actual != nullptr ? std::string(actual) : std::string();
+}
+
 // FCM_SLEEP_SCALE=0.001 shortens every wait a thousand times; the waits
 // keep their number and order.
 inline void sleep_us(unsigned long long usec)

@@ -254,6 +254,15 @@ uint32_t scsi(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
     case 0xA0:
         return report_luns(r, *t);
     case 0x12:
+        if (t->count_inquiries) {
+            const std::string key = hex_of(t->wwpn, 8);
+            state_update(d.state_path, [&](json &s) {
+                json &p = state_port(s, h.host_no);
+                if (!p["inquiries"].is_object())
+                    p["inquiries"] = json::object();
+                p["inquiries"][key] = p["inquiries"].value(key, (uint64_t)0) + 1;
+            });
+        }
         return inquiry(r, *t, l);
     default:
         break;

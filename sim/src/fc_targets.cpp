@@ -84,6 +84,7 @@ SimTarget read_target(const json &t, bool is_target, uint16_t index)
     s.entry_flags = get_num<uint8_t>(t, "entry_flags", 0);
     s.device_flags = get_num<uint32_t>(t, "device_flags", s.nvme ? XOV_SUMMARY_NVME_TARGET : 0);
     s.iidma_speed = get_num<uint16_t>(t, "iidma_speed", 0);
+    s.count_inquiries = t.value("count_inquiries", false);
     if (t.contains("rw_buffer") && t["rw_buffer"].is_object()) {
         s.rw_buffer = true;
         s.rw_miscompares = get_num<uint32_t>(t["rw_buffer"], "miscompares", 0);

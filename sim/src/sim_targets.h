@@ -58,6 +58,7 @@ struct SimTarget {
     // SCSI WRITE BUFFER / READ BUFFER (data mode)
     bool rw_buffer = false;
     uint32_t rw_miscompares = 0; // the first reads that answer other data
+    bool count_inquiries = false; // INQUIRYs counted in the state file
     // NVMe
     std::vector<SimCtrl> ctrls;
     std::vector<SimNamespace> namespaces;

@@ -13,6 +13,8 @@
 
 #include "core.h"
 
+#include <fcm/seams.h>
+
 uint32_t g_RunWithVirtualDriver = 0;
 
 namespace {
@@ -541,7 +543,7 @@ ZC_EXPORT uint32_t _IsESX5OrAbove(void)
     if (uname(&uts) != 0)
         return 0;
     char release[257];
-    core_copy(release, sizeof(release), uts.release);
+    core_copy(release, sizeof(release), fcm::kernel_release(uts.release).c_str());
     return core_esx_release_level(release);
 }
 

@@ -23,7 +23,7 @@ struct SpeedLimit {
     bool refuse_10g;
 };
 
-SpeedLimit limit_of(const CoreDevice *dev)
+SpeedLimit limit_of(const CoreDevice *dev, bool rate_test)
 {
     switch (CoreGetKZPType(dev)) {
     case 10:
@@ -42,13 +42,19 @@ SpeedLimit limit_of(const CoreDevice *dev)
     case 25:
         return {0x32, true};
     case 27:
-        return {GetSupportedDataRateSetting(dev, 7) == 1 ? 0x64u : 0x32u, true};
+        return {!rate_test || GetSupportedDataRateSetting(dev, 7) == 1 ? 0x64u : 0x32u, true};
     default:
         return {0, false};
     }
 }
 
 } // namespace
+
+bool inv_iidma_allowed(const CoreDevice *dev, uint32_t code, bool rate_test)
+{
+    SpeedLimit lim = limit_of(dev, rate_test);
+    return !((lim.highest != 0 && code > lim.highest) || (lim.refuse_10g && code == 0x10));
+}
 
 ZC_EXPORT uint32_t GetFCTargetIIDMA(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed)
 {
@@ -108,8 +114,7 @@ ZC_EXPORT uint32_t SetFCTargetIIDMA(const CoreDevice *dev, const CoreTarget *tgt
         return 8;
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "SetFCTargetIIDMA: kzpType=%d Speed=0x%x", CoreGetKZPType(dev), code);
-    SpeedLimit lim = limit_of(dev);
-    if ((lim.highest != 0 && code > lim.highest) || (lim.refuse_10g && code == 0x10))
+    if (!inv_iidma_allowed(dev, code, true))
         return 233;
     WEXOLogMessage(CORE_MSG_DEBUG, "SetFCTargetIIDMA: making a request...");
     FcAddress addr = target_address(tgt);

@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 #include "../core/core.h"
 #include "../cli/option_state.h"
 #include "../flashimage/flashimage.h"
@@ -51,6 +53,37 @@ struct FeatureSetRequest {
 struct FeatureSetStatus {
     uint32_t Status;
     char Message[256];
+};
+
+// One row of the user's driver feature settings (-1: not given).
+struct UserFeatureEntry {
+    char ShortName[3];
+    char LongName[41];
+    uint32_t Feature;
+    int32_t Value;
+};
+
+// A pending persistent LUN name of the command line.
+struct UdevTargetLunItem {
+    char Name[80];
+    uint32_t TargetId;
+    uint32_t LunId;
+    UdevTargetLunItem *Next;
+};
+
+// A name a LUN already has.
+struct UdevNameItem {
+    uint32_t TargetId;
+    uint32_t LunId;
+    char Name[80];
+    UdevNameItem *Next;
+};
+
+// One option of the target beacon.
+struct TargetBeaconOption {
+    char Name[20];
+    char Alias[3];
+    char Value[256];
 };
 
 struct BeaconTargetEntry {
@@ -116,8 +149,47 @@ uint32_t BuildAdapterEntryList(CoreDevice *head);
 CoreDevice *BuildWEXODeviceList(CoreDevice *input);
 uint32_t WEXOReinitializeDevices(void);
 
-// LUN QoS display.
+// Target information report.
+uint32_t PrintSingleTargetInformation(CoreDevice *dev, CoreTarget *tgt, uint32_t detail);
+uint32_t PrintTargetInformation(CoreDevice *dev, uint32_t detail);
+uint32_t PrintATarget(CoreDevice *dev, CoreTarget *tgt, uint32_t detail);
+uint32_t DisplayAllHBATargetInfo(uint32_t detail);
+uint32_t DisplayHBATargetInfoByDevWWPN(const uint8_t *wwpn, uint32_t detail);
+uint32_t DisplayHBATargetInfoByDevNum(uint32_t instance, uint32_t detail);
+uint32_t DisplaySingleTargetInformationByDevNumAndTargetPortID(uint32_t instance, const uint8_t *port_id);
+uint32_t DisplaySingleTargetInformationByDevNumAndTargetWWPN(uint32_t instance, const uint8_t *wwpn);
+uint32_t DisplaySingleTargetInformationByDevWWPNAndTargetPortID(const uint8_t *dev_wwpn, const uint8_t *port_id);
+uint32_t DisplaySingleTargetInformationByDevWWPNAndTargetWWPN(const uint8_t *dev_wwpn, const uint8_t *wwpn);
+uint32_t DisplaySpecificTargetInfo(CoreDevice *dev, const uint8_t *key, uint32_t by_wwpn, uint32_t detail);
+void PrintTargetHeader(const CoreDevice *dev, const CoreTarget *tgt);
+uint32_t SANCongestionTargetInfo(CoreDevice *dev, const CoreTarget *tgt);
+uint32_t ListAdapterSanCongMgmtSlowDevices(CoreDevice *dev, uint32_t mode);
+
+// LUN information report.
+uint32_t getPerQualType(uint32_t byte0);
+uint32_t getDeviceType(uint32_t byte0);
+const char *getLUNTypeString(uint32_t type);
+uint32_t RetrieveFirstLUNOfTarget(const CoreTarget *tgt);
+void DisplayTargetLUNHeader(const CoreTarget *tgt);
+void DisplayLunInfo(const CoreLun *lun, uint32_t short_form);
+void DisplayLunList(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
 void DisplayLunQoSInfo(const CoreLun *lun, uint32_t qos);
+uint32_t DisplayTargetLunList(const CoreDevice *dev, const CoreTarget *tgt);
+uint32_t DisplaySingleHBAAllLunsByWWPN(const uint8_t *wwpn);
+uint32_t DisplaySingleHBAAllLunsByDevNum(uint32_t instance);
+uint32_t DisplaySingleHBASingleTargetAllLunsByWWPNAndTargetPortID(const uint8_t *wwpn, const uint8_t *id);
+uint32_t DisplaySingleHBASingleTargetAllLunsByWWPNAndTargetWWPN(const uint8_t *wwpn, const uint8_t *tgt);
+uint32_t DisplaySingleHBASingleTargetAllLunsByDevNumAndTargetPortID(uint32_t instance, const uint8_t *id);
+uint32_t DisplaySingleHBASingleTargetAllLunsByDevNumAndTargetWWPN(uint32_t instance, const uint8_t *tgt);
+uint32_t DisplaySingleHBASingleTargetSingleLunsByDevWWPNAndTargetPortID(const uint8_t *wwpn, const uint8_t *id,
+                                                                       uint32_t lun);
+uint32_t DisplaySingleHBASingleTargetSingleLunsByDevWWPNAndTargetWWPN(const uint8_t *wwpn, const uint8_t *tgt,
+                                                                     uint32_t lun);
+uint32_t DisplaySingleHBASingleTargetSingleLunsByDevNumAndTargetPortID(uint32_t instance, const uint8_t *id,
+                                                                      uint32_t lun);
+uint32_t DisplaySingleHBASingleTargetSingleLunsByDevNumAndTargetWWPN(uint32_t instance, const uint8_t *tgt,
+                                                                    uint32_t lun);
+uint32_t DisplayALLHBAsAllTargetsAllLuns(void);
 
 // Target lookup.
 CoreTarget *FindTargetInTargetListByPortID(const CoreDevice *dev, const uint8_t *port_id);
@@ -283,6 +355,10 @@ uint32_t DeleteVirtualPortHBA(const CoreDevice *dev);
 uint32_t DeletevPortInAdapterList(CoreAdapter *entry);
 uint32_t CmdLineCreateVirtualPortsHBA(const CoreDevice *dev);
 uint32_t CmdLineDeleteVirtualPortHBA(const CoreDevice *dev);
+
+// Virtual port listing.
+uint32_t ListVirtualPortsHBA(const CoreDevice *dev);
+uint32_t ListVirtualPortsHBA_1(const CoreDevice *dev);
 uint32_t CmdLineListVirtualPortsHBA(const CoreDevice *dev);
 
 // Driver feature result lists.
@@ -295,6 +371,89 @@ FeatureResultEntry *FindFeatureInFeatureGetList(FeatureResultEntry **head, uint3
 uint32_t GetFeatureConfig(const CoreDevice *dev, uint32_t id);
 void FreeGetFeatureResultList(void);
 void FreeSetFeatureResultList(void);
+
+// Persistent LUN names.
+extern UdevTargetLunItem *g_udevtargetlunlist;
+extern UdevNameItem *g_udevnamelist;
+uint32_t CreateUDevTargetLunList(uint16_t tid, uint16_t lid, const char *name);
+void FreeUdevTargetLunItemList(void);
+uint32_t BuildUDevNameList(uint32_t tid, uint32_t lid, char *text);
+void FreeUdevNameList(void);
+void PrintUdevNameList(void);
+uint32_t CheckDuplicateExistingUdevNames(const char *name);
+UdevNameItem *GetUdevNameList(void);
+uint32_t GetUdevLunName(const CoreDevice *dev, uint32_t tid, uint32_t lid, char *buf);
+uint32_t IsSupportedUDevLunType(const CoreLun *lun);
+uint32_t CheckUdevOSSupport(void);
+uint32_t DisplayPersistentNamesForSpecificLun(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
+uint32_t DisplayUDevPersistentLunName(const CoreDevice *dev);
+uint32_t DisplayLinuxUDevLunNamePerHBA(CoreDevice *dev);
+uint32_t SetLinuxLunUDevNamePerHBA(const CoreDevice *dev, uint32_t tid, uint32_t lid, const char *name);
+uint32_t SetUDevPersistentLunName(const CoreDevice *dev);
+uint32_t DeleteUDevPersistentLunName(const CoreDevice *dev, const char *name);
+// The driver's persistent LUN names (access library).
+SDStatus SDGetLunUdevName(uint32_t handle, ...);
+SDStatus SDSetLunUdevName(uint32_t handle, ...);
+SDStatus SDDeleteLunUdevName(uint32_t handle, ...);
+
+// Driver settings: the user feature table and commands.
+extern UserFeatureEntry User_Feature_Entry[5];
+void InitializeFeatureTable(void);
+uint32_t ValidateFeatureName(const char *name);
+uint32_t ValidateFeatureValue(uint32_t index, uint32_t value);
+void AddUserFeatureConfig(const char *name, uint32_t value);
+uint32_t CheckUserFeatureConfigData(void);
+uint32_t RetrieveSpecificUserFeatureConfigData(const char *name);
+void PrintUserFeatureConfigData(void);
+uint32_t GetDriverSettingState(void);
+uint32_t SetDriverSettingState(uint32_t state);
+uint32_t UpdateFeatureFromUser(const CoreDevice *dev, FeatureSetRequest *req);
+uint32_t SetHBAFeatureList(const CoreDevice *dev);
+uint32_t GetHBAFeatureList(const CoreDevice *dev);
+uint32_t PopulateUserFeaturesTable(const CoreDevice *dev, uint32_t mode);
+void PrintHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list);
+void PrintFeatureConfigTable(const CoreDevice *dev, FeatureSetRequest *req);
+void PrintHBAFeatureSetList(const void *unused, const FeatureSetEntry *head);
+void PrintHBAFeatureSetRequestList(const FeatureSetRequest *req);
+
+// Target beacon.
+extern TargetBeaconOption UserTargetBeaconTable[3];
+extern char BeaconStatusIndicator[3];
+extern int32_t LEDCounter;
+extern uint32_t g_bFlashBeaconDone;
+uint32_t ValidateTargetBeaconParamName(const char *name);
+uint32_t ValidateTargetBeaconParamValue(uint32_t index, uint32_t value, char *msg, uint32_t size);
+void AddUserDataForTargetBeacon(const char *name, const char *value);
+int32_t GetTargetBeaconUserConfig(const char *name, char *buf);
+void PrintUserDataForTargetBeacon(void);
+uint32_t UpdateTargetBeaconControlFlag(CoreDevice *dev);
+void CreateThreadForTargetBeacon(CoreDevice *dev);
+uint32_t StartQueryTargetBeacon(CoreDevice *dev);
+uint32_t FlashTargetLED(const CoreDevice *dev);
+uint32_t SetTargetBeaconOn(const CoreDevice *dev);
+uint32_t StartResetTargetBeacon(CoreDevice *dev);
+void UpdateBeaconLED(const char *indicator);
+uint32_t QueryTargetBeaconStatus(uint32_t handle, const CoreTarget *tgt);
+uint32_t DisplayTargetBeaconingSpecificHBA(CoreDevice *dev);
+void PrintTargetBeaconHeader(void);
+void PrintTargetBeaconResult(const CoreDevice *dev);
+void PrintTargetInBeaconList(const CoreDevice *dev);
+void PrintTargetBeaconActiveResult(uint32_t status);
+uint32_t ResetTargetBeaconInfo(void);
+
+// All-information report.
+uint32_t DisplayAllInformation(void);
+uint32_t DisplayAllInformationByDevWWPN(const uint8_t *wwpn);
+uint32_t DisplayAllInformationByDevNum(uint32_t instance);
+void AllInfo(CoreDevice *dev);
+void AllInfoForThisOneDevice(CoreDevice *dev);
+void AllInfoForThisFCoEDevice(CoreDevice *dev);
+
+// Target link speed commands.
+uint32_t SetFCTargetLinkSpeedSelectedTargets(const CoreDevice *dev);
+uint32_t SetFCTargetLinkSpeedAllTargets(const CoreDevice *dev);
+uint32_t SetFCTargetLinkSpeedAllTargetsAllHBAs(void);
+uint32_t DisplayAllFCTargetLinkSpeedsAllHBAs(void);
 
 // Per-target setting list.
 extern BeaconTargetEntry *g_BeaconTargetList;
@@ -340,8 +499,32 @@ uint32_t XML_EmitHBAGenInfo(const CoreDevice *dev, uint32_t head, uint32_t mode)
 uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *dev, uint32_t a, uint32_t b, uint32_t c);
 uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *dev, char *text, uint32_t size);
 uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *dev, const uint8_t *record);
+uint32_t XML_EmitDeviceTargetInfo(CoreDevice *dev, uint32_t a, uint32_t head, uint32_t b, uint32_t c, uint32_t foot,
+                                  uint32_t detail);
+uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *dev, CoreTarget *tgt);
+void XML_EmitAllInfo(CoreDevice *dev, uint32_t head);
+uint32_t DisplayTargetPersistBinding(const CoreDevice *dev);
+uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *dev);
+const uint8_t *GetMpiCfgVersion(void);
+void FreeMpiCfgVersion(void);
+uint32_t DisplayNicMpiParameters(CoreDevice *dev, uint32_t port, uint32_t a, uint32_t b);
+uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *dev, uint32_t flag);
+uint32_t XML_EmitUdevLunInfo(const CoreDevice *dev, const CoreTarget *tgt, uint32_t a, uint32_t b, uint32_t c,
+                             uint32_t d);
+void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
+uint32_t XML_EmitLunInfo(const CoreDevice *dev, const CoreTarget *tgt, uint32_t a, uint32_t b, uint32_t c,
+                         uint32_t d);
+uint32_t XML_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t a,
+                                 uint32_t b, uint32_t c);
 
 } // extern "C"
+
+// The beacon's log file name of a "LogFile" value: its first word with
+// "csv" or ".csv" added unless it ends in a csv extension; "" for "N/A".
+std::string inv_beacon_log_name(const char *value);
+// The persistent-binding sections of the all-information report are left
+// out for a driver that is an ioctl, "-k"/".k" and VMware driver at once.
+bool inv_persistent_sections_shown(const CoreDevice *dev);
 
 // Device list copies: each owns copies of the targets and LUNs.
 CoreDevice *inv_copy_device(const CoreDevice *src);
@@ -361,6 +544,9 @@ void inv_separator(void);
 void inv_wwn_text(const uint8_t *wwn, char *out, size_t size);
 // The model text without trailing blanks, "-S" added for a Sun adapter.
 void inv_model_text(const CoreDevice *dev, char *out, size_t size);
+// Reports a text formed from the instance and that model text (form: a
+// "%u" and a "%s"); answers the result.
+uint32_t inv_report_model(const CoreDevice *dev, uint32_t result, const char *form);
 // Texts of a port speed code, of a supported-speed mask ("4 8 16 Gbps"),
 // of a lockdown query's result and of an enable flag (1 "Enabled").
 const char *inv_port_speed_text(uint32_t code);
@@ -371,6 +557,23 @@ const char *inv_enabled(uint32_t value);
 // line of the adapter information block.
 enum class InvLockdownLine { Config, FirmwareUpdate, Mpi, Information };
 const char *inv_lockdown_text(uint32_t rc, uint8_t state, InvLockdownLine line);
+
+#define INV_WWN_FMT "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x"
+#define INV_WWN_ARGS(w) (w)[0], (w)[1], (w)[2], (w)[3], (w)[4], (w)[5], (w)[6], (w)[7]
+
+// The target reports' shared texts: "No fabric attached devices on
+// selected HBA %u!" answering the given result, and the two "Specified
+// device not found" texts answering 119.
+uint32_t inv_no_targets(const CoreDevice *dev, uint32_t result);
+uint32_t inv_target_port_id_not_found(const uint8_t *port_id);
+uint32_t inv_target_wwpn_not_found(const uint8_t *wwpn);
+// Whether the chip kind takes the iIDMA code; on chip kind 27 without the
+// rate test the 64 Gbps row applies.
+bool inv_iidma_allowed(const CoreDevice *dev, uint32_t code, bool rate_test);
+// The rate of an iIDMA code: its hexadecimal digits read as decimal.
+uint32_t inv_iidma_gbps(uint32_t code);
+// Online: bit 1 of the agent flags and bit 0 of the target flags.
+bool inv_target_online(const CoreTarget *tgt);
 
 // The pause of the interactive menu mode after each port of a report.
 void inv_menu_pause(void);

@@ -48,6 +48,16 @@ void inv_model_text(const CoreDevice *dev, char *out, size_t size)
     core_copy(out, size, model);
 }
 
+uint32_t inv_report_model(const CoreDevice *dev, uint32_t result, const char *form)
+{
+    char model[40];
+    inv_model_text(dev, model, sizeof(model));
+    char text[256];
+    snprintf(text, sizeof(text), form, dev->DeviceInstance, model);
+    inv_report(result, text);
+    return result;
+}
+
 namespace {
 
 // Actual data rates: decimal digits written in hexadecimal.

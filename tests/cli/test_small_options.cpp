@@ -121,8 +121,6 @@ TEST_F(SmallOptions, UdevNames)
          "The LUN name must consist of the alphabetic characters [a-z] and [A-Z], the numeric characters [0-9] and "
          "special characters. Special characters must conform to existing platform udev rules. It must also be "
          "non-empty and no more than 80 characters long!"},
-        // A name that passes reaches the inventory's udev list.
-        {"255", "1", "disk_1", 2, 135, ""},
     };
     for (const auto &c : cases) {
         InitializeParameters();
@@ -130,6 +128,13 @@ TEST_F(SmallOptions, UdevNames)
         EXPECT_EQ(c.text, g_ParseErrMsg);
         EXPECT_EQ(1u, bParseErr);
     }
+    // A name that passes reaches the inventory's pending udev list.
+    InitializeParameters();
+    EXPECT_EQ(0u, ParseUDevParameters("255", "1", "disk_1", 2));
+    ASSERT_NE(nullptr, g_udevtargetlunlist);
+    EXPECT_EQ(255u, g_udevtargetlunlist->TargetId);
+    EXPECT_STREQ("disk_1", g_udevtargetlunlist->Name);
+    FreeUdevTargetLunItemList();
 }
 
 TEST_F(SmallOptions, EdcOptions)
@@ -175,9 +180,11 @@ TEST_F(SmallOptions, EdcOptions)
 TEST_F(SmallOptions, FeatureNovramAndBufferCredit)
 {
     std::string v = "1";
-    // The inventory's feature table answers no name yet.
-    EXPECT_EQ(0xFFFFFFFFu, ParseFeatureParameter("NewOnly", &v[0]));
-    EXPECT_STREQ("Invalid command option (NewOnly=1)!", g_ParseErrMsg);
+    // NewOnly is enabled with the value 2; a name that only starts a
+    // feature's name is refused.
+    EXPECT_EQ(0u, ParseFeatureParameter("NewOnly", &v[0]));
+    EXPECT_EQ(0xFFFFFFFFu, ParseFeatureParameter("Persistent", &v[0]));
+    EXPECT_STREQ("Invalid command option (Persistent=1)!", g_ParseErrMsg);
     EXPECT_EQ(0xFFFFFFFFu, ParseFeatureParameter("", &v[0]));
 
     EXPECT_EQ(0u, validateNOVRAMProgramParam("sn"));
