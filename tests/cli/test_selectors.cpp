@@ -2,6 +2,7 @@
 // accepted forms, failures with their codes and texts.
 #include <algorithm>
 
+#include "conffiles/binding.h"
 #include "inventory/inventory.h"
 #include "cli_fixture.h"
 
@@ -118,15 +119,17 @@ TEST_F(Selectors, TargetGroups)
 TEST_F(Selectors, SelectiveLunAndBindingEntries)
 {
     const char *nn = "20000024ff123456", *pn = "21000024ff123456";
-    // Options are checked before the list is asked; the list is not kept here yet.
+    // Options are checked before the list is asked.
     EXPECT_EQ(135u, ParseSelectiveLUNParameters(nn, pn, "1", "10"));
     EXPECT_STREQ("Invalid option - 0 for disable, 1 for enable!", g_ParseErrMsg);
     EXPECT_EQ(133u, ParseSelectiveLUNParameters(nn, pn, "65535", "1"));
     EXPECT_EQ(132u, ParseSelectiveLUNParameters(nn, "x", "1", "1"));
     InitializeParameters();
-    uint32_t rc = ParseSelectiveLUNParameters(nn, pn, "1", "ENABLE");
-    EXPECT_NE(0u, rc);
-    EXPECT_STREQ("Unable to update new configuration!", g_ParseErrMsg);
+    EXPECT_EQ(0u, ParseSelectiveLUNParameters(nn, pn, "1", "ENABLE"));
+    EXPECT_STREQ("", g_ParseErrMsg);
+    ASSERT_NE(nullptr, g_headlunitemlist);
+    EXPECT_EQ(1, g_headlunitemlist->LunId);
+    EXPECT_EQ(1u, g_headlunitemlist->Enable);
 
     struct Case {
         const char *nn, *pn, *pid, *tid;

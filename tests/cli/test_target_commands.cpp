@@ -1,6 +1,7 @@
 // The target, LUN and binding commands from the argument vector to the
 // option state and the per-target lists.
 #include "command_cases.h"
+#include "conffiles/binding.h"
 #include "inventory/inventory.h"
 #include "stats/qos.h"
 
@@ -44,8 +45,10 @@ TEST_F(TargetCommands, FromArgvToState)
         {{"-p", "1", kNn, kPn, "010203"}, 134, -1, [] { return bSetPersistentBinding == 1; }, kMissing},
         {{"-p", "1", kNn, kPn, "010203", "4", "x", "y", "z"}, 134, -1, nullptr, kMissing},
         {{"-p", "1", kNn, kPn, "010203", "999"}, 111, -1, nullptr, "Target ID value must be 0-254!"},
-        // The binding list waits for the configuration files: nothing is stored.
-        {{"-p", "1", kNn, kPn, "010203", "4"}, 115, -1, nullptr, ""},
+        // The binding list keeps the entry with its id.
+        {{"-p", "1", kNn, kPn, "010203", "4"}, 0, -1,
+         [] { return bSetPersistentBinding == 1 && g_cmdtargetitemlist != nullptr; },
+         nullptr},
         {{"-p", "all", kNn, kPn, "010203", "4"}, 130, -1, nullptr, kRequired},
         {{"-p", "1"}, 134, -1, nullptr, kMissing},
         {{"-m", "1", "view"}, 0, -1, [] { return bSelectiveLUN == 1 && bViewSelectiveAllLUN == 1; }, nullptr},
@@ -59,7 +62,9 @@ TEST_F(TargetCommands, FromArgvToState)
          "Invalid World Wide Port Name!"},
         {{"-m", "1", kNn, kPn, "5", "view"}, 0, -1, [] { return bViewSelectiveOneLUN == 1 && lunID == 5; }, nullptr},
         {{"-m", "1", kNn, kPn, "5", "1", "x"}, 134, -1, [] { return bSelectiveLUNByList == 1; }, kMissing},
-        {{"-m", "1", kNn, kPn, "5", "1"}, 134, -1, nullptr, kMissing},
+        {{"-m", "1", kNn, kPn, "5", "1"}, 0, -1,
+         [] { return g_headlunitemlist != nullptr && g_headlunitemlist->LunId == 5 && g_headlunitemlist->Enable == 1; },
+         nullptr},
         {{"-m", "all", "view"}, 130, -1, nullptr, kRequired},
         {{"-q", "1"}, 0, -1, [] { return bGetTargetLinkSpeed == 1 && bAllTarget == 1; }, nullptr},
         {{"-q", "1", "-t"}, 0, -1, [] { return bGetTargetLinkSpeed == 1 && bAllTarget == 1; }, nullptr},
