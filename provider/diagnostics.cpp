@@ -21,28 +21,14 @@ constexpr uint32_t kRdpResponseSize = 508;
 constexpr size_t kRdpTextSize = 8192;
 constexpr uint8_t kPointToPoint = 1;
 
-// The port's protocol entry under the caller's tree hold; false with the
-// resolver's status (or 0 for a port without protocol entry) in answer.
-bool resolvePort(const char *func, uint64_t portHandle, PhyPortEntry **port, ProtocolEntry **protocol,
-                 KRBN_FC_PRVDR_STATUS *answer)
-{
-    *protocol = nullptr;
-    *answer = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, port, protocol, false);
-    if (*answer != 0) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: status %u, failed after calling  KRBN_FC_PRVDR_GetFCDevDetailsFromHandle",
-                 func, __LINE__, *answer);
-        return false;
-    }
-    if (*protocol == nullptr) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", func, __LINE__);
-        return false;
-    }
-    return true;
-}
-
 bool resolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
 {
-    return resolvePort(func, portHandle, nullptr, protocol, answer);
+    if (PrvdrResolvePort(func, portHandle, protocol, answer))
+        return true;
+    if (*answer != 0)
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: status %u, failed after calling  KRBN_FC_PRVDR_GetFCDevDetailsFromHandle",
+                 func, __LINE__, *answer);
+    return false;
 }
 
 void nameText(char *text, size_t size, const uint8_t *w)
@@ -74,20 +60,6 @@ bool validDataSize(int32_t size, bool large)
         if (s == size && (s != 65535 || !large))
             return true;
     return false;
-}
-
-// D-Port: the four chip families that offer it, mezzanine adapters excluded.
-KRBN_FC_PRVDR_STATUS dportRefusal(const char *func, const ZeltaDevice *d)
-{
-    if (isMezzHBA(d)) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Unsupported HBA for DPort (Mezz Adapter)", func, __LINE__);
-        return kUnsupportedHba;
-    }
-    if (!CoreIsPomet(d) && !CoreIsFenok(d) && !CoreIsBrandol(d) && !CoreIsTulp(d)) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Unsupported HBA for DPort", func, __LINE__);
-        return kUnsupportedHba;
-    }
-    return 0;
 }
 
 // A text field into a smaller one, cut and terminated.
@@ -569,7 +541,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
         return st;
     }
     ZeltaDevice *d = &p->ZeltaDevice;
-    st = dportRefusal(__func__, d);
+    st = PrvdrDportRefusal(__func__, d);
     if (st == 0) {
         if (nodeName != nullptr)
             memcpy(nodeName, d->DeviceNodeProperty.WWNN, 8);

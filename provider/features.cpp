@@ -56,8 +56,10 @@ KRBN_FC_PRVDR_STATUS beaconRefusal(const char *func, const ZeltaDevice *d)
     return 0;
 }
 
+} // namespace
+
 // D-Port: the four chip families that offer it, mezzanine adapters excluded.
-KRBN_FC_PRVDR_STATUS dportRefusal(const char *func, const ZeltaDevice *d)
+KRBN_FC_PRVDR_STATUS PrvdrDportRefusal(const char *func, const ZeltaDevice *d)
 {
     if (isMezzHBA(d)) {
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Unsupported HBA for DPort (Mezz Adapter)", func, __LINE__);
@@ -69,6 +71,8 @@ KRBN_FC_PRVDR_STATUS dportRefusal(const char *func, const ZeltaDevice *d)
     }
     return 0;
 }
+
+namespace {
 
 bool rateIsOneOf(const char *rate, std::initializer_list<const char *> texts)
 {
@@ -368,7 +372,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckAdapterDPortOption(uint32_t, uint64_t po
         // A port without protocol entry has no setting to report.
         return st != 0 ? st : KRBN_FC_PRVDR_NO_HBA;
     }
-    st = dportRefusal(__func__, &p->ZeltaDevice);
+    st = PrvdrDportRefusal(__func__, &p->ZeltaDevice);
     if (st == 0) {
         const uint32_t value = ZELTA_CheckAdapterDPortOption(&p->ZeltaDevice);
         if (value == 0 || value == 1)
@@ -388,7 +392,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ConfigureAdapterDPortSettings(uint32_t, uint6
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
     if (resolvePort(__func__, portHandle, &p, &st)) {
-        st = dportRefusal(__func__, &p->ZeltaDevice);
+        st = PrvdrDportRefusal(__func__, &p->ZeltaDevice);
         if (st == 0)
             st = ZELTA_ConfigureAdapterDPortSettings(&p->ZeltaDevice, value, allPorts);
     }

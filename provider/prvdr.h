@@ -86,6 +86,10 @@ void PrvdrStatusText(uint32_t status, char *text, size_t size);
 // as blanks, at most 31 characters.
 void PrvdrPrintableText(char *out, size_t size, const char *text);
 
+// The D-Port rule of the configure, check and test: 121 for a mezzanine
+// adapter or one outside the four families that offer it, else 0.
+KRBN_FC_PRVDR_STATUS PrvdrDportRefusal(const char *func, const ZeltaDevice *device);
+
 // The library's boot-from-SAN mode of a boot kind (1 BIOS, 2 UEFI, 4 NVMe).
 uint8_t PrvdrBfsModeOf(uint8_t bootKind);
 // Whether the port's flash holds a BIOS, a UEFI driver image.

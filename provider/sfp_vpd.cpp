@@ -20,20 +20,17 @@ bool quadForm(uint8_t identifier)
     return identifier == 0x0C || identifier == 0x0D || identifier == 0x11 || identifier == 0x12;
 }
 
-// The port's protocol entry under the caller's tree hold; false with the
-// resolver's status (or 0 for an entry without protocol) in answer.
+// The adapter's first protocol entry (adapter mode) or the port's, under the
+// caller's tree hold; false with the resolver's status, or 0 for an entry
+// without protocol, in answer.
 bool resolve(const char *func, uint64_t handle, bool adapterMode, ProtocolEntry **protocol,
              KRBN_FC_PRVDR_STATUS *answer)
 {
+    if (!adapterMode)
+        return PrvdrResolvePort(func, handle, protocol, answer);
     *protocol = nullptr;
-    *answer = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(handle, nullptr, nullptr, protocol, adapterMode);
-    if (*answer != 0)
-        return false;
-    if (*protocol == nullptr) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: pProtocol is NULL", func, __LINE__);
-        return false;
-    }
-    return true;
+    *answer = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(handle, nullptr, nullptr, protocol, true);
+    return *answer == 0 && *protocol != nullptr;
 }
 
 } // namespace
