@@ -117,8 +117,6 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 {
     return 2;
 }
-// Waits for the flash utility's status table: "not supported".
-ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the firmware tables' .dat writers: no template.
 ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
 // Waits for the manufacturing updates' PEP board configuration writer.
