@@ -108,15 +108,6 @@ ZC_EXPORT uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *, char *, uint32_t)
 ZC_EXPORT uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *, const uint8_t *) { return 7; }
 // Waits for the flash update engine's component versions.
 ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
-// Waits for the flash utility's image versions: family not handled.
-ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
-// Waits for the flash utility's adapter versions: family not handled.
-ZC_EXPORT uint32_t xovfuGetFlashVersions(void *, uint32_t, uint32_t, FlashVersionTexts *) { return 2; }
-// Waits for the flash utility's supported-adapter lists: family not handled.
-ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t *, char **, const uint8_t *, uint32_t)
-{
-    return 2;
-}
 // Waits for the firmware tables' .dat writers: no template.
 ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
 // Waits for the manufacturing updates' PEP board configuration writer.

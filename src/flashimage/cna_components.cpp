@@ -145,6 +145,8 @@ uint32_t ilt_boot_walk(const IltBootWalk &walk, const uint8_t *chain, uint8_t *r
             break;
         }
         uint8_t type = image_type(img.data);
+        if (walk.pxe_unknown && type == ILT_IMG_PXE)
+            type = 0;
         if (type == 0) {
             fi_log(CORE_MSG_DEBUG, "%s", walk.unknown);
             rc = 2;
@@ -232,21 +234,7 @@ ZC_EXPORT uint32_t GetDruneImageVersions(const uint8_t *chain, FlashImageVersion
     return ilt_boot_walk(kDruneWalk, chain, reinterpret_cast<uint8_t *>(record), kind, size);
 }
 
-namespace {
-
-using HeaderCheck = uint32_t (*)(const uint8_t *, uint16_t, uint32_t);
-using VersionWalk = uint32_t (*)(const uint8_t *, FlashImageVersionInfo *, uint16_t, uint32_t);
-
-struct BootCheck {
-    const char *device_line; // logged first, with the kind; null: none
-    HeaderCheck headers;
-    VersionWalk walk;
-    const char *headers_failed;
-    const char *walk_failed;
-    const char *locator_failed; // null: no locator check after the chain
-};
-
-uint32_t boot_check(const BootCheck &b, const void *image, const ILT_Region_t *region, uint16_t kind,
+uint32_t ilt_boot_check(const IltBootCheck &b, const void *image, const ILT_Region_t *region, uint16_t kind,
                     FlashImageVersionInfo *record, uint32_t size)
 {
     if (b.device_line != nullptr)
@@ -257,7 +245,7 @@ uint32_t boot_check(const BootCheck &b, const void *image, const ILT_Region_t *r
         fi_log(CORE_MSG_DEBUG, "%s", b.headers_failed);
         return 0;
     }
-    if ((b.walk(chain, record, kind, length) & 0xFFu) != 0) {
+    if ((b.walk(chain, record, b.walk_kind != 0 ? b.walk_kind : kind, length) & 0xFFu) != 0) {
         fi_log(CORE_MSG_DEBUG, "%s", b.walk_failed);
         return 0;
     }
@@ -273,6 +261,10 @@ uint32_t boot_check(const BootCheck &b, const void *image, const ILT_Region_t *r
     }
     return 1;
 }
+
+namespace {
+
+using BootCheck = IltBootCheck;
 
 const BootCheck kWandrelNic = {nullptr, ValidateNICPciHeaders, GetImageVersions,
                                "ValidateNICBootCode: ValidateNICPciHeaders Failed!",
@@ -323,7 +315,7 @@ const BootCheck kDruneIscsi = {nullptr, ValidateiSCSIPciHeaders, GetDruneImageVe
     ZC_EXPORT uint32_t name(const void *image, const ILT_Region_t *region, uint16_t kind,                          \
                             FlashImageVersionInfo *record, uint32_t size)                                          \
     {                                                                                                              \
-        return boot_check(table, image, region, kind, record, size);                                               \
+        return ilt_boot_check(table, image, region, kind, record, size);                                               \
     }
 BOOT_CHECK(ValidateNICBootCode, kWandrelNic)
 BOOT_CHECK(ValidateFCoEBootCode, kWandrelFcoe)

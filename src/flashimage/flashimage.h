@@ -195,8 +195,9 @@ static_assert(offsetof(FlashVersionTexts, FCFirmwareVersion) == 48, "FlashVersio
 static_assert(offsetof(FlashVersionTexts, BootLoader) == 456, "FlashVersionTexts");
 uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *versions, uint32_t size, const uint8_t *image);
 uint32_t xovfuGetFlashVersions(void *device, uint32_t device_id, uint32_t spare, FlashVersionTexts *versions);
-uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **list, uint32_t *count, char **text, const uint8_t *image,
-                                                  uint32_t size);
+struct XovfuSupportedAdapter;
+uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(XovfuSupportedAdapter **list, uint32_t *count, char **text,
+                                                  const uint8_t *image, uint32_t size);
 uint32_t fcXOVFUStatusToCNAStatus(uint32_t status);
 
 } // extern "C"

@@ -262,8 +262,12 @@ ZC_EXPORT uint32_t ValidateRiscFirmwareImageGeneric(const void *image, const ILT
         PrintFirmwareHeader(h);
         ok = ValidateFirmwareGeneric(region, expected, h) != 0;
     }
-    fi_log(CORE_MSG_DEBUG, ok ? "ValidateRiscFirmwareImageGeneric:  validate Risc Firmware successfully."
-                                      : "ValidateRiscFirmwareImageGeneric:  Unable to validate Risc Firmware.");
+    if (fi_for_utility())
+        fi_log(CORE_MSG_DEBUG, ok ? "ValidateImages:  validate FC Firmware XOVFU_STATUS_SUCCESSfully."
+                                  : "ValidateImages:  Unable to validate FC Firmware.");
+    else
+        fi_log(CORE_MSG_DEBUG, ok ? "ValidateRiscFirmwareImageGeneric:  validate Risc Firmware successfully."
+                                  : "ValidateRiscFirmwareImageGeneric:  Unable to validate Risc Firmware.");
     return ok ? 1 : 0;
 }
 

@@ -262,4 +262,65 @@ uint32_t xovfuUpdateAndRestoreV9MVPD(void *device, int32_t position, uint32_t de
 uint32_t xovfuUpdateAndRestorePometVPD(void *device, int32_t position, uint32_t device_id,
                                        const FlashImageVersionInfo *versions, uint32_t region, uint32_t region_size);
 
+// Image versions, table bounds, chip revisions and supported adapters;
+// the lists and texts handed back are released with CoreFree.
+uint32_t xovfuValidateMBV(const uint8_t *image, uint32_t size);
+uint32_t xovfuILT_ValidateILTHeader(const uint8_t *image, uint32_t size);
+uint32_t xovfuValidateILTChipVersion(uint32_t chip_rev, const uint8_t *image, uint32_t size);
+uint32_t xovfuGetImageFWVersions(const uint8_t *image, FlashImageVersionInfo *record, uint32_t size);
+uint32_t xovfuGetFirmwareImageSupportedAdapters(XovfuSupportedAdapter **list, uint32_t *count, const uint8_t *image,
+                                                uint32_t size);
+uint32_t xovfuGetFirmwareImageSupportedAdaptersV2(XovfuSupportedAdapter **list, uint32_t *count, char **text,
+                                                  const uint8_t *image, uint32_t size);
+uint32_t xovfuFindLegacyFirmwareTag(const uint8_t *image, uint32_t size, const char *family);
+uint32_t xovfuGetPortBootInfo(void *device, uint32_t device_id, uint32_t port, XovfuPortBootInfo *info);
+
+// Boot-code version readers: 0 at the chain's last image, 2 an image of
+// unknown type, 3 no image where one was expected, 4 a type the reader
+// does not know.
+uint32_t xovfuGetImageBootVersions(const uint8_t *chain, FlashImageVersionInfo *record, uint16_t type,
+                                   uint32_t size);
+uint32_t xovfuGetV9MImageBootVersions(const uint8_t *chain, FlashImageVersionInfo *record, uint16_t type,
+                                      uint32_t size);
+uint32_t xovfuGetPometImageBootVersions(const uint8_t *chain, FlashImageVersionInfo *record, uint16_t type,
+                                        uint32_t size);
+
+// Component checks (1 valid, 0 not) and region validators (0 or a
+// negative status); size is the image's length.
+#define XOVFU_BOOT_CHECK(name)                                                                                     \
+    uint32_t name(const void *image, const ILT_Region_t *region, uint16_t id, FlashImageVersionInfo *record,       \
+                  uint32_t size)
+XOVFU_BOOT_CHECK(xovfuValidateV9MNICBootCode);
+XOVFU_BOOT_CHECK(xovfuValidateV9MFCoEBootCode);
+XOVFU_BOOT_CHECK(xovfuValidateV9MiSCSIBootCode);
+XOVFU_BOOT_CHECK(xovfuValidateV9MNICPartition);
+XOVFU_BOOT_CHECK(xovfuValidatePometNICBootCode);
+XOVFU_BOOT_CHECK(xovfuValidatePometiSCSIBootCode);
+XOVFU_BOOT_CHECK(xovfuValidatePometFCoEBootCode);
+XOVFU_BOOT_CHECK(xovfuValidatePometFCBootCode);
+#undef XOVFU_BOOT_CHECK
+#define XOVFU_COMPONENT(name)                                                                                      \
+    uint32_t name(const void *image, const ILT_Region_t *region, FlashImageVersionInfo *record, uint32_t size)
+XOVFU_COMPONENT(xovfuValidateEdcFirmwareImage);
+XOVFU_COMPONENT(xovfuValidateMpiFirmwareImage);
+XOVFU_COMPONENT(xovfuValidateMpiConfigParamImage);
+XOVFU_COMPONENT(xovfuValidateBootloaderImage);
+XOVFU_COMPONENT(xovfuValidateCRBinitImage);
+XOVFU_COMPONENT(xovfuValidatePegtuneImage);
+XOVFU_COMPONENT(xovfuValidateV9MFirmwareImage);
+#undef XOVFU_COMPONENT
+uint32_t xovfuValidateRiscFirmwareImage(const void *image, const ILT_Region_t *region, FlashImageVersionInfo *record,
+                                        uint32_t expected, uint32_t size);
+uint32_t xovfuValidateV9MFirmwareBuffer(const uint8_t *component, uint32_t size);
+uint32_t xovfuValidateImages(const ILT_Region_t *region, const void *image, FlashImageVersionInfo *record,
+                             uint32_t size);
+uint32_t xovfuValidateV9MImages(const ILT_Region_t *region, const void *image, FlashImageVersionInfo *record,
+                                uint32_t size);
+uint32_t xovfuValidatePometImages(const ILT_Region_t *region, const void *image, FlashImageVersionInfo *record,
+                                  uint32_t size);
+uint32_t xovfuValidateDruneImages(const ILT_Region_t *region, const void *image, FlashImageVersionInfo *record,
+                                  uint32_t size);
+uint32_t xovfuValidateImageComponents(uint32_t device_id, uint32_t chip_rev, const void *image, uint32_t spare,
+                                      uint32_t card_type, FlashImageVersionInfo *record, uint32_t size);
+
 } // extern "C"

@@ -29,3 +29,8 @@ uint32_t xovfu_read_region(XovfuDeviceUpdateFunctions *e, void *device, uint32_t
 
 // A text of at most 23 characters into a version field.
 void xovfu_text(char *field, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The family's region validator for a device id; *family false (and 2)
+// for an id of no family.
+uint32_t xovfu_validate_region(uint32_t device_id, const ILT_Region_t *region, const void *image,
+                               FlashImageVersionInfo *record, uint32_t size, bool *family);
