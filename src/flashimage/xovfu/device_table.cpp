@@ -138,7 +138,8 @@ ZC_EXPORT uint32_t xovfuMakeFlashRegionBuffer(void *device, uint32_t device_id, 
     uint32_t *table = nullptr, bytes = 0;
     uint32_t st = e->GetFlashLayoutTable != nullptr ? e->GetFlashLayoutTable(device, &table, &bytes) : 1;
     if (st != 0) {
-        CoreFree(table);
+        if (table != nullptr)
+            CoreFree(table);
         return st;
     }
     // Entries past the table's own size are not read.

@@ -281,7 +281,8 @@ ZC_EXPORT uint32_t xovfuGetHBAOptionROMInfos(void *device, int32_t position, uin
     uint32_t st = e.GetFlashLayoutTable != nullptr ? e.GetFlashLayoutTable(device, &table, &bytes) : 1;
     if (st != 0 || table == nullptr || bytes == 0) {
         xovfuLogMessage(0, "getHBAOptionROMInfos: xovfuGetFlashLayoutTable() failed");
-        CoreFree(table);
+        if (table != nullptr)
+            CoreFree(table);
         return XOVFU_STATUS_FAILURE;
     }
     uint32_t count = bytes >= 8 ? table[1] : 0;
