@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "flashimage/bootcode.h"
 #include "flashimage/xovfu/xovfu.h"
 #include "zelta/zelta.h"
 #include "rom_builder.h"
@@ -195,4 +196,26 @@ inline uint8_t vpd_sum_through_rv(const Bytes &b)
         }
     }
     return 0xFF;
+}
+
+// A boot-code region: a BIOS image (revision 1.2) and a last image of the
+// second type (revision 3.4) for the function id, and a good flash layout
+// table locator after them.
+inline Bytes xovfu_boot_chain(uint16_t id, uint8_t second = FI_PCIR_CODE_EFI, uint16_t bios_rev = 0x0102)
+{
+    auto image = [](uint8_t type, uint16_t dev, uint16_t rev, bool last) {
+        RomLayout s = of_type(type, dev, last);
+        s.revision = rev;
+        s.pcir_at = 0x60;
+        return rom_image(s);
+    };
+    Bytes b = chain({image(FI_PCIR_CODE_BIOS, id, bios_rev, false), image(second, id, 0x0304, true)});
+    Bytes l(16, 0);
+    memcpy(&l[0], "ZFLT", 4);
+    uint16_t sum = 0;
+    for (int i = 0; i < 8; i++)
+        sum = (uint16_t)(sum + get16(&l[2 * i]));
+    put16(&l[14], (uint16_t)(0u - sum));
+    b.insert(b.end(), l.begin(), l.end());
+    return b;
 }

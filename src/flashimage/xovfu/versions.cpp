@@ -17,6 +17,7 @@
 namespace {
 
 const uint32_t kMbvAt = 0xBFFC0;
+const uint32_t kMbvMinSize = 0xC0002;
 
 void pxe_text(char *field, const uint8_t pair[2])
 {
@@ -62,7 +63,7 @@ int32_t last_region(const void *image) { return (int32_t)fi_le16(ilt_bytes(image
 
 ZC_EXPORT uint32_t xovfuValidateMBV(const uint8_t *image, uint32_t size)
 {
-    if (image == nullptr || size < kMbvAt + 2) {
+    if (image == nullptr || size < kMbvMinSize) {
         xovfuLogMessage(2, "xovfuValidateMBV: Image too small");
         return 0;
     }
@@ -202,19 +203,19 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *versions, uin
     if (image == nullptr || versions == nullptr)
         return XOVFU_STATUS_FAILURE;
     memset(versions, 0, sizeof(*versions));
-    if (xovfuILT_ValidateILTHeader(image, size) == 0) {
+    // An older image's first bytes may pass the table's bounds check: the
+    // multi-boot block is looked for whenever no signed table is there.
+    bool fits = xovfuILT_ValidateILTHeader(image, size) != 0;
+    if (!fits || xovfuILT_Header_CompareSignature(image) == 0) {
         if (xovfuValidateMBV(image, size) == 0) {
-            xovfuLogMessage(3, "xovfuGetFirmwareImageVersion: Invalid ILTHeader");
+            xovfuLogMessage(3, fits ? "xovfuGetFirmwareImageVersion: Invalid ILTHeader signature"
+                                    : "xovfuGetFirmwareImageVersion: Invalid ILTHeader");
             return XOVFU_STATUS_ILT_CORRUPT;
         }
         const uint8_t *v = image + kMbvAt + 4;
         xovfu_text(versions->MultiBootVersion, "%d.%.2d.%.2d", v[0], v[1], v[2]);
         xovfu_text(versions->MultiBootVersionF2, "%d.%d.%d", v[0], v[1], v[2]);
         return 0;
-    }
-    if (xovfuILT_Header_CompareSignature(image) == 0) {
-        xovfuLogMessage(3, "xovfuGetFirmwareImageVersion: Invalid ILTHeader signature");
-        return XOVFU_STATUS_ILT_CORRUPT;
     }
     const uint8_t *v = image + 13;
     xovfu_text(versions->MultiBootVersion, "%d.%.2d.%.2d", v[0], v[1], v[2]);
@@ -588,7 +589,7 @@ ZC_EXPORT uint32_t xovfuGetFlashVersions(void *device, uint32_t device_id, uint3
             std::string d(x.Data);
             return from < d.size() ? atoi(d.substr(from, n).c_str()) : 0;
         };
-        int major = number(1, 2), minor = number(3, 2), sub = number(5, std::string::npos);
+        int major = number(0, 2), minor = number(2, 2), sub = number(4, std::string::npos);
         xovfu_text(out->MultiBootVersion, "%d.%.2d.%.2d", major, minor, sub);
         xovfu_text(out->MultiBootVersionF2, "%d.%d.%d", major, minor, sub);
         xovfuLogMessage(0, GV "MultiBootVersion=%s", out->MultiBootVersion);
