@@ -1,0 +1,51 @@
+// The manufacturing updates' shared messages.
+#include "mfg_internal.h"
+
+std::string MfgReaderText(uint32_t rc, const CoreDevice *dev, const char *path)
+{
+    const char *p = path != nullptr ? path : "";
+    std::string model = dev != nullptr ? cli_xml::cleaned_model_text(dev) : std::string();
+    uint32_t n = dev != nullptr ? dev->DeviceInstance : 0;
+    switch (rc) {
+    case 1: return "Cannot open default/template file!";
+    case 6: return MfgFormat("Input file (%s) has incorrect size!", p);
+    case 11: return MfgFormat("Incorrect file for HBA %u (%s) (ssvid or ssvid)!", n, model.c_str());
+    case 13: return MfgFormat("Selected file (%s) appears to be corrupted!", p);
+    case 15: return MfgFormat("Selected file has invalid data (%s)!", p);
+    case 35: return MfgFormat("Incorrect PEP board config file for HBA %u (%s)!", n, model.c_str());
+    case 115: return "Unable to allocate memory!";
+    default: return MfgFormat("Unable to read file %s (Read error) !", p);
+    }
+}
+
+std::string MfgWriteFailText(const char *what, const CoreDevice *dev, uint32_t rc)
+{
+    return MfgFormat("Unable to update %s of HBA %u. Error 0x%x (%s)!", what, dev->DeviceInstance, rc,
+                     SDGetErrorString(rc));
+}
+
+uint32_t MfgCheckPort(const CoreDevice *dev, const MfgGate &gate, const char *path)
+{
+    if (dev == nullptr) {
+        MfgShow("Adapter not found!");
+        return 8;
+    }
+    if (isVirtualPortHBA(dev) != 0) {
+        MfgShow(MfgVirtualPortText(dev));
+        return 286;
+    }
+    auto model = [dev](bool raw) { return raw ? cli_xml::model_text(dev) : cli_xml::cleaned_model_text(dev); };
+    uint32_t kind = CoreGetKZPType(dev);
+    if (kind >= 32 || (gate.chips & (1u << kind)) == 0) {
+        MfgShow(MfgFormat("Operation not supported or disabled with current HBA %u (%s)!", dev->DeviceInstance,
+                          model(gate.raw_kind_model).c_str()));
+        return 121;
+    }
+    uint16_t port = 0;
+    if (gate.check_supported && isAdapterSupported(dev, &port) == 0) {
+        MfgShow(MfgFormat("Operation is not supported with current HBA %u (%s)!", dev->DeviceInstance,
+                          model(gate.raw_supported_model).c_str()));
+        return 7;
+    }
+    return gate.file ? MfgCheckFileShown(path) : 0;
+}
