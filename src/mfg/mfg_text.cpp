@@ -49,3 +49,55 @@ uint32_t MfgCheckPort(const CoreDevice *dev, const MfgGate &gate, const char *pa
     }
     return gate.file ? MfgCheckFileShown(path) : 0;
 }
+
+uint32_t MfgReadRegion(const CoreDevice *dev, uint32_t region, std::vector<uint8_t> &image, uint32_t *size,
+                       MfgReadStep *step)
+{
+    *size = 0;
+    *step = MFG_READ_SIZE;
+    uint32_t rc = GetOptionROMRegionSize(dev, region, size);
+    if (rc == 0 && *size == 0)
+        rc = 37;
+    if (rc != 0)
+        return rc;
+    *step = MFG_READ_ALLOC;
+    if (!MfgAlloc(image, *size))
+        return 115;
+    *step = MFG_READ_DATA;
+    rc = getHBAOptionROMInfos(dev, image.data(), region);
+    if (rc != 0)
+        return rc;
+    *step = MFG_READ_OK;
+    return 0;
+}
+
+uint32_t MfgLayoutRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *size, bool *listed)
+{
+    *size = 0;
+    *listed = false;
+    // The head first, to learn the region count.
+    uint32_t head[4] = {0, 0, 0, 0};
+    SDStatus st = SDGetOptionRomLayout(dev->DeviceHandle, 0, head);
+    if (st != 0 && st != 0x20000072u)
+        return 36;
+    uint32_t count = head[1];
+    if (count == 0)
+        return 0;
+    if (count > 0x10000)
+        return 36;
+    std::vector<uint32_t> table;
+    if (!MfgAlloc(table, 2 + 2 * (size_t)count))
+        return 115;
+    table[1] = count;
+    if (SDGetOptionRomLayout(dev->DeviceHandle, 0, table.data()) != 0)
+        return 36;
+    uint32_t n = table[1] < count ? table[1] : count;
+    for (uint32_t i = 0; i < n; i++) {
+        if (table[2 + 2 * i] == region) {
+            *listed = true;
+            *size = table[3 + 2 * i];
+            break;
+        }
+    }
+    return 0;
+}

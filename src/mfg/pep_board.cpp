@@ -46,22 +46,16 @@ ZC_EXPORT uint32_t UpdatePEPBrdCfgFromDatFile(const CoreDevice *dev, const char 
     std::string model = cli_xml::cleaned_model_text(dev);
     MfgRegionLock lock(dev);
     uint32_t size = 0;
-    rc = GetOptionROMRegionSize(dev, region, &size);
-    if (rc == 0 && size == 0)
-        rc = 37; // the layout lists no regions
-    if (rc != 0) {
+    MfgReadStep step;
+    std::vector<uint8_t> image;
+    rc = MfgReadRegion(dev, region, image, &size, &step);
+    if (step == MFG_READ_SIZE)
         MfgShow(MfgFormat("Unable to validate flash layout tables of HBA %u (%s)!", n,
                           cli_xml::model_text(dev).c_str()));
-        return rc;
-    }
-    std::vector<uint8_t> image;
-    if (!MfgAlloc(image, size))
-        return 115;
-    rc = getHBAOptionROMInfos(dev, image.data(), region);
-    if (rc != 0) {
+    else if (step == MFG_READ_DATA)
         MfgShow(MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str()));
+    if (rc != 0)
         return rc;
-    }
     rc = updatePEPBoardConfigBuffer(dev, path, image.data(), size, region);
     if (rc != 0) {
         MfgShow(MfgReaderText(rc, dev, path));
