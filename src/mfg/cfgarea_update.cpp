@@ -1,0 +1,725 @@
+// The configuration-area updates of the converged adapters: the image
+// builders that lay a text file over an area read from flash (feature
+// configuration, user information, active and default configuration),
+// check its subsystem ids and signature and seal it with its checksum,
+// and the update of one adapter that reads, rebuilds and writes the area.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <mutex>
+
+#include "../cli/cli.h"
+#include "../config/adapter_lock.h"
+#include "../config/config.h"
+#include "../core/reqfile.h"
+#include "../flashupdate/flashupdate.h"
+#include "cfgarea.h"
+
+namespace {
+
+const uint32_t kFeatureSignature = 0x47434647u;
+const uint32_t kUserInfoSignature = 0x5A5A5A5Au;
+const uint32_t kActiveCfgSignature = 0xFADEFADEu;
+// Bytes written back by the updates of a fixed size.
+const uint32_t kFeatureWriteSize = 0x10000u;
+const uint32_t kUserInfoWriteSize = 3072u;
+
+struct Kinds {
+    uint8_t kind[3];
+    uint8_t count;
+    bool has(uint32_t k) const
+    {
+        for (uint8_t i = 0; i < count; i++)
+            if (kind[i] == k)
+                return true;
+        return false;
+    }
+};
+const Kinds kPometDrune = {{21, 24, 26}, 3};
+const Kinds kPomet = {{21, 24, 0}, 2};
+const Kinds kDrune = {{26, 0, 0}, 1};
+const Kinds kV9M = {{16, 17, 18}, 3};
+
+// Up to `n` bytes little-endian; missing bytes count as 0.
+uint32_t le(const uint8_t *bytes, uint32_t count, uint32_t n)
+{
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < n && i < count; i++)
+        v |= (uint32_t)bytes[i] << (8 * i);
+    return v;
+}
+
+// The area image being built: its bound, the running byte offset and the
+// byte a bit field left incomplete.
+struct Image {
+    uint8_t *data;
+    uint32_t size;
+    uint32_t offset = 0;
+    uint8_t carry = 0;
+    int32_t carry_bits = 0;
+
+    // A word of the image; bytes past its end count as 0.
+    uint32_t word(uint32_t at, uint32_t n) const
+    {
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < n; i++)
+            if (at + i < size)
+                v |= (uint32_t)data[at + i] << (8 * i);
+        return v;
+    }
+};
+
+// The 32-bit checksum at `at`: the two's complement of the sum of the
+// words starting below `limit`, the checksum counted as 0. False when the
+// checksum would not fit in the image.
+bool seal32(Image &img, uint32_t at, uint32_t limit)
+{
+    if ((uint64_t)at + 4 > img.size)
+        return false;
+    memset(img.data + at, 0, 4);
+    uint32_t sum = 0;
+    for (uint32_t off = 0; off < limit; off += 4)
+        sum += img.word(off, 4);
+    uint32_t cks = 0u - sum;
+    for (uint32_t i = 0; i < 4; i++)
+        img.data[at + i] = (uint8_t)(cks >> (8 * i));
+    WEXOLogMessage(CORE_MSG_DEBUG, "Checksum 0x%x stored at %u", cks, at);
+    return true;
+}
+
+// The 16-bit record checksum that ends at `end`: the 16-bit words below
+// it sum to 0 with it.
+void seal16(Image &img, uint32_t end)
+{
+    uint32_t sum = 0;
+    for (uint32_t off = 0; off < end; off += 2)
+        sum += img.word(off, 2);
+    uint16_t cks = (uint16_t)(0u - sum);
+    img.data[end - 2] = (uint8_t)(cks & 0xFF);
+    img.data[end - 1] = (uint8_t)(cks >> 8);
+    WEXOLogMessage(CORE_MSG_DEBUG, "Record checksum 0x%x stored at %u", cks, end - 2);
+}
+
+// Opens the file and measures it in chunks of the image size: 0, or 1,
+// 2, 13 or 115.
+uint32_t open_measured(const char *path, uint32_t size, FILE **out)
+{
+    *out = nullptr;
+    FILE *f = core_open_request_file(path);
+    if (f == nullptr)
+        return CFGA_ERR_OPEN;
+    uint8_t *scratch = static_cast<uint8_t *>(CoreZMalloc(size));
+    if (scratch == nullptr) {
+        fclose(f);
+        return CFGA_ERR_NO_MEMORY;
+    }
+    uint64_t total = 0;
+    for (;;) {
+        size_t n = fread(scratch, 1, size, f);
+        total += n;
+        if (n < size)
+            break;
+    }
+    CoreFree(scratch);
+    if (ferror(f) != 0) {
+        fclose(f);
+        return CFGA_ERR_READ;
+    }
+    if (total == 0) {
+        fclose(f);
+        return CFGA_ERR_EMPTY;
+    }
+    rewind(f);
+    *out = f;
+    return 0;
+}
+
+// One pass over the lines of a file: text entries and number entries are
+// laid over the image at the running offset; the area's builder checks a
+// number entry before it is written and looks at every line after.
+class AreaBuilder {
+public:
+    AreaBuilder(const char *who, const CoreDevice *dev, uint8_t *image, uint32_t size, uint16_t (*parse)(char *))
+        : who_(who), dev_(dev), img_{image, size}, parse_(parse)
+    {
+    }
+    virtual ~AreaBuilder() = default;
+
+    uint32_t build(const char *path);
+
+protected:
+    // A number entry's bytes before they are written (they may be
+    // changed); nonzero ends the update.
+    virtual uint32_t number(uint16_t, uint8_t *, uint32_t) { return 0; }
+    // After a text, number or unknown line; nonzero ends the update.
+    virtual uint32_t after(uint16_t, uint16_t, const uint8_t *, uint32_t) { return 0; }
+    // After the last line.
+    virtual uint32_t finish() = 0;
+
+    uint32_t kind() const { return CoreGetKZPType(dev_); }
+    uint16_t ssvid() const { return (uint16_t)SDGetVariableValue(dev_->DeviceHandle, dev_->DeviceCurrentNVRAM, 127); }
+    uint16_t ssdid() const { return (uint16_t)SDGetVariableValue(dev_->DeviceHandle, dev_->DeviceCurrentNVRAM, 128); }
+
+    const char *who_;
+    const CoreDevice *dev_;
+    Image img_;
+    bool skip_text_ = false;
+
+private:
+    uint32_t lines(FILE *f);
+    uint32_t text_entry(const char *line, uint16_t index, uint16_t keyword);
+    uint32_t number_entry(const char *line, uint16_t index, uint16_t keyword);
+
+    uint16_t (*parse_)(char *);
+};
+
+uint32_t AreaBuilder::build(const char *path)
+{
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", who_);
+    if (dev_ == nullptr)
+        return CFGA_ERR_NO_DEVICE;
+    FILE *f = nullptr;
+    uint32_t rc = open_measured(path, img_.size, &f);
+    if (rc == 0) {
+        rc = lines(f);
+        if (rc == 0 && ferror(f) != 0)
+            rc = CFGA_ERR_READ;
+        if (rc == 0)
+            rc = finish();
+        fclose(f);
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: returns %u", who_, rc);
+    return rc;
+}
+
+uint32_t AreaBuilder::lines(FILE *f)
+{
+    char line[100];
+    while (fgets(line, sizeof line, f) != nullptr) {
+        uint16_t index = parse_(line);
+        uint16_t type = getFeatureCfgDataType();
+        if ((type & CFGA_SKIP) != 0)
+            continue;
+        uint16_t keyword = (uint16_t)(type & ~(CFGA_SKIP | CFGA_TEXT | CFGA_NUMBER));
+        uint32_t rc = 0;
+        if ((type & CFGA_TEXT) != 0) {
+            if (skip_text_)
+                continue;
+            rc = text_entry(line, index, keyword);
+        } else if ((type & CFGA_NUMBER) != 0) {
+            rc = number_entry(line, index, keyword);
+        } else {
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: unknown entry skipped: %s", who_, line);
+            rc = after(keyword, 0, nullptr, 0);
+        }
+        if (rc != 0)
+            return rc;
+    }
+    return 0;
+}
+
+uint32_t AreaBuilder::text_entry(const char *line, uint16_t index, uint16_t keyword)
+{
+    // A text between the bits of one byte would move the bit field.
+    if (img_.carry_bits > 0) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: text entry inside an incomplete byte", who_);
+        return CFGA_ERR_INVALID;
+    }
+    uint32_t size = getFeatureCfgDataCharSize(line, index);
+    if (size <= 0x7FFFFFFEu) {
+        if (size > img_.size - img_.offset) {
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: text entry of %u bytes passes the area's end", who_, size);
+            return CFGA_ERR_INVALID;
+        }
+        uint8_t scratch[512] = {0};
+        if (size <= sizeof scratch) {
+            getFeatureCfgDataChar(line, size, scratch);
+            memcpy(img_.data + img_.offset, scratch, size);
+        } else {
+            memset(img_.data + img_.offset, 0, size);
+        }
+        img_.offset += size;
+    }
+    return after(keyword, CFGA_TEXT, nullptr, 0);
+}
+
+uint32_t AreaBuilder::number_entry(const char *line, uint16_t index, uint16_t keyword)
+{
+    uint32_t width = getFeatureCfgDataNumSize(line, index);
+    int32_t n = getFeatureCfgDataNumBufSize(line, width, img_.carry, img_.carry_bits);
+    if (n <= 0)
+        return CFGA_ERR_INVALID;
+    uint8_t bytes[sizeof fcarearesbuf];
+    getFeatureCfgDataNum(bytes);
+    uint32_t count = (uint32_t)n;
+    img_.carry_bits = getFeatureCfgDataNumBufUsed();
+    if (img_.carry_bits > 0)
+        img_.carry = bytes[--count];
+    else
+        img_.carry = 0;
+    if (count > img_.size - img_.offset) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: entry of %u bytes at %u passes the area's end", who_, count,
+                       img_.offset);
+        return CFGA_ERR_INVALID;
+    }
+    uint32_t rc = number(keyword, bytes, count);
+    if (rc != 0)
+        return rc;
+    memcpy(img_.data + img_.offset, bytes, count);
+    img_.offset += count;
+    return after(keyword, CFGA_NUMBER, bytes, count);
+}
+
+class FeatureBuilder : public AreaBuilder {
+public:
+    FeatureBuilder(const CoreDevice *dev, uint8_t *image, uint32_t size, uint32_t region)
+        : AreaBuilder("updateFeatureCfgBuffer", dev, image, size, parseFeatureCfgDataType), region_(region)
+    {
+    }
+
+protected:
+    uint32_t number(uint16_t keyword, uint8_t *bytes, uint32_t count) override
+    {
+        switch (keyword) {
+        case CFGA_KW_SSVID: {
+            uint32_t v = le(bytes, count, 2);
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: ssvid=0x%x adapter 0x%x", who_, v, ssvid());
+            if (v != ssvid()) {
+                vendor_mismatch_ = true;
+                if (region_ == 19 || region_ == 43)
+                    return CFGA_ERR_SUBSYS_ID;
+            }
+            return 0;
+        }
+        case CFGA_KW_SSDID: {
+            uint32_t v = le(bytes, count, 2);
+            uint16_t own = ssdid();
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: ssdid=0x%x adapter 0x%x", who_, v, own);
+            if (v != own) {
+                if (v != 0 || !kPometDrune.has(kind()))
+                    return CFGA_ERR_SUBSYS_ID;
+                for (uint32_t i = 0; i < count; i++)
+                    bytes[i] = i == 0 ? (uint8_t)(own & 0xFF) : (uint8_t)(own >> 8);
+            }
+            return vendor_mismatch_ ? CFGA_ERR_SUBSYS_ID : 0;
+        }
+        case CFGA_KW_SIGNATURE:
+            memset(sig_, 0, sizeof sig_);
+            memcpy(sig_, bytes, count < 4 ? count : 4);
+            if (!sig_ok_ && kPometDrune.has(kind()))
+                sig_ok_ = isPometFeatureCfgSignature(le(sig_, 4, 4)) != 0;
+            return 0;
+        case CFGA_KW_CHECKSUM:
+            checksum_at_ = img_.offset;
+            return 0;
+        default:
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: field 0x%x value 0x%x", who_, keyword, le(bytes, count, 4));
+            return 0;
+        }
+    }
+
+    uint32_t finish() override
+    {
+        if (!seal32(img_, checksum_at_, img_.offset))
+            return CFGA_ERR_INVALID;
+        if (sig_ok_)
+            return 0;
+        uint32_t k = kind();
+        if ((k == 21 || k == 24 || k == 25 || k == 27) && isPometFeatureCfgSignature(le(sig_, 4, 4)) != 0) {
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
+            return 0;
+        }
+        return CFGA_ERR_SIGNATURE;
+    }
+
+private:
+    uint32_t region_;
+    uint32_t checksum_at_ = 0;
+    uint8_t sig_[4] = {0};
+    bool sig_ok_ = false;
+    bool vendor_mismatch_ = false;
+};
+
+class UserInfoBuilder : public AreaBuilder {
+public:
+    UserInfoBuilder(const CoreDevice *dev, uint8_t *image, uint32_t size)
+        : AreaBuilder("updateUserInfoBuffer", dev, image, size, parseUserInfoDataType)
+    {
+    }
+
+protected:
+    uint32_t number(uint16_t keyword, uint8_t *bytes, uint32_t count) override
+    {
+        switch (keyword) {
+        case CFGA_KW_SSVID:
+        case CFGA_KW_SSDID: {
+            uint32_t v = le(bytes, count, 2);
+            uint16_t own = keyword == CFGA_KW_SSVID ? ssvid() : ssdid();
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: id 0x%x adapter 0x%x", who_, v, own);
+            if (v == own || (v == 0 && kPometDrune.has(kind())))
+                return 0;
+            return CFGA_ERR_SUBSYS_ID;
+        }
+        case CFGA_KW_SIGNATURE:
+            memset(sig_, 0, sizeof sig_);
+            memcpy(sig_, bytes, count < 4 ? count : 4);
+            if (!sig_ok_ && kPometDrune.has(kind()))
+                sig_ok_ = isPometUserInfoAreaSignature(le(sig_, 4, 4)) != 0;
+            return 0;
+        case CFGA_KW_CHECKSUM:
+            checksum_at_ = img_.offset;
+            return 0;
+        default:
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: field 0x%x value 0x%x", who_, keyword, le(bytes, count, 4));
+            return 0;
+        }
+    }
+
+    uint32_t finish() override
+    {
+        if (!seal32(img_, checksum_at_, img_.offset))
+            return CFGA_ERR_INVALID;
+        if (sig_ok_)
+            return 0;
+        if (kPometDrune.has(kind()) && isPometUserInfoAreaSignature(le(sig_, 4, 4)) != 0) {
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
+            return 0;
+        }
+        return CFGA_ERR_SIGNATURE;
+    }
+
+private:
+    uint32_t checksum_at_ = 4;
+    uint8_t sig_[4] = {0};
+    bool sig_ok_ = false;
+};
+
+// The V9M form writes number entries only and checks nothing; its sum
+// leaves out the last word.
+class UserInfoV9MBuilder : public AreaBuilder {
+public:
+    UserInfoV9MBuilder(const CoreDevice *dev, uint8_t *image, uint32_t size)
+        : AreaBuilder("updateUserInfoBufferForV9M", dev, image, size, parseUserInfoDataType)
+    {
+        skip_text_ = true;
+    }
+
+protected:
+    uint32_t number(uint16_t keyword, uint8_t *, uint32_t) override
+    {
+        if (keyword == CFGA_KW_CHECKSUM)
+            checksum_at_ = img_.offset;
+        return 0;
+    }
+
+    uint32_t finish() override
+    {
+        uint32_t limit = img_.offset > 4 ? img_.offset - 4 : 0;
+        return seal32(img_, checksum_at_, limit) ? 0 : CFGA_ERR_INVALID;
+    }
+
+private:
+    uint32_t checksum_at_ = 0;
+};
+
+// Records of a signature, fields and a 16-bit checksum, laid end to end;
+// a record's checksum is sealed when the next signature is met.
+class ActiveCfgBuilder : public AreaBuilder {
+public:
+    ActiveCfgBuilder(const char *who, const CoreDevice *dev, uint8_t *image, uint32_t size, const Kinds &first,
+                     const Kinds &again)
+        : AreaBuilder(who, dev, image, size, parseActiveCfgDataType), first_(first), again_(again)
+    {
+    }
+
+protected:
+    uint32_t number(uint16_t keyword, uint8_t *bytes, uint32_t count) override
+    {
+        if (img_.offset < 4 && count > 0)
+            copy_[img_.offset] = bytes[count - 1];
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: field 0x%x value 0x%x", who_, keyword, le(bytes, count, 4));
+        return 0;
+    }
+
+    uint32_t after(uint16_t keyword, uint16_t type, const uint8_t *bytes, uint32_t count) override
+    {
+        if (keyword == CFGA_KW_CHECKSUM) {
+            // The checksum takes the two bytes below the offset.
+            if (img_.offset < 2)
+                return CFGA_ERR_INVALID;
+            checksum_end_ = img_.offset;
+            pending_ = true;
+        } else if (keyword == CFGA_KW_SIGNATURE && type == CFGA_NUMBER) {
+            if (!sig_ok_ && first_.has(kind()))
+                sig_ok_ = isPometActiveConfigAreaSignature(le(bytes, count, 4)) != 0;
+            seal_pending();
+        }
+        return 0;
+    }
+
+    uint32_t finish() override
+    {
+        seal_pending();
+        if (sig_ok_)
+            return 0;
+        if (again_.has(kind()) && isPometActiveConfigAreaSignature(le(copy_, 4, 4)) != 0) {
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
+            return 0;
+        }
+        return CFGA_ERR_SIGNATURE;
+    }
+
+private:
+    void seal_pending()
+    {
+        if (pending_)
+            seal16(img_, checksum_end_);
+        pending_ = false;
+    }
+
+    Kinds first_;
+    Kinds again_;
+    uint8_t copy_[4] = {0};
+    uint32_t checksum_end_ = 0;
+    bool pending_ = false;
+    bool sig_ok_ = false;
+};
+
+// One message line, cut to 255 characters.
+void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char *fmt, ...)
+{
+    char line[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    cfg_show_failure(line);
+}
+
+// What one adapter's update of an area needs to know.
+struct AreaSpec {
+    const char *who;
+    Kinds kinds;
+    uint32_t region;
+    uint32_t write_size; // 0: the region's size
+    uint32_t (*build)(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t);
+    const char *progress;
+    const char *area;
+    uint32_t fail;
+};
+
+uint32_t build_message(uint32_t rc, const CoreDevice *dev, const char *model, const char *path)
+{
+    uint32_t n = dev->DeviceInstance;
+    switch (rc) {
+    case CFGA_ERR_OPEN:
+        say("Cannot open default/template file!");
+        break;
+    case CFGA_ERR_SUBSYS_ID:
+        say("Incorrect file for HBA %u (%s) (ssvid or ssvid)!", n, model);
+        break;
+    case CFGA_ERR_EMPTY:
+        say("Selected file (%s) appears to be corrupted!", path);
+        break;
+    case CFGA_ERR_INVALID:
+        say("Selected file has invalid data (%s)!", path);
+        break;
+    case CFGA_ERR_SIGNATURE:
+        say("Incorrect input data file for HBA %u (%s)!", n, model);
+        break;
+    case CFGA_ERR_NO_MEMORY:
+        say("Unable to allocate memory!");
+        break;
+    default:
+        say("Unable to read file %s (Read error) !", path);
+        break;
+    }
+    return rc;
+}
+
+uint32_t update_area(const AreaSpec &a, const CoreDevice *dev, const char *path)
+{
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", a.who);
+    if (dev == nullptr) {
+        say("Adapter not found!");
+        return CFGA_ERR_NO_DEVICE;
+    }
+    uint32_t n = dev->DeviceInstance;
+    if (isVirtualPortHBA(dev) != 0) {
+        const uint8_t *w = dev->DevicePortProperty.WWPN;
+        say("Option is not available with virtual port HBA (%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!", w[0], w[1],
+            w[2], w[3], w[4], w[5], w[6], w[7]);
+        return CFGA_ERR_VIRTUAL_PORT;
+    }
+    char model[32] = {0};
+    cfg_model_text(dev, model, sizeof model);
+    auto unsupported = [&]() {
+        say("Operation not supported or disabled with current HBA %u (%s)!", n, model);
+        return CFGA_ERR_UNSUPPORTED;
+    };
+    if (!a.kinds.has(CoreGetKZPType(dev)))
+        return unsupported();
+    uint32_t fsize = 0;
+    uint32_t rc = getFileSize(path, &fsize);
+    if (rc == CFGA_ERR_OPEN) {
+        say("Unable to open file '%s' for reading!", path);
+        return rc;
+    }
+    if (rc != 0) {
+        say("Selected file (%s) appears to be corrupted!", path);
+        return CFGA_ERR_EMPTY;
+    }
+
+    AdapterConfigLock adapter(dev);
+    std::lock_guard<std::recursive_mutex> flash(FlashWriteLock());
+    uint32_t size = 0;
+    rc = GetOptionROMRegionSize(dev, a.region, &size);
+    if (rc != 0) {
+        say("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model);
+        return rc;
+    }
+    // A region smaller than what the update writes cannot hold the area.
+    uint32_t length = a.write_size != 0 ? a.write_size : size;
+    if (size == 0 || size < length) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: region 0x%x holds %u bytes, %u needed", a.who, a.region, size, length);
+        return unsupported();
+    }
+    uint8_t *image = static_cast<uint8_t *>(CoreZMalloc(size));
+    if (image == nullptr)
+        return CFGA_ERR_NO_MEMORY;
+    uint32_t got = 0;
+    rc = GetOptionROMRegionData(dev, image, a.region, &got);
+    if (rc != 0) {
+        say("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model);
+        CoreFree(image);
+        return rc;
+    }
+    rc = a.build(dev, path, image, length, a.region);
+    if (rc != 0) {
+        CoreFree(image);
+        return build_message(rc, dev, model, path);
+    }
+    if (bXmlOutPut == 0) {
+        char line[256];
+        snprintf(line, sizeof line, a.progress, n, model);
+        tavpPrint(line);
+    }
+    SDStatus st = AppUpdateOptionRomEx2(dev, image, a.region, length, 0);
+    CoreFree(image);
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: write status 0x%x", a.who, st);
+    if (st != SD_OK && st != SD_ERR_NOT_ACTIVATED) {
+        say("Unable to update %s of HBA %u. Error 0x%x (%s)!", a.area, n, st, SDGetErrorString(st));
+        return a.fail;
+    }
+    if (bXmlOutPut == 0)
+        tavpPrint("Success");
+    else
+        XML_EmitStatusMessage(0, nullptr, 1, 1, 1);
+    return st == SD_OK ? CFGA_OK : CFGA_REBOOT;
+}
+
+AreaSpec feature_spec(const Kinds &kinds, const char *who)
+{
+    return {who,
+            kinds,
+            CFGA_REGION_FEATURE,
+            kFeatureWriteSize,
+            updateFeatureCfgBuffer,
+            "Updating feature config area of HBA instance %u - %s...",
+            "feature config area",
+            CFGA_FAIL_FEATURE};
+}
+
+AreaSpec user_info_spec(bool v9m)
+{
+    return {v9m ? "UpdateAdapterUserInfoAreaFromFileForV9M" : "UpdateAdapterUserInfoAreaFromFile",
+            v9m ? kV9M : kPometDrune,
+            CFGA_REGION_USER_INFO,
+            kUserInfoWriteSize,
+            v9m ? updateUserInfoBufferForV9M : updateUserInfoBuffer,
+            "Updating User Info region of HBA instance %u - %s...",
+            "User Info region",
+            CFGA_FAIL_USER_INFO};
+}
+
+AreaSpec active_spec(bool v9m, uint32_t region)
+{
+    bool active = region == CFGA_REGION_ACTIVE;
+    return {v9m ? "UpdateAdapterActiveConfigAreaFromFileForV9M" : "UpdateAdapterActiveConfigAreaFromFile",
+            v9m ? kV9M : kPometDrune,
+            region,
+            0,
+            v9m ? updateActiveCfgBufferForV9M : updateActiveCfgBuffer,
+            active ? "Updating active config of HBA instance %u - %s..."
+                   : "Updating default config of HBA instance %u - %s...",
+            active ? "Active Config region" : "Default Config region",
+            active ? CFGA_FAIL_ACTIVE : CFGA_FAIL_DEFAULT};
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t isPometFeatureCfgSignature(uint32_t value) { return value == kFeatureSignature ? 1 : 0; }
+
+ZC_EXPORT uint32_t isPometUserInfoAreaSignature(uint32_t value) { return value == kUserInfoSignature ? 1 : 0; }
+
+ZC_EXPORT uint32_t isPometActiveConfigAreaSignature(uint32_t value) { return value == kActiveCfgSignature ? 1 : 0; }
+
+ZC_EXPORT uint32_t updateFeatureCfgBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size,
+                                          uint32_t region)
+{
+    return FeatureBuilder(dev, image, size, region).build(path);
+}
+
+ZC_EXPORT uint32_t updateUserInfoBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size, uint32_t)
+{
+    return UserInfoBuilder(dev, image, size).build(path);
+}
+
+ZC_EXPORT uint32_t updateUserInfoBufferForV9M(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size,
+                                              uint32_t)
+{
+    return UserInfoV9MBuilder(dev, image, size).build(path);
+}
+
+ZC_EXPORT uint32_t updateActiveCfgBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size, uint32_t)
+{
+    return ActiveCfgBuilder("updateActiveCfgBuffer", dev, image, size, kPometDrune, kPomet).build(path);
+}
+
+ZC_EXPORT uint32_t updateActiveCfgBufferForV9M(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size,
+                                               uint32_t)
+{
+    return ActiveCfgBuilder("updateActiveCfgBufferForV9M", dev, image, size, kV9M, kV9M).build(path);
+}
+
+ZC_EXPORT uint32_t UpdatePometAdapterFeatureConfigAreaFromFile(const CoreDevice *dev, const char *path)
+{
+    return update_area(feature_spec(kPomet, "UpdatePometAdapterFeatureConfigAreaFromFile"), dev, path);
+}
+
+ZC_EXPORT uint32_t UpdateDruneAdapterFeatureConfigAreaFromFile(const CoreDevice *dev, const char *path)
+{
+    return update_area(feature_spec(kDrune, "UpdateDruneAdapterFeatureConfigAreaFromFile"), dev, path);
+}
+
+ZC_EXPORT uint32_t UpdateAdapterUserInfoAreaFromFile(const CoreDevice *dev, const char *path)
+{
+    return update_area(user_info_spec(false), dev, path);
+}
+
+ZC_EXPORT uint32_t UpdateAdapterUserInfoAreaFromFileForV9M(const CoreDevice *dev, const char *path)
+{
+    return update_area(user_info_spec(true), dev, path);
+}
+
+ZC_EXPORT uint32_t UpdateAdapterActiveConfigAreaFromFile(const CoreDevice *dev, const char *path, uint32_t region)
+{
+    return update_area(active_spec(false, region), dev, path);
+}
+
+ZC_EXPORT uint32_t UpdateAdapterActiveConfigAreaFromFileForV9M(const CoreDevice *dev, const char *path, uint32_t region)
+{
+    return update_area(active_spec(true, region), dev, path);
+}
