@@ -14,11 +14,11 @@
 // Keyword bits.
 #define CFGA_KW_PERSONALITY 0x0010u // also "Config Bit Mask"
 #define CFGA_KW_CHECKSUM 0x0020u
-#define CFGA_KW_SSVID 0x0040u       // also "Port Number"
-#define CFGA_KW_SSDID 0x0080u       // also "NPAR VLAN Tag"
+#define CFGA_KW_SSVID 0x0040u // also "Port Number"
+#define CFGA_KW_SSDID 0x0080u // also "NPAR VLAN Tag"
 #define CFGA_KW_SIGNATURE 0x0100u
-#define CFGA_KW_MINOR 0x0200u       // also "Max Bandwidth"
-#define CFGA_KW_MAJOR 0x0400u       // also "Min Bandwidth"
+#define CFGA_KW_MINOR 0x0200u // also "Max Bandwidth"
+#define CFGA_KW_MAJOR 0x0400u // also "Min Bandwidth"
 #define CFGA_KW_SUBMINOR 0x0800u
 #define CFGA_KW_UPDATE 0x1000u
 
@@ -74,13 +74,14 @@ uint32_t isPometUserInfoAreaSignature(uint32_t value);
 uint32_t isPometActiveConfigAreaSignature(uint32_t value);
 
 // Image builders: lay the file over the area image of `size` bytes.
-uint32_t updateFeatureCfgBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size, uint32_t region);
+uint32_t updateFeatureCfgBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size,
+                                uint32_t region);
 uint32_t updateUserInfoBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size, uint32_t region);
 uint32_t updateUserInfoBufferForV9M(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size,
-                                   uint32_t region);
+                                    uint32_t region);
 uint32_t updateActiveCfgBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size, uint32_t region);
 uint32_t updateActiveCfgBufferForV9M(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size,
-                                    uint32_t region);
+                                     uint32_t region);
 
 // Updates of one adapter.
 uint32_t UpdatePometAdapterFeatureConfigAreaFromFile(const CoreDevice *dev, const char *path);
@@ -89,5 +90,40 @@ uint32_t UpdateAdapterUserInfoAreaFromFile(const CoreDevice *dev, const char *pa
 uint32_t UpdateAdapterUserInfoAreaFromFileForV9M(const CoreDevice *dev, const char *path);
 uint32_t UpdateAdapterActiveConfigAreaFromFile(const CoreDevice *dev, const char *path, uint32_t region);
 uint32_t UpdateAdapterActiveConfigAreaFromFileForV9M(const CoreDevice *dev, const char *path, uint32_t region);
+
+// Drivers: per port and family, per port (dispatch on the family
+// selector), all adapters of a family, all adapters (dispatch). The
+// family selectors: 2 V9M, 3 Pomet, 6 Drune; filter 0xFFFF selects every
+// subsystem device id.
+uint32_t PDWKUpdateFeatureConfigAreaFromFileToPometHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateFeatureConfigAreaFromFileToDruneHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateFeatureConfigAreaFromFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateFeatureConfigAreaFromFileToAllPometHBAPort(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateFeatureConfigAreaFromFileToAllDruneHBAPort(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateFeatureConfigAreaFromFileToAllHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateUserInfoRegionFromFileToV9MHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateUserInfoRegionFromFileToPometHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateUserInfoRegionFromFileToDruneHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateUserInfoRegionFromFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateUserInfoRegionFromFileToAllV9MHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateUserInfoRegionFromFileToAllPometHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateUserInfoRegionFromFileToAllDruneHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateUserInfoRegionFromFileToAllHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateActiveCfgFromFileToV9MHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateActiveCfgFromFileToPometHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateActiveCfgFromFileToDruneHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateActiveCfgFromFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateActiveCfgFromFileToAllV9MHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateActiveCfgFromFileToAllPometHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateActiveCfgFromFileToAllDruneHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateActiveCfgFromFileToAllHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateDefaultCfgFromFileToV9MHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateDefaultCfgFromFileToPometHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateDefaultCfgFromFileToDruneHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateDefaultCfgFromFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateDefaultCfgFromFileToAllV9MHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateDefaultCfgFromFileToAllPometHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateDefaultCfgFromFileToAllDruneHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateDefaultCfgFromFileToAllHBAs(const char *path, uint32_t hba_type, uint32_t filter);
 
 } // extern "C"

@@ -46,24 +46,17 @@ const Keyword kUserInfoKeywords[] = {
 };
 
 const Keyword kActiveCfgKeywords[] = {
-    {"Signature ", CFGA_KW_SIGNATURE},
-    {"Checksum", CFGA_KW_CHECKSUM},
-    {"Config Bit Mask", CFGA_KW_PERSONALITY},
-    {"Port Number", CFGA_KW_SSVID},
-    {"Max Bandwidth", CFGA_KW_MINOR},
-    {"Min Bandwidth", CFGA_KW_MAJOR},
-    {"NPAR VLAN Tag", CFGA_KW_SSDID},
-    {nullptr, 0},
+    {"Signature ", CFGA_KW_SIGNATURE},        {"Checksum", CFGA_KW_CHECKSUM},
+    {"Config Bit Mask", CFGA_KW_PERSONALITY}, {"Port Number", CFGA_KW_SSVID},
+    {"Max Bandwidth", CFGA_KW_MINOR},         {"Min Bandwidth", CFGA_KW_MAJOR},
+    {"NPAR VLAN Tag", CFGA_KW_SSDID},         {nullptr, 0},
 };
 
 const uint32_t kMaxLine = 255;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-bool hex_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 uint32_t skip_blanks(const char *text, uint32_t i)
 {

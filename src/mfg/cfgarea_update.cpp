@@ -3,18 +3,13 @@
 // configuration, user information, active and default configuration),
 // check its subsystem ids and signature and seal it with its checksum,
 // and the update of one adapter that reads, rebuilds and writes the area.
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
-#include <mutex>
-
-#include "../cli/cli.h"
-#include "../config/adapter_lock.h"
 #include "../config/config.h"
 #include "../core/reqfile.h"
-#include "../flashupdate/flashupdate.h"
 #include "cfgarea.h"
+#include "mfg_walker.h"
 
 namespace {
 
@@ -25,21 +20,12 @@ const uint32_t kActiveCfgSignature = 0xFADEFADEu;
 const uint32_t kFeatureWriteSize = 0x10000u;
 const uint32_t kUserInfoWriteSize = 3072u;
 
-struct Kinds {
-    uint8_t kind[3];
-    uint8_t count;
-    bool has(uint32_t k) const
-    {
-        for (uint8_t i = 0; i < count; i++)
-            if (kind[i] == k)
-                return true;
-        return false;
-    }
-};
-const Kinds kPometDrune = {{21, 24, 26}, 3};
-const Kinds kPomet = {{21, 24, 0}, 2};
-const Kinds kDrune = {{26, 0, 0}, 1};
-const Kinds kV9M = {{16, 17, 18}, 3};
+const uint32_t kPometDrune = MfgChips(21, 24, 26);
+const uint32_t kPomet = MfgChips(21, 24);
+const uint32_t kDrune = MfgChips(26);
+const uint32_t kV9M = MfgChips(16, 17, 18);
+
+bool in(uint32_t kinds, uint32_t kind) { return kind < 32 && ((kinds >> kind) & 1u) != 0; }
 
 // Up to `n` bytes little-endian; missing bytes count as 0.
 uint32_t le(const uint8_t *bytes, uint32_t count, uint32_t n)
@@ -259,8 +245,7 @@ uint32_t AreaBuilder::number_entry(const char *line, uint16_t index, uint16_t ke
     else
         img_.carry = 0;
     if (count > img_.size - img_.offset) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: entry of %u bytes at %u passes the area's end", who_, count,
-                       img_.offset);
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: entry of %u bytes at %u passes the area's end", who_, count, img_.offset);
         return CFGA_ERR_INVALID;
     }
     uint32_t rc = number(keyword, bytes, count);
@@ -297,7 +282,7 @@ protected:
             uint16_t own = ssdid();
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: ssdid=0x%x adapter 0x%x", who_, v, own);
             if (v != own) {
-                if (v != 0 || !kPometDrune.has(kind()))
+                if (v != 0 || !in(kPometDrune, kind()))
                     return CFGA_ERR_SUBSYS_ID;
                 for (uint32_t i = 0; i < count; i++)
                     bytes[i] = i == 0 ? (uint8_t)(own & 0xFF) : (uint8_t)(own >> 8);
@@ -307,7 +292,7 @@ protected:
         case CFGA_KW_SIGNATURE:
             memset(sig_, 0, sizeof sig_);
             memcpy(sig_, bytes, count < 4 ? count : 4);
-            if (!sig_ok_ && kPometDrune.has(kind()))
+            if (!sig_ok_ && in(kPometDrune, kind()))
                 sig_ok_ = isPometFeatureCfgSignature(le(sig_, 4, 4)) != 0;
             return 0;
         case CFGA_KW_CHECKSUM:
@@ -325,8 +310,7 @@ protected:
             return CFGA_ERR_INVALID;
         if (sig_ok_)
             return 0;
-        uint32_t k = kind();
-        if ((k == 21 || k == 24 || k == 25 || k == 27) && isPometFeatureCfgSignature(le(sig_, 4, 4)) != 0) {
+        if (in(MfgChips(21, 24, 25, 27), kind()) && isPometFeatureCfgSignature(le(sig_, 4, 4)) != 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
             return 0;
         }
@@ -357,14 +341,14 @@ protected:
             uint32_t v = le(bytes, count, 2);
             uint16_t own = keyword == CFGA_KW_SSVID ? ssvid() : ssdid();
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: id 0x%x adapter 0x%x", who_, v, own);
-            if (v == own || (v == 0 && kPometDrune.has(kind())))
+            if (v == own || (v == 0 && in(kPometDrune, kind())))
                 return 0;
             return CFGA_ERR_SUBSYS_ID;
         }
         case CFGA_KW_SIGNATURE:
             memset(sig_, 0, sizeof sig_);
             memcpy(sig_, bytes, count < 4 ? count : 4);
-            if (!sig_ok_ && kPometDrune.has(kind()))
+            if (!sig_ok_ && in(kPometDrune, kind()))
                 sig_ok_ = isPometUserInfoAreaSignature(le(sig_, 4, 4)) != 0;
             return 0;
         case CFGA_KW_CHECKSUM:
@@ -382,7 +366,7 @@ protected:
             return CFGA_ERR_INVALID;
         if (sig_ok_)
             return 0;
-        if (kPometDrune.has(kind()) && isPometUserInfoAreaSignature(le(sig_, 4, 4)) != 0) {
+        if (in(kPometDrune, kind()) && isPometUserInfoAreaSignature(le(sig_, 4, 4)) != 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
             return 0;
         }
@@ -427,8 +411,8 @@ private:
 // a record's checksum is sealed when the next signature is met.
 class ActiveCfgBuilder : public AreaBuilder {
 public:
-    ActiveCfgBuilder(const char *who, const CoreDevice *dev, uint8_t *image, uint32_t size, const Kinds &first,
-                     const Kinds &again)
+    ActiveCfgBuilder(const char *who, const CoreDevice *dev, uint8_t *image, uint32_t size, uint32_t first,
+                     uint32_t again)
         : AreaBuilder(who, dev, image, size, parseActiveCfgDataType), first_(first), again_(again)
     {
     }
@@ -451,7 +435,7 @@ protected:
             checksum_end_ = img_.offset;
             pending_ = true;
         } else if (keyword == CFGA_KW_SIGNATURE && type == CFGA_NUMBER) {
-            if (!sig_ok_ && first_.has(kind()))
+            if (!sig_ok_ && in(first_, kind()))
                 sig_ok_ = isPometActiveConfigAreaSignature(le(bytes, count, 4)) != 0;
             seal_pending();
         }
@@ -463,7 +447,7 @@ protected:
         seal_pending();
         if (sig_ok_)
             return 0;
-        if (again_.has(kind()) && isPometActiveConfigAreaSignature(le(copy_, 4, 4)) != 0) {
+        if (in(again_, kind()) && isPometActiveConfigAreaSignature(le(copy_, 4, 4)) != 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
             return 0;
         }
@@ -478,8 +462,8 @@ private:
         pending_ = false;
     }
 
-    Kinds first_;
-    Kinds again_;
+    uint32_t first_;
+    uint32_t again_;
     uint8_t copy_[4] = {0};
     uint32_t checksum_end_ = 0;
     bool pending_ = false;
@@ -487,21 +471,12 @@ private:
 };
 
 // One message line, cut to 255 characters.
-void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void say(const char *fmt, ...)
-{
-    char line[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    cfg_show_failure(line);
-}
+#define CFGA_SAY(...) MfgShow(MfgFormat(__VA_ARGS__))
 
 // What one adapter's update of an area needs to know.
 struct AreaSpec {
     const char *who;
-    Kinds kinds;
+    uint32_t kinds;
     uint32_t region;
     uint32_t write_size; // 0: the region's size
     uint32_t (*build)(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t);
@@ -515,25 +490,25 @@ uint32_t build_message(uint32_t rc, const CoreDevice *dev, const char *model, co
     uint32_t n = dev->DeviceInstance;
     switch (rc) {
     case CFGA_ERR_OPEN:
-        say("Cannot open default/template file!");
+        CFGA_SAY("Cannot open default/template file!");
         break;
     case CFGA_ERR_SUBSYS_ID:
-        say("Incorrect file for HBA %u (%s) (ssvid or ssvid)!", n, model);
+        CFGA_SAY("Incorrect file for HBA %u (%s) (ssvid or ssvid)!", n, model);
         break;
     case CFGA_ERR_EMPTY:
-        say("Selected file (%s) appears to be corrupted!", path);
+        CFGA_SAY("Selected file (%s) appears to be corrupted!", path);
         break;
     case CFGA_ERR_INVALID:
-        say("Selected file has invalid data (%s)!", path);
+        CFGA_SAY("Selected file has invalid data (%s)!", path);
         break;
     case CFGA_ERR_SIGNATURE:
-        say("Incorrect input data file for HBA %u (%s)!", n, model);
+        CFGA_SAY("Incorrect input data file for HBA %u (%s)!", n, model);
         break;
     case CFGA_ERR_NO_MEMORY:
-        say("Unable to allocate memory!");
+        CFGA_SAY("Unable to allocate memory!");
         break;
     default:
-        say("Unable to read file %s (Read error) !", path);
+        CFGA_SAY("Unable to read file %s (Read error) !", path);
         break;
     }
     return rc;
@@ -543,41 +518,31 @@ uint32_t update_area(const AreaSpec &a, const CoreDevice *dev, const char *path)
 {
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", a.who);
     if (dev == nullptr) {
-        say("Adapter not found!");
+        CFGA_SAY("Adapter not found!");
         return CFGA_ERR_NO_DEVICE;
     }
     uint32_t n = dev->DeviceInstance;
     if (isVirtualPortHBA(dev) != 0) {
-        const uint8_t *w = dev->DevicePortProperty.WWPN;
-        say("Option is not available with virtual port HBA (%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!", w[0], w[1],
-            w[2], w[3], w[4], w[5], w[6], w[7]);
+        MfgShow(MfgVirtualPortText(dev));
         return CFGA_ERR_VIRTUAL_PORT;
     }
     char model[32] = {0};
     cfg_model_text(dev, model, sizeof model);
     auto unsupported = [&]() {
-        say("Operation not supported or disabled with current HBA %u (%s)!", n, model);
+        CFGA_SAY("Operation not supported or disabled with current HBA %u (%s)!", n, model);
         return CFGA_ERR_UNSUPPORTED;
     };
-    if (!a.kinds.has(CoreGetKZPType(dev)))
+    if (!in(a.kinds, CoreGetKZPType(dev)))
         return unsupported();
-    uint32_t fsize = 0;
-    uint32_t rc = getFileSize(path, &fsize);
-    if (rc == CFGA_ERR_OPEN) {
-        say("Unable to open file '%s' for reading!", path);
+    uint32_t rc = MfgCheckFileShown(path);
+    if (rc != 0)
         return rc;
-    }
-    if (rc != 0) {
-        say("Selected file (%s) appears to be corrupted!", path);
-        return CFGA_ERR_EMPTY;
-    }
 
-    AdapterConfigLock adapter(dev);
-    std::lock_guard<std::recursive_mutex> flash(FlashWriteLock());
+    MfgRegionLock lock(dev);
     uint32_t size = 0;
     rc = GetOptionROMRegionSize(dev, a.region, &size);
     if (rc != 0) {
-        say("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model);
+        CFGA_SAY("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model);
         return rc;
     }
     // A region smaller than what the update writes cannot hold the area.
@@ -592,7 +557,7 @@ uint32_t update_area(const AreaSpec &a, const CoreDevice *dev, const char *path)
     uint32_t got = 0;
     rc = GetOptionROMRegionData(dev, image, a.region, &got);
     if (rc != 0) {
-        say("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model);
+        CFGA_SAY("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model);
         CoreFree(image);
         return rc;
     }
@@ -601,26 +566,19 @@ uint32_t update_area(const AreaSpec &a, const CoreDevice *dev, const char *path)
         CoreFree(image);
         return build_message(rc, dev, model, path);
     }
-    if (bXmlOutPut == 0) {
-        char line[256];
-        snprintf(line, sizeof line, a.progress, n, model);
-        tavpPrint(line);
-    }
+    MfgProgress(MfgFormat(a.progress, n, model));
     SDStatus st = AppUpdateOptionRomEx2(dev, image, a.region, length, 0);
     CoreFree(image);
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: write status 0x%x", a.who, st);
-    if (st != SD_OK && st != SD_ERR_NOT_ACTIVATED) {
-        say("Unable to update %s of HBA %u. Error 0x%x (%s)!", a.area, n, st, SDGetErrorString(st));
-        return a.fail;
-    }
-    if (bXmlOutPut == 0)
-        tavpPrint("Success");
+    rc = MfgWriteStatus(st, a.fail);
+    if (rc == a.fail)
+        CFGA_SAY("Unable to update %s of HBA %u. Error 0x%x (%s)!", a.area, n, st, SDGetErrorString(st));
     else
-        XML_EmitStatusMessage(0, nullptr, 1, 1, 1);
-    return st == SD_OK ? CFGA_OK : CFGA_REBOOT;
+        MfgShowSuccess("Success");
+    return rc;
 }
 
-AreaSpec feature_spec(const Kinds &kinds, const char *who)
+AreaSpec feature_spec(uint32_t kinds, const char *who)
 {
     return {who,
             kinds,
@@ -672,7 +630,8 @@ ZC_EXPORT uint32_t updateFeatureCfgBuffer(const CoreDevice *dev, const char *pat
     return FeatureBuilder(dev, image, size, region).build(path);
 }
 
-ZC_EXPORT uint32_t updateUserInfoBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size, uint32_t)
+ZC_EXPORT uint32_t updateUserInfoBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size,
+                                        uint32_t)
 {
     return UserInfoBuilder(dev, image, size).build(path);
 }
@@ -683,7 +642,8 @@ ZC_EXPORT uint32_t updateUserInfoBufferForV9M(const CoreDevice *dev, const char 
     return UserInfoV9MBuilder(dev, image, size).build(path);
 }
 
-ZC_EXPORT uint32_t updateActiveCfgBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size, uint32_t)
+ZC_EXPORT uint32_t updateActiveCfgBuffer(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size,
+                                         uint32_t)
 {
     return ActiveCfgBuilder("updateActiveCfgBuffer", dev, image, size, kPometDrune, kPomet).build(path);
 }
@@ -723,3 +683,135 @@ ZC_EXPORT uint32_t UpdateAdapterActiveConfigAreaFromFileForV9M(const CoreDevice 
 {
     return update_area(active_spec(true, region), dev, path);
 }
+
+// The driver rows of the four areas. Families in the order V9M, Pomet,
+// Drune (the feature area has no V9M family).
+namespace {
+
+uint32_t pomet_feature_work(const CoreDevice *dev, const MfgArgs &args)
+{
+    return UpdatePometAdapterFeatureConfigAreaFromFile(dev, args.path);
+}
+uint32_t drune_feature_work(const CoreDevice *dev, const MfgArgs &args)
+{
+    return UpdateDruneAdapterFeatureConfigAreaFromFile(dev, args.path);
+}
+uint32_t user_info_work(const CoreDevice *dev, const MfgArgs &args)
+{
+    return UpdateAdapterUserInfoAreaFromFile(dev, args.path);
+}
+uint32_t v9m_user_info_work(const CoreDevice *dev, const MfgArgs &args)
+{
+    return UpdateAdapterUserInfoAreaFromFileForV9M(dev, args.path);
+}
+uint32_t config_work(const CoreDevice *dev, const MfgArgs &args)
+{
+    return UpdateAdapterActiveConfigAreaFromFile(dev, args.path, args.param);
+}
+uint32_t v9m_config_work(const CoreDevice *dev, const MfgArgs &args)
+{
+    return UpdateAdapterActiveConfigAreaFromFileForV9M(dev, args.path, args.param);
+}
+
+const MfgFit kFitV9M[] = {{2, kV9M, MFG_FIT_ALL}};
+const MfgFit kFitPomet[] = {{3, kPomet, MFG_FIT_ALL}};
+const MfgFit kFitDrune[] = {{6, kDrune, MFG_FIT_ALL}};
+
+const uint32_t kAreaFlags = MFG_AREA_FILE_CHECK | MFG_AREA_ADMIT;
+
+const MfgFamily kFeatureFamilies[] = {
+    {"PDWKUpdateFeatureConfigAreaFromFileToAllPometHBAPort", kFitPomet, 1, pomet_feature_work, nullptr,
+     CFGA_FAIL_FEATURE, CFGA_ERR_NO_DEVICE, MFG_FAMILY_OEM_11},
+    {"PDWKUpdateFeatureConfigAreaFromFileToAllDruneHBAPort", kFitDrune, 1, drune_feature_work, nullptr,
+     CFGA_FAIL_FEATURE, CFGA_ERR_NO_DEVICE, 0},
+};
+const MfgArea kFeatureArea = {kFeatureFamilies, 2, CFGA_FAIL_FEATURE, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
+
+const MfgFamily kUserInfoFamilies[] = {
+    {"PDWKUpdateUserInfoRegionFromFileToAllV9MHBAs", kFitV9M, 1, v9m_user_info_work, nullptr, CFGA_FAIL_USER_INFO,
+     CFGA_ERR_NO_DEVICE, 0},
+    {"PDWKUpdateUserInfoRegionFromFileToAllPometHBAs", kFitPomet, 1, user_info_work, nullptr, CFGA_FAIL_USER_INFO,
+     CFGA_ERR_NO_DEVICE, 0},
+    {"PDWKUpdateUserInfoRegionFromFileToAllDruneHBAs", kFitDrune, 1, user_info_work, nullptr, CFGA_FAIL_USER_INFO,
+     CFGA_ERR_NO_DEVICE, 0},
+};
+const MfgArea kUserInfoArea = {kUserInfoFamilies, 3, CFGA_FAIL_USER_INFO, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
+
+const MfgFamily kActiveFamilies[] = {
+    {"PDWKUpdateActiveCfgFromFileToAllV9MHBAs", kFitV9M, 1, v9m_config_work, nullptr, CFGA_FAIL_ACTIVE,
+     CFGA_ERR_NO_DEVICE, 0},
+    {"PDWKUpdateActiveCfgFromFileToAllPometHBAs", kFitPomet, 1, config_work, nullptr, CFGA_FAIL_ACTIVE,
+     CFGA_ERR_NO_DEVICE, 0},
+    {"PDWKUpdateActiveCfgFromFileToAllDruneHBAs", kFitDrune, 1, config_work, nullptr, CFGA_FAIL_ACTIVE,
+     CFGA_ERR_NO_DEVICE, 0},
+};
+const MfgArea kActiveArea = {kActiveFamilies, 3, CFGA_FAIL_ACTIVE, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
+
+const MfgFamily kDefaultFamilies[] = {
+    {"PDWKUpdateDefaultCfgFromFileToAllV9MHBAs", kFitV9M, 1, v9m_config_work, nullptr, CFGA_FAIL_DEFAULT,
+     CFGA_ERR_NO_DEVICE, 0},
+    {"PDWKUpdateDefaultCfgFromFileToAllPometHBAs", kFitPomet, 1, config_work, nullptr, CFGA_FAIL_DEFAULT,
+     CFGA_ERR_NO_DEVICE, 0},
+    {"PDWKUpdateDefaultCfgFromFileToAllDruneHBAs", kFitDrune, 1, config_work, nullptr, CFGA_FAIL_DEFAULT,
+     CFGA_ERR_NO_DEVICE, 0},
+};
+const MfgArea kDefaultArea = {kDefaultFamilies, 3, CFGA_FAIL_DEFAULT, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
+
+} // namespace
+
+// The four layers of one area: per port and family, per port, all
+// adapters of a family, all adapters. `param` is the area's region word.
+#define CFGA_PORT_DRIVER(name, area, family, param)                                                                    \
+    ZC_EXPORT uint32_t name(const CoreDevice *dev, const char *path, uint32_t hba_type)                                \
+    {                                                                                                                  \
+        return MfgPortDriver(area, family, dev, MfgArgs{path, hba_type, param});                                       \
+    }
+#define CFGA_PORT_DISPATCH(name, area, param)                                                                          \
+    ZC_EXPORT uint32_t name(const CoreDevice *dev, const char *path, uint32_t hba_type)                                \
+    {                                                                                                                  \
+        return MfgPortDispatch(area, dev, MfgArgs{path, hba_type, param});                                             \
+    }
+#define CFGA_ALL_DRIVER(name, area, family, param)                                                                     \
+    ZC_EXPORT uint32_t name(const char *path, uint32_t hba_type, uint32_t filter)                                      \
+    {                                                                                                                  \
+        return MfgAllDriver(area, family, MfgArgs{path, hba_type, param}, filter);                                     \
+    }
+#define CFGA_ALL_DISPATCH(name, area, param)                                                                           \
+    ZC_EXPORT uint32_t name(const char *path, uint32_t hba_type, uint32_t filter)                                      \
+    {                                                                                                                  \
+        return MfgAllDispatch(area, MfgArgs{path, hba_type, param}, filter);                                           \
+    }
+
+CFGA_PORT_DRIVER(PDWKUpdateFeatureConfigAreaFromFileToPometHBAPort, kFeatureArea, 0, 0)
+CFGA_PORT_DRIVER(PDWKUpdateFeatureConfigAreaFromFileToDruneHBAPort, kFeatureArea, 1, 0)
+CFGA_PORT_DISPATCH(PDWKUpdateFeatureConfigAreaFromFileToHBAPort, kFeatureArea, 0)
+CFGA_ALL_DRIVER(PDWKUpdateFeatureConfigAreaFromFileToAllPometHBAPort, kFeatureArea, 0, 0)
+CFGA_ALL_DRIVER(PDWKUpdateFeatureConfigAreaFromFileToAllDruneHBAPort, kFeatureArea, 1, 0)
+CFGA_ALL_DISPATCH(PDWKUpdateFeatureConfigAreaFromFileToAllHBAs, kFeatureArea, 0)
+
+CFGA_PORT_DRIVER(PDWKUpdateUserInfoRegionFromFileToV9MHBAPort, kUserInfoArea, 0, 0)
+CFGA_PORT_DRIVER(PDWKUpdateUserInfoRegionFromFileToPometHBAPort, kUserInfoArea, 1, 0)
+CFGA_PORT_DRIVER(PDWKUpdateUserInfoRegionFromFileToDruneHBAPort, kUserInfoArea, 2, 0)
+CFGA_PORT_DISPATCH(PDWKUpdateUserInfoRegionFromFileToHBAPort, kUserInfoArea, 0)
+CFGA_ALL_DRIVER(PDWKUpdateUserInfoRegionFromFileToAllV9MHBAs, kUserInfoArea, 0, 0)
+CFGA_ALL_DRIVER(PDWKUpdateUserInfoRegionFromFileToAllPometHBAs, kUserInfoArea, 1, 0)
+CFGA_ALL_DRIVER(PDWKUpdateUserInfoRegionFromFileToAllDruneHBAs, kUserInfoArea, 2, 0)
+CFGA_ALL_DISPATCH(PDWKUpdateUserInfoRegionFromFileToAllHBAs, kUserInfoArea, 0)
+
+CFGA_PORT_DRIVER(PDWKUpdateActiveCfgFromFileToV9MHBAPort, kActiveArea, 0, CFGA_REGION_ACTIVE)
+CFGA_PORT_DRIVER(PDWKUpdateActiveCfgFromFileToPometHBAPort, kActiveArea, 1, CFGA_REGION_ACTIVE)
+CFGA_PORT_DRIVER(PDWKUpdateActiveCfgFromFileToDruneHBAPort, kActiveArea, 2, CFGA_REGION_ACTIVE)
+CFGA_PORT_DISPATCH(PDWKUpdateActiveCfgFromFileToHBAPort, kActiveArea, CFGA_REGION_ACTIVE)
+CFGA_ALL_DRIVER(PDWKUpdateActiveCfgFromFileToAllV9MHBAs, kActiveArea, 0, CFGA_REGION_ACTIVE)
+CFGA_ALL_DRIVER(PDWKUpdateActiveCfgFromFileToAllPometHBAs, kActiveArea, 1, CFGA_REGION_ACTIVE)
+CFGA_ALL_DRIVER(PDWKUpdateActiveCfgFromFileToAllDruneHBAs, kActiveArea, 2, CFGA_REGION_ACTIVE)
+CFGA_ALL_DISPATCH(PDWKUpdateActiveCfgFromFileToAllHBAs, kActiveArea, CFGA_REGION_ACTIVE)
+
+CFGA_PORT_DRIVER(PDWKUpdateDefaultCfgFromFileToV9MHBAPort, kDefaultArea, 0, CFGA_REGION_DEFAULT)
+CFGA_PORT_DRIVER(PDWKUpdateDefaultCfgFromFileToPometHBAPort, kDefaultArea, 1, CFGA_REGION_DEFAULT)
+CFGA_PORT_DRIVER(PDWKUpdateDefaultCfgFromFileToDruneHBAPort, kDefaultArea, 2, CFGA_REGION_DEFAULT)
+CFGA_PORT_DISPATCH(PDWKUpdateDefaultCfgFromFileToHBAPort, kDefaultArea, CFGA_REGION_DEFAULT)
+CFGA_ALL_DRIVER(PDWKUpdateDefaultCfgFromFileToAllV9MHBAs, kDefaultArea, 0, CFGA_REGION_DEFAULT)
+CFGA_ALL_DRIVER(PDWKUpdateDefaultCfgFromFileToAllPometHBAs, kDefaultArea, 1, CFGA_REGION_DEFAULT)
+CFGA_ALL_DRIVER(PDWKUpdateDefaultCfgFromFileToAllDruneHBAs, kDefaultArea, 2, CFGA_REGION_DEFAULT)
+CFGA_ALL_DISPATCH(PDWKUpdateDefaultCfgFromFileToAllHBAs, kDefaultArea, CFGA_REGION_DEFAULT)

@@ -21,17 +21,18 @@ struct Row {
     uint8_t carry;
     int32_t carry_bits;
     uint16_t kind;
-    uint32_t width;                   // numbers
-    int32_t count;                    // numbers: getFeatureCfgDataNumBufSize
-    std::vector<uint8_t> bytes;       // numbers
-    int32_t used;                     // numbers
-    uint32_t size;                    // texts: declared size
-    const char *text;                 // texts: what lands in the destination (null: untouched)
+    uint32_t width;             // numbers
+    int32_t count;              // numbers: getFeatureCfgDataNumBufSize
+    std::vector<uint8_t> bytes; // numbers
+    int32_t used;               // numbers
+    uint32_t size;              // texts: declared size
+    const char *text;           // texts: what lands in the destination (null: untouched)
 };
 
 const uint16_t N = CFGA_NUMBER;
 const uint16_t T = CFGA_TEXT;
 
+// clang-format off
 const Row kRows[] = {
     // The worked example: 4 bits of 3, 4 bits of A, 16 bits of 1234.
     {"example nibble low", F, "Nibble low [0-Fh] = 3\n", 0, 0, N, 4, 1, {0x03}, 4, 0, nullptr},
@@ -78,6 +79,7 @@ const Row kRows[] = {
     {"text not closed", U, "Serial number [\"4\"] = \"ABCD\n", 0, 0, T, 0, 0, {}, 0, 4, nullptr},
     {"text without size", U, "Serial number [\"\"] = \"\"\n", 0, 0, T, 0, 0, {}, 0, 0, nullptr},
 };
+// clang-format on
 
 uint16_t parse(Table t, char *line)
 {

@@ -43,8 +43,8 @@ TEST_F(CfgAreaTest, FeatureAreaLaysFieldsSealsAndWritesOnce)
     EXPECT_EQ(sum32(b, 17), 0u) << "the words below the offset, the last one reaching into the adapter's bytes";
     for (size_t i = 17; i < 80; i++)
         ASSERT_EQ(b[i], pattern(166, i)) << i;
-    EXPECT_EQ(printed(), (std::vector<std::string>{"Updating feature config area of HBA instance 0 - ZF1624-CFA...",
-                                                   "Success"}));
+    EXPECT_EQ(printed(),
+              (std::vector<std::string>{"Updating feature config area of HBA instance 0 - ZF1624-CFA...", "Success"}));
 }
 
 TEST_F(CfgAreaTest, FeatureAreaIdsAndChecksumPlaces)
@@ -143,8 +143,8 @@ TEST_F(CfgAreaTest, UserInfoAreaPometAndV9M)
     EXPECT_EQ(le(b, 6, 2), 0x3333u);
     EXPECT_EQ(le(b, 8, 4), 0u - 0x11111111u - 0x33331234u);
     EXPECT_EQ(sum32(b, 12), 0u);
-    EXPECT_EQ(printed(), (std::vector<std::string>{"Updating User Info region of HBA instance 6 - ZC0216-CFA...",
-                                                   "Success"}));
+    EXPECT_EQ(printed(),
+              (std::vector<std::string>{"Updating User Info region of HBA instance 6 - ZC0216-CFA...", "Success"}));
 }
 
 TEST_F(CfgAreaTest, UserInfoWrongIdAndSignature)
@@ -245,8 +245,8 @@ TEST_F(CfgAreaTest, ActiveAndDefaultTextsFollowTheRegion)
         {147, "Updating active config of HBA instance 0 - ZF1624-CFA...", "Active Config region", 1803},
         {145, "Updating default config of HBA instance 0 - ZF1624-CFA...", "Default Config region", 1804},
     };
-    desc_ = with_fault(desc_, json::parse(R"({"id": 22, "region": "0x93", "status": 2})"));
-    desc_ = with_fault(desc_, json::parse(R"({"id": 22, "region": "0x91", "status": 2})"));
+    desc_ = with_fault(desc_, json::parse(R"({"id": 22, "region": "0x93", "status": 6})"));
+    desc_ = with_fault(desc_, json::parse(R"({"id": 22, "region": "0x91", "status": 6})"));
     rewrite();
     CoreDevice *d = port(P24);
     std::string path = file("active.txt", records("FADEFADE"));
@@ -319,8 +319,7 @@ TEST_F(CfgAreaTest, RefusalsBeforeTheBuild)
     };
     const Case cases[] = {
         {"no device", nullptr, good, 8, "Adapter not found!"},
-        {"virtual port", virt, good, 286,
-         "Option is not available with virtual port HBA (21:00:00:0a:f5:c3:30:00)!"},
+        {"virtual port", virt, good, 286, "Option is not available with virtual port HBA (21:00:00:0a:f5:c3:30:00)!"},
         {"Drune by the Pomet update", drune, good, 121,
          "Operation not supported or disabled with current HBA 4 (ZC3226-CFA)!"},
         {"V9M by the Pomet update", v9m, good, 121,
@@ -346,9 +345,9 @@ TEST_F(CfgAreaTest, MendsRefuseWithoutWriting)
     const std::string sig = "FCFG Signature [0-FFFFFFFFh] = 47434647\n";
     struct Case {
         const char *name;
-        uint32_t region;     // shrunk to `size` when nonzero
+        uint32_t region; // shrunk to `size` when nonzero
         const char *size;
-        int area;            // 0 feature, 1 user info, 2 active
+        int area; // 0 feature, 1 user info, 2 active
         std::string text;
         uint32_t rc;
     };
@@ -358,10 +357,10 @@ TEST_F(CfgAreaTest, MendsRefuseWithoutWriting)
         {"text past the feature area", 0, nullptr, 0, sig + "Blob [\"70000\"] = \"\"\n", 15},
         {"number past the feature area", 0, nullptr, 0, sig + "Blob [\"65532\"] = \"\"\nTail [0-FFFFh] = 1\n", 15},
         {"number just fits", 0, nullptr, 0, sig + "Blob [\"65530\"] = \"\"\nTail [0-FFFFh] = 1\n", 0},
-        {"text past the user info area", 0, nullptr, 1,
-         "Signature [0-FFFFFFFFh] = 5A5A5A5A\nBlob [\"3070\"] = \"\"\n", 15},
-        {"text past the active area", 0, nullptr, 2,
-         "Signature [0-FFFFFFFFh] = FADEFADE\nBlob [\"4093\"] = \"\"\n", 15},
+        {"text past the user info area", 0, nullptr, 1, "Signature [0-FFFFFFFFh] = 5A5A5A5A\nBlob [\"3070\"] = \"\"\n",
+         15},
+        {"text past the active area", 0, nullptr, 2, "Signature [0-FFFFFFFFh] = FADEFADE\nBlob [\"4093\"] = \"\"\n",
+         15},
         {"text inside a byte", 0, nullptr, 0, sig + "Nibble [0-Fh] = 1\nName [\"2\"] = \"AB\"\nNibble [0-Fh] = 2\n",
          15},
         {"checksum at the start of the active area", 0, nullptr, 2,
