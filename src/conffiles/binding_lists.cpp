@@ -156,6 +156,33 @@ uint32_t pb_entry_count(const FOPortSummaryList *list)
 
 bool pb_named(const FoPortSummaryEntry &e) { return !wwn_zero(e.NodeName) && !wwn_zero(e.PortName); }
 
+uint32_t pb_read_luns(const CoreDevice *dev, FOLunDataList *list, uint32_t source)
+{
+    FoHbaData hba = hba_record(dev);
+    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, list, source);
+    return st == FO_ERR_NUMBER_OPTION || st == FO_ERR_STORE ? 0 : st;
+}
+
+uint32_t pb_lun_count(const FOLunDataList *list)
+{
+    return list->EntryCount < FO_LIST_MAX_ENTRIES ? list->EntryCount : FO_LIST_MAX_ENTRIES;
+}
+
+uint32_t pb_by_port_name(const CoreDevice *dev)
+{
+    uint32_t by_port_name = 0;
+    if (isBindByPortName(dev, &by_port_name) != 0)
+        return 1;
+    return by_port_name;
+}
+
+void pb_target_info(const CoreTarget *t, char *info, size_t size)
+{
+    snprintf(info, size, "%.8s %.16s", reinterpret_cast<const char *>(t->TargetInquiryData + 8),
+             reinterpret_cast<const char *>(t->TargetInquiryData + 16));
+    Trim(info);
+}
+
 // Target item lists.
 
 ZC_EXPORT uint32_t GetTargetItemBindingListfromHBA(CoreDevice *dev, uint32_t by_port_name)

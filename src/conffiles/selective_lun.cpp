@@ -57,17 +57,9 @@ void saved(const CoreDevice *dev)
             dev->DeviceInstance, WWN8_ARGS(p));
 }
 
-uint32_t read_luns(const CoreDevice *dev, FOLunDataList *list)
-{
-    FoHbaData hba = hba_record(dev);
-    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, list, 1);
-    return st == FO_ERR_NUMBER_OPTION || st == FO_ERR_STORE ? 0 : st;
-}
+uint32_t read_luns(const CoreDevice *dev, FOLunDataList *list) { return pb_read_luns(dev, list, 1); }
 
-uint32_t lun_count(const FOLunDataList *list)
-{
-    return list->EntryCount < FO_LIST_MAX_ENTRIES ? list->EntryCount : FO_LIST_MAX_ENTRIES;
-}
+uint32_t lun_count(const FOLunDataList *list) { return pb_lun_count(list); }
 
 CoreLun *find_lun(const CoreTarget *t, uint32_t id)
 {
@@ -130,9 +122,7 @@ void row(const CoreTarget *t, const FoLunDataEntry &e, uint32_t lun)
     char type[64] = {0};
     GetDeviceTypeStr(t, type, sizeof(type));
     char info[32];
-    snprintf(info, sizeof(info), "%.8s %.16s", reinterpret_cast<const char *>(t->TargetInquiryData + 8),
-             reinterpret_cast<const char *>(t->TargetInquiryData + 16));
-    Trim(info);
+    pb_target_info(t, info, sizeof(info));
     console("%5s%9s%24s  " WWN8 " %d", (e.Lun[lun] & FO_LUN_ENABLED) != 0 ? "Yes" : "No", type, info,
             WWN8_ARGS(e.PortName), (int)lun);
 }
