@@ -529,9 +529,9 @@ ZC_EXPORT uint32_t UpdateBindingEntryWithBootSettings(CoreDevice *dev, const Hba
     PrintTargetItemList();
     uint16_t total = GetTotalTargetInTargetItemList();
     WEXOLogMessage(PB_LOG, "Total of currently bound device(s) for adapter %d: %d", dev->DeviceInstance, total);
-    if (total == 0 || boot == nullptr) {
+    if (st == PB_STORE_READ || st == PB_NO_MEMORY || total == 0 || boot == nullptr) {
         free_lists();
-        return PB_NO_BINDING;
+        return st == PB_STORE_READ || st == PB_NO_MEMORY ? st : PB_NO_BINDING;
     }
     const CoreTarget *t = nullptr;
     if (boot->EnableSelectableBoot != 0 && !wwn_zero(boot->BootPortName))
@@ -582,7 +582,10 @@ ZC_EXPORT uint32_t UnbindSingleTarget(CoreDevice *dev, const uint8_t *wwnn)
     PrintTargetItemList();
     wwnn = name_or_zero(wwnn);
     const CoreTarget *t = FindTargetInTargetListByWWNN(dev, wwnn);
-    if (t == nullptr) {
+    if (st == PB_STORE_READ || st == PB_NO_MEMORY) {
+        // Without the stored bindings nothing can be told bound or not.
+        fail(kReadFailed);
+    } else if (t == nullptr) {
         fail(kNotFound, WWN8_ARGS(wwnn));
         st = PB_NO_BINDING;
     } else if (!has_item(t)) {
