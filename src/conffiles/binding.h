@@ -205,8 +205,14 @@ struct HeapBlock {
     T *p;
 };
 
-// A failure message: console text, or an XML status block.
+// A failure message: console text, or an XML status block (with the
+// document head and foot unless the command runs over all adapters).
 void pb_message(const char *text);
+void pb_messagef(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Whether a status block carries the document head and foot.
+uint32_t pb_own_document(void);
+// One console line.
+void pb_console(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Reads the adapter's stored bindings (zeroed first); 0, or the read's
 // failing status.
 uint32_t pb_read_targets(const CoreDevice *dev, FOPortSummaryList *list);

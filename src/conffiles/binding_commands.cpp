@@ -42,23 +42,13 @@ const char kChanged[] = "Configuration changed on HBA %u (WWPN " WWN8 "). Change
 
 bool same8(const uint8_t *a, const uint8_t *b) { return memcmp(a, b, 8) == 0; }
 
-// The document head and foot of a status block: none while a command runs
-// over all adapters.
-uint32_t own_document() { return bAllHBA != 0 ? 0 : 1; }
-
-// A failure: console text, or an XML status block.
-void fail(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void fail(const char *fmt, ...)
+// Reports a missing device; true when there is none.
+bool no_adapter(const CoreDevice *dev)
 {
-    char text[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-    if (bXmlOutPut != 0)
-        XML_EmitStatusMessage(1, text, 0, own_document(), own_document());
-    else
-        tavpPrint(text);
+    if (dev != nullptr)
+        return false;
+    pb_messagef(kNoAdapter);
+    return true;
 }
 
 // A success: console text, or a status block asking for a reboot.
@@ -66,7 +56,7 @@ void done(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void done(const char *fmt, ...)
 {
     if (bXmlOutPut != 0) {
-        XML_EmitStatusMessage(0, nullptr, 1, own_document(), own_document());
+        XML_EmitStatusMessage(0, nullptr, 1, pb_own_document(), pb_own_document());
         return;
     }
     char text[512];
@@ -80,17 +70,6 @@ void done(const char *fmt, ...)
 void changed(const CoreDevice *dev)
 {
     done(kChanged, dev->DeviceInstance, WWN8_ARGS(dev->DevicePortProperty.WWPN));
-}
-
-void console(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void console(const char *fmt, ...)
-{
-    char text[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-    tavpPrint(text);
 }
 
 // Sets bAllHBA while an all-adapter command runs, so the per-adapter
@@ -151,7 +130,7 @@ uint32_t reenable_luns(CoreDevice *dev)
             l->LunMaskState |= FO_LUN_ENABLED;
     HeapBlock<FOLunDataList> current, kept;
     if (current.get() == nullptr || kept.get() == nullptr) {
-        fail(kNoMemory);
+        pb_messagef(kNoMemory);
         return PB_NO_MEMORY;
     }
     FoHbaData hba = hba_record(dev);
@@ -205,7 +184,7 @@ uint32_t save_and_report(CoreDevice *dev)
     uint32_t st = saveTargetPersistentData(dev);
     const uint8_t *p = dev->DevicePortProperty.WWPN;
     if (st != 0)
-        fail(kNotSaved, dev->DeviceInstance, WWN8_ARGS(p));
+        pb_messagef(kNotSaved, dev->DeviceInstance, WWN8_ARGS(p));
     else
         done(kSaved, dev->DeviceInstance, WWN8_ARGS(p));
     return st;
@@ -227,14 +206,14 @@ void table_row(const CoreTarget *t, const uint8_t *wwpn, const uint8_t *port_id,
     char info[32];
     pb_target_info(t, info, sizeof(info));
     if (id >= 0)
-        console("%4s%12s%24s " WWN8 " " PID3 " %d", "Yes", type, info, WWN8_ARGS(wwpn), PID3_ARGS(port_id), id);
+        pb_console("%4s%12s%24s " WWN8 " " PID3 " %d", "Yes", type, info, WWN8_ARGS(wwpn), PID3_ARGS(port_id), id);
     else
-        console("%4s%12s%24s " WWN8 " " PID3, "No", type, info, WWN8_ARGS(wwpn), PID3_ARGS(port_id));
+        pb_console("%4s%12s%24s " WWN8 " " PID3, "No", type, info, WWN8_ARGS(wwpn), PID3_ARGS(port_id));
 }
 
 void nothing_bound(const CoreDevice *dev)
 {
-    console("No target persistent binding configuration on HBA %u (WWPN " WWN8 ").", dev->DeviceInstance,
+    pb_console("No target persistent binding configuration on HBA %u (WWPN " WWN8 ").", dev->DeviceInstance,
             WWN8_ARGS(dev->DevicePortProperty.WWPN));
 }
 
@@ -353,10 +332,8 @@ ZC_EXPORT uint32_t saveTargetPersistentData(CoreDevice *dev)
 ZC_EXPORT uint32_t saveTargetData(CoreDevice *dev, uint32_t)
 {
     WEXOLogMessage(PB_LOG, "saveTargetData: enter...");
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     return save_and_report(dev);
 }
 
@@ -400,11 +377,11 @@ static uint32_t failover_refusal()
 {
     uint32_t st = DetectFailOverConfigBySBMAllHBAs();
     if (st == 1) {
-        fail("Option is unsupported with failover driver!");
+        pb_messagef("Option is unsupported with failover driver!");
         return 126;
     }
     if (st != 0) {
-        fail(kReadFailed);
+        pb_messagef(kReadFailed);
         return PB_STORE_READ;
     }
     return 0;
@@ -427,17 +404,17 @@ ZC_EXPORT uint32_t AutoConfigureTargetPersistentBinding(CoreDevice *dev)
         st = saveTargetData(dev, 0);
         break;
     case PB_NOTHING:
-        fail("No devices found on HBA %u (WWPN " WWN8 "). Skipping target persistent\nbinding configuration.",
+        pb_messagef("No devices found on HBA %u (WWPN " WWN8 "). Skipping target persistent\nbinding configuration.",
              dev->DeviceInstance, WWN8_ARGS(p));
         break;
     case PB_DUPLICATE_ID:
-        fail(kDuplicate);
+        pb_messagef(kDuplicate);
         break;
     case PB_NO_MEMORY:
-        fail(kNoMemory);
+        pb_messagef(kNoMemory);
         break;
     default:
-        fail(kNotSaved, dev->DeviceInstance, WWN8_ARGS(p));
+        pb_messagef(kNotSaved, dev->DeviceInstance, WWN8_ARGS(p));
         break;
     }
     free_lists();
@@ -560,12 +537,10 @@ ZC_EXPORT uint32_t UpdateBindingEntryWithBootSettings(CoreDevice *dev, const Hba
 
 ZC_EXPORT uint32_t UnbindTargetByNodeName(CoreDevice *dev, const CoreTarget *)
 {
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     if (saveTargetPersistentData(dev) != 0) {
-        fail(kNotDeleted, dev->DeviceInstance);
+        pb_messagef(kNotDeleted, dev->DeviceInstance);
         return PB_NOT_BOUND;
     }
     changed(dev);
@@ -584,12 +559,12 @@ ZC_EXPORT uint32_t UnbindSingleTarget(CoreDevice *dev, const uint8_t *wwnn)
     const CoreTarget *t = FindTargetInTargetListByWWNN(dev, wwnn);
     if (st == PB_STORE_READ || st == PB_NO_MEMORY) {
         // Without the stored bindings nothing can be told bound or not.
-        fail(kReadFailed);
+        pb_messagef(kReadFailed);
     } else if (t == nullptr) {
-        fail(kNotFound, WWN8_ARGS(wwnn));
+        pb_messagef(kNotFound, WWN8_ARGS(wwnn));
         st = PB_NO_BINDING;
     } else if (!has_item(t)) {
-        fail(kNotBound, WWN8_ARGS(t->DiscTargetProperty.WWPN));
+        pb_messagef(kNotBound, WWN8_ARGS(t->DiscTargetProperty.WWPN));
         st = PB_NOT_BOUND;
     } else {
         const DiscTargetProperty &p = t->DiscTargetProperty;
@@ -607,7 +582,7 @@ static uint32_t delete_stored_target(const CoreDevice *dev, const uint8_t *wwnn,
 {
     NameSlots slots;
     if (ISDFoGetPersistentTargetEntryList(slots.names) != 0) {
-        fail(kNotDeleted, dev->DeviceInstance);
+        pb_messagef(kNotDeleted, dev->DeviceInstance);
         return PB_NOT_BOUND;
     }
     for (uint32_t i = 0; i < FO_LIST_MAX_ENTRIES; i++) {
@@ -619,29 +594,27 @@ static uint32_t delete_stored_target(const CoreDevice *dev, const uint8_t *wwnn,
         if (!same8(s, wwnn))
             continue;
         if (ISDFoDeletePersistentTargetEntry(wwnn) != 0) {
-            fail(kNotDeleted, dev->DeviceInstance);
+            pb_messagef(kNotDeleted, dev->DeviceInstance);
             return PB_NOT_BOUND;
         }
         return 0;
     }
     // Nothing was deleted: the target is not bound in the store.
-    fail(kNotBound, WWN8_ARGS(wwnn));
+    pb_messagef(kNotBound, WWN8_ARGS(wwnn));
     return PB_NOT_BOUND;
 }
 
 ZC_EXPORT uint32_t removeTargetPersistentDataSpecificTarget3(CoreDevice *dev, const uint8_t *wwnn)
 {
     wwnn = name_or_zero(wwnn);
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     FreePersistentDeviceList();
     uint32_t st = GetPersistentDeviceListSpecificHBA(dev, pb_by_port_name(dev));
     if (st == PB_STORE_READ || st == PB_NO_MEMORY) {
-        fail(kReadFailed);
+        pb_messagef(kReadFailed);
     } else if (SearchPersistentDeviceInPersistentDeviceList(wwnn) == nullptr) {
-        fail(kNotBound, WWN8_ARGS(wwnn));
+        pb_messagef(kNotBound, WWN8_ARGS(wwnn));
         st = PB_NOT_BOUND;
     } else {
         WEXOLogMessage(PB_LOG, "Found target " WWN8, WWN8_ARGS(wwnn));
@@ -656,10 +629,8 @@ ZC_EXPORT uint32_t removeTargetPersistentDataSpecificTarget3(CoreDevice *dev, co
 ZC_EXPORT uint32_t unbindSpecificTargetPerHBA(CoreDevice *dev, const uint8_t *wwnn)
 {
     wwnn = name_or_zero(wwnn);
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     uint32_t st = delete_stored_target(dev, wwnn, true);
     if (st == 0)
         changed(dev);
@@ -669,27 +640,25 @@ ZC_EXPORT uint32_t unbindSpecificTargetPerHBA(CoreDevice *dev, const uint8_t *ww
 
 ZC_EXPORT uint32_t UnbindAllTargetsSpecificHBA(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     HeapBlock<FOPortSummaryList> list;
     if (list.get() == nullptr) {
-        fail(kNoMemory);
+        pb_messagef(kNoMemory);
         return PB_NO_MEMORY;
     }
     if (pb_read_targets(dev, list.get()) != 0) {
-        fail(kReadFailed);
+        pb_messagef(kReadFailed);
         return PB_STORE_READ;
     }
     uint32_t n = pb_entry_count(list.get());
     WEXOLogMessage(PB_LOG, "UnbindAllTargetsSpecificHBA: Total Entry = %d...", (int)n);
     if (n == 0) {
-        fail(kNoData, dev->DeviceInstance);
+        pb_messagef(kNoData, dev->DeviceInstance);
         return PB_NO_BINDING;
     }
     if (ISDFoDeletePersistentDeviceEntry(dev->DevicePortProperty.WWPN) != 0) {
-        fail(kNotDeleted, dev->DeviceInstance);
+        pb_messagef(kNotDeleted, dev->DeviceInstance);
         return PB_NOT_BOUND;
     }
     return after_unbind(dev);
@@ -697,13 +666,11 @@ ZC_EXPORT uint32_t UnbindAllTargetsSpecificHBA(CoreDevice *dev)
 
 ZC_EXPORT uint32_t UnbindAllTargetsSingleHBA(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     uint8_t *ports = static_cast<uint8_t *>(CoreZMalloc(32 * 8));
     if (ports == nullptr) {
-        fail(kNoMemory);
+        pb_messagef(kNoMemory);
         return PB_NO_MEMORY;
     }
     const uint8_t *own = dev->DevicePortProperty.WWPN;
@@ -718,12 +685,12 @@ ZC_EXPORT uint32_t UnbindAllTargetsSingleHBA(CoreDevice *dev)
     }
     CoreFree(ports);
     if (!matched) {
-        fail(kNoData, dev->DeviceInstance);
+        pb_messagef(kNoData, dev->DeviceInstance);
         return PB_NO_BINDING;
     }
     WEXOLogMessage(PB_LOG, "UnbindAllTargetsSingleHBA: Matched HBA WWPN " WWN8, WWN8_ARGS(own));
     if (ISDFoDeletePersistentDeviceEntry(own) != 0) {
-        fail(kNotDeleted, dev->DeviceInstance);
+        pb_messagef(kNotDeleted, dev->DeviceInstance);
         return PB_NOT_BOUND;
     }
     return after_unbind(dev);
@@ -785,7 +752,7 @@ ZC_EXPORT uint32_t DeleteAllTargetPersistentBindingAllHBAs(void)
             snprintf(text, sizeof(text), kNotDeleted, d->DeviceInstance);
     }
     if (text[0] != '\0') {
-        fail("%s", text);
+        pb_messagef("%s", text);
         return PB_NOT_BOUND;
     }
     if (bSetFeatures == 0) {
@@ -803,10 +770,8 @@ ZC_EXPORT uint32_t DeleteAllTargetPersistentBindingAllHBAs(void)
 
 ZC_EXPORT uint32_t retrieveTargetPersistentDataSpecificHBA(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     uint32_t by_port_name = pb_by_port_name(dev);
     FreeTargetItemList();
     uint32_t st = GetTargetItemBindingListfromHBA(dev, by_port_name);
@@ -852,10 +817,8 @@ ZC_EXPORT uint32_t DisplayTargetPersistBinding(CoreDevice *dev)
 
 ZC_EXPORT uint32_t GetTargetPersistentData(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     if (bXmlOutPut != 0) {
         XML_EmitTargetPersistBinding(dev, 1, 1);
         return 0;
@@ -865,10 +828,8 @@ ZC_EXPORT uint32_t GetTargetPersistentData(CoreDevice *dev)
 
 ZC_EXPORT uint32_t retrieveTargetPersistentDataSpecificHBAOld(CoreDevice *dev)
 {
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     return stored_table(dev, true);
 }
 
@@ -936,19 +897,17 @@ ZC_EXPORT uint32_t updateTargetPersistentList(CoreDevice *dev)
 ZC_EXPORT uint32_t saveTargetDataOld(CoreDevice *dev)
 {
     WEXOLogMessage(PB_LOG, "saveTargetData: enter...");
-    if (dev == nullptr) {
-        fail(kNoAdapter);
+    if (no_adapter(dev))
         return PB_NO_ADAPTER;
-    }
     PrintTargetItemList();
     PrintPersistentDeviceList();
     uint32_t st = updateTargetPersistentBindingList(dev);
     if (st == PB_NO_MEMORY) {
-        fail(kNoMemory);
+        pb_messagef(kNoMemory);
         return st;
     }
     if (st == PB_DUPLICATE_ID) {
-        fail(kDuplicate);
+        pb_messagef(kDuplicate);
         return st;
     }
     FreePersistentDeviceList();

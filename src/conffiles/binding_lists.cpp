@@ -1,5 +1,6 @@
 // The persistent binding working lists: target items, persistent devices
 // and used target ids, with the failover detection tests.
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -131,12 +132,34 @@ uint32_t record_ids(const T *head, uint32_t none)
 
 } // namespace
 
+uint32_t pb_own_document(void) { return bAllHBA != 0 ? 0 : 1; }
+
 void pb_message(const char *text)
 {
     if (bXmlOutPut != 0)
-        XML_EmitStatusMessage(1, text, 0, 1, 1);
+        XML_EmitStatusMessage(1, text, 0, pb_own_document(), pb_own_document());
     else
         tavpPrint(text);
+}
+
+void pb_messagef(const char *fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    pb_message(text);
+}
+
+void pb_console(const char *fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    tavpPrint(text);
 }
 
 uint32_t pb_read_targets(const CoreDevice *dev, FOPortSummaryList *list)
