@@ -52,12 +52,6 @@ bool device_list_empty()
     return list == nullptr || list->DeviceHead == nullptr;
 }
 
-uint32_t unknown_type(const MfgArea &area)
-{
-    if ((area.flags & MFG_AREA_UNKNOWN_MSG) != 0)
-        tavpPrint(kUnsupported);
-    return area.unknown_type;
-}
 
 uint32_t check_file(const char *path, void (*put)(const std::string &))
 {
@@ -131,7 +125,7 @@ uint32_t MfgPortDriver(const MfgArea &area, size_t family, const CoreDevice *dev
 
 uint32_t MfgPortDispatch(const MfgArea &area, const CoreDevice *dev, const MfgArgs &args)
 {
-    if ((area.flags & MFG_AREA_FILE_CHECK) != 0) {
+    if ((area.flags & MFG_AREA_PORT_FILE_CHECK) != 0) {
         uint32_t rc = MfgCheckFile(args.path);
         if (rc != 0)
             return rc;
@@ -142,7 +136,7 @@ uint32_t MfgPortDispatch(const MfgArea &area, const CoreDevice *dev, const MfgAr
     }
     size_t family = route(area, args.hba_type, MFG_FIT_DISPATCH);
     if (family == area.family_count)
-        return unknown_type(area);
+        return area.unknown_type;
     return MfgPortDriver(area, family, dev, args);
 }
 
@@ -204,7 +198,10 @@ uint32_t MfgAllDispatch(const MfgArea &area, const MfgArgs &args, uint32_t filte
             return rc;
     }
     size_t family = route(area, args.hba_type, MFG_FIT_ALL_DISPATCH);
-    if (family == area.family_count)
-        return unknown_type(area);
+    if (family == area.family_count) {
+        if ((area.flags & MFG_AREA_UNKNOWN_MSG) != 0)
+            tavpPrint(kUnsupported);
+        return area.unknown_type;
+    }
     return MfgAllDriver(area, family, args, filter);
 }

@@ -71,8 +71,8 @@ struct MfgFamily {
 
 // Area flags.
 enum : uint32_t {
-    // Dispatchers and all-adapters family drivers check the file
-    // (getFileSize 1 and 13) before they look at a port.
+    // The all-adapters drivers and dispatcher check the file (getFileSize
+    // 1 and 13) after the device list and before they look at a port.
     MFG_AREA_FILE_CHECK = 1,
     // The all-adapters family driver updates only ports that
     // CheckAdapterFlashUpdateStatus(port, 0) answers 1 or 3 for.
@@ -80,9 +80,12 @@ enum : uint32_t {
     // 201 (written, active after restart) counts as a success of the
     // all-adapters run, which answers 201 when no port failed.
     MFG_AREA_REBOOT_OK = 4,
-    // The dispatchers put out "Option is unsupported with selected HBA!"
-    // for an HBA type no family takes.
+    // The all-adapters dispatcher puts out "Option is unsupported with
+    // selected HBA!" for an HBA type no family takes (the per-port
+    // dispatcher answers in silence).
     MFG_AREA_UNKNOWN_MSG = 8,
+    // The per-port dispatcher checks the file before it looks at the port.
+    MFG_AREA_PORT_FILE_CHECK = 16,
 };
 
 // One row per area.

@@ -29,7 +29,7 @@ const MfgFamily kFamilies[] = {
     {"AllDrune", kDruneFits, 1, record, only_param_0, 501, 82, 0},
 };
 const MfgArea kArea = {kFamilies, 2, 360, 8, 9, 10, MFG_AREA_FILE_CHECK | MFG_AREA_ADMIT | MFG_AREA_REBOOT_OK |
-                                                      MFG_AREA_UNKNOWN_MSG};
+                                                      MFG_AREA_UNKNOWN_MSG | MFG_AREA_PORT_FILE_CHECK};
 
 class MfgWalkerTest : public MfgTest {
 protected:
@@ -80,7 +80,7 @@ TEST_F(MfgWalkerTest, PortDispatchChecksFileThenPortThenRoutes)
     EXPECT_TRUE(g_ran.empty());
     printed().clear();
     EXPECT_EQ(MfgPortDispatch(kArea, p21, args(5)), 10u);
-    EXPECT_TRUE(printed_line("Option is unsupported with selected HBA!"));
+    EXPECT_TRUE(printed().empty());
     EXPECT_EQ(MfgPortDispatch(kArea, p25, args(8)), 0u);
     EXPECT_EQ(MfgPortDispatch(kArea, p21, args(6)), 501u); // routed to the Drune family, which refuses
     EXPECT_EQ(g_ran, std::vector<uint32_t>({P25}));
@@ -108,7 +108,7 @@ TEST_F(MfgWalkerTest, AllDriverTakesTheAdmittedPortOfEachFittingAdapter)
     EXPECT_EQ(g_ran, std::vector<uint32_t>({P21, P24}));
     g_ran.clear();
     EXPECT_EQ(MfgAllDriver(kArea, 0, args(7), 0xFFFF), 0u);
-    EXPECT_EQ(g_ran, std::vector<uint32_t>({P25}));
+    EXPECT_EQ(g_ran, std::vector<uint32_t>({P25, P25B}));
     g_ran.clear();
     // HBA type 8 is a per-port type only.
     EXPECT_EQ(MfgAllDriver(kArea, 0, args(8), 0xFFFF), 8u);
@@ -120,7 +120,9 @@ TEST_F(MfgWalkerTest, AllDriverTakesTheAdmittedPortOfEachFittingAdapter)
     EXPECT_EQ(MfgAllDriver(kArea, 0, args(3), 0x0999), 8u);
     EXPECT_TRUE(g_ran.empty());
     // The all-adapters dispatcher routes 3 and 6, not 7.
+    printed().clear();
     EXPECT_EQ(MfgAllDispatch(kArea, args(7), 0xFFFF), 10u);
+    EXPECT_TRUE(printed_line("Option is unsupported with selected HBA!"));
     EXPECT_EQ(MfgAllDispatch(kArea, args(6), 0xFFFF), 0u);
     EXPECT_EQ(g_ran, std::vector<uint32_t>({P26}));
 }
