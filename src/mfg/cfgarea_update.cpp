@@ -6,10 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../config/config.h"
 #include "../core/reqfile.h"
 #include "cfgarea.h"
-#include "mfg_walker.h"
+#include "mfg_internal.h"
 
 namespace {
 
@@ -485,94 +484,57 @@ struct AreaSpec {
     uint32_t fail;
 };
 
+// The message of a builder's result.
 uint32_t build_message(uint32_t rc, const CoreDevice *dev, const char *model, const char *path)
 {
-    uint32_t n = dev->DeviceInstance;
-    switch (rc) {
-    case CFGA_ERR_OPEN:
-        CFGA_SAY("Cannot open default/template file!");
-        break;
-    case CFGA_ERR_SUBSYS_ID:
-        CFGA_SAY("Incorrect file for HBA %u (%s) (ssvid or ssvid)!", n, model);
-        break;
-    case CFGA_ERR_EMPTY:
-        CFGA_SAY("Selected file (%s) appears to be corrupted!", path);
-        break;
-    case CFGA_ERR_INVALID:
-        CFGA_SAY("Selected file has invalid data (%s)!", path);
-        break;
-    case CFGA_ERR_SIGNATURE:
-        CFGA_SAY("Incorrect input data file for HBA %u (%s)!", n, model);
-        break;
-    case CFGA_ERR_NO_MEMORY:
-        CFGA_SAY("Unable to allocate memory!");
-        break;
-    default:
-        CFGA_SAY("Unable to read file %s (Read error) !", path);
-        break;
-    }
+    if (rc == CFGA_ERR_SIGNATURE)
+        CFGA_SAY("Incorrect input data file for HBA %u (%s)!", dev->DeviceInstance, model);
+    else
+        MfgShow(MfgReaderText(rc, dev, path));
     return rc;
 }
 
 uint32_t update_area(const AreaSpec &a, const CoreDevice *dev, const char *path)
 {
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", a.who);
-    if (dev == nullptr) {
-        CFGA_SAY("Adapter not found!");
-        return CFGA_ERR_NO_DEVICE;
-    }
-    uint32_t n = dev->DeviceInstance;
-    if (isVirtualPortHBA(dev) != 0) {
-        MfgShow(MfgVirtualPortText(dev));
-        return CFGA_ERR_VIRTUAL_PORT;
-    }
-    char model[32] = {0};
-    cfg_model_text(dev, model, sizeof model);
-    auto unsupported = [&]() {
-        CFGA_SAY("Operation not supported or disabled with current HBA %u (%s)!", n, model);
-        return CFGA_ERR_UNSUPPORTED;
-    };
-    if (!in(a.kinds, CoreGetKZPType(dev)))
-        return unsupported();
-    uint32_t rc = MfgCheckFileShown(path);
+    uint32_t rc = MfgCheckPort(dev, MfgGate{a.kinds, false, false, false, true}, path);
     if (rc != 0)
         return rc;
+    uint32_t n = dev->DeviceInstance;
+    std::string model = cli_xml::cleaned_model_text(dev);
 
     MfgRegionLock lock(dev);
     uint32_t size = 0;
     rc = GetOptionROMRegionSize(dev, a.region, &size);
     if (rc != 0) {
-        CFGA_SAY("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model);
+        CFGA_SAY("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str());
         return rc;
     }
     // A region smaller than what the update writes cannot hold the area.
     uint32_t length = a.write_size != 0 ? a.write_size : size;
     if (size == 0 || size < length) {
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: region 0x%x holds %u bytes, %u needed", a.who, a.region, size, length);
-        return unsupported();
+        CFGA_SAY("Operation not supported or disabled with current HBA %u (%s)!", n, model.c_str());
+        return CFGA_ERR_UNSUPPORTED;
     }
-    uint8_t *image = static_cast<uint8_t *>(CoreZMalloc(size));
-    if (image == nullptr)
+    std::vector<uint8_t> image;
+    if (!MfgAlloc(image, size))
         return CFGA_ERR_NO_MEMORY;
     uint32_t got = 0;
-    rc = GetOptionROMRegionData(dev, image, a.region, &got);
+    rc = GetOptionROMRegionData(dev, image.data(), a.region, &got);
     if (rc != 0) {
-        CFGA_SAY("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model);
-        CoreFree(image);
+        CFGA_SAY("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str());
         return rc;
     }
-    rc = a.build(dev, path, image, length, a.region);
-    if (rc != 0) {
-        CoreFree(image);
-        return build_message(rc, dev, model, path);
-    }
-    MfgProgress(MfgFormat(a.progress, n, model));
-    SDStatus st = AppUpdateOptionRomEx2(dev, image, a.region, length, 0);
-    CoreFree(image);
+    rc = a.build(dev, path, image.data(), length, a.region);
+    if (rc != 0)
+        return build_message(rc, dev, model.c_str(), path);
+    MfgProgress(MfgFormat(a.progress, n, model.c_str()));
+    SDStatus st = AppUpdateOptionRomEx2(dev, image.data(), a.region, length, 0);
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: write status 0x%x", a.who, st);
     rc = MfgWriteStatus(st, a.fail);
     if (rc == a.fail)
-        CFGA_SAY("Unable to update %s of HBA %u. Error 0x%x (%s)!", a.area, n, st, SDGetErrorString(st));
+        MfgShow(MfgWriteFailText(a.area, dev, st));
     else
         MfgShowSuccess("Success");
     return rc;
@@ -717,7 +679,7 @@ const MfgFit kFitV9M[] = {{2, kV9M, MFG_FIT_ALL}};
 const MfgFit kFitPomet[] = {{3, kPomet, MFG_FIT_ALL}};
 const MfgFit kFitDrune[] = {{6, kDrune, MFG_FIT_ALL}};
 
-const uint32_t kAreaFlags = MFG_AREA_FILE_CHECK | MFG_AREA_ADMIT;
+const uint32_t kAreaFlags = MFG_AREA_PORT_FILE_CHECK | MFG_AREA_FILE_CHECK | MFG_AREA_ADMIT;
 
 const MfgFamily kFeatureFamilies[] = {
     {"PDWKUpdateFeatureConfigAreaFromFileToAllPometHBAPort", kFitPomet, 1, pomet_feature_work, nullptr,
