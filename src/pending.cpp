@@ -135,6 +135,8 @@ ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const Co
                                                     uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
+// Waits for the front end's XML writers: nothing written.
+ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the MPI configuration update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
 // Waits for the MPI configuration save: not supported here.
