@@ -688,34 +688,25 @@ const MfgFamily kFeatureFamilies[] = {
 };
 const MfgArea kFeatureArea = {kFeatureFamilies, 2, CFGA_FAIL_FEATURE, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
 
+// The V9M, Pomet and Drune families of an area; `all` heads the names of
+// their all-adapters functions.
+// clang-format off
+#define CFGA_FAMILIES(all, v9m_work, work, fail)                                        \
+    {all "V9MHBAs", kFitV9M, 1, v9m_work, nullptr, fail, CFGA_ERR_NO_DEVICE, 0},      \
+    {all "PometHBAs", kFitPomet, 1, work, nullptr, fail, CFGA_ERR_NO_DEVICE, 0},      \
+    {all "DruneHBAs", kFitDrune, 1, work, nullptr, fail, CFGA_ERR_NO_DEVICE, 0}
+// clang-format on
+
 const MfgFamily kUserInfoFamilies[] = {
-    {"PDWKUpdateUserInfoRegionFromFileToAllV9MHBAs", kFitV9M, 1, v9m_user_info_work, nullptr, CFGA_FAIL_USER_INFO,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateUserInfoRegionFromFileToAllPometHBAs", kFitPomet, 1, user_info_work, nullptr, CFGA_FAIL_USER_INFO,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateUserInfoRegionFromFileToAllDruneHBAs", kFitDrune, 1, user_info_work, nullptr, CFGA_FAIL_USER_INFO,
-     CFGA_ERR_NO_DEVICE, 0},
-};
+    CFGA_FAMILIES("PDWKUpdateUserInfoRegionFromFileToAll", v9m_user_info_work, user_info_work, CFGA_FAIL_USER_INFO)};
 const MfgArea kUserInfoArea = {kUserInfoFamilies, 3, CFGA_FAIL_USER_INFO, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
 
 const MfgFamily kActiveFamilies[] = {
-    {"PDWKUpdateActiveCfgFromFileToAllV9MHBAs", kFitV9M, 1, v9m_config_work, nullptr, CFGA_FAIL_ACTIVE,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateActiveCfgFromFileToAllPometHBAs", kFitPomet, 1, config_work, nullptr, CFGA_FAIL_ACTIVE,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateActiveCfgFromFileToAllDruneHBAs", kFitDrune, 1, config_work, nullptr, CFGA_FAIL_ACTIVE,
-     CFGA_ERR_NO_DEVICE, 0},
-};
+    CFGA_FAMILIES("PDWKUpdateActiveCfgFromFileToAll", v9m_config_work, config_work, CFGA_FAIL_ACTIVE)};
 const MfgArea kActiveArea = {kActiveFamilies, 3, CFGA_FAIL_ACTIVE, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
 
 const MfgFamily kDefaultFamilies[] = {
-    {"PDWKUpdateDefaultCfgFromFileToAllV9MHBAs", kFitV9M, 1, v9m_config_work, nullptr, CFGA_FAIL_DEFAULT,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateDefaultCfgFromFileToAllPometHBAs", kFitPomet, 1, config_work, nullptr, CFGA_FAIL_DEFAULT,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateDefaultCfgFromFileToAllDruneHBAs", kFitDrune, 1, config_work, nullptr, CFGA_FAIL_DEFAULT,
-     CFGA_ERR_NO_DEVICE, 0},
-};
+    CFGA_FAMILIES("PDWKUpdateDefaultCfgFromFileToAll", v9m_config_work, config_work, CFGA_FAIL_DEFAULT)};
 const MfgArea kDefaultArea = {kDefaultFamilies, 3, CFGA_FAIL_DEFAULT, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
 
 } // namespace
