@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
+
 #include "../core/reqfile.h"
 #include "cfgarea.h"
 #include "mfg_internal.h"
@@ -159,11 +161,20 @@ private:
     uint16_t (*parse_)(char *);
 };
 
+// The tokenizer's state is process-wide: one file is read at a time. Taken
+// last, under any other lock.
+std::mutex &tokenizer_lock()
+{
+    static std::mutex m;
+    return m;
+}
+
 uint32_t AreaBuilder::build(const char *path)
 {
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", who_);
     if (dev_ == nullptr)
         return CFGA_ERR_NO_DEVICE;
+    std::lock_guard<std::mutex> hold(tokenizer_lock());
     FILE *f = nullptr;
     uint32_t rc = open_measured(path, img_.size, &f);
     if (rc == 0) {

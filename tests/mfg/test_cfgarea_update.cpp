@@ -405,3 +405,30 @@ TEST_F(CfgAreaTest, HeldBackByteAtTheEndKeepsTheAdaptersContent)
     EXPECT_EQ(b[8], pattern(166, 8));
     EXPECT_EQ(sum32(b, 8), 0u);
 }
+
+// Which chip kinds each update admits: the V9M forms 16 to 18, the Pomet
+// and Drune forms 21, 24 and 26; the record's device id names the kind.
+TEST_F(CfgAreaTest, ChipKindsOfEachUpdate)
+{
+    CoreDevice *v9m = listed(P16);
+    CoreDevice *pomet = listed(P24);
+    std::string user = file("user.txt", "Signature [0-FFFFFFFFh] = 5A5A5A5A\n");
+    struct Case {
+        CoreDevice *dev;
+        uint16_t device_id;
+        bool v9m_form;
+        uint32_t rc;
+    };
+    const Case cases[] = {
+        {v9m, ZDEV_CNA_G2_A, true, 0},    {v9m, ZDEV_CNA_G2_V9M, true, 0},    {v9m, ZDEV_CNA_G2_C, true, 0},
+        {v9m, ZDEV_CNA_G2_D, true, 121},  {v9m, ZDEV_CNA_G2_V9M, false, 121}, {pomet, ZDEV_16G_A, false, 0},
+        {pomet, ZDEV_32G_B1, false, 121}, {pomet, ZDEV_16G_A, true, 121},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device_id);
+        c.dev->DeviceChipProperty.DeviceId = c.device_id;
+        uint32_t rc = c.v9m_form ? UpdateAdapterUserInfoAreaFromFileForV9M(c.dev, user.c_str())
+                                 : UpdateAdapterUserInfoAreaFromFile(c.dev, user.c_str());
+        EXPECT_EQ(rc, c.rc);
+    }
+}
