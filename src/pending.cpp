@@ -72,8 +72,6 @@ ZC_EXPORT uint32_t XML_EmitSpecificLunInfo(const CoreDevice *, const CoreTarget 
 {
     return 7;
 }
-// Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
-ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
 ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the converged adapters' region-update drivers.
