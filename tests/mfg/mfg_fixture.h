@@ -95,6 +95,24 @@ protected:
         ConfigTest::TearDown();
     }
 
+    static std::string hex(const std::vector<uint8_t> &b)
+    {
+        std::string s;
+        char t[4];
+        for (uint8_t c : b) {
+            snprintf(t, sizeof t, "%02x ", c);
+            s += t;
+        }
+        return s;
+    }
+    // Bytes laid over a region of adapter `a` from its start (before the
+    // library loads).
+    void put_blob(int a, uint32_t region, const std::vector<uint8_t> &bytes)
+    {
+        desc_["adapters"][a]["flash"]["blobs"].push_back({{"region", region}, {"hex", hex(bytes)}});
+        rewrite();
+    }
+
     // A port on the device and adapter lists; its NVRAM copy names the
     // adapter's subsystem ids, as the .dat readers read them.
     CoreDevice *listed(uint32_t instance)
