@@ -77,11 +77,18 @@ uint32_t read_binary(const char *path, uint32_t expected, std::vector<uint8_t> &
     return got < expected ? 6 : 0;
 }
 
+const MfgFit kBinaryFits[] = {
+    {3, MfgChips(21, 24), MFG_FIT_PORT | MFG_FIT_WALK},
+    {7, MfgChips(25), MFG_FIT_PORT | MFG_FIT_WALK},
+    {9, MfgChips(27), MFG_FIT_PORT | MFG_FIT_WALK},
+};
 bool binary_fits(const CoreDevice *dev, uint32_t hba_type)
 {
     uint32_t kind = CoreGetKZPType(dev);
-    return (hba_type == 3 && (kind == 21 || kind == 24)) || (hba_type == 7 && kind == 25) ||
-           (hba_type == 9 && kind == 27);
+    for (const MfgFit &f : kBinaryFits)
+        if (f.hba_type == hba_type && kind < 32 && (f.chips & (1u << kind)) != 0)
+            return true;
+    return false;
 }
 
 uint32_t binary_work(const CoreDevice *dev, const MfgArgs &a)
@@ -89,8 +96,6 @@ uint32_t binary_work(const CoreDevice *dev, const MfgArgs &a)
     return PDWKUpdateFromBinaryFileToHBAPort(dev, a.path, a.param, a.hba_type);
 }
 
-const MfgFit kBinaryFits[] = {
-    {3, MfgChips(21, 24), MFG_FIT_WALK}, {7, MfgChips(25), MFG_FIT_WALK}, {9, MfgChips(27), MFG_FIT_WALK}};
 const MfgFamily kBinaryFamily[] = {
     {"PDWKUpdateFromBinaryFileToAllHBAs", kBinaryFits, 3, binary_work, nullptr, 1202, 8, 0},
 };
