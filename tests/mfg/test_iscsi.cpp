@@ -317,7 +317,10 @@ TEST_F(IscsiTest, EraseWritesAllOnesThenWaits)
     writes_.clear();
     write_answer_[0x6E] = MFG_SD_NOT_ACTIVATED;
     EXPECT_EQ(PDWKEraseiSCSIDriverRegionAllHBAs(2, 0xFFFF), 201u);
-    EXPECT_EQ(writes_.size(), 1u);
+    // Port 1 of the kind-16 adapter and the kind-17 and kind-18 ports.
+    ASSERT_EQ(writes_.size(), 3u);
+    EXPECT_EQ(writes_[1].handle, all[P17]->DeviceHandle);
+    EXPECT_EQ(writes_[2].handle, all[P18]->DeviceHandle);
 }
 
 TEST_F(IscsiTest, AFailedEraseIsReportedAsAFailure)
