@@ -42,18 +42,6 @@ const UserParam *user_param(const char *name)
     return nullptr;
 }
 
-// A region read into a zero-filled image of its size.
-uint32_t read_region(const CoreDevice *dev, uint32_t region, FwtBuffer &image)
-{
-    uint32_t size = 0;
-    uint32_t rc = GetOptionROMRegionSize(dev, region, &size);
-    if (rc != 0)
-        return rc;
-    if (!image.alloc(size))
-        return MPI_ERR_NO_MEMORY;
-    return getHBAOptionROMInfos(dev, image.data, region);
-}
-
 uint32_t find_template(const CoreDevice *dev, uint32_t kind, char *tmpl)
 {
     uint32_t ssvid = 0, ssdid = 0;
@@ -70,7 +58,7 @@ uint32_t open_mpi_table(CoreDevice *dev, FwtBuffer &image, char *tmpl)
         return MPI_ERR_NOT_SUPPORTED;
     if (CoreGetKZPType(dev) != 15)
         return MPI_ERR_KIND;
-    uint32_t rc = read_region(dev, MPI_REGION, image);
+    uint32_t rc = mpi_read_region(dev, MPI_REGION, image, false);
     if (rc != 0)
         return rc;
     return find_template(dev, 15, tmpl) == 0 ? 0 : MPI_ERR_NO_TEMPLATE;
@@ -87,7 +75,7 @@ uint32_t read_section(CoreDevice *dev, DcbParams *p, bool v9m_only)
     uint32_t port = GetPortIndex(dev) - 1;
     uint32_t region = port == 0 ? 0x76 : 0x85;
     FwtBuffer image;
-    uint32_t rc = read_region(dev, region, image);
+    uint32_t rc = mpi_read_region(dev, region, image, false);
     if (rc != 0)
         return rc;
     uint32_t kind = CoreGetKZPType(dev);
@@ -111,8 +99,8 @@ uint32_t read_section(CoreDevice *dev, DcbParams *p, bool v9m_only)
     return rc;
 }
 
-// A family read into the caller's 112-byte record.
-uint32_t read_into(CoreDevice *dev, uint8_t *params, uint32_t (*reader)(CoreDevice *, DcbParams *))
+// A read into the caller's 112-byte record.
+uint32_t read_into(CoreDevice *dev, uint8_t *params, const std::function<uint32_t(DcbParams &)> &reader)
 {
     if (dev == nullptr)
         return MPI_ERR_NO_DEVICE;
@@ -121,7 +109,7 @@ uint32_t read_into(CoreDevice *dev, uint8_t *params, uint32_t (*reader)(CoreDevi
     DcbParams p;
     memcpy(&p, params, sizeof p);
     p.Reserved[0] = 2500;
-    uint32_t rc = reader(dev, &p);
+    uint32_t rc = reader(p);
     memcpy(params, &p, sizeof p);
     return rc;
 }
@@ -151,17 +139,10 @@ ZC_EXPORT uint32_t GetMpiDataFromHBA(CoreDevice *dev, DcbParams *p, uint32_t)
 
 ZC_EXPORT uint32_t GetMpiConfigTableParams(CoreDevice *dev, uint8_t *params, uint32_t port)
 {
-    if (dev == nullptr)
-        return MPI_ERR_NO_DEVICE;
-    if (params == nullptr)
-        return MPI_ERR_INVALID;
-    DcbParams p;
-    memcpy(&p, params, sizeof p);
-    p.PortAccessNo = port;
-    p.Reserved[0] = 2500;
-    uint32_t rc = GetMpiDataFromHBA(dev, &p, port);
-    memcpy(params, &p, sizeof p);
-    return rc;
+    return read_into(dev, params, [&](DcbParams &p) {
+        p.PortAccessNo = port;
+        return GetMpiDataFromHBA(dev, &p, port);
+    });
 }
 
 ZC_EXPORT uint32_t GetMpiDataFromCNA(CoreDevice *dev, DcbParams *p) { return read_section(dev, p, false); }
@@ -170,12 +151,12 @@ ZC_EXPORT uint32_t GetEPortCfgDataFromHBA(CoreDevice *dev, DcbParams *p) { retur
 
 ZC_EXPORT uint32_t GetV9MMpiConfigTableParams(CoreDevice *dev, uint8_t *params)
 {
-    return read_into(dev, params, GetMpiDataFromCNA);
+    return read_into(dev, params, [&](DcbParams &p) { return GetMpiDataFromCNA(dev, &p); });
 }
 
 ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *dev, uint8_t *params)
 {
-    return read_into(dev, params, GetMpiDataFromCNA);
+    return read_into(dev, params, [&](DcbParams &p) { return GetMpiDataFromCNA(dev, &p); });
 }
 
 ZC_EXPORT uint32_t UpdateUserDataCenterBridgingParams(CoreDevice *dev, DcbParams *p, uint32_t port)
@@ -214,8 +195,7 @@ ZC_EXPORT uint32_t UpdateMpiConfigTableParams(void *, DcbParams *p, uint32_t por
 
 ZC_EXPORT uint32_t UpdateMpiConfigTableParamsOfHBA(CoreDevice *dev, DcbParams *p, uint32_t)
 {
-    std::lock_guard<std::recursive_mutex> lock(mpi_state_lock());
-    std::lock_guard<std::recursive_mutex> flash(FlashWriteLock());
+    MpiWriteLock lock;
     FwtBuffer image;
     char tmpl[256] = {0};
     uint32_t rc = open_mpi_table(dev, image, tmpl);

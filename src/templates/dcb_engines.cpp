@@ -417,22 +417,7 @@ ZC_EXPORT uint32_t FindDataRange(const char *line, uint32_t *bytes, uint32_t *bi
     }
     while (*from != '\0' && !isxdigit((unsigned char)*from))
         from++;
-    size_t run = 0;
-    while (isxdigit((unsigned char)from[run]))
-        run++;
-    bool hex = from[run] == 'h' || from[run] == 'H';
-    uint64_t high = 0;
-    for (size_t i = 0; i < run; i++) {
-        int d = isdigit((unsigned char)from[i]) ? from[i] - '0' : tolower((unsigned char)from[i]) - 'a' + 10;
-        if (!hex && d > 9)
-            break;
-        uint64_t next = high * (hex ? 16 : 10) + (uint64_t)d;
-        if (next / (hex ? 16 : 10) != high) {
-            high = ~0ULL;
-            break;
-        }
-        high = next;
-    }
+    uint64_t high = mpi_bound(from);
     if (quoted) {
         *bytes = high > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)high;
         *bits = (uint32_t)low;

@@ -28,9 +28,6 @@ bool drune_kind(uint32_t k) { return k == 26; }
 const Family kPomet = {3, pomet_kind, UpdatePometAdapterEPortsConfig};
 const Family kDrune = {6, drune_kind, UpdateDruneAdapterEPortsConfig};
 
-// A written region held back from activation counts as done.
-bool done(uint32_t rc) { return rc == 0 || rc == MPI_REBOOT; }
-
 uint32_t checked_port(CoreDevice *dev, const char *path, uint8_t *staging, uint32_t region, const Family &f)
 {
     if (path == nullptr)
@@ -79,7 +76,7 @@ bool listed(uint32_t rc)
 // The four regions of one port, stopping at the first that fails.
 uint32_t update_port(CoreDevice *dev, const char *path, uint32_t family, const Family &f)
 {
-    std::lock_guard<std::recursive_mutex> lock(mpi_state_lock());
+    MpiWriteLock lock;
     if (dev == nullptr) {
         fwt_show(kFwtNoAdapter, true);
         return EPORT_ERR_UPDATE;
@@ -93,12 +90,11 @@ uint32_t update_port(CoreDevice *dev, const char *path, uint32_t family, const F
     }
     fwt_print(fwt_format("Updating Eport Parameters of HBA instance %u - %s...", dev->DeviceInstance,
                          fwt_raw_model(dev).c_str()));
-    std::lock_guard<std::recursive_mutex> flash(FlashWriteLock());
     uint32_t rc = 0;
     bool reboot = false;
     for (uint32_t region : kRegions) {
         rc = f.port_update(dev, path, staging.data, region);
-        if (!done(rc))
+        if (!mpi_done(rc))
             break;
         reboot = reboot || rc == MPI_REBOOT;
         rc = 0;
@@ -117,17 +113,33 @@ uint32_t update_port(CoreDevice *dev, const char *path, uint32_t family, const F
 
 uint32_t update_all(const char *path, uint32_t family, uint32_t ssdid, const Family &f)
 {
+    uint32_t rc = mpi_list_and_file_checks(path, MPI_ERR_NO_DEVICE);
+    if (rc != 0)
+        return rc;
+    return mpi_update_listed(
+        [&](const CoreDevice *dev) { return family == f.code && f.kind_ok(CoreGetKZPType(dev)); }, ssdid,
+        [&](CoreDevice *dev) { return update_port(dev, path, family, f); }, EPORT_ERR_UPDATE);
+}
+
+} // namespace
+
+uint32_t mpi_list_and_file_checks(const char *path, uint32_t no_device)
+{
     WexoDeviceList *list = GetMyDeviceList();
     if (list == nullptr || list->DeviceHead == nullptr) {
         fwt_print(kFwtNoHba);
-        return MPI_ERR_NO_DEVICE;
+        return no_device;
     }
-    uint32_t rc = fwt_check_file(path);
-    if (rc != 0)
-        return rc;
+    return fwt_check_file(path);
+}
+
+uint32_t mpi_update_listed(const std::function<bool(const CoreDevice *)> &match, uint32_t ssdid,
+                           const std::function<uint32_t(CoreDevice *)> &update, uint32_t failure)
+{
+    WexoDeviceList *list = GetMyDeviceList();
     uint32_t last = 0, failed = 0;
-    for (CoreDevice *dev = list->DeviceHead; dev != nullptr; dev = dev->Next) {
-        if (isVirtualPortHBA(dev) != 0 || family != f.code || !f.kind_ok(CoreGetKZPType(dev)))
+    for (CoreDevice *dev = list != nullptr ? list->DeviceHead : nullptr; dev != nullptr; dev = dev->Next) {
+        if (isVirtualPortHBA(dev) != 0 || !match(dev))
             continue;
         if (ssdid != 0xFFFFu && dev->DeviceChipProperty.SubSystemId != ssdid)
             continue;
@@ -135,14 +147,12 @@ uint32_t update_all(const char *path, uint32_t family, uint32_t ssdid, const Fam
         uint32_t status = CheckAdapterFlashUpdateStatus(dev, 0);
         if (status != 1 && status != 3)
             continue;
-        last = update_port(dev, path, family, f);
-        if (!done(last))
+        last = update(dev);
+        if (!mpi_done(last))
             failed++;
     }
-    return failed != 0 ? EPORT_ERR_UPDATE : last;
+    return failed != 0 ? failure : last;
 }
-
-} // namespace
 
 ZC_EXPORT uint32_t UpdatePometAdapterEportConfigFromFile(CoreDevice *dev, const char *path, uint8_t *staging,
                                                          uint32_t region, uint32_t size)
@@ -220,12 +230,7 @@ ZC_EXPORT uint32_t PDWKUpdateEportParamsFromFileToHBAPort(CoreDevice *dev, const
 
 ZC_EXPORT uint32_t PDWKUpdateEportParamsFromFileToAllHBAs(const char *path, uint32_t family, uint32_t ssdid)
 {
-    WexoDeviceList *list = GetMyDeviceList();
-    if (list == nullptr || list->DeviceHead == nullptr) {
-        fwt_print(kFwtNoHba);
-        return MPI_ERR_NO_DEVICE;
-    }
-    uint32_t rc = fwt_check_file(path);
+    uint32_t rc = mpi_list_and_file_checks(path, MPI_ERR_NO_DEVICE);
     if (rc != 0)
         return rc;
     if (family == kPomet.code)

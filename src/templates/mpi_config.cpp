@@ -54,23 +54,6 @@ std::string update_text(uint32_t rc, const CoreDevice *dev, const char *path)
     return fwt_outcome(rc, dev, path, kOwnTexts, {"Unable to read file %s (Read error) !", FwtArgs::File});
 }
 
-// A region read into a zero-filled image of its size.
-uint32_t read_region(const CoreDevice *dev, uint32_t region, FwtBuffer &image, bool whole_read)
-{
-    uint32_t size = 0;
-    uint32_t rc = GetOptionROMRegionSize(dev, region, &size);
-    if (rc != 0)
-        return rc;
-    if (!image.alloc(size))
-        return MPI_ERR_NO_MEMORY;
-    if (whole_read) {
-        uint32_t got = 0;
-        rc = GetOptionROMRegionData(dev, image.data, region, &got);
-        return rc == 0 && got != size ? FWT_ERR_REGION_READ : rc;
-    }
-    return getHBAOptionROMInfos(dev, image.data, region);
-}
-
 void store_version(const uint8_t *image, uint32_t size, uint8_t *to)
 {
     MpiCfgParamsHeader h;
@@ -91,9 +74,9 @@ uint32_t update_region(CoreDevice *dev, uint32_t region, const char *path, bool 
         else
             fwt_show(text, failure, failure ? 0 : 1);
     };
-    std::lock_guard<std::recursive_mutex> flash(FlashWriteLock());
+    MpiWriteLock lock;
     FwtBuffer image;
-    uint32_t rc = read_region(dev, region, image, in_pass);
+    uint32_t rc = mpi_read_region(dev, region, image, in_pass);
     if (rc != 0) {
         show(rc == MPI_ERR_NO_MEMORY ? "Unable to allocate memory!" : fwt_fill({kRetrieve, FwtArgs::Hba}, dev, path),
              true);
@@ -123,6 +106,22 @@ std::string check_file_text(uint32_t rc, const char *path)
 }
 
 } // namespace
+
+uint32_t mpi_read_region(const CoreDevice *dev, uint32_t region, FwtBuffer &image, bool whole_read)
+{
+    uint32_t size = 0;
+    uint32_t rc = GetOptionROMRegionSize(dev, region, &size);
+    if (rc != 0)
+        return rc;
+    if (!image.alloc(size))
+        return MPI_ERR_NO_MEMORY;
+    if (whole_read) {
+        uint32_t got = 0;
+        rc = GetOptionROMRegionData(dev, image.data, region, &got);
+        return rc == 0 && got != size ? FWT_ERR_REGION_READ : rc;
+    }
+    return getHBAOptionROMInfos(dev, image.data, region);
+}
 
 ZC_EXPORT uint32_t FindMpiTemplateDir(char *path, uint32_t, uint32_t, uint32_t kind)
 {
@@ -188,7 +187,7 @@ ZC_EXPORT uint32_t SaveMpiDataToFile(CoreDevice *dev, const char *path)
     if (!mpi_adapter_ids(dev, &ssvid, &ssdid))
         return MPI_ERR_NO_DEVICE;
     FwtBuffer image;
-    uint32_t rc = read_region(dev, MPI_REGION, image, false);
+    uint32_t rc = mpi_read_region(dev, MPI_REGION, image, false);
     if (rc != 0)
         return rc;
     char tmpl[256] = {0};
@@ -236,7 +235,7 @@ ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *dev, const char *path)
 
 ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *dev, const char *path)
 {
-    std::lock_guard<std::recursive_mutex> lock(mpi_state_lock());
+    MpiWriteLock lock;
     uint32_t rc = fwt_refusal(dev, kFwtNoAdapter, kFwtOptionVirtual, CoreGetKZPType(dev) == 15, true);
     if (rc != 0)
         return rc;
@@ -248,7 +247,7 @@ ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *dev, const char *p
 
 ZC_EXPORT uint32_t UpdateAllAdaptersWithMpiCfgFile(uint32_t region, const char *path)
 {
-    std::lock_guard<std::recursive_mutex> lock(mpi_state_lock());
+    MpiWriteLock lock;
     if (bXmlOutPut != 0)
         XML_EmitMainHeader();
     struct Foot {
@@ -295,7 +294,7 @@ ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *dev)
     if (CoreGetKZPType(dev) != 15)
         return MPI_ERR_KIND;
     FwtBuffer image;
-    uint32_t rc = read_region(dev, MPI_REGION, image, false);
+    uint32_t rc = mpi_read_region(dev, MPI_REGION, image, false);
     if (rc != 0)
         return rc;
     if (image.size < 32)

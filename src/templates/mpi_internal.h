@@ -6,8 +6,11 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <functional>
 #include <mutex>
 
+#include "../flashupdate/flashupdate.h"
+#include "fwtables.h"
 #include "templates.h"
 
 // Field types of the MPI tokenizer.
@@ -67,6 +70,9 @@
 #define MPI_ERR_UNSUPPORTED_PARAM 1130u
 #define EPORT_ERR_UPDATE 1700u
 #define DCBX_ERR_V9M 491u
+
+// A region written, or written and held back until a restart, is done.
+inline bool mpi_done(uint32_t rc) { return rc == 0 || rc == MPI_REBOOT; }
 
 // The bit cursor of the template walks.
 struct MpiOffset {
@@ -196,6 +202,17 @@ void PreserveDCBXMACData(uint8_t *destination, const uint8_t *source);
 // write or command.
 std::recursive_mutex &mpi_state_lock();
 
+// The locks of a command that writes flash: the flash write lock first,
+// then the template state, the order in which every writer takes them.
+class MpiWriteLock {
+  public:
+    MpiWriteLock() : flash_(FlashWriteLock()), state_(mpi_state_lock()) {}
+
+  private:
+    std::lock_guard<std::recursive_mutex> flash_;
+    std::lock_guard<std::recursive_mutex> state_;
+};
+
 // Operation flags of the walks.
 void mpi_clear_flags();
 bool mpi_signature_seen();
@@ -235,6 +252,10 @@ int32_t mpi_classify(char *line, const MpiKeyword *table, size_t count, uint32_t
 // The range maximum after "-" (decimal, or hexadecimal with "h" or "H");
 // false when the bracket has no "-".
 bool mpi_range_max(const char *line, int32_t index, uint64_t *max);
+// The number of the run of hexadecimal digits at p: hexadecimal with a
+// suffix "h" or "H", else the decimal number of its leading decimal
+// digits (0 for a run that begins with a letter); saturates at 64 bits.
+uint64_t mpi_bound(const char *p);
 
 // The data-file reading pass behind the readers and the E-port buffers.
 enum class MpiPass { Update, Validate, EPortPomet, EPortV9M };
@@ -262,3 +283,18 @@ void mpi_template_ids(const CoreDevice *dev, uint32_t *ssvid, uint32_t *ssdid);
 
 // The start of a region's 1 KiB section in the 4,096-byte DCBX work buffer.
 uint32_t eport_section_start(uint32_t region);
+
+// A region read into a zero-filled buffer of its size: the whole-region
+// read, or the layout-sized one of the save and the getters.
+uint32_t mpi_read_region(const CoreDevice *dev, uint32_t region, FwtBuffer &image, bool whole_read);
+
+// The checks an all-adapter update starts with: a device list ("No
+// compatible HBA(s) ...", `no_device`) and the file (1, 13 with their
+// texts).
+uint32_t mpi_list_and_file_checks(const char *path, uint32_t no_device);
+// Runs `update` on every listed port that `match` takes and the subsystem
+// device id filter (0xFFFF: all) leaves, once per adapter through the port
+// its flash is written by: `failure` when any failed (201 is done), else
+// the last result (0 when none ran).
+uint32_t mpi_update_listed(const std::function<bool(const CoreDevice *)> &match, uint32_t ssdid,
+                           const std::function<uint32_t(CoreDevice *)> &update, uint32_t failure);

@@ -6,6 +6,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "fwarea_internal.h"
 #include "mpi_internal.h"
 
 namespace {
@@ -58,28 +59,11 @@ uint32_t mpi_bits_of(uint64_t v)
     return w;
 }
 
-uint32_t mpi_le32(const uint8_t *p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
+uint32_t mpi_le32(const uint8_t *p) { return fw_le32(p); }
 
-void mpi_put_le32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
+void mpi_put_le32(uint8_t *p, uint32_t v) { fw_put_le32(p, v); }
 
-ZC_EXPORT void ignoreSpace(char *line)
-{
-    if (line == nullptr)
-        return;
-    size_t i = 0;
-    while (blank(line[i]))
-        i++;
-    size_t n = strnlen(line + i, 255);
-    memmove(line, line + i, n);
-    line[n] = '\0';
-}
+ZC_EXPORT void ignoreSpace(char *line) { ignoreWhiteSpace(line); }
 
 ZC_EXPORT int32_t GetMpiIndex(const char *text, char c, int32_t start)
 {
@@ -128,38 +112,33 @@ ZC_EXPORT uint32_t getMpiDataType(void) { return g_tok.type; }
 
 ZC_EXPORT uint32_t getMpiDataCharSize(const char *line, int32_t index)
 {
-    if (line == nullptr || index < 0 || (size_t)index >= strlen(line))
-        return 0;
-    const char *p = line + index;
-    if (*p == '"')
-        p++;
-    while (blank(*p))
-        p++;
-    uint64_t n = 0;
-    for (; isdigit((unsigned char)*p); p++)
-        if ((n = n * 10 + (uint64_t)(*p - '0')) > 0xFFFFFFFFu)
-            n = 0xFFFFFFFFu;
-    return (uint32_t)n;
+    return getFwAreaDataCharSize(line, index);
 }
 
-ZC_EXPORT void getMpiDataChar(const char *line, uint32_t size, uint8_t *out)
-{
-    if (line == nullptr || out == nullptr)
-        return;
-    const char *q = line;
-    for (int i = 0; i < 3 && q != nullptr; i++)
-        q = strchr(i == 0 ? q : q + 1, '"');
-    if (q == nullptr)
-        return;
-    const char *end = strchr(q + 1, '"');
-    if (end == nullptr || (uint64_t)(end - q - 1) != size)
-        return;
-    memcpy(out, q + 1, size);
-}
+ZC_EXPORT void getMpiDataChar(const char *line, uint32_t size, uint8_t *out) { getFwAreaDataChar(line, size, out); }
 
 // The range maximum after "-": decimal digits, or hexadecimal digits with
 // a suffix "h" or "H"; saturates at 64 bits. False when the bracket has no
 // "-".
+uint64_t mpi_bound(const char *p)
+{
+    size_t n = 0;
+    while (isxdigit((unsigned char)p[n]))
+        n++;
+    bool hex = p[n] == 'h' || p[n] == 'H';
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; i++) {
+        int d = isdigit((unsigned char)p[i]) ? p[i] - '0' : (tolower((unsigned char)p[i]) - 'a' + 10);
+        if (!hex && d > 9)
+            break;
+        uint64_t next = v * (hex ? 16 : 10) + (uint64_t)d;
+        if (next / (hex ? 16 : 10) != v)
+            return ~0ULL;
+        v = next;
+    }
+    return v;
+}
+
 bool mpi_range_max(const char *line, int32_t index, uint64_t *max)
 {
     *max = 0;
@@ -172,23 +151,7 @@ bool mpi_range_max(const char *line, int32_t index, uint64_t *max)
     const char *p = dash + 1;
     while (blank(*p))
         p++;
-    size_t n = 0;
-    while (isxdigit((unsigned char)p[n]))
-        n++;
-    bool hex = p[n] == 'h' || p[n] == 'H';
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; i++) {
-        int d = isdigit((unsigned char)p[i]) ? p[i] - '0' : (tolower((unsigned char)p[i]) - 'a' + 10);
-        if (!hex && d > 9)
-            break;
-        uint64_t next = v * (hex ? 16 : 10) + (uint64_t)d;
-        if (next / (hex ? 16 : 10) != v) {
-            v = ~0ULL;
-            break;
-        }
-        v = next;
-    }
-    *max = v;
+    *max = mpi_bound(p);
     return true;
 }
 
@@ -198,29 +161,7 @@ ZC_EXPORT uint32_t getMpiAreaDataNumSize(const char *line, int32_t index)
     return mpi_range_max(line, index, &max) ? mpi_bits_of(max) : 0;
 }
 
-bool mpi_line_value(const char *line, uint32_t *value)
-{
-    const char *eq = line != nullptr ? strchr(line, '=') : nullptr;
-    if (eq == nullptr)
-        return false;
-    const char *p = eq + 1;
-    while (blank(*p))
-        p++;
-    size_t n = strlen(p);
-    while (n > 0 && !isxdigit((unsigned char)p[n - 1]))
-        n--;
-    if (n == 0)
-        return false;
-    char text[128] = {0};
-    // Digits beyond the eighth from the end add nothing: keep the tail.
-    if (n >= sizeof text) {
-        p += n - (sizeof text - 1);
-        n = sizeof text - 1;
-    }
-    memcpy(text, p, n);
-    *value = hexToDec(text);
-    return true;
-}
+bool mpi_line_value(const char *line, uint32_t *value) { return fw_line_value(line, value); }
 
 ZC_EXPORT uint32_t getMpiDataNumBufSize(const char *line, uint32_t width, uint8_t carry, uint32_t carry_bits)
 {
@@ -368,14 +309,7 @@ void dcbx_store_section_checksum(uint8_t *buffer, uint32_t start)
 
 bool mpi_adapter_ids(const CoreDevice *dev, uint32_t *ssvid, uint32_t *ssdid)
 {
-    *ssvid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
-    *ssdid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
-    if (*ssvid > 0xFFFFu || *ssdid > 0xFFFFu) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "Unable to read subsystem ids of HBA %u (ssvid=0x%x ssdid=0x%x)",
-                       dev->DeviceInstance, *ssvid, *ssdid);
-        return false;
-    }
-    return true;
+    return fw_adapter_ids(dev, ssvid, ssdid) == 0;
 }
 
 void mpi_template_ids(const CoreDevice *dev, uint32_t *ssvid, uint32_t *ssdid)

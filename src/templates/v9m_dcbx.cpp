@@ -22,8 +22,6 @@ bool v9m_kind(const CoreDevice *dev)
     return k >= 16 && k <= 18;
 }
 
-bool done(uint32_t rc) { return rc == 0 || rc == MPI_REBOOT; }
-
 // The family step's texts; the adapter is named by its model as stored.
 const FwtOutcome kTexts[] = {
     {1, {"Unable to open file '%s' for reading!", FwtArgs::File}},
@@ -42,16 +40,6 @@ const FwtOutcome kTexts[] = {
     {354, {"Incorrect input data file for HBA %u (%s)!", FwtArgs::HbaRaw}},
     {12, {nullptr, FwtArgs::None}},
 };
-
-uint32_t list_and_file_checks(const char *path, uint32_t no_device)
-{
-    WexoDeviceList *list = GetMyDeviceList();
-    if (list == nullptr || list->DeviceHead == nullptr) {
-        fwt_print(kFwtNoHba);
-        return no_device;
-    }
-    return fwt_check_file(path);
-}
 
 } // namespace
 
@@ -122,7 +110,7 @@ ZC_EXPORT uint32_t UpdateV9MDCBXParametersFromDatFile(CoreDevice *dev, const cha
 
 ZC_EXPORT uint32_t PDWKUpdateDCBXParametersFromFileToV9MHBAPort(CoreDevice *dev, const char *path, uint32_t family)
 {
-    std::lock_guard<std::recursive_mutex> lock(mpi_state_lock());
+    MpiWriteLock lock;
     if (dev == nullptr) {
         fwt_show(kFwtNoAdapter, true);
         return DCBX_ERR_V9M;
@@ -136,15 +124,14 @@ ZC_EXPORT uint32_t PDWKUpdateDCBXParametersFromFileToV9MHBAPort(CoreDevice *dev,
     }
     fwt_print(fwt_format("Updating Eport Parameters of HBA %u - %s...", dev->DeviceInstance,
                          fwt_raw_model(dev).c_str()));
-    std::lock_guard<std::recursive_mutex> flash(FlashWriteLock());
     // Port 1's region only after port 0's went in.
     uint32_t rc = UpdateV9MDCBXParametersFromDatFile(dev, path, buffer.data, 0x76);
     bool reboot = rc == MPI_REBOOT;
-    if (done(rc)) {
+    if (mpi_done(rc)) {
         rc = UpdateV9MDCBXParametersFromDatFile(dev, path, buffer.data, 0x85);
         reboot = reboot || rc == MPI_REBOOT;
     }
-    if (done(rc)) {
+    if (mpi_done(rc)) {
         fwt_show("Success", false, 1);
         return reboot ? MPI_REBOOT : 0;
     }
@@ -158,24 +145,13 @@ ZC_EXPORT uint32_t PDWKUpdateDCBXParametersFromFileToV9MHBAPort(CoreDevice *dev,
 
 ZC_EXPORT uint32_t PDWKUpdateDCBXParametersFromFileToAllV9MHBAs(const char *path, uint32_t family, uint32_t ssdid)
 {
-    uint32_t rc = list_and_file_checks(path, DCBX_ERR_V9M);
+    uint32_t rc = mpi_list_and_file_checks(path, DCBX_ERR_V9M);
     if (rc != 0)
         return rc;
-    uint32_t last = 0, failed = 0;
-    for (CoreDevice *dev = GetMyDeviceList()->DeviceHead; dev != nullptr; dev = dev->Next) {
-        // Only the V9M adapters the filter names.
-        if (isVirtualPortHBA(dev) != 0 || family != kV9MFamily || !v9m_kind(dev))
-            continue;
-        if (ssdid != 0xFFFFu && dev->DeviceChipProperty.SubSystemId != ssdid)
-            continue;
-        uint32_t status = CheckAdapterFlashUpdateStatus(dev, 0);
-        if (status != 1 && status != 3)
-            continue;
-        last = PDWKUpdateDCBXParametersFromFileToV9MHBAPort(dev, path, family);
-        if (!done(last))
-            failed++;
-    }
-    return failed != 0 ? DCBX_ERR_V9M : last;
+    // Only the V9M adapters the filter names.
+    return mpi_update_listed([&](const CoreDevice *dev) { return family == kV9MFamily && v9m_kind(dev); }, ssdid,
+                             [&](CoreDevice *dev) { return PDWKUpdateDCBXParametersFromFileToV9MHBAPort(dev, path, family); },
+                             DCBX_ERR_V9M);
 }
 
 ZC_EXPORT uint32_t PDWKUpdateDCBXParametersFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t family)
@@ -192,7 +168,7 @@ ZC_EXPORT uint32_t PDWKUpdateDCBXParametersFromFileToHBAPort(CoreDevice *dev, co
 
 ZC_EXPORT uint32_t PDWKUpdateDCBXParametersFromFileToAllHBAs(const char *path, uint32_t family, uint32_t ssdid)
 {
-    uint32_t rc = list_and_file_checks(path, MPI_ERR_NO_DEVICE);
+    uint32_t rc = mpi_list_and_file_checks(path, MPI_ERR_NO_DEVICE);
     if (rc != 0)
         return rc;
     return family == kV9MFamily ? PDWKUpdateDCBXParametersFromFileToAllV9MHBAs(path, family, ssdid) : 0;

@@ -175,6 +175,16 @@ class MpiTest : public SimDeviceBase {
         return s;
     }
 
+    // Region writes that go through and then answer "written, active after
+    // a reboot", as the simulated driver never does.
+    static void answer_not_activated()
+    {
+        sd_fake().region_write = [](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
+            SDStatus st = sd_real_update_region(h, o, b, s, r);
+            return st == SD_OK ? SD_ERR_NOT_ACTIVATED : st;
+        };
+    }
+
     // Sets one user DCB parameter as the command-line parser does.
     static void user_param(const char *name, int32_t value)
     {

@@ -106,10 +106,7 @@ TEST_F(EPortUpdateTest, PortUpdateStopsAtTheFirstFailure)
     EXPECT_EQ(regions("ZM21A").size(), 1u);
     EXPECT_TRUE(regions("ZM26A").empty());
     // A write held back until a reboot counts as done.
-    sd_fake().region_write = [](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        SDStatus st = sd_real_update_region(h, o, b, s, r);
-        return st == SD_OK ? SD_ERR_NOT_ACTIVATED : st;
-    };
+    answer_not_activated();
     EXPECT_EQ(PDWKUpdateEportParamsFromFileToDruneHBAPort(ports_[K26_P2], path.c_str(), 6), 201u);
     EXPECT_EQ(regions("ZM26A").size(), 4u);
 }
@@ -148,10 +145,7 @@ TEST_F(EPortUpdateTest, V9MPortOutcomes)
     std::string bad = file("bad.dat", section(1, "1234"));
     EXPECT_EQ(PDWKUpdateDCBXParametersFromFileToV9MHBAPort(ports_[K17], bad.c_str(), 2), 11u);
     EXPECT_TRUE(regions("ZM17A").empty());
-    sd_fake().region_write = [](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        SDStatus st = sd_real_update_region(h, o, b, s, r);
-        return st == SD_OK ? SD_ERR_NOT_ACTIVATED : st;
-    };
+    answer_not_activated();
     EXPECT_EQ(PDWKUpdateDCBXParametersFromFileToV9MHBAPort(ports_[K17], path.c_str(), 2), 201u);
     EXPECT_TRUE(printed_line("Success"));
     EXPECT_EQ(regions("ZM17A").size(), 2u);

@@ -6,16 +6,6 @@
 
 namespace {
 
-// A region write that goes through and then answers "written, active
-// after a reboot", as the simulated driver never does.
-void answer_not_activated()
-{
-    sd_fake().region_write = [](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        SDStatus st = sd_real_update_region(h, o, b, s, r);
-        return st == SD_OK ? SD_ERR_NOT_ACTIVATED : st;
-    };
-}
-
 // A value line of the text report.
 std::string field(const char *label, const std::string &value)
 {
