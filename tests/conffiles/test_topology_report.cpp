@@ -1,8 +1,6 @@
 // The host and switch topology report over small element lists in the
 // fabric scan's slots, its print list and switch list, the switch address
 // and the local element list.
-#include <libxml/parser.h>
-
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -13,6 +11,7 @@
 #include "core/core.h"
 #include "fo_fixture.h"
 #include "scratch_dir.h"
+#include "xml_doc.h"
 
 namespace {
 
@@ -147,21 +146,8 @@ class TopologyReport : public ::testing::Test {
 
     static bool has(const std::string &l) { return std::find(lines().begin(), lines().end(), l) != lines().end(); }
     static long count(const std::string &l) { return std::count(lines().begin(), lines().end(), l); }
-    static std::string joined()
-    {
-        std::string s;
-        for (const std::string &l : lines())
-            s += l + "\n";
-        return s;
-    }
-    static bool parses(const std::string &doc)
-    {
-        xmlDocPtr d = xmlReadMemory(doc.data(), (int)doc.size(), "topology.xml", nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (d != nullptr)
-            xmlFreeDoc(d);
-        return d != nullptr;
-    }
+    static std::string joined() { return joined_lines(lines()); }
+    static bool parses(const std::string &doc) { return xml_parses(doc); }
     static void report(uint32_t mode)
     {
         CopyHostTopology();
