@@ -106,6 +106,8 @@ ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const cha
 // Waits for the manufacturing updates' PEP board configuration writer.
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
+// Waits for the front end's XML writers: nothing written.
+ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the MPI configuration update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
 // Waits for the MPI configuration save: not supported here.
