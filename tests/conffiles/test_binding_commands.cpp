@@ -375,3 +375,15 @@ TEST_F(BindingCommands, WithoutTheDoubleEveryCommandEndsAtItsFirstStoreRead)
     }
     EXPECT_EQ(before, files());
 }
+
+TEST_F(BindingCommands, NoFreeIdLeavesTheTargetUnbound)
+{
+    CoreTarget *t = discovered(0x5001, 0x5101, 0x0a0001);
+    for (uint32_t id = 0; id <= PB_MAX_TARGET_ID; id++)
+        ASSERT_EQ(0u, AddConfiguredTargetItemToList(wwn(0x6000 + id).data(), wwn(0x7000 + id).data(),
+                                                    pid(0x0b0000 + id).data(), id));
+    EXPECT_EQ(PB_INVALID_ID, AddDevicesToHBABindingList(dev_, 1));
+    EXPECT_EQ(nullptr, SearchTargetInTargetItemList(t->DiscTargetProperty.WWNN, t->DiscTargetProperty.WWPN,
+                                                    t->DiscTargetProperty.PortId, 0, 1));
+    EXPECT_EQ(PB_NO_ADAPTER, AddDevicesToHBABindingList(nullptr, 1));
+}
