@@ -2,13 +2,13 @@
 // elements turned into a print list without repeated switches, shown as
 // text or XML, a switch-only list, a switch's IP address and a small local
 // element list.
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
 #include "topology_report.h"
+#include "binding.h"
 #include "../cli/option_state.h"
 #include "../cli/xml_frame.h"
 #include "../core/core.h"
@@ -31,19 +31,7 @@ constexpr size_t kIpShown = 47;
 const char kRule33[] = "=================================";
 const char kRule29[] = "=============================";
 
-struct Code {
-    uint32_t code;
-    const char *text;
-};
-
-template <size_t N>
-const char *text_of(const Code (&table)[N], uint32_t code, const char *other)
-{
-    for (const Code &c : table)
-        if (c.code == code)
-            return c.text;
-    return other;
-}
+using Code = InvCodeText;
 
 // Switch ports: the fabric configuration server's codes.
 const Code kPortStates[] = {{0, "Unknown"}, {1, "Online"}, {2, "Offline"}, {3, "Testing"}, {4, "Fault"}};
@@ -71,10 +59,10 @@ const Code kSniaPortStates[] = {{1, "Unknown"}, {2, "Online"},  {3, "Offline"}, 
                                 {5, "Diagnostics"}, {6, "LinkDown"}, {7, "Error"}, {8, "Loopback"}};
 const Code kElementTypes[] = {{TOPO_SWITCH, "Switch"}, {TOPO_HUB, "Hub"}, {TOPO_BRIDGE, "Bridge"}};
 
-const char *port_state(uint8_t c) { return text_of(kPortStates, c, "Vendor specific/Reserved state"); }
-const char *port_type(uint8_t c) { return text_of(kPortTypes, c, "Vendor Specific/Reserved Port Type."); }
-const char *tx_type(uint8_t c) { return text_of(kTxTypes, c, "Reserved TX Port Type"); }
-const char *module_type(uint8_t c) { return text_of(kModuleTypes, c, "Reserved Module Type"); }
+const char *port_state(uint8_t c) { return inv_lookup(kPortStates, c, "Vendor specific/Reserved state"); }
+const char *port_type(uint8_t c) { return inv_lookup(kPortTypes, c, "Vendor Specific/Reserved Port Type."); }
+const char *tx_type(uint8_t c) { return inv_lookup(kTxTypes, c, "Reserved TX Port Type"); }
+const char *module_type(uint8_t c) { return inv_lookup(kModuleTypes, c, "Reserved Module Type"); }
 
 const char *beacon_text(uint32_t b)
 {
@@ -103,21 +91,10 @@ std::string wwn(const uint8_t *n)
 
 std::string text(const char *p, size_t n) { return std::string(p, strnlen(p, n)); }
 
-void line(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void line(const char *fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof(buf), fmt, ap);
-    va_end(ap);
-    tavpPrint(buf);
-}
-
 // "label: value" with the label in a field of 25, an attached port's with
 // a tab and a field of 23.
-void field(const char *label, const std::string &value) { line("%-25s: %s", label, value.c_str()); }
-void att_field(const char *label, const std::string &value) { line("\t%-23s: %s", label, value.c_str()); }
+void field(const char *label, const std::string &value) { pb_console("%-25s: %s", label, value.c_str()); }
+void att_field(const char *label, const std::string &value) { pb_console("\t%-23s: %s", label, value.c_str()); }
 
 // A copy that shares the element's management addresses and ports.
 InterConnectElement *shallow_copy(const InterConnectElement *e)
@@ -301,7 +278,7 @@ std::string domain_text(const InterConnectElement *e)
 void switch_text(const InterConnectElement *e)
 {
     element_banner();
-    field("Type", text_of(kElementTypes, e->Type, ""));
+    field("Type", inv_lookup(kElementTypes, e->Type, ""));
     field("World Wide Name", wwn(e->Name));
     field("Domain ID", domain_text(e));
     field("Management ID", std::to_string(e->MgmtId));
@@ -354,8 +331,8 @@ void hba_text(const InterConnectElement *e)
         }
         field("Number of Port", std::to_string(e->PortCount));
         field("Beacon status", beacon_text(e->Beacon));
-        field("Port Type", text_of(kSniaPortTypes, p->PortType, "Unknown"));
-        field("Port State", text_of(kSniaPortStates, p->PortState, "Unknown"));
+        field("Port Type", inv_lookup(kSniaPortTypes, p->PortType, "Unknown"));
+        field("Port State", inv_lookup(kSniaPortStates, p->PortState, "Unknown"));
         if (p->Attached == nullptr)
             continue;
         attached_banner();
@@ -377,11 +354,11 @@ void attached_xml(InterConnectAttachedPort *a, bool hba_element, uint8_t switch_
 {
     const CoreDevice *local = nullptr;
     const char *kind = attached_kind(a, hba_element, switch_port_type, &local);
-    line("\t\t<AttachedPort Type=\"%s\">", kind);
+    pb_console("\t\t<AttachedPort Type=\"%s\">", kind);
     const char *in = "\t\t\t\t";
     if (a->DeviceType != TOPO_ADAPTER_PORT) {
         Inquiry q(a);
-        line("\t\t\t<%s", kind);
+        pb_console("\t\t\t<%s", kind);
         xattr(in, "NodeName", wwn(a->NodeName));
         xattr(in, "PortName", wwn(a->PortName));
         xattr(in, "VendorId", q.vendor);
@@ -414,9 +391,9 @@ void attached_xml(InterConnectAttachedPort *a, bool hba_element, uint8_t switch_
 
 void switch_xml(const InterConnectElement *e)
 {
-    const char *type = text_of(kElementTypes, e->Type, "");
-    line("<InterConnectElement Type=\"%s\">", type);
-    line("\t<%s", type);
+    const char *type = inv_lookup(kElementTypes, e->Type, "");
+    pb_console("<InterConnectElement Type=\"%s\">", type);
+    pb_console("\t<%s", type);
     xattr("\t\t", "WWPN", wwn(e->Name));
     xattr("\t\t", "DomainID", domain_text(e));
     xattr("\t\t", "ManagementID", std::to_string(e->MgmtId));
@@ -427,7 +404,7 @@ void switch_xml(const InterConnectElement *e)
     tavpPrint("\t/>");
     tavpPrint("\t<PhysicalPortInformation>");
     for (InterConnectPort *p = e->Ports; p != nullptr; p = p->Next) {
-        line("\t<PhysicalPort Number=\"%d\">", (int32_t)p->PhysPort);
+        pb_console("\t<PhysicalPort Number=\"%d\">", (int32_t)p->PhysPort);
         tavpPrint("\t\t<Port");
         xattr("\t\t\t", "WWPN", wwn(p->PortName));
         xattr("\t\t\t", "State", port_state(p->PortState));
@@ -469,8 +446,8 @@ void hba_xml(const InterConnectElement *e)
         }
         xattr("\t\t", "NumberofPort", std::to_string(e->PortCount));
         xattr("\t\t", "BeaconStatus", beacon_text(e->Beacon));
-        xattr("\t\t", "PortType", text_of(kSniaPortTypes, p->PortType, "Unknown"));
-        xattr("\t\t", "PortState", text_of(kSniaPortStates, p->PortState, "Unknown"));
+        xattr("\t\t", "PortType", inv_lookup(kSniaPortTypes, p->PortType, "Unknown"));
+        xattr("\t\t", "PortState", inv_lookup(kSniaPortStates, p->PortState, "Unknown"));
         tavpPrint("\t/>");
         for (InterConnectAttachedPort *a = p->Attached; a != nullptr; a = a->Next)
             attached_xml(a, true, p->PortType);
@@ -704,10 +681,10 @@ ZC_EXPORT void GetConnectedSwitch(void *cell)
         tavpPrint(kRule33);
         tavpPrint("= Connected Switch(es)          =");
         tavpPrint(kRule33);
-        line("%d - %s", counter, text_of(kElementTypes, e->Type, ""));
-        line("    World Wide Name          : %s", wwn(e->Name).c_str());
-        line("    Domain ID                : %d (0x%x)", e->Domain, e->Domain);
-        line("    Management ID            : %d", e->MgmtId);
+        pb_console("%d - %s", counter, inv_lookup(kElementTypes, e->Type, ""));
+        pb_console("    World Wide Name          : %s", wwn(e->Name).c_str());
+        pb_console("    Domain ID                : %d (0x%x)", e->Domain, e->Domain);
+        pb_console("    Management ID            : %d", e->MgmtId);
     }
 }
 
