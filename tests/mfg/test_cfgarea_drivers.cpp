@@ -1,8 +1,8 @@
 // The four driver levels of the configuration areas as one table run over
 // each area: family selectors and chip kinds, the empty device list, the
 // file checks, the subsystem device id filter, the flash-update admission
-// (port 1 of each two-port adapter), a failing port among two and the OEM
-// exception of the Pomet feature-configuration run.
+// (port 1 of a two-port adapter, the port of a one-port one), a failing
+// port among two and the OEM exception of the Pomet feature run.
 #include <gtest/gtest.h>
 
 #include "cfgarea_fixture.h"
@@ -92,7 +92,8 @@ struct Scenario {
     uint8_t oem = 0;
 };
 
-const int P24 = MfgTest::P24, P21 = MfgTest::P21, P26 = MfgTest::P26, P16 = MfgTest::P16;
+const int P24 = MfgTest::P24, P21 = MfgTest::P21, P26 = MfgTest::P26, P16 = MfgTest::P16, P17 = MfgTest::P17,
+          P18 = MfgTest::P18;
 
 const Scenario kScenarios[] = {
     {"Pomet driver, kind 24", PORT, POMET, P24, 3, GOOD, 0, {P24}},
@@ -102,6 +103,7 @@ const Scenario kScenarios[] = {
     {"Pomet driver, selector 6", PORT, POMET, P24, 6, GOOD, FAIL},
     {"Pomet driver, no device", PORT, POMET, NUL, 3, GOOD, FAIL},
     {"V9M driver, kind 16", PORT, V9M, P16, 2, GOOD, 0, {P16}},
+    {"V9M driver, kind 18", PORT, V9M, P18, 2, GOOD, 0, {P18}},
     {"Pomet driver refuses V9M", PORT, POMET, P16, 3, GOOD, FAIL},
     {"dispatch selector 3", DISPATCH, 0, P24, 3, GOOD, 0, {P24}},
     {"dispatch selector 6", DISPATCH, 0, P26, 6, GOOD, 0, {P26}},
@@ -115,14 +117,14 @@ const Scenario kScenarios[] = {
     {"all Pomet, filter 0x0221", ALL, POMET, 0, 3, GOOD, 0, {P21}, 0x0221},
     {"all Pomet, selector 6", ALL, POMET, 0, 6, GOOD, 0},
     {"all Drune", ALL, DRUNE, 0, 6, GOOD, 0, {P26}},
-    {"all V9M", ALL, V9M, 0, 2, GOOD, 0, {P16}},
+    {"all V9M: one-port adapters too", ALL, V9M, 0, 2, GOOD, 0, {P16, P17, P18}},
     {"all Pomet, empty list", ALL, POMET, 0, 3, GOOD, 8, {}, 0xFFFF, false},
     {"all Pomet, missing file", ALL, POMET, 0, 3, MISSING, 1},
     {"all Pomet, empty file: each port refuses", ALL, POMET, 0, 3, EMPTY, FAIL},
     {"all Pomet, a failing port among two", ALL, POMET, 0, 3, GOOD, FAIL, {P21, P24}, 0xFFFF, true, 42},
     {"all adapters, selector 3", ALL_DISPATCH, 0, 0, 3, GOOD, 0, {P21, P24}},
     {"all adapters, selector 6", ALL_DISPATCH, 0, 0, 6, GOOD, 0, {P26}},
-    {"all adapters, selector 2", ALL_DISPATCH, 0, 0, 2, GOOD, 0, {P16}},
+    {"all adapters, selector 2", ALL_DISPATCH, 0, 0, 2, GOOD, 0, {P16, P17, P18}},
     {"all adapters, selector 9", ALL_DISPATCH, 0, 0, 9, GOOD, 0},
     {"all adapters, empty list", ALL_DISPATCH, 0, 0, 3, GOOD, 8, {}, 0xFFFF, false},
     {"all adapters, missing file", ALL_DISPATCH, 0, 0, 3, MISSING, 1},
@@ -155,7 +157,7 @@ protected:
         l->DeviceCount = 0;
         RemoveAllAdaptersFromAdapterList();
         bool open = ports_.empty();
-        for (uint32_t i = P16; open && i <= P27_2; i++) {
+        for (uint32_t i = P16; open && i <= P18; i++) {
             CoreDevice *d = open_dev(i);
             set(d, d->DeviceCurrentNVRAM, 127, d->DeviceChipProperty.SubVendorId);
             set(d, d->DeviceCurrentNVRAM, 128, d->DeviceChipProperty.SubSystemId);
