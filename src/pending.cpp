@@ -34,24 +34,9 @@ ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uin
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
 // Waits for the front end's XML target reports.
-ZC_EXPORT uint32_t XML_EmitDeviceTargetInfo(CoreDevice *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the front end's XML target reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
 // Waits for the front end's XML all-information report.
 ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
-// Waits for the persistent binding displays of the configuration files.
-ZC_EXPORT uint32_t DisplayTargetPersistBinding(const CoreDevice *) { return 7; }
-// Waits for the firmware tables' MPI configuration version.
-ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
-// Waits for the firmware tables' MPI configuration version: none kept.
-ZC_EXPORT const uint8_t *GetMpiCfgVersion(void) { return nullptr; }
-// Waits for the firmware tables' MPI configuration version: none kept.
-ZC_EXPORT void FreeMpiCfgVersion(void) {}
-// Waits for the firmware tables' NIC MPI parameters.
-ZC_EXPORT uint32_t DisplayNicMpiParameters(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the congestion option display of the port features.
 ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
 // Waits for the front end's XML persistent LUN names.
@@ -61,17 +46,6 @@ ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, u
 }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *, const CoreTarget *, const CoreLun *) {}
-// Waits for the front end's XML LUN reports.
-ZC_EXPORT uint32_t XML_EmitLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the front end's XML LUN reports.
-ZC_EXPORT uint32_t XML_EmitSpecificLunInfo(const CoreDevice *, const CoreTarget *, const CoreLun *, uint32_t,
-                                           uint32_t, uint32_t)
-{
-    return 7;
-}
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
@@ -113,30 +87,8 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 }
 // Waits for the flash utility's status table: "not supported".
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the firmware tables' .dat writers: no template.
-ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
-// Waits for the manufacturing updates' PEP board configuration writer.
-ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitSelectiveLuns(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
-                                                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
-                                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
-// Waits for the MPI configuration update: not supported here.
-ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
-// Waits for the MPI configuration save: not supported here.
-ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *, const char *) { return 7; }
-// Waits for the MPI configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetMpiConfigTableParams(CoreDevice *, uint8_t *, uint32_t) { return 7; }
-// Waits for the MPI configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetV9MMpiConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
-// Waits for the E-port configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
+// Waits for the front end's XML writers: nothing written.
+ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
