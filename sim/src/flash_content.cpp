@@ -275,7 +275,6 @@ std::vector<uint8_t> nvram(const json &item)
     return b;
 }
 
-<<<<<<< HEAD
 // Flash memo block: "FMBS", 12 words, the table version, the checksum that
 // makes the words sum to 0 ("bad_checksum" breaks it), FFV, MBI, the build
 // date text, tool id, update time, activation level and tool version.
@@ -301,7 +300,9 @@ std::vector<uint8_t> memo(const json &item)
     memcpy(&b[44], tv.data(), 4);
     put32le(b, 12, 0);
     put32le(b, 12, 0u - word_sum(b, 0, 48) + (item.value("bad_checksum", false) ? 1u : 0u));
-=======
+    return b;
+}
+
 // Bytes laid over a content before its checksums:
 // "bytes": [{"offset": 0x502, "hex": "08"}].
 void overlay_bytes(std::vector<uint8_t> &b, const json &item)
@@ -369,7 +370,6 @@ std::vector<uint8_t> dcbx(const json &item)
     get_bytes(item, "mac", &b[36], 8);
     overlay_bytes(b, item);
     store_block_sum(b, 0, 1024, 4, item.value("bad_checksum", false));
->>>>>>> main
     return b;
 }
 
@@ -388,12 +388,9 @@ std::vector<uint8_t> build_content(const json &item)
     if (kind == "board_config") return board_config(item);
     if (kind == "vpd") return vpd(item);
     if (kind == "nvram") return nvram(item);
-<<<<<<< HEAD
     if (kind == "memo") return memo(item);
-=======
     if (kind == "mpi_config") return mpi_config(item);
     if (kind == "dcbx") return dcbx(item);
->>>>>>> main
     throw std::runtime_error("unknown content kind \"" + kind + "\"");
 }
 

@@ -2,7 +2,6 @@
 // adapter with their fallbacks on the older chips, and the command-line
 // displays of the flash memo block and of these versions.
 #include <ctype.h>
-#include <stdarg.h>
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "../cli/xml_frame.h"
+#include "../config/config.h"
 #include "../config/vpd.h"
 #include "../cli/cli.h"
 #include "flashupdate.h"
@@ -175,22 +175,30 @@ const char *tool_name(const char *id)
     return "Unknown";
 }
 
-std::string line_of(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string line_of(const char *fmt, ...)
-{
-    char line[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof(line), fmt, ap);
-    va_end(ap);
-    return line;
-}
-
 void say(const std::string &text) { tavpPrint(text.c_str()); }
 
-void xml_failure(const std::string &text, uint32_t status)
+// A failure: its text through the print sink or as an XML status block.
+void tell_failure(const std::string &text, uint32_t status)
 {
-    XML_EmitStatusMessage(status != 0 ? 1 : 0, text.c_str(), 0, 1, 1);
+    if (bXmlOutPut != 0)
+        XML_EmitStatusMessage(status != 0 ? 1 : 0, text.c_str(), 0, 1, 1);
+    else
+        say(text);
+}
+
+using VersionEmitter = uint32_t (*)(const CoreDevice *, const char *, uint32_t, uint32_t);
+
+// A version text read with status rc: the text, or the failure.
+uint32_t show_version(const CoreDevice *dev, uint32_t rc, const char *text, const std::string &failure,
+                      VersionEmitter emit)
+{
+    if (rc != 0)
+        tell_failure(failure, rc);
+    else if (bXmlOutPut != 0)
+        emit(dev, text, 1, 1);
+    else
+        say(text);
+    return rc;
 }
 
 void adapter_header(const CoreDevice *dev, const char *model)
@@ -199,8 +207,8 @@ void adapter_header(const CoreDevice *dev, const char *model)
     GetAdapterSerialNo(dev, serial);
     serial[32] = '\0';
     say("---------------------------");
-    say(line_of("%s (SN %s) ", model, serial));
-    say(line_of("Port %d Instance %u", (int)GetPortIndex(dev), dev->DeviceInstance));
+    say(cfg_format("%s (SN %s) ", model, serial));
+    say(cfg_format("Port %d Instance %u", (int)GetPortIndex(dev), dev->DeviceInstance));
     say("---------------------------");
 }
 
@@ -228,8 +236,8 @@ MemoTexts memo_texts(const SFlashMemoBlock &b)
     MemoTexts t;
     const uint8_t *f = b.FamilyFirmwareVersion, *m = b.MultiBootVersion;
     t.has_ffv = f[0] != 0 || f[1] != 0 || f[2] != 0;
-    t.ffv = line_of("%d.%02d.%02d", f[0], f[1], f[2]);
-    t.mbi = line_of("%d.%02d.%02d", m[0], m[1], m[2]);
+    t.ffv = cfg_format("%d.%02d.%02d", f[0], f[1], f[2]);
+    t.mbi = cfg_format("%d.%02d.%02d", m[0], m[1], m[2]);
     // The build date is YYYYMMDD without a terminator.
     std::string year(b.BuildDate, 4), month(b.BuildDate + 4, 2), day(b.BuildDate + 6, 2);
     int mon = atoi(month.c_str());
@@ -237,14 +245,14 @@ MemoTexts memo_texts(const SFlashMemoBlock &b)
         mon = 1;
     char name[16];
     GetAbbreviationNameOfMonth((uint32_t)mon, name, sizeof(name));
-    t.date = line_of("%s %s, %s", name, day.c_str(), year.c_str());
-    t.date_xml = line_of("%s %s %s", name, day.c_str(), year.c_str());
+    t.date = cfg_format("%s %s, %s", name, day.c_str(), year.c_str());
+    t.date_xml = cfg_format("%s %s %s", name, day.c_str(), year.c_str());
     t.tool = tool_name(b.ToolId);
-    t.tool_version = line_of("%d.%02d.%02d.%02d", b.ToolVersion[0], b.ToolVersion[1], b.ToolVersion[2],
+    t.tool_version = cfg_format("%d.%02d.%02d.%02d", b.ToolVersion[0], b.ToolVersion[1], b.ToolVersion[2],
                              b.ToolVersion[3]);
     char upd[16];
     GetAbbreviationNameOfMonth(b.UpdateMonth, upd, sizeof(upd));
-    t.updated = line_of("%02d:%02d:%02d %s %02d, %04d", b.UpdateHour, b.UpdateMinute, b.UpdateSecond, upd,
+    t.updated = cfg_format("%02d:%02d:%02d %s %02d, %04d", b.UpdateHour, b.UpdateMinute, b.UpdateSecond, upd,
                         b.UpdateDay, b.UpdateYear);
     return t;
 }
@@ -280,24 +288,18 @@ ZC_EXPORT uint32_t DisplayAdapterFlashMemoBlock(CoreDevice *dev, uint32_t type)
 {
     if (dev == nullptr) {
         std::string text = "No compatible HBA(s) found in current system !";
-        if (bXmlOutPut != 0)
-            xml_failure(text, FU_ERR_NO_DEVICE);
-        else
-            say(text);
+        tell_failure(text, FU_ERR_NO_DEVICE);
         return FU_ERR_NO_DEVICE;
     }
     char model[64];
     fu_model_text(dev, model, sizeof(model));
     uint32_t kind = CoreGetKZPType(dev);
     std::string unsupported =
-        line_of("Command not supported with current HBA %u (%s)!", dev->DeviceInstance, model);
+        cfg_format("Command not supported with current HBA %u (%s)!", dev->DeviceInstance, model);
     if (kind < 24) {
         if (type == 2)
             return mbi_line(dev);
-        if (bXmlOutPut != 0)
-            xml_failure(unsupported, FU_ERR_NOT_APPLICABLE);
-        else
-            say(unsupported);
+        tell_failure(unsupported, FU_ERR_NOT_APPLICABLE);
         return FU_ERR_NOT_APPLICABLE;
     }
     SFlashMemoBlock block;
@@ -316,16 +318,13 @@ ZC_EXPORT uint32_t DisplayAdapterFlashMemoBlock(CoreDevice *dev, uint32_t type)
         if (rc == FU_ERR_NOT_APPLICABLE)
             text = unsupported;
         else if (rc == FU_ERR_INVALID_MEMO_BLOCK)
-            text = line_of("Unable to read flash memo block of HBA %u (%s). Signature or Checksum error!",
-                           dev->DeviceInstance, model);
+            text = cfg_format("Unable to read flash memo block of HBA %u (%s). Signature or Checksum error!",
+                              dev->DeviceInstance, model);
         else if (rc == FU_ERR_NO_MEMORY)
             text = "Unable to allocate memory!";
         else
-            text = line_of("Unable to read flash layout table of HBA %u (%s)!", dev->DeviceInstance, model);
-        if (bXmlOutPut != 0)
-            xml_failure(text, rc);
-        else
-            say(text);
+            text = cfg_format("Unable to read flash layout table of HBA %u (%s)!", dev->DeviceInstance, model);
+        tell_failure(text, rc);
         return rc;
     }
     if (bXmlOutPut != 0) {
@@ -335,12 +334,12 @@ ZC_EXPORT uint32_t DisplayAdapterFlashMemoBlock(CoreDevice *dev, uint32_t type)
     MemoTexts t = memo_texts(block);
     adapter_header(dev, model);
     if (type == 0) {
-        say(line_of("FMB Version       : %d", (int)block.TableVersion));
+        say(cfg_format("FMB Version       : %d", (int)block.TableVersion));
         if (t.has_ffv)
             say("Family FW Version : " + t.ffv);
         say("MBI Version       : " + t.mbi);
         say("MBI Build Date    : " + t.date);
-        say(line_of("Flash Tool ID     : %s", t.tool.c_str()));
+        say(cfg_format("Flash Tool ID     : %s", t.tool.c_str()));
         say("Flash Tool Version: " + t.tool_version);
         say("Last Update Time  : " + t.updated);
     } else if (type == 1) {
@@ -360,21 +359,10 @@ ZC_EXPORT uint32_t DisplayMBImageVersionFromAdapter(CoreDevice *dev)
     bool old_chip = CoreGetKZPType(dev) <= 12;
     uint32_t rc = old_chip ? RetrieveFirmwareMBImageVersionFromAdapter(dev, text, sizeof(text))
                            : RetrieveMBIVersionFromAdapter(dev, text, sizeof(text));
-    if (rc != 0) {
-        std::string failure =
-            line_of(old_chip ? "Unable to read MBI version of HBA %u (%s)" : "Unable to read MBI version of HBA instance %u (%s)",
-                    dev->DeviceInstance, model);
-        if (bXmlOutPut != 0)
-            xml_failure(failure, rc);
-        else
-            say(failure);
-        return rc;
-    }
-    if (bXmlOutPut != 0)
-        XML_EmitDisplayHbaMultibootVersion(dev, text, 1, 1);
-    else
-        say(text);
-    return 0;
+    std::string failure = cfg_format(old_chip ? "Unable to read MBI version of HBA %u (%s)"
+                                              : "Unable to read MBI version of HBA instance %u (%s)",
+                                     dev->DeviceInstance, model);
+    return show_version(dev, rc, text, failure, XML_EmitDisplayHbaMultibootVersion);
 }
 
 ZC_EXPORT uint32_t DisplayFFVVersionFromAdapter(CoreDevice *dev, uint32_t fallback)
@@ -386,18 +374,7 @@ ZC_EXPORT uint32_t DisplayFFVVersionFromAdapter(CoreDevice *dev, uint32_t fallba
     char model[64], text[256] = {0};
     fu_model_text(dev, model, sizeof(model));
     uint32_t rc = RetrieveFFVVersionFromAdapter(dev, text, sizeof(text), fallback);
-    if (rc != 0) {
-        std::string failure =
-            line_of("Unable to read FFV version of HBA instance %u (%s)", dev->DeviceInstance, model);
-        if (bXmlOutPut != 0)
-            xml_failure(failure, rc);
-        else
-            say(failure);
-        return rc;
-    }
-    if (bXmlOutPut != 0)
-        XML_EmitDisplayHbaFFVVersion(dev, text, 1, 1);
-    else
-        say(text);
-    return 0;
+    return show_version(dev, rc, text,
+                        cfg_format("Unable to read FFV version of HBA instance %u (%s)", dev->DeviceInstance, model),
+                        XML_EmitDisplayHbaFFVVersion);
 }

@@ -175,3 +175,37 @@ TEST(CnaImageVersionCompare, ByText)
     EXPECT_GT(CompareCNAFlashImageVersion(&v), 0);
     EXPECT_EQ(CompareCNAFlashImageVersion(nullptr), 0);
 }
+
+TEST_F(VersionTexts, CommandLineDisplays)
+{
+    EXPECT_EQ(DisplayPegtuneVersionFromAdapter(open_dev(V21)), 0u);
+    EXPECT_TRUE(printed_line("Pegtune version: 8.09.10"));
+    EXPECT_EQ(DisplayPegtuneVersionFromAdapter(open_dev(V25)), 0u);
+    EXPECT_TRUE(printed_line("Command not supported  with HBA 2 (ZF3202-FV)"));
+    EXPECT_EQ(DisplayMBImageVersionFromAdapter(open_dev(V27)), 0u);
+    EXPECT_TRUE(printed_line("030405"));
+    EXPECT_EQ(DisplayMBImageVersionFromAdapter(open_dev(V25)), 35u);
+    EXPECT_TRUE(printed_line("Unable to read MBI version of HBA instance 2 (ZF3202-FV)"));
+    EXPECT_EQ(DisplayFFVVersionFromAdapter(open_dev(V24), 1), 0u);
+    EXPECT_TRUE(printed_line("11.02.03"));
+    EXPECT_EQ(DisplayFFVVersionFromAdapter(open_dev(V21), 1), 0u); // silent below kind 24
+    EXPECT_EQ(DisplayPEPBrdCfgVersionFromAdapter(open_dev(V25)), 22u); // no PEP image in 0xCF
+    EXPECT_TRUE(printed_line("Unable to read PEP board cfg version of HBA instance 2 (ZF3202-FV)"));
+
+    CnaImageVersions v{};
+    v.NewFcBios[0] = 3, v.NewFcBios[1] = 7;
+    v.NewFcFirmware[0] = 9, v.NewFcFirmware[1] = 1, v.NewFcFirmware[2] = 2;
+    EXPECT_EQ(DisplayCNAV9MFlashComponentVersions(&v), 0u);
+    EXPECT_TRUE(printed_line("BIOS Version                      : 3.07"));
+    EXPECT_TRUE(printed_line("Firmware Version                  : 9.01.02"));
+    EXPECT_EQ(DisplayFlashComponentVersions(nullptr), 0u);
+
+    // The memo block as an XML record.
+    printed().clear();
+    bXmlOutPut = 1;
+    EXPECT_EQ(DisplayAdapterFlashMemoBlock(open_dev(V24), 0), 0u);
+    bXmlOutPut = 0;
+    for (const char *line : {"<FlashRecord>", "\t\t<MBIVer>8.05.07</MBIVer>", "\t\t<ToolId>FC Arbolite</ToolId>",
+                             "\t\t<MBIBuildDate>Mar. 05 2024</MBIBuildDate>", "</FlashRecord>"})
+        EXPECT_TRUE(printed_line(line)) << line;
+}
