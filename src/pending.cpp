@@ -46,8 +46,6 @@ ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, u
 }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *, const CoreTarget *, const CoreLun *) {}
-// Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
-ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
 ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the converged adapters' region-update drivers.
