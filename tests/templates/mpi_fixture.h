@@ -94,18 +94,7 @@ class MpiTest : public SimDeviceBase {
                   0u);
         EXPECT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128, d->DeviceChipProperty.SubSystemId),
                   0u);
-        list_dev(d);
-        CoreAdapter *a = CreateNewAdapter();
-        a->Instance = d->DeviceInstance;
-        a->Handle = d->DeviceHandle;
-        memcpy(a->WWNN, d->DeviceNodeProperty.WWNN, 8);
-        memcpy(a->WWPN, d->DevicePortProperty.WWPN, 8);
-        a->EnableStatus = 1;
-        a->InterfaceType = 1;
-        memcpy(a->SerialNo, d->DeviceNodeProperty.SerialNumber, sizeof(a->SerialNo) - 1);
-        memcpy(a->Model, d->DeviceNodeProperty.Model, sizeof(a->Model) - 1);
-        AddNewAdapterToAdapterList(a);
-        CoreFree(a);
+        list_supported(d);
         return d;
     }
 
