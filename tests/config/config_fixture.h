@@ -124,6 +124,18 @@ protected:
         CoreFree(a);
     }
 
+    // Bytes as the description's hex text.
+    static std::string hex(const std::vector<uint8_t> &b)
+    {
+        std::string s;
+        char t[4];
+        for (uint8_t c : b) {
+            snprintf(t, sizeof t, "%02x", c);
+            s += t;
+        }
+        return s;
+    }
+
     // A virtual port record over a physical one (its own bad handle, so a
     // request through it fails).
     CoreDevice *virtual_of(const CoreDevice *phys)
