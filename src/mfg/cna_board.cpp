@@ -64,13 +64,8 @@ uint32_t update_board(const CoreDevice *dev, const char *path, uint32_t chips)
     std::string model = cli_xml::cleaned_model_text(dev);
     MfgRegionLock lock(dev);
     uint32_t size = 0;
-    MfgReadStep step;
     std::vector<uint8_t> image;
-    rc = MfgReadRegion(dev, kBoardRegion, image, &size, &step);
-    if (step == MFG_READ_ALLOC)
-        MfgShow("Unable to allocate memory!");
-    else if (step == MFG_READ_DATA)
-        MfgShow(MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str()));
+    rc = MfgReadRegionShown(dev, kBoardRegion, image, &size, MFG_SHOW_ALLOC | MFG_SHOW_DATA, model);
     if (rc != 0)
         return rc;
     if ((rc = refuse_small(dev, size, kPometArea)) != 0)
@@ -99,13 +94,7 @@ uint32_t update_board(const CoreDevice *dev, const char *path, uint32_t chips)
         return 14;
     }
     MfgProgress(MfgFormat("Updating Board Config parameters of HBA %u - %s...", n, model.c_str()));
-    SDStatus wrc = AppUpdateOptionRomEx2(dev, image.data(), kBoardRegion, size, 0);
-    rc = MfgWriteStatus(wrc, 1801);
-    if (rc == 1801)
-        MfgShow(MfgWriteFailText("Board Config Parameters", dev, wrc));
-    else
-        MfgShowSuccess("Success");
-    return rc;
+    return MfgWriteRegion(dev, image, kBoardRegion, 1801, "Board Config Parameters", "Success");
 }
 
 // The ENode MAC address of a port from the board configuration of its
@@ -124,14 +113,9 @@ uint32_t enode_from_board(const CoreDevice *dev, uint8_t *address, uint32_t chip
         return rc;
     MfgRegionLock lock(dev);
     uint32_t size = 0;
-    MfgReadStep step;
     std::vector<uint8_t> image;
-    rc = MfgReadRegion(dev, kBoardRegion, image, &size, &step);
-    if (step == MFG_READ_ALLOC)
-        MfgShow("Unable to allocate memory!");
-    else if (step == MFG_READ_DATA)
-        MfgShow(MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", dev->DeviceInstance,
-                          cli_xml::cleaned_model_text(dev).c_str()));
+    rc = MfgReadRegionShown(dev, kBoardRegion, image, &size, MFG_SHOW_ALLOC | MFG_SHOW_DATA,
+                            cli_xml::cleaned_model_text(dev));
     if (rc != 0)
         return rc;
     if ((rc = refuse_small(dev, size, area_size)) != 0)
@@ -235,13 +219,8 @@ ZC_EXPORT uint32_t UpdateAdapterFeatureConfigFromDatFile(const CoreDevice *dev, 
     std::string model = cli_xml::cleaned_model_text(dev);
     MfgRegionLock lock(dev);
     uint32_t size = 0;
-    MfgReadStep step;
     std::vector<uint8_t> image;
-    rc = MfgReadRegion(dev, kFeatureRegion, image, &size, &step);
-    if (step == MFG_READ_ALLOC)
-        MfgShow("Unable to allocate memory!");
-    else if (step == MFG_READ_DATA)
-        MfgShow(MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str()));
+    rc = MfgReadRegionShown(dev, kFeatureRegion, image, &size, MFG_SHOW_ALLOC | MFG_SHOW_DATA, model);
     if (rc != 0)
         return rc;
     if ((rc = refuse_small(dev, size, kFeatureArea)) != 0)
@@ -272,13 +251,8 @@ ZC_EXPORT uint32_t UpdateAdapterFeatureConfigFromDatFile(const CoreDevice *dev, 
         return 14;
     }
     MfgProgress(MfgFormat("Updating Board Config parameters of HBA %u - %s...", n, model.c_str()));
-    SDStatus wrc = AppUpdateOptionRomEx2(dev, image.data(), kFeatureRegion, size, 0);
-    rc = MfgWriteStatus(wrc, 470);
-    if (rc == 470)
-        MfgShow(MfgWriteFailText("Board Config Parameters", dev, wrc));
-    else
-        MfgShowSuccess("Successful, please reboot for the change to take effect.");
-    return rc;
+    return MfgWriteRegion(dev, image, kFeatureRegion, 470, "Board Config Parameters",
+                          "Successful, please reboot for the change to take effect.");
 }
 
 ZC_EXPORT uint32_t GetPometENodeMacAddrFromBrdCfg(const CoreDevice *dev, uint8_t *address)

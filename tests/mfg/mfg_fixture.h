@@ -132,21 +132,6 @@ protected:
         return out;
     }
 
-    // A virtual port record over a physical one.
-    CoreDevice *virtual_of(const CoreDevice *phys)
-    {
-        CoreDevice *v = CreateNewDevice();
-        devs_.push_back(v);
-        CoreDevice *next = v->Next, *prev = v->Prev;
-        memcpy(v, phys, sizeof(CoreDevice));
-        v->Next = next;
-        v->Prev = prev;
-        v->TargetHead = v->TargetTail = nullptr;
-        v->TargetCount = 0;
-        v->DeviceNodeProperty.PortInterfaceType = 3;
-        v->DevicePortProperty.WWPN[7] ^= 0x55;
-        return v;
-    }
 
     // A file of the scratch directory holding `text`.
     std::string file(const std::string &name, const std::string &text)
