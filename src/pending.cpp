@@ -74,15 +74,6 @@ ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkSt
 ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
-// Waits for the flash update engine's multi-boot image text: not read.
-ZC_EXPORT uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *, char *, uint32_t) { return 7; }
-// Waits for the flash update engine's component version report: nothing printed.
-ZC_EXPORT uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *, const uint8_t *) { return 7; }
-// Waits for the flash update engine's component versions.
-ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
-// Waits for the manufacturing updates' PEP board configuration writer.
-// Waits for the flash update engine's PEP version comparison: older.
-ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
 // Waits for the front end's XML writers: nothing written.
 ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
@@ -109,3 +100,12 @@ ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, 
 ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the command line's XML form of an engine log: nothing written.
 ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }
+
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaMultibootVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaCRBInitVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaFFVVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaPegtuneVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
