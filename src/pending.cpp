@@ -74,12 +74,6 @@ ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkSt
 ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
-// Waits for the flash update engine's multi-boot image text: not read.
-ZC_EXPORT uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *, char *, uint32_t) { return 7; }
-// Waits for the flash update engine's component version report: nothing printed.
-ZC_EXPORT uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *, const uint8_t *) { return 7; }
-// Waits for the flash update engine's component versions.
-ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
 // Waits for the flash utility's image versions: family not handled.
 ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
 // Waits for the flash utility's adapter versions: family not handled.
@@ -91,9 +85,6 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 }
 // Waits for the flash utility's status table: "not supported".
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the manufacturing updates' PEP board configuration writer.
-// Waits for the flash update engine's PEP version comparison: older.
-ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
 // Waits for the front end's XML writers: nothing written.
 ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
@@ -120,3 +111,12 @@ ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, 
 ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the command line's XML form of an engine log: nothing written.
 ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }
+
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaMultibootVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaCRBInitVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaFFVVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaPegtuneVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
