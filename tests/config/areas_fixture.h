@@ -43,17 +43,6 @@ protected:
         rewrite();
     }
 
-    static std::string hex(const std::vector<uint8_t> &b)
-    {
-        std::string s;
-        char t[4];
-        for (uint8_t c : b) {
-            snprintf(t, sizeof t, "%02x", c);
-            s += t;
-        }
-        return s;
-    }
-
     // The region as the adapter holds it now.
     std::vector<uint8_t> region(const CoreDevice *d, uint32_t code)
     {

@@ -94,17 +94,6 @@ protected:
         uOEMType = 0;
         ConfigTest::TearDown();
     }
-
-    static std::string hex(const std::vector<uint8_t> &b)
-    {
-        std::string s;
-        char t[4];
-        for (uint8_t c : b) {
-            snprintf(t, sizeof t, "%02x ", c);
-            s += t;
-        }
-        return s;
-    }
     // Bytes laid over a region of adapter `a` from its start (before the
     // library loads).
     void put_blob(int a, uint32_t region, const std::vector<uint8_t> &bytes)
