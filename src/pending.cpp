@@ -52,8 +52,6 @@ ZC_EXPORT const uint8_t *GetMpiCfgVersion(void) { return nullptr; }
 ZC_EXPORT void FreeMpiCfgVersion(void) {}
 // Waits for the firmware tables' NIC MPI parameters.
 ZC_EXPORT uint32_t DisplayNicMpiParameters(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
-// Waits for the congestion option display of the port features.
-ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
 {
@@ -149,18 +147,6 @@ ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { ret
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
-// Waits for the congestion monitoring settings: nothing to reset.
-ZC_EXPORT void InitializeUserMonitoringParams(void) {}
-// Waits for the congestion monitoring settings: no setting known.
-ZC_EXPORT uint32_t ParseUserMonitoringParams(const char *, const char *, char *) { return 60; }
-// Waits for the congestion monitoring settings: nothing stored.
-ZC_EXPORT uint32_t AddUserMonitoringParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
-// Waits for the congestion profile settings: nothing to reset.
-ZC_EXPORT void InitializeScmrProfile(void) {}
-// Waits for the congestion profile settings: no setting known.
-ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
-// Waits for the congestion profile settings: nothing stored.
-ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
 // Waits for the command line's XML form of the engine parameters: nothing written.
 ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the command line's XML form of the FCoE information: nothing written.
