@@ -304,9 +304,12 @@ ZC_EXPORT uint32_t CoreGetDumpDataSize(const CoreDevice *dev, char *name, uint32
         return (uint32_t)-17;
     SDStatus st = SDGetFwDump(dev->DeviceHandle, 0, scratch, &len);
     // A driver that saved the dump in a file puts the file's path at the
-    // start of the buffer; only a terminated path is taken.
+    // start of the buffer; only a terminated path of a regular file (not a
+    // link) is taken.
     std::string saved;
-    if (st == 0x20000110u && *size > 0 && memchr(scratch, '\0', *size < 256 ? *size : 256) != nullptr)
+    struct stat saved_st;
+    if (st == 0x20000110u && *size > 0 && memchr(scratch, '\0', *size < 256 ? *size : 256) != nullptr &&
+        lstat(reinterpret_cast<const char *>(scratch), &saved_st) == 0 && S_ISREG(saved_st.st_mode))
         saved = reinterpret_cast<const char *>(scratch);
     CoreFree(scratch);
     CoreLogMessage(CORE_MSG_DEBUG, "%s: BufferSize = %d, result = (0x%x) (%s)", fn, len, st, SDGetErrorString(st));
