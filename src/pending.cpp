@@ -34,16 +34,9 @@ ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uin
 // Waits for the command-line front end's XML writers.
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
 // Waits for the front end's XML target reports.
-ZC_EXPORT uint32_t XML_EmitDeviceTargetInfo(CoreDevice *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the front end's XML target reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
 // Waits for the front end's XML all-information report.
 ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
-// Waits for the persistent binding displays of the configuration files.
-ZC_EXPORT uint32_t DisplayTargetPersistBinding(const CoreDevice *) { return 7; }
 // Waits for the firmware tables' MPI configuration version.
 ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
 // Waits for the firmware tables' MPI configuration version: none kept.
@@ -59,17 +52,6 @@ ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, u
 }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *, const CoreTarget *, const CoreLun *) {}
-// Waits for the front end's XML LUN reports.
-ZC_EXPORT uint32_t XML_EmitLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the front end's XML LUN reports.
-ZC_EXPORT uint32_t XML_EmitSpecificLunInfo(const CoreDevice *, const CoreTarget *, const CoreLun *, uint32_t,
-                                           uint32_t, uint32_t)
-{
-    return 7;
-}
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
@@ -120,19 +102,10 @@ ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUP
 // Waits for the firmware tables' .dat writers: no template.
 ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
 // Waits for the manufacturing updates' PEP board configuration writer.
-ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitSelectiveLuns(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
-                                                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
-                                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
+// Waits for the front end's XML writers: nothing written.
+ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the MPI configuration update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
 // Waits for the MPI configuration save: not supported here.
