@@ -12,6 +12,7 @@
 #include "inventory/inventory.h"
 #include "templates/templates.h"
 #include "stats/port_features.h"
+#include "include/scmr_records.h"
 #include "cli/cli.h"
 #include "cli/cli_parse.h"
 #include "conffiles/edif_names.h"
@@ -128,3 +129,9 @@ ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, 
 ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the command line's XML form of an engine log: nothing written.
 ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }
+// Waits for the front end's XML congestion statistics: nothing written.
+ZC_EXPORT uint32_t XML_EmitSANCongestionV2StatsResult(const CoreDevice *, const ScmrStatisticsEntry *, uint32_t,
+                                                      uint32_t)
+{
+    return 7;
+}

@@ -53,7 +53,57 @@ static_assert(offsetof(BandwidthRecord, IOCount) == 112, "BandwidthRecord");
 static_assert(offsetof(BandwidthRecord, Status) == 132, "BandwidthRecord");
 static_assert(sizeof(BandwidthRecord) == 144, "BandwidthRecord");
 
+// First-generation congestion statistics of a port (entry id 128) or of
+// one of its targets.
+struct ScmStatisticsEntry {
+    uint8_t WWNN[8];
+    uint8_t WWPN[8];
+    uint32_t EntryId;
+    uint8_t PortId[3];
+    char Type[10]; // "Port", "FCP Disk", "NVMe Disk" or "Device"
+    // ControllerErrorCount, DeviceErrorCount, IOCount, MegabyteCount,
+    // LipResetCount, InterruptCount, LinkFailureCount, LossOfSyncCount,
+    // LossOfSignalCount, PrimitiveSeqProtocolErrorCount,
+    // InvalidTransmissionWordCount, InvalidCRCCount, DeliveryFailureUnknown,
+    // DeliveryTimeout, DeliveryUnableToRoute, DeliveryFailureDeviceSpecific,
+    // PeerCongestionClear, PeerCongestionLostCredit,
+    // PeerCongestionCreditStall, PeerCongestionOversubscription,
+    // PeerCongestionDeviceSpecific.
+    uint32_t Counters[21];
+    uint64_t CongestionAlarms;   // port only
+    uint64_t CongestionWarnings; // port only
+    uint32_t LinkUnknownEvents;        // targets only
+    uint32_t LinkDeviceSpecificEvents; // targets only
+    uint32_t Status;
+    char Message[256];
+    char Time[16];
+    ScmStatisticsEntry *Next;
+};
+static_assert(offsetof(ScmStatisticsEntry, Type) == 23, "ScmStatisticsEntry");
+static_assert(offsetof(ScmStatisticsEntry, Counters) == 36, "ScmStatisticsEntry");
+static_assert(offsetof(ScmStatisticsEntry, CongestionAlarms) == 120, "ScmStatisticsEntry");
+static_assert(offsetof(ScmStatisticsEntry, Status) == 144, "ScmStatisticsEntry");
+static_assert(offsetof(ScmStatisticsEntry, Time) == 404, "ScmStatisticsEntry");
+static_assert(sizeof(ScmStatisticsEntry) == 432, "ScmStatisticsEntry");
+
 extern "C" {
+
+// First-generation congestion list.
+extern ScmStatisticsEntry *g_pSanCongMgmt;
+uint32_t GetSCMStatistics(CoreDevice *dev, ScmStatisticsEntry **list);
+void FreeScmStatsList(ScmStatisticsEntry *list);
+uint32_t AddEntryToScmStatisticsList(ScmStatisticsEntry *entry);
+
+// Congestion displays, exports and monitors.
+uint32_t DisplayAdapterPortScmrStats(CoreDevice *dev, uint32_t print);
+void PrintSANCongestionV2Stats(CoreDevice *dev, const ScmrStatisticsEntry *list, uint32_t flag);
+void PrintSANCongestionV2TargetStats(CoreDevice *dev, const ScmrStatisticsEntry *list, uint32_t flag);
+void PrintSANCongestionStats(CoreDevice *dev, const ScmStatisticsEntry *list);
+void ExportSANCongestionV2StatsToCSVFile(const char *name, const ScmrStatisticsEntry *list, uint32_t flag);
+void ExportSANCongestionV2TargetStatsToCSVFile(const char *name, const ScmrStatisticsEntry *list, uint32_t flag);
+uint32_t SANCongMgmtV2Statistics(CoreDevice *dev);
+uint32_t SANCongMgmtV2TargetStatistics(CoreDevice *dev);
+uint32_t SANCongMgmtStatistics(CoreDevice *dev);
 
 // Statistics monitor and reset.
 uint32_t CreateThreadForHBAStatistics(CoreDevice *dev);
