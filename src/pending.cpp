@@ -38,14 +38,6 @@ ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32
 ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
 // Waits for the front end's XML all-information report.
 ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
-// Waits for the firmware tables' MPI configuration version.
-ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
-// Waits for the firmware tables' MPI configuration version: none kept.
-ZC_EXPORT const uint8_t *GetMpiCfgVersion(void) { return nullptr; }
-// Waits for the firmware tables' MPI configuration version: none kept.
-ZC_EXPORT void FreeMpiCfgVersion(void) {}
-// Waits for the firmware tables' NIC MPI parameters.
-ZC_EXPORT uint32_t DisplayNicMpiParameters(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
 {
@@ -53,8 +45,6 @@ ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, u
 }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *, const CoreTarget *, const CoreLun *) {}
-// Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
-ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
 ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the converged adapters' region-update drivers.
@@ -83,12 +73,6 @@ ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkSt
 ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
-// Waits for the flash update engine's multi-boot image text: not read.
-ZC_EXPORT uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *, char *, uint32_t) { return 7; }
-// Waits for the flash update engine's component version report: nothing printed.
-ZC_EXPORT uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *, const uint8_t *) { return 7; }
-// Waits for the flash update engine's component versions.
-ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
 // Waits for the flash utility's image versions: family not handled.
 ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
 // Waits for the flash utility's adapter versions: family not handled.
@@ -100,23 +84,8 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 }
 // Waits for the flash utility's status table: "not supported".
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the firmware tables' .dat writers: no template.
-ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
-// Waits for the manufacturing updates' PEP board configuration writer.
-// Waits for the flash update engine's PEP version comparison: older.
-ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
 // Waits for the front end's XML writers: nothing written.
 ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the MPI configuration update: not supported here.
-ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
-// Waits for the MPI configuration save: not supported here.
-ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *, const char *) { return 7; }
-// Waits for the MPI configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetMpiConfigTableParams(CoreDevice *, uint8_t *, uint32_t) { return 7; }
-// Waits for the MPI configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetV9MMpiConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
-// Waits for the E-port configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
@@ -135,3 +104,12 @@ ZC_EXPORT uint32_t XML_EmitSANCongestionV2StatsResult(const CoreDevice *, const 
 {
     return 7;
 }
+
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaMultibootVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaCRBInitVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaFFVVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaPegtuneVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
