@@ -56,9 +56,10 @@ void write_log_head(const CoreDevice *dev, const std::string &name)
 
 void show(CoreDevice *dev, const StatDataEntry *e)
 {
-    if (bXmlOutPut != 0)
-        XML_EmitHBAStatisticsResult(dev, e, 0, 0);
-    else
+    if (bXmlOutPut != 0) {
+        if (e != nullptr)
+            XML_EmitHBAStatisticsResult(dev, e, 0, 0);
+    } else
         PrintHBAStatisticsResult(dev, e);
 }
 
