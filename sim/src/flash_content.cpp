@@ -265,6 +265,13 @@ std::vector<uint8_t> nvram(const json &item)
         throw std::runtime_error("NVRAM hex longer than its size");
     if (!head.empty())
         memcpy(b.data(), head.data(), head.size());
+    // The adapter's subsystem ids as NVRAM parameters 127 and 128.
+    if (size >= 0x1FC) {
+        if (item.contains("ssvid"))
+            put16le(b, 0x1F8, get_num<uint16_t>(item, "ssvid", 0));
+        if (item.contains("ssdid"))
+            put16le(b, 0x1FA, get_num<uint16_t>(item, "ssdid", 0));
+    }
     if (item.value("checksum", true)) {
         uint32_t sum = 0;
         for (size_t i = 0; i + 4 < size; i += 4)
