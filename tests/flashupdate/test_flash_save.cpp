@@ -150,4 +150,27 @@ TEST_F(FlashSave, UnreadableFlashIsRefused)
     EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 
+// A default-area marker too near the end of the current flash for its 512
+// bytes is not taken: nothing is copied from past the buffer (ASan).
+TEST_F(FlashSave, DefaultAreaMarkerNearTheEndIsIgnored)
+{
+    CoreDevice *d = open_dev(K24);
+    Bytes a = rom_image(bios(ZDEV_16G_A, true, false));
+    a.resize(0x1000);
+    a[2] = 8;
+    put16(&a[0x60 + 16], 8);
+    memcpy(&a[0x200], "MEKZP ", 6);
+    memset(&a[0x206], 0x22, 510);
+    Bytes img = a, cur(a.size(), 0x11);
+    memcpy(&cur[cur.size() - 300], "MEKZP ", 6);
+    ASSERT_EQ(PreserveFlashDefaultArea(d, cur.data(), img.data(), (uint32_t)img.size()), 0);
+    EXPECT_EQ(img[0x206], 0x22);
+    EXPECT_EQ(img[0x3FF], 0x22);
+    // A marker whose area just fits is taken.
+    Bytes fits(a.size(), 0x11);
+    memcpy(&fits[fits.size() - 514], "MEKZP ", 6);
+    ASSERT_EQ(PreserveFlashDefaultArea(d, fits.data(), img.data(), (uint32_t)img.size()), 0);
+    EXPECT_EQ(img[0x206], 0x11);
+}
+
 } // namespace
