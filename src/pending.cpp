@@ -74,17 +74,6 @@ ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkSt
 ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
-// Waits for the flash utility's image versions: family not handled.
-ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
-// Waits for the flash utility's adapter versions: family not handled.
-ZC_EXPORT uint32_t xovfuGetFlashVersions(void *, uint32_t, uint32_t, FlashVersionTexts *) { return 2; }
-// Waits for the flash utility's supported-adapter lists: family not handled.
-ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t *, char **, const uint8_t *, uint32_t)
-{
-    return 2;
-}
-// Waits for the flash utility's status table: "not supported".
-ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the front end's XML writers: nothing written.
 ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
