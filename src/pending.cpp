@@ -21,27 +21,11 @@
 #include "mfg/mfg.h"
 
 // Waits for the adapter configuration stores.
-// Waits for the front end's XML reports.
-ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t, uint32_t, uint32_t) {}
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitAliasInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitCheckAllAdaptersSFPModule(uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 920; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32_t) { return 8; }
 // Waits for the front end's XML target reports.
 ZC_EXPORT uint32_t XML_EmitDeviceTargetInfo(CoreDevice *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
 {
     return 7;
 }
-// Waits for the front end's XML target reports.
-ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
-// Waits for the front end's XML all-information report.
-ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
 // Waits for the persistent binding displays of the configuration files.
 ZC_EXPORT uint32_t DisplayTargetPersistBinding(const CoreDevice *) { return 7; }
 // Waits for the firmware tables' MPI configuration version.
@@ -54,13 +38,6 @@ ZC_EXPORT void FreeMpiCfgVersion(void) {}
 ZC_EXPORT uint32_t DisplayNicMpiParameters(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the congestion option display of the port features.
 ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
-// Waits for the front end's XML persistent LUN names.
-ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the front end's XML persistent LUN names.
-ZC_EXPORT void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *, const CoreTarget *, const CoreLun *) {}
 // Waits for the front end's XML LUN reports.
 ZC_EXPORT uint32_t XML_EmitLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
 {
@@ -96,12 +73,6 @@ ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { retu
 ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }
 // Waits for the update sequences' adapter helpers: the device is kept.
 ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkStatusEntry *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the front end's XML reports: the parameters cannot be read.
-ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
-// Waits for the front end's XML reports.
-ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the flash update engine's multi-boot image text: not read.
 ZC_EXPORT uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *, char *, uint32_t) { return 7; }
 // Waits for the flash update engine's component version report: nothing printed.
@@ -145,10 +116,6 @@ ZC_EXPORT uint32_t GetMpiConfigTableParams(CoreDevice *, uint8_t *, uint32_t) { 
 ZC_EXPORT uint32_t GetV9MMpiConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
 // Waits for the E-port configuration parameters: nothing read.
 ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
-// Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
-ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
-// Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
-ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.
@@ -161,11 +128,17 @@ ZC_EXPORT void InitializeScmrProfile(void) {}
 ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
 // Waits for the congestion profile settings: nothing stored.
 ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
-// Waits for the command line's XML form of the engine parameters: nothing written.
-ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
-// Waits for the command line's XML form of the FCoE information: nothing written.
-ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, const uint8_t *, const uint16_t *, const uint16_t *, uint32_t, uint32_t) {}
-// Waits for the command line's XML form of the engine information: nothing written.
-ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
-// Waits for the command line's XML form of an engine log: nothing written.
-ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }
+// Waits for the front end's XML LUN reports.
+ZC_EXPORT uint32_t XML_2_EmitSpecificLunInfo(const CoreDevice *, const CoreTarget *, const CoreLun *, uint32_t,
+                                             uint32_t, uint32_t)
+{
+    return 7;
+}
+// Waits for the front end's XML selective-LUN reports: nothing written.
+ZC_EXPORT void XML_EmitSelectiveLunsThisOneTarget(const CoreDevice *, const CoreTarget *) {}
+// Waits for the front end's XML selective-LUN reports: nothing written.
+ZC_EXPORT void XML_2_EmitSelectiveLunsThisOneTarget(const CoreDevice *, const CoreTarget *, uint32_t) {}
+// Waits for the front end's XML persistent-binding reports.
+ZC_EXPORT uint32_t XML_EmitTargetPersistBinding(const CoreDevice *, uint32_t, uint32_t) { return 7; }
+// Waits for the front end's XML persistent-binding reports.
+ZC_EXPORT uint32_t XML_2_EmitTargetPersistBinding(const CoreDevice *, uint32_t, uint32_t) { return 7; }

@@ -171,6 +171,25 @@ static_assert(sizeof(BbcrDataInfo) == 10, "BbcrDataInfo");
 
 struct FecDataInfo;
 
+// The MPI and DCBX parameters of a converged port as the NIC MPI displays
+// hand them to their XML writer.
+struct MpiDcbxParams {
+    uint32_t DcbxEnable;
+    uint32_t PriorityCoS; // SAN or FCoE priority class of service
+    uint32_t PortPauseType; // 0 disabled, 1 standard, 2 per-priority pause
+    uint32_t PriorityTxMode; // 1 strict
+    uint32_t SanBandwidthPercent;
+    uint32_t SanUnusedBwToLan;
+    uint32_t LanUnusedBwToSan;
+    uint32_t Willing;
+    uint8_t PriorityGroup[8];
+    uint8_t IscsiPriorityCoS;
+    uint8_t Reserved[71];
+};
+static_assert(sizeof(MpiDcbxParams) == 112 && offsetof(MpiDcbxParams, PriorityGroup) == 32 &&
+                  offsetof(MpiDcbxParams, IscsiPriorityCoS) == 40,
+              "MpiDcbxParams");
+
 extern "C" {
 
 // The flash layout table and the shared region buffer (per thread: an
