@@ -1,0 +1,96 @@
+// Fixture of the second XML report tests: the XML report fixture over the
+// host of xmlreports2-host.json (a 64G adapter of chip kind 27 with two
+// ports and a virtual port, a converged adapter's FC and FCoE functions, a
+// V9M and a Drune converged port), the hooks of xml2_hooks.h cleared.
+#pragma once
+
+#include <fstream>
+
+#include "xml2_hooks.h"
+#include "mfg/mfg.h"
+#include "xml_fixture.h"
+
+class Xml2Test : public XmlReportTest {
+public:
+    // Ports by instance.
+    enum { T0 = 0, TV, T1, CNA, FCOE_FN, V9M, DRUNE };
+
+protected:
+    void SetUp() override
+    {
+        // The description is in place before the access library first loads.
+        ReportTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        desc_ = fixture("xmlreports2-host.json");
+        use(desc_);
+        bXmlOutPut = 1;
+        bXmlOutPut2 = 0;
+        getHostSystemType();
+        xml2_hooks() = Xml2Hooks();
+    }
+
+    void TearDown() override
+    {
+        xml2_hooks() = Xml2Hooks();
+        XmlReportTest::TearDown();
+    }
+
+    // A port's record as the device database fills it; an FCoE function
+    // has no chip of its own to ask.
+    CoreDevice *open_port(uint32_t instance)
+    {
+        CoreDevice *d = CreateNewDevice();
+        devs_.push_back(d);
+        EXPECT_EQ(SDOpenDevice(instance, &d->DeviceHandle), 0u) << instance;
+        d->DeviceInstance = instance;
+        if (instance == FCOE_FN)
+            d->DeviceChipProperty.DeviceId = ZDEV_CNA_G3_FCOE;
+        else
+            EXPECT_EQ(SDGetHbaDeviceChipProperty(d->DeviceHandle, &d->DeviceChipProperty), 0u) << instance;
+        EXPECT_EQ(SDGetHbaDeviceNodeProperty(d->DeviceHandle, &d->DeviceNodeProperty), 0u) << instance;
+        EXPECT_EQ(SDGetHbaDevicePortProperty(d->DeviceHandle, 0, &d->DevicePortProperty), 0u) << instance;
+        EXPECT_EQ(SDGetHbaDeviceDriverProperty(d->DeviceHandle, &d->DeviceDriverProperty), 0u) << instance;
+        GetHBADevicePortStatus(d);
+        return d;
+    }
+
+    std::vector<CoreDevice *> ports(std::initializer_list<uint32_t> instances)
+    {
+        std::vector<CoreDevice *> out;
+        for (uint32_t i : instances) {
+            CoreDevice *d = open_port(i);
+            WexoDeviceList *l = GetMyDeviceList();
+            core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
+            out.push_back(d);
+        }
+        return out;
+    }
+
+    void prefs(const std::string &text) { std::ofstream(dir_ + "/inst/vgcli.properties") << text; }
+
+    // The printed document against tests/fixtures/xmlreports/<name>, which
+    // FCM_WRITE_EXPECTED=1 writes anew with the build stamp and the host
+    // texts left open; the document parses whole.
+    void expect_doc(const std::string &name, bool fragment = false)
+    {
+        const char *w = getenv("FCM_WRITE_EXPECTED");
+        if (w != nullptr && strcmp(w, "1") == 0) {
+            std::string text = joined(printed());
+            char stamp[64];
+            snprintf(stamp, sizeof(stamp), "v%d.%d.%d Build %d ", CLI_VERSION_MAJOR, CLI_VERSION_MINOR,
+                     CLI_VERSION_SUBMINOR, CLI_VERSION_BUILD);
+            replace_all(text, stamp, "@STAMP@");
+            const std::pair<size_t, const char *> hosts[] = {
+                {0, "@HOST@"}, {64, "@OSTYPE@"}, {128, "@OSVERSION@"}, {260, "@NLXAPI@"}, {328, "@FOAPI@"}};
+            for (const auto &h : hosts) {
+                std::string v = host_text(h.first);
+                if (!v.empty())
+                    replace_all(text, ">" + v + "<", std::string(">") + h.second + "<");
+            }
+            std::ofstream(std::string(FCM_FIXTURES) + "/xmlreports/" + name) << text;
+        }
+        expect_document(name, fragment);
+        printed().clear();
+    }
+};
