@@ -67,7 +67,12 @@ protected:
         return out;
     }
 
-    void prefs(const std::string &text) { std::ofstream(dir_ + "/inst/vgcli.properties") << text; }
+    void prefs(const std::string &text)
+    {
+        WEXOSetInstallationDir((dir_ + "/inst/").c_str(), 0);
+        WEXOSetReferenceFile();
+        std::ofstream(dir_ + "/inst/vgcli.properties") << text;
+    }
 
     // The printed document against tests/fixtures/xmlreports/<name>, which
     // FCM_WRITE_EXPECTED=1 writes anew with the build stamp and the host
