@@ -86,12 +86,15 @@ protected:
             snprintf(stamp, sizeof(stamp), "v%d.%d.%d Build %d ", CLI_VERSION_MAJOR, CLI_VERSION_MINOR,
                      CLI_VERSION_SUBMINOR, CLI_VERSION_BUILD);
             replace_all(text, stamp, "@STAMP@");
-            const std::pair<size_t, const char *> hosts[] = {
-                {0, "@HOST@"}, {64, "@OSTYPE@"}, {128, "@OSVERSION@"}, {260, "@NLXAPI@"}, {328, "@FOAPI@"}};
+            const std::tuple<size_t, const char *, const char *> hosts[] = {{0, "Name", "@HOST@"},
+                                                                           {64, "OSType", "@OSTYPE@"},
+                                                                           {128, "OSVersion", "@OSVERSION@"},
+                                                                           {260, "NLXAPIVersion", "@NLXAPI@"},
+                                                                           {328, "FOAPIVersion", "@FOAPI@"}};
             for (const auto &h : hosts) {
-                std::string v = host_text(h.first);
-                if (!v.empty())
-                    replace_all(text, ">" + v + "<", std::string(">") + h.second + "<");
+                std::string tag = std::get<1>(h);
+                replace_all(text, "<" + tag + ">" + host_text(std::get<0>(h)) + "</" + tag + ">",
+                            "<" + tag + ">" + std::get<2>(h) + "</" + tag + ">");
             }
             std::ofstream(std::string(FCM_FIXTURES) + "/xmlreports/" + name) << text;
         }
