@@ -10,6 +10,7 @@
 #include "xml_writers.h"
 
 using cli_xml::Line;
+using cli_xml::ResultFrame;
 
 namespace {
 
@@ -20,26 +21,6 @@ void line(const char *fmt, const char *value)
 {
     Line().fixed(fmt).value(value).fixed("\"").print();
 }
-
-// The common frame: the head and the port's open and identity lines, and
-// on close the HBA close line and the closing status block.
-struct Frame {
-    uint32_t head, hba;
-    Frame(const CoreDevice *dev, uint32_t h, uint32_t w) : head(h), hba(w)
-    {
-        if (head != 0)
-            XML_EmitMainHeader();
-        if (hba != 0)
-            XML_EmitHBAHeaderFooter(dev, 1, 0);
-    }
-    ~Frame()
-    {
-        if (hba != 0)
-            XML_EmitHBAHeaderFooter(nullptr, 0, 1);
-        if (head != 0)
-            XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
-    }
-};
 
 const char *port_type_text(uint32_t t) { return t == 0 ? "Access" : t == 1 ? "Trunk" : "Unknown"; }
 
@@ -127,7 +108,7 @@ ZC_EXPORT uint32_t XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, con
         XML_EmitStatusMessage(1, kNoHba, 0, head, hba);
         return 8;
     }
-    Frame frame(dev, head, hba);
+    ResultFrame frame(dev, head, hba);
     tavpPrint("<Corvo>");
     tavpPrint("<Parameters ");
     Line().fixedf("PortSelection=\"%u\"", p->PortSelection).print();
@@ -153,6 +134,7 @@ ZC_EXPORT uint32_t XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, con
         Line().fixedf("FCoECOS=\"%u\"/>", p->FCoECOS).print();
     }
     tavpPrint("</Corvo>");
+    frame.close();
     return 0;
 }
 
@@ -372,7 +354,7 @@ ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const MpiDcbxPara
         return 8;
     }
     uint32_t k = CoreGetKZPType(dev);
-    Frame frame(dev, head, hba);
+    ResultFrame frame(dev, head, hba);
     tavpPrint("<DCBX>");
     tavpPrint("<Parameters ");
     // Values without a text of their own are written as numbers.
@@ -408,6 +390,7 @@ ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const MpiDcbxPara
     Line().fixedf("SANUnusedBwToLAN=\"%s\"", enabled_text(p->SanUnusedBwToLan)).print();
     Line().fixedf("LANUnusedBwToSAN=\"%s\"/>", enabled_text(p->LanUnusedBwToSan)).print();
     tavpPrint("</ETS>");
+    frame.close();
     return 0;
 }
 
@@ -429,7 +412,7 @@ ZC_EXPORT uint32_t XML_EmitPrintFCoEGenInfo(const CoreDevice *cdev, uint32_t vla
         mpi = kNoVersion;
     if (edc == nullptr)
         edc = kNoVersion;
-    Frame frame(dev, head, hba);
+    ResultFrame frame(dev, head, hba);
     tavpPrint("<FCoE>");
     tavpPrint("<GenenalInfo ");
     if (isVirtualPortHBA(dev) == 0 && isV9MHBA(dev) == 0) {
@@ -444,6 +427,7 @@ ZC_EXPORT uint32_t XML_EmitPrintFCoEGenInfo(const CoreDevice *cdev, uint32_t vla
     Line().fixedf("MaxFrameSize=\"%u %s\"", 2500u, "Baby Jumbo").print();
     Line().fixedf("AddressingMode=\"%s\"/>", mode == 0x8000 ? "FPMA" : "SPMA").print();
     tavpPrint("</FCoE>");
+    frame.close();
     return 0;
 }
 
@@ -452,7 +436,7 @@ ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *dev, const Lin
 {
     if (dev == nullptr)
         return 8;
-    Frame frame(dev, head, hba);
+    ResultFrame frame(dev, head, hba);
     for (const LinkStatusEntry *e = list; e != nullptr; e = e->Next) {
         std::string name = cli_xml::field(e->acDevType, sizeof(e->acDevType));
         Line()
@@ -476,6 +460,7 @@ ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *dev, const Lin
             .fixed("\"/>")
             .print();
     }
+    frame.close();
     return 0;
 }
 
@@ -486,16 +471,18 @@ ZC_EXPORT int32_t XML_EmitHBAThermalTempInfo(const CoreDevice *dev, const ChipTe
         XML_EmitStatusMessage(1, kNoHba, 0, head, hba);
         return 8;
     }
-    Frame frame(dev, head, hba);
+    ResultFrame frame(dev, head, hba);
     Line().fixedf("\t\t<Statistics PortID=\"%s\"", cli_xml::port_id(dev->DevicePortProperty.PortId).c_str()).print();
     if (r == nullptr) {
         // No reading: the start tag is closed without values.
         tavpPrint("\t\t/>");
+        frame.close();
         return -1;
     }
     Line().fixed("\t\tTimeStamp=\"").value(r->Time, sizeof(r->Time)).fixed("\"").print();
     Line().fixedf("\t\tTemperature=\"%d.%d\"", r->Temperature, r->Fraction).print();
     Line().fixedf("\t\tStatus=\"%s\"/>", thermal_status_text(r->Status)).print();
+    frame.close();
     return r->Result;
 }
 

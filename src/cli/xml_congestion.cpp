@@ -10,6 +10,7 @@
 #include "xml_writers.h"
 
 using cli_xml::Line;
+using cli_xml::ResultFrame;
 
 namespace {
 
@@ -208,10 +209,7 @@ ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *cdev, uint
     bool throttling = CoreIsDriverWithIOThrottlingSupport(dev) != 0;
     bool lanes = CoreIsDriverWithVirtualLaneSupport(dev) != 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "XML_EmitSANCongestionHbaPortInfo: driver support %d/%d", v1 ? 1 : 0, v2 ? 1 : 0);
-    if (head != 0)
-        XML_EmitMainHeader();
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
+    ResultFrame frame(dev, head, hba);
     uint32_t rc = 0;
     const DevicePortProperty &p = dev->DevicePortProperty;
     tavpPrint("\t<Congestion>");
@@ -302,15 +300,10 @@ ZC_EXPORT uint32_t XML_EmitSANCongestionV2StatsResult(const CoreDevice *dev, con
 {
     if (dev == nullptr)
         return 8;
-    if (head != 0)
-        XML_EmitMainHeader();
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
+    ResultFrame frame(dev, head, hba);
     for (const ScmrStatisticsEntry *e = list; e != nullptr; e = e->Next)
         stats_entry(*e);
-    XML_EmitHBAHeaderFooter(nullptr, 0, hba);
-    if (head != 0)
-        XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
+    frame.close();
     return 0;
 }
 
@@ -320,10 +313,7 @@ ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *dev, uint32_t head,
         XML_EmitStatusMessage(1, kNoHba, 0, 1, 1);
         return 8;
     }
-    if (head != 0)
-        XML_EmitMainHeader();
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
+    ResultFrame frame(dev, head, hba);
     GetHBADevicePortStatus(dev);
     Line().fixed("\t\t<SFPModuleInfo HBASerialNo=\"").value(cli_xml::serial_number(dev).c_str()).fixed("\"").print();
     Line().fixedf("\t\tNumberOfPorts=\"%d\"", (int32_t)GetNumberOfPortsOnThisHBA(dev)).print();
@@ -345,10 +335,7 @@ ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *dev, uint32_t head,
     }
     // A failed read closes the element from the copy the record keeps.
     sfp_status_line(dev);
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(nullptr, 0, 1);
-    if (head != 0)
-        XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
+    frame.close();
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "xml_writers.h"
 
 using cli_xml::Line;
+using cli_xml::ResultFrame;
 
 namespace {
 
@@ -118,17 +119,27 @@ void vpd_read_error(VpdOutcome &o, const CoreDevice *dev, uint32_t st)
              SDGetErrorString(st));
 }
 
-VpdOutcome vpd_first_form(const CoreDevice *dev)
+// The image read into a zero-filled buffer; null after the outcome is set.
+uint8_t *read_vpd(const CoreDevice *dev, VpdOutcome &o, SDStatus &st)
 {
-    VpdOutcome o;
     uint8_t *buf = static_cast<uint8_t *>(CoreZMalloc(kVpdSize));
     if (buf == nullptr) {
         o.rc = 115;
         snprintf(o.text, sizeof(o.text), "Unable to allocate memory!");
-        return o;
+        return nullptr;
     }
     uint32_t size = kVpdSize;
-    SDStatus st = SDGetVpd(dev->DeviceHandle, 0, buf, &size);
+    st = SDGetVpd(dev->DeviceHandle, 0, buf, &size);
+    return buf;
+}
+
+VpdOutcome vpd_first_form(const CoreDevice *dev)
+{
+    VpdOutcome o;
+    SDStatus st = 0;
+    uint8_t *buf = read_vpd(dev, o, st);
+    if (buf == nullptr)
+        return o;
     if (st != 0) {
         vpd_read_error(o, dev, st);
     } else {
@@ -153,18 +164,13 @@ VpdOutcome vpd_first_form(const CoreDevice *dev)
 VpdOutcome vpd_second_form(const CoreDevice *dev)
 {
     VpdOutcome o;
-    uint8_t *buf = static_cast<uint8_t *>(CoreZMalloc(kVpdSize));
-    if (buf == nullptr) {
-        o.rc = 115;
-        snprintf(o.text, sizeof(o.text), "Unable to allocate memory!");
+    SDStatus st = 0;
+    uint8_t *buf = read_vpd(dev, o, st);
+    if (buf == nullptr)
         return o;
-    }
-    uint32_t size = kVpdSize;
-    SDStatus st = SDGetVpd(dev->DeviceHandle, 0, buf, &size);
     if (st != 0) {
+        vpd_read_error(o, dev, st);
         o.rc = st;
-        snprintf(o.text, sizeof(o.text), "Unable to read VPD of this HBA %u). Error=(x%x) (%s)!", dev->DeviceInstance,
-                 st, SDGetErrorString(st));
     } else if (buf[0] == kTagId && buf[1] == 0x2C) {
         vpd_walk(dev, buf, kVpdSize);
         tavpPrint("/>");
@@ -181,10 +187,7 @@ uint32_t hba_vpd(bool second, const CoreDevice *dev, uint32_t head, uint32_t hba
         XML_EmitStatusMessage(1, kNotFound, 0, 1, 1);
         return 8;
     }
-    if (head != 0)
-        XML_EmitMainHeader();
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
+    ResultFrame frame(dev, head, hba);
     tavpPrint("<VPD>");
     VpdOutcome o;
     if (CoreGetKZPType(dev) < 8) {
@@ -310,18 +313,12 @@ void multiboot_lines(CoreDevice *dev, uint32_t k)
 uint32_t single_version(const CoreDevice *dev, const char *open, const char *version, const char *close,
                         uint32_t head, uint32_t hba)
 {
-    if (head != 0)
-        XML_EmitMainHeader();
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
+    ResultFrame frame(dev, head, hba);
     tavpPrint("<Info>");
     Line().fixed("\t\t<Model>").value(cli_xml::model_text(dev).c_str()).fixed("</Model>").print();
     Line().fixed(open).value(version).fixed(close).print();
     tavpPrint("</Info>");
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(nullptr, 0, 1);
-    if (head != 0)
-        XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
+    frame.close();
     return 0;
 }
 
@@ -385,10 +382,7 @@ ZC_EXPORT uint32_t XML_EmitHbaFlashComponentsVersion(const CoreDevice *cdev, uin
     }
     CoreDevice *dev = const_cast<CoreDevice *>(cdev);
     uint32_t k = CoreGetKZPType(dev);
-    if (head != 0)
-        XML_EmitMainHeader();
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
+    ResultFrame frame(dev, head, hba);
     tavpPrint("<Flash>");
     tavpPrint("<Info ");
     multiboot_lines(dev, k);
@@ -402,10 +396,7 @@ ZC_EXPORT uint32_t XML_EmitHbaFlashComponentsVersion(const CoreDevice *cdev, uin
     chip_version_lines(k, r);
     tavpPrint(" />");
     tavpPrint("</Flash>");
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(nullptr, 0, 1);
-    if (head != 0)
-        XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
+    frame.close();
     return rc;
 }
 
@@ -511,42 +502,32 @@ ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *dev)
 
 ZC_EXPORT uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *dev, uint32_t state, uint32_t head, uint32_t hba)
 {
-    if (head != 0)
-        XML_EmitMainHeader();
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
+    ResultFrame frame(dev, head, hba);
     tavpPrint("<SmartSANInfo>");
     Line().fixedf("<SmartSAN>%s</SmartSAN>", (state & 0xFF) == 1 ? "Enabled" : "Disabled").print();
     tavpPrint("</SmartSANInfo>");
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(nullptr, 0, 1);
-    if (head != 0)
-        XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
+    frame.close();
     return 0;
 }
 
 ZC_EXPORT uint32_t XML_DisplayFCFPrimaryVLanIdSettings(const CoreDevice *dev, int32_t vlan, uint32_t selection,
                                                        uint32_t head, uint32_t hba)
 {
-    if (head != 0)
-        XML_EmitMainHeader();
     if (dev == nullptr) {
-        if (head != 0)
+        if (head != 0) {
+            XML_EmitMainHeader();
             XML_EmitStatusMessage(1, kNoHba, 0, 0, 1);
+        }
         return 9;
     }
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(dev, 1, 0);
+    ResultFrame frame(dev, head, hba);
     tavpPrint("<FCF>");
     Line().fixedf("<PrimaryVLANId>%d</PrimaryVLANId>", vlan).print();
     Line()
         .fixedf("<PrimaryVLANIdSelectionEnable>%d</PrimaryVLANIdSelectionEnable>", (int)(selection & 0xFF))
         .print();
     tavpPrint("</FCF>");
-    if (hba != 0)
-        XML_EmitHBAHeaderFooter(nullptr, 0, 1);
-    if (head != 0)
-        XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
+    frame.close();
     return 0;
 }
 

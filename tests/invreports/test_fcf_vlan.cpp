@@ -31,7 +31,7 @@ protected:
 
 TEST_F(FcfVlan, VlanIdIsStoredLowByteFirst)
 {
-    std::vector<CoreDevice *> d = ports({CNA});
+    std::vector<CoreDevice *> d = list_ports({CNA});
     AddUserFcFParamConfig("VI", 0x1234);
     AddUserFcFParamConfig("SE", 1);
     EXPECT_EQ(SetFCFPrimaryVLanIdSettings(d[0]), 0u);
@@ -50,7 +50,7 @@ TEST_F(FcfVlan, VlanIdIsStoredLowByteFirst)
 
 TEST_F(FcfVlan, SelectionEnableAndPartialParameters)
 {
-    std::vector<CoreDevice *> d = ports({CNA});
+    std::vector<CoreDevice *> d = list_ports({CNA});
     struct Row {
         int32_t enable, vlan; // -1: not given
         uint8_t flags;
@@ -78,7 +78,7 @@ TEST_F(FcfVlan, SelectionEnableAndPartialParameters)
 
 TEST_F(FcfVlan, SecondCallWithoutParametersChangesNothing)
 {
-    std::vector<CoreDevice *> d = ports({CNA});
+    std::vector<CoreDevice *> d = list_ports({CNA});
     AddUserFcFParamConfig("VI", 100);
     EXPECT_EQ(SetFCFPrimaryVLanIdSettings(d[0]), 0u);
     printed().clear();
@@ -88,7 +88,7 @@ TEST_F(FcfVlan, SecondCallWithoutParametersChangesNothing)
 
 TEST_F(FcfVlan, SelectableTestKnowsOnlyTheConvergedFamilyOfPomet)
 {
-    std::vector<CoreDevice *> d = ports({CNA, V9M, DRUNE});
+    std::vector<CoreDevice *> d = list_ports({CNA, V9M, DRUNE});
     EXPECT_EQ(isVLANIDSelectableEnabled(d[0]), 1u);
     for (CoreDevice *dev : {d[1], d[2]}) {
         EXPECT_EQ(isVLANIDSelectableEnabled(dev), 0u) << dev->DeviceInstance;
@@ -102,7 +102,7 @@ TEST_F(FcfVlan, SelectableTestKnowsOnlyTheConvergedFamilyOfPomet)
 
 TEST_F(FcfVlan, SettersAndRefusedPorts)
 {
-    std::vector<CoreDevice *> d = ports({CNA, T0});
+    std::vector<CoreDevice *> d = list_ports({CNA, T0});
     EXPECT_EQ(setFCoEVLANID(d[0], 0x10FFF), 0u);
     EXPECT_EQ(setVLANIDSelectableEnable(d[0], 0x100), 0u);
     std::vector<uint8_t> image = nvram(d[0]);
@@ -122,7 +122,7 @@ TEST_F(FcfVlan, SettersAndRefusedPorts)
 
 TEST_F(FcfVlan, DisplayInTextAndXml)
 {
-    std::vector<CoreDevice *> d = ports({DRUNE, T0, TV});
+    std::vector<CoreDevice *> d = list_ports({DRUNE, T0, TV});
     EXPECT_EQ(DisplayFCFPrimaryVLanIdSettings(d[0], 1, 1), 0u);
     const std::vector<std::string> tail = {"Primary FCF VLAN ID                 : 10",
                                            "Primary FCF VLAN ID Selection Enable: 1", std::string(80, '-')};

@@ -62,7 +62,7 @@ protected:
 
 TEST_F(XmlAllInfo, FibreChannelPortInBothForms)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     CoreTarget *t = add_target(d[0], {"50:0a:f5:c1:00:00:a0:00", "50:0a:f5:c1:00:00:a0:01", 0x010200, 0, 1, true,
                                       false, false, "ZASTREL", "ZARRAY 4000", "0101", "ZA00000", 0x81});
     add_lun(t, {0, false, 16, 2097152, 512, "vmhba0:C0:T1:L0"});
@@ -76,14 +76,14 @@ TEST_F(XmlAllInfo, FibreChannelPortInBothForms)
 
 TEST_F(XmlAllInfo, FCoEPortIsLeftOut)
 {
-    std::vector<CoreDevice *> d = ports({FCOE_FN});
+    std::vector<CoreDevice *> d = list_ports({FCOE_FN});
     XML_EmitAllInfo(d[0], 1);
     expect_doc("all-info-fcoe.xml");
 }
 
 TEST_F(XmlAllInfo, ConvergedPortHasItsSection)
 {
-    std::vector<CoreDevice *> d = ports({V9M});
+    std::vector<CoreDevice *> d = list_ports({V9M});
     XML_EmitAllInfo(nullptr, 1);
     std::string doc = joined(printed());
     size_t open = doc.find("<CNAInfo>");
@@ -94,7 +94,7 @@ TEST_F(XmlAllInfo, ConvergedPortHasItsSection)
 
 TEST_F(XmlAllInfo, BindingSectionsLeftOutForTheIoctlVmwareDriver)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     core_copy(d[0]->DeviceDriverProperty.DriverVersion, 32, "8.1-k.ioctl-vmw");
     XML_EmitAllInfoForThisOneDevice(d[0]);
     EXPECT_EQ(joined(printed()).find("<DriverSettings"), std::string::npos);
@@ -110,14 +110,14 @@ TEST_F(XmlAllInfo, BindingSectionsLeftOutForTheIoctlVmwareDriver)
 
 TEST_F(XmlAllInfo, CongestionSectionBeforeChipKind25)
 {
-    std::vector<CoreDevice *> d = ports({CNA});
+    std::vector<CoreDevice *> d = list_ports({CNA});
     XML_2_EmitAllInfoForThisOneDevice(d[0]);
     EXPECT_EQ(congestion_info(), std::vector<std::string>{"Feature not supported"});
 }
 
 TEST_F(XmlAllInfo, CongestedTargets)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     // A zero NVRAM leaves the feature on.
     ASSERT_NE(CoreIsPLWTFeatureEnabled(d[0]), 0u);
     congested(d[0], "50:0a:f5:c1:00:00:c0:01", 12, 0);

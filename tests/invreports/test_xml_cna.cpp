@@ -44,7 +44,7 @@ protected:
 
 TEST_F(XmlCna, CorvoParameters)
 {
-    std::vector<CoreDevice *> d = ports({FCOE_FN});
+    std::vector<CoreDevice *> d = list_ports({FCOE_FN});
     prefs("node.corvo.params.fcmap.enable=1\nnode.corvo.params.retrycount.enable=1\n"
           "node.corvo.params.updatefwtimeout.enable=1\nnode.corvo.params.timeout.enable=1\n");
     CorvoParams p = params(2, 0x1a);
@@ -54,7 +54,7 @@ TEST_F(XmlCna, CorvoParameters)
 
 TEST_F(XmlCna, CorvoPauseMasksAndPreferenceKeys)
 {
-    std::vector<CoreDevice *> d = ports({FCOE_FN});
+    std::vector<CoreDevice *> d = list_ports({FCOE_FN});
     struct Row {
         const char *prefs;
         uint32_t pause, mask;
@@ -83,7 +83,7 @@ TEST_F(XmlCna, CorvoPauseMasksAndPreferenceKeys)
 
 TEST_F(XmlCna, CorvoGeneralInformation)
 {
-    std::vector<CoreDevice *> d = ports({FCOE_FN});
+    std::vector<CoreDevice *> d = list_ports({FCOE_FN});
     // The engine cannot be asked here: the version reads N/A.
     EXPECT_EQ(XML_EmitCorvoGenInfo(d[0], 0, 0), 0u);
     EXPECT_EQ(printed().back(), "</Corvo>");
@@ -101,7 +101,7 @@ TEST_F(XmlCna, CorvoGeneralInformation)
 
 TEST_F(XmlCna, EngineLogs)
 {
-    std::vector<CoreDevice *> d = ports({FCOE_FN});
+    std::vector<CoreDevice *> d = list_ports({FCOE_FN});
     // One log of two 8-byte entries, one of zero entries.
     std::vector<uint8_t> layout(4 + 2 * 28, 0);
     layout[0] = 2;
@@ -130,7 +130,7 @@ TEST_F(XmlCna, EngineLogs)
 
 TEST_F(XmlCna, VirtualPortEntry)
 {
-    std::vector<CoreDevice *> d = ports({T0, TV});
+    std::vector<CoreDevice *> d = list_ports({T0, TV});
     CoreAdapter e;
     memset(&e, 0, sizeof(e));
     e.Instance = 1;
@@ -150,7 +150,7 @@ TEST_F(XmlCna, VirtualPortEntry)
 
 TEST_F(XmlCna, UdevLunNames)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     CoreTarget *t = add_target(d[0], {"50:0a:f5:c1:00:00:a0:00", "50:0a:f5:c1:00:00:a0:01", 0x010200, 0, 1, true,
                                       false, false, "ZASTREL", "ZARRAY 4000", "0101", "ZA00000", 0x81});
     add_lun(t, {0, false, 0, 2097152, 512, "vmhba0:C0:T1:L0"});
@@ -168,7 +168,7 @@ TEST_F(XmlCna, UdevLunNames)
 
 TEST_F(XmlCna, NicMpiParameters)
 {
-    std::vector<CoreDevice *> d = ports({CNA, V9M});
+    std::vector<CoreDevice *> d = list_ports({CNA, V9M});
     MpiDcbxParams p;
     memset(&p, 0, sizeof(p));
     p.DcbxEnable = 1;
@@ -204,7 +204,7 @@ TEST_F(XmlCna, NicMpiParameters)
 
 TEST_F(XmlCna, FCoEGeneralInformationAddressingModes)
 {
-    std::vector<CoreDevice *> d = ports({FCOE_FN});
+    std::vector<CoreDevice *> d = list_ports({FCOE_FN});
     const uint8_t mac[6] = {0x0e, 0xfc, 0x00, 0x05, 0x12, 0x00};
     const uint16_t mpi[3] = {1, 2, 3}, edc[3] = {4, 5, 6};
     EXPECT_EQ(XML_EmitPrintFCoEGenInfo(d[0], 1002, 0x8000, mac, mpi, edc, 1, 1), 0u);
@@ -219,7 +219,7 @@ TEST_F(XmlCna, FCoEGeneralInformationAddressingModes)
 
 TEST_F(XmlCna, FCoELinkStatus)
 {
-    std::vector<CoreDevice *> d = ports({FCOE_FN});
+    std::vector<CoreDevice *> d = list_ports({FCOE_FN});
     LinkStatusEntry port, dev;
     memset(&port, 0, sizeof(port));
     memset(&dev, 0, sizeof(dev));
@@ -241,7 +241,7 @@ TEST_F(XmlCna, FCoELinkStatus)
 
 TEST_F(XmlCna, ThermalReadings)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     ChipTemperatureReading r;
     memset(&r, 0, sizeof(r));
     r.Temperature = 47;

@@ -31,14 +31,14 @@ protected:
 
 TEST_F(XmlCongestion, PortStateOfAVersionOneDriver)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     EXPECT_EQ(XML_EmitSANCongestionHbaPortInfo(d[0], 1, 1, 1), 0u);
     expect_doc("congestion-v1.xml");
 }
 
 TEST_F(XmlCongestion, PortStateOfAVersionTwoDriver)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     report_hooks().port_edit = [](DevicePortProperty *p) {
         p->ScmCurrentState = 1;
         p->ScmCongestionSeverity = 0xF1;
@@ -60,7 +60,7 @@ TEST_F(XmlCongestion, PortStateOfAVersionTwoDriver)
 
 TEST_F(XmlCongestion, EventBitsAndSeverities)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     struct Row {
         uint16_t events;
         uint8_t severity;
@@ -105,7 +105,7 @@ TEST_F(XmlCongestion, CodeTexts)
 
 TEST_F(XmlCongestion, AdapterWithoutCongestionManagement)
 {
-    std::vector<CoreDevice *> d = ports({CNA});
+    std::vector<CoreDevice *> d = list_ports({CNA});
     EXPECT_EQ(XML_EmitSANCongestionHbaPortInfo(d[0], 1, 1, 1), 8u);
     expect_doc("congestion-none.xml");
     EXPECT_EQ(XML_EmitSANCongestionHbaPortInfo(nullptr, 1, 1, 1), 8u);
@@ -114,7 +114,7 @@ TEST_F(XmlCongestion, AdapterWithoutCongestionManagement)
 
 TEST_F(XmlCongestion, TargetState)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     CoreTarget *fcp = add_target(d[0], {"50:0a:f5:c1:00:00:a0:00", "50:0a:f5:c1:00:00:a0:01", 0x010200, 0, 1, true,
                                         false, false, "ZASTREL", "ZARRAY 4000", "0101", "ZA00000", 0x81});
     // Known as NVMe only by its protocol byte.
@@ -136,7 +136,7 @@ TEST_F(XmlCongestion, TargetState)
 
 TEST_F(XmlCongestion, VersionTwoStatistics)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     ScmrStatisticsEntry port, target;
     memset(&port, 0, sizeof(port));
     memset(&target, 0, sizeof(target));
@@ -157,14 +157,14 @@ TEST_F(XmlCongestion, VersionTwoStatistics)
 
 TEST_F(XmlCongestion, SfpModulesOfAllAdapters)
 {
-    ports({T0, TV, T1});
+    list_ports({T0, TV, T1});
     EXPECT_EQ(XML_EmitCheckAllAdaptersSFPModule(1, 1), 0u);
     expect_doc("sfp-modules.xml");
 }
 
 TEST_F(XmlCongestion, TransceiverCodes)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     struct Row {
         uint16_t code, word3;
         const char *optics; // null: no line

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(XmlVpd, PortVpdInBothForms)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     EXPECT_EQ(XML_EmitHbaVPDInfo(d[0], 1, 1), 0u);
     expect_doc("vpd-first.xml");
     bXmlOutPut2 = 1;
@@ -46,7 +46,7 @@ TEST_F(XmlVpd, PortVpdInBothForms)
 // The second port's identifier has 43 characters and its image no end tag.
 TEST_F(XmlVpd, IdentifierLengthAndEndTagDecideTheResult)
 {
-    std::vector<CoreDevice *> d = ports({T1});
+    std::vector<CoreDevice *> d = list_ports({T1});
     EXPECT_EQ(XML_EmitHbaVPDInfo(d[0], 1, 1), 161u);
     EXPECT_NE(joined(printed()).find("<ErrorMsg> VPD of HBA 2 might be corrupted! </ErrorMsg>"), std::string::npos);
     expect_parses(joined(printed()));
@@ -103,7 +103,7 @@ TEST_F(XmlVpd, WalkRows)
 TEST_F(XmlVpd, AllAdaptersKeepTheFirstFailure)
 {
     // The failing port comes first; a later success must not hide it.
-    ports({T1, T0});
+    list_ports({T1, T0});
     EXPECT_EQ(XML_EmitAllHBAsVPDData(), 161u);
     std::string doc = joined(printed());
     EXPECT_NE(doc.find("Unable to get VPD data for all HBAs!"), std::string::npos);
@@ -145,7 +145,7 @@ FlashComponentVersions versions()
 
 TEST_F(XmlVpd, FlashComponentVersionsOfTheNewestChip)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     xml2_hooks().flash_versions = [](CoreDevice *, uint8_t *rec) {
         FlashComponentVersions v = versions();
         memcpy(rec, &v, sizeof(v));
@@ -199,7 +199,7 @@ TEST_F(XmlVpd, FlashLinesByChipKind)
 
 TEST_F(XmlVpd, AllAdaptersFlashOncePerAdapterAndFirstFailureKept)
 {
-    std::vector<CoreDevice *> d = ports({T0, TV, T1, CNA});
+    std::vector<CoreDevice *> d = list_ports({T0, TV, T1, CNA});
     // The converged adapter's serial number differs from the first only in case.
     core_copy(d[3]->DeviceNodeProperty.SerialNumber, 32, "xml64c");
     uint32_t call = 0;
@@ -216,7 +216,7 @@ TEST_F(XmlVpd, AllAdaptersFlashOncePerAdapterAndFirstFailureKept)
 
 TEST_F(XmlVpd, AdapterInformationElements)
 {
-    std::vector<CoreDevice *> d = ports({T0, CNA});
+    std::vector<CoreDevice *> d = list_ports({T0, CNA});
     ASSERT_EQ(SetAdapterAlias(d[0], "Lab <A>", 0), 0u);
     ASSERT_EQ(SetAdapterAlias(d[0], "Port One", 1), 0u);
     XML_EmitAliasInfo(d[0], 1, 0);
@@ -237,7 +237,7 @@ TEST_F(XmlVpd, AdapterInformationElements)
 
 TEST_F(XmlVpd, SerdesTextAndFailures)
 {
-    std::vector<CoreDevice *> d = ports({T0});
+    std::vector<CoreDevice *> d = list_ports({T0});
     EXPECT_EQ(XML_EmitReadAdaptersSerdesParams(d[0]), 700u);
     EXPECT_NE(joined(printed()).find("Unable to read serdes parameter!"), std::string::npos);
     expect_parses(joined(printed()));

@@ -13,7 +13,7 @@
 class Xml2Test : public XmlReportTest {
 public:
     // Ports by instance.
-    enum { T0 = 0, TV, T1, CNA, FCOE_FN, V9M, DRUNE };
+    enum { T0 = 0, TV, T1, CNA, V9M, FCOE_FN, DRUNE };
 
 protected:
     void SetUp() override
@@ -34,37 +34,6 @@ protected:
     {
         xml2_hooks() = Xml2Hooks();
         XmlReportTest::TearDown();
-    }
-
-    // A port's record as the device database fills it; an FCoE function
-    // has no chip of its own to ask.
-    CoreDevice *open_port(uint32_t instance)
-    {
-        CoreDevice *d = CreateNewDevice();
-        devs_.push_back(d);
-        EXPECT_EQ(SDOpenDevice(instance, &d->DeviceHandle), 0u) << instance;
-        d->DeviceInstance = instance;
-        if (instance == FCOE_FN)
-            d->DeviceChipProperty.DeviceId = ZDEV_CNA_G3_FCOE;
-        else
-            EXPECT_EQ(SDGetHbaDeviceChipProperty(d->DeviceHandle, &d->DeviceChipProperty), 0u) << instance;
-        EXPECT_EQ(SDGetHbaDeviceNodeProperty(d->DeviceHandle, &d->DeviceNodeProperty), 0u) << instance;
-        EXPECT_EQ(SDGetHbaDevicePortProperty(d->DeviceHandle, 0, &d->DevicePortProperty), 0u) << instance;
-        EXPECT_EQ(SDGetHbaDeviceDriverProperty(d->DeviceHandle, &d->DeviceDriverProperty), 0u) << instance;
-        GetHBADevicePortStatus(d);
-        return d;
-    }
-
-    std::vector<CoreDevice *> ports(std::initializer_list<uint32_t> instances)
-    {
-        std::vector<CoreDevice *> out;
-        for (uint32_t i : instances) {
-            CoreDevice *d = open_port(i);
-            WexoDeviceList *l = GetMyDeviceList();
-            core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
-            out.push_back(d);
-        }
-        return out;
     }
 
     void prefs(const std::string &text)
@@ -102,3 +71,6 @@ protected:
         printed().clear();
     }
 };
+
+// The FCoE function sits where the report fixture's opener expects one.
+static_assert((int)Xml2Test::FCOE_FN == (int)ReportTest::FCOE, "FCoE function instance");
