@@ -22,12 +22,6 @@
 
 // Waits for the adapter configuration stores.
 // Waits for the front end's XML target reports.
-ZC_EXPORT uint32_t XML_EmitDeviceTargetInfo(CoreDevice *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the persistent binding displays of the configuration files.
-ZC_EXPORT uint32_t DisplayTargetPersistBinding(const CoreDevice *) { return 7; }
 // Waits for the firmware tables' MPI configuration version.
 ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
 // Waits for the firmware tables' MPI configuration version: none kept.
@@ -38,17 +32,6 @@ ZC_EXPORT void FreeMpiCfgVersion(void) {}
 ZC_EXPORT uint32_t DisplayNicMpiParameters(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the congestion option display of the port features.
 ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
-// Waits for the front end's XML LUN reports.
-ZC_EXPORT uint32_t XML_EmitLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the front end's XML LUN reports.
-ZC_EXPORT uint32_t XML_EmitSpecificLunInfo(const CoreDevice *, const CoreTarget *, const CoreLun *, uint32_t,
-                                           uint32_t, uint32_t)
-{
-    return 7;
-}
 // Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
@@ -93,19 +76,8 @@ ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUP
 // Waits for the firmware tables' .dat writers: no template.
 ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
 // Waits for the manufacturing updates' PEP board configuration writer.
-ZC_EXPORT uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *, const char *, uint32_t) { return 211; }
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitSelectiveLuns(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
-                                                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *, const CoreTarget *, const FoLunDataEntry *,
-                                                    uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) { return 8; }
-// Waits for the command-line front end's XML writers.
-ZC_EXPORT uint32_t XML_EmitErrorMessage(const CoreDevice *, const CoreTarget *, uint32_t, const char *, uint32_t) { return 8; }
 // Waits for the MPI configuration update: not supported here.
 ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
 // Waits for the MPI configuration save: not supported here.
@@ -128,17 +100,3 @@ ZC_EXPORT void InitializeScmrProfile(void) {}
 ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
 // Waits for the congestion profile settings: nothing stored.
 ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
-// Waits for the front end's XML LUN reports.
-ZC_EXPORT uint32_t XML_2_EmitSpecificLunInfo(const CoreDevice *, const CoreTarget *, const CoreLun *, uint32_t,
-                                             uint32_t, uint32_t)
-{
-    return 7;
-}
-// Waits for the front end's XML selective-LUN reports: nothing written.
-ZC_EXPORT void XML_EmitSelectiveLunsThisOneTarget(const CoreDevice *, const CoreTarget *) {}
-// Waits for the front end's XML selective-LUN reports: nothing written.
-ZC_EXPORT void XML_2_EmitSelectiveLunsThisOneTarget(const CoreDevice *, const CoreTarget *, uint32_t) {}
-// Waits for the front end's XML persistent-binding reports.
-ZC_EXPORT uint32_t XML_EmitTargetPersistBinding(const CoreDevice *, uint32_t, uint32_t) { return 7; }
-// Waits for the front end's XML persistent-binding reports.
-ZC_EXPORT uint32_t XML_2_EmitTargetPersistBinding(const CoreDevice *, uint32_t, uint32_t) { return 7; }

@@ -134,8 +134,10 @@ inline bool id_in(const IdPattern (&set)[N], uint16_t dev)
     return false;
 }
 
-// Chips the access library manages: six exact ids and ten patterns.
-inline constexpr IdPattern kSupportedChips[16] = {
+// Chips the access library manages: six exact ids and ten patterns, then
+// the first converged family's chip and the V9M family's FCoE function
+// (kinds 15 and 17, one bit apart) and its third id (kind 18).
+inline constexpr IdPattern kSupportedChips[18] = {
     {ZDEV_4G_EXTRA, 0, 0},
     {ZDEV_CNA_G2_A, 0, 0},
     {ZDEV_CNA_G3_K901, 0, 0},
@@ -152,6 +154,8 @@ inline constexpr IdPattern kSupportedChips[16] = {
     {ZDEV_64G_T1, 0x0108, 0},
     {ZDEV_64G_T2, 0x0108, 0},
     {ZDEV_64G_T3, 0x0100, 0},
+    {ZDEV_CNA_10G_B, 0x0020, 0}, // 0x6201, 0x6221
+    {ZDEV_CNA_G2_C, 0, 0},
 };
 
 // Converged chips whose component versions the load reads: the chip with
@@ -193,6 +197,10 @@ inline constexpr ChipGroupRow kChipGroups[] = {
     {ZDEV_64G_T2B, ChipGroup::Tulp},    {ZDEV_64G_T2C, ChipGroup::Tulp},
     {ZDEV_64G_T3, ChipGroup::Tulp},     {ZDEV_64G_T3X, ChipGroup::Tulp},
     {ZDEV_64G_SINGLE, ChipGroup::Tulp}, {ZDEV_CNA_G2_A, ChipGroup::C1},
+    // Read their layout from flash like the C1 chip: their configuration
+    // regions are listed there.
+    {ZDEV_CNA_10G_B, ChipGroup::C1},    {ZDEV_CNA_G2_V9M, ChipGroup::C1},
+    {ZDEV_CNA_G2_C, ChipGroup::C1},
     {ZDEV_CNA_G3_K901, ChipGroup::C2},  {ZDEV_CNA_G3_D, ChipGroup::C2},
     {ZDEV_CNA_G3_FCOE, ChipGroup::C3},  {ZDEV_CNA_G4_K904, ChipGroup::C4},
 };
@@ -439,7 +447,8 @@ inline constexpr uint16_t kFcoeCnaChips[6] = {ZDEV_CNA_10G_A,  ZDEV_CNA_10G_B,  
                                               ZDEV_CNA_G2_V9M, ZDEV_CNA_G3_FCOE, ZDEV_CNA_G4_K904};
 inline constexpr uint16_t kStrandvelFirstPair[2] = {ZDEV_STRANDVEL_A1, ZDEV_STRANDVEL_A2};
 inline constexpr uint16_t kStrandvelSecondPair[2] = {ZDEV_STRANDVEL_B1, ZDEV_STRANDVEL_B2};
-inline constexpr uint16_t kWandrelChips[2] = {ZDEV_WANDREL_A, ZDEV_WANDREL_B};
+// The early converged family (chip kinds 14 and 15).
+inline constexpr uint16_t kWandrelChips[2] = {ZDEV_CNA_10G_A, ZDEV_CNA_10G_B};
 inline constexpr uint16_t kV9MChips[4] = {ZDEV_CNA_G2_A, ZDEV_CNA_G2_V9M, ZDEV_CNA_G2_C, ZDEV_CNA_G2_D};
 inline constexpr uint16_t kPometChips[7] = {ZDEV_16G_A,    ZDEV_16G_B,    ZDEV_CNA_G3_K901, ZDEV_CNA_G3_FC,
                                             ZDEV_CNA_G3_FCOE, ZDEV_CNA_G3_C, ZDEV_CNA_G3_D};

@@ -346,7 +346,7 @@ ZC_EXPORT void XML_EmitVirtualFabricHeaderFooter(uint32_t id, uint32_t open, uin
         tavpPrint("\t</VirtualFabric>");
 }
 
-ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const MpiDcbxParams *p, uint32_t, uint32_t head,
+ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const DcbParams *p, uint32_t, uint32_t head,
                                         uint32_t hba)
 {
     if (dev == nullptr || p == nullptr) {
@@ -358,10 +358,10 @@ ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const MpiDcbxPara
     tavpPrint("<DCBX>");
     tavpPrint("<Parameters ");
     // Values without a text of their own are written as numbers.
-    if (p->DcbxEnable <= 1)
-        Line().fixedf("DCBXEnable=\"%s\"", p->DcbxEnable == 0 ? "Disabled" : "Enabled").print();
+    if (p->DCBXEnable <= 1)
+        Line().fixedf("DCBXEnable=\"%s\"", p->DCBXEnable == 0 ? "Disabled" : "Enabled").print();
     else
-        Line().fixedf("DCBXEnable=\"%u\"", p->DcbxEnable).print();
+        Line().fixedf("DCBXEnable=\"%u\"", p->DCBXEnable).print();
     if (p->Willing <= 1)
         Line().fixedf("Willing=\"%s\"", p->Willing == 0 ? "Disabled" : "Enabled").print();
     else
@@ -372,23 +372,23 @@ ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const MpiDcbxPara
     else
         Line().fixedf("PortPauseType=\"%u\"", p->PortPauseType).print();
     if (k == 15 || k == 17) {
-        Line().fixedf("SANPriorityCoS=\"%u\"/>", p->PriorityCoS).print();
+        Line().fixedf("SANPriorityCoS=\"%u\"/>", p->SANPriorityCoS).print();
     } else {
-        Line().fixedf("FCoEPriorityCoS=\"%u\"", p->PriorityCoS).print();
-        Line().fixedf("iSCSIPriorityCoS=\"%u\"/>", p->IscsiPriorityCoS).print();
+        Line().fixedf("FCoEPriorityCoS=\"%u\"", p->SANPriorityCoS).print();
+        Line().fixedf("iSCSIPriorityCoS=\"%u\"/>", p->iSCSIPriorityCoS).print();
     }
     tavpPrint("</DCBX>");
     tavpPrint("<ETS>");
     tavpPrint("<Parameters ");
     Line().fixedf("PriorityTxMode=\"%s\"", p->PriorityTxMode == 1 ? "Strict" : "Bandwidth").print();
     if (k == 15 || k == 17 || k == 26) {
-        Line().fixedf("SANBandwidthPercent=\"%u\"", p->SanBandwidthPercent).print();
+        Line().fixedf("SANBandwidthPercent=\"%u\"", p->SANBandwidthPerc).print();
     } else {
         for (int i = 0; i < 8; i++)
-            Line().fixedf("PriorityGroup%d=\"%d\"", i, p->PriorityGroup[i]).print();
+            Line().fixedf("PriorityGroup%d=\"%d\"", i, p->PriorityGroupBw[i]).print();
     }
-    Line().fixedf("SANUnusedBwToLAN=\"%s\"", enabled_text(p->SanUnusedBwToLan)).print();
-    Line().fixedf("LANUnusedBwToSAN=\"%s\"/>", enabled_text(p->LanUnusedBwToSan)).print();
+    Line().fixedf("SANUnusedBwToLAN=\"%s\"", enabled_text(p->SANUnusedBwToLAN)).print();
+    Line().fixedf("LANUnusedBwToSAN=\"%s\"/>", enabled_text(p->LANUnusedBwToSAN)).print();
     tavpPrint("</ETS>");
     frame.close();
     return 0;

@@ -318,3 +318,30 @@ ZC_EXPORT void XML_EmitTargetFooter(void)
     }
     tavpPrint("\t</Target>");
 }
+
+namespace cli_xml {
+
+const Frame &frame(bool second)
+{
+    static const Frame first = {false,
+                                XML_EmitMainHeader,
+                                XML_EmitMainFooter,
+                                XML_EmitStatusMessage,
+                                XML_EmitHBAHeader,
+                                XML_EmitHBAFooter,
+                                XML_EmitHBAHeaderFooter,
+                                XML_EmitTargetHeader,
+                                XML_EmitTargetFooter};
+    static const Frame twin = {true,
+                               XML_2_EmitMainHeader,
+                               XML_2_EmitMainFooter,
+                               XML_2_EmitStatusMessage,
+                               XML_2_EmitHBAHeader,
+                               XML_2_EmitHBAFooter,
+                               XML_2_EmitHBAHeaderFooter,
+                               XML_2_EmitTargetHeader,
+                               XML_2_EmitTargetFooter};
+    return second ? twin : first;
+}
+
+} // namespace cli_xml

@@ -79,4 +79,18 @@ std::string port_id(const uint8_t *id);
 std::string model_text(const CoreDevice *dev);
 std::string cleaned_model_text(const CoreDevice *dev);
 
+// The frame functions of one form, for writers that exist in both.
+struct Frame {
+    bool second;
+    void (*main_header)(void);
+    void (*main_footer)(void);
+    void (*status)(uint32_t, const char *, uint32_t, uint32_t, uint32_t);
+    void (*hba_header)(const CoreDevice *);
+    void (*hba_footer)(const CoreDevice *);
+    void (*hba_header_footer)(const CoreDevice *, uint32_t, uint32_t);
+    void (*target_header)(const CoreTarget *);
+    void (*target_footer)(void);
+};
+const Frame &frame(bool second);
+
 } // namespace cli_xml

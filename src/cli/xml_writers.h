@@ -1,5 +1,7 @@
 // The element writers of the command-line XML report (host and adapter
-// information, HBA parameters, targets) and the small helpers they share.
+// information, HBA parameters, targets, LUNs, bindings) and the small
+// helpers they share. The one-LUN selection writers, which take a failover
+// LUN data entry, are declared in conffiles/binding.h.
 #pragma once
 
 #include <stdint.h>
@@ -50,6 +52,28 @@ uint32_t XML_2_EmitHBAStatisticsResult(const CoreDevice *dev, const StatDataEntr
 uint32_t XML_2_EmitLinkStatusResult(const CoreDevice *dev, const LinkStatusEntry *list, uint32_t head, uint32_t hba);
 uint32_t XML_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list, uint32_t head, uint32_t hba);
 uint32_t XML_2_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list, uint32_t head, uint32_t hba);
+void XML_EmitOnlyThisLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
+void XML_2_EmitOnlyThisLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
+uint32_t XML_2_EmitLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
+                           uint32_t hba, uint32_t wrap);
+uint32_t XML_2_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
+                                   uint32_t hba, uint32_t wrap);
+void XML_EmitSelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt);
+void XML_2_EmitSelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt, uint32_t wrap);
+void XML_2_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *tgt, uint32_t head, uint32_t hba,
+                             uint32_t wrap);
+void XML_EmitJustOneHBATargetPersistBinding(CoreDevice *dev, uint32_t hba);
+void XML_2_EmitJustOneHBATargetPersistBinding(CoreDevice *dev, uint32_t hba);
+void XML_3_EmitJustOneHBATargetPersistBinding(CoreDevice *dev, uint32_t hba);
+uint32_t XML_2_EmitTargetPersistBinding(CoreDevice *dev, uint32_t head, uint32_t hba);
+uint32_t XML_2_EmitDeviceTargetInfo(CoreDevice *dev, uint64_t unused, uint32_t head, uint32_t hba, uint32_t wrap,
+                                    uint32_t status, uint32_t any_chip);
+void XML_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *tgt, uint32_t status, const char *text,
+                          uint32_t reboot);
+void XML_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *tgt, uint32_t head, uint32_t hba, uint32_t wrap);
+uint32_t XML_EmitTargetPersistBinding(CoreDevice *dev, uint32_t head, uint32_t hba);
+void XML_2_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *tgt, uint32_t status, const char *text,
+                            uint32_t reboot);
 void XML_2_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
 void XML_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
 void XML_2_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
@@ -93,8 +117,6 @@ void XML_EmitUdevLunEntry(const CoreDevice *dev, const CoreTarget *tgt, const Co
 uint32_t XML_EmitUdevLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
                              uint32_t hba, uint32_t target);
 void XML_EmitVirtualFabricHeaderFooter(uint32_t id, uint32_t open, uint32_t close);
-uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const MpiDcbxParams *params, uint32_t port, uint32_t head,
-                              uint32_t hba);
 uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *dev, const LinkStatusEntry *list, uint32_t head,
                                       uint32_t hba);
 int32_t XML_EmitHBAThermalTempInfo(const CoreDevice *dev, const ChipTemperatureReading *reading, uint32_t head,
@@ -111,16 +133,6 @@ void XML_EmitAllInfo(CoreDevice *dev, uint32_t head);
 void XML_2_EmitAllInfo(CoreDevice *dev, uint32_t head);
 void XML_EmitAllInfoForThisOneDevice(CoreDevice *dev);
 void XML_2_EmitAllInfoForThisOneDevice(CoreDevice *dev);
-
-// LUN, selective-LUN and persistent-binding elements the report strings in.
-uint32_t XML_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
-                                 uint32_t hba, uint32_t wrap);
-uint32_t XML_2_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
-                                   uint32_t hba, uint32_t wrap);
-void XML_EmitSelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt);
-void XML_2_EmitSelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt, uint32_t wrap);
-uint32_t XML_EmitTargetPersistBinding(const CoreDevice *dev, uint32_t head, uint32_t hba);
-uint32_t XML_2_EmitTargetPersistBinding(const CoreDevice *dev, uint32_t head, uint32_t hba);
 
 } // extern "C"
 

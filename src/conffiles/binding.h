@@ -10,6 +10,7 @@
 
 struct CoreDevice;
 struct CoreTarget;
+struct HbaParamsInfo;
 
 // Statuses of the binding commands.
 #define PB_OK 0u
@@ -150,16 +151,43 @@ uint32_t retrieveLunDataSpecificTarget(CoreDevice *dev, const uint8_t *wwnn, con
 uint32_t retrieveLunDataAll(CoreDevice *dev);
 void DisplaySelectiveLunsThisOneTarget(CoreDevice *dev, CoreTarget *target);
 
-// The command line's XML forms and the target header of the console
-// tables.
-uint32_t XML_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *target, uint32_t a, uint32_t b, uint32_t c);
-uint32_t XML_EmitSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target, const FoLunDataEntry *entry,
-                                        uint32_t lun, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
-uint32_t XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target,
-                                          const FoLunDataEntry *entry, uint32_t lun, uint32_t a, uint32_t b,
-                                          uint32_t c, uint32_t d);
-uint32_t XML_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *target, uint32_t a, const char *text,
-                              uint32_t b);
+// Persistent binding commands.
+uint32_t saveTargetPersistentData(CoreDevice *dev);
+uint32_t saveTargetData(CoreDevice *dev, uint32_t flag);
+uint32_t AutoConfigureTargetPersistentBinding(CoreDevice *dev);
+uint32_t AutoConfigureTargetPersistentBindingAllHBAs(void);
+uint32_t AddDevicesToHBABindingList(CoreDevice *dev, uint32_t by_port_name);
+uint32_t updateBindingEntriesFromCmdLine(CoreDevice *dev, uint32_t by_port_name);
+uint32_t UpdateBindingEntryWithBootSettings(CoreDevice *dev, const HbaParamsInfo *boot);
+uint32_t UnbindSingleTarget(CoreDevice *dev, const uint8_t *wwnn);
+uint32_t UnbindTargetByNodeName(CoreDevice *dev, const CoreTarget *target);
+uint32_t removeTargetPersistentDataSpecificTarget3(CoreDevice *dev, const uint8_t *wwnn);
+uint32_t unbindSpecificTargetPerHBA(CoreDevice *dev, const uint8_t *wwnn);
+uint32_t UnbindAllTargetsSpecificHBA(CoreDevice *dev);
+uint32_t UnbindAllTargetsSingleHBA(CoreDevice *dev);
+uint32_t UnbindAllTargetsAllHBAs(void);
+uint32_t removeAllTargetPersistentDataSpecificHBA(CoreDevice *dev);
+uint32_t DeleteAllTargetPersistentBindingAllHBAs(void);
+uint32_t DisplayTargetPersistBinding(CoreDevice *dev);
+uint32_t retrieveTargetPersistentDataSpecificHBA(CoreDevice *dev);
+uint32_t GetTargetPersistentData(CoreDevice *dev);
+uint32_t retrieveTargetPersistentDataSpecificHBAOld(CoreDevice *dev);
+uint32_t saveTargetDataOld(CoreDevice *dev);
+uint32_t updateTargetPersistentBindingList(CoreDevice *dev);
+uint32_t updateTargetPersistentList(CoreDevice *dev);
+uint32_t runDynamicUpdate(void);
+
+// The command line's XML forms of the selective LUN and binding
+// displays, and the target header of the console tables.
+void XML_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *target, uint32_t head, uint32_t hba,
+                           uint32_t wrap);
+void XML_EmitSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target, const FoLunDataEntry *entry,
+                                    uint32_t lun, uint32_t head, uint32_t hba, uint32_t wrap, uint32_t status);
+void XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target, const FoLunDataEntry *entry,
+                                      uint32_t lun, uint32_t head, uint32_t hba, uint32_t wrap, uint32_t status);
+void XML_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *target, uint32_t status, const char *text,
+                          uint32_t reboot);
+uint32_t XML_EmitTargetPersistBinding(CoreDevice *dev, uint32_t head, uint32_t hba);
 void PrintTargetHeader(const CoreDevice *dev, const CoreTarget *target);
 
 } // extern "C"
@@ -177,8 +205,14 @@ struct HeapBlock {
     T *p;
 };
 
-// A failure message: console text, or an XML status block.
+// A failure message: console text, or an XML status block (with the
+// document head and foot unless the command runs over all adapters).
 void pb_message(const char *text);
+void pb_messagef(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Whether a status block carries the document head and foot.
+uint32_t pb_own_document(void);
+// One console line.
+void pb_console(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Reads the adapter's stored bindings (zeroed first); 0, or the read's
 // failing status.
 uint32_t pb_read_targets(const CoreDevice *dev, FOPortSummaryList *list);
@@ -186,3 +220,14 @@ uint32_t pb_read_targets(const CoreDevice *dev, FOPortSummaryList *list);
 uint32_t pb_entry_count(const FOPortSummaryList *list);
 // Whether an entry carries both names.
 bool pb_named(const FoPortSummaryEntry &e);
+// Reads the adapter's LUN data from the store (source 1) or the driver
+// (0); 0, or the read's failing status.
+uint32_t pb_read_luns(const CoreDevice *dev, FOLunDataList *list, uint32_t source);
+// Entry count bounded by the list's capacity.
+uint32_t pb_lun_count(const FOLunDataList *list);
+// The adapter's binding mode: 1 by port name (also when the feature query
+// fails), 0 by port id.
+uint32_t pb_by_port_name(const CoreDevice *dev);
+// The target's vendor and product joined by a blank, leading blanks
+// removed (at least 26 bytes).
+void pb_target_info(const CoreTarget *t, char *info, size_t size);

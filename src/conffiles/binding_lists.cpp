@@ -1,5 +1,6 @@
 // The persistent binding working lists: target items, persistent devices
 // and used target ids, with the failover detection tests.
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -131,12 +132,34 @@ uint32_t record_ids(const T *head, uint32_t none)
 
 } // namespace
 
+uint32_t pb_own_document(void) { return bAllHBA != 0 ? 0 : 1; }
+
 void pb_message(const char *text)
 {
     if (bXmlOutPut != 0)
-        XML_EmitStatusMessage(1, text, 0, 1, 1);
+        XML_EmitStatusMessage(1, text, 0, pb_own_document(), pb_own_document());
     else
         tavpPrint(text);
+}
+
+void pb_messagef(const char *fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    pb_message(text);
+}
+
+void pb_console(const char *fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    tavpPrint(text);
 }
 
 uint32_t pb_read_targets(const CoreDevice *dev, FOPortSummaryList *list)
@@ -155,6 +178,33 @@ uint32_t pb_entry_count(const FOPortSummaryList *list)
 }
 
 bool pb_named(const FoPortSummaryEntry &e) { return !wwn_zero(e.NodeName) && !wwn_zero(e.PortName); }
+
+uint32_t pb_read_luns(const CoreDevice *dev, FOLunDataList *list, uint32_t source)
+{
+    FoHbaData hba = hba_record(dev);
+    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, list, source);
+    return st == FO_ERR_NUMBER_OPTION || st == FO_ERR_STORE ? 0 : st;
+}
+
+uint32_t pb_lun_count(const FOLunDataList *list)
+{
+    return list->EntryCount < FO_LIST_MAX_ENTRIES ? list->EntryCount : FO_LIST_MAX_ENTRIES;
+}
+
+uint32_t pb_by_port_name(const CoreDevice *dev)
+{
+    uint32_t by_port_name = 0;
+    if (isBindByPortName(dev, &by_port_name) != 0)
+        return 1;
+    return by_port_name;
+}
+
+void pb_target_info(const CoreTarget *t, char *info, size_t size)
+{
+    snprintf(info, size, "%.8s %.16s", reinterpret_cast<const char *>(t->TargetInquiryData + 8),
+             reinterpret_cast<const char *>(t->TargetInquiryData + 16));
+    Trim(info);
+}
 
 // Target item lists.
 

@@ -23,28 +23,6 @@ const char kRule80[] = "--------------------------------------------------------
 
 bool same8(const uint8_t *a, const uint8_t *b) { return memcmp(a, b, 8) == 0; }
 
-void message(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void message(const char *fmt, ...)
-{
-    char text[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-    pb_message(text);
-}
-
-void console(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void console(const char *fmt, ...)
-{
-    char text[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-    tavpPrint(text);
-}
-
 void saved(const CoreDevice *dev)
 {
     if (bXmlOutPut != 0) {
@@ -52,22 +30,14 @@ void saved(const CoreDevice *dev)
         return;
     }
     const uint8_t *p = dev->DevicePortProperty.WWPN;
-    console("Configuration saved on HBA %u (WWPN " WWN8 "). LUN persistent data saved successfully.\n"
+    pb_console("Configuration saved on HBA %u (WWPN " WWN8 "). LUN persistent data saved successfully.\n"
             "Please reload the XOVA driver module for the saved configuration to take effect.",
             dev->DeviceInstance, WWN8_ARGS(p));
 }
 
-uint32_t read_luns(const CoreDevice *dev, FOLunDataList *list)
-{
-    FoHbaData hba = hba_record(dev);
-    uint32_t st = ISDFoGetLunData(dev->DeviceHandle, dev->DeviceInstance, &hba, list, 1);
-    return st == FO_ERR_NUMBER_OPTION || st == FO_ERR_STORE ? 0 : st;
-}
+uint32_t read_luns(const CoreDevice *dev, FOLunDataList *list) { return pb_read_luns(dev, list, 1); }
 
-uint32_t lun_count(const FOLunDataList *list)
-{
-    return list->EntryCount < FO_LIST_MAX_ENTRIES ? list->EntryCount : FO_LIST_MAX_ENTRIES;
-}
+uint32_t lun_count(const FOLunDataList *list) { return pb_lun_count(list); }
 
 CoreLun *find_lun(const CoreTarget *t, uint32_t id)
 {
@@ -130,10 +100,8 @@ void row(const CoreTarget *t, const FoLunDataEntry &e, uint32_t lun)
     char type[64] = {0};
     GetDeviceTypeStr(t, type, sizeof(type));
     char info[32];
-    snprintf(info, sizeof(info), "%.8s %.16s", reinterpret_cast<const char *>(t->TargetInquiryData + 8),
-             reinterpret_cast<const char *>(t->TargetInquiryData + 16));
-    Trim(info);
-    console("%5s%9s%24s  " WWN8 " %d", (e.Lun[lun] & FO_LUN_ENABLED) != 0 ? "Yes" : "No", type, info,
+    pb_target_info(t, info, sizeof(info));
+    pb_console("%5s%9s%24s  " WWN8 " %d", (e.Lun[lun] & FO_LUN_ENABLED) != 0 ? "Yes" : "No", type, info,
             WWN8_ARGS(e.PortName), (int)lun);
 }
 
@@ -249,7 +217,7 @@ ZC_EXPORT uint32_t saveLunDataSpecificTargetSpecificLun(CoreDevice *dev)
             pb_message("Configuration aborted. Invalid LUN number!");
             break;
         case PB_NO_BINDING:
-            message("Configuration aborted with this HBA %u). No persistent binding data found!", dev->DeviceInstance);
+            pb_messagef("Configuration aborted with this HBA %u). No persistent binding data found!", dev->DeviceInstance);
             break;
         case PB_STORE_READ:
             pb_message("Unable to get Target/LUN data!");
@@ -309,11 +277,11 @@ ZC_EXPORT uint32_t saveLunDataSpecificTarget(CoreDevice *dev, const uint8_t *wwn
             bound = true;
     }
     if (!bound) {
-        message("Configuration aborted. Target " WWN8 " is not persistently bound!", WWN8_ARGS(wwnn));
+        pb_messagef("Configuration aborted. Target " WWN8 " is not persistently bound!", WWN8_ARGS(wwnn));
         return PB_NO_BINDING;
     }
     if (dev->TargetHead == nullptr) {
-        message(kNoDevices, dev->DeviceInstance);
+        pb_messagef(kNoDevices, dev->DeviceInstance);
         return PB_NO_BINDING;
     }
     for (CoreTarget *t = dev->TargetHead; t != nullptr; t = t->Next) {
@@ -377,7 +345,7 @@ ZC_EXPORT uint32_t saveLunDataAll(CoreDevice *dev, uint32_t enable)
         select_all(t, enable);
     }
     if (dev->TargetHead == nullptr) {
-        message(kNoDevices, dev->DeviceInstance);
+        pb_messagef(kNoDevices, dev->DeviceInstance);
         return PB_NO_BINDING;
     }
     if (!matched) {
@@ -394,7 +362,7 @@ ZC_EXPORT uint32_t saveLunDataAll(CoreDevice *dev, uint32_t enable)
         debugPrint(4, "saveLunDataAll: Total FO Port entry count: %d\n", (int)n);
     }
     if (SaveLinuxDeviceConfiguration(dev) != 0) {
-        message("Unable to save selective LUN configuration of all targets on this HBA %u)!", dev->DeviceInstance);
+        pb_messagef("Unable to save selective LUN configuration of all targets on this HBA %u)!", dev->DeviceInstance);
         return 200;
     }
     saved(dev);
@@ -410,7 +378,7 @@ ZC_EXPORT uint32_t retrieveLunDataSpecificTargetSpecificLun(CoreDevice *dev, con
         return st;
     uint32_t n = lun_count(luns.get());
     if (n == 0) {
-        message(kNotAvailable, WWN8_ARGS(wwpn));
+        pb_messagef(kNotAvailable, WWN8_ARGS(wwpn));
         return PB_NO_BINDING;
     }
     for (uint32_t i = 0; i < n; i++) {
@@ -419,11 +387,11 @@ ZC_EXPORT uint32_t retrieveLunDataSpecificTargetSpecificLun(CoreDevice *dev, con
             continue;
         CoreTarget *t = FindTargetByWWNNAndWWPNInTargetList(dev, wwnn, wwpn);
         if (t == nullptr) {
-            message("Device not found - " WWN8 "!", WWN8_ARGS(wwpn));
+            pb_messagef("Device not found - " WWN8 "!", WWN8_ARGS(wwpn));
             return PB_NO_BINDING;
         }
         if (lun >= FO_MAX_LUNS || find_lun(t, lun) == nullptr) {
-            message("Error: Specified LUN ID (%d) is invalid!", (int)lun);
+            pb_messagef("Error: Specified LUN ID (%d) is invalid!", (int)lun);
             return PB_INVALID_LUN;
         }
         if (bXmlOutPut != 0) {
@@ -438,7 +406,7 @@ ZC_EXPORT uint32_t retrieveLunDataSpecificTargetSpecificLun(CoreDevice *dev, con
         }
         return 0;
     }
-    message(kNotAvailable, WWN8_ARGS(wwpn));
+    pb_messagef(kNotAvailable, WWN8_ARGS(wwpn));
     return 0;
 }
 
@@ -462,7 +430,7 @@ ZC_EXPORT uint32_t retrieveLunDataSpecificTargetSpecificLunOnMenu(CoreDevice *de
         if (t == nullptr)
             return PB_NO_BINDING;
         if (lun >= FO_MAX_LUNS || find_lun(t, lun) == nullptr) {
-            console("Error: Specified LUN ID (%d) is invalid!", (int)lun);
+            pb_console("Error: Specified LUN ID (%d) is invalid!", (int)lun);
             return 0;
         }
         return (e.Lun[lun] & FO_LUN_ENABLED) != 0 ? 9 : 10;
@@ -494,7 +462,7 @@ ZC_EXPORT uint32_t retrieveLunDataSpecificTarget(CoreDevice *dev, const uint8_t 
         return PB_STORE_READ;
     uint32_t n = lun_count(luns.get());
     if (n == 0) {
-        message(kNotAvailable, WWN8_ARGS(wwpn));
+        pb_messagef(kNotAvailable, WWN8_ARGS(wwpn));
         return PB_NO_BINDING;
     }
     PrintHBAHeader(dev);
@@ -517,7 +485,7 @@ ZC_EXPORT uint32_t retrieveLunDataAll(CoreDevice *dev)
         return PB_INVALID_ID;
     }
     if (dev->TargetHead == nullptr) {
-        message(kNoDevices, dev->DeviceInstance);
+        pb_messagef(kNoDevices, dev->DeviceInstance);
         return PB_NO_BINDING;
     }
     if (bXmlOutPut != 0) {
@@ -533,7 +501,7 @@ ZC_EXPORT uint32_t retrieveLunDataAll(CoreDevice *dev)
         return PB_STORE_READ;
     uint32_t n = lun_count(luns.get());
     if (n == 0) {
-        message("LUN configuration is disabled with this HBA %u. No persistent binding data!", dev->DeviceInstance);
+        pb_messagef("LUN configuration is disabled with this HBA %u. No persistent binding data!", dev->DeviceInstance);
         return PB_NO_BINDING;
     }
     PrintHBAHeader(dev);

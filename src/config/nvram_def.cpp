@@ -257,7 +257,9 @@ ZC_EXPORT void getDataNum(uint8_t *dest)
 
 namespace {
 
-enum class Build { Port, Global, Iscsi };
+// Mfg: the manufacturing NVRAM image, whose identity entries are only
+// logged and whose serial field is kept as the file gives it.
+enum class Build { Port, Global, Iscsi, Mfg };
 
 struct Serial {
     uint32_t value = 0;
@@ -348,6 +350,9 @@ uint32_t build(Build kind, const char *name, const CoreDevice *dev, const char *
                 pending_bits = 0;
             }
             uint16_t first16 = (uint16_t)(bytes[0] | (bytes[1] << 8));
+            if (kind == Build::Mfg && (((flags & DEF_SSVID) && first16 != ssvid) || ((flags & DEF_SSDID) && first16 != ssdid)))
+                WEXOLogMessage(CORE_MSG_DEBUG, "%s: HBA SSVID=0x%04x SSDID=0x%04x, file id 0x%04x", name, ssvid, ssdid,
+                               first16);
             if ((flags & DEF_SSVID) && kind != Build::Iscsi && first16 != ssvid && ignore_ids == 0 &&
                 !(global_update != 0 && first16 == 0)) {
                 WEXOLogMessage(CORE_MSG_DEBUG, "%s: HBA SSVID=0x%04x NVRAM SSVID=0x%04x", name, ssvid, first16);
@@ -392,7 +397,9 @@ uint32_t build(Build kind, const char *name, const CoreDevice *dev, const char *
         return DEF_ERR_INVALID;
     uint32_t area = serial_bits / 8;
     bool area_inside = serial_start >= 0 && (uint64_t)serial_start + area <= size;
-    if (update_serial == 0) {
+    if (kind == Build::Mfg) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Not updating Serial Number", name);
+    } else if (update_serial == 0) {
         if (area >= 4 && area_inside)
             memset(image + serial_start, 0, area - 3);
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: Not updating Serial Number", name);
@@ -480,6 +487,11 @@ ZC_EXPORT uint32_t updateGlobalNvramBuffer(const CoreDevice *dev, const char *pa
 {
     return build(Build::Global, "updateGlobalNvramBuffer", dev, path, serial, image, size, update_serial,
                  ignore_ids, global_update);
+}
+
+uint32_t cfg_build_mfg_nvram(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size)
+{
+    return build(Build::Mfg, "PDWKUpdateNvramBuffer", dev, path, nullptr, image, size, 0, 1, 0);
 }
 
 ZC_EXPORT uint32_t updateIscsiNvramBuffer(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size,

@@ -56,6 +56,11 @@ uint32_t updateGlobalNvramBuffer(const CoreDevice *dev, const char *path, char *
 uint32_t updateIscsiNvramBuffer(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size,
                                 uint32_t unused);
 
+// The manufacturing NVRAM image of a definition file (its identity entries
+// only logged, its serial field as the file gives it, its checksum at the
+// checksum entry); the statuses of the builders.
+uint32_t cfg_build_mfg_nvram(const CoreDevice *dev, const char *path, uint8_t *image, uint32_t size);
+
 uint32_t NVRAMFileCheck(uint32_t unused, uint8_t *buffer, uint32_t size, const char *path);
 
 } // extern "C"

@@ -141,7 +141,7 @@ uint32_t target_luns(const uint8_t *dev_wwpn, uint32_t instance, bool dev_by_wwp
     if (s.target == nullptr)
         return s.status;
     if (bXmlOutPut != 0) {
-        XML_EmitLunInfo(s.port, s.target, 0, 1, 1, 1);
+        XML_EmitLunInfo(s.port, s.target, nullptr, 1, 1, 1);
         return 0;
     }
     DisplayTargetLunList(s.port, s.target);
@@ -286,7 +286,7 @@ ZC_EXPORT uint32_t DisplaySingleHBAAllLunsByWWPN(const uint8_t *wwpn)
     if (dev == nullptr)
         return status;
     if (bXmlOutPut != 0)
-        return XML_EmitLunInfo(dev, nullptr, 0, 1, 1, 1);
+        return XML_EmitLunInfo(dev, nullptr, nullptr, 1, 1, 1);
     if (dev->TargetHead == nullptr) {
         char w[24];
         inv_wwn_text(dev->DevicePortProperty.WWPN, w, sizeof(w));
@@ -303,7 +303,7 @@ ZC_EXPORT uint32_t DisplaySingleHBAAllLunsByDevNum(uint32_t instance)
     if (dev == nullptr)
         return status;
     if (bXmlOutPut != 0)
-        return XML_EmitLunInfo(dev, nullptr, 0, 1, 1, 1);
+        return XML_EmitLunInfo(dev, nullptr, nullptr, 1, 1, 1);
     if (dev->TargetCount == 0)
         return inv_no_targets(dev, 118);
     if (dev->TargetHead == nullptr)

@@ -171,25 +171,6 @@ static_assert(sizeof(BbcrDataInfo) == 10, "BbcrDataInfo");
 
 struct FecDataInfo;
 
-// The MPI and DCBX parameters of a converged port as the NIC MPI displays
-// hand them to their XML writer.
-struct MpiDcbxParams {
-    uint32_t DcbxEnable;
-    uint32_t PriorityCoS; // SAN or FCoE priority class of service
-    uint32_t PortPauseType; // 0 disabled, 1 standard, 2 per-priority pause
-    uint32_t PriorityTxMode; // 1 strict
-    uint32_t SanBandwidthPercent;
-    uint32_t SanUnusedBwToLan;
-    uint32_t LanUnusedBwToSan;
-    uint32_t Willing;
-    uint8_t PriorityGroup[8];
-    uint8_t IscsiPriorityCoS;
-    uint8_t Reserved[71];
-};
-static_assert(sizeof(MpiDcbxParams) == 112 && offsetof(MpiDcbxParams, PriorityGroup) == 32 &&
-                  offsetof(MpiDcbxParams, IscsiPriorityCoS) == 40,
-              "MpiDcbxParams");
-
 extern "C" {
 
 // The flash layout table and the shared region buffer (per thread: an
@@ -270,6 +251,36 @@ uint32_t DisplayAllAdaptersCoreSpeedInfo(void);
 // The MPI configuration (or E-port configuration) parameters of a port,
 // read from the adapter into a 112-byte record.
 #define MPI_CONFIG_PARAMS_SIZE 112u
+
+// The data-center-bridging settings of one converged port: the record of
+// the MPI configuration parameters.
+struct DcbParams {
+    uint32_t PortAccessNo;   // physical port whose section is read (0 or 1)
+    uint32_t DCBXEnable;
+    uint32_t SANPriorityCoS;
+    uint32_t FCPriorityCoS;  // set by the command line only
+    uint32_t PortPauseType;  // 0 disabled, 1 standard, 2 per priority
+    uint32_t Reserved[2];    // the reads set the first to 2500
+    uint32_t PriorityTxMode; // 1 strict, 0 bandwidth
+    uint32_t SANBandwidthPerc;
+    uint32_t SANUnusedBwToLAN;
+    uint32_t LANUnusedBwToSAN;
+    uint32_t Willing;
+    uint8_t PriorityGroupBw[8];
+    uint8_t iSCSIPriorityCoS;
+    uint8_t Unused[55];
+};
+static_assert(sizeof(DcbParams) == MPI_CONFIG_PARAMS_SIZE, "DcbParams");
+static_assert(offsetof(DcbParams, PortPauseType) == 16, "DcbParams");
+static_assert(offsetof(DcbParams, Reserved) == 20, "DcbParams");
+static_assert(offsetof(DcbParams, PriorityTxMode) == 28, "DcbParams");
+static_assert(offsetof(DcbParams, Willing) == 44, "DcbParams");
+static_assert(offsetof(DcbParams, PriorityGroupBw) == 48, "DcbParams");
+static_assert(offsetof(DcbParams, iSCSIPriorityCoS) == 56, "DcbParams");
+
+// The XML form of a port's settings (the command line's writer).
+uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const DcbParams *params, uint32_t port,
+                              uint32_t head, uint32_t hba);
 uint32_t GetMpiConfigTableParams(CoreDevice *dev, uint8_t *params, uint32_t port);
 uint32_t GetV9MMpiConfigTableParams(CoreDevice *dev, uint8_t *params);
 uint32_t GetPometEPortConfigTableParams(CoreDevice *dev, uint8_t *params);

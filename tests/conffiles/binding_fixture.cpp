@@ -80,3 +80,12 @@ bool BindingTest::printed_has(const std::string &text) const
 {
     return std::find(printed().begin(), printed().end(), text) != printed().end();
 }
+
+std::map<std::string, std::string> BindingTest::files() const
+{
+    std::map<std::string, std::string> out;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(dir_.path()))
+        if (e.is_regular_file() && e.path().filename() != "zelta.log")
+            out[e.path().string()] = read_file(e.path().string());
+    return out;
+}

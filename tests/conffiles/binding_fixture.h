@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <vector>
 
 #include "conffiles/binding.h"
@@ -43,4 +44,6 @@ class BindingTest : public StoreTest {
     static std::string target(uint32_t id, uint64_t wwnn, uint64_t wwpn, uint32_t port_id, uint32_t control = 0);
     std::string log() const { return file("var/tmp/zelta.log"); }
     bool printed_has(const std::string &text) const;
+    // Every file under the scratch root but the log, with its content.
+    std::map<std::string, std::string> files() const;
 };

@@ -33,15 +33,6 @@ class SelectiveLun : public BindingTest {
         ADD_FAILURE() << "target not stored";
         return 0;
     }
-    // Every file under the scratch root with its content.
-    std::map<std::string, std::string> files() const
-    {
-        std::map<std::string, std::string> out;
-        for (const auto &e : std::filesystem::recursive_directory_iterator(dir_.path()))
-            if (e.is_regular_file() && e.path().filename() != "zelta.log")
-                out[e.path().string()] = read_file(e.path().string());
-        return out;
-    }
 };
 
 } // namespace

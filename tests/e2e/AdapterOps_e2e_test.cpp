@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -41,13 +40,6 @@ const char kNoName[] = "Error !! File to be created is not provided with path !"
 const char kPresent[] = "Error !! The file provided is already present.";
 const char kAbsent[] = "Error !! The file provided is NOT present.";
 
-std::string localHost()
-{
-    utsname uts;
-    uname(&uts);
-    return std::to_string(hostIdOf(uts.nodename));
-}
-
 class AdapterOps : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -68,10 +60,7 @@ protected:
             const json list = call("GET", "", {});
             for (const json &a : list["AdapterList"])
                 adapters[a["SerialNumber"]] = a["AdapterHandle"].get<std::string>();
-            const json ports = json::parse(
-                httpRequest(daemon->port(), "GET", "/krbnFcArboliteVexa/fcport", daemon->auth()).body);
-            for (const json &p : ports["FcPortList"])
-                portHandles[p["PortName"]] = p["PhyPortHandle"].get<std::string>();
+            portHandles = portHandlesOf(*daemon);
         }
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -94,7 +83,7 @@ protected:
                    std::map<std::string, std::string> more = {})
     {
         if (more.count("HostHandle") == 0)
-            more["HostHandle"] = localHost();
+            more["HostHandle"] = localHostHandle();
         more["AdapterHandle"] = adapters.count(adapter) != 0 ? adapters.at(adapter) : adapter;
         return call(method, route, more);
     }
@@ -150,7 +139,7 @@ TEST_F(AdapterOps, FlashInformationFromTheMemoBlock)
 TEST_F(AdapterOps, ReadsWithoutAHandleAreRefused)
 {
     for (const char *route : {"/flashinformation", "/personality"}) {
-        HttpReply r = raw("GET", route, {{"HostHandle", localHost()}});
+        HttpReply r = raw("GET", route, {{"HostHandle", localHostHandle()}});
         EXPECT_EQ(r.status, 500) << route;
         EXPECT_EQ(r.body, "AdapterHandle is NULL") << route;
         r = raw("GET", route, {{"AdapterHandle", adapters.at(kMemo25)}});
@@ -228,7 +217,7 @@ TEST_F(AdapterOps, PersonalityChangeRefusals)
     expectReply(on("PUT", "/personality", kCna24, {{"PersonalityType", "256"}}), 2, "Invalid parameter");
     EXPECT_EQ(on("GET", "/personality", kCna24)["PersonalityType"], "CNA");
 
-    const HttpReply r = raw("PUT", "/personality", {{"HostHandle", localHost()}, {"AdapterHandle", adapters.at(kFc24)}});
+    const HttpReply r = raw("PUT", "/personality", {{"HostHandle", localHostHandle()}, {"AdapterHandle", adapters.at(kFc24)}});
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.body, "PersonalityType is NULL");
 }
@@ -305,7 +294,7 @@ TEST_F(AdapterOps, ConfigurationTypeAndMissingParameters)
     };
     for (const auto &c : cases) {
         std::map<std::string, std::string> params = c.params;
-        params["HostHandle"] = localHost();
+        params["HostHandle"] = localHostHandle();
         params["AdapterHandle"] = adapters.at(kMemo25);
         const HttpReply r = raw("PUT", c.route, params);
         EXPECT_EQ(r.status, 500) << c.route;

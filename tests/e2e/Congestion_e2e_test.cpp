@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/utsname.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -61,20 +60,14 @@ protected:
         return std::make_unique<Daemon>(kDaemon, options);
     }
 
-    static std::string host()
-    {
-        utsname uts;
-        uname(&uts);
-        return std::to_string(hostIdOf(uts.nodename));
-    }
+    static std::string host() { return localHostHandle(); }
 
     static std::string handle(const std::string &wwpn, const Daemon &d = *daemon)
     {
-        HttpReply r = httpRequest(d.port(), "GET", "/krbnFcArboliteVexa/fcport", d.auth());
-        const json list = json::parse(r.body);
-        for (const json &p : list["FcPortList"])
-            if (p["PortName"] == wwpn)
-                return p["PhyPortHandle"].get<std::string>();
+        const auto handles = portHandlesOf(d);
+        const auto it = handles.find(wwpn);
+        if (it != handles.end())
+            return it->second;
         ADD_FAILURE() << "no port " << wwpn;
         return "0";
     }

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 extern char **environ;
 
@@ -276,4 +279,22 @@ uint32_t hostIdOf(const std::string &name)
     for (unsigned char b : name)
         reg = table[(reg ^ b) & 0xFF] ^ (reg >> 8);
     return reg ^ 0xFFFFFFFFu;
+}
+
+std::string localHostHandle()
+{
+    utsname uts;
+    uname(&uts);
+    return std::to_string(hostIdOf(uts.nodename));
+}
+
+std::map<std::string, std::string> portHandlesOf(const Daemon &daemon)
+{
+    std::map<std::string, std::string> out;
+    HttpReply r = httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/fcport", daemon.auth());
+    const nlohmann::json list = nlohmann::json::parse(r.body, nullptr, false);
+    if (list.is_object() && list.contains("FcPortList"))
+        for (const nlohmann::json &p : list["FcPortList"])
+            out[p["PortName"].get<std::string>()] = p["PhyPortHandle"].get<std::string>();
+    return out;
 }

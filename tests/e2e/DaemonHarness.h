@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <sys/types.h>
 
@@ -59,3 +60,7 @@ bool acceptsConnections(unsigned short port);
 // The library's host id of a host name: the reflected CRC-32, the register
 // starting at 0, the result inverted.
 uint32_t hostIdOf(const std::string &name);
+// The HostHandle of this machine: hostIdOf its node name, in decimal.
+std::string localHostHandle();
+// The PhyPortHandle of every physical port of GET /fcport, by port name.
+std::map<std::string, std::string> portHandlesOf(const Daemon &daemon);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/utsname.h>
 
 #include <algorithm>
 #include <map>
@@ -47,20 +46,14 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(daemon->running()) << daemon->output(); }
 
-    static std::string host()
-    {
-        utsname uts;
-        uname(&uts);
-        return std::to_string(hostIdOf(uts.nodename));
-    }
+    static std::string host() { return localHostHandle(); }
 
     static std::string handle(const std::string &wwpn)
     {
-        HttpReply r = httpRequest(daemon->port(), "GET", kBase, daemon->auth());
-        const json list = json::parse(r.body);
-        for (const json &p : list["FcPortList"])
-            if (p["PortName"] == wwpn)
-                return p["PhyPortHandle"].get<std::string>();
+        const auto handles = portHandlesOf(*daemon);
+        const auto it = handles.find(wwpn);
+        if (it != handles.end())
+            return it->second;
         ADD_FAILURE() << "no port " << wwpn;
         return "0";
     }

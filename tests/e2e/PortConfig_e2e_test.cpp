@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,17 +42,6 @@ const std::string kK27 = "21:00:00:0a:f5:c1:07:00"; // UEFI only
 const std::string kFcpTarget = "50:0a:f5:c1:00:00:b0:01";
 const std::string kNvmeTarget = "50:0a:f5:c1:00:00:c0:01";
 
-uint32_t hostId(const std::string &name)
-{
-    return hostIdOf(name);
-}
-
-std::string localHost()
-{
-    utsname uts;
-    uname(&uts);
-    return std::to_string(hostId(uts.nodename));
-}
 
 std::string slurp(const std::string &path)
 {
@@ -115,11 +103,8 @@ protected:
         char tmpl[] = "/tmp/portconfig_e2eXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(tmpl));
         dir = tmpl;
-        if (handles.empty()) {
-            const json ports = call("GET", "/fcport", {});
-            for (const json &p : ports["FcPortList"])
-                handles[p["PortName"]] = p["PhyPortHandle"].get<std::string>();
-        }
+        if (handles.empty())
+            handles = portHandlesOf(*daemon);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -142,7 +127,7 @@ protected:
     json port(const std::string &method, const std::string &path, const std::string &wwpn,
               std::map<std::string, std::string> extra = {})
     {
-        extra["HostHandle"] = localHost();
+        extra["HostHandle"] = localHostHandle();
         extra["PhyPortHandle"] = handles.at(wwpn);
         return call(method, path, extra);
     }
@@ -407,7 +392,7 @@ TEST_F(PortConfig, RequestFilesFollowThePathRules)
     int status = 0;
     std::string body;
     call("POST", "/fcport/portparametersoperations",
-         {{"HostHandle", localHost()}, {"PhyPortHandle", handles.at(kK25)}}, &status, &body);
+         {{"HostHandle", localHostHandle()}, {"PhyPortHandle", handles.at(kK25)}}, &status, &body);
     EXPECT_EQ(status, 500);
     EXPECT_EQ(body, "FileName is NULL");
 }
@@ -622,7 +607,7 @@ TEST_F(PortConfig, ChangingRoutesRefuseAForeignHost)
         {"POST", "/fcport/nvmebootconfigoperations", path("new.xml")},
         {"PUT", "/fcport/nvmebootconfigoperations", path("n.xml")},
     };
-    const std::string foreign = std::to_string(hostId("another-host"));
+    const std::string foreign = std::to_string(hostIdOf("another-host"));
     for (const Case &c : cases) {
         const json reply =
             call(c.method, c.route, {{"HostHandle", foreign}, {"PhyPortHandle", handles.at(kK25)}, {"FileName", c.name}});
@@ -632,7 +617,7 @@ TEST_F(PortConfig, ChangingRoutesRefuseAForeignHost)
     }
     // An unknown port is refused the same way, nothing written.
     expectReply(call("POST", "/fcport/portparametersoperations",
-                     {{"HostHandle", localHost()}, {"PhyPortHandle", "99"}, {"FileName", path("new.xml")}}),
+                     {{"HostHandle", localHostHandle()}, {"PhyPortHandle", "99"}, {"FileName", path("new.xml")}}),
                 2, "Invalid parameter");
     EXPECT_FALSE(std::filesystem::exists(path("new.xml")));
 }
@@ -647,13 +632,13 @@ TEST_F(PortConfig, NvramImageSavedAndRestored)
     expectReply(file("PUT", "/fcport/portnvramoperations", kK25, path("absent.dat"), "FilePath"), 2,
                 "Error !! The file provided is NOT present.");
     expectReply(call("POST", "/fcport/portnvramoperations",
-                     {{"HostHandle", localHost()}, {"PhyPortHandle", "99"}, {"FilePath", path("x.dat")}}),
+                     {{"HostHandle", localHostHandle()}, {"PhyPortHandle", "99"}, {"FilePath", path("x.dat")}}),
                 114, "No HBA found");
     writeText(path("present.dat"), "x");
     expectReply(file("POST", "/fcport/portnvramoperations", kK25, path("present.dat"), "FilePath"), 2,
                 "Error !! The file provided is already present.");
     expectReply(call("PUT", "/fcport/portnvramoperations",
-                     {{"HostHandle", std::to_string(hostId("another-host"))}, {"PhyPortHandle", handles.at(kK25)},
+                     {{"HostHandle", std::to_string(hostIdOf("another-host"))}, {"PhyPortHandle", handles.at(kK25)},
                       {"FilePath", path("present.dat")}}),
                 2, "Invalid parameter");
     EXPECT_EQ(slurp(path("present.dat")), "x");

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/utsname.h>
 
 #include <cstdint>
 #include <map>
@@ -30,20 +29,6 @@ const char kMezz[] = "21:00:00:0a:f5:c1:16:71"; // mezzanine board
 // The virtual port of kP32 by its low half: WWPN bytes 0, 1, 6 and 7.
 const char kVirtual[] = "553923073";
 
-uint32_t hostId(const std::string &name)
-{
-    uint32_t table[256];
-    for (uint32_t n = 0; n < 256; n++) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; k++)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    uint32_t reg = 0;
-    for (unsigned char b : name)
-        reg = table[(reg ^ b) & 0xFF] ^ (reg >> 8);
-    return reg ^ 0xFFFFFFFFu;
-}
 
 class PortFeatures : public ::testing::Test {
 protected:
@@ -57,20 +42,14 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(daemon->running()) << daemon->output(); }
 
-    static std::string host()
-    {
-        utsname uts;
-        uname(&uts);
-        return std::to_string(hostId(uts.nodename));
-    }
+    static std::string host() { return localHostHandle(); }
 
     static std::string handle(const std::string &wwpn)
     {
-        HttpReply r = httpRequest(daemon->port(), "GET", kBase, daemon->auth());
-        const json list = json::parse(r.body);
-        for (const json &p : list["FcPortList"])
-            if (p["PortName"] == wwpn)
-                return p["PhyPortHandle"].get<std::string>();
+        const auto handles = portHandlesOf(*daemon);
+        const auto it = handles.find(wwpn);
+        if (it != handles.end())
+            return it->second;
         ADD_FAILURE() << "no port " << wwpn;
         return "0";
     }

@@ -33,6 +33,12 @@ extern "C" uint32_t SetAdapterAlias(const CoreDevice *dev, const char *alias, ui
     return pass(report_hooks().set_alias, lib, dev, alias, port);
 }
 
+extern "C" uint32_t isLinux24Kernel(void)
+{
+    static auto lib = real("isLinux24Kernel", &isLinux24Kernel);
+    return pass(report_hooks().linux24, lib);
+}
+
 extern "C" uint32_t CoreIsAdapterWithEncryption(const CoreDevice *dev)
 {
     static auto lib = real("CoreIsAdapterWithEncryption", &CoreIsAdapterWithEncryption);

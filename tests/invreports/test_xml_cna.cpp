@@ -169,18 +169,18 @@ TEST_F(XmlCna, UdevLunNames)
 TEST_F(XmlCna, NicMpiParameters)
 {
     std::vector<CoreDevice *> d = list_ports({CNA, V9M});
-    MpiDcbxParams p;
+    DcbParams p;
     memset(&p, 0, sizeof(p));
-    p.DcbxEnable = 1;
-    p.PriorityCoS = 3;
+    p.DCBXEnable = 1;
+    p.SANPriorityCoS = 3;
     p.PortPauseType = 2;
     p.PriorityTxMode = 1;
-    p.SanBandwidthPercent = 60;
-    p.SanUnusedBwToLan = 1;
-    p.LanUnusedBwToSan = 4;
+    p.SANBandwidthPerc = 60;
+    p.SANUnusedBwToLAN = 1;
+    p.LANUnusedBwToSAN = 4;
     for (uint8_t i = 0; i < 8; i++)
-        p.PriorityGroup[i] = i;
-    p.IscsiPriorityCoS = 4;
+        p.PriorityGroupBw[i] = i;
+    p.iSCSIPriorityCoS = 4;
     EXPECT_EQ(XML_EmitNicMpiParams(d[0], &p, 0, 1, 1), 0u);
     expect_doc("nic-mpi.xml");
     struct Row {

@@ -182,4 +182,68 @@ TEST_F(XmlTargets, OneTargetWithItsWrappersAndACraftedVendor)
     EXPECT_TRUE(printed().empty());
 }
 
+// The discovered-target writer over the same port: the records are
+// refreshed from the driver's entries (the fixture host's ports list none,
+// so they stay) and written as the target Info elements.
+TEST_F(XmlTargets, DiscoveredTargetsInBothForms)
+{
+    fill();
+    printed().clear();
+    EXPECT_EQ(XML_EmitDeviceTargetInfo(dev_, 0, 1, 1, 0, 1, 1), 0u);
+    expect_document("targets-first.xml");
+    bXmlOutPut2 = 1;
+    printed().clear();
+    EXPECT_EQ(XML_EmitDeviceTargetInfo(dev_, 0, 1, 1, 0, 1, 1), 0u);
+    expect_document("targets-second.xml");
+}
+
+TEST_F(XmlTargets, DiscoveredTargetsRefusals)
+{
+    fill();
+    struct Row {
+        CoreDevice *dev;
+        uint32_t status, any_chip, rc;
+        const char *error; // nullptr: no status block
+    } rows[] = {
+        // The fixture's chip kinds need the any-chip switch.
+        {dev_, 0, 0, 121, "    <ErrorMsg> Operation not supported or disabled with current HBA 0 (ZT3202-XML)! </ErrorMsg>"},
+        {nullptr, 1, 0, 8, "    <ErrorMsg> No compatible HBA(s) found in current system ! </ErrorMsg>"},
+        {nullptr, 0, 0, 8, nullptr},
+    };
+    for (const Row &r : rows) {
+        printed().clear();
+        EXPECT_EQ(r.rc, XML_EmitDeviceTargetInfo(r.dev, 0, 1, 1, 1, r.status, r.any_chip));
+        std::vector<std::string> lines = printed();
+        expect_parses(joined(lines));
+        EXPECT_EQ(r.error != nullptr, has(lines, "    <Status> 1 </Status>")) << joined(lines);
+        if (r.error != nullptr) {
+            EXPECT_TRUE(has(lines, r.error)) << joined(lines);
+        }
+        EXPECT_FALSE(has(lines, "\t\t<Info Path=\"0\"")) << joined(lines);
+    }
+    // With the Target wrapper, one Target element per target.
+    printed().clear();
+    EXPECT_EQ(XML_EmitDeviceTargetInfo(dev_, 0, 1, 1, 1, 1, 1), 0u);
+    expect_parses(joined(printed()));
+    EXPECT_EQ(4, std::count(printed().begin(), printed().end(), "\t<Target>"));
+}
+
+TEST_F(XmlTargets, AnErrorInItsAdapterAndTargetContext)
+{
+    fill();
+    printed().clear();
+    XML_EmitErrorMessage(dev_, dev_->TargetHead, 1, "Specified device not found!", 0);
+    std::vector<std::string> lines = printed();
+    expect_parses(joined(lines));
+    const std::string identity = "\t<HBA Instance=\"0\" HBAModel=\"ZT3202-XML\" HBAPort=\"1\" "
+                                 "WWNN=\"20:00:00:0a:f5:c1:51:01\" WWPN=\"21:00:00:0a:f5:c1:51:01\" />";
+    ASSERT_GE(lines.size(), 15u);
+    EXPECT_EQ("\t<HBA>", lines[4]);
+    EXPECT_EQ(identity, lines[5]);
+    EXPECT_EQ("\t\t<WWNN>20:00:00:0a:f5:c1:a0:01</WWNN>", lines[7]);
+    EXPECT_EQ("    <ErrorMsg> Specified device not found! </ErrorMsg>", lines[10]);
+    EXPECT_EQ(identity, lines[lines.size() - 3]);
+    EXPECT_EQ("\t</HBA>", lines[lines.size() - 2]);
+}
+
 } // namespace
