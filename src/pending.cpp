@@ -22,18 +22,8 @@
 
 // Waits for the adapter configuration stores.
 // Waits for the front end's XML target reports.
-// Waits for the firmware tables' MPI configuration version.
-ZC_EXPORT uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *) { return 7; }
-// Waits for the firmware tables' MPI configuration version: none kept.
-ZC_EXPORT const uint8_t *GetMpiCfgVersion(void) { return nullptr; }
-// Waits for the firmware tables' MPI configuration version: none kept.
-ZC_EXPORT void FreeMpiCfgVersion(void) {}
-// Waits for the firmware tables' NIC MPI parameters.
-ZC_EXPORT uint32_t DisplayNicMpiParameters(CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
 // Waits for the congestion option display of the port features.
 ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
-// Waits for the manufacturing updates' iSCSI boot settings: unsupported adapter.
-ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *, uint8_t *) { return CFG_ERR_UNSUPPORTED; }
 // Waits for the converged adapters' region-update drivers.
 ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the converged adapters' region-update drivers.
@@ -73,21 +63,9 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 }
 // Waits for the flash utility's status table: "not supported".
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the firmware tables' .dat writers: no template.
-ZC_EXPORT uint32_t WriteMpiBufferToFile(const uint8_t *, const char *, const char *, uint32_t, uint32_t) { return 1; }
 // Waits for the manufacturing updates' PEP board configuration writer.
 // Waits for the flash update engine's PEP version comparison: older.
 ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
-// Waits for the MPI configuration update: not supported here.
-ZC_EXPORT uint32_t UpdateAdapterMpiCfgFromDatFile(CoreDevice *, const char *) { return 7; }
-// Waits for the MPI configuration save: not supported here.
-ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *, const char *) { return 7; }
-// Waits for the MPI configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetMpiConfigTableParams(CoreDevice *, uint8_t *, uint32_t) { return 7; }
-// Waits for the MPI configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetV9MMpiConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
-// Waits for the E-port configuration parameters: nothing read.
-ZC_EXPORT uint32_t GetPometEPortConfigTableParams(CoreDevice *, uint8_t *) { return 7; }
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.

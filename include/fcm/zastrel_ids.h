@@ -10,6 +10,11 @@
 // common library and its registration in /etc/hba.conf.
 #define ZASTREL_HBA_LIBRARY_NAME "com.zastrel.xovnlx"
 
+// The iSCSI names of the converged ports: "iqn." + naming authority (the
+// year and month, the maker's reversed domain) + ":" + chip word + ...
+#define ZASTREL_IQN_AUTHORITY "2026-01.com.zastrel"
+#define ZASTREL_IQN_CHIP_WORD "zcna"
+
 // Vendor and OUI.
 #define ZASTREL_PCI_VENDOR_ID 0xF5C1u
 #define ZASTREL_OUI_0 0x0Au // locally administered, never assigned

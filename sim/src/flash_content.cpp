@@ -275,6 +275,76 @@ std::vector<uint8_t> nvram(const json &item)
     return b;
 }
 
+// Bytes laid over a content before its checksums:
+// "bytes": [{"offset": 0x502, "hex": "08"}].
+void overlay_bytes(std::vector<uint8_t> &b, const json &item)
+{
+    for (const json &o : item.value("bytes", json::array())) {
+        size_t at = get_num<size_t>(o, "offset", 0);
+        std::vector<uint8_t> hex = parse_hex(get_text(o, "hex", ""), "bytes");
+        if (at > b.size() || hex.size() > b.size() - at)
+            throw std::runtime_error("content bytes past the content's end");
+        if (!hex.empty())
+            memcpy(&b[at], hex.data(), hex.size());
+    }
+}
+
+// Stores at `at` the negated word sum of [from, to) taken with that word 0.
+void store_block_sum(std::vector<uint8_t> &b, size_t from, size_t to, size_t at, bool bad)
+{
+    put32le(b, at, 0);
+    put32le(b, at, 0u - word_sum(b, from, to) + (bad ? 1u : 0u));
+}
+
+// The header both configuration images carry: subsystem ids at 0x18 and
+// 0x1A, the version word at 0x1C (major in byte 2, sub-minor in byte 0).
+void config_header(std::vector<uint8_t> &b, const json &item)
+{
+    put16le(b, 0x18, get_num<uint16_t>(item, "ssvid", 0xFFFF));
+    put16le(b, 0x1A, get_num<uint16_t>(item, "ssdid", 0xFFFF));
+    std::vector<uint8_t> v = version_bytes(item, 3);
+    b[0x1C] = v[2];
+    b[0x1D] = v[1];
+    b[0x1E] = v[0];
+}
+
+// MPI configuration image of the early converged chip (region 0x41):
+// signature, sizes, port section offsets, the header, then the three
+// block checksums at 0x004, 0x504 and 0xB04.
+std::vector<uint8_t> mpi_config(const json &item)
+{
+    size_t size = get_num<size_t>(item, "size", 0x10000);
+    if (size < 0x1100 || size > 0x100000)
+        throw std::runtime_error("an mpi_config size must be 0x1100 to 0x100000 bytes");
+    std::vector<uint8_t> b(size, 0);
+    put32le(b, 0, get_num<uint32_t>(item, "signature", 0x5555AAAAu));
+    put32le(b, 0x08, 0x20);
+    put32le(b, 0x0C, 0x1100);
+    put32le(b, 0x10, 0x500);
+    put32le(b, 0x14, 0xB00);
+    config_header(b, item);
+    overlay_bytes(b, item);
+    bool bad = item.value("bad_checksum", false);
+    store_block_sum(b, 0x000, 0x500, 0x004, bad);
+    store_block_sum(b, 0x500, 0xB00, 0x504, bad);
+    store_block_sum(b, 0xB00, 0x1100, 0xB04, bad);
+    return b;
+}
+
+// DCBX section of a converged port (1 KiB): "DCBX", the checksum at 4,
+// the port number at 0x10, the header, the port's MAC data at 36.
+std::vector<uint8_t> dcbx(const json &item)
+{
+    std::vector<uint8_t> b(1024, 0);
+    put32le(b, 0, get_num<uint32_t>(item, "signature", 0x58424344u));
+    b[0x10] = get_num<uint8_t>(item, "port", 0);
+    config_header(b, item);
+    get_bytes(item, "mac", &b[36], 8);
+    overlay_bytes(b, item);
+    store_block_sum(b, 0, 1024, 4, item.value("bad_checksum", false));
+    return b;
+}
+
 } // namespace
 
 std::vector<uint8_t> build_content(const json &item)
@@ -290,6 +360,8 @@ std::vector<uint8_t> build_content(const json &item)
     if (kind == "board_config") return board_config(item);
     if (kind == "vpd") return vpd(item);
     if (kind == "nvram") return nvram(item);
+    if (kind == "mpi_config") return mpi_config(item);
+    if (kind == "dcbx") return dcbx(item);
     throw std::runtime_error("unknown content kind \"" + kind + "\"");
 }
 

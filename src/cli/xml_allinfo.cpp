@@ -82,8 +82,9 @@ void converged(CoreDevice *dev)
         tavpPrint("<MPI>");
         if (GetMpiCfgVersionFromAdapter(dev) == 0) {
             const uint8_t *v = GetMpiCfgVersion();
+            // The adapter's version follows two reserved bytes of the record.
             if (v != nullptr)
-                Line().fixedf("\t\t<MPIConfigTable Version=\"%d.%02d.%02d\" />", v[0], v[1], v[2]).print();
+                Line().fixedf("\t\t<MPIConfigTable Version=\"%d.%02d.%02d\" />", v[2], v[3], v[4]).print();
             else
                 tavpPrint("\t\t<MPIConfigTable Version=\"N/A\" />");
         }

@@ -1,7 +1,6 @@
 // The persistent binding commands of the command line: saving, automatic
 // configuration, boot-target and command-line bindings, unbinding and the
 // binding tables, over the working lists and the failover store.
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -52,24 +51,19 @@ bool no_adapter(const CoreDevice *dev)
 }
 
 // A success: console text, or a status block asking for a reboot.
-void done(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void done(const char *fmt, ...)
+void done(const char *text)
 {
-    if (bXmlOutPut != 0) {
+    if (bXmlOutPut != 0)
         XML_EmitStatusMessage(0, nullptr, 1, pb_own_document(), pb_own_document());
-        return;
-    }
-    char text[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-    tavpPrint(text);
+    else
+        tavpPrint(text);
 }
 
 void changed(const CoreDevice *dev)
 {
-    done(kChanged, dev->DeviceInstance, WWN8_ARGS(dev->DevicePortProperty.WWPN));
+    char text[512];
+    snprintf(text, sizeof(text), kChanged, dev->DeviceInstance, WWN8_ARGS(dev->DevicePortProperty.WWPN));
+    done(text);
 }
 
 // Sets bAllHBA while an all-adapter command runs, so the per-adapter
@@ -183,10 +177,13 @@ uint32_t save_and_report(CoreDevice *dev)
     PrintTargetItemList();
     uint32_t st = saveTargetPersistentData(dev);
     const uint8_t *p = dev->DevicePortProperty.WWPN;
-    if (st != 0)
+    if (st != 0) {
         pb_messagef(kNotSaved, dev->DeviceInstance, WWN8_ARGS(p));
-    else
-        done(kSaved, dev->DeviceInstance, WWN8_ARGS(p));
+        return st;
+    }
+    char text[512];
+    snprintf(text, sizeof(text), kSaved, dev->DeviceInstance, WWN8_ARGS(p));
+    done(text);
     return st;
 }
 

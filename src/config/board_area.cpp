@@ -247,7 +247,7 @@ ZC_EXPORT uint32_t SaveBrdCfgDataToFile(const CoreDevice *dev, const char *path)
         tavpPrint(cfg_format("Saving current MPI config table of HBA %u - %s to %s...", dev->DeviceInstance,
                              model_of(dev).c_str(), path != nullptr ? path : "")
                       .c_str());
-    rc = WriteMpiBufferToFile(buf, tmpl, path, ssdid, ssvid);
+    rc = WriteMpiBufferToFile(buf, tmpl, path, ssdid, ssvid, size);
     CoreFree(buf);
     return rc;
 }

@@ -136,8 +136,9 @@ uint32_t UpdatePEPBoardConfigFromFileCmdLineToAllHBAs(const char *path, uint32_t
 uint32_t ComparePEPBoardConfigVersion(const CoreDevice *dev, const char *path);
 uint32_t updateBufferFromHex32File(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size,
                                    uint32_t region);
+// `size` is the image's: a template field past it ends the write with 11.
 uint32_t WriteMpiBufferToFile(const uint8_t *buffer, const char *tmpl, const char *path, uint32_t ssdid,
-                              uint32_t ssvid);
+                              uint32_t ssvid, uint32_t size);
 uint32_t isPEPBoardConfigImage(uint32_t signature);
 uint32_t GetPEPBoardConfigBufferFromFile(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size,
                                          uint32_t region);

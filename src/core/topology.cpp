@@ -6,6 +6,7 @@
 
 #include "../diag/diag.h"
 #include "discovery.h"
+#include "topology.h"
 
 using namespace core_disc;
 
@@ -14,59 +15,10 @@ namespace {
 constexpr uint32_t kBeaconOn = 1;    // beacon word: beacon on
 constexpr uint32_t kBeaconOther = 2; // beacon word: neither on nor off
 
-struct TopoMgmt {
-    uint8_t Entry[255];
-    uint8_t Pad;
-    TopoMgmt *Next;
-};
-struct TopoAttached {
-    uint8_t PortName[8];
-    uint8_t NodeName[8];
-    uint8_t Pad1[3];
-    uint8_t DeviceType;
-    uint8_t Qualifier;
-    uint8_t Modifier;
-    char Vendor[8];
-    char Product[16];
-    char Revision[4];
-    char Serial[64];
-    uint8_t Pad2[2];
-    uint32_t Beacon;
-    TopoAttached *Next;
-};
-struct TopoPort {
-    uint8_t Names[16]; // local port: node and port name; switch port: name in 8-15
-    uint8_t Type[4];   // port-type bytes; 18 and 19 then the state bytes
-    uint32_t PhysPort;
-    uint8_t Pad[8];
-    TopoAttached *Attached;
-    TopoPort *Next;
-};
-struct TopoSwitch {
-    uint8_t Name[8];
-    uint8_t Type;
-    uint8_t Domain;
-    uint8_t Pad1[10];
-    uint32_t PortCount;
-    char Serial[64];
-    uint32_t Beacon;
-    uint8_t Pad2[4];
-    TopoMgmt *Mgmt;
-    TopoPort *Ports;
-    TopoSwitch *Next;
-};
-static_assert(sizeof(TopoMgmt) == 264 && offsetof(TopoMgmt, Next) == 256, "TopoMgmt");
-static_assert(sizeof(TopoAttached) == 128, "TopoAttached");
-static_assert(offsetof(TopoAttached, DeviceType) == 19 && offsetof(TopoAttached, Vendor) == 22, "TopoAttached");
-static_assert(offsetof(TopoAttached, Product) == 30 && offsetof(TopoAttached, Revision) == 46, "TopoAttached");
-static_assert(offsetof(TopoAttached, Serial) == 50 && offsetof(TopoAttached, Beacon) == 116, "TopoAttached");
-static_assert(offsetof(TopoAttached, Next) == 120, "TopoAttached");
-static_assert(sizeof(TopoPort) == 48 && offsetof(TopoPort, PhysPort) == 20, "TopoPort");
-static_assert(offsetof(TopoPort, Attached) == 32 && offsetof(TopoPort, Next) == 40, "TopoPort");
-static_assert(sizeof(TopoSwitch) == 120 && offsetof(TopoSwitch, PortCount) == 20, "TopoSwitch");
-static_assert(offsetof(TopoSwitch, Serial) == 24 && offsetof(TopoSwitch, Beacon) == 88, "TopoSwitch");
-static_assert(offsetof(TopoSwitch, Mgmt) == 96 && offsetof(TopoSwitch, Ports) == 104, "TopoSwitch");
-static_assert(offsetof(TopoSwitch, Next) == 112, "TopoSwitch");
+using TopoMgmt = InterConnectMgmtAddress;
+using TopoAttached = InterConnectAttachedPort;
+using TopoPort = InterConnectPort;
+using TopoSwitch = InterConnectElement;
 
 // The maker's OUIs differ in their middle byte, byte 3 of a name.
 const uint8_t kOuiMiddle[7] = {0x5A, 0x5B, 0x7C, 0x7D, 0xA4, 0xC3, 0xE6};
@@ -224,26 +176,6 @@ void free_attached(TopoAttached *a)
     }
 }
 
-void free_switches(TopoSwitch *s)
-{
-    while (s != nullptr) {
-        for (TopoMgmt *m = s->Mgmt; m != nullptr;) {
-            TopoMgmt *n = m->Next;
-            CoreFree(m);
-            m = n;
-        }
-        for (TopoPort *p = s->Ports; p != nullptr;) {
-            TopoPort *n = p->Next;
-            free_attached(p->Attached);
-            CoreFree(p);
-            p = n;
-        }
-        TopoSwitch *n = s->Next;
-        CoreFree(s);
-        s = n;
-    }
-}
-
 // Placeholder switch for a port without fabric data. False when memory
 // ran out; skip is set when the port could not be read again.
 bool scan_direct(HBA_HANDLE h, TopoSwitch **head, const HBA_PORTATTRIBUTES &pa0, uint8_t *inq, uint8_t *sense,
@@ -274,10 +206,10 @@ bool scan_direct(HBA_HANDLE h, TopoSwitch **head, const HBA_PORTATTRIBUTES &pa0,
         *skip = true;
         return true;
     }
-    copy_wwn(port->Names, pa.NodeWWN);
-    copy_wwn(port->Names + 8, pa.PortWWN);
-    port->Type[2] = (uint8_t)pa.PortType;
-    port->Type[3] = (uint8_t)pa.PortState;
+    copy_wwn(port->NodeName, pa.NodeWWN);
+    copy_wwn(port->PortName, pa.PortWWN);
+    port->PortType = (uint8_t)pa.PortType;
+    port->PortState = (uint8_t)pa.PortState;
     TopoAttached **tail = &port->Attached;
     for (HBA_UINT32 i = 0; i < pa.NumberofDiscoveredPorts; i++) {
         HBA_PORTATTRIBUTES dp;
@@ -298,7 +230,7 @@ bool scan_direct(HBA_HANDLE h, TopoSwitch **head, const HBA_PORTATTRIBUTES &pa0,
 // The attached ports of one switch port. False when memory ran out.
 bool scan_attached(HBA_HANDLE h, TopoPort *port, uint8_t *inq, uint8_t *sense)
 {
-    uint8_t *rsp = GetInterconnectElementAttachedPorts(h, port->Names + 8);
+    uint8_t *rsp = GetInterconnectElementAttachedPorts(h, port->PortName);
     if (rsp == nullptr)
         return true;
     uint32_t n = entries(rsp, 6176, 12);
@@ -325,7 +257,7 @@ bool scan_attached(HBA_HANDLE h, TopoPort *port, uint8_t *inq, uint8_t *sense)
                            CORE_WWN_ARGS(a->PortName), a->DeviceType);
             from_target_list(a);
         }
-        if (a->DeviceType == kUnknownType && port->Type[2] != 132)
+        if (a->DeviceType == kUnknownType && port->PortType != 132)
             local_adapter_serial(a);
     }
     free(rsp);
@@ -378,15 +310,17 @@ bool scan_fabric(HBA_HANDLE h, TopoSwitch **head, const uint8_t *list, uint8_t *
                 return false;
             }
             const uint8_t *entry = ports + 20 + i * 12;
-            memcpy(p->Names + 8, entry, 8);
-            memcpy(p->Type, entry + 8, 3);
-            if (uint8_t *r = GetInterconnectElementPhyscalPortNumber(h, p->Names + 8)) {
+            memcpy(p->PortName, entry, 8);
+            p->ModuleType = entry[8];
+            p->TxType = entry[9];
+            p->PortType = entry[10];
+            if (uint8_t *r = GetInterconnectElementPhyscalPortNumber(h, p->PortName)) {
                 p->PhysPort = be32(r + 16);
                 free(r);
             }
-            if (uint8_t *r = GetInterconnectElementPortState(h, p->Names + 8)) {
-                p->Type[2] = r[19];
-                p->Type[3] = r[23];
+            if (uint8_t *r = GetInterconnectElementPortState(h, p->PortName)) {
+                p->PortType = r[19];
+                p->PortState = r[23];
                 free(r);
             }
         }
@@ -404,11 +338,33 @@ extern "C" {
 __attribute__((visibility("default"))) void *g_topoArray[CORE_TOPO_ADAPTERS];
 }
 
+void topo_free_elements(InterConnectElement *s)
+{
+    while (s != nullptr) {
+        for (TopoMgmt *m = s->Mgmt; m != nullptr;) {
+            TopoMgmt *n = m->Next;
+            CoreFree(m);
+            m = n;
+        }
+        for (TopoPort *p = s->Ports; p != nullptr;) {
+            TopoPort *n = p->Next;
+            free_attached(p->Attached);
+            CoreFree(p);
+            p = n;
+        }
+        TopoSwitch *n = s->Next;
+        CoreFree(s);
+        s = n;
+    }
+}
+
 ZC_EXPORT uint32_t OSSCleanupTopo(void)
 {
+    FreeInterConnectElementList();
+    FreeInterConnectElementSwitchList();
     for (void *&entry : g_topoArray) {
         if (entry != nullptr) {
-            free_switches(*static_cast<TopoSwitch **>(entry));
+            topo_free_elements(*static_cast<TopoSwitch **>(entry));
             CoreFree(entry);
         }
         entry = nullptr;

@@ -139,4 +139,21 @@ uint32_t PDWKUpdateNVRAMFromFileToAllFCHBAs(const char *path, uint32_t nvram_typ
                                             uint32_t filter);
 uint32_t PDWKUpdateNVRAMFromFileToAllHBAs(const char *path, uint32_t nvram_type, uint32_t hba_type, uint32_t filter);
 
+// Binary regions and the flash layout table.
+uint32_t PDWKUpdateFromBinaryFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t region,
+                                           uint32_t hba_type);
+uint32_t PDWKUpdateFromBinaryFileToAllHBAs(const char *path, uint32_t region, uint32_t hba_type);
+uint32_t UpdatePometFlashLayoutTableFromDatFile(const CoreDevice *dev, const char *path);
+uint32_t UpdateV9MFlashLayoutTableFromDatFile(const CoreDevice *dev, const char *path);
+uint32_t PDWKUpdateFlashLayOutTableFromFileToV9MHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateFlashLayOutTableFromFileToPometHBAPort(const CoreDevice *dev, const char *path,
+                                                          uint32_t hba_type);
+uint32_t PDWKUpdateFlashLayOutTableFromFileToDruneHBAPort(const CoreDevice *dev, const char *path,
+                                                          uint32_t hba_type);
+uint32_t PDWKUpdateFlashLayOutTableFromFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t hba_type);
+uint32_t PDWKUpdateFlashLayoutTableFromFileToAllPometHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateFlashLayoutTableFromFileToAllV9MHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateFlashLayoutTableFromFileToAllDruneHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+uint32_t PDWKUpdateFlashLayoutTableFromFileToAllHBAs(const char *path, uint32_t hba_type, uint32_t filter);
+
 } // extern "C"

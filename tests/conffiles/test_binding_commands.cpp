@@ -375,3 +375,51 @@ TEST_F(BindingCommands, WithoutTheDoubleEveryCommandEndsAtItsFirstStoreRead)
     }
     EXPECT_EQ(before, files());
 }
+
+TEST_F(BindingCommands, NoFreeIdLeavesTheTargetUnbound)
+{
+    CoreTarget *t = discovered(0x5001, 0x5101, 0x0a0001);
+    for (uint32_t id = 0; id <= PB_MAX_TARGET_ID; id++)
+        ASSERT_EQ(0u, AddConfiguredTargetItemToList(wwn(0x6000 + id).data(), wwn(0x7000 + id).data(),
+                                                    pid(0x0b0000 + id).data(), id));
+    EXPECT_EQ(PB_INVALID_ID, AddDevicesToHBABindingList(dev_, 1));
+    EXPECT_EQ(nullptr, SearchTargetInTargetItemList(t->DiscTargetProperty.WWNN, t->DiscTargetProperty.WWPN,
+                                                    t->DiscTargetProperty.PortId, 0, 1));
+    EXPECT_EQ(PB_NO_ADAPTER, AddDevicesToHBABindingList(nullptr, 1));
+}
+
+TEST_F(BindingCommands, DeletingTheBindingsOfEveryAdapter)
+{
+    stored(target(3, 0x5001, 0x5101, 0x0a0001));
+    EXPECT_EQ(0u, DeleteAllTargetPersistentBindingAllHBAs());
+    EXPECT_TRUE(printed_has("Configuration changed. Changes have been saved to persistent storage.\nYou must reload "
+                            "the XOVA driver module/rebuild the RAM\ndisk in order for the saved configuration to "
+                            "become effective."));
+    EXPECT_TRUE(stored_ids().empty());
+    // A second adapter the store does not know fails; the walk goes on.
+    stored(target(3, 0x5001, 0x5101, 0x0a0001));
+    CoreDevice *other = CreateNewDevice();
+    set_name(other->DevicePortProperty.WWPN, 0x2100000af5c10999ull);
+    other->DeviceHandle = 1;
+    other->DeviceInstance = 7;
+    dev_->Next = other;
+    GetMyDeviceList()->DeviceTail = other;
+    GetMyDeviceList()->DeviceCount = 2;
+    printed().clear();
+    EXPECT_EQ(117u, DeleteAllTargetPersistentBindingAllHBAs());
+    // Its read fails as well; one delete message names it.
+    EXPECT_EQ("Unable to delete existing target persistent data on this HBA 7)!", printed().back());
+    EXPECT_EQ(1, std::count_if(printed().begin(), printed().end(), [](const std::string &l) {
+                  return l.find("Unable to delete") != std::string::npos;
+              }));
+    EXPECT_TRUE(stored_ids().empty());
+    // All adapters unbound in one document.
+    stored(target(3, 0x5001, 0x5101, 0x0a0001));
+    bXmlOutPut = 1;
+    printed().clear();
+    EXPECT_NE(0u, UnbindAllTargetsAllHBAs());
+    EXPECT_EQ(1, std::count(printed().begin(), printed().end(), "<Zastrel>"));
+    EXPECT_EQ("</Zastrel>", printed().back());
+    dev_->Next = nullptr;
+    CoreFree(other);
+}

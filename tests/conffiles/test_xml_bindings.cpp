@@ -1,11 +1,10 @@
 // The XML forms of the selective LUN settings and the persistent bindings
 // over a stored configuration, compared with the hand-written documents of
 // tests/fixtures/xmlreports/.
-#include <libxml/parser.h>
-
 #include "binding_fixture.h"
 #include "cli/option_state.h"
 #include "cli/xml_writers.h"
+#include "xml_doc.h"
 
 namespace {
 
@@ -42,21 +41,8 @@ class XmlBindings : public BindingTest {
         BindingTest::TearDown();
     }
 
-    static std::string joined()
-    {
-        std::string s;
-        for (const std::string &l : printed())
-            s += l + "\n";
-        return s;
-    }
-    static bool parses(const std::string &doc)
-    {
-        xmlDocPtr d = xmlReadMemory(doc.data(), (int)doc.size(), "report.xml", nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (d != nullptr)
-            xmlFreeDoc(d);
-        return d != nullptr;
-    }
+    static std::string joined() { return joined_lines(printed()); }
+    static bool parses(const std::string &doc) { return xml_parses(doc); }
     static std::string golden(const std::string &name)
     {
         std::string text = read_file(std::string(FCM_FIXTURES) + "/xmlreports/" + name);

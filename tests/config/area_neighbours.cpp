@@ -25,11 +25,11 @@ extern "C" uint32_t updateBufferFromHex32File(const CoreDevice *dev, const char 
 }
 
 extern "C" uint32_t WriteMpiBufferToFile(const uint8_t *buf, const char *tmpl, const char *path, uint32_t ssdid,
-                                         uint32_t ssvid)
+                                         uint32_t ssvid, uint32_t size)
 {
     if (area_neighbours().dat_write)
         return area_neighbours().dat_write(buf, tmpl, path);
-    return next<decltype(&WriteMpiBufferToFile)>("WriteMpiBufferToFile")(buf, tmpl, path, ssdid, ssvid);
+    return next<decltype(&WriteMpiBufferToFile)>("WriteMpiBufferToFile")(buf, tmpl, path, ssdid, ssvid, size);
 }
 
 extern "C" uint32_t isPEPBoardConfigImage(uint32_t signature)

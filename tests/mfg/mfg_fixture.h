@@ -49,9 +49,9 @@ inline std::string pad(uint32_t from, uint32_t to, uint32_t chunk = 128)
 class MfgTest : public ConfigTest {
 public:
     // Ports by instance, named by chip kind.
-    enum { P16 = 0, P16_2, P21, P21_2, P24, P24_2, P26, P26_2, P25, P25_2, P27, P27_2, P25B, P25B_2 };
+    enum { P16 = 0, P16_2, P21, P21_2, P24, P24_2, P26, P26_2, P25, P25_2, P27, P27_2, P25B, P25B_2, P17, P18 };
     // Adapters of the description.
-    enum { A16 = 0, A21, A24, A26, A25, A27, A25B };
+    enum { A16 = 0, A21, A24, A26, A25, A27, A25B, A17, A18 };
 
 protected:
     // Every region write that reached the access library, in order.
@@ -95,6 +95,24 @@ protected:
         ConfigTest::TearDown();
     }
 
+    static std::string hex(const std::vector<uint8_t> &b)
+    {
+        std::string s;
+        char t[4];
+        for (uint8_t c : b) {
+            snprintf(t, sizeof t, "%02x ", c);
+            s += t;
+        }
+        return s;
+    }
+    // Bytes laid over a region of adapter `a` from its start (before the
+    // library loads).
+    void put_blob(int a, uint32_t region, const std::vector<uint8_t> &bytes)
+    {
+        desc_["adapters"][a]["flash"]["blobs"].push_back({{"region", region}, {"hex", hex(bytes)}});
+        rewrite();
+    }
+
     // A port on the device and adapter lists; its NVRAM copy names the
     // adapter's subsystem ids, as the .dat readers read them.
     CoreDevice *listed(uint32_t instance)
@@ -109,7 +127,7 @@ protected:
     std::vector<CoreDevice *> list_all()
     {
         std::vector<CoreDevice *> out;
-        for (uint32_t i = P16; i <= P25B_2; i++)
+        for (uint32_t i = P16; i <= P18; i++)
             out.push_back(listed(i));
         return out;
     }
@@ -148,24 +166,6 @@ protected:
             EXPECT_EQ(getHBAOptionROMInfos(d, b.data(), code), 0u) << code;
         }
         return b;
-    }
-
-    // Flash writes the simulated driver journalled for an adapter (by its
-    // serial), as the region codes written, in order.
-    std::vector<int> written_regions(const char *serial) const
-    {
-        std::vector<int> out;
-        json j = state()["adapters"][serial]["flash_journal"];
-        if (j.is_array())
-            for (auto &w : j)
-                if (!w.value("faulted", false) && (out.empty() || out.back() != w["region"].get<int>()))
-                    out.push_back(w["region"].get<int>());
-        return out;
-    }
-    static const char *serial_of(int adapter)
-    {
-        static const char *s[] = {"MFG0016", "MFG0021", "MFG0024", "MFG0026", "MFG0025", "MFG0027", "MFG0025B"};
-        return s[adapter];
     }
 
     // The lines put out so far form one well-formed XML document.
