@@ -21,7 +21,6 @@
 #include "mfg/mfg.h"
 
 // Waits for the adapter configuration stores.
-// Waits for the front end's XML target reports.
 // Waits for the congestion option display of the port features.
 ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
 // Waits for the converged adapters' region-update drivers.
@@ -46,12 +45,6 @@ ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { retu
 ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }
 // Waits for the update sequences' adapter helpers: the device is kept.
 ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
-// Waits for the flash update engine's multi-boot image text: not read.
-ZC_EXPORT uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *, char *, uint32_t) { return 7; }
-// Waits for the flash update engine's component version report: nothing printed.
-ZC_EXPORT uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *, const uint8_t *) { return 7; }
-// Waits for the flash update engine's component versions.
-ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
 // Waits for the flash utility's image versions: family not handled.
 ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
 // Waits for the flash utility's adapter versions: family not handled.
@@ -63,9 +56,6 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t
 }
 // Waits for the flash utility's status table: "not supported".
 ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the manufacturing updates' PEP board configuration writer.
-// Waits for the flash update engine's PEP version comparison: older.
-ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.

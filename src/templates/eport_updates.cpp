@@ -159,25 +159,17 @@ ZC_EXPORT uint32_t UpdatePometAdapterEportConfigFromFile(CoreDevice *dev, const 
 {
     if (dev == nullptr)
         return MPI_ERR_NO_DEVICE;
-    // A region must fit its 1 KiB section of the staging buffer.
-    if (staging == nullptr || size > DCBX_SECTION) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "E-port region 0x%x of 0x%x bytes does not fit its section", region, size);
+    if (staging == nullptr)
         return EPORT_ERR_UPDATE;
-    }
+    // A region must fit its 1 KiB section of the staging buffer.
     FwtBuffer work;
-    if (!work.alloc(size))
-        return MPI_ERR_NO_MEMORY;
-    SDStatus st = SDGetOptionRomEx(dev->DeviceHandle, 0, work.data, size, region);
-    if (st != SD_OK)
-        return st;
-    uint8_t *section = staging + eport_section_start(region);
-    memcpy(section, work.data, size);
-    uint32_t rc = UpdatePometEPortParametersBuffer(dev, path, staging, size, region);
+    uint32_t rc = dcbx_stage_region(dev, region, size, staging, work);
     if (rc != 0)
         return rc;
-    memcpy(work.data, section, size);
-    st = AppUpdateOptionRomEx2(dev, work.data, region, size, 1);
-    return st == SD_ERR_NOT_ACTIVATED ? MPI_REBOOT : st;
+    rc = UpdatePometEPortParametersBuffer(dev, path, staging, size, region);
+    if (rc != 0)
+        return rc;
+    return dcbx_write_back(dev, region, staging, work);
 }
 
 ZC_EXPORT uint32_t UpdatePometAdapterEPortsConfig(CoreDevice *dev, const char *path, uint8_t *staging,
