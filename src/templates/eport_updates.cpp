@@ -39,16 +39,9 @@ uint32_t checked_port(CoreDevice *dev, const char *path, uint8_t *staging, uint3
         fwt_show(kFwtNoAdapter, true);
         return MPI_ERR_NO_DEVICE;
     }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, kFwtOptionVirtual), true);
-        return MPI_ERR_VIRTUAL;
-    }
-    if (!f.kind_ok(CoreGetKZPType(dev))) {
-        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::HbaRaw}, dev,
-                          nullptr),
-                 true);
-        return MPI_ERR_KIND;
-    }
+    rc = dcbx_port_refusal(dev, f.kind_ok(CoreGetKZPType(dev)));
+    if (rc != 0)
+        return rc;
     uint32_t size = 0;
     if (GetOptionROMRegionSize(dev, region, &size) != 0)
         return EPORT_ERR_UPDATE;
@@ -122,6 +115,21 @@ uint32_t update_all(const char *path, uint32_t family, uint32_t ssdid, const Fam
 }
 
 } // namespace
+
+uint32_t dcbx_port_refusal(const CoreDevice *dev, bool kind_ok)
+{
+    if (isVirtualPortHBA(dev) != 0) {
+        fwt_show(fwt_virtual_text(dev, kFwtOptionVirtual), true);
+        return MPI_ERR_VIRTUAL;
+    }
+    if (!kind_ok) {
+        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::HbaRaw}, dev,
+                          nullptr),
+                 true);
+        return MPI_ERR_KIND;
+    }
+    return 0;
+}
 
 uint32_t mpi_list_and_file_checks(const char *path, uint32_t no_device)
 {

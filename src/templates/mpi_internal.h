@@ -310,3 +310,7 @@ uint32_t dcbx_write_back(const CoreDevice *dev, uint32_t region, const uint8_t *
 // The checks of a chip-kind-15 table command: 8 without a device, 7 for
 // an adapter the list does not support, 121 for another chip kind.
 uint32_t mpi_table_checks(const CoreDevice *dev);
+
+// A port refused by a DCBX region update, with its report: a virtual port
+// (286) or another chip kind (121); 0 otherwise.
+uint32_t dcbx_port_refusal(const CoreDevice *dev, bool kind_ok);

@@ -82,22 +82,15 @@ ZC_EXPORT uint32_t UpdateV9MDCBXParametersFromDatFile(CoreDevice *dev, const cha
         fwt_show(kFwtNoAdapter, true);
         return MPI_ERR_KIND;
     }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, kFwtOptionVirtual), true);
-        return MPI_ERR_VIRTUAL;
-    }
-    if (!v9m_kind(dev)) {
-        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::HbaRaw}, dev,
-                          nullptr),
-                 true);
-        return MPI_ERR_KIND;
-    }
+    uint32_t rc = dcbx_port_refusal(dev, v9m_kind(dev));
+    if (rc != 0)
+        return rc;
     uint32_t size = 0;
     if (GetOptionROMRegionSize(dev, region, &size) != 0)
         return EPORT_ERR_UPDATE;
     if (path == nullptr)
         return MPI_ERR_OPEN;
-    uint32_t rc = fwt_check_file_quiet(path);
+    rc = fwt_check_file_quiet(path);
     if (rc != 0)
         return rc;
     return UpdateV9MAdapterDCBXConfigFromFile(dev, path, buffer, region, size);

@@ -7,6 +7,7 @@
 
 #include <fcm/zastrel_ids.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,14 @@ protected:
         sd_fake_reset();
         config_neighbours() = ConfigNeighbours();
         printed().clear();
-        core_set_print_sinks([](const char *l) { printed().push_back(l); }, nullptr);
+        // The sink is shared by the worker threads of the two-thread tests.
+        core_set_print_sinks(
+            [](const char *l) {
+                static std::mutex m;
+                std::lock_guard<std::mutex> hold(m);
+                printed().push_back(l);
+            },
+            nullptr);
         SetNoRebootRequired(0);
         SetBfsConfigMode(BFS_MODE_BIOS);
         bXmlOutPut = 0;
