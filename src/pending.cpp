@@ -45,17 +45,6 @@ ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { retu
 ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }
 // Waits for the update sequences' adapter helpers: the device is kept.
 ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
-// Waits for the flash utility's image versions: family not handled.
-ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
-// Waits for the flash utility's adapter versions: family not handled.
-ZC_EXPORT uint32_t xovfuGetFlashVersions(void *, uint32_t, uint32_t, FlashVersionTexts *) { return 2; }
-// Waits for the flash utility's supported-adapter lists: family not handled.
-ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t *, char **, const uint8_t *, uint32_t)
-{
-    return 2;
-}
-// Waits for the flash utility's status table: "not supported".
-ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
 // Waits for the congestion monitoring settings: nothing to reset.
 ZC_EXPORT void InitializeUserMonitoringParams(void) {}
 // Waits for the congestion monitoring settings: no setting known.
