@@ -12,6 +12,7 @@
 #include "inventory/inventory.h"
 #include "templates/templates.h"
 #include "stats/port_features.h"
+#include "include/scmr_records.h"
 #include "cli/cli.h"
 #include "cli/cli_parse.h"
 #include "conffiles/edif_names.h"
@@ -21,8 +22,6 @@
 #include "mfg/mfg.h"
 
 // Waits for the adapter configuration stores.
-// Waits for the congestion option display of the port features.
-ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
 // Waits for the converged adapters' region-update drivers.
 ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the converged adapters' region-update drivers.
@@ -45,15 +44,3 @@ ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { retu
 ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }
 // Waits for the update sequences' adapter helpers: the device is kept.
 ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
-// Waits for the congestion monitoring settings: nothing to reset.
-ZC_EXPORT void InitializeUserMonitoringParams(void) {}
-// Waits for the congestion monitoring settings: no setting known.
-ZC_EXPORT uint32_t ParseUserMonitoringParams(const char *, const char *, char *) { return 60; }
-// Waits for the congestion monitoring settings: nothing stored.
-ZC_EXPORT uint32_t AddUserMonitoringParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
-// Waits for the congestion profile settings: nothing to reset.
-ZC_EXPORT void InitializeScmrProfile(void) {}
-// Waits for the congestion profile settings: no setting known.
-ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
-// Waits for the congestion profile settings: nothing stored.
-ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
