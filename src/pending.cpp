@@ -12,6 +12,7 @@
 #include "inventory/inventory.h"
 #include "templates/templates.h"
 #include "stats/port_features.h"
+#include "include/scmr_records.h"
 #include "cli/cli.h"
 #include "cli/cli_parse.h"
 #include "conffiles/edif_names.h"
@@ -37,8 +38,6 @@ ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32
 ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
 // Waits for the front end's XML all-information report.
 ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
-// Waits for the congestion option display of the port features.
-ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
 {
@@ -80,18 +79,6 @@ ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, u
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
-// Waits for the congestion monitoring settings: nothing to reset.
-ZC_EXPORT void InitializeUserMonitoringParams(void) {}
-// Waits for the congestion monitoring settings: no setting known.
-ZC_EXPORT uint32_t ParseUserMonitoringParams(const char *, const char *, char *) { return 60; }
-// Waits for the congestion monitoring settings: nothing stored.
-ZC_EXPORT uint32_t AddUserMonitoringParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
-// Waits for the congestion profile settings: nothing to reset.
-ZC_EXPORT void InitializeScmrProfile(void) {}
-// Waits for the congestion profile settings: no setting known.
-ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
-// Waits for the congestion profile settings: nothing stored.
-ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
 // Waits for the command line's XML form of the engine parameters: nothing written.
 ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the command line's XML form of the FCoE information: nothing written.
@@ -100,6 +87,12 @@ ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, 
 ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the command line's XML form of an engine log: nothing written.
 ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }
+// Waits for the front end's XML congestion statistics: nothing written.
+ZC_EXPORT uint32_t XML_EmitSANCongestionV2StatsResult(const CoreDevice *, const ScmrStatisticsEntry *, uint32_t,
+                                                      uint32_t)
+{
+    return 7;
+}
 
 // Waits for the command-line front end's XML version elements: nothing written.
 ZC_EXPORT uint32_t XML_EmitDisplayHbaMultibootVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
