@@ -3,7 +3,6 @@
 // utility's route (its sink, its names, its older chip tables), the few
 // that decide differently, and the carrying of an adapter's defaults from
 // the boot code in flash into the boot code about to be written.
-#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -28,21 +27,8 @@ const uint8_t *pcir_in(const uint8_t *image, uint32_t size)
 
 } // namespace
 
-ZC_EXPORT uint32_t xovfustriscmp(const char *a, const char *b)
-{
-    if (a == nullptr || b == nullptr)
-        return 0xFFFFFFFFu;
-    if (a[0] == '\0')
-        return 0xFFFFFFFEu;
-    if (b[0] == '\0')
-        return 0xFFFFFFFDu;
-    if (strlen(a) != strlen(b))
-        return 0xFFFFFFFCu;
-    for (size_t i = 0; a[i] != '\0'; i++)
-        if (toupper((unsigned char)a[i]) != toupper((unsigned char)b[i]))
-            return 0xFFFFFFFFu;
-    return 0;
-}
+// The utility's own name for the core comparison: the same answers.
+ZC_EXPORT uint32_t xovfustriscmp(const char *a, const char *b) { return striscmp(a, b); }
 
 ZC_EXPORT char *xovfuRightTrim(const char *text, uint32_t count)
 {
