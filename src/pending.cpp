@@ -12,6 +12,7 @@
 #include "inventory/inventory.h"
 #include "templates/templates.h"
 #include "stats/port_features.h"
+#include "include/scmr_records.h"
 #include "cli/cli.h"
 #include "cli/cli_parse.h"
 #include "conffiles/edif_names.h"
@@ -37,8 +38,6 @@ ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *, uint32_t, uint32
 ZC_EXPORT uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *, CoreTarget *) { return 7; }
 // Waits for the front end's XML all-information report.
 ZC_EXPORT void XML_EmitAllInfo(CoreDevice *, uint32_t) {}
-// Waits for the congestion option display of the port features.
-ZC_EXPORT uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *, uint32_t) { return 7; }
 // Waits for the front end's XML persistent LUN names.
 ZC_EXPORT uint32_t XML_EmitUdevLunInfo(const CoreDevice *, const CoreTarget *, uint32_t, uint32_t, uint32_t, uint32_t)
 {
@@ -74,44 +73,12 @@ ZC_EXPORT uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *, const LinkSt
 ZC_EXPORT uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *) { return 700; }
 // Waits for the front end's XML reports.
 ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *, uint32_t, uint32_t, uint32_t) { return 7; }
-// Waits for the flash update engine's multi-boot image text: not read.
-ZC_EXPORT uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *, char *, uint32_t) { return 7; }
-// Waits for the flash update engine's component version report: nothing printed.
-ZC_EXPORT uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *, const uint8_t *) { return 7; }
-// Waits for the flash update engine's component versions.
-ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *) { return dev == nullptr ? 8 : 7; }
-// Waits for the flash utility's image versions: family not handled.
-ZC_EXPORT uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *, uint32_t, const uint8_t *) { return 2; }
-// Waits for the flash utility's adapter versions: family not handled.
-ZC_EXPORT uint32_t xovfuGetFlashVersions(void *, uint32_t, uint32_t, FlashVersionTexts *) { return 2; }
-// Waits for the flash utility's supported-adapter lists: family not handled.
-ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **, uint32_t *, char **, const uint8_t *, uint32_t)
-{
-    return 2;
-}
-// Waits for the flash utility's status table: "not supported".
-ZC_EXPORT uint32_t fcXOVFUStatusToCNAStatus(uint32_t) { return ZELTA_ERR_NOT_SUPPORTED; }
-// Waits for the manufacturing updates' PEP board configuration writer.
-// Waits for the flash update engine's PEP version comparison: older.
-ZC_EXPORT uint32_t ComparePEPBoardConfigVersion(const CoreDevice *, const char *) { return 0x8000; }
 // Waits for the front end's XML writers: nothing written.
 ZC_EXPORT uint32_t XML_EmitNicMpiParams(const CoreDevice *, const DcbParams *, uint32_t, uint32_t, uint32_t) { return 8; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t getFCFPrimVLANConfig(CoreDevice *, uint32_t *, uint8_t *) { return 61; }
 // Waits for the manufacturing updates' FCF VLAN settings: adapter without the setting.
 ZC_EXPORT uint32_t SetFCFPrimaryVLanIdSettings(CoreDevice *) { return 61; }
-// Waits for the congestion monitoring settings: nothing to reset.
-ZC_EXPORT void InitializeUserMonitoringParams(void) {}
-// Waits for the congestion monitoring settings: no setting known.
-ZC_EXPORT uint32_t ParseUserMonitoringParams(const char *, const char *, char *) { return 60; }
-// Waits for the congestion monitoring settings: nothing stored.
-ZC_EXPORT uint32_t AddUserMonitoringParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
-// Waits for the congestion profile settings: nothing to reset.
-ZC_EXPORT void InitializeScmrProfile(void) {}
-// Waits for the congestion profile settings: no setting known.
-ZC_EXPORT uint32_t ParseScmrProfileParams(const char *, const char *, char *) { return 60; }
-// Waits for the congestion profile settings: nothing stored.
-ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *, const char *) { return 0xFFFFFFFFu; }
 // Waits for the command line's XML form of the engine parameters: nothing written.
 ZC_EXPORT void XML_EmitCorvoParametersSettingInfo(const CoreDevice *, const CorvoParams *, uint32_t, uint32_t, uint32_t) {}
 // Waits for the command line's XML form of the FCoE information: nothing written.
@@ -120,3 +87,18 @@ ZC_EXPORT void XML_EmitPrintFCoEGenInfo(const CoreDevice *, uint32_t, uint32_t, 
 ZC_EXPORT uint32_t XML_EmitCorvoGenInfo(const CoreDevice *, uint32_t, uint32_t) { return CORE_FAIL; }
 // Waits for the command line's XML form of an engine log: nothing written.
 ZC_EXPORT uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *, const uint8_t *, uint32_t, uint32_t, uint32_t) { return 1116; }
+// Waits for the front end's XML congestion statistics: nothing written.
+ZC_EXPORT uint32_t XML_EmitSANCongestionV2StatsResult(const CoreDevice *, const ScmrStatisticsEntry *, uint32_t,
+                                                      uint32_t)
+{
+    return 7;
+}
+
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaMultibootVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaCRBInitVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaFFVVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }
+// Waits for the command-line front end's XML version elements: nothing written.
+ZC_EXPORT uint32_t XML_EmitDisplayHbaPegtuneVersion(const CoreDevice *, const char *, uint32_t, uint32_t) { return 7; }

@@ -20,6 +20,7 @@ namespace xovsim {
 namespace {
 
 constexpr uint32_t kPage = 256;
+constexpr uint32_t kStatusDumpInFile = 33;
 
 void put_padded(std::vector<uint8_t> &d, size_t at, size_t width, const std::string &text)
 {
@@ -132,14 +133,47 @@ uint32_t i2c_vpd(const Adapter &a, XovI2cReq *r)
     return kStatusOk;
 }
 
+// Writes to the EDC chip (boot-loader bytes and commands with options
+// 0xC001 and 0x8001, download records with 0x8000) are kept in order in
+// the state file as "register option hex" texts; "fail_writes" makes the
+// write of that index (0-based, counted over the kept ones) answer its
+// driver status instead.
+uint32_t edc_write(const Description &d, const Host &h, const json &e, XovI2cReq *r)
+{
+    std::string text;
+    char head[32];
+    snprintf(head, sizeof head, "0x%02X 0x%04X", r->offset, r->option);
+    text = head;
+    for (uint16_t i = 0; i < r->length; i++) {
+        char b[4];
+        snprintf(b, sizeof b, " %02x", r->data[i]);
+        text += b;
+    }
+    json fails = e.value("fail_writes", json::object());
+    uint32_t status = kStatusOk;
+    state_update(d.state_path, [&](json &s) {
+        json &w = state_port(s, h.host_no)["edc_writes"];
+        if (!w.is_array())
+            w = json::array();
+        std::string index = std::to_string(w.size());
+        if (fails.contains(index))
+            status = (uint32_t)to_u64(fails[index], "fail_writes");
+        w.push_back(text);
+    });
+    return status;
+}
+
 // Options 0xC000 and 0x8000 read the EDC chip's registers at the adapter's
 // "edc" address. A register given as a list answers its entries read by
 // read (the last one again when used up), counted in the state file.
 uint32_t edc(const Description &d, const Host &h, const Adapter &a, XovI2cReq *r)
 {
     json e = a.raw.value("edc", json::object());
-    if (r->op != XOV_I2C_READ || r->length > XOV_I2C_CHUNK || !e.contains("address") ||
-        get_num<uint16_t>(e, "address", 0) != r->dev_addr)
+    if (r->length > XOV_I2C_CHUNK || !e.contains("address") || get_num<uint16_t>(e, "address", 0) != r->dev_addr)
+        return kStatusInvalidParam;
+    if (r->op == XOV_I2C_WRITE && (r->option == 0xC001 || r->option == 0x8001 || r->option == 0x8000))
+        return edc_write(d, h, e, r);
+    if (r->op != XOV_I2C_READ || (r->option != 0xC000 && r->option != 0x8000))
         return kStatusInvalidParam;
     memset(r->data, 0, sizeof r->data);
     json regs = e.value("registers", json::object());
@@ -172,7 +206,7 @@ uint32_t i2c(const Description &d, const Host &h, const Adapter &a, uint8_t *rec
         return fru(d, h, r);
     if (r->option == 0x1000 && r->dev_addr == 0xA0)
         return i2c_vpd(a, r);
-    if (r->option == 0xC000 || r->option == 0x8000)
+    if (r->option == 0xC000 || r->option == 0x8000 || r->option == 0xC001 || r->option == 0x8001)
         return edc(d, h, a, r);
     if ((r->dev_addr != 0xA0 && r->dev_addr != 0xA2) || r->length > XOV_I2C_CHUNK ||
         (uint32_t)r->offset + r->length > kPage)
@@ -208,6 +242,14 @@ uint32_t fw_dump(const Host &h, const Adapter &a, uint8_t *rec, uint32_t size)
         return kStatusInvalidParam;
     auto *r = reinterpret_cast<XovFwDumpReq *>(rec);
     json fd = h.raw.contains("fw_dump") ? h.raw["fw_dump"] : a.raw.value("fw_dump", json::object());
+    // A dump the driver saved in a file: driver status 33 with the file's
+    // path at the start of the data.
+    if (fd.contains("saved_file")) {
+        std::string path = get_text(fd, "saved_file", "");
+        memset(r->data, 0, 260);
+        memcpy(r->data, path.data(), std::min<size_t>(path.size(), 259));
+        return kStatusDumpInFile;
+    }
     uint32_t dump_size = get_num<uint32_t>(fd, "size", 0);
     std::vector<uint8_t> pattern;
     if (fd.contains("pattern"))

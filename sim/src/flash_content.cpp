@@ -40,10 +40,10 @@ uint32_t get32be(const std::vector<uint8_t> &b, size_t at)
     return ((uint32_t)b[at] << 24) | ((uint32_t)b[at + 1] << 16) | ((uint32_t)b[at + 2] << 8) | b[at + 3];
 }
 
-std::vector<uint8_t> version_bytes(const json &item, size_t n)
+std::vector<uint8_t> version_bytes(const json &item, size_t n, const char *key = "version")
 {
     std::vector<uint8_t> v(n, 0);
-    get_bytes(item, "version", v.data(), n);
+    get_bytes(item, key, v.data(), n);
     return v;
 }
 
@@ -265,6 +265,13 @@ std::vector<uint8_t> nvram(const json &item)
         throw std::runtime_error("NVRAM hex longer than its size");
     if (!head.empty())
         memcpy(b.data(), head.data(), head.size());
+    // The adapter's subsystem ids as NVRAM parameters 127 and 128.
+    if (size >= 0x1FC) {
+        if (item.contains("ssvid"))
+            put16le(b, 0x1F8, get_num<uint16_t>(item, "ssvid", 0));
+        if (item.contains("ssdid"))
+            put16le(b, 0x1FA, get_num<uint16_t>(item, "ssdid", 0));
+    }
     if (item.value("checksum", true)) {
         uint32_t sum = 0;
         for (size_t i = 0; i + 4 < size; i += 4)
@@ -272,6 +279,34 @@ std::vector<uint8_t> nvram(const json &item)
                    ((uint32_t)b[i + 3] << 24);
         put32le(b, size - 4, 0u - sum);
     }
+    return b;
+}
+
+// Flash memo block: "FMBS", 12 words, the table version, the checksum that
+// makes the words sum to 0 ("bad_checksum" breaks it), FFV, MBI, the build
+// date text, tool id, update time, activation level and tool version.
+std::vector<uint8_t> memo(const json &item)
+{
+    std::vector<uint8_t> b(48, 0xFF);
+    memcpy(&b[0], "FMBS", 4);
+    put32le(b, 4, 12);
+    put32le(b, 8, get_num<uint32_t>(item, "version", 3));
+    std::vector<uint8_t> ffv = version_bytes(item, 4, "ffv");
+    memcpy(&b[16], ffv.data(), 4);
+    std::vector<uint8_t> mbi = version_bytes(item, 3, "mbi");
+    memcpy(&b[20], mbi.data(), 3);
+    std::string date = get_text(item, "date", "20240115");
+    memcpy(&b[24], date.data(), std::min<size_t>(date.size(), 8));
+    std::string tool = get_text(item, "tool", "ZAR1");
+    memcpy(&b[32], tool.data(), std::min<size_t>(tool.size(), 4));
+    put16le(b, 36, get_num<uint16_t>(item, "year", 2024));
+    std::vector<uint8_t> when = version_bytes(item, 5, "time");
+    memcpy(&b[38], when.data(), 5);
+    b[43] = get_num<uint8_t>(item, "level", 0xFF);
+    std::vector<uint8_t> tv = version_bytes(item, 4, "tool_version");
+    memcpy(&b[44], tv.data(), 4);
+    put32le(b, 12, 0);
+    put32le(b, 12, 0u - word_sum(b, 0, 48) + (item.value("bad_checksum", false) ? 1u : 0u));
     return b;
 }
 
@@ -360,6 +395,7 @@ std::vector<uint8_t> build_content(const json &item)
     if (kind == "board_config") return board_config(item);
     if (kind == "vpd") return vpd(item);
     if (kind == "nvram") return nvram(item);
+    if (kind == "memo") return memo(item);
     if (kind == "mpi_config") return mpi_config(item);
     if (kind == "dcbx") return dcbx(item);
     throw std::runtime_error("unknown content kind \"" + kind + "\"");

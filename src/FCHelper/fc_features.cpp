@@ -297,7 +297,7 @@ ZC_EXPORT uint32_t FC_GetFlashImageSupportedAdaptersV4(uint8_t **list, uint32_t 
     *list = nullptr;
     *count = 0;
     *text = nullptr;
-    uint8_t *ulist = nullptr;
+    XovfuSupportedAdapter *ulist = nullptr;
     uint32_t ucount = 0;
     char *utext = nullptr;
     uint32_t st = xovfuGetFirmwareImageSupportedAdaptersV3(&ulist, &ucount, &utext, image, size);

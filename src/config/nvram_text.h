@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "config.h"
 
@@ -35,6 +36,15 @@ uint32_t SaveSingleAdapterNVRAMToFile(CoreDevice *dev, const char *path);
 uint32_t SaveAllHBAsNVRAMToFile(char *base);
 uint32_t UpdateAdapterNVRAMFromFile(CoreDevice *dev, const char *path);
 uint32_t LoadNVRAMDefaultToSpecificHBA(CoreDevice *dev, char *path, uint32_t size);
+
+// Manufacturing saves of the NVRAM region as stored in flash.
+uint32_t PDWKSaveAdapterNVRAMToFile(CoreDevice *dev, const char *path, uint32_t fcoe, uint32_t family);
+uint32_t PDWKSaveAllAdapterNVRAMToFiles(const char *base, uint32_t fcoe, uint32_t family);
+
+// Line readers of the older definition-file form.
+uint32_t GetBitMask(const char *text);
+char *BuildPreFixStringFromDefFile(FILE *def, FILE *out, uint32_t *mask);
+char *BuildSuffixStringFromDefFile(FILE *def, uint32_t *value);
 
 // Global NVRAM and NOVRAM programming.
 uint32_t DoRawNVRAMUpdateAll(const char *path);

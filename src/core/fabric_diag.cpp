@@ -303,6 +303,14 @@ ZC_EXPORT uint32_t CoreGetDumpDataSize(const CoreDevice *dev, char *name, uint32
     if (scratch == nullptr)
         return (uint32_t)-17;
     SDStatus st = SDGetFwDump(dev->DeviceHandle, 0, scratch, &len);
+    // A driver that saved the dump in a file puts the file's path at the
+    // start of the buffer; only a terminated path of a regular file (not a
+    // link) is taken.
+    std::string saved;
+    struct stat saved_st;
+    if (st == 0x20000110u && *size > 0 && memchr(scratch, '\0', *size < 256 ? *size : 256) != nullptr &&
+        lstat(reinterpret_cast<const char *>(scratch), &saved_st) == 0 && S_ISREG(saved_st.st_mode))
+        saved = reinterpret_cast<const char *>(scratch);
     CoreFree(scratch);
     CoreLogMessage(CORE_MSG_DEBUG, "%s: BufferSize = %d, result = (0x%x) (%s)", fn, len, st, SDGetErrorString(st));
     if (st == 0 || st == SD_ERR_BUFFER_TOO_SMALL) {
@@ -318,7 +326,7 @@ ZC_EXPORT uint32_t CoreGetDumpDataSize(const CoreDevice *dev, char *name, uint32
     if (st == 0x20000110u) {
         *size = len;
         char given[256];
-        core_copy(given, sizeof(given), name);
+        core_copy(given, sizeof(given), saved.empty() ? name : saved.c_str());
         const char *dot = strrchr(given, '.');
         const char *slash = strrchr(given, '/');
         std::string ext = dot != nullptr && (slash == nullptr || dot > slash) ? std::string(dot) : std::string();

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "fi_log.h"
 #include "../conffiles/conffiles.h"
 #include "../core/core.h"
 #include "../core/reqfile.h"
@@ -31,9 +32,18 @@ bool code_in(const zastrel::BiosCompatRow &row, uint8_t code)
     return false;
 }
 
+// The utility's copy knows no row of the newest generations (their keys
+// begin with 7 and name no 16G chip).
+bool newest_row(const zastrel::BiosCompatRow &row)
+{
+    return row.key[0] == '7' && strcmp(row.key, "701") != 0 && strcmp(row.key, "781") != 0;
+}
+
 const zastrel::BiosCompatRow *compat_row(const char *chip)
 {
     for (const auto &row : zastrel::kBiosCompat) {
+        if (fi_for_utility() && newest_row(row))
+            continue;
         bool match = row.whole ? strcmp(chip, row.key) == 0 : strstr(chip, row.key) != nullptr;
         if (match)
             return &row;
@@ -51,12 +61,21 @@ uint32_t update_image(const char *fn, uint8_t use, uint16_t ssvid, uint8_t *buff
     size_t n = model != nullptr ? strnlen(model, kModelMax) : 0;
     if (n != 0)
         memcpy(image + kModelName, model, n);
-    image[kModelName + n] = ' ';
+    if (fi_for_utility()) {
+        // Four blanks and a zero byte, stopped at the model block's end.
+        static const char tail[5] = {' ', ' ', ' ', ' ', '\0'};
+        for (size_t i = 0; i < sizeof(tail) && kModelName + n + i < kModelBlockEnd; i++)
+            image[kModelName + n + i] = (uint8_t)tail[i];
+        if (use == zastrel::kBootFcBios)
+            fi_log(CORE_MSG_DEBUG, "%s: HBA Model is \"%.*s\"", fn, (int)n, n != 0 ? model : "");
+    } else {
+        image[kModelName + n] = ' ';
+    }
     std::string chip = fi_chip_of(hwtype);
     memcpy(image + kChipNumber, chip.data(), chip.size() < 4 ? chip.size() : 4);
     const zastrel::BootChipRow *row = fi_boot_chip(hwtype, use);
     if (row == nullptr) {
-        WEXOLogMessage(CORE_MSG_ERROR, "%s: Unknown hardware type (%s)!", fn, hwtype != nullptr ? hwtype : "");
+        fi_log(CORE_MSG_ERROR, "%s: Unknown hardware type (%s)!", fn, hwtype != nullptr ? hwtype : "");
         return FI_UNKNOWN_HBA;
     }
     image[kChipCode] = row->bios_code;
@@ -67,12 +86,25 @@ uint32_t update_image(const char *fn, uint8_t use, uint16_t ssvid, uint8_t *buff
 
 } // namespace
 
+bool fi_newest_generation(uint16_t id)
+{
+    static const uint16_t newest[] = {ZDEV_32G_B1,  ZDEV_32G_B1X, ZDEV_32G_B2,  ZDEV_32G_B2X, ZDEV_32G_F1,
+                                      ZDEV_32G_F1X, ZDEV_32G_F1Y, ZDEV_32G_F1Z, ZDEV_32G_F2,  ZDEV_32G_F2X,
+                                      ZDEV_64G_T1,  ZDEV_64G_T1A, ZDEV_64G_T1B, ZDEV_64G_T1C, ZDEV_64G_T2,
+                                      ZDEV_64G_T2A, ZDEV_64G_T2B, ZDEV_64G_T2C, ZDEV_64G_T3,  ZDEV_64G_T3X,
+                                      ZDEV_64G_SINGLE};
+    for (uint16_t n : newest)
+        if (n == id)
+            return true;
+    return false;
+}
+
 const zastrel::BootChipRow *fi_boot_chip(const char *hwtype, uint8_t use)
 {
     if (hwtype == nullptr)
         return nullptr;
     for (const auto &row : zastrel::kBootChips) {
-        if ((row.uses & use) == 0)
+        if ((row.uses & use) == 0 || (fi_for_utility() && fi_newest_generation(row.id)))
             continue;
         char text[16];
         fi_hardware_type(row.id, text, sizeof(text));
@@ -138,11 +170,13 @@ ZC_EXPORT uint32_t Validate(uint8_t *buffer, const char *chip, uint32_t offset, 
         return FI_NOT_FOR_ADAPTER;
     const uint8_t *image = buffer + offset;
     if (isCommonBIOSImage(buffer, offset, size) == 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "Validate: Standard BIOS file detected.");
+        fi_log(CORE_MSG_DEBUG, "Validate: Standard BIOS file detected.");
         if (strnlen(chip, 4) < 4)
             return FI_NOT_FOR_ADAPTER;
         return memcmp(image + kChipNumber, chip, 4) == 0 ? 0 : FI_NOT_FOR_ADAPTER;
     }
+    if (fi_for_utility())
+        fi_log(CORE_MSG_DEBUG, "Validate: Common BIOS file detected (hw=%s hba_code=%X", chip, image[kChipCode]);
     const zastrel::BiosCompatRow *row = compat_row(chip);
     if (row == nullptr)
         return FI_NOT_FOR_ADAPTER;

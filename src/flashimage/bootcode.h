@@ -25,6 +25,7 @@
 #define FI_FW_VALID 28u
 #define FI_FW_SHORT 29u // image shorter than its segments
 #define FI_NIC_NO_PCIR 31u
+#define FI_XOVFU_BAD_SIGNATURE 7u // the flash utility's code for a missing header
 
 // PCI expansion-ROM header and data structure.
 #define FI_ROM_HEADER_SIZE 26u // through the data offset at 24
@@ -139,6 +140,10 @@ bool fi_chain_image(const uint8_t *chain, uint32_t size, uint32_t offset, FiChai
 // The adapter's texts made from its PCI device id: "KZP%04X" and "%04X".
 void fi_hardware_type(uint16_t device_id, char *out, size_t size);
 void fi_chip_number(uint16_t device_id, char *out, size_t size);
+
+// The chips of the newest FC generations, which the flash utility's
+// copies of the image routines do not know.
+bool fi_newest_generation(uint16_t id);
 
 // The row of the boot-chip table whose hardware type "KZP%04X" is hwtype
 // (exact text) and that is a row of the table use names; null when none.

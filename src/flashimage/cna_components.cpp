@@ -4,6 +4,7 @@
 // the boot-code version walks that file each boot image's revision.
 #include <string.h>
 
+#include "fi_log.h"
 #include "bootcode.h"
 #include "fcm/zastrel_ids.h"
 #include "flashimage.h"
@@ -134,18 +135,20 @@ uint8_t image_type(const uint8_t *data)
 
 uint32_t ilt_boot_walk(const IltBootWalk &walk, const uint8_t *chain, uint8_t *record, uint16_t kind, uint32_t size)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s", walk.enter);
+    fi_log(CORE_MSG_DEBUG, "%s", walk.enter);
     uint32_t rc = 0;
     FiChainImage img;
     for (uint32_t at = 0, index = 0;; at += img.length, index++) {
         if (!fi_chain_image(chain, size, at, &img)) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s", walk.unreadable);
+            fi_log(CORE_MSG_DEBUG, "%s", walk.unreadable);
             rc = 3;
             break;
         }
         uint8_t type = image_type(img.data);
+        if (walk.pxe_unknown && type == ILT_IMG_PXE)
+            type = 0;
         if (type == 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s", walk.unknown);
+            fi_log(CORE_MSG_DEBUG, "%s", walk.unknown);
             rc = 2;
             break;
         }
@@ -159,7 +162,7 @@ uint32_t ilt_boot_walk(const IltBootWalk &walk, const uint8_t *chain, uint8_t *r
                 row = &r;
         }
         if (row == nullptr) {
-            WEXOLogMessage(CORE_MSG_DEBUG, walk.invalid, kind);
+            fi_log(CORE_MSG_DEBUG, walk.invalid, kind);
             rc = 4;
             break;
         }
@@ -169,18 +172,18 @@ uint32_t ilt_boot_walk(const IltBootWalk &walk, const uint8_t *chain, uint8_t *r
             record[row->field + 1] = minor;
         }
         if (row->minor_first)
-            WEXOLogMessage(CORE_MSG_DEBUG, row->line, minor, major);
+            fi_log(CORE_MSG_DEBUG, row->line, minor, major);
         else
-            WEXOLogMessage(CORE_MSG_DEBUG, row->line, major, minor);
+            fi_log(CORE_MSG_DEBUG, row->line, major, minor);
         if (row->kind_line != nullptr)
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s", row->kind_line);
+            fi_log(CORE_MSG_DEBUG, "%s", row->kind_line);
         PrintDataStructure(img.image, img.data, index);
         if (img.last) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s", walk.last);
+            fi_log(CORE_MSG_DEBUG, "%s", walk.last);
             break;
         }
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, walk.closing, rc);
+    fi_log(CORE_MSG_DEBUG, walk.closing, rc);
     return rc;
 }
 
@@ -198,14 +201,14 @@ uint32_t ilt_dispatch(const IltDispatch *rows, size_t count, const char *unknown
         if (rows[i].code != code)
             continue;
         if (rows[i].before != nullptr)
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s", rows[i].before);
+            fi_log(CORE_MSG_DEBUG, "%s", rows[i].before);
         if (rows[i].check != nullptr && rows[i].check(c) == 0)
             return (uint32_t)rows[i].status;
         if (rows[i].after != nullptr)
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s", rows[i].after);
+            fi_log(CORE_MSG_DEBUG, "%s", rows[i].after);
         return 0;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s", unknown);
+    fi_log(CORE_MSG_DEBUG, "%s", unknown);
     return 0;
 }
 
@@ -231,33 +234,19 @@ ZC_EXPORT uint32_t GetDruneImageVersions(const uint8_t *chain, FlashImageVersion
     return ilt_boot_walk(kDruneWalk, chain, reinterpret_cast<uint8_t *>(record), kind, size);
 }
 
-namespace {
-
-using HeaderCheck = uint32_t (*)(const uint8_t *, uint16_t, uint32_t);
-using VersionWalk = uint32_t (*)(const uint8_t *, FlashImageVersionInfo *, uint16_t, uint32_t);
-
-struct BootCheck {
-    const char *device_line; // logged first, with the kind; null: none
-    HeaderCheck headers;
-    VersionWalk walk;
-    const char *headers_failed;
-    const char *walk_failed;
-    const char *locator_failed; // null: no locator check after the chain
-};
-
-uint32_t boot_check(const BootCheck &b, const void *image, const ILT_Region_t *region, uint16_t kind,
+uint32_t ilt_boot_check(const IltBootCheck &b, const void *image, const ILT_Region_t *region, uint16_t kind,
                     FlashImageVersionInfo *record, uint32_t size)
 {
     if (b.device_line != nullptr)
-        WEXOLogMessage(CORE_MSG_DEBUG, b.device_line, kind);
+        fi_log(CORE_MSG_DEBUG, b.device_line, kind);
     uint32_t length = 0;
     const uint8_t *chain = ilt_chain(image, size, region, &length);
     if (chain == nullptr || b.headers(chain, kind, length) == 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", b.headers_failed);
+        fi_log(CORE_MSG_DEBUG, "%s", b.headers_failed);
         return 0;
     }
-    if ((b.walk(chain, record, kind, length) & 0xFFu) != 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", b.walk_failed);
+    if ((b.walk(chain, record, b.walk_kind != 0 ? b.walk_kind : kind, length) & 0xFFu) != 0) {
+        fi_log(CORE_MSG_DEBUG, "%s", b.walk_failed);
         return 0;
     }
     if (b.locator_failed == nullptr)
@@ -267,11 +256,15 @@ uint32_t boot_check(const BootCheck &b, const void *image, const ILT_Region_t *r
         return 1;
     // The locator follows the chain inside the region.
     if (!fi_fits(length, (uint64_t)(end - chain), 16) || ValidateFLTLocator(end) == 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", b.locator_failed);
+        fi_log(CORE_MSG_DEBUG, "%s", b.locator_failed);
         return 0;
     }
     return 1;
 }
+
+namespace {
+
+using BootCheck = IltBootCheck;
 
 const BootCheck kWandrelNic = {nullptr, ValidateNICPciHeaders, GetImageVersions,
                                "ValidateNICBootCode: ValidateNICPciHeaders Failed!",
@@ -322,7 +315,7 @@ const BootCheck kDruneIscsi = {nullptr, ValidateiSCSIPciHeaders, GetDruneImageVe
     ZC_EXPORT uint32_t name(const void *image, const ILT_Region_t *region, uint16_t kind,                          \
                             FlashImageVersionInfo *record, uint32_t size)                                          \
     {                                                                                                              \
-        return boot_check(table, image, region, kind, record, size);                                               \
+        return ilt_boot_check(table, image, region, kind, record, size);                                               \
     }
 BOOT_CHECK(ValidateNICBootCode, kWandrelNic)
 BOOT_CHECK(ValidateFCoEBootCode, kWandrelFcoe)
@@ -452,21 +445,21 @@ uint32_t walk_components(const Walk &w, const void *image, uint32_t card_type, F
                          uint32_t rev, uint32_t size)
 {
     if (!ilt_entries_fit(image, size)) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Unable to read ILT from MBI image file!", w.fn);
+        fi_log(CORE_MSG_DEBUG, "%s: Unable to read ILT from MBI image file!", w.fn);
         return 0;
     }
     const uint8_t *h = ilt_bytes(image);
     if (record != nullptr)
         memcpy(record->NewMbi, h + 13, 3);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: for cardtype %d", w.fn, card_type);
+    fi_log(CORE_MSG_DEBUG, "%s: for cardtype %d", w.fn, card_type);
     if (w.pomet_header) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Flash Image Version: %02d.%02d.%02d", w.fn, h[13], h[14], h[15]);
+        fi_log(CORE_MSG_DEBUG, "%s: Flash Image Version: %02d.%02d.%02d", w.fn, h[13], h[14], h[15]);
         if (record != nullptr) {
             record->BuildMonth = h[16];
             record->BuildDay = h[17];
             record->BuildYear = fi_le16(h + 18);
         }
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Flash Image Build Date: %02d/%02d/%02d", w.fn, h[16], h[17],
+        fi_log(CORE_MSG_DEBUG, "%s: Flash Image Build Date: %02d/%02d/%02d", w.fn, h[16], h[17],
                        fi_le16(h + 18));
     }
     if (w.ffv) {
@@ -476,7 +469,7 @@ uint32_t walk_components(const Walk &w, const void *image, uint32_t card_type, F
             record->NewFfv[2] = h[24];
             record->NewFfv[3] = h[23];
         }
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: FFV Version: %02d.%02d.%02d.%02d", w.fn, h[21], h[22], h[23], h[24]);
+        fi_log(CORE_MSG_DEBUG, "%s: FFV Version: %02d.%02d.%02d.%02d", w.fn, h[21], h[22], h[23], h[24]);
     }
     uint32_t count = 0;
     uint16_t n = fi_le16(h + 10);
@@ -488,12 +481,12 @@ uint32_t walk_components(const Walk &w, const void *image, uint32_t card_type, F
             continue;
         uint32_t rc = w.check(r, image, record, rev, size);
         if ((rc & 0xFFu) != 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Validated failed!", w.fn);
+            fi_log(CORE_MSG_DEBUG, "%s: Validated failed!", w.fn);
             return rc & 0xFFu;
         }
         count++;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Validated %d images for cardtype %d", w.fn, count, card_type);
+    fi_log(CORE_MSG_DEBUG, "%s: Validated %d images for cardtype %d", w.fn, count, card_type);
     return count;
 }
 
@@ -531,7 +524,7 @@ ZC_EXPORT uint32_t ValidateDruneImages(const ILT_Region_t *region, const void *i
 {
     if (region == nullptr)
         return 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateDruneImages: region = 0x%x", ilt_region_code(region));
+    fi_log(CORE_MSG_DEBUG, "ValidateDruneImages: region = 0x%x", ilt_region_code(region));
     return ilt_dispatch(kDruneDispatch, COUNT(kDruneDispatch), PI "Unrecognized Image Type...",
                     {region, image, record, 0, size});
 }
@@ -573,20 +566,20 @@ ZC_EXPORT uint32_t ValidateDruneImageComponents(const void *image, uint32_t, uin
 
 ZC_EXPORT uint32_t GetILTImageBuildDate(const void *table, FlashImageVersionInfo *record, uint32_t size)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetILTImageBuildDate: Enter");
+    fi_log(CORE_MSG_DEBUG, "GetILTImageBuildDate: Enter");
     if (table == nullptr || size < ILT_HEADER_SIZE || ILT_Header_CompareSignature(table) == 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "GetILTImageBuildDate: ILT signature not match!");
+        fi_log(CORE_MSG_DEBUG, "GetILTImageBuildDate: ILT signature not match!");
         return ILT_ERR_SIGNATURE;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetILTImageBuildDate: ILT signature OK");
+    fi_log(CORE_MSG_DEBUG, "GetILTImageBuildDate: ILT signature OK");
     const uint8_t *h = ilt_bytes(table);
     if (record != nullptr) {
         record->BuildMonth = h[16];
         record->BuildDay = h[17];
         record->BuildYear = fi_le16(h + 18);
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetILTImageBuildDate: Flash Image Build Date: %02d/%02d/%02d", h[16], h[17],
+    fi_log(CORE_MSG_DEBUG, "GetILTImageBuildDate: Flash Image Build Date: %02d/%02d/%02d", h[16], h[17],
                    fi_le16(h + 18));
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetILTImageBuildDate: status=%d", 0);
+    fi_log(CORE_MSG_DEBUG, "GetILTImageBuildDate: status=%d", 0);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "fi_log.h"
 #include "../core/core.h"
 #include "bootcode.h"
 #include "bytes.h"
@@ -18,13 +19,17 @@ const uint32_t kSbusChipLow = 0x18039;
 
 bool same_digit(char a, char b) { return toupper((unsigned char)a) == toupper((unsigned char)b); }
 
+// The utility's copies take only the list's first nine models.
 bool on_list(const char *chip, uint8_t use)
 {
     if (chip == nullptr || strnlen(chip, 4) < 4)
         return false;
+    unsigned listed = 0;
     for (const auto &row : zastrel::kBootChips) {
         if ((row.uses & use) == 0)
             continue;
+        if (fi_for_utility() && ++listed > 9)
+            return false;
         char text[8];
         fi_chip_number(row.id, text, sizeof(text));
         if (strncasecmp(text, chip, 4) == 0)
@@ -79,6 +84,9 @@ const zastrel::FcodeAltRow *alternate_of(const char *chip)
     return nullptr;
 }
 
+// A missing or unreadable header: the utility's copies answer 7.
+uint32_t bad_header() { return fi_for_utility() ? FI_XOVFU_BAD_SIGNATURE : FI_BAD_HEADER; }
+
 uint32_t patch_device_id(uint8_t *buffer, uint16_t id, uint32_t offset, uint32_t size)
 {
     uint8_t *data = data_of(buffer, offset, size);
@@ -104,7 +112,7 @@ ZC_EXPORT uint32_t ValidateEFI(const uint8_t *buffer, const char *chip, uint32_t
 {
     char d[5];
     if (!image_device_text(buffer, offset, size, d))
-        return FI_BAD_HEADER;
+        return bad_header();
     if (chip == nullptr || strnlen(chip, 2) < 2)
         return FI_ID_MISMATCH;
     return same_digit(chip[1], d[1]) || d[1] == '5' ? 0 : FI_ID_MISMATCH;
@@ -135,13 +143,14 @@ ZC_EXPORT uint32_t validateFCode(const uint8_t *buffer, const char *chip, uint32
     }
     char d[5];
     if (!image_device_text(buffer, offset, size, d))
-        return FI_BAD_HEADER;
+        return bad_header();
     bool exact = strncmp(chip, ZASTREL_FCODE_OLDEST_FAMILY, 2) == 0;
     for (const char *listed : zastrel::kFcodeExactChips)
         exact = exact || strncmp(chip, listed, 4) == 0;
     if (exact)
         return strnlen(chip, 4) == 4 && strncasecmp(chip, d, 4) == 0 ? 0 : FI_ID_MISMATCH;
-    const zastrel::FcodeAltRow *alt = alternate_of(chip);
+    // The utility's copy has no alternate table.
+    const zastrel::FcodeAltRow *alt = fi_for_utility() ? nullptr : alternate_of(chip);
     if (alt != nullptr) {
         char text[8];
         fi_chip_number(alt->alternate, text, sizeof(text));

@@ -171,13 +171,33 @@ uint32_t fcXOVFUGetRunningFirmwareVersion(void *device, uint32_t *major, uint32_
 struct FlashVersionTexts {
     char MultiBootVersion[24];
     char MultiBootVersionF2[24];
-    char Texts[18][24];
+    char FCFirmwareVersion[24];
+    char FCoEFirmwareVersion[24];
+    char NICFirmwareVersion[24];
+    char NicBiosBoot[24];
+    char NicFCodeBoot[24];
+    char NicEFIBoot[24];
+    char FCBiosBoot[24];
+    char FCFCodeBoot[24];
+    char FCEFIBoot[24];
+    char FCoEBiosBoot[24];
+    char FCoEFCodeBoot[24];
+    char FCoEEFIBoot[24];
+    char iSCSIBiosBoot[24];
+    char iSCSIFCodeBoot[24];
+    char iSCSIEFIBoot[24];
+    char CRBInit[24];
+    char PegTune[24];
+    char BootLoader[24];
 };
 static_assert(sizeof(FlashVersionTexts) == 480, "FlashVersionTexts");
+static_assert(offsetof(FlashVersionTexts, FCFirmwareVersion) == 48, "FlashVersionTexts");
+static_assert(offsetof(FlashVersionTexts, BootLoader) == 456, "FlashVersionTexts");
 uint32_t xovfuGetFirmwareImageVersion(FlashVersionTexts *versions, uint32_t size, const uint8_t *image);
 uint32_t xovfuGetFlashVersions(void *device, uint32_t device_id, uint32_t spare, FlashVersionTexts *versions);
-uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(uint8_t **list, uint32_t *count, char **text, const uint8_t *image,
-                                                  uint32_t size);
+struct XovfuSupportedAdapter;
+uint32_t xovfuGetFirmwareImageSupportedAdaptersV3(XovfuSupportedAdapter **list, uint32_t *count, char **text,
+                                                  const uint8_t *image, uint32_t size);
 uint32_t fcXOVFUStatusToCNAStatus(uint32_t status);
 
 } // extern "C"

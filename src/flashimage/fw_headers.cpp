@@ -6,6 +6,7 @@
 // entry puts it wholly inside the image.
 #include <string.h>
 
+#include "fi_log.h"
 #include "flashimage.h"
 #include "bootcode.h"
 #include "ilt.h"
@@ -72,20 +73,20 @@ const Trailer kPegtuneGeneric = {0x40400001u, "ValidatePegtuneGeneric: [Debug] p
 uint32_t check_trailer(const Trailer &t, const uint8_t *component, FlashImageVersionInfo *record, uint32_t length)
 {
     if (component == nullptr || length < kTrailer) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", t.bad);
+        fi_log(CORE_MSG_DEBUG, "%s", t.bad);
         return 0;
     }
     const uint8_t *trailer = component + length - kTrailer;
     uint32_t signature = fi_le32(trailer);
     if (t.signature_line)
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateCRBinit: Signature=0x%x", signature);
+        fi_log(CORE_MSG_DEBUG, "ValidateCRBinit: Signature=0x%x", signature);
     if (signature != t.signature || HLPR_Sum32(component, length / 4) != 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", t.bad);
+        fi_log(CORE_MSG_DEBUG, "%s", t.bad);
         return 0;
     }
     if (record != nullptr)
         memcpy(t.field(record), trailer + 4, 3);
-    WEXOLogMessage(CORE_MSG_DEBUG, t.ok, trailer[4], trailer[5], trailer[6]);
+    fi_log(CORE_MSG_DEBUG, t.ok, trailer[4], trailer[5], trailer[6]);
     return 1;
 }
 
@@ -94,7 +95,7 @@ uint32_t check_fixed(const Trailer &t, const uint8_t *component, FlashImageVersi
                      uint32_t size)
 {
     if (size < length) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", t.bad);
+        fi_log(CORE_MSG_DEBUG, "%s", t.bad);
         return 0;
     }
     return check_trailer(t, component, record, length);
@@ -113,16 +114,16 @@ uint32_t v9m_region(const V9MCheck &c, const void *image, const ILT_Region_t *re
     if (region == nullptr)
         return 1;
     uint16_t r = ilt_region_chip_rev(region);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: imageChipRev=0x%x.\n", c.fn, r);
+    fi_log(CORE_MSG_DEBUG, "%s: imageChipRev=0x%x.\n", c.fn, r);
     if (r != 0 && (r != (uint16_t)chip_rev || r < kV9MFirstRev))
         return 1; // meant for another adapter
     if (r != 0 && c.trailer == &kCrbInit)
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Region OffSet low=0x%x\n", c.fn, ilt_region_off_low(region));
+        fi_log(CORE_MSG_DEBUG, "%s: Region OffSet low=0x%x\n", c.fn, ilt_region_off_low(region));
     uint64_t off = ilt_region_offset(region);
     bool inside = image != nullptr && fi_fits(size, off, c.length);
     if (inside && check_trailer(*c.trailer, ilt_bytes(image) + off, record, c.length) != 0)
         return 1;
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s", c.error);
+    fi_log(CORE_MSG_DEBUG, "%s", c.error);
     return 0;
 }
 
@@ -136,13 +137,13 @@ uint32_t generic_region(const GenericCheck &c, const void *image, const ILT_Regi
                         FlashImageVersionInfo *record, uint32_t size)
 {
     if (region == nullptr) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s", c.null_line);
+        fi_log(CORE_MSG_DEBUG, "%s", c.null_line);
         return 0;
     }
     const uint8_t *component = ilt_component(image, size, region, kTrailer);
     if (component != nullptr && c.check(component, region, record, ilt_region_size(region)) != 0)
         return 1;
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s", c.error);
+    fi_log(CORE_MSG_DEBUG, "%s", c.error);
     return 0;
 }
 
@@ -156,11 +157,11 @@ uint32_t check_nic_firmware(const char *ok, const char *bad, const uint8_t *comp
         if (fi_le32(component) == kNicFwSignature && length <= size && HLPR_Sum32(component, length / 4) == 0) {
             if (record != nullptr)
                 memcpy(record->NewNicFirmware, component + 4, 3);
-            WEXOLogMessage(CORE_MSG_DEBUG, ok, component[4], component[5], component[6]);
+            fi_log(CORE_MSG_DEBUG, ok, component[4], component[5], component[6]);
             return 1;
         }
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s", bad);
+    fi_log(CORE_MSG_DEBUG, "%s", bad);
     return 0;
 }
 
@@ -168,39 +169,39 @@ uint32_t check_nic_firmware(const char *ok, const char *bad, const uint8_t *comp
 
 ZC_EXPORT uint32_t GetFirmwareHeader(RiscFwHeader *destination, const uint8_t *component, uint32_t size)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetFirmwareHeader:  Enter....");
+    fi_log(CORE_MSG_DEBUG, "GetFirmwareHeader:  Enter....");
     bool ok = destination != nullptr && copy_header(destination->Bytes, kRiscHeader, component, size);
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetFirmwareHeader:  .....Exit.");
+    fi_log(CORE_MSG_DEBUG, "GetFirmwareHeader:  .....Exit.");
     return ok ? 1 : 0;
 }
 
 ZC_EXPORT void GetRiscVersion(FlashImageVersionInfo *record, RiscFwHeader header)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetRiscVersion:  Enter....");
+    fi_log(CORE_MSG_DEBUG, "GetRiscVersion:  Enter....");
     uint32_t major = risc_word(header, 16), minor = risc_word(header, 20), sub = risc_word(header, 24);
     if (record != nullptr) {
         record->NewFcFirmware[0] = (uint8_t)major;
         record->NewFcFirmware[1] = (uint8_t)minor;
         record->NewFcFirmware[2] = (uint8_t)sub;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetRiscVersion: %x.%x.%x (%d.%d.%d)", major, minor, sub, major, minor, sub);
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetRiscVersion:  .....Exit");
+    fi_log(CORE_MSG_DEBUG, "GetRiscVersion: %x.%x.%x (%d.%d.%d)", major, minor, sub, major, minor, sub);
+    fi_log(CORE_MSG_DEBUG, "GetRiscVersion:  .....Exit");
 }
 
 ZC_EXPORT void GetRiscFirmwareVersion(FlashComponentVersionInfo *record, RiscFwHeader header)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetRiscFirmwareVersion:  Enter....");
+    fi_log(CORE_MSG_DEBUG, "GetRiscFirmwareVersion:  Enter....");
     if (record != nullptr) {
         record->RiscFirmware[0] = (uint8_t)risc_word(header, 16);
         record->RiscFirmware[1] = (uint8_t)risc_word(header, 20);
         record->RiscFirmware[2] = (uint8_t)risc_word(header, 24);
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetRiscFirmwareVersion:  .....Exit");
+    fi_log(CORE_MSG_DEBUG, "GetRiscFirmwareVersion:  .....Exit");
 }
 
 ZC_EXPORT void PrintFirmwareHeader(RiscFwHeader header)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintFirmwareHeader: Fw Version : %d.%d.%d Code 0x%X", risc_word(header, 16),
+    fi_log(CORE_MSG_DEBUG, "PrintFirmwareHeader: Fw Version : %d.%d.%d Code 0x%X", risc_word(header, 16),
                    risc_word(header, 20), risc_word(header, 24), risc_word(header, 32));
 }
 
@@ -238,7 +239,7 @@ ZC_EXPORT uint32_t ValidateRiscFirmwareImage(const void *image, const ILT_Region
         PrintFirmwareHeader(h);
         ok = ValidateFirmware(region, h) != 0;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, ok ? "ValidateImages:  validate FC Firmware successfully."
+    fi_log(CORE_MSG_DEBUG, ok ? "ValidateImages:  validate FC Firmware successfully."
                                       : "ValidateImages:  Unable to validate FC Firmware.");
     return ok ? 1 : 0;
 }
@@ -251,18 +252,22 @@ ZC_EXPORT uint32_t ValidateRiscFirmwareImageGeneric(const void *image, const ILT
     if (ok) {
         GetRiscVersion(record, h);
         if (record != nullptr) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareImageGeneric: Major Version=%d",
+            fi_log(CORE_MSG_DEBUG, "ValidateRiscFirmwareImageGeneric: Major Version=%d",
                            record->NewFcFirmware[0]);
-            WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareImageGeneric: Minor Version=%d",
+            fi_log(CORE_MSG_DEBUG, "ValidateRiscFirmwareImageGeneric: Minor Version=%d",
                            record->NewFcFirmware[1]);
-            WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmwareImageGeneric: Subminor Version=%d",
+            fi_log(CORE_MSG_DEBUG, "ValidateRiscFirmwareImageGeneric: Subminor Version=%d",
                            record->NewFcFirmware[2]);
         }
         PrintFirmwareHeader(h);
         ok = ValidateFirmwareGeneric(region, expected, h) != 0;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, ok ? "ValidateRiscFirmwareImageGeneric:  validate Risc Firmware successfully."
-                                      : "ValidateRiscFirmwareImageGeneric:  Unable to validate Risc Firmware.");
+    if (fi_for_utility())
+        fi_log(CORE_MSG_DEBUG, ok ? "ValidateImages:  validate FC Firmware XOVFU_STATUS_SUCCESSfully."
+                                  : "ValidateImages:  Unable to validate FC Firmware.");
+    else
+        fi_log(CORE_MSG_DEBUG, ok ? "ValidateRiscFirmwareImageGeneric:  validate Risc Firmware successfully."
+                                  : "ValidateRiscFirmwareImageGeneric:  Unable to validate Risc Firmware.");
     return ok ? 1 : 0;
 }
 
@@ -272,11 +277,11 @@ uint32_t risc_into_components(const char *fn, const void *image, const ILT_Regio
                               FlashComponentVersionInfo *record, uint32_t size, RiscFwHeader *h)
 {
     if (!risc_header_of(image, region, size, h)) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Risc FW header not in image", fn);
+        fi_log(CORE_MSG_DEBUG, "%s: Risc FW header not in image", fn);
         return 0;
     }
     GetRiscFirmwareVersion(record, *h);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Risc FW version = %d.%d.%d", fn, (uint8_t)risc_word(*h, 16),
+    fi_log(CORE_MSG_DEBUG, "%s: Risc FW version = %d.%d.%d", fn, (uint8_t)risc_word(*h, 16),
                    (uint8_t)risc_word(*h, 20), (uint8_t)risc_word(*h, 24));
     PrintFirmwareHeader(*h);
     return 1;
@@ -290,7 +295,7 @@ ZC_EXPORT uint32_t GetRiscFirmwareVersionFromFlashImage(const void *image, const
     RiscFwHeader h;
     if (risc_into_components("GetRiscFirmwareVersionFromFlashImage", image, region, record, size, &h) == 0)
         return 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetRiscFirmwareVersionFromFlashImage: OK");
+    fi_log(CORE_MSG_DEBUG, "GetRiscFirmwareVersionFromFlashImage: OK");
     return 1;
 }
 
@@ -300,10 +305,10 @@ ZC_EXPORT uint32_t ValidateRiscFirmware(const void *image, const ILT_Region_t *r
     RiscFwHeader h;
     if (risc_into_components("ValidateRiscFirmware", image, region, record, size, &h) != 0 &&
         ValidateFirmwareGeneric(region, expected, h) != 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmware: OK");
+        fi_log(CORE_MSG_DEBUG, "ValidateRiscFirmware: OK");
         return 1;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateRiscFirmware: Unable to validate Risc firmware!");
+    fi_log(CORE_MSG_DEBUG, "ValidateRiscFirmware: Unable to validate Risc firmware!");
     return 0;
 }
 
@@ -319,16 +324,16 @@ ZC_EXPORT uint32_t GetMpiFirmwareHeader(MpiFwHeader *destination, const uint8_t 
 
 ZC_EXPORT void PrintEdcFirmwareHeader(EdcFwHeader header)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintEdcFirmwareHeader: Cookie  : %lX", (unsigned long)fi_le32(header.Bytes));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintEdcFirmwareHeader: EDC Version : %d.%d.%d", header.Bytes[17],
+    fi_log(CORE_MSG_DEBUG, "PrintEdcFirmwareHeader: Cookie  : %lX", (unsigned long)fi_le32(header.Bytes));
+    fi_log(CORE_MSG_DEBUG, "PrintEdcFirmwareHeader: EDC Version : %d.%d.%d", header.Bytes[17],
                    header.Bytes[18], header.Bytes[19]);
 }
 
 ZC_EXPORT void PrintMpiFirmwareHeader(MpiFwHeader header)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiFirmwareHeader: MPI Version : %d.%d.%d", header.Bytes[17],
+    fi_log(CORE_MSG_DEBUG, "PrintMpiFirmwareHeader: MPI Version : %d.%d.%d", header.Bytes[17],
                    header.Bytes[18], header.Bytes[19]);
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiFirmwareHeader: Supported   : %lX",
+    fi_log(CORE_MSG_DEBUG, "PrintMpiFirmwareHeader: Supported   : %lX",
                    (unsigned long)fi_be32(header.Bytes + 32));
 }
 
@@ -370,7 +375,7 @@ ZC_EXPORT uint32_t ValidateEdcFirmwareImage(const void *image, const ILT_Region_
         if (ValidateEdcFirmware(region, h) != 0)
             return 1;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateEdcFirmwareImage: Unable to validate EDC Firmware.");
+    fi_log(CORE_MSG_DEBUG, "ValidateEdcFirmwareImage: Unable to validate EDC Firmware.");
     return 0;
 }
 
@@ -385,7 +390,7 @@ ZC_EXPORT uint32_t ValidateMpiFirmwareImage(const void *image, const ILT_Region_
         if (ValidateMpiFirmware(region, h) != 0)
             return 1;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateMpiFirmwareImage: Unable to validate Mpi Firmware image.");
+    fi_log(CORE_MSG_DEBUG, "ValidateMpiFirmwareImage: Unable to validate Mpi Firmware image.");
     return 0;
 }
 
@@ -481,14 +486,14 @@ ZC_EXPORT uint32_t GetAdapterCRBinitVersion(const uint8_t *region, CnaImageVersi
 {
     const uint8_t *trailer = region != nullptr && size >= kV9MCrbInit ? region + kV9MCrbInit - kTrailer : nullptr;
     uint32_t signature = trailer != nullptr ? fi_le32(trailer) : 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetCRBinitVersion: Signature=0x%x", signature);
+    fi_log(CORE_MSG_DEBUG, "GetCRBinitVersion: Signature=0x%x", signature);
     if (trailer == nullptr || signature != kCrbInit.signature || HLPR_Sum32(region, kV9MCrbInit / 4) != 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "GetCRBinitVersion: CRBinit Image validation failed!");
+        fi_log(CORE_MSG_DEBUG, "GetCRBinitVersion: CRBinit Image validation failed!");
         return FI_NOT_AN_IMAGE;
     }
     if (record != nullptr)
         memcpy(record->ExistingCrbInit, trailer + 4, 3);
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetCRBinitVersion: CRBinit Image version %d.%d.%d", trailer[4], trailer[5],
+    fi_log(CORE_MSG_DEBUG, "GetCRBinitVersion: CRBinit Image version %d.%d.%d", trailer[4], trailer[5],
                    trailer[6]);
     return 0;
 }
@@ -513,27 +518,27 @@ ZC_EXPORT uint32_t ValidateV9MFirmwareImage(const void *image, const ILT_Region_
                                             FlashImageVersionInfo *record, uint32_t chip_rev, uint32_t size)
 {
     uint16_t a = (uint16_t)chip_rev;
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Adapter Chip Revision=0x%x.\n", a);
+    fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Adapter Chip Revision=0x%x.\n", a);
     if (region == nullptr) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: [ERROR] region not found!\n");
+        fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: [ERROR] region not found!\n");
         return 0;
     }
     uint16_t code = ilt_region_code(region), r = ilt_region_chip_rev(region);
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Region No=0x%x ChipRev=0x%x.\n", code, r);
+    fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Region No=0x%x ChipRev=0x%x.\n", code, r);
     if (r != 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Adapter ChipRev=0x%x\n", a);
+        fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Adapter ChipRev=0x%x\n", a);
         if (a < kV9MFirstRev || (code != 0x74 && code != 0x97) || r != a)
             return 1; // not meant for this adapter
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Region OffSet low=0x%x ChipRev=0x%x\n",
+        fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Region OffSet low=0x%x ChipRev=0x%x\n",
                        ilt_region_off_low(region), r);
     } else {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Region OffSet low=0x%x \n",
+        fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Region OffSet low=0x%x \n",
                        ilt_region_off_low(region));
     }
     const uint8_t *component = ilt_component(image, size, region, 0);
     if (component != nullptr && ValidateV9MFirmware(component, region, record, a, ilt_region_size(region)) != 0)
         return 1;
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: [ERROR] Unable to validate firmware.\n");
+    fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: [ERROR] Unable to validate firmware.\n");
     return 0;
 }
 
@@ -541,20 +546,20 @@ ZC_EXPORT uint32_t ValidateNicFirmwareImage(const void *image, const ILT_Region_
                                             FlashImageVersionInfo *record, uint32_t size)
 {
     if (region == nullptr) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: [ERROR] inputs Buffer NULL.\n");
+        fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: [ERROR] inputs Buffer NULL.\n");
         return 0;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Region OffSet low=0x%x \n", ilt_region_off_low(region));
+    fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: Region OffSet low=0x%x \n", ilt_region_off_low(region));
     const uint8_t *component = ilt_component(image, size, region, 0);
     if (component != nullptr && ValidateNicFirmware(component, region, record, ilt_region_size(region)) != 0)
         return 1;
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: [ERROR] Unable to validate firmware.\n");
+    fi_log(CORE_MSG_DEBUG, "ValidateV9MFirmwareImage: [ERROR] Unable to validate firmware.\n");
     return 0;
 }
 
 ZC_EXPORT uint32_t GetMpiCfgParamsHeader(MpiCfgParamsHeader *destination, const uint8_t *component, uint32_t size)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetMpiCfgParamsHeader: mpiCfg struct size=0x%x", kMpiCfgHeader);
+    fi_log(CORE_MSG_DEBUG, "GetMpiCfgParamsHeader: mpiCfg struct size=0x%x", kMpiCfgHeader);
     return destination != nullptr && copy_header(destination->Bytes, kMpiCfgHeader, component, size) ? 1 : 0;
 }
 
@@ -570,15 +575,15 @@ ZC_EXPORT void GetMpiCfgParamsVersion(FlashImageVersionInfo *record, MpiCfgParam
 ZC_EXPORT void PrintMpiCfgParamsHeaderInfo(MpiCfgParamsHeader header)
 {
     const uint8_t *b = header.Bytes;
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: Signature   : %x", fi_le32(b));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: Checksum    : %x", fi_le32(b + 4));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: header size : %x", fi_le32(b + 8));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: data size   : %x", fi_le32(b + 12));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: Port 0 offset: %x", fi_le32(b + 16));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: port 1 offset: %x", fi_le32(b + 20));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: ssvid : %x", fi_le16(b + 24));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: ssdid : %x", fi_le16(b + 26));
-    WEXOLogMessage(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: MPI Version : %d.%d.%d", b[30], b[29], b[28]);
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: Signature   : %x", fi_le32(b));
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: Checksum    : %x", fi_le32(b + 4));
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: header size : %x", fi_le32(b + 8));
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: data size   : %x", fi_le32(b + 12));
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: Port 0 offset: %x", fi_le32(b + 16));
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: port 1 offset: %x", fi_le32(b + 20));
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: ssvid : %x", fi_le16(b + 24));
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: ssdid : %x", fi_le16(b + 26));
+    fi_log(CORE_MSG_DEBUG, "PrintMpiCfgParamsHeaderInfo: MPI Version : %d.%d.%d", b[30], b[29], b[28]);
 }
 
 ZC_EXPORT uint32_t ValidateMpiCfgParamsSignature(const ILT_Region_t *region, MpiCfgParamsHeader header)
@@ -586,14 +591,14 @@ ZC_EXPORT uint32_t ValidateMpiCfgParamsSignature(const ILT_Region_t *region, Mpi
     static const char *fn = "ValidateMpiCfgParamsSignature";
     const uint8_t *b = header.Bytes;
     if (region != nullptr) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: ILT region->regionVerMajor= %d", fn, ilt_region_ver(region, 0));
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: ILT region->regionVerMinor= %d", fn, ilt_region_ver(region, 1));
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: ILT region->regionVerSubMinor= %d", fn, ilt_region_ver(region, 2));
+        fi_log(CORE_MSG_DEBUG, "%s: ILT region->regionVerMajor= %d", fn, ilt_region_ver(region, 0));
+        fi_log(CORE_MSG_DEBUG, "%s: ILT region->regionVerMinor= %d", fn, ilt_region_ver(region, 1));
+        fi_log(CORE_MSG_DEBUG, "%s: ILT region->regionVerSubMinor= %d", fn, ilt_region_ver(region, 2));
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: MPI Signature=%x", fn, fi_le32(b));
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: MPI VerMajor= %d", fn, b[30]);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: MPI VerMinor= %d", fn, b[29]);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: MPI VerSubMinor= %d", fn, b[28]);
+    fi_log(CORE_MSG_DEBUG, "%s: MPI Signature=%x", fn, fi_le32(b));
+    fi_log(CORE_MSG_DEBUG, "%s: MPI VerMajor= %d", fn, b[30]);
+    fi_log(CORE_MSG_DEBUG, "%s: MPI VerMinor= %d", fn, b[29]);
+    fi_log(CORE_MSG_DEBUG, "%s: MPI VerSubMinor= %d", fn, b[28]);
     return fi_le32(b) == kMpiCfgSignature ? 1 : 0;
 }
 
@@ -610,12 +615,12 @@ ZC_EXPORT uint32_t VerifyMpiCfgParamsHeaderChkSum(const uint8_t *block, uint32_t
         return 0;
     memcpy(copy, block, block_size);
     uint32_t stored = fi_le32(header.Bytes + 4);
-    WEXOLogMessage(CORE_MSG_DEBUG, "VerifyMpiCfgParamsHeaderChkSum: signature=0x%x", fi_le32(header.Bytes));
-    WEXOLogMessage(CORE_MSG_DEBUG, "VerifyMpiCfgParamsHeaderChkSum: Mpi buffer checksum=0x%x", fi_le32(copy + 4));
-    WEXOLogMessage(CORE_MSG_DEBUG, "VerifyMpiCfgParamsHeaderChkSum: Mpi Cfg header checksum=0x%x", stored);
+    fi_log(CORE_MSG_DEBUG, "VerifyMpiCfgParamsHeaderChkSum: signature=0x%x", fi_le32(header.Bytes));
+    fi_log(CORE_MSG_DEBUG, "VerifyMpiCfgParamsHeaderChkSum: Mpi buffer checksum=0x%x", fi_le32(copy + 4));
+    fi_log(CORE_MSG_DEBUG, "VerifyMpiCfgParamsHeaderChkSum: Mpi Cfg header checksum=0x%x", stored);
     memset(copy + 4, 0, 4);
     uint32_t sum = 0u - HLPR_Sum32(copy, kMpiCfgSummed / 4);
-    WEXOLogMessage(CORE_MSG_DEBUG, "VerifyMpiCfgParamsHeaderChkSum: MPI buffer (calculated) checksum =0x%x", sum);
+    fi_log(CORE_MSG_DEBUG, "VerifyMpiCfgParamsHeaderChkSum: MPI buffer (calculated) checksum =0x%x", sum);
     CoreFree(copy);
     return sum == stored ? 1 : 0;
 }
@@ -625,10 +630,10 @@ ZC_EXPORT uint32_t GetSpecificImageComponentInBuffer(uint8_t *destination, const
 {
     if (region == nullptr)
         return CORE_FAIL;
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetSpecificImageComponentInBuffer: region 0x%x", ilt_region_code(region));
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetSpecificImageComponentInBuffer: low=0x%x, hi=0x%x", ilt_region_off_low(region),
+    fi_log(CORE_MSG_DEBUG, "GetSpecificImageComponentInBuffer: region 0x%x", ilt_region_code(region));
+    fi_log(CORE_MSG_DEBUG, "GetSpecificImageComponentInBuffer: low=0x%x, hi=0x%x", ilt_region_off_low(region),
                    ilt_region_off_high(region));
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetSpecificImageComponentInBuffer: regionLen=0x%x", ilt_region_size(region));
+    fi_log(CORE_MSG_DEBUG, "GetSpecificImageComponentInBuffer: regionLen=0x%x", ilt_region_size(region));
     const uint8_t *component = ilt_component(image, size, region, 0);
     if (destination == nullptr || component == nullptr || ilt_region_size(region) > capacity)
         return CORE_FAIL;
@@ -642,13 +647,13 @@ ZC_EXPORT uint32_t ValidateMpiConfigParamImage(const void *image, const ILT_Regi
     MpiCfgParamsHeader h;
     const uint8_t *component = ilt_component(image, size, region, kMpiCfgHeader);
     if (component == nullptr || GetMpiCfgParamsHeader(&h, component, ilt_region_size(region)) == 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateMpiConfigParamImage: Unable to get MPI Cfg data");
+        fi_log(CORE_MSG_DEBUG, "ValidateMpiConfigParamImage: Unable to get MPI Cfg data");
         return 0;
     }
     GetMpiCfgParamsVersion(record, h);
     PrintMpiCfgParamsHeaderInfo(h);
     if (ValidateMpiCfgParamsSignature(region, h) == 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG,
+        fi_log(CORE_MSG_DEBUG,
                        "ValidateMpiConfigParamImage: Unable to validate Mpi config param image (Signature mismatched)");
         return 0;
     }
@@ -656,15 +661,15 @@ ZC_EXPORT uint32_t ValidateMpiConfigParamImage(const void *image, const ILT_Regi
     if (block == nullptr)
         return 0;
     if (GetSpecificImageComponentInBuffer(block, image, region, size, MPI_CFG_BLOCK_SIZE) != 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateMpiConfigParamImage: Unable to get MPI Cfg data");
+        fi_log(CORE_MSG_DEBUG, "ValidateMpiConfigParamImage: Unable to get MPI Cfg data");
         CoreFree(block);
         return 0;
     }
     uint32_t ok = VerifyMpiCfgParamsHeaderChkSum(block, MPI_CFG_BLOCK_SIZE, h);
     if (ok != 0)
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateMpiConfigParamImage: Mpi config param image OK");
+        fi_log(CORE_MSG_DEBUG, "ValidateMpiConfigParamImage: Mpi config param image OK");
     else
-        WEXOLogMessage(CORE_MSG_DEBUG,
+        fi_log(CORE_MSG_DEBUG,
                        "ValidateMpiConfigParamImage: Unable to validate Mpi config param image (Invalid checksum)");
     CoreFree(block);
     return ok;

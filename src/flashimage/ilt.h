@@ -343,8 +343,24 @@ struct IltBootWalk {
     size_t row_count;
     const uint16_t *ids; // the FC walks' device ids; null for the converged walks
     size_t id_count;
+    bool pxe_unknown = false; // a PXE image is an image of unknown type
 };
 uint32_t ilt_boot_walk(const IltBootWalk &walk, const uint8_t *chain, uint8_t *record, uint16_t kind, uint32_t size);
+// A boot-code region's check: the chain's headers, its version walk and
+// (when a line is given) the flash layout table locator after the chain.
+using IltHeaderCheck = uint32_t (*)(const uint8_t *, uint16_t, uint32_t);
+using IltVersionWalk = uint32_t (*)(const uint8_t *, FlashImageVersionInfo *, uint16_t, uint32_t);
+struct IltBootCheck {
+    const char *device_line; // logged first, with the kind; null: none
+    IltHeaderCheck headers;
+    IltVersionWalk walk;
+    const char *headers_failed;
+    const char *walk_failed;
+    const char *locator_failed; // null: no locator check after the chain
+    uint16_t walk_kind = 0;     // the kind the walk is told; 0: the kind checked
+};
+uint32_t ilt_boot_check(const IltBootCheck &b, const void *image, const ILT_Region_t *region, uint16_t kind,
+                        FlashImageVersionInfo *record, uint32_t size);
 // The chain of a boot-code region: the component when it lies inside the
 // image, its length in *length.
 const uint8_t *ilt_chain(const void *image, uint32_t size, const ILT_Region_t *region, uint32_t *length);

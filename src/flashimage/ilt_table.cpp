@@ -4,6 +4,7 @@
 // of a newly assembled table.
 #include <string.h>
 
+#include "fi_log.h"
 #include "fcm/seams.h"
 #include "fcm/zastrel_ids.h"
 #include "flashimage.h"
@@ -53,24 +54,24 @@ using CompareFn = uint32_t (*)(const ILT_CardTypeList_Entry_t *, uint16_t, uint1
 uint32_t my_card_type(const char *fn, CompareFn compare, const void *header, uint16_t ssdid, uint16_t ssvid)
 {
     uint16_t lists = ILT_CardType_Header_GetNumOfCardTypeList(header);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: numberOfCardType=%x", fn, lists);
+    fi_log(CORE_MSG_DEBUG, "%s: numberOfCardType=%x", fn, lists);
     for (uint16_t i = 0; i < lists; i++) {
         const ILT_CardTypeList_t *l = ILT_CardTypeList_GetCardTypeListByIndex(header, i);
         if (l == nullptr)
             continue;
         if (list_card_type(l) == 0 && lists != 1)
             continue;
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: i=%x list->noEntriesInList=%x", fn, i, list_entries(l));
+        fi_log(CORE_MSG_DEBUG, "%s: i=%x list->noEntriesInList=%x", fn, i, list_entries(l));
         for (uint32_t e = 0; e < list_entries(l); e++) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: CardType=%x Entry=%x", fn, list_card_type(l), e);
+            fi_log(CORE_MSG_DEBUG, "%s: CardType=%x Entry=%x", fn, list_card_type(l), e);
             if (compare(list_entry(l, e), ssdid, ssvid) != 0) {
                 uint32_t type = (uint32_t)(int32_t)(int16_t)list_card_type(l);
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: returns with card type=%x", fn, type);
+                fi_log(CORE_MSG_DEBUG, "%s: returns with card type=%x", fn, type);
                 return type;
             }
         }
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: returns with card type=%x", fn, CORE_FAIL);
+    fi_log(CORE_MSG_DEBUG, "%s: returns with card type=%x", fn, CORE_FAIL);
     return CORE_FAIL;
 }
 
@@ -123,16 +124,16 @@ ZC_EXPORT uint32_t ILT_Header_CompareSignature(const void *header)
     const uint8_t *b = ilt_bytes(header);
     bool same = true;
     for (int i = 0; i < 4; i++) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ILT_Header_CompareSignature: header->signature[%d]=0x%x", i, b[i]);
-        WEXOLogMessage(CORE_MSG_DEBUG, "ILT_Header_CompareSignature: ILT_HEADER[%d]=0x%x", i, kSigV1[i]);
+        fi_log(CORE_MSG_DEBUG, "ILT_Header_CompareSignature: header->signature[%d]=0x%x", i, b[i]);
+        fi_log(CORE_MSG_DEBUG, "ILT_Header_CompareSignature: ILT_HEADER[%d]=0x%x", i, kSigV1[i]);
         same = same && b[i] == (uint8_t)kSigV1[i];
     }
     if (same)
         return 1;
     same = true;
     for (int i = 0; i < 4; i++) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ILT_Header_CompareSignature: header->signature[%d]=0x%x", i, b[i]);
-        WEXOLogMessage(CORE_MSG_DEBUG, "ILT_Header_CompareSignature: ILT_HEADER_V2[%d]=0x%x", i, kSigV2[i]);
+        fi_log(CORE_MSG_DEBUG, "ILT_Header_CompareSignature: header->signature[%d]=0x%x", i, b[i]);
+        fi_log(CORE_MSG_DEBUG, "ILT_Header_CompareSignature: ILT_HEADER_V2[%d]=0x%x", i, kSigV2[i]);
         same = same && b[i] == (uint8_t)kSigV2[i];
     }
     return same ? 1 : 0;
@@ -143,8 +144,8 @@ ZC_EXPORT uint16_t ILT_Header_GetTableVersion(const void *header) { return fi_le
 ZC_EXPORT uint32_t ILT_Header_IsTableVersionMatched(const void *header, uint16_t version)
 {
     uint16_t table = ILT_Header_GetTableVersion(header);
-    WEXOLogMessage(CORE_MSG_DEBUG, "ILT_Header_IsTableVersionMatched: Minimum Version=0x%x", version);
-    WEXOLogMessage(CORE_MSG_DEBUG, "ILT_Header_IsTableVersionMatched: ILT_TableVer=0x%x", table);
+    fi_log(CORE_MSG_DEBUG, "ILT_Header_IsTableVersionMatched: Minimum Version=0x%x", version);
+    fi_log(CORE_MSG_DEBUG, "ILT_Header_IsTableVersionMatched: ILT_TableVer=0x%x", table);
     return table <= version ? 1 : 0;
 }
 
@@ -154,7 +155,7 @@ ZC_EXPORT uint16_t ILT_Header_GetTableCheckSum(const void *header) { return fi_l
 ZC_EXPORT uint16_t ILT_Header_GetNumOfRegionEntries(const void *header)
 {
     uint16_t n = entry_count(header);
-    WEXOLogMessage(CORE_MSG_DEBUG, "ILT_Header_GetNumOfRegionEntries: Number of region entries = %d", n);
+    fi_log(CORE_MSG_DEBUG, "ILT_Header_GetNumOfRegionEntries: Number of region entries = %d", n);
     return n;
 }
 
@@ -179,7 +180,7 @@ ZC_EXPORT uint32_t ILT_Header_GetImageVersionNoSeparator(const void *header, cha
 ZC_EXPORT const ILT_Region_t *ILT_Region_GetRegionByIndex(const void *header, uint16_t index)
 {
     if ((int32_t)index > (int32_t)entry_count(header) - 2) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ILT_Region_GetRegionByIndex: invalid index %d", index);
+        fi_log(CORE_MSG_DEBUG, "ILT_Region_GetRegionByIndex: invalid index %d", index);
         return nullptr;
     }
     return reinterpret_cast<const ILT_Region_t *>(entry_at(header, (uint32_t)index + 1));
@@ -216,30 +217,30 @@ ZC_EXPORT uint32_t ILT_CardTypeList_CompareSignature(const ILT_CardTypeList_Entr
                                                      uint16_t ssvid)
 {
     static const char *fn = "ILT_CardTypeList_CompareSignature";
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", fn);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Adapter ssdid=0x%04x ssvid=0x%04x", fn, ssdid, ssvid);
+    fi_log(CORE_MSG_DEBUG, "%s: Enter...", fn);
+    fi_log(CORE_MSG_DEBUG, "%s: Adapter ssdid=0x%04x ssvid=0x%04x", fn, ssdid, ssvid);
     uint32_t result = 0;
     if (entry != nullptr) {
         EntryIds e = ids_of(entry);
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Image KZP deviceID=0x%x vendorID=0x%x", fn, e.device, e.vendor);
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Image ssdid=0x%x ssvid=0x%x", fn, e.ssdid, e.ssvid);
+        fi_log(CORE_MSG_DEBUG, "%s: Image KZP deviceID=0x%x vendorID=0x%x", fn, e.device, e.vendor);
+        fi_log(CORE_MSG_DEBUG, "%s: Image ssdid=0x%x ssvid=0x%x", fn, e.ssdid, e.ssvid);
         bool wild = wildcard_match(e.ssdid, ssdid) && wildcard_match(e.ssvid, ssvid);
         if (is_function(e, zastrel::kIltWandrelNic, zastrel::kIltWandrelFcoe)) {
             if (wild) {
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: Matched Wandrel card type", fn);
+                fi_log(CORE_MSG_DEBUG, "%s: Matched Wandrel card type", fn);
                 result = 1;
             }
         } else if (is_function(e, zastrel::kIltV9MNic, zastrel::kIltV9MFcoe)) {
             if (wild) {
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: Matched V9M card type", fn);
+                fi_log(CORE_MSG_DEBUG, "%s: Matched V9M card type", fn);
                 result = 1;
             }
         } else if (e.ssdid == ssdid && e.ssvid == ssvid) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Matched card type", fn);
+            fi_log(CORE_MSG_DEBUG, "%s: Matched card type", fn);
             result = 1;
         }
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: return %d", fn, result);
+    fi_log(CORE_MSG_DEBUG, "%s: return %d", fn, result);
     return result;
 }
 
@@ -253,16 +254,16 @@ ZC_EXPORT uint32_t ILT_PometCardTypeList_CompareSignature(const ILT_CardTypeList
         if (e.ssdid == ssdid && e.ssvid == ssvid) {
             result = 1;
             if (is_function(e, zastrel::kIltPometNic, zastrel::kIltPometFcoe))
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: Found matching Pomet CNA card type", fn);
+                fi_log(CORE_MSG_DEBUG, "%s: Found matching Pomet CNA card type", fn);
             else if (is_function(e, zastrel::kIltPometFc, zastrel::kIltPometFc))
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: Found matching Pomet FC card type", fn);
+                fi_log(CORE_MSG_DEBUG, "%s: Found matching Pomet FC card type", fn);
             else if (is_function(e, zastrel::kIltDruneFcoe, zastrel::kIltDruneFcoe))
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: Found matching Drune CNA card type", fn);
+                fi_log(CORE_MSG_DEBUG, "%s: Found matching Drune CNA card type", fn);
             else
-                WEXOLogMessage(CORE_MSG_DEBUG, "%s: Found matching card type", fn);
+                fi_log(CORE_MSG_DEBUG, "%s: Found matching card type", fn);
         }
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: return %d", fn, result);
+    fi_log(CORE_MSG_DEBUG, "%s: return %d", fn, result);
     return result;
 }
 
@@ -270,17 +271,17 @@ ZC_EXPORT uint32_t ILT_CardTypeList_SearchSignatureInDefaultCardList(const void 
                                                                      uint16_t ssvid)
 {
     uint16_t lists = ILT_CardType_Header_GetNumOfCardTypeList(header);
-    WEXOLogMessage(CORE_MSG_DEBUG, "SearchSignatureInDefaultCardList: NumberOfCardTypeList=%d", lists);
+    fi_log(CORE_MSG_DEBUG, "SearchSignatureInDefaultCardList: NumberOfCardTypeList=%d", lists);
     uint32_t result = 0;
     for (uint16_t i = 0; i < lists; i++) {
         const ILT_CardTypeList_t *l = ILT_CardTypeList_GetCardTypeListByIndex(header, i);
         if (l == nullptr)
             continue;
-        WEXOLogMessage(CORE_MSG_DEBUG, "SearchSignatureInDefaultCardList: ListForCardType=0x%x", list_card_type(l));
+        fi_log(CORE_MSG_DEBUG, "SearchSignatureInDefaultCardList: ListForCardType=0x%x", list_card_type(l));
         if (list_card_type(l) != 0)
             continue;
         for (uint32_t e = 0; e < list_entries(l); e++) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "Searching List for CardType : CardType=0x%x Entry=0x%x",
+            fi_log(CORE_MSG_DEBUG, "Searching List for CardType : CardType=0x%x Entry=0x%x",
                            list_card_type(l), e);
             if (ILT_CardTypeList_CompareSignature(list_entry(l, e), ssdid, ssvid) != 0) {
                 result = 1;
@@ -288,7 +289,7 @@ ZC_EXPORT uint32_t ILT_CardTypeList_SearchSignatureInDefaultCardList(const void 
             }
         }
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "SearchSignatureInDefaultCardList: return %d", result);
+    fi_log(CORE_MSG_DEBUG, "SearchSignatureInDefaultCardList: return %d", result);
     return result;
 }
 
@@ -329,11 +330,11 @@ ZC_EXPORT uint32_t CardTypeComapre(uint32_t region_card_type, uint32_t card_type
         return 1;
     for (int bit = 0; bit < 15; bit++) {
         if ((region & mine & (1u << bit)) != 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "CardTypeComapre: %d vs %d passed", region, mine);
+            fi_log(CORE_MSG_DEBUG, "CardTypeComapre: %d vs %d passed", region, mine);
             return 1;
         }
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "CardTypeComapre: %d vs %d failed", region, mine);
+    fi_log(CORE_MSG_DEBUG, "CardTypeComapre: %d vs %d failed", region, mine);
     return 0;
 }
 
@@ -367,17 +368,17 @@ uint32_t count_images(const void *header, uint32_t card_type, bool generic, uint
 
 ZC_EXPORT uint32_t HowManyImagesForCardType(const void *header, uint32_t card_type)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "HowManyImagesForCardType: for cardtype %d", card_type);
+    fi_log(CORE_MSG_DEBUG, "HowManyImagesForCardType: for cardtype %d", card_type);
     uint32_t count = count_images(header, card_type, false, 0);
-    WEXOLogMessage(CORE_MSG_DEBUG, "HowManyImagesForCardType: %d images for cardtype %d", count, card_type);
+    fi_log(CORE_MSG_DEBUG, "HowManyImagesForCardType: %d images for cardtype %d", count, card_type);
     return count;
 }
 
 ZC_EXPORT uint32_t HowManyImagesForCardTypeGeneric(const void *header, uint32_t card_type, uint32_t revision)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "HowManyImagesForCardTypeGeneric: Enter...");
+    fi_log(CORE_MSG_DEBUG, "HowManyImagesForCardTypeGeneric: Enter...");
     uint32_t count = count_images(header, card_type, true, revision);
-    WEXOLogMessage(CORE_MSG_DEBUG, "HowManyImagesForCardTypeGeneric: Found %d images for cardtype %d", count,
+    fi_log(CORE_MSG_DEBUG, "HowManyImagesForCardTypeGeneric: Found %d images for cardtype %d", count,
                    card_type);
     return count;
 }
@@ -391,7 +392,7 @@ ZC_EXPORT uint32_t UdpateTimeStamp(void *destination, const void *source, uint32
     uint32_t length = ILT_Header_GetTableLength(source);
     uint64_t stamp = (uint64_t)ILT_ENTRY_SIZE * entry_count(source);
     if (length > size || !fi_fits(size, stamp, ILT_ENTRY_SIZE)) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "UdpateTimeStamp: table does not fit the image (%u bytes)", size);
+        fi_log(CORE_MSG_DEBUG, "UdpateTimeStamp: table does not fit the image (%u bytes)", size);
         return 0;
     }
     uint8_t *dst = static_cast<uint8_t *>(destination);
@@ -408,7 +409,7 @@ ZC_EXPORT uint32_t UdpateTimeStamp(void *destination, const void *source, uint32
         fi_put_le16(ts + 12, 0x1400);
     }
     fi_put_le16(dst + 8, (uint16_t)CalculateChksum(dst, length / 2));
-    WEXOLogMessage(CORE_MSG_DEBUG, "UdpateTimeStamp: %02d/%02d/%04d %02d:%02d", ts[8], ts[9], fi_le16(ts + 6), ts[10],
+    fi_log(CORE_MSG_DEBUG, "UdpateTimeStamp: %02d/%02d/%04d %02d:%02d", ts[8], ts[9], fi_le16(ts + 6), ts[10],
                    ts[11]);
     return 1;
 }
@@ -416,7 +417,7 @@ ZC_EXPORT uint32_t UdpateTimeStamp(void *destination, const void *source, uint32
 ZC_EXPORT uint32_t GetImageTimeStamp(const void *header)
 {
     const uint8_t *ts = ilt_bytes(ILT_Region_GetTimeStampEntry(header));
-    WEXOLogMessage(CORE_MSG_DEBUG, "GetImageTimeStamp: %02d/%02d/%04d %02d:%02d", ts[8], ts[9], fi_le16(ts + 6),
+    fi_log(CORE_MSG_DEBUG, "GetImageTimeStamp: %02d/%02d/%04d %02d:%02d", ts[8], ts[9], fi_le16(ts + 6),
                    ts[10], ts[11]);
     return 0;
 }

@@ -3,6 +3,7 @@
 // header helpers.
 #include <strings.h>
 
+#include "fi_log.h"
 #include "flashimage.h"
 
 namespace {
@@ -25,16 +26,16 @@ void put32(uint8_t *p, uint32_t v)
 // Signature "ZFLT" (any case) and eight 16-bit words summing to 0.
 bool locator_ok(const char *fn, const uint8_t *loc)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter..", fn);
+    fi_log(CORE_MSG_DEBUG, "%s: Enter..", fn);
     if (loc == nullptr)
         return false;
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: fltds->signature=%x", fn, le32(loc));
+    fi_log(CORE_MSG_DEBUG, "%s: fltds->signature=%x", fn, le32(loc));
     if (strncasecmp(reinterpret_cast<const char *>(loc), "ZFLT", 4) != 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Signature Match Failed!", fn);
+        fi_log(CORE_MSG_DEBUG, "%s: Signature Match Failed!", fn);
         return false;
     }
     if ((CalculateChksum(loc, 8) & 0xFFFFu) != 0) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Checksum Failed!", fn);
+        fi_log(CORE_MSG_DEBUG, "%s: Checksum Failed!", fn);
         return false;
     }
     return true;
@@ -44,12 +45,12 @@ bool locator_ok(const char *fn, const uint8_t *loc)
 
 ZC_EXPORT uint16_t HLPR_Sum16(const void *buffer, uint32_t count)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "HLPR_Sum16: size=%x ", count);
+    fi_log(CORE_MSG_DEBUG, "HLPR_Sum16: size=%x ", count);
     const uint8_t *p = static_cast<const uint8_t *>(buffer);
     uint16_t sum = 0;
     for (uint32_t i = 0; p != nullptr && i < count; i++)
         sum = (uint16_t)(sum + le16(p + 2 * (size_t)i));
-    WEXOLogMessage(CORE_MSG_DEBUG, "HLPR_Sum16: return %x", sum);
+    fi_log(CORE_MSG_DEBUG, "HLPR_Sum16: return %x", sum);
     return sum;
 }
 
@@ -60,12 +61,12 @@ ZC_EXPORT uint32_t CalculateChksum(const void *buffer, uint32_t count)
 
 ZC_EXPORT uint32_t HLPR_Sum32(const void *buffer, uint32_t count)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "HLPR_Sum32: size=%x ", count);
+    fi_log(CORE_MSG_DEBUG, "HLPR_Sum32: size=%x ", count);
     const uint8_t *p = static_cast<const uint8_t *>(buffer);
     uint32_t sum = 0;
     for (uint32_t i = 0; p != nullptr && i < count; i++)
         sum += le32(p + 4 * (size_t)i);
-    WEXOLogMessage(CORE_MSG_DEBUG, "HLPR_Sum32: return %x", sum);
+    fi_log(CORE_MSG_DEBUG, "HLPR_Sum32: return %x", sum);
     return sum;
 }
 
@@ -86,7 +87,7 @@ ZC_EXPORT uint32_t ValidateFLTLocator(const void *locator)
 {
     if (!locator_ok("ValidateFLTLocator", static_cast<const uint8_t *>(locator)))
         return 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateFLTLocator: FLTDS OK!");
+    fi_log(CORE_MSG_DEBUG, "ValidateFLTLocator: FLTDS OK!");
     return 1;
 }
 
@@ -96,77 +97,77 @@ ZC_EXPORT uint32_t ValidateV9MFLTLocator(const void *locator)
     if (!locator_ok("ValidateV9MFLTLocator", loc))
         return 0;
     if (HLPR_GetDoubleWord(le16(loc + 4), le16(loc + 6)) == kV9MBadFltOffset) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFLTLocator: Invalid FLT offset!");
+        fi_log(CORE_MSG_DEBUG, "ValidateV9MFLTLocator: Invalid FLT offset!");
         return 0;
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateV9MFLTLocator: FLTDS OK!");
+    fi_log(CORE_MSG_DEBUG, "ValidateV9MFLTLocator: FLTDS OK!");
     return 1;
 }
 
 ZC_EXPORT void resetImageStatusHeader(ImageStatusRecord **header, uint32_t region_set)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "resetImageStatusHeader: Image Region Set=%d", region_set);
+    fi_log(CORE_MSG_DEBUG, "resetImageStatusHeader: Image Region Set=%d", region_set);
     if (header == nullptr || *header == nullptr)
         return;
     ImageStatusRecord *rec = *header;
     uint8_t *b = reinterpret_cast<uint8_t *>(rec);
-    WEXOLogMessage(CORE_MSG_DEBUG, "resetImageStatusHeader: curChkSum = 0x%x", CoreGetImageStatusCheckSum(rec));
+    fi_log(CORE_MSG_DEBUG, "resetImageStatusHeader: curChkSum = 0x%x", CoreGetImageStatusCheckSum(rec));
     if (region_set == 1) {
         b[0] = 1;
         b[1] = 1;
     }
     put32(b + 12, IMAGE_STATUS_SIGNATURE_K25);
     uint32_t sum = CoreCalculateChecksum32(b, sizeof(ImageStatusRecord), 8);
-    WEXOLogMessage(CORE_MSG_DEBUG, "resetImageStatusHeader: newChkSum = 0x%x", sum);
+    fi_log(CORE_MSG_DEBUG, "resetImageStatusHeader: newChkSum = 0x%x", sum);
 }
 
 ZC_EXPORT void getImageStatusHeader(ImageStatusRecord *dst, const ImageStatusRecord *src)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "getImageStatusHeader:  Enter....");
+    fi_log(CORE_MSG_DEBUG, "getImageStatusHeader:  Enter....");
     if (dst != nullptr && src != nullptr)
         memcpy(dst, src, sizeof(ImageStatusRecord));
-    WEXOLogMessage(CORE_MSG_DEBUG, "getImageStatusHeader:  .....Exit.");
+    fi_log(CORE_MSG_DEBUG, "getImageStatusHeader:  .....Exit.");
 }
 
 ZC_EXPORT uint8_t getAuxImageStatusBitMap(const ImageStatusRecord *header)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "getAuxImageStatusBitMap: Enter...");
+    fi_log(CORE_MSG_DEBUG, "getAuxImageStatusBitMap: Enter...");
     uint8_t map = header != nullptr ? reinterpret_cast<const uint8_t *>(header)[5] : 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "getAuxImageStatusBitMap: uBitMap=0x%X", map);
+    fi_log(CORE_MSG_DEBUG, "getAuxImageStatusBitMap: uBitMap=0x%X", map);
     return map;
 }
 
 ZC_EXPORT uint32_t getAuxiliaryComponentBitmapMask(const ImageStatusRecord *header, uint32_t bit)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "getAuxiliaryComponentBitmapMask:  Enter with component bit number=%d....",
+    fi_log(CORE_MSG_DEBUG, "getAuxiliaryComponentBitmapMask:  Enter with component bit number=%d....",
                    bit & 0xFFu);
     uint32_t result = 0;
     if (header != nullptr) {
         uint8_t map = getAuxImageStatusBitMap(header);
-        WEXOLogMessage(CORE_MSG_DEBUG, "getAuxiliaryComponentBitmapMask:  uComponentBitMapVal=0x%x.", map);
+        fi_log(CORE_MSG_DEBUG, "getAuxiliaryComponentBitmapMask:  uComponentBitMapVal=0x%x.", map);
         result = findbit(map, bit & 0xFFu, 0);
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "getAuxiliaryComponentBitmapMask:  return %d", result & 0xFFu);
+    fi_log(CORE_MSG_DEBUG, "getAuxiliaryComponentBitmapMask:  return %d", result & 0xFFu);
     return result;
 }
 
 ZC_EXPORT uint32_t validateImageStatusChecksum(uint8_t *buffer, uint32_t size, uint32_t offset)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "validateImageStatusChecksum: Buffer Size: 0x%x", size);
+    fi_log(CORE_MSG_DEBUG, "validateImageStatusChecksum: Buffer Size: 0x%x", size);
     // The checksum word must lie inside the buffer.
     if (buffer == nullptr || (uint64_t)offset + 4 > size)
         return CORE_FAIL;
     uint32_t stored = le32(buffer + offset);
-    WEXOLogMessage(CORE_MSG_DEBUG, "validateImageStatusChecksum: curchecksum: 0x%x", stored);
+    fi_log(CORE_MSG_DEBUG, "validateImageStatusChecksum: curchecksum: 0x%x", stored);
     for (uint32_t i = 0; i < 4; i++) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "validateImageStatusChecksum: pBuffer[%d]: 0x%x", offset + i,
+        fi_log(CORE_MSG_DEBUG, "validateImageStatusChecksum: pBuffer[%d]: 0x%x", offset + i,
                        buffer[offset + i]);
         buffer[offset + i] = 0;
     }
     uint32_t real = 0u - HLPR_Sum32(buffer, size / 4);
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidatePometBrdConfigChecksum: real checksum=0x%x", real);
+    fi_log(CORE_MSG_DEBUG, "ValidatePometBrdConfigChecksum: real checksum=0x%x", real);
     put32(buffer + offset, real);
     uint32_t result = stored == real ? 0 : real;
-    WEXOLogMessage(CORE_MSG_DEBUG, "validateImageStatusChecksum: realchecksum=0x%X", result);
+    fi_log(CORE_MSG_DEBUG, "validateImageStatusChecksum: realchecksum=0x%X", result);
     return result;
 }

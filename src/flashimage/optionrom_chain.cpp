@@ -3,6 +3,7 @@
 // from an open file and the end of the chain.
 #include <string.h>
 
+#include "fi_log.h"
 #include "../core/core.h"
 #include "bootcode.h"
 #include "bytes.h"
@@ -114,21 +115,27 @@ ZC_EXPORT uint32_t IsThisPciImage(const uint8_t *image, uint32_t size)
     uint32_t result = 0;
     if (image == nullptr || size < 2)
         return 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "IsThisPciImage: 0x%x%x", image[0], image[1]);
+    // The utility's copy writes no lines.
+    bool quiet = fi_for_utility();
+    if (!quiet)
+        fi_log(CORE_MSG_DEBUG, "IsThisPciImage: 0x%x%x", image[0], image[1]);
     if (!rom_signature(image, size))
         return 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "IsThisPciImage: PCI header OK");
+    if (!quiet)
+        fi_log(CORE_MSG_DEBUG, "IsThisPciImage: PCI header OK");
     const uint8_t *data = pcir_of(image, size);
     if (data == nullptr)
         return 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "IsThisPciImage: PCI signature OK");
+    if (!quiet)
+        fi_log(CORE_MSG_DEBUG, "IsThisPciImage: PCI signature OK");
     if (IsDriverImage(data) == 0)
         return 0;
     if (IsBiosImage(data) != 0 || IsFcodeImage(data) != 0 || IsEfiImage(data) != 0)
         result = 1;
     else if (IsPXEImage(data) != 0)
         result = 1;
-    WEXOLogMessage(CORE_MSG_DEBUG, "IsThisPciImage: return %d", result);
+    if (!quiet)
+        fi_log(CORE_MSG_DEBUG, "IsThisPciImage: return %d", result);
     return result;
 }
 
@@ -206,27 +213,27 @@ ZC_EXPORT uint32_t GetFileImageHeader(FILE *file, uint8_t *header, uint8_t *data
     if (file == nullptr || header == nullptr || data == nullptr)
         return 0;
     if (fseeko(file, (off_t)offset, SEEK_SET) != 0) {
-        WEXOLogMessage(CORE_MSG_ERROR, "Failed to wind file to header!");
+        fi_log(CORE_MSG_ERROR, "Failed to wind file to header!");
         return 0;
     }
     if (fread(header, 1, 32, file) != 32) {
-        WEXOLogMessage(CORE_MSG_ERROR, "Failed to read header from file!");
+        fi_log(CORE_MSG_ERROR, "Failed to read header from file!");
         return 0;
     }
     if (!rom_signature(header, 32)) {
-        WEXOLogMessage(CORE_MSG_ERROR, "Failed to recognize header signature!");
+        fi_log(CORE_MSG_ERROR, "Failed to recognize header signature!");
         return 0;
     }
     if (fseeko(file, (off_t)offset + GetDataOffset(header), SEEK_SET) != 0) {
-        WEXOLogMessage(CORE_MSG_ERROR, "Failed to wind file to data!");
+        fi_log(CORE_MSG_ERROR, "Failed to wind file to data!");
         return 0;
     }
     if (fread(data, 1, 32, file) != 32) {
-        WEXOLogMessage(CORE_MSG_ERROR, "Failed to read data from file!");
+        fi_log(CORE_MSG_ERROR, "Failed to read data from file!");
         return 0;
     }
     if (CompareSignature(data, "PCIR") == 0) {
-        WEXOLogMessage(CORE_MSG_ERROR, "Failed to recognize data signature!");
+        fi_log(CORE_MSG_ERROR, "Failed to recognize data signature!");
         return 0;
     }
     return 1;
@@ -237,13 +244,18 @@ ZC_EXPORT void PrintDataStructure(const uint8_t *, const uint8_t *data, uint32_t
     if (data == nullptr)
         return;
     uint16_t id = xovpci_chg_endian(data + kPcirDevice, 2);
-    WEXOLogMessage(CORE_MSG_DEBUG, "Image %d  %s", index, IsLastImage(data) != 0 ? "(Last)" : "(More)");
-    WEXOLogMessage(CORE_MSG_DEBUG, "Signature %.4s", reinterpret_cast<const char *>(data));
-    WEXOLogMessage(CORE_MSG_DEBUG, "Vendor Id %04X", xovpci_chg_endian(data + kPcirVendor, 2));
-    WEXOLogMessage(CORE_MSG_DEBUG, "Device Id %04X %s", id, device_id_name(id));
-    WEXOLogMessage(CORE_MSG_DEBUG, "Revision  %02d.%02d", data[kPcirRevision + 1], data[kPcirRevision]);
-    WEXOLogMessage(CORE_MSG_DEBUG, "Length    %d bytes", GetImageLength(data));
-    WEXOLogMessage(CORE_MSG_DEBUG, "Code Type %02x  %s", data[kPcirCodeType], code_type_name(data[kPcirCodeType]));
+    fi_log(CORE_MSG_DEBUG, "Image %d  %s", index, IsLastImage(data) != 0 ? "(Last)" : "(More)");
+    fi_log(CORE_MSG_DEBUG, "Signature %.4s", reinterpret_cast<const char *>(data));
+    fi_log(CORE_MSG_DEBUG, "Vendor Id %04X", xovpci_chg_endian(data + kPcirVendor, 2));
+    fi_log(CORE_MSG_DEBUG, "Device Id %04X %s", id, device_id_name(id));
+    fi_log(CORE_MSG_DEBUG, "Revision  %02d.%02d", data[kPcirRevision + 1], data[kPcirRevision]);
+    if (fi_for_utility()) {
+        fi_log(CORE_MSG_DEBUG, "Length    %ld bytes", (long)GetImageLength(data));
+        fi_log(CORE_MSG_DEBUG, "Code Type %02X  %s", data[kPcirCodeType], code_type_name(data[kPcirCodeType]));
+        return;
+    }
+    fi_log(CORE_MSG_DEBUG, "Length    %d bytes", GetImageLength(data));
+    fi_log(CORE_MSG_DEBUG, "Code Type %02x  %s", data[kPcirCodeType], code_type_name(data[kPcirCodeType]));
 }
 
 bool fi_chain_image(const uint8_t *chain, uint32_t size, uint32_t offset, FiChainImage *out)

@@ -167,18 +167,18 @@ typedef CnaImageVersions FlashImageVersionInfo;
 
 // Versions of every flash component of an adapter or an image at fixed
 // byte positions (the daemon allocates and reads it): one byte per part,
-// most significant first; positions not named stay zero.
+// most significant first; positions not named stay zero. An image's
+// record also carries its layout table's MBI, FFV, build date,
+// activation level and table version.
 #pragma pack(push, 1)
 struct FlashComponentVersions {
-    uint8_t Reserved0;
     uint8_t Mbi[3];        // the image layout table's bytes 13, 14, 15
-    uint8_t Reserved1[3];
     uint8_t Ffv[4];        // the table's bytes 21, 22, 23, 24
-    uint8_t Reserved2[2];
     uint8_t BuildMonth;
     uint8_t BuildDay;
+    uint8_t Reserved0;
     uint16_t BuildYear;
-    uint8_t Reserved3[2];
+    uint8_t Reserved1[7];
     uint8_t PepFirmware[4];
     uint8_t Reserved4[2];
     uint8_t PepSoftRom[4];
@@ -212,20 +212,22 @@ struct FlashComponentVersions {
     uint8_t EfiExp[3];
     uint8_t Reserved19[2];
     uint8_t SignatureRegion[3];
-    uint8_t ActivationLevel;
-    uint8_t Reserved20;
+    uint8_t Reserved20[2];
     uint8_t CrbInit[3];
     uint8_t Reserved21;
     uint8_t Pegtune[3];
+    uint8_t Reserved22;
+    uint8_t ActivationLevel;
     uint16_t IltVersion;
-    uint8_t Reserved22[130];
+    uint8_t Reserved23[128];
 };
 #pragma pack(pop)
 static_assert(sizeof(FlashComponentVersions) == 252, "FlashComponentVersions");
-static_assert(offsetof(FlashComponentVersions, Mbi) == 1, "FlashComponentVersions");
-static_assert(offsetof(FlashComponentVersions, Ffv) == 7, "FlashComponentVersions");
-static_assert(offsetof(FlashComponentVersions, BuildMonth) == 13, "FlashComponentVersions");
-static_assert(offsetof(FlashComponentVersions, BuildYear) == 15, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, Mbi) == 0, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, Ffv) == 3, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, BuildMonth) == 7, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, BuildDay) == 8, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, BuildYear) == 10, "FlashComponentVersions");
 static_assert(offsetof(FlashComponentVersions, PepFirmware) == 19, "FlashComponentVersions");
 static_assert(offsetof(FlashComponentVersions, PepSoftRom) == 25, "FlashComponentVersions");
 static_assert(offsetof(FlashComponentVersions, PepBoardConfig) == 31, "FlashComponentVersions");
@@ -243,10 +245,10 @@ static_assert(offsetof(FlashComponentVersions, BiosExp) == 93, "FlashComponentVe
 static_assert(offsetof(FlashComponentVersions, FCodeExp) == 98, "FlashComponentVersions");
 static_assert(offsetof(FlashComponentVersions, EfiExp) == 103, "FlashComponentVersions");
 static_assert(offsetof(FlashComponentVersions, SignatureRegion) == 108, "FlashComponentVersions");
-static_assert(offsetof(FlashComponentVersions, ActivationLevel) == 111, "FlashComponentVersions");
 static_assert(offsetof(FlashComponentVersions, CrbInit) == 113, "FlashComponentVersions");
 static_assert(offsetof(FlashComponentVersions, Pegtune) == 117, "FlashComponentVersions");
-static_assert(offsetof(FlashComponentVersions, IltVersion) == 120, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, ActivationLevel) == 121, "FlashComponentVersions");
+static_assert(offsetof(FlashComponentVersions, IltVersion) == 122, "FlashComponentVersions");
 typedef FlashComponentVersions FlashComponentVersionInfo;
 
 // The adapter being updated as the update drivers describe it; passed by
@@ -306,6 +308,8 @@ static_assert(offsetof(SFlashMemoBlock, ToolVersion) == 44, "SFlashMemoBlock");
 #define FU_FIRMWARE_REGION 0x01u
 #define FU_MBI_BLOCK_OFFSET 0x3FFC0u
 #define FU_MBI_BLOCK_SIZE 64u
+
+struct PepVersionPair;
 
 extern "C" {
 
@@ -376,7 +380,54 @@ uint32_t RetrieveFirmwareMBImageVersionFromAdapter(const CoreDevice *dev, char *
 uint32_t isCorrectFlashMemoBlockSignature(const uint8_t *buffer, uint32_t size);
 uint32_t GetAdapterFlashMemoBlock(CoreDevice *dev, uint8_t *out);
 
-// Versions of every flash component, into the caller's 252-byte record.
+// Converged-image versions of an adapter and an image file.
+uint32_t GetExistingAndNewFlashImageVersions(const CoreDevice *dev, const char *path, CnaImageVersions *versions);
+int32_t GetFlashImageVersionPreUpdateInfo(const CoreDevice *dev, const char *path, CnaImageVersions *versions);
+int32_t CompareCNAFlashImageVersion(const CnaImageVersions *versions);
+uint32_t DisplayFlashComponentVersions(const CnaImageVersions *versions);
+uint32_t DisplayCNAV9MFlashComponentVersions(const CnaImageVersions *versions);
+void PrintCNAFlashImageVersionFromAdapter(const CoreDevice *dev);
+
+// Flash memo block writer and region update.
+uint32_t UpdateFlashMemoBlockData(CoreDevice *dev, uint8_t *buffer, uint32_t size, const CnaImageVersions *image);
+uint32_t UpdateFlashMemoBlockRegion(CoreDevice *dev, const CnaImageVersions *image);
+
+// Multi-boot and family firmware version texts and their displays.
+uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *dev, char *text, uint32_t size);
+uint32_t RetrieveFFVVersionFromAdapter(CoreDevice *dev, char *text, uint32_t size, uint32_t fallback);
+char *GetAbbreviationNameOfMonth(uint32_t month, char *buffer, uint32_t size);
+uint32_t DisplayAdapterFlashMemoBlock(CoreDevice *dev, uint32_t type);
+uint32_t DisplayMBImageVersionFromAdapter(CoreDevice *dev);
+uint32_t DisplayFFVVersionFromAdapter(CoreDevice *dev, uint32_t fallback);
+
+// Versions of every flash component, into the caller's 252-byte record,
+// and their comparisons (1 the adapter's is newer, -1 older, 0 equal,
+// -2 a text missing).
 uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *record);
+uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *dev, const uint8_t *record);
+int32_t VersionCompare(char *first, char *second);
+int32_t CompareFlashComponentsVersion(CoreDevice *dev, const FlashComponentVersions *adapter,
+                                      const FlashComponentVersions *image, uint32_t component);
+int32_t CompareFenokFlashComponentsVersion(CoreDevice *dev, const FlashComponentVersions *adapter,
+                                           const CnaImageVersions *image, uint32_t component);
+uint32_t checkAdapterBios(CoreDevice *dev);
+uint32_t getPEPBrdCfgVersionFromAdapter(const CoreDevice *dev, PepVersionPair *pair);
+uint32_t RetrievePEPBrdCfgVersionFromAdapter(const CoreDevice *dev, char *text, int32_t size);
+uint32_t DisplayPEPBrdCfgVersionFromAdapter(CoreDevice *dev);
+uint32_t DisplayPegtuneVersionFromAdapter(CoreDevice *dev);
+
+// VPD version keywords rewritten after a converged-adapter update.
+uint32_t UpdateNicVpdRegion(CoreDevice *dev, const uint8_t *image, uint32_t region, uint32_t size, uint8_t *save,
+                            uint16_t options);
+uint32_t UpdateAndRestoreNicVpds(CoreDevice *dev, const uint8_t *image, uint32_t size, uint16_t options);
+uint32_t UpdateFCVpdRegion(CoreDevice *dev, const CnaImageVersions *versions, uint32_t region, uint32_t size,
+                           uint8_t *save, uint16_t options);
+uint32_t UpdateAndRestoreFCVpds(CoreDevice *dev, const CnaImageVersions *versions, uint32_t size, uint16_t options);
+uint32_t UpdateV9MVpdRegion(CoreDevice *dev, const CnaImageVersions *versions, uint32_t region, uint32_t size,
+                            uint8_t *save, uint16_t options);
+uint32_t UpdateAndRestoreV9MVPD(CoreDevice *dev, const CnaImageVersions *versions, uint32_t size, uint16_t options);
+uint32_t UpdateAndRestorePometFcVPD(CoreDevice *dev, const CnaImageVersions *versions, uint32_t size,
+                                    uint32_t region, uint16_t options);
+uint32_t CheckForValidVpdRegion(CoreDevice *dev, uint32_t region, uint32_t size);
 
 } // extern "C"

@@ -7,8 +7,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "../flashimage/flashimage.h"
+#include "../flashimage/ilt.h"
 #include "flashupdate.h"
+#include "fu_internal.h"
 
 namespace {
 
@@ -150,8 +155,12 @@ ZC_EXPORT uint32_t getMBImageVersionInFirmwareFromAdapter(const CoreDevice *dev,
             return 0;
         uint32_t got = 0;
         uint32_t rc = GetOptionROMRegionData(dev, region, FU_FIRMWARE_REGION, &got);
-        if (rc != 0)
+        if (rc != 0) {
+            // Zeroed bytes are no version: the record stays as it was.
             WEXOLogMessage(CORE_MSG_DEBUG, "getMBImageVersionInFirmwareFromAdapter: GetOptionROMRegionData %u", rc);
+            CoreFree(region);
+            return FU_ERR_REGION_READ;
+        }
         // A region too short to hold the version block has none.
         if (size >= FU_MBI_BLOCK_OFFSET + FU_MBI_BLOCK_SIZE && versions != nullptr)
             getMBImageVersionInFirmware(region + FU_MBI_BLOCK_OFFSET, versions);
@@ -202,4 +211,136 @@ ZC_EXPORT uint32_t RetrieveFirmwareMBImageVersionFromAdapter(const CoreDevice *d
     if (rc == 0)
         snprintf(text, (size_t)size, "%d.%02d.%02d", v.ExistingMbi[0], v.ExistingMbi[1], v.ExistingMbi[2]);
     return rc;
+}
+
+ZC_EXPORT uint32_t GetExistingAndNewFlashImageVersions(const CoreDevice *dev, const char *path,
+                                                       CnaImageVersions *versions)
+{
+    static const char *fn = "GetExistingAndNewFlashImageVersions";
+    if (versions == nullptr)
+        return FU_ERR_NO_MEMORY;
+    if (dev != nullptr) {
+        uint32_t rc = GetExistingCNAFlashImageVersions(dev, versions);
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: GetExistingCNAFlashImageVersions returns %u", fn, rc);
+    }
+    if (path == nullptr)
+        return FU_ERR_OPEN;
+    uint32_t size = 0;
+    uint32_t rc = getFileSize(path, &size);
+    if (rc != 0)
+        return rc;
+    std::vector<uint8_t> file;
+    rc = fu_read_image_file(path, file);
+    if (rc != 0)
+        return rc;
+    const uint8_t *table = file.data();
+    size_t left = file.size();
+    // A PLDM package header in front is skipped; the layout table follows.
+    const size_t kPldmProbe = 64;
+    if (left >= kPldmProbe && CoreIsPLDMFwImage(table) != 0) {
+        size_t skip = CoreGetPLDMFwImageHeaderSize(table);
+        skip = skip < left ? skip : left;
+        table += skip;
+        left -= skip;
+    }
+    if (left >= 32 && ILT_Header_CompareSignature(table) != 0) {
+        rc = GetILTImageBuildDate(table, versions, (uint32_t)left);
+        memcpy(versions->NewMbi, table + 13, 3);
+    } else {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: ILT signature not match!", fn);
+        rc = 450;
+    }
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: New Flash Image Version : %02d%02d%02d", fn, versions->NewMbi[0],
+                   versions->NewMbi[1], versions->NewMbi[2]);
+    return rc;
+}
+
+ZC_EXPORT int32_t GetFlashImageVersionPreUpdateInfo(const CoreDevice *dev, const char *path,
+                                                   CnaImageVersions *versions)
+{
+    uint32_t rc = GetExistingAndNewFlashImageVersions(dev, path, versions);
+    if (rc == FU_ERR_OPEN)
+        return -1;
+    if (rc != 0)
+        return -2;
+    const uint8_t *e = versions->ExistingMbi, *n = versions->NewMbi;
+    // An older image counts as a change too.
+    bool differs = memcmp(e, n, 3) != 0;
+    WEXOLogMessage(CORE_MSG_DEBUG,
+                   differs ? "GetFlashImageVersionPreUpdateInfo: Updating from the current version v%02d%02d%02d to "
+                             "the new version v%02d%02d%02d"
+                           : "GetFlashImageVersionPreUpdateInfo: Updating from the current version v%02d%02d%02d to "
+                             "the same version v%02d%02d%02d",
+                   e[0], e[1], e[2], n[0], n[1], n[2]);
+    return differs ? 1 : 0;
+}
+
+// The two multi-boot versions compared as their "%02d%02d%02d" texts.
+ZC_EXPORT int32_t CompareCNAFlashImageVersion(const CnaImageVersions *versions)
+{
+    if (versions == nullptr)
+        return 0;
+    char existing[16], fresh[16];
+    snprintf(existing, sizeof(existing), "%02d%02d%02d", versions->ExistingMbi[0], versions->ExistingMbi[1],
+             versions->ExistingMbi[2]);
+    snprintf(fresh, sizeof(fresh), "%02d%02d%02d", versions->NewMbi[0], versions->NewMbi[1], versions->NewMbi[2]);
+    return strcmp(fresh, existing);
+}
+
+namespace {
+
+void version_line(const char *label, const uint8_t *v, int parts)
+{
+    char text[32], line[96];
+    if (parts == 2)
+        snprintf(text, sizeof(text), "%d.%02d", v[0], v[1]);
+    else
+        snprintf(text, sizeof(text), "%d.%02d.%02d", v[0], v[1], v[2]);
+    snprintf(line, sizeof(line), "%-34s: %s", label, text);
+    tavpPrint(line);
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t DisplayFlashComponentVersions(const CnaImageVersions *v)
+{
+    if (v == nullptr)
+        return 0;
+    version_line("BIOS Version", v->NewFcBios, 2);
+    version_line("FCode Version", v->NewFcFCode, 2);
+    version_line("UEFI Version", v->NewFcEfi, 2);
+    version_line("Firmware Version", v->NewFcFirmware, 3);
+    version_line("PXE Boot Version", v->NewPxeBoot, 2);
+    version_line("NIC FCode Version", v->NewNicFCode, 2);
+    version_line("NIC EFI Version", v->NewNicEfi, 2);
+    version_line("MPI Version", v->NewMpiFirmware, 3);
+    version_line("EDC Version", v->NewEdcFirmware, 3);
+    return 0;
+}
+
+ZC_EXPORT uint32_t DisplayCNAV9MFlashComponentVersions(const CnaImageVersions *v)
+{
+    return DisplayFlashComponentVersions(v);
+}
+
+ZC_EXPORT void PrintCNAFlashImageVersionFromAdapter(const CoreDevice *dev)
+{
+    if (dev == nullptr)
+        return;
+    tavpPrint("\n    Flash Image (CNA): ");
+    // Only the first converged family keeps its version where this reads.
+    if (CoreGetKZPType(dev) != 15) {
+        tavpPrint("\tCurrent Version: N/A\n");
+        return;
+    }
+    CnaImageVersions v;
+    memset(&v, 0, sizeof(v));
+    if (GetExistingCNAFlashImageVersions(dev, &v) != 0) {
+        tavpPrint("N/A\n");
+        return;
+    }
+    char line[64];
+    snprintf(line, sizeof(line), "\tCurrent Version: v%02d%02d%02d\n", v.ExistingMbi[0], v.ExistingMbi[1],
+             v.ExistingMbi[2]);
+    tavpPrint(line);
 }

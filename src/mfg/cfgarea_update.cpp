@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
+
 #include "../core/reqfile.h"
 #include "cfgarea.h"
 #include "mfg_internal.h"
@@ -159,11 +161,20 @@ private:
     uint16_t (*parse_)(char *);
 };
 
+// The tokenizer's state is process-wide: one file is read at a time. Taken
+// last, under any other lock.
+std::mutex &tokenizer_lock()
+{
+    static std::mutex m;
+    return m;
+}
+
 uint32_t AreaBuilder::build(const char *path)
 {
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", who_);
     if (dev_ == nullptr)
         return CFGA_ERR_NO_DEVICE;
+    std::lock_guard<std::mutex> hold(tokenizer_lock());
     FILE *f = nullptr;
     uint32_t rc = open_measured(path, img_.size, &f);
     if (rc == 0) {
@@ -255,19 +266,89 @@ uint32_t AreaBuilder::number_entry(const char *line, uint16_t index, uint16_t ke
     return after(keyword, CFGA_NUMBER, bytes, count);
 }
 
-class FeatureBuilder : public AreaBuilder {
+// The check of a signature value.
+using SignatureTest = uint32_t (*)(uint32_t);
+
+// The result after the last line: 0 when a signature passed, or when the
+// signature copy passes on a chip kind of `again`; else 35.
+uint32_t signature_result(const char *who, bool passed, const uint8_t *copy, uint32_t again, uint32_t kind,
+                          SignatureTest valid)
+{
+    if (passed)
+        return 0;
+    if (in(again, kind) && valid(le(copy, 4, 4)) != 0) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who);
+        return 0;
+    }
+    return CFGA_ERR_SIGNATURE;
+}
+
+// The Pomet and Drune builders of the feature configuration and the user
+// information: a signature entry tested on those chip kinds, a 32-bit
+// checksum over the words below the offset, stored where the checksum
+// entry stands (or at a fixed place without one).
+class SignedBuilder : public AreaBuilder {
+protected:
+    SignedBuilder(const char *who, const CoreDevice *dev, uint8_t *image, uint32_t size, uint16_t (*parse)(char *),
+                  SignatureTest valid, uint32_t again, uint32_t checksum_at)
+        : AreaBuilder(who, dev, image, size, parse), valid_(valid), again_(again), checksum_at_(checksum_at)
+    {
+    }
+
+    // The subsystem id checks of the area.
+    virtual uint32_t ids(uint16_t keyword, uint8_t *bytes, uint32_t count) = 0;
+
+    uint32_t number(uint16_t keyword, uint8_t *bytes, uint32_t count) override
+    {
+        switch (keyword) {
+        case CFGA_KW_SSVID:
+        case CFGA_KW_SSDID:
+            return ids(keyword, bytes, count);
+        case CFGA_KW_SIGNATURE:
+            memset(sig_, 0, sizeof sig_);
+            memcpy(sig_, bytes, count < 4 ? count : 4);
+            if (!sig_ok_ && in(kPometDrune, kind()))
+                sig_ok_ = valid_(le(sig_, 4, 4)) != 0;
+            return 0;
+        case CFGA_KW_CHECKSUM:
+            checksum_at_ = img_.offset;
+            return 0;
+        default:
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: field 0x%x value 0x%x", who_, keyword, le(bytes, count, 4));
+            return 0;
+        }
+    }
+
+    uint32_t finish() override
+    {
+        if (!seal32(img_, checksum_at_, img_.offset))
+            return CFGA_ERR_INVALID;
+        return signature_result(who_, sig_ok_, sig_, again_, kind(), valid_);
+    }
+
+private:
+    SignatureTest valid_;
+    uint32_t again_;
+    uint32_t checksum_at_;
+    uint8_t sig_[4] = {0};
+    bool sig_ok_ = false;
+};
+
+class FeatureBuilder : public SignedBuilder {
 public:
     FeatureBuilder(const CoreDevice *dev, uint8_t *image, uint32_t size, uint32_t region)
-        : AreaBuilder("updateFeatureCfgBuffer", dev, image, size, parseFeatureCfgDataType), region_(region)
+        : SignedBuilder("updateFeatureCfgBuffer", dev, image, size, parseFeatureCfgDataType, isPometFeatureCfgSignature,
+                        MfgChips(21, 24, 25, 27), 0),
+          region_(region)
     {
     }
 
 protected:
-    uint32_t number(uint16_t keyword, uint8_t *bytes, uint32_t count) override
+    // A differing vendor id is acted on at a device id entry after it.
+    uint32_t ids(uint16_t keyword, uint8_t *bytes, uint32_t count) override
     {
-        switch (keyword) {
-        case CFGA_KW_SSVID: {
-            uint32_t v = le(bytes, count, 2);
+        uint32_t v = le(bytes, count, 2);
+        if (keyword == CFGA_KW_SSVID) {
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: ssvid=0x%x adapter 0x%x", who_, v, ssvid());
             if (v != ssvid()) {
                 vendor_mismatch_ = true;
@@ -276,106 +357,41 @@ protected:
             }
             return 0;
         }
-        case CFGA_KW_SSDID: {
-            uint32_t v = le(bytes, count, 2);
-            uint16_t own = ssdid();
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: ssdid=0x%x adapter 0x%x", who_, v, own);
-            if (v != own) {
-                if (v != 0 || !in(kPometDrune, kind()))
-                    return CFGA_ERR_SUBSYS_ID;
-                for (uint32_t i = 0; i < count; i++)
-                    bytes[i] = i == 0 ? (uint8_t)(own & 0xFF) : (uint8_t)(own >> 8);
-            }
-            return vendor_mismatch_ ? CFGA_ERR_SUBSYS_ID : 0;
+        uint16_t own = ssdid();
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: ssdid=0x%x adapter 0x%x", who_, v, own);
+        if (v != own) {
+            if (v != 0 || !in(kPometDrune, kind()))
+                return CFGA_ERR_SUBSYS_ID;
+            for (uint32_t i = 0; i < count; i++)
+                bytes[i] = i == 0 ? (uint8_t)(own & 0xFF) : (uint8_t)(own >> 8);
         }
-        case CFGA_KW_SIGNATURE:
-            memset(sig_, 0, sizeof sig_);
-            memcpy(sig_, bytes, count < 4 ? count : 4);
-            if (!sig_ok_ && in(kPometDrune, kind()))
-                sig_ok_ = isPometFeatureCfgSignature(le(sig_, 4, 4)) != 0;
-            return 0;
-        case CFGA_KW_CHECKSUM:
-            checksum_at_ = img_.offset;
-            return 0;
-        default:
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: field 0x%x value 0x%x", who_, keyword, le(bytes, count, 4));
-            return 0;
-        }
-    }
-
-    uint32_t finish() override
-    {
-        if (!seal32(img_, checksum_at_, img_.offset))
-            return CFGA_ERR_INVALID;
-        if (sig_ok_)
-            return 0;
-        if (in(MfgChips(21, 24, 25, 27), kind()) && isPometFeatureCfgSignature(le(sig_, 4, 4)) != 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
-            return 0;
-        }
-        return CFGA_ERR_SIGNATURE;
+        return vendor_mismatch_ ? CFGA_ERR_SUBSYS_ID : 0;
     }
 
 private:
     uint32_t region_;
-    uint32_t checksum_at_ = 0;
-    uint8_t sig_[4] = {0};
-    bool sig_ok_ = false;
     bool vendor_mismatch_ = false;
 };
 
-class UserInfoBuilder : public AreaBuilder {
+class UserInfoBuilder : public SignedBuilder {
 public:
     UserInfoBuilder(const CoreDevice *dev, uint8_t *image, uint32_t size)
-        : AreaBuilder("updateUserInfoBuffer", dev, image, size, parseUserInfoDataType)
+        : SignedBuilder("updateUserInfoBuffer", dev, image, size, parseUserInfoDataType, isPometUserInfoAreaSignature,
+                        kPometDrune, 4)
     {
     }
 
 protected:
-    uint32_t number(uint16_t keyword, uint8_t *bytes, uint32_t count) override
+    // Either id: the adapter's, or 0 on a Pomet or Drune adapter.
+    uint32_t ids(uint16_t keyword, uint8_t *bytes, uint32_t count) override
     {
-        switch (keyword) {
-        case CFGA_KW_SSVID:
-        case CFGA_KW_SSDID: {
-            uint32_t v = le(bytes, count, 2);
-            uint16_t own = keyword == CFGA_KW_SSVID ? ssvid() : ssdid();
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: id 0x%x adapter 0x%x", who_, v, own);
-            if (v == own || (v == 0 && in(kPometDrune, kind())))
-                return 0;
-            return CFGA_ERR_SUBSYS_ID;
-        }
-        case CFGA_KW_SIGNATURE:
-            memset(sig_, 0, sizeof sig_);
-            memcpy(sig_, bytes, count < 4 ? count : 4);
-            if (!sig_ok_ && in(kPometDrune, kind()))
-                sig_ok_ = isPometUserInfoAreaSignature(le(sig_, 4, 4)) != 0;
+        uint32_t v = le(bytes, count, 2);
+        uint16_t own = keyword == CFGA_KW_SSVID ? ssvid() : ssdid();
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: id 0x%x adapter 0x%x", who_, v, own);
+        if (v == own || (v == 0 && in(kPometDrune, kind())))
             return 0;
-        case CFGA_KW_CHECKSUM:
-            checksum_at_ = img_.offset;
-            return 0;
-        default:
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: field 0x%x value 0x%x", who_, keyword, le(bytes, count, 4));
-            return 0;
-        }
+        return CFGA_ERR_SUBSYS_ID;
     }
-
-    uint32_t finish() override
-    {
-        if (!seal32(img_, checksum_at_, img_.offset))
-            return CFGA_ERR_INVALID;
-        if (sig_ok_)
-            return 0;
-        if (in(kPometDrune, kind()) && isPometUserInfoAreaSignature(le(sig_, 4, 4)) != 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
-            return 0;
-        }
-        return CFGA_ERR_SIGNATURE;
-    }
-
-private:
-    uint32_t checksum_at_ = 4;
-    uint8_t sig_[4] = {0};
-    bool sig_ok_ = false;
 };
 
 // The V9M form writes number entries only and checks nothing; its sum
@@ -444,13 +460,7 @@ protected:
     uint32_t finish() override
     {
         seal_pending();
-        if (sig_ok_)
-            return 0;
-        if (in(again_, kind()) && isPometActiveConfigAreaSignature(le(copy_, 4, 4)) != 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Alternate file signature OK", who_);
-            return 0;
-        }
-        return CFGA_ERR_SIGNATURE;
+        return signature_result(who_, sig_ok_, copy_, again_, kind(), isPometActiveConfigAreaSignature);
     }
 
 private:
@@ -689,34 +699,25 @@ const MfgFamily kFeatureFamilies[] = {
 };
 const MfgArea kFeatureArea = {kFeatureFamilies, 2, CFGA_FAIL_FEATURE, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
 
+// The V9M, Pomet and Drune families of an area; `all` heads the names of
+// their all-adapters functions.
+// clang-format off
+#define CFGA_FAMILIES(all, v9m_work, work, fail)                                        \
+    {all "V9MHBAs", kFitV9M, 1, v9m_work, nullptr, fail, CFGA_ERR_NO_DEVICE, 0},      \
+    {all "PometHBAs", kFitPomet, 1, work, nullptr, fail, CFGA_ERR_NO_DEVICE, 0},      \
+    {all "DruneHBAs", kFitDrune, 1, work, nullptr, fail, CFGA_ERR_NO_DEVICE, 0}
+// clang-format on
+
 const MfgFamily kUserInfoFamilies[] = {
-    {"PDWKUpdateUserInfoRegionFromFileToAllV9MHBAs", kFitV9M, 1, v9m_user_info_work, nullptr, CFGA_FAIL_USER_INFO,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateUserInfoRegionFromFileToAllPometHBAs", kFitPomet, 1, user_info_work, nullptr, CFGA_FAIL_USER_INFO,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateUserInfoRegionFromFileToAllDruneHBAs", kFitDrune, 1, user_info_work, nullptr, CFGA_FAIL_USER_INFO,
-     CFGA_ERR_NO_DEVICE, 0},
-};
+    CFGA_FAMILIES("PDWKUpdateUserInfoRegionFromFileToAll", v9m_user_info_work, user_info_work, CFGA_FAIL_USER_INFO)};
 const MfgArea kUserInfoArea = {kUserInfoFamilies, 3, CFGA_FAIL_USER_INFO, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
 
 const MfgFamily kActiveFamilies[] = {
-    {"PDWKUpdateActiveCfgFromFileToAllV9MHBAs", kFitV9M, 1, v9m_config_work, nullptr, CFGA_FAIL_ACTIVE,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateActiveCfgFromFileToAllPometHBAs", kFitPomet, 1, config_work, nullptr, CFGA_FAIL_ACTIVE,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateActiveCfgFromFileToAllDruneHBAs", kFitDrune, 1, config_work, nullptr, CFGA_FAIL_ACTIVE,
-     CFGA_ERR_NO_DEVICE, 0},
-};
+    CFGA_FAMILIES("PDWKUpdateActiveCfgFromFileToAll", v9m_config_work, config_work, CFGA_FAIL_ACTIVE)};
 const MfgArea kActiveArea = {kActiveFamilies, 3, CFGA_FAIL_ACTIVE, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
 
 const MfgFamily kDefaultFamilies[] = {
-    {"PDWKUpdateDefaultCfgFromFileToAllV9MHBAs", kFitV9M, 1, v9m_config_work, nullptr, CFGA_FAIL_DEFAULT,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateDefaultCfgFromFileToAllPometHBAs", kFitPomet, 1, config_work, nullptr, CFGA_FAIL_DEFAULT,
-     CFGA_ERR_NO_DEVICE, 0},
-    {"PDWKUpdateDefaultCfgFromFileToAllDruneHBAs", kFitDrune, 1, config_work, nullptr, CFGA_FAIL_DEFAULT,
-     CFGA_ERR_NO_DEVICE, 0},
-};
+    CFGA_FAMILIES("PDWKUpdateDefaultCfgFromFileToAll", v9m_config_work, config_work, CFGA_FAIL_DEFAULT)};
 const MfgArea kDefaultArea = {kDefaultFamilies, 3, CFGA_FAIL_DEFAULT, 0, CFGA_ERR_NO_DEVICE, 0, kAreaFlags};
 
 } // namespace

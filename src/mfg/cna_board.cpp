@@ -53,6 +53,30 @@ uint32_t refuse_small(const CoreDevice *dev, uint32_t size, uint32_t area)
     return 121;
 }
 
+// Reads the region (under the caller's lock) and lays the file over it:
+// `adapter` is the area as read, `area` as the file left it. 0, or the
+// status after its message.
+using AreaReader = uint32_t (*)(const CoreDevice *, const char *, uint8_t *, uint32_t, uint32_t);
+uint32_t lay_file(const CoreDevice *dev, const char *path, uint32_t region, uint32_t area_size, AreaReader reader,
+                  std::vector<uint8_t> &image, std::vector<uint8_t> &adapter, std::vector<uint8_t> &area)
+{
+    uint32_t size = 0;
+    uint32_t rc = MfgReadRegionShown(dev, region, image, &size, MFG_SHOW_ALLOC | MFG_SHOW_DATA,
+                                     cli_xml::cleaned_model_text(dev));
+    if (rc != 0)
+        return rc;
+    if ((rc = refuse_small(dev, size, area_size)) != 0)
+        return rc;
+    adapter.assign(image.begin(), image.begin() + area_size);
+    rc = reader(dev, path, image.data(), size, region);
+    if (rc != 0) {
+        MfgShow(MfgReaderText(rc, dev, path));
+        return rc;
+    }
+    area.assign(image.begin(), image.begin() + area_size);
+    return 0;
+}
+
 // Board configuration of the Pomet and Drune families.
 uint32_t update_board(const CoreDevice *dev, const char *path, uint32_t chips)
 {
@@ -63,25 +87,10 @@ uint32_t update_board(const CoreDevice *dev, const char *path, uint32_t chips)
     uint32_t n = dev->DeviceInstance;
     std::string model = cli_xml::cleaned_model_text(dev);
     MfgRegionLock lock(dev);
-    uint32_t size = 0;
-    MfgReadStep step;
-    std::vector<uint8_t> image;
-    rc = MfgReadRegion(dev, kBoardRegion, image, &size, &step);
-    if (step == MFG_READ_ALLOC)
-        MfgShow("Unable to allocate memory!");
-    else if (step == MFG_READ_DATA)
-        MfgShow(MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str()));
+    std::vector<uint8_t> image, adapter, area;
+    rc = lay_file(dev, path, kBoardRegion, kPometArea, updatePometBoardConfigBuffer, image, adapter, area);
     if (rc != 0)
         return rc;
-    if ((rc = refuse_small(dev, size, kPometArea)) != 0)
-        return rc;
-    std::vector<uint8_t> adapter(image.begin(), image.begin() + kPometArea);
-    rc = updatePometBoardConfigBuffer(dev, path, image.data(), size, kBoardRegion);
-    if (rc != 0) {
-        MfgShow(MfgReaderText(rc, dev, path));
-        return rc;
-    }
-    std::vector<uint8_t> area(image.begin(), image.begin() + kPometArea);
     if (memcmp(area.data() + kPometIds, adapter.data() + kPometIds, 32) != 0) {
         MfgShow(MfgFormat("Incorrect Board Config file for HBA %u (%s)!", n, model.c_str()));
         return 5;
@@ -99,13 +108,7 @@ uint32_t update_board(const CoreDevice *dev, const char *path, uint32_t chips)
         return 14;
     }
     MfgProgress(MfgFormat("Updating Board Config parameters of HBA %u - %s...", n, model.c_str()));
-    SDStatus wrc = AppUpdateOptionRomEx2(dev, image.data(), kBoardRegion, size, 0);
-    rc = MfgWriteStatus(wrc, 1801);
-    if (rc == 1801)
-        MfgShow(MfgWriteFailText("Board Config Parameters", dev, wrc));
-    else
-        MfgShowSuccess("Success");
-    return rc;
+    return MfgWriteRegion(dev, image, kBoardRegion, 1801, "Board Config Parameters", "Success");
 }
 
 // The ENode MAC address of a port from the board configuration of its
@@ -124,14 +127,9 @@ uint32_t enode_from_board(const CoreDevice *dev, uint8_t *address, uint32_t chip
         return rc;
     MfgRegionLock lock(dev);
     uint32_t size = 0;
-    MfgReadStep step;
     std::vector<uint8_t> image;
-    rc = MfgReadRegion(dev, kBoardRegion, image, &size, &step);
-    if (step == MFG_READ_ALLOC)
-        MfgShow("Unable to allocate memory!");
-    else if (step == MFG_READ_DATA)
-        MfgShow(MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", dev->DeviceInstance,
-                          cli_xml::cleaned_model_text(dev).c_str()));
+    rc = MfgReadRegionShown(dev, kBoardRegion, image, &size, MFG_SHOW_ALLOC | MFG_SHOW_DATA,
+                            cli_xml::cleaned_model_text(dev));
     if (rc != 0)
         return rc;
     if ((rc = refuse_small(dev, size, area_size)) != 0)
@@ -234,25 +232,10 @@ ZC_EXPORT uint32_t UpdateAdapterFeatureConfigFromDatFile(const CoreDevice *dev, 
     uint32_t n = dev->DeviceInstance;
     std::string model = cli_xml::cleaned_model_text(dev);
     MfgRegionLock lock(dev);
-    uint32_t size = 0;
-    MfgReadStep step;
-    std::vector<uint8_t> image;
-    rc = MfgReadRegion(dev, kFeatureRegion, image, &size, &step);
-    if (step == MFG_READ_ALLOC)
-        MfgShow("Unable to allocate memory!");
-    else if (step == MFG_READ_DATA)
-        MfgShow(MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str()));
+    std::vector<uint8_t> image, adapter, area;
+    rc = lay_file(dev, path, kFeatureRegion, kFeatureArea, updateBufferFromHex32File, image, adapter, area);
     if (rc != 0)
         return rc;
-    if ((rc = refuse_small(dev, size, kFeatureArea)) != 0)
-        return rc;
-    std::vector<uint8_t> adapter(image.begin(), image.begin() + kFeatureArea);
-    rc = updateBufferFromHex32File(dev, path, image.data(), size, kFeatureRegion);
-    if (rc != 0) {
-        MfgShow(MfgReaderText(rc, dev, path));
-        return rc;
-    }
-    std::vector<uint8_t> area(image.begin(), image.begin() + kFeatureArea);
     const uint32_t memory_type = 0x1F0;
     static const uint32_t ids[] = {0x17C, 0x194, 0x198, 0x19C, 0x1A0, 0x1A4, 0x1A8, 0x1AC};
     bool same = MfgLe32(&area[memory_type]) == MfgLe32(&adapter[memory_type]);
@@ -272,13 +255,8 @@ ZC_EXPORT uint32_t UpdateAdapterFeatureConfigFromDatFile(const CoreDevice *dev, 
         return 14;
     }
     MfgProgress(MfgFormat("Updating Board Config parameters of HBA %u - %s...", n, model.c_str()));
-    SDStatus wrc = AppUpdateOptionRomEx2(dev, image.data(), kFeatureRegion, size, 0);
-    rc = MfgWriteStatus(wrc, 470);
-    if (rc == 470)
-        MfgShow(MfgWriteFailText("Board Config Parameters", dev, wrc));
-    else
-        MfgShowSuccess("Successful, please reboot for the change to take effect.");
-    return rc;
+    return MfgWriteRegion(dev, image, kFeatureRegion, 470, "Board Config Parameters",
+                          "Successful, please reboot for the change to take effect.");
 }
 
 ZC_EXPORT uint32_t GetPometENodeMacAddrFromBrdCfg(const CoreDevice *dev, uint8_t *address)

@@ -109,18 +109,11 @@ uint32_t update_layout(const CoreDevice *dev, const char *path, bool v9m)
         return rc;
     uint32_t n = dev->DeviceInstance;
     std::string model = cli_xml::cleaned_model_text(dev);
-    std::string retrieve = MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str());
     MfgRegionLock lock(dev);
     uint32_t size = 0;
-    MfgReadStep step;
     std::vector<uint8_t> image;
-    rc = MfgReadRegion(dev, kLayoutRegion, image, &size, &step);
-    if (step == MFG_READ_SIZE && !v9m)
-        MfgShow(retrieve);
-    else if (step == MFG_READ_ALLOC)
-        MfgShow("Unable to allocate memory!");
-    else if (step == MFG_READ_DATA && v9m)
-        MfgShow(retrieve);
+    rc = MfgReadRegionShown(dev, kLayoutRegion, image, &size, MFG_SHOW_ALLOC | (v9m ? MFG_SHOW_DATA : MFG_SHOW_SIZE),
+                            model);
     if (rc != 0)
         return rc;
     rc = updateFlashLayoutTableBuffer(dev, path, image.data(), size, kLayoutRegion);
@@ -129,13 +122,7 @@ uint32_t update_layout(const CoreDevice *dev, const char *path, bool v9m)
         return rc;
     }
     MfgProgress(MfgFormat("Updating flash layout table of HBA instance %u (%s)...", n, model.c_str()));
-    SDStatus wrc = AppUpdateOptionRomEx2(dev, image.data(), kLayoutRegion, size, 0);
-    rc = MfgWriteStatus(wrc, 1805);
-    if (rc == 1805)
-        MfgShow(MfgWriteFailText("Flash Layout Table", dev, wrc));
-    else
-        MfgShowSuccess("Success");
-    return rc;
+    return MfgWriteRegion(dev, image, kLayoutRegion, 1805, "Flash Layout Table", "Success");
 }
 
 uint32_t layout_pomet(const CoreDevice *dev, const MfgArgs &a) { return UpdatePometFlashLayoutTableFromDatFile(dev, a.path); }

@@ -111,13 +111,8 @@ ZC_EXPORT uint32_t PopulateIscsiFwCtrBlkFromIscsiFactoryDefaults(const CoreDevic
     }
     MfgPopulateIfcb(copy.data(), fcb.data(), fcb_size);
     MfgProgress(MfgFormat("Updating iSCSI Firmware Control Block of HBA %u - %s...", n, model.c_str()));
-    SDStatus wrc = AppUpdateOptionRomEx2(dev, fcb.data(), ISCSI_FCB_REGION, fcb_size, 0);
-    rc = MfgWriteStatus(wrc, 1902);
-    if (rc == 1902)
-        MfgShow(MfgWriteFailText("iSCSI Facotry Defaults", dev, wrc));
-    else
-        MfgShowSuccess("Successful, please reboot for the change to take effect.");
-    return rc;
+    return MfgWriteRegion(dev, fcb, ISCSI_FCB_REGION, 1902, "iSCSI Facotry Defaults",
+                          "Successful, please reboot for the change to take effect.");
 }
 
 ZC_EXPORT uint32_t GetiSCSIBootConfigInfo(const CoreDevice *dev, uint8_t *mode)

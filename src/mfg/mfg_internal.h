@@ -51,6 +51,20 @@ enum MfgReadStep { MFG_READ_OK, MFG_READ_SIZE, MFG_READ_ALLOC, MFG_READ_DATA };
 uint32_t MfgReadRegion(const CoreDevice *dev, uint32_t region, std::vector<uint8_t> &image, uint32_t *size,
                        MfgReadStep *step);
 
+// MfgReadRegion with its failures put out (MfgShow) as `show` asks: a
+// failed size lookup (MFG_SHOW_SIZE) or read (MFG_SHOW_DATA) as "Unable to
+// retrieve firmware area data of this HBA %u (%s)!" with `model`, a failed
+// allocation (MFG_SHOW_ALLOC) as "Unable to allocate memory!".
+enum : uint32_t { MFG_SHOW_SIZE = 1, MFG_SHOW_ALLOC = 2, MFG_SHOW_DATA = 4 };
+uint32_t MfgReadRegionShown(const CoreDevice *dev, uint32_t region, std::vector<uint8_t> &image, uint32_t *size,
+                            uint32_t show, const std::string &model);
+
+// Writes the whole region (AppUpdateOptionRomEx2, option 0) and puts the
+// outcome out: 0 or 201 as success with `success_text`, else `failure`
+// after "Unable to update <what> of HBA %u. Error 0x%x (%s)!".
+uint32_t MfgWriteRegion(const CoreDevice *dev, std::vector<uint8_t> &image, uint32_t region, uint32_t failure,
+                        const char *what, const char *success_text);
+
 // The size the adapter's flash layout (SDGetOptionRomLayout) gives for a
 // region: 0 with *listed and *size, 115 out of memory, 36 the layout
 // cannot be read.

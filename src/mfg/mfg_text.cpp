@@ -101,3 +101,28 @@ uint32_t MfgLayoutRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *s
     }
     return 0;
 }
+
+uint32_t MfgReadRegionShown(const CoreDevice *dev, uint32_t region, std::vector<uint8_t> &image, uint32_t *size,
+                            uint32_t show, const std::string &model)
+{
+    MfgReadStep step;
+    uint32_t rc = MfgReadRegion(dev, region, image, size, &step);
+    if ((step == MFG_READ_SIZE && (show & MFG_SHOW_SIZE) != 0) || (step == MFG_READ_DATA && (show & MFG_SHOW_DATA) != 0))
+        MfgShow(MfgFormat("Unable to retrieve firmware area data of this HBA %u (%s)!", dev->DeviceInstance,
+                          model.c_str()));
+    else if (step == MFG_READ_ALLOC && (show & MFG_SHOW_ALLOC) != 0)
+        MfgShow("Unable to allocate memory!");
+    return rc;
+}
+
+uint32_t MfgWriteRegion(const CoreDevice *dev, std::vector<uint8_t> &image, uint32_t region, uint32_t failure,
+                        const char *what, const char *success_text)
+{
+    SDStatus wrc = AppUpdateOptionRomEx2(dev, image.data(), region, (uint32_t)image.size(), 0);
+    uint32_t rc = MfgWriteStatus(wrc, failure);
+    if (rc == failure)
+        MfgShow(MfgWriteFailText(what, dev, wrc));
+    else
+        MfgShowSuccess(success_text);
+    return rc;
+}

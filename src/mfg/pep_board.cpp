@@ -62,12 +62,7 @@ ZC_EXPORT uint32_t UpdatePEPBrdCfgFromDatFile(const CoreDevice *dev, const char 
         return rc;
     }
     MfgProgress(MfgFormat("Updating PEP board bonfig of HBA %u - %s...", n, model.c_str()));
-    SDStatus wrc = AppUpdateOptionRomEx2(dev, image.data(), region, size, 0);
-    rc = MfgWriteStatus(wrc, 211);
-    if (rc == 211)
-        MfgShow(MfgWriteFailText("PEP Board Config", dev, wrc));
-    else
-        MfgShowSuccess("Success");
+    rc = MfgWriteRegion(dev, image, region, 211, "PEP Board Config", "Success");
     WEXOLogMessage(CORE_MSG_DEBUG, "UpdatePEPBrdCfgFromDatFile: returns %d", (int)rc);
     return rc;
 }

@@ -52,13 +52,10 @@ uint32_t find_template(const CoreDevice *dev, uint32_t kind, char *tmpl)
 // The chip-kind-15 checks and the region with its template.
 uint32_t open_mpi_table(CoreDevice *dev, FwtBuffer &image, char *tmpl)
 {
-    if (dev == nullptr)
-        return MPI_ERR_NO_DEVICE;
-    if (isAdapterSupported(dev, nullptr) == 0)
-        return MPI_ERR_NOT_SUPPORTED;
-    if (CoreGetKZPType(dev) != 15)
-        return MPI_ERR_KIND;
-    uint32_t rc = mpi_read_region(dev, MPI_REGION, image, false);
+    uint32_t rc = mpi_table_checks(dev);
+    if (rc != 0)
+        return rc;
+    rc = mpi_read_region(dev, MPI_REGION, image, false);
     if (rc != 0)
         return rc;
     return find_template(dev, 15, tmpl) == 0 ? 0 : MPI_ERR_NO_TEMPLATE;

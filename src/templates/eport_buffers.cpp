@@ -2,6 +2,8 @@
 // 4,096-byte work buffer that holds the four 1 KiB DCBX sections side by
 // side, writing from the section of the region being updated on, and that
 // section's checksum stored.
+#include <string.h>
+
 #include "fwarea_internal.h"
 #include "mpi_internal.h"
 
@@ -74,3 +76,23 @@ ZC_EXPORT uint32_t UpdateV9MEPortParametersBuffer(const CoreDevice *dev, const c
 }
 
 uint32_t eport_section_start(uint32_t region) { return section_of(region).start; }
+
+uint32_t dcbx_stage_region(const CoreDevice *dev, uint32_t region, uint32_t size, uint8_t *buffer, FwtBuffer &work)
+{
+    if (size > DCBX_SECTION)
+        return EPORT_ERR_UPDATE;
+    if (!work.alloc(size))
+        return MPI_ERR_NO_MEMORY;
+    SDStatus st = SDGetOptionRomEx(dev->DeviceHandle, 0, work.data, size, region);
+    if (st != SD_OK)
+        return st;
+    memcpy(buffer + eport_section_start(region), work.data, size);
+    return 0;
+}
+
+uint32_t dcbx_write_back(const CoreDevice *dev, uint32_t region, const uint8_t *buffer, FwtBuffer &work)
+{
+    memcpy(work.data, buffer + eport_section_start(region), work.size);
+    SDStatus st = AppUpdateOptionRomEx2(dev, work.data, region, work.size, 1);
+    return st == SD_ERR_NOT_ACTIVATED ? MPI_REBOOT : st;
+}

@@ -39,16 +39,9 @@ uint32_t checked_port(CoreDevice *dev, const char *path, uint8_t *staging, uint3
         fwt_show(kFwtNoAdapter, true);
         return MPI_ERR_NO_DEVICE;
     }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, kFwtOptionVirtual), true);
-        return MPI_ERR_VIRTUAL;
-    }
-    if (!f.kind_ok(CoreGetKZPType(dev))) {
-        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::HbaRaw}, dev,
-                          nullptr),
-                 true);
-        return MPI_ERR_KIND;
-    }
+    rc = dcbx_port_refusal(dev, f.kind_ok(CoreGetKZPType(dev)));
+    if (rc != 0)
+        return rc;
     uint32_t size = 0;
     if (GetOptionROMRegionSize(dev, region, &size) != 0)
         return EPORT_ERR_UPDATE;
@@ -123,6 +116,21 @@ uint32_t update_all(const char *path, uint32_t family, uint32_t ssdid, const Fam
 
 } // namespace
 
+uint32_t dcbx_port_refusal(const CoreDevice *dev, bool kind_ok)
+{
+    if (isVirtualPortHBA(dev) != 0) {
+        fwt_show(fwt_virtual_text(dev, kFwtOptionVirtual), true);
+        return MPI_ERR_VIRTUAL;
+    }
+    if (!kind_ok) {
+        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::HbaRaw}, dev,
+                          nullptr),
+                 true);
+        return MPI_ERR_KIND;
+    }
+    return 0;
+}
+
 uint32_t mpi_list_and_file_checks(const char *path, uint32_t no_device)
 {
     WexoDeviceList *list = GetMyDeviceList();
@@ -159,25 +167,17 @@ ZC_EXPORT uint32_t UpdatePometAdapterEportConfigFromFile(CoreDevice *dev, const 
 {
     if (dev == nullptr)
         return MPI_ERR_NO_DEVICE;
-    // A region must fit its 1 KiB section of the staging buffer.
-    if (staging == nullptr || size > DCBX_SECTION) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "E-port region 0x%x of 0x%x bytes does not fit its section", region, size);
+    if (staging == nullptr)
         return EPORT_ERR_UPDATE;
-    }
+    // A region must fit its 1 KiB section of the staging buffer.
     FwtBuffer work;
-    if (!work.alloc(size))
-        return MPI_ERR_NO_MEMORY;
-    SDStatus st = SDGetOptionRomEx(dev->DeviceHandle, 0, work.data, size, region);
-    if (st != SD_OK)
-        return st;
-    uint8_t *section = staging + eport_section_start(region);
-    memcpy(section, work.data, size);
-    uint32_t rc = UpdatePometEPortParametersBuffer(dev, path, staging, size, region);
+    uint32_t rc = dcbx_stage_region(dev, region, size, staging, work);
     if (rc != 0)
         return rc;
-    memcpy(work.data, section, size);
-    st = AppUpdateOptionRomEx2(dev, work.data, region, size, 1);
-    return st == SD_ERR_NOT_ACTIVATED ? MPI_REBOOT : st;
+    rc = UpdatePometEPortParametersBuffer(dev, path, staging, size, region);
+    if (rc != 0)
+        return rc;
+    return dcbx_write_back(dev, region, staging, work);
 }
 
 ZC_EXPORT uint32_t UpdatePometAdapterEPortsConfig(CoreDevice *dev, const char *path, uint8_t *staging,

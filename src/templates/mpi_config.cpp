@@ -123,6 +123,15 @@ uint32_t mpi_read_region(const CoreDevice *dev, uint32_t region, FwtBuffer &imag
     return getHBAOptionROMInfos(dev, image.data, region);
 }
 
+uint32_t mpi_table_checks(const CoreDevice *dev)
+{
+    if (dev == nullptr)
+        return MPI_ERR_NO_DEVICE;
+    if (isAdapterSupported(dev, nullptr) == 0)
+        return MPI_ERR_NOT_SUPPORTED;
+    return CoreGetKZPType(dev) == 15 ? 0 : MPI_ERR_KIND;
+}
+
 ZC_EXPORT uint32_t FindMpiTemplateDir(char *path, uint32_t, uint32_t, uint32_t kind)
 {
     if (path == nullptr)
@@ -177,17 +186,14 @@ ZC_EXPORT uint32_t RetrieveMpiCfgFileVersion(const CoreDevice *dev, const uint8_
 ZC_EXPORT uint32_t SaveMpiDataToFile(CoreDevice *dev, const char *path)
 {
     std::lock_guard<std::recursive_mutex> lock(mpi_state_lock());
-    if (dev == nullptr)
-        return MPI_ERR_NO_DEVICE;
-    if (isAdapterSupported(dev, nullptr) == 0)
-        return MPI_ERR_NOT_SUPPORTED;
-    if (CoreGetKZPType(dev) != 15)
-        return MPI_ERR_KIND;
+    uint32_t rc = mpi_table_checks(dev);
+    if (rc != 0)
+        return rc;
     uint32_t ssvid = 0, ssdid = 0;
     if (!mpi_adapter_ids(dev, &ssvid, &ssdid))
         return MPI_ERR_NO_DEVICE;
     FwtBuffer image;
-    uint32_t rc = mpi_read_region(dev, MPI_REGION, image, false);
+    rc = mpi_read_region(dev, MPI_REGION, image, false);
     if (rc != 0)
         return rc;
     char tmpl[256] = {0};

@@ -298,3 +298,19 @@ uint32_t mpi_list_and_file_checks(const char *path, uint32_t no_device);
 // the last result (0 when none ran).
 uint32_t mpi_update_listed(const std::function<bool(const CoreDevice *)> &match, uint32_t ssdid,
                            const std::function<uint32_t(CoreDevice *)> &update, uint32_t failure);
+
+// A DCBX region of `size` bytes read into `work` and into its section of
+// the 4,096-byte buffer: 1700 for a region larger than its section, 115,
+// or the read's status.
+uint32_t dcbx_stage_region(const CoreDevice *dev, uint32_t region, uint32_t size, uint8_t *buffer, FwtBuffer &work);
+// The region's section written back through `work` (its size): 201 for a
+// write held back until a restart, else the write's status.
+uint32_t dcbx_write_back(const CoreDevice *dev, uint32_t region, const uint8_t *buffer, FwtBuffer &work);
+
+// The checks of a chip-kind-15 table command: 8 without a device, 7 for
+// an adapter the list does not support, 121 for another chip kind.
+uint32_t mpi_table_checks(const CoreDevice *dev);
+
+// A port refused by a DCBX region update, with its report: a virtual port
+// (286) or another chip kind (121); 0 otherwise.
+uint32_t dcbx_port_refusal(const CoreDevice *dev, bool kind_ok);

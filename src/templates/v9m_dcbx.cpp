@@ -60,24 +60,19 @@ ZC_EXPORT uint32_t UpdateV9MAdapterDCBXConfigFromFile(CoreDevice *dev, const cha
         return EPORT_ERR_UPDATE;
     }
     FwtBuffer work;
-    if (!work.alloc(size))
-        return MPI_ERR_NO_MEMORY;
-    SDStatus st = SDGetOptionRomEx(dev->DeviceHandle, 0, work.data, size, region);
-    if (st != SD_OK)
-        return st;
-    uint8_t as_read[DCBX_SECTION] = {0};
-    memcpy(as_read, work.data, size);
+    uint32_t rc = dcbx_stage_region(dev, region, size, buffer, work);
+    if (rc != 0)
+        return rc;
     uint32_t start = eport_section_start(region);
-    memcpy(buffer + start, work.data, size);
-    uint32_t rc = UpdateV9MEPortParametersBuffer(dev, path, buffer, size, region);
+    uint8_t as_read[DCBX_SECTION] = {0};
+    memcpy(as_read, buffer + start, size);
+    rc = UpdateV9MEPortParametersBuffer(dev, path, buffer, size, region);
     PreserveDCBXMACData(buffer + start, as_read);
     if (rc != 0)
         return rc;
     // The kept MAC data belongs in the section's checksum.
     dcbx_store_section_checksum(buffer, start);
-    memcpy(work.data, buffer + start, size);
-    st = AppUpdateOptionRomEx2(dev, work.data, region, size, 1);
-    return st == SD_ERR_NOT_ACTIVATED ? MPI_REBOOT : st;
+    return dcbx_write_back(dev, region, buffer, work);
 }
 
 ZC_EXPORT uint32_t UpdateV9MDCBXParametersFromDatFile(CoreDevice *dev, const char *path, uint8_t *buffer,
@@ -87,22 +82,15 @@ ZC_EXPORT uint32_t UpdateV9MDCBXParametersFromDatFile(CoreDevice *dev, const cha
         fwt_show(kFwtNoAdapter, true);
         return MPI_ERR_KIND;
     }
-    if (isVirtualPortHBA(dev) != 0) {
-        fwt_show(fwt_virtual_text(dev, kFwtOptionVirtual), true);
-        return MPI_ERR_VIRTUAL;
-    }
-    if (!v9m_kind(dev)) {
-        fwt_show(fwt_fill({"Operation not supported or disabled with current HBA %u (%s)!", FwtArgs::HbaRaw}, dev,
-                          nullptr),
-                 true);
-        return MPI_ERR_KIND;
-    }
+    uint32_t rc = dcbx_port_refusal(dev, v9m_kind(dev));
+    if (rc != 0)
+        return rc;
     uint32_t size = 0;
     if (GetOptionROMRegionSize(dev, region, &size) != 0)
         return EPORT_ERR_UPDATE;
     if (path == nullptr)
         return MPI_ERR_OPEN;
-    uint32_t rc = fwt_check_file_quiet(path);
+    rc = fwt_check_file_quiet(path);
     if (rc != 0)
         return rc;
     return UpdateV9MAdapterDCBXConfigFromFile(dev, path, buffer, region, size);

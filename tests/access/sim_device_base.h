@@ -5,6 +5,8 @@
 // the list and frees the records.
 #pragma once
 
+#include <string.h>
+
 #include <vector>
 
 #include "core/core.h"
@@ -33,6 +35,24 @@ protected:
     {
         WexoDeviceList *l = GetMyDeviceList();
         core_list_append(l->DeviceCount, l->DeviceHead, l->DeviceTail, d);
+    }
+
+    // Lists a record and its enabled adapter entry, as the command-line
+    // handlers' support test expects.
+    static void list_supported(CoreDevice *d)
+    {
+        list_dev(d);
+        CoreAdapter *a = CreateNewAdapter();
+        a->Instance = d->DeviceInstance;
+        a->Handle = d->DeviceHandle;
+        memcpy(a->WWNN, d->DeviceNodeProperty.WWNN, 8);
+        memcpy(a->WWPN, d->DevicePortProperty.WWPN, 8);
+        a->EnableStatus = 1;
+        a->InterfaceType = 1;
+        memcpy(a->SerialNo, d->DeviceNodeProperty.SerialNumber, sizeof(a->SerialNo) - 1);
+        memcpy(a->Model, d->DeviceNodeProperty.Model, sizeof(a->Model) - 1);
+        AddNewAdapterToAdapterList(a);
+        CoreFree(a);
     }
 
     void free_devs()

@@ -1,6 +1,7 @@
 // The port feature and congestion management commands from the argument
 // vector to the option state.
 #include "command_cases.h"
+#include "stats/monitors.h"
 #include "stats/port_stats.h"
 
 namespace {
@@ -46,8 +47,10 @@ TEST_F(FeatureCommands, FromArgvToState)
         {{"-scm", "1", "--config"}, 0, 164, nullptr, nullptr},
         {{"/plwt", "1", "--hba"}, 0, 169, nullptr, nullptr},
         {{"-scm", "1", "--stats", "AP"}, 0, 167, nullptr, nullptr},
-        {{"-scm", "1", "--mon", "x", "1"}, 137, 183, nullptr, ""},
-        {{"-scm", "1", "--profile", "RD", "1", "AC"}, 137, 171, nullptr, kUnsupported},
+        {{"-scm", "1", "--mon", "x", "1"}, 137, 183, nullptr, "Invalid/unsupported option!"},
+        {{"-scm", "1", "--mon", "-I", "60"}, 0, 183, [] { return GetUserMonitoringParamValue("-I") == 60; }, nullptr},
+        {{"-scm", "1", "--profile", "RD", "2"}, 137, 171, nullptr, kUnsupported},
+        {{"-scm", "1", "--profile", "AC", "3"}, 0, 171, [] { return GetScmrProfileParamValue("AC") == 3; }, nullptr},
         {{"-scm", "1", "--hba", "x"}, 137, -1, nullptr, kUnsupported},
         {{"-scm", "1", "--none"}, 137, -1, nullptr, kUnsupported},
         {{"-scm", "1"}, 137, -1, nullptr, kUnsupported},

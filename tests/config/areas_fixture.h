@@ -43,17 +43,6 @@ protected:
         rewrite();
     }
 
-    static std::string hex(const std::vector<uint8_t> &b)
-    {
-        std::string s;
-        char t[4];
-        for (uint8_t c : b) {
-            snprintf(t, sizeof t, "%02x", c);
-            s += t;
-        }
-        return s;
-    }
-
     // The region as the adapter holds it now.
     std::vector<uint8_t> region(const CoreDevice *d, uint32_t code)
     {
@@ -80,22 +69,5 @@ protected:
     {
         d->DeviceChipProperty.SubVendorId = id.ssvid;
         d->DeviceChipProperty.SubSystemId = id.ssdid;
-    }
-    // A virtual port record over a physical one (its own bad handle, so a
-    // request through it fails).
-    CoreDevice *virtual_of(const CoreDevice *phys)
-    {
-        CoreDevice *v = CreateNewDevice();
-        devs_.push_back(v);
-        CoreDevice *next = v->Next, *prev = v->Prev;
-        memcpy(v, phys, sizeof(CoreDevice));
-        v->Next = next;
-        v->Prev = prev;
-        v->TargetHead = v->TargetTail = nullptr;
-        v->TargetCount = 0;
-        v->DeviceHandle = 0x7777;
-        v->DeviceNodeProperty.PortInterfaceType = 3;
-        v->DevicePortProperty.WWPN[7] ^= 0x55;
-        return v;
     }
 };

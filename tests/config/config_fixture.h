@@ -7,6 +7,7 @@
 
 #include <fcm/zastrel_ids.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,14 @@ protected:
         sd_fake_reset();
         config_neighbours() = ConfigNeighbours();
         printed().clear();
-        core_set_print_sinks([](const char *l) { printed().push_back(l); }, nullptr);
+        // The sink is shared by the worker threads of the two-thread tests.
+        core_set_print_sinks(
+            [](const char *l) {
+                static std::mutex m;
+                std::lock_guard<std::mutex> hold(m);
+                printed().push_back(l);
+            },
+            nullptr);
         SetNoRebootRequired(0);
         SetBfsConfigMode(BFS_MODE_BIOS);
         bXmlOutPut = 0;
@@ -122,6 +130,36 @@ protected:
         memcpy(a->Model, d->DeviceNodeProperty.Model, sizeof(a->Model) - 1);
         AddNewAdapterToAdapterList(a);
         CoreFree(a);
+    }
+
+    // Bytes as the description's hex text.
+    static std::string hex(const std::vector<uint8_t> &b)
+    {
+        std::string s;
+        char t[4];
+        for (uint8_t c : b) {
+            snprintf(t, sizeof t, "%02x", c);
+            s += t;
+        }
+        return s;
+    }
+
+    // A virtual port record over a physical one (its own bad handle, so a
+    // request through it fails).
+    CoreDevice *virtual_of(const CoreDevice *phys)
+    {
+        CoreDevice *v = CreateNewDevice();
+        devs_.push_back(v);
+        CoreDevice *next = v->Next, *prev = v->Prev;
+        memcpy(v, phys, sizeof(CoreDevice));
+        v->Next = next;
+        v->Prev = prev;
+        v->TargetHead = v->TargetTail = nullptr;
+        v->TargetCount = 0;
+        v->DeviceHandle = 0x7777;
+        v->DeviceNodeProperty.PortInterfaceType = 3;
+        v->DevicePortProperty.WWPN[7] ^= 0x55;
+        return v;
     }
 
     // What the port holds now: its NVRAM read through the access library.

@@ -253,3 +253,66 @@ TEST_F(Commit, RebootNoticeIsKeptPerThread)
 }
 
 } // namespace
+
+// A sealed image stays sealed when the commit keeps the port name and boot
+// entries from the port's images: the driver of these ports stores the
+// image as given.
+TEST_F(Commit, KeptFieldsAreResealedOnDriverKeptPorts)
+{
+    auto seal_ok = [](const uint8_t *img, uint32_t size) {
+        if (size == 256) {
+            std::vector<uint8_t> c(img, img + 256);
+            c[255] = 0;
+            return (uint8_t)word_sum(c.data(), 256) == img[255];
+        }
+        return word_sum(img, size) == 0;
+    };
+    auto seal = [](uint8_t *img, uint32_t size) {
+        if (size == 256) {
+            img[255] = 0;
+            img[255] = (uint8_t)word_sum(img, 256);
+            return;
+        }
+        memset(img + size - 4, 0, 4);
+        uint32_t ck = 0u - word_sum(img, size);
+        memcpy(img + size - 4, &ck, 4);
+    };
+    for (uint16_t device_id : {uint16_t(0), uint16_t(ZDEV_1G_B)}) {
+        CoreDevice *d = device_id == 0 ? open_dev(K12) : open_as(device_id);
+        uint32_t size = cfg_nvram_size(d);
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> base(d->DeviceCurrentNVRAM, d->DeviceCurrentNVRAM + 512);
+        // The small image of the oldest chips has no boot entries.
+        bool boot = size == 512;
+        set_name(d, base.data(), 24, "21:00:00:0a:f5:c1:0c:00");
+        if (boot)
+            set_name(d, base.data(), 72, "50:0a:f5:c1:00:00:a0:01");
+        seal(base.data(), size);
+        store(d, base);
+
+        uint8_t img[512];
+        memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+        set_name(d, img, 24, "21:00:00:0a:f5:c1:ee:ee");
+        if (boot)
+            set_name(d, img, 72, "50:0a:f5:c1:00:00:b0:01");
+        set(d, img, 19, 1024);
+        seal(img, size);
+        ASSERT_EQ(updateNVRam(d, img, size, 0, 1), 0u);
+        std::vector<uint8_t> now = stored(d);
+        EXPECT_EQ(name_of(d, now.data(), 24), "21:00:00:0a:f5:c1:0c:00");
+        if (boot)
+            EXPECT_EQ(name_of(d, now.data(), 72), "50:0a:f5:c1:00:00:a0:01");
+        EXPECT_EQ(get(d, now.data(), 19), 1024u);
+        EXPECT_TRUE(seal_ok(now.data(), size));
+        if (!boot)
+            continue;
+
+        // An image that came unsealed is written as given.
+        memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+        set(d, img, 19, 2048);
+        set_name(d, img, 24, "21:00:00:0a:f5:c1:ee:ee");
+        ASSERT_EQ(updateNVRam(d, img, size, 0, 1), 0u);
+        now = stored(d);
+        EXPECT_FALSE(seal_ok(now.data(), size));
+    }
+}

@@ -187,3 +187,11 @@ extern "C" SDStatus SDGetOptionRomLayout(uint32_t handle, uint32_t unused, uint3
         return sd_fake().rom_layout(handle, layout);
     return sd_real_get_layout(handle, layout);
 }
+
+extern "C" SDStatus SDGetFwDump(uint32_t handle, uint16_t option, void *buf, uint32_t *len)
+{
+    if (sd_fake().fw_dump)
+        return sd_fake().fw_dump(handle, buf, len);
+    static auto real = next<SDStatus (*)(uint32_t, uint16_t, void *, uint32_t *)>("SDGetFwDump");
+    return real(handle, option, buf, len);
+}

@@ -34,6 +34,9 @@ struct SdFake {
     std::function<SDStatus(uint32_t handle, uint32_t *layout)> rom_layout;
     // The active-regions query (busy and "not supported" answers).
     std::function<SDStatus(uint32_t handle, ActiveRegionsInfo *regions)> active_regions;
+    // The firmware dump (a dump the driver saved in a file, whose path the
+    // access library does not hand on).
+    std::function<SDStatus(uint32_t handle, void *buf, uint32_t *len)> fw_dump;
 };
 
 SDStatus sd_real_get_nvram(uint32_t handle, void *buf, uint32_t size);

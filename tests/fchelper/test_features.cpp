@@ -272,7 +272,7 @@ TEST_F(Features, VersionQueriesOfNeighboursNotYetBuilt)
     EXPECT_EQ(nullptr, text);
     EXPECT_EQ(2u, ZELTA_GetFwPreloadTablesVersion(port(kP32), nullptr, &size));
     uint8_t components[252] = {};
-    EXPECT_NE(0u, ZELTA_GetFlashComponentVersion(port(kP32), components));
+    EXPECT_EQ(0u, ZELTA_GetFlashComponentVersion(port(kP32), components)); // the walk ran
     ZeltaDevice gone = stranger();
     EXPECT_EQ(0u, ZELTA_GetFlashComponentVersion(&gone, components));
     uint8_t record[480];

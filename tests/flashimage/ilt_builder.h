@@ -285,3 +285,18 @@ inline const ILT_Region_t *region_of(const Bytes &b, uint32_t i)
 {
     return reinterpret_cast<const ILT_Region_t *>(&b[Image::entry_at(i)]);
 }
+
+// The image behind a PLDM firmware package header of `header` bytes, as
+// the update paths receive it from a management controller.
+inline Bytes pldm_wrapped(const Bytes &image, uint16_t header = 0x60)
+{
+    static const uint8_t kId[16] = {0xf0, 0x18, 0x87, 0x8c, 0xcb, 0x7d, 0x49, 0x43,
+                                    0x98, 0x00, 0xa0, 0x2f, 0x05, 0x9a, 0xca, 0x02};
+    Bytes b(header, 0);
+    memcpy(b.data(), kId, sizeof(kId));
+    b[16] = 1;
+    b[17] = (uint8_t)header;
+    b[18] = (uint8_t)(header >> 8);
+    b.insert(b.end(), image.begin(), image.end());
+    return b;
+}

@@ -153,11 +153,11 @@ TEST(GenericComponents, GoodImageFillsTheComponentRecord)
         size_t at;
         std::vector<uint8_t> bytes;
     } fields[] = {
-        {1, {1, 2, 3}},        {7, {21, 22, 23, 24}}, {13, {12, 31, 0xE5, 0x07}}, {19, {13, 14, 15, 16}},
+        {0, {1, 2, 3}},        {3, {21, 22, 23, 24}}, {7, {12, 31}}, {10, {0xE5, 0x07}}, {19, {13, 14, 15, 16}},
         {25, {17, 18, 19, 20}}, {31, {9, 10, 11, 12}}, {37, {1, 2, 3, 4}},          {43, {5, 6, 7, 8}},
         {49, {21, 22, 23, 0}}, {55, {24, 25, 26, 0}}, {61, {27, 28, 29, 30}},       {73, {8, 1, 5}},
         {78, {1, 2, 0}},       {88, {3, 4, 0}},       {93, {7, 8, 0}},              {103, {9, 10, 0}},
-        {108, {3, 2, 1}},      {111, {0}},            {120, {0, 0}},
+        {108, {3, 2, 1}},      {121, {0}},            {122, {0, 0}},
     };
     for (const Field &f : fields)
         EXPECT_EQ(0, memcmp(r + f.at, f.bytes.data(), f.bytes.size())) << "byte " << f.at;
@@ -166,6 +166,8 @@ TEST(GenericComponents, GoodImageFillsTheComponentRecord)
     EXPECT_EQ(14u, tulp(img, 1, &rec, adapter(ZDEV_64G_T1, 1)));
     EXPECT_EQ(7, rec.ActivationLevel);
     EXPECT_EQ(5, rec.IltVersion);
+    EXPECT_EQ(7, r[121]);
+    EXPECT_EQ(5, r[122] | r[123] << 8);
 }
 
 TEST(GenericComponents, BrokenComponentsFailWithTheirRegionsStatus)

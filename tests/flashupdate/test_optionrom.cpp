@@ -208,3 +208,68 @@ TEST_F(OptionRom, OlderWholeImageVariantKeepsTheUnusedAreas)
     EXPECT_EQ(doOptionROMUpdate(d, f.c_str()), 36u);
     EXPECT_TRUE(writes_.empty());
 }
+
+// The kind-8 board has no layout table on its flash: the access library's
+// built-in layout places its regions. After the write the access library
+// rewrites the version fields of the port's VPD, so the port needs one; a
+// port without VPD has its write answered "VPD update failed" (34).
+class BuiltInLayout : public OptionRom {
+protected:
+    // The flash writes of the kind-8 board: (address, length).
+    std::vector<std::pair<uint64_t, uint32_t>> writes()
+    {
+        std::vector<std::pair<uint64_t, uint32_t>> out;
+        json s = state();
+        for (auto &[key, a] : s["adapters"].items())
+            if (key.find("FU0001") != std::string::npos && a.contains("flash_journal"))
+                for (auto &e : a["flash_journal"])
+                    out.push_back({e["address"].get<uint64_t>(), e["length"].get<uint32_t>()});
+        return out;
+    }
+    uint32_t update(CoreDevice *d, Bytes &img)
+    {
+        img = multiboot(d->DeviceChipProperty.DeviceId, 0x100000);
+        std::string f = write_file("k8.bin", img);
+        EXPECT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+        printed().clear();
+        return OptionROMRegionUpdate(d, f.c_str());
+    }
+};
+
+TEST_F(BuiltInLayout, PortWithoutVpd)
+{
+    CoreDevice *d = open_dev(K8);
+    ASSERT_EQ(CoreGetKZPType(d), 8u);
+    Bytes img;
+    EXPECT_EQ(update(d, img), 34u);
+    ASSERT_FALSE(printed().empty());
+    EXPECT_EQ(printed().back().rfind("Flash update failed on this HBA 0 with error (0x20000106)", 0), 0u)
+        << printed().back();
+}
+
+TEST_F(BuiltInLayout, WholeImageWritesBootCodeAndFirmware)
+{
+    desc_["adapters"][K8]["ports"][0]["vpd"] = {
+        {"kind", "vpd"}, {"id", "ZF0401 4G FC HBA"}, {"keywords", json::array({json::array({"V1", "0.00"}), json::array({"V3", "0.00"})})}};
+    rewrite();
+    CoreDevice *d = open_dev(K8);
+    Bytes img;
+    ASSERT_EQ(update(d, img), 0u) << printed().back();
+    // Region 7 (0x40000 at 0) from the file's start, region 1 (0x80000 at
+    // 0x80000) from 0x80000; the flash is written in chunks.
+    uint64_t end7 = 0, end1 = 0x80000;
+    for (auto [at, len] : writes()) {
+        if (at < 0x40000) {
+            EXPECT_EQ(at, end7);
+            end7 = at + len;
+        } else {
+            EXPECT_EQ(at, end1);
+            end1 = at + len;
+        }
+    }
+    EXPECT_EQ(end7, 0x40000u);
+    EXPECT_EQ(end1, 0x100000u);
+    Bytes flash(0x80000);
+    ASSERT_EQ(SDGetOptionRomEx(d->DeviceHandle, 0, flash.data(), 0x80000, 1), 0u);
+    EXPECT_TRUE(std::equal(flash.begin(), flash.end(), img.begin() + 0x80000));
+}

@@ -151,7 +151,7 @@ TEST_F(AdapterInfo, SerdesParameters)
 TEST_F(AdapterInfo, FlashVersionsOncePerAdapter)
 {
     list_ports({P32_1, VPORT, P32_2, P16});
-    EXPECT_EQ(DisplayAllAdaptersFlashComponentsVersion(), 7u); // the component report's answer
+    EXPECT_EQ(DisplayAllAdaptersFlashComponentsVersion(), 0u);
     expect_golden("flash-versions");
     EXPECT_EQ(DisplayAdapterFlashComponentsVersion(nullptr, 0, 1), 8u);
     EXPECT_EQ(printed().back(), "Adapter not found!");

@@ -94,17 +94,6 @@ protected:
         uOEMType = 0;
         ConfigTest::TearDown();
     }
-
-    static std::string hex(const std::vector<uint8_t> &b)
-    {
-        std::string s;
-        char t[4];
-        for (uint8_t c : b) {
-            snprintf(t, sizeof t, "%02x ", c);
-            s += t;
-        }
-        return s;
-    }
     // Bytes laid over a region of adapter `a` from its start (before the
     // library loads).
     void put_blob(int a, uint32_t region, const std::vector<uint8_t> &bytes)
@@ -132,21 +121,6 @@ protected:
         return out;
     }
 
-    // A virtual port record over a physical one.
-    CoreDevice *virtual_of(const CoreDevice *phys)
-    {
-        CoreDevice *v = CreateNewDevice();
-        devs_.push_back(v);
-        CoreDevice *next = v->Next, *prev = v->Prev;
-        memcpy(v, phys, sizeof(CoreDevice));
-        v->Next = next;
-        v->Prev = prev;
-        v->TargetHead = v->TargetTail = nullptr;
-        v->TargetCount = 0;
-        v->DeviceNodeProperty.PortInterfaceType = 3;
-        v->DevicePortProperty.WWPN[7] ^= 0x55;
-        return v;
-    }
 
     // A file of the scratch directory holding `text`.
     std::string file(const std::string &name, const std::string &text)

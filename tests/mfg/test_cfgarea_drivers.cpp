@@ -1,8 +1,8 @@
 // The four driver levels of the configuration areas as one table run over
 // each area: family selectors and chip kinds, the empty device list, the
 // file checks, the subsystem device id filter, the flash-update admission
-// (port 1 of each two-port adapter), a failing port among two and the OEM
-// exception of the Pomet feature-configuration run.
+// (port 1 of a two-port adapter, the port of a one-port one), a failing
+// port among two and the OEM exception of the Pomet feature run.
 #include <gtest/gtest.h>
 
 #include "cfgarea_fixture.h"
@@ -21,7 +21,7 @@ struct AreaFns {
     AllFn all[3];
     AllFn all_dispatch;
     const char *good;     // a file every family takes
-    const char *p24_only; // ids of the kind-24 adapter
+    const char *p21_only; // ids of the kind-21 adapter
 };
 
 const AreaFns kAreas[] = {
@@ -35,7 +35,7 @@ const AreaFns kAreas[] = {
      PDWKUpdateFeatureConfigAreaFromFileToAllHBAs,
      "FCFG Signature [0-FFFFFFFFh] = 47434647\nsubsystem vendor ID [0-FFFFh] = F5C1\n"
      "subsystem device ID [0-FFFFh] = 0\n",
-     "FCFG Signature [0-FFFFFFFFh] = 47434647\nsubsystem device ID [0-FFFFh] = 0324\n"},
+     "FCFG Signature [0-FFFFFFFFh] = 47434647\nsubsystem device ID [0-FFFFh] = 0221\n"},
     {"user info",
      "0x80",
      1600,
@@ -46,7 +46,7 @@ const AreaFns kAreas[] = {
       PDWKUpdateUserInfoRegionFromFileToAllDruneHBAs},
      PDWKUpdateUserInfoRegionFromFileToAllHBAs,
      "Signature [0-FFFFFFFFh] = 5A5A5A5A\nSubsystem device ID [0-FFFFh] = 0\n",
-     "Signature [0-FFFFFFFFh] = 5A5A5A5A\nSubsystem device ID [0-FFFFh] = 0324\n"},
+     "Signature [0-FFFFFFFFh] = 5A5A5A5A\nSubsystem device ID [0-FFFFh] = 0221\n"},
     {"active",
      "0x93",
      1803,
@@ -73,7 +73,7 @@ const AreaFns kAreas[] = {
 
 enum Level { PORT, DISPATCH, ALL, ALL_DISPATCH };
 enum Family { V9M = 0, POMET, DRUNE };
-enum File { GOOD, MISSING, EMPTY, P24_ONLY };
+enum File { GOOD, MISSING, EMPTY };
 const uint32_t FAIL = 0xFFFFFFFFu; // the area's failure code
 const int NUL = -1;
 
@@ -92,7 +92,8 @@ struct Scenario {
     uint8_t oem = 0;
 };
 
-const int P24 = CfgAreaTest::P24, P21 = CfgAreaTest::P21, P26 = CfgAreaTest::P26, P16 = CfgAreaTest::P16;
+const int P24 = MfgTest::P24, P21 = MfgTest::P21, P26 = MfgTest::P26, P16 = MfgTest::P16, P17 = MfgTest::P17,
+          P18 = MfgTest::P18;
 
 const Scenario kScenarios[] = {
     {"Pomet driver, kind 24", PORT, POMET, P24, 3, GOOD, 0, {P24}},
@@ -102,6 +103,7 @@ const Scenario kScenarios[] = {
     {"Pomet driver, selector 6", PORT, POMET, P24, 6, GOOD, FAIL},
     {"Pomet driver, no device", PORT, POMET, NUL, 3, GOOD, FAIL},
     {"V9M driver, kind 16", PORT, V9M, P16, 2, GOOD, 0, {P16}},
+    {"V9M driver, kind 18", PORT, V9M, P18, 2, GOOD, 0, {P18}},
     {"Pomet driver refuses V9M", PORT, POMET, P16, 3, GOOD, FAIL},
     {"dispatch selector 3", DISPATCH, 0, P24, 3, GOOD, 0, {P24}},
     {"dispatch selector 6", DISPATCH, 0, P26, 6, GOOD, 0, {P26}},
@@ -111,18 +113,18 @@ const Scenario kScenarios[] = {
     {"dispatch, no device", DISPATCH, 0, NUL, 3, GOOD, 8},
     {"dispatch, missing file", DISPATCH, 0, P24, 3, MISSING, 1},
     {"dispatch, empty file", DISPATCH, 0, P24, 3, EMPTY, 13},
-    {"all Pomet: port 1 of each adapter", ALL, POMET, 0, 3, GOOD, 0, {P24, P21}},
-    {"all Pomet, filter 0x0321", ALL, POMET, 0, 3, GOOD, 0, {P21}, 0x0321},
+    {"all Pomet: port 1 of each adapter", ALL, POMET, 0, 3, GOOD, 0, {P21, P24}},
+    {"all Pomet, filter 0x0221", ALL, POMET, 0, 3, GOOD, 0, {P21}, 0x0221},
     {"all Pomet, selector 6", ALL, POMET, 0, 6, GOOD, 0},
     {"all Drune", ALL, DRUNE, 0, 6, GOOD, 0, {P26}},
-    {"all V9M", ALL, V9M, 0, 2, GOOD, 0, {P16}},
+    {"all V9M: one-port adapters too", ALL, V9M, 0, 2, GOOD, 0, {P16, P17, P18}},
     {"all Pomet, empty list", ALL, POMET, 0, 3, GOOD, 8, {}, 0xFFFF, false},
     {"all Pomet, missing file", ALL, POMET, 0, 3, MISSING, 1},
     {"all Pomet, empty file: each port refuses", ALL, POMET, 0, 3, EMPTY, FAIL},
-    {"all Pomet, a failing port among two", ALL, POMET, 0, 3, GOOD, FAIL, {P24, P21}, 0xFFFF, true, 62},
-    {"all adapters, selector 3", ALL_DISPATCH, 0, 0, 3, GOOD, 0, {P24, P21}},
+    {"all Pomet, a failing port among two", ALL, POMET, 0, 3, GOOD, FAIL, {P21, P24}, 0xFFFF, true, 42},
+    {"all adapters, selector 3", ALL_DISPATCH, 0, 0, 3, GOOD, 0, {P21, P24}},
     {"all adapters, selector 6", ALL_DISPATCH, 0, 0, 6, GOOD, 0, {P26}},
-    {"all adapters, selector 2", ALL_DISPATCH, 0, 0, 2, GOOD, 0, {P16}},
+    {"all adapters, selector 2", ALL_DISPATCH, 0, 0, 2, GOOD, 0, {P16, P17, P18}},
     {"all adapters, selector 9", ALL_DISPATCH, 0, 0, 9, GOOD, 0},
     {"all adapters, empty list", ALL_DISPATCH, 0, 0, 3, GOOD, 8, {}, 0xFFFF, false},
     {"all adapters, missing file", ALL_DISPATCH, 0, 0, 3, MISSING, 1},
@@ -141,7 +143,7 @@ protected:
     void start(const AreaFns &a, const Scenario &s)
     {
         if (s.fail_host != fault_host_) {
-            desc_ = fixture("mfg-cfgarea.json");
+            desc_ = patterned();
             if (s.fail_host != 0)
                 desc_ = with_fault(desc_, {{"id", 22}, {"host", s.fail_host}, {"region", a.region}, {"status", 6}});
             rewrite();
@@ -155,10 +157,10 @@ protected:
         l->DeviceCount = 0;
         RemoveAllAdaptersFromAdapterList();
         bool open = ports_.empty();
-        for (uint32_t i = CfgAreaTest::P24; open && i <= CfgAreaTest::P16_2; i++) {
+        for (uint32_t i = P16; open && i <= P18; i++) {
             CoreDevice *d = open_dev(i);
-            set(d, d->DeviceCurrentNVRAM, 127, kSsvid);
-            set(d, d->DeviceCurrentNVRAM, 128, ssdid_of(i));
+            set(d, d->DeviceCurrentNVRAM, 127, d->DeviceChipProperty.SubVendorId);
+            set(d, d->DeviceCurrentNVRAM, 128, d->DeviceChipProperty.SubSystemId);
             devs_.pop_back();
             ports_.push_back(d);
         }
@@ -180,7 +182,7 @@ protected:
     }
 
     // The ports written, in order (retries of one write counted once).
-    std::vector<int> written() const
+    std::vector<int> ports_written() const
     {
         std::vector<int> out;
         for (const Write &w : writes_)
@@ -213,24 +215,18 @@ void CfgAreaDrivers::run_table(const AreaFns &a)
 {
     std::string good = file("good.txt", a.good);
     std::string empty = file("empty.txt", "");
-    std::string p24 = a.p24_only != nullptr ? file("p24.txt", a.p24_only) : std::string();
     for (const Scenario &s : kScenarios) {
         SCOPED_TRACE(s.name);
         if ((s.level == PORT || s.level == ALL) && a.port[s.family] == nullptr)
             continue;
-        if (s.file == P24_ONLY && a.p24_only == nullptr)
-            continue;
         start(a, s);
-        std::string path = s.file == GOOD       ? good
-                           : s.file == EMPTY    ? empty
-                           : s.file == P24_ONLY ? p24
-                                                : dir_ + "/none.txt";
+        std::string path = s.file == GOOD ? good : s.file == EMPTY ? empty : dir_ + "/none.txt";
         uint32_t want = s.rc == FAIL ? a.failure : s.rc;
         std::vector<int> wrote = s.written;
         if (s.selector == 2 && a.port[V9M] == nullptr)
             wrote.clear(); // the feature area has no V9M family: selector 2 is unknown
         EXPECT_EQ(run(a, s, path), want);
-        EXPECT_EQ(written(), wrote);
+        EXPECT_EQ(ports_written(), wrote);
     }
 }
 
@@ -244,21 +240,21 @@ TEST_F(CfgAreaDrivers, DefaultConfigArea) { run_table(kAreas[3]); }
 TEST_F(CfgAreaDrivers, OemTypeThreeForgivesAWrongIdOfTheFeatureRun)
 {
     const AreaFns &feature = kAreas[0];
-    std::string path = file("p24.txt", feature.p24_only);
+    std::string path = file("p21.txt", feature.p21_only);
     for (uint8_t oem : {0, 3}) {
         SCOPED_TRACE(oem);
-        Scenario s{"", ALL, POMET, 0, 3, P24_ONLY};
+        Scenario s{"", ALL, POMET, 0, 3};
         s.oem = oem;
         start(feature, s);
         EXPECT_EQ(PDWKUpdateFeatureConfigAreaFromFileToAllPometHBAPort(path.c_str(), 3, 0xFFFF),
                   oem == 3 ? 11u : 1802u);
-        EXPECT_EQ(written(), std::vector<int>{P24});
+        EXPECT_EQ(ports_written(), std::vector<int>{P21});
     }
     // No exception in the other areas.
-    Scenario s{"", ALL, POMET, 0, 3, P24_ONLY};
+    Scenario s{"", ALL, POMET, 0, 3};
     s.oem = 3;
     start(kAreas[1], s);
-    path = file("p24.txt", kAreas[1].p24_only);
+    path = file("p21.txt", kAreas[1].p21_only);
     EXPECT_EQ(PDWKUpdateUserInfoRegionFromFileToAllPometHBAs(path.c_str(), 3, 0xFFFF), 1600u);
 }
 

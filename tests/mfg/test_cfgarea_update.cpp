@@ -13,7 +13,7 @@ const char kFeatureFile[] = "; feature configuration\n"
                             "Personality Control [0-FFh] = 1\n"
                             "Reserved field [0-FFh] = 0\n"
                             "subsystem vendor ID [0-FFFFh] = F5C1h\n"
-                            "subsystem device ID [0-FFFFh] = 0324h\n"
+                            "subsystem device ID [0-FFFFh] = 0224h\n"
                             "Minor Version [0-FFh] = 2\n"
                             "Major version [0-FFh] = 3\n"
                             "checksum [0-FFFFFFFFh] = 0\n"
@@ -24,7 +24,7 @@ const char kFeatureFile[] = "; feature configuration\n"
 
 TEST_F(CfgAreaTest, FeatureAreaLaysFieldsSealsAndWritesOnce)
 {
-    CoreDevice *d = port(P24);
+    CoreDevice *d = listed(P24);
     std::string path = file("feature.txt", kFeatureFile);
     ASSERT_EQ(UpdatePometAdapterFeatureConfigAreaFromFile(d, path.c_str()), 0u);
 
@@ -35,7 +35,7 @@ TEST_F(CfgAreaTest, FeatureAreaLaysFieldsSealsAndWritesOnce)
     EXPECT_EQ(le(b, 0, 4), 0x47434647u);
     EXPECT_EQ(b[4], 1);
     EXPECT_EQ(le(b, 6, 2), 0xF5C1u);
-    EXPECT_EQ(le(b, 8, 2), 0x0324u);
+    EXPECT_EQ(le(b, 8, 2), 0x0224u);
     EXPECT_EQ(b[10], 2);
     EXPECT_EQ(b[11], 3);
     EXPECT_EQ(b[16], 0xA5);
@@ -44,7 +44,7 @@ TEST_F(CfgAreaTest, FeatureAreaLaysFieldsSealsAndWritesOnce)
     for (size_t i = 17; i < 80; i++)
         ASSERT_EQ(b[i], pattern(166, i)) << i;
     EXPECT_EQ(printed(),
-              (std::vector<std::string>{"Updating feature config area of HBA instance 0 - ZF1624-CFA...", "Success"}));
+              (std::vector<std::string>{"Updating feature config area of HBA instance 4 - ZF1624-MFG...", "Success"}));
 }
 
 TEST_F(CfgAreaTest, FeatureAreaIdsAndChecksumPlaces)
@@ -62,7 +62,7 @@ TEST_F(CfgAreaTest, FeatureAreaIdsAndChecksumPlaces)
         {"device id 0 takes the adapter's",
          "FCFG Signature [0-FFFFFFFFh] = 47434647\nsubsystem device ID [0-FFFFh] = 0\nPad [0-FFFFh] = 0\n"
          "checksum [0-FFFFFFFFh] = 0\n",
-         0, 8, 12, 4, 0x0324},
+         0, 8, 12, 4, 0x0224},
         {"vendor mismatch without a device id after it",
          "FCFG Signature [0-FFFFFFFFh] = 47434647\nsubsystem vendor ID [0-FFFFh] = 1234\nPad [0-FFFFh] = 0\n"
          "checksum [0-FFFFFFFFh] = 0\n",
@@ -71,7 +71,7 @@ TEST_F(CfgAreaTest, FeatureAreaIdsAndChecksumPlaces)
          "FCFG Signature [0-FFFFFFFFh] = 47434647\nsubsystem vendor ID [0-FFFFh] = F5C1\n", 0, 0, 6, 4, 0xF5C1},
         {"vendor mismatch, then the device id",
          "FCFG Signature [0-FFFFFFFFh] = 47434647\nsubsystem vendor ID [0-FFFFh] = 1234\n"
-         "subsystem device ID [0-FFFFh] = 0324\n",
+         "subsystem device ID [0-FFFFh] = 0224\n",
          CFGA_ERR_SUBSYS_ID, 0, 0, 0, 0},
         {"nonzero wrong device id", "FCFG Signature [0-FFFFFFFFh] = 47434647\nsubsystem device ID [0-FFFFh] = 0999\n",
          CFGA_ERR_SUBSYS_ID, 0, 0, 0, 0},
@@ -79,7 +79,7 @@ TEST_F(CfgAreaTest, FeatureAreaIdsAndChecksumPlaces)
          0},
         {"wrong signature", "FCFG Signature [0-FFFFFFFFh] = 47434648\n", CFGA_ERR_SIGNATURE, 0, 0, 0, 0},
     };
-    CoreDevice *d = port(P24);
+    CoreDevice *d = listed(P24);
     std::vector<uint8_t> before = region(d, 166);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,8 +90,8 @@ TEST_F(CfgAreaTest, FeatureAreaIdsAndChecksumPlaces)
         if (c.rc != 0) {
             EXPECT_TRUE(writes_.empty());
             EXPECT_EQ(region(d, 166), before);
-            const char *text = c.rc == CFGA_ERR_SIGNATURE ? "Incorrect input data file for HBA 0 (ZF1624-CFA)!"
-                                                          : "Incorrect file for HBA 0 (ZF1624-CFA) (ssvid or ssvid)!";
+            const char *text = c.rc == CFGA_ERR_SIGNATURE ? "Incorrect input data file for HBA 4 (ZF1624-MFG)!"
+                                                          : "Incorrect file for HBA 4 (ZF1624-MFG) (ssvid or ssvid)!";
             EXPECT_EQ(printed(), std::vector<std::string>{text});
             continue;
         }
@@ -106,7 +106,7 @@ TEST_F(CfgAreaTest, FeatureAreaIdsAndChecksumPlaces)
 
 TEST_F(CfgAreaTest, UserInfoAreaPometAndV9M)
 {
-    CoreDevice *pomet = port(P24);
+    CoreDevice *pomet = listed(P24);
     std::string path = file("user.txt", "Signature [0-FFFFFFFFh] = 5A5A5A5A\n"
                                         "Reserved dword [0-FFFFFFFFh] = 0\n"
                                         "Subsystem vendor ID [0-FFFFh] = F5C1\n"
@@ -128,7 +128,7 @@ TEST_F(CfgAreaTest, UserInfoAreaPometAndV9M)
 
     writes_.clear();
     printed().clear();
-    CoreDevice *v9m = port(P16);
+    CoreDevice *v9m = listed(P16);
     path = file("user.txt", "Reserved dword [0-FFFFFFFFh] = 11111111\n"
                             "Serial number [\"8\"] = \"ZS000001\"\n"
                             "Subsystem vendor ID [0-FFFFh] = 1234\n"
@@ -144,17 +144,17 @@ TEST_F(CfgAreaTest, UserInfoAreaPometAndV9M)
     EXPECT_EQ(le(b, 8, 4), 0u - 0x11111111u - 0x33331234u);
     EXPECT_EQ(sum32(b, 12), 0u);
     EXPECT_EQ(printed(),
-              (std::vector<std::string>{"Updating User Info region of HBA instance 6 - ZC0216-CFA...", "Success"}));
+              (std::vector<std::string>{"Updating User Info region of HBA instance 0 - ZC0216-MFG...", "Success"}));
 }
 
 TEST_F(CfgAreaTest, UserInfoWrongIdAndSignature)
 {
-    CoreDevice *d = port(P24);
+    CoreDevice *d = listed(P24);
     std::vector<uint8_t> before = region(d, 128);
-    std::string path = file("user.txt", "Signature [0-FFFFFFFFh] = 5A5A5A5A\nSubsystem device ID [0-FFFFh] = 0325\n");
+    std::string path = file("user.txt", "Signature [0-FFFFFFFFh] = 5A5A5A5A\nSubsystem device ID [0-FFFFh] = 0225\n");
     EXPECT_EQ(UpdateAdapterUserInfoAreaFromFile(d, path.c_str()), CFGA_ERR_SUBSYS_ID);
-    EXPECT_EQ(printed(), std::vector<std::string>{"Incorrect file for HBA 0 (ZF1624-CFA) (ssvid or ssvid)!"});
-    path = file("user.txt", "Signature [0-FFFFFFFFh] = 5A5A5A5B\nSubsystem device ID [0-FFFFh] = 0324\n");
+    EXPECT_EQ(printed(), std::vector<std::string>{"Incorrect file for HBA 4 (ZF1624-MFG) (ssvid or ssvid)!"});
+    path = file("user.txt", "Signature [0-FFFFFFFFh] = 5A5A5A5B\nSubsystem device ID [0-FFFFh] = 0224\n");
     EXPECT_EQ(UpdateAdapterUserInfoAreaFromFile(d, path.c_str()), CFGA_ERR_SIGNATURE);
     EXPECT_TRUE(writes_.empty());
     EXPECT_EQ(region(d, 128), before);
@@ -181,7 +181,7 @@ std::string records(const char *second_signature)
 
 TEST_F(CfgAreaTest, ActiveConfigRecordsEachSumToZero)
 {
-    CoreDevice *d = port(P24);
+    CoreDevice *d = listed(P24);
     std::string path = file("active.txt", records("12345678"));
     ASSERT_EQ(UpdateAdapterActiveConfigAreaFromFile(d, path.c_str(), 147), 0u) << "the first signature is enough";
     ASSERT_EQ(writes_.size(), 1u);
@@ -217,7 +217,7 @@ TEST_F(CfgAreaTest, ActiveConfigSignatureSpelledByBytes)
         SCOPED_TRACE(c.text);
         writes_.clear();
         printed().clear();
-        CoreDevice *d = port(c.instance);
+        CoreDevice *d = listed(c.instance);
         std::string path = file("active.txt", c.text);
         EXPECT_EQ(UpdateAdapterActiveConfigAreaFromFile(d, path.c_str(), 145), c.rc);
         EXPECT_EQ(writes_.size(), c.rc == 0 ? 1u : 0u);
@@ -228,7 +228,7 @@ TEST_F(CfgAreaTest, ActiveConfigSignatureSpelledByBytes)
                                                           std::to_string(c.instance) + " (" + model + ")!"});
         }
     }
-    CoreDevice *v9m = port(P16);
+    CoreDevice *v9m = listed(P16);
     std::string path = file("active.txt", spelled);
     EXPECT_EQ(UpdateAdapterActiveConfigAreaFromFileForV9M(v9m, path.c_str(), 147), 0u);
 }
@@ -242,13 +242,13 @@ TEST_F(CfgAreaTest, ActiveAndDefaultTextsFollowTheRegion)
         uint32_t failure;
     };
     const Case cases[] = {
-        {147, "Updating active config of HBA instance 0 - ZF1624-CFA...", "Active Config region", 1803},
-        {145, "Updating default config of HBA instance 0 - ZF1624-CFA...", "Default Config region", 1804},
+        {147, "Updating active config of HBA instance 4 - ZF1624-MFG...", "Active Config region", 1803},
+        {145, "Updating default config of HBA instance 4 - ZF1624-MFG...", "Default Config region", 1804},
     };
     desc_ = with_fault(desc_, json::parse(R"({"id": 22, "region": "0x93", "status": 6})"));
     desc_ = with_fault(desc_, json::parse(R"({"id": 22, "region": "0x91", "status": 6})"));
     rewrite();
-    CoreDevice *d = port(P24);
+    CoreDevice *d = listed(P24);
     std::string path = file("active.txt", records("FADEFADE"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.region);
@@ -257,7 +257,7 @@ TEST_F(CfgAreaTest, ActiveAndDefaultTextsFollowTheRegion)
         EXPECT_EQ(UpdateAdapterActiveConfigAreaFromFile(d, path.c_str(), c.region), c.failure);
         ASSERT_EQ(printed().size(), 2u);
         EXPECT_EQ(printed()[0], c.progress);
-        EXPECT_EQ(printed()[1].rfind(std::string("Unable to update ") + c.area + " of HBA 0. Error 0x", 0), 0u)
+        EXPECT_EQ(printed()[1].rfind(std::string("Unable to update ") + c.area + " of HBA 4. Error 0x", 0), 0u)
             << printed()[1];
         EXPECT_EQ(region(d, c.region), before);
     }
@@ -265,9 +265,9 @@ TEST_F(CfgAreaTest, ActiveAndDefaultTextsFollowTheRegion)
 
 TEST_F(CfgAreaTest, NotActivatedIsRebootInTextAndXml)
 {
-    write_answer_ = SD_ERR_NOT_ACTIVATED;
-    CoreDevice *pomet = port(P24);
-    CoreDevice *v9m = port(P16);
+    writes_not_activated();
+    CoreDevice *pomet = listed(P24);
+    CoreDevice *v9m = listed(P16);
     std::string feature = file("feature.txt", kFeatureFile);
     std::string user = file("user.txt", "Signature [0-FFFFFFFFh] = 5A5A5A5A\n");
     std::string active = file("active.txt", records("FADEFADE"));
@@ -291,25 +291,19 @@ TEST_F(CfgAreaTest, NotActivatedIsRebootInTextAndXml)
         bXmlOutPut = 1;
         printed().clear();
         EXPECT_EQ(c.run(), CFGA_REBOOT);
-        EXPECT_EQ(xml_status(), (std::vector<std::string>{"0", "-", "1"}));
+        EXPECT_TRUE(printed_success_xml());
     }
     bXmlOutPut = 0;
 }
 
 TEST_F(CfgAreaTest, RefusalsBeforeTheBuild)
 {
-    CoreDevice *pomet = port(P24);
-    CoreDevice *drune = port(P26);
-    CoreDevice *v9m = port(P16);
+    CoreDevice *pomet = listed(P24);
+    CoreDevice *drune = listed(P26);
+    CoreDevice *v9m = listed(P16);
     std::string good = file("feature.txt", kFeatureFile);
     std::string empty = file("empty.txt", "");
-    CoreDevice *virt = CreateNewDevice();
-    devs_.push_back(virt);
-    CoreDevice *next = virt->Next, *prev = virt->Prev;
-    memcpy(virt, pomet, sizeof(CoreDevice));
-    virt->Next = next;
-    virt->Prev = prev;
-    virt->DeviceNodeProperty.PortInterfaceType = 3;
+    CoreDevice *virt = virtual_of(pomet);
     struct Case {
         const char *name;
         CoreDevice *dev;
@@ -319,11 +313,11 @@ TEST_F(CfgAreaTest, RefusalsBeforeTheBuild)
     };
     const Case cases[] = {
         {"no device", nullptr, good, 8, "Adapter not found!"},
-        {"virtual port", virt, good, 286, "Option is not available with virtual port HBA (21:00:00:0a:f5:c3:30:00)!"},
+        {"virtual port", virt, good, 286, "Option is not available with virtual port HBA (21:00:00:0a:f5:c2:18:55)!"},
         {"Drune by the Pomet update", drune, good, 121,
-         "Operation not supported or disabled with current HBA 4 (ZC3226-CFA)!"},
+         "Operation not supported or disabled with current HBA 6 (ZC3226-MFG)!"},
         {"V9M by the Pomet update", v9m, good, 121,
-         "Operation not supported or disabled with current HBA 6 (ZC0216-CFA)!"},
+         "Operation not supported or disabled with current HBA 0 (ZC0216-MFG)!"},
         {"missing file", pomet, dir_ + "/none.txt", 1, "Unable to open file '" + dir_ + "/none.txt' for reading!"},
         {"empty file", pomet, empty, 13, "Selected file (" + empty + ") appears to be corrupted!"},
     };
@@ -368,16 +362,16 @@ TEST_F(CfgAreaTest, MendsRefuseWithoutWriting)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        desc_ = fixture("mfg-cfgarea.json");
+        desc_ = patterned();
         if (c.region != 0)
-            for (auto &r : desc_["adapters"][0]["flash"]["flt"]["regions"])
+            for (auto &r : desc_["adapters"][A24]["flash"]["flt"]["regions"])
                 if (r["code"] == c.region)
                     r["size"] = c.size;
         rewrite();
         unload();
         writes_.clear();
         printed().clear();
-        CoreDevice *d = port(P24);
+        CoreDevice *d = listed(P24);
         uint32_t code = c.area == 0 ? 166 : c.area == 1 ? 128 : 147;
         std::vector<uint8_t> before = region(d, code);
         std::string path = file("area.txt", c.text);
@@ -395,7 +389,7 @@ TEST_F(CfgAreaTest, MendsRefuseWithoutWriting)
             EXPECT_EQ(printed(), std::vector<std::string>{"Selected file has invalid data (" + path + ")!"});
         else
             EXPECT_EQ(printed(),
-                      std::vector<std::string>{"Operation not supported or disabled with current HBA 0 (ZF1624-CFA)!"});
+                      std::vector<std::string>{"Operation not supported or disabled with current HBA 4 (ZF1624-MFG)!"});
     }
 }
 
@@ -403,11 +397,38 @@ TEST_F(CfgAreaTest, MendsRefuseWithoutWriting)
 // byte.
 TEST_F(CfgAreaTest, HeldBackByteAtTheEndKeepsTheAdaptersContent)
 {
-    CoreDevice *d = port(P24);
+    CoreDevice *d = listed(P24);
     std::string path = file("feature.txt", "FCFG Signature [0-FFFFFFFFh] = 47434647\nchecksum [0-FFFFFFFFh] = 0\n"
                                            "Nibble [0-Fh] = 1\n");
     ASSERT_EQ(UpdatePometAdapterFeatureConfigAreaFromFile(d, path.c_str()), 0u);
     std::vector<uint8_t> b = region(d, 166);
     EXPECT_EQ(b[8], pattern(166, 8));
     EXPECT_EQ(sum32(b, 8), 0u);
+}
+
+// Which chip kinds each update admits: the V9M forms 16 to 18, the Pomet
+// and Drune forms 21, 24 and 26; the record's device id names the kind.
+TEST_F(CfgAreaTest, ChipKindsOfEachUpdate)
+{
+    CoreDevice *v9m = listed(P16);
+    CoreDevice *pomet = listed(P24);
+    std::string user = file("user.txt", "Signature [0-FFFFFFFFh] = 5A5A5A5A\n");
+    struct Case {
+        CoreDevice *dev;
+        uint16_t device_id;
+        bool v9m_form;
+        uint32_t rc;
+    };
+    const Case cases[] = {
+        {v9m, ZDEV_CNA_G2_A, true, 0},    {v9m, ZDEV_CNA_G2_V9M, true, 0},    {v9m, ZDEV_CNA_G2_C, true, 0},
+        {v9m, ZDEV_CNA_G2_D, true, 121},  {v9m, ZDEV_CNA_G2_V9M, false, 121}, {pomet, ZDEV_16G_A, false, 0},
+        {pomet, ZDEV_32G_B1, false, 121}, {pomet, ZDEV_16G_A, true, 121},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device_id);
+        c.dev->DeviceChipProperty.DeviceId = c.device_id;
+        uint32_t rc = c.v9m_form ? UpdateAdapterUserInfoAreaFromFileForV9M(c.dev, user.c_str())
+                                 : UpdateAdapterUserInfoAreaFromFile(c.dev, user.c_str());
+        EXPECT_EQ(rc, c.rc);
+    }
 }

@@ -353,3 +353,19 @@ TEST_F(IscsiTest, AllAdaptersDrivers)
 }
 
 } // namespace
+
+namespace {
+
+// The boot-from-SAN test of chip kind 17 counts modes 1 to 254.
+TEST_F(IscsiTest, BootFromSanOnKind17FollowsTheIscsiMode)
+{
+    CoreDevice *d = listed(P17);
+    for (uint16_t flags : {0x0000, 0x0300}) {
+        std::vector<uint8_t> par(0x1000, 0);
+        MfgPut16(&par[0x3B0], flags);
+        ASSERT_EQ(sd_real_update_region(d->DeviceHandle, 0, par.data(), (uint32_t)par.size(), 0x65), 0u);
+        EXPECT_EQ(IsConfigureToBootFromSAN(d), flags != 0 ? 1u : 0u) << flags;
+    }
+}
+
+} // namespace

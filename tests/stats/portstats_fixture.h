@@ -123,6 +123,28 @@ protected:
         return n;
     }
 
+    // The first port's two fixture targets as discovery lists them;
+    // present when discovered and ready, the second one NVMe when asked.
+    void add_targets(CoreDevice *d, bool first_present, bool second_present, bool second_nvme = false)
+    {
+        const json desc = base();
+        const json &targets = desc["adapters"][0]["ports"][0]["targets"];
+        bool present[2] = {first_present, second_present};
+        for (int i = 0; i < 2; i++) {
+            CoreTarget *t = CreateNewTarget();
+            ASSERT_NE(t, nullptr);
+            DiscTargetProperty &p = t->DiscTargetProperty;
+            ASSERT_EQ(0u, WWNatoi(targets[i]["wwnn"].get<std::string>().c_str(), p.WWNN));
+            ASSERT_EQ(0u, WWNatoi(targets[i]["wwpn"].get<std::string>().c_str(), p.WWPN));
+            p.PortId[0] = 0x01;
+            p.PortId[1] = (uint8_t)(2 + i);
+            p.TargetID = (uint16_t)(4 + i);
+            t->TargetAgentFlags = present[i] ? 2 : 1;
+            t->TargetFlags = (present[i] ? 1u : 0u) | (i == 1 && second_nvme ? 1u << 11 : 0u);
+            AddTargetToTargetList(d, t);
+        }
+    }
+
     static bool printed(const std::string &text)
     {
         for (const std::string &l : lines())

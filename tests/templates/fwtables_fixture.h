@@ -102,18 +102,7 @@ class FwTablesTest : public SimDeviceBase {
             d->DeviceChipProperty.ChipRevision = revision;
         EXPECT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 127, kSsvid), 0u);
         EXPECT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128, kSsdid), 0u);
-        list_dev(d);
-        CoreAdapter *a = CreateNewAdapter();
-        a->Instance = d->DeviceInstance;
-        a->Handle = d->DeviceHandle;
-        memcpy(a->WWNN, d->DeviceNodeProperty.WWNN, 8);
-        memcpy(a->WWPN, d->DevicePortProperty.WWPN, 8);
-        a->EnableStatus = 1;
-        a->InterfaceType = 1;
-        memcpy(a->SerialNo, d->DeviceNodeProperty.SerialNumber, sizeof(a->SerialNo) - 1);
-        memcpy(a->Model, d->DeviceNodeProperty.Model, sizeof(a->Model) - 1);
-        AddNewAdapterToAdapterList(a);
-        CoreFree(a);
+        list_supported(d);
         return d;
     }
 

@@ -1,7 +1,8 @@
 // Fixture of the MPI configuration, DCB and E-port tests: the converged
 // adapters of mpi-ports.json, device records opened on them and listed as
-// the command-line handlers expect (their NVRAM carrying the chip's
-// subsystem ids as parameters 127 and 128), an installation directory
+// the command-line handlers expect (their NVRAM, read as the device
+// database reads it, carries the chip's subsystem ids as parameters 127
+// and 128), an installation directory
 // whose "data" folder holds the shipped templates, the console lines, and
 // the simulated driver's write journal.
 #pragma once
@@ -90,22 +91,16 @@ class MpiTest : public SimDeviceBase {
     CoreDevice *port(uint32_t instance)
     {
         CoreDevice *d = SimDeviceBase::open_dev(instance);
-        EXPECT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 127, d->DeviceChipProperty.SubVendorId),
-                  0u);
-        EXPECT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128, d->DeviceChipProperty.SubSystemId),
-                  0u);
-        list_dev(d);
-        CoreAdapter *a = CreateNewAdapter();
-        a->Instance = d->DeviceInstance;
-        a->Handle = d->DeviceHandle;
-        memcpy(a->WWNN, d->DeviceNodeProperty.WWNN, 8);
-        memcpy(a->WWPN, d->DevicePortProperty.WWPN, 8);
-        a->EnableStatus = 1;
-        a->InterfaceType = 1;
-        memcpy(a->SerialNo, d->DeviceNodeProperty.SerialNumber, sizeof(a->SerialNo) - 1);
-        memcpy(a->Model, d->DeviceNodeProperty.Model, sizeof(a->Model) - 1);
-        AddNewAdapterToAdapterList(a);
-        CoreFree(a);
+        // As the device database reads it; the Fibre Channel adapter keeps none.
+        uint32_t st = SDGetNVRam(d->DeviceHandle, 0, 1, d->DeviceCurrentNVRAM, sizeof d->DeviceCurrentNVRAM);
+        if (instance != K25) {
+            EXPECT_EQ(st, 0u) << instance;
+            EXPECT_EQ(SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 127),
+                      (uint32_t)d->DeviceChipProperty.SubVendorId);
+            EXPECT_EQ(SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128),
+                      (uint32_t)d->DeviceChipProperty.SubSystemId);
+        }
+        list_supported(d);
         return d;
     }
 

@@ -251,3 +251,25 @@ TEST_F(MpiCommandTest, DisplayByChipKind)
     ports[K15]->DeviceNodeProperty.PortInterfaceType = 3;
     EXPECT_EQ(DisplayNicMpiParameters(ports[K15], 0, 0, 0), 286u);
 }
+
+TEST_F(MpiCommandTest, XmlStatusBlocks)
+{
+    CoreDevice *d = port(K15);
+    std::string saved = dir_ + "/mpi.dat";
+    ASSERT_EQ(SaveAdapterMpiCfgToDatFile(d, saved.c_str()), 0u);
+    bXmlOutPut = 1;
+    printed().clear();
+    answer_not_activated();
+    ASSERT_EQ(UpdateAdapterMpiCfgFromDatFile(d, saved.c_str()), 201u);
+    EXPECT_TRUE(printed_line("    <Status> 0 </Status>"));
+    EXPECT_TRUE(printed_line("    <Reboot> 1 </Reboot>"));
+    EXPECT_FALSE(printed_line("Updating MPI config table of HBA 0 - ZW1002..."));
+    printed().clear();
+    EXPECT_EQ(UpdateAdapterMpiCfgFromDatFile(d, (dir_ + "/none.dat").c_str()), 1u);
+    EXPECT_TRUE(printed_line("    <Status> 1 </Status>"));
+    EXPECT_TRUE(printed_line("    <ErrorMsg> Unable to open file '" + dir_ + "/none.dat' for reading! </ErrorMsg>"));
+    printed().clear();
+    EXPECT_EQ(UpdateAllAdaptersWithMpiCfgFile(0x41, saved.c_str()), 201u);
+    EXPECT_EQ(printed().back(), "</Zastrel>");
+    EXPECT_TRUE(printed_line("\t<HBA>"));
+}

@@ -315,3 +315,26 @@ TEST_F(MpiFormatTest, ShippedTemplateSavesAndReadsBack)
     ASSERT_EQ(updateMpiBuffer(dev_, out.c_str(), back.data(), (uint32_t)back.size(), 0x41), 0u);
     EXPECT_EQ(back, img);
 }
+
+TEST(MpiTokens, GetDataLenWalksATemplateStream)
+{
+    std::string t = "; comment\r\n" + num("Flag", "0-1", "1") + num("Word", "0-FFFFh", "12") + num("Bad", "0-FF", "0") +
+                    num("After", "0-FFh", "1");
+    FILE *f = fmemopen(&t[0], t.size(), "r");
+    ASSERT_NE(f, nullptr);
+    uint32_t bytes = 0, bits = 0;
+    char *line = GetDataLen(f, &bytes, &bits);
+    ASSERT_NE(line, nullptr); // the line the sizing refused
+    EXPECT_NE(strstr(line, "Bad"), nullptr);
+    EXPECT_EQ(bytes, 0u); // the refused range still sets its sizes
+    EXPECT_EQ(bits, 0u);
+    EXPECT_EQ(GetDataLen(f, &bytes, &bits), nullptr); // end of the stream
+    EXPECT_EQ(bytes, 1u);
+    fclose(f);
+    std::string bad = num("No value", "0-FFh", "");
+    f = fmemopen(&bad[0], bad.size(), "r");
+    ASSERT_NE(f, nullptr);
+    mpi_clear_flags();
+    EXPECT_EQ(GetDataLen(f, &bytes, &bits), nullptr); // closes the stream
+    EXPECT_TRUE(mpi_template_error());
+}
