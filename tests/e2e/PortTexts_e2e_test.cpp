@@ -73,9 +73,10 @@ TEST_F(PortTexts, PortListShowsWhatTheAdaptersHold)
     for (const auto &[name, values] : want)
         for (size_t i = 0; i < keys.size(); i++)
             EXPECT_EQ(ports.at(name)[keys[i]], values[i]) << name << " " << keys[i];
-    // The flash component versions wait for their reader.
-    for (const auto &p : ports)
-        EXPECT_EQ(p.second["MPIFirmwareVersion"], "N/A") << p.first;
+    // The MPI firmware version of the flash, where the chip kind has one.
+    EXPECT_EQ(ports.at(kP1)["MPIFirmwareVersion"], "1.02.03");
+    EXPECT_EQ(ports.at(kP2)["MPIFirmwareVersion"], "1.02.03");
+    EXPECT_EQ(ports.at(kP16)["MPIFirmwareVersion"], "N/A");
 }
 
 TEST_F(PortTexts, AdapterListShowsTheFirmwareUpdateLockdown)
