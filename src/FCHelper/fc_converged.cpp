@@ -264,9 +264,15 @@ ZC_EXPORT uint32_t FC_SetFCFPrimVLANConfig(const ZeltaDevice *r, uint32_t vlan, 
     CoreDevice *d = GetNLXDevice(r);
     if (isVirtualPortHBA(d) != 0)
         return ZELTA_ERR_VIRTUAL_PORT;
+    // A VLAN id has 12 bits; the command line checks the same range.
+    if (vlan > 4095)
+        return ZELTA_ERR_INVALID_ARGUMENT;
     AddUserFcFParamConfig("SE", flag);
     AddUserFcFParamConfig("VI", vlan);
-    return SetFCFPrimaryVLanIdSettings(d);
+    uint32_t rc = SetFCFPrimaryVLanIdSettings(d);
+    // Values a refused port left behind must not reach the next call.
+    InitUserFcFParamConfig();
+    return rc;
 }
 
 ZC_EXPORT uint32_t FC_GetFCoEGeneralInfo(const ZeltaDevice *r, FCoEGeneralInfo *info)

@@ -14,25 +14,9 @@
 
 using cli_xml::Line;
 
-namespace {
+using cli_xml::ResultFrame;
 
-// Head and HBA wrapper of a result element, and the closing status block.
-struct ResultFrame {
-    uint32_t head, hba;
-    ResultFrame(const CoreDevice *dev, uint32_t h, uint32_t w) : head(h), hba(w)
-    {
-        if (head != 0)
-            XML_EmitMainHeader();
-        if (hba != 0)
-            XML_EmitHBAHeaderFooter(dev, 1, 0);
-    }
-    void close(uint32_t status = 0, const char *text = nullptr) const
-    {
-        XML_EmitHBAHeaderFooter(nullptr, 0, hba);
-        if (head != 0)
-            XML_EmitStatusMessage(status, text, 0, 0, 1);
-    }
-};
+namespace {
 
 bool fabric_port(const CoreDevice *dev) { return dev->DevicePortProperty.Topology == 1; }
 

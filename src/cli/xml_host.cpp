@@ -183,6 +183,10 @@ std::string running_mpi_text(const uint8_t *v)
     return version3(v);
 }
 
+} // namespace
+
+namespace cli_xml {
+
 std::string serial_number(const CoreDevice *dev)
 {
     char sn[32] = {0};
@@ -201,6 +205,29 @@ std::string alias_text(const CoreDevice *dev, uint32_t kind)
     alias[len] = '\0';
     return alias;
 }
+
+const char *link_integrity_text(uint32_t code) { return text_of(kLinkIntegrityTypes, code, "Reserved"); }
+const char *delivery_reason_text(uint32_t code) { return text_of(kDeliveryReasons, code, "Reserved"); }
+const char *congestion_type_text(uint32_t code) { return text_of(kCongestionTypes, code, "Reserved"); }
+const char *severity_text(uint32_t code) { return text_of(kSeverities, code, "Reserved"); }
+
+const char *fabric_connection_text(uint32_t mode)
+{
+    if ((mode & 0x1) == 0)
+        return "RDF Reject";
+    if ((mode & 0x4) != 0)
+        return "RDF Connected (Cisco)";
+    if ((mode & 0x2) != 0)
+        return "RDF Connected (Brocade)";
+    return "RDF Completed";
+}
+
+} // namespace cli_xml
+
+namespace {
+
+using cli_xml::alias_text;
+using cli_xml::serial_number;
 
 void mac_line(const CoreDevice *dev)
 {
@@ -388,16 +415,16 @@ void congestion_lines(CoreDevice *dev, bool feature)
                 events += (events.empty() ? "" : ", ") + std::string(kEvents[b]);
         attr("LastEventNotification", events.empty() ? "Clear" : events);
         Line().fixedf("\t\tSecondsSinceLastEvent=\"%d\"", (int32_t)p.ScmSecondsSinceLastEvent).print();
-        attr("LinkIntegrityEventType", text_of(kLinkIntegrityTypes, p.ScmLinkIntegrityEventType, "Reserved"));
+        attr("LinkIntegrityEventType", cli_xml::link_integrity_text(p.ScmLinkIntegrityEventType));
         Line().fixedf("\t\tLinkIntegrityThreshold=\"%d\"", 0).print();
-        attr("DeliveryReasonCode", text_of(kDeliveryReasons, p.ScmDeliveryReason, "Reserved"));
-        attr("CongestionEventType", text_of(kCongestionTypes, p.ScmCongestionEventType, "Reserved"));
+        attr("DeliveryReasonCode", cli_xml::delivery_reason_text(p.ScmDeliveryReason));
+        attr("CongestionEventType", cli_xml::congestion_type_text(p.ScmCongestionEventType));
         Line().fixedf("\t\tCongestionEventPeriod=\"%u\"", p.ScmCongestionEventPeriod).print();
-        attr("CongestionSeverity", text_of(kSeverities, p.ScmCongestionSeverity, "Reserved"));
+        attr("CongestionSeverity", cli_xml::severity_text(p.ScmCongestionSeverity));
     } else if (feature) {
         static const CodeText kStates[] = {{0, "Healthy"}, {1, "Congested"}};
         attr("CongestionCurrentState", text_of(kStates, p.ScmCurrentState, "Unknown"));
-        attr("CongestionSeverity", text_of(kSeverities, p.ScmCongestionSeverity, "Reserved"));
+        attr("CongestionSeverity", cli_xml::severity_text(p.ScmCongestionSeverity));
         bool fabric = CoreGetSanCongMgmtFabricConnectionMode(dev) != 0;
         attr("LinkIntegrityEvents", !fabric ? "Unknown" : p.ScmLinkIntegrityEvents != 0 ? "Yes" : "No");
         attr("DeliveryNotificationEvents", !fabric ? "Unknown" : p.ScmDeliveryEvents != 0 ? "Yes" : "No");
@@ -424,16 +451,7 @@ void fabric_connection_line(CoreDevice *dev, bool feature)
         attr("FabricConnectionFlags", "N/A");
         return;
     }
-    uint32_t mode = CoreGetSanCongMgmtFabricConnectionMode(dev);
-    const char *text = "RDF Reject";
-    if ((mode & 0x1) != 0) {
-        text = "RDF Completed";
-        if ((mode & 0x2) != 0)
-            text = "RDF Connected (Brocade)";
-        if ((mode & 0x4) != 0)
-            text = "RDF Connected (Cisco)";
-    }
-    attr("FabricConnectionFlags", text);
+    attr("FabricConnectionFlags", cli_xml::fabric_connection_text(CoreGetSanCongMgmtFabricConnectionMode(dev)));
 }
 
 void lockdown_lines(CoreDevice *dev)

@@ -111,6 +111,21 @@ ZC_EXPORT uint32_t set_tty_cooked(void)
     return 0;
 }
 
+// Switches standard input's echo back on when it is a terminal, as the
+// reports do after a port, without running a program.
+ZC_EXPORT uint32_t set_tty_echo(void)
+{
+    if (isatty(0) == 0)
+        return 0;
+    struct termios t;
+    if (tcgetattr(0, &t) != 0)
+        return CORE_FAIL;
+    if ((t.c_lflag & ECHO) != 0)
+        return 0;
+    t.c_lflag |= ECHO;
+    return tcsetattr(0, TCSANOW, &t) == 0 ? 0 : CORE_FAIL;
+}
+
 ZC_EXPORT int32_t kbhit(void)
 {
     set_tty_cbreak();

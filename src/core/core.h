@@ -384,6 +384,7 @@ uint32_t restore_terminfo(void);
 uint32_t set_tty_raw(void);
 uint32_t set_tty_cbreak(void);
 uint32_t set_tty_cooked(void);
+uint32_t set_tty_echo(void);
 int32_t kbhit(void);
 int32_t kb_getc(void);
 int32_t kb_getc_w(void);

@@ -194,9 +194,10 @@ ZC_EXPORT uint32_t SaveFlashToFile(CoreDevice *dev, const char *path)
         memcpy(version, dev->DeviceDriverProperty.DriverVersion, sizeof(dev->DeviceDriverProperty.DriverVersion));
         char clean[sizeof version] = {0};
         CleanStr(version, clean);
-        if (isVMwareSpecificInboxDriver(clean) != 0)
-            return save_outcome("Command aborted (Unsupported OS or driver)!", 120);
+        // An empty text names no driver: the flash paths below end with 7.
         no_driver_text = clean[0] == '\0';
+        if (!no_driver_text && isVMwareSpecificInboxDriver(clean) != 0)
+            return save_outcome("Command aborted (Unsupported OS or driver)!", 120);
     }
     bool whole = false;
     switch (doKZPCheckForOptionROM(dev)) {

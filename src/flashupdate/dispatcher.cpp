@@ -446,7 +446,8 @@ uint32_t policy(CoreDevice *dev, char *image, size_t size)
     memset(&hba_entry, 0, sizeof hba_entry);
     Port p{dev, dev->DeviceInstance, {0}};
     fu_model_text(dev, p.model, sizeof p.model);
-    if (GetVersionFromFlashCtrFile(dev, &file_entry) == nullptr) {
+    // The entry is left as it was (empty) when the file has none for the port.
+    if (GetVersionFromFlashCtrFile(dev, &file_entry) == nullptr || file_entry.SubSystemDeviceId[0] == '\0') {
         refuse_fmt(p, "Unable to find matching entry in config file for this HBA %u (%s)!", 334);
         return 334;
     }

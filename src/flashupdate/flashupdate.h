@@ -358,6 +358,15 @@ uint32_t updateFlashWizardSingleHBA(CoreDevice *dev);
 uint32_t updateFlashWizardAllHBAs(void);
 uint32_t PDWKFlashRegionUpdate(CoreDevice *dev, const char *path, uint32_t region);
 
+// Write gates of the converged adapters' NIC and FC sides: 8 or 19 for a
+// region the gate does not let through, else the write's status.
+uint32_t EthernetUpdateOptionRom(CoreDevice *dev, void *buffer, uint32_t region, uint32_t size, uint16_t options);
+uint32_t FCUpdateOptionRom(CoreDevice *dev, void *buffer, uint32_t region, uint32_t size, uint16_t options);
+uint32_t EthernetUpdateV9MOptionRom(CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
+                                    uint16_t options);
+uint32_t FCUpdateV9MOptionRom(CoreDevice *dev, void *buffer, uint32_t region, uint32_t size, uint16_t options);
+uint32_t FCUpdatePometOptionRom(CoreDevice *dev, void *buffer, uint32_t region, uint32_t size);
+
 // Paths of the dispatcher that other parts of the engine build.
 uint32_t CNAOptionROMRegionUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset);
 uint32_t CNAV9ORevA0ptionROMRegionUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset);

@@ -496,7 +496,7 @@ uint32_t XML_EmitHbaParametersSettingInfo(const CoreDevice *dev, const HbaParams
 uint32_t XML_EmitHBAInformation(const CoreDevice *dev, uint32_t head, uint32_t foot);
 uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *dev);
 uint32_t XML_EmitHBAGenInfo(const CoreDevice *dev, uint32_t head, uint32_t mode);
-uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *dev, uint32_t a, uint32_t b, uint32_t c);
+uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *dev, uint32_t head, uint32_t hba, uint32_t status);
 uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *dev, char *text, uint32_t size);
 uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *dev, const uint8_t *record);
 uint32_t XML_EmitDeviceTargetInfo(CoreDevice *dev, uint64_t unused, uint32_t head, uint32_t hba, uint32_t wrap,
@@ -509,8 +509,8 @@ const uint8_t *GetMpiCfgVersion(void);
 void FreeMpiCfgVersion(void);
 uint32_t DisplayNicMpiParameters(CoreDevice *dev, uint32_t port, uint32_t a, uint32_t b);
 uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *dev, uint32_t flag);
-uint32_t XML_EmitUdevLunInfo(const CoreDevice *dev, const CoreTarget *tgt, uint32_t a, uint32_t b, uint32_t c,
-                             uint32_t d);
+uint32_t XML_EmitUdevLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
+                             uint32_t hba, uint32_t target);
 void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
 uint32_t XML_EmitLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
                          uint32_t hba, uint32_t wrap);

@@ -89,6 +89,16 @@ struct OnChipThermalRecord {
     uint8_t WWPN[8];
 };
 
+// One chip temperature reading.
+struct ChipTemperatureReading {
+    int16_t Temperature; // whole degrees Celsius
+    int16_t Fraction;
+    uint16_t Status; // 0 good, 1 below the low alarm, 2 above the high alarm, 3 to 6 read errors
+    int16_t Result;  // 0 for a reading, else an error code
+    char Time[16];
+};
+static_assert(sizeof(ChipTemperatureReading) == 24, "ChipTemperatureReading");
+
 // Firmware private statistics: 128 words, of which the firmware fills
 // the first 62.
 struct FwPrivStatsRecord {

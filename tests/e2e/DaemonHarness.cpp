@@ -137,7 +137,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
         std::string entry(*e);
         for (const char *drop : {"LD_PRELOAD=", "DEBUG_LEVEL_OMIPROVIDER=", "FCM_ROOT=", "FCM_DAEMON_PORT=",
                                  "ASAN_OPTIONS=", "XOV_SIM_ADAPTERS=", "XOV_SIM_STATE=", "XOV_SIM_TRACE=",
-                                 "FCM_SLEEP_SCALE="})
+                                 "FCM_SLEEP_SCALE=", "LD_LIBRARY_PATH="})
             if (entry.rfind(drop, 0) == 0)
                 entry.clear();
         if (!entry.empty())
@@ -163,6 +163,18 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
         env.push_back("XOV_SIM_TRACE=" + callTraceFile());
     if (options.shortWaits)
         env.push_back("FCM_SLEEP_SCALE=0.001");
+    // The library takes its installation folder from where the access
+    // library was loaded: a link to it in a folder of this daemon's own.
+    if (!options.dataFiles.empty()) {
+        const std::string inst = root_ + "/inst";
+        std::error_code ec;
+        fs::create_directories(inst + "/data");
+        fs::remove(inst + "/libxovnlx.so", ec);
+        fs::create_symlink(FCM_ACCESS_LIBRARY, inst + "/libxovnlx.so");
+        for (const auto &[name, contents] : options.dataFiles)
+            writeFile(inst + "/data/" + name, contents);
+        env.push_back("LD_LIBRARY_PATH=" + inst);
+    }
     std::vector<char *> envp;
     for (auto &e : env)
         envp.push_back(e.data());

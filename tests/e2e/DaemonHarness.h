@@ -17,6 +17,10 @@ struct DaemonOptions {
     std::string hostName;    // host name in a UTS namespace of its own; empty: the machine's
     bool callTrace = false;  // the simulated driver's calls go to callTraceFile()
     bool shortWaits = false; // the libraries' waits a thousand times shorter
+    // Files of the library's data folder (name, contents): the daemon then
+    // loads the access library from a folder of its own, whose data folder
+    // holds them (the supported adapters list, payload files).
+    std::map<std::string, std::string> dataFiles;
 };
 
 class Daemon {
@@ -36,6 +40,7 @@ public:
     std::string syslogText() const;        // what the daemon sent to the system log
     std::string output() const;            // its stdout and stderr
     std::string callTraceFile() const { return root_ + "/sim.trace"; }
+    std::string stateFile() const { return root_ + "/sim.state"; } // the simulated driver's state
 
     // Sends the signal and waits; the wait status, or -1 when it did not end.
     int stop(int signal, int timeoutSeconds = 30);

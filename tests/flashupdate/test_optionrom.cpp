@@ -273,3 +273,38 @@ TEST_F(BuiltInLayout, WholeImageWritesBootCodeAndFirmware)
     ASSERT_EQ(SDGetOptionRomEx(d->DeviceHandle, 0, flash.data(), 0x80000, 1), 0u);
     EXPECT_TRUE(std::equal(flash.begin(), flash.end(), img.begin() + 0x80000));
 }
+
+// The current content of the region must be read before any write: the
+// bytes beyond the file's end keep it.
+TEST_F(OptionRom, UnreadableRegionStopsBeforeAnyWrite)
+{
+    CoreDevice *d = ordered();
+    std::string f = write_file("mb.bin", multiboot(ZDEV_4G_OEM_A, 0x100000));
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    sd_fake().region_read = [](uint32_t, void *, uint32_t, uint32_t) -> SDStatus { return SD_ERR_FAILED; };
+    printed().clear();
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 36u);
+    EXPECT_TRUE(writes_.empty());
+    ASSERT_FALSE(printed().empty());
+    EXPECT_EQ(printed().back().rfind("Error: Unable to read specified flash region of HBA 5 (", 0), 0u)
+        << printed().back();
+}
+
+// A region of the walk that would reach past the region buffer refuses the
+// whole update before its first write.
+TEST_F(OptionRom, WalkPastTheBufferIsRefusedBeforeTheFirstWrite)
+{
+    for (json &r : desc_["adapters"][3]["flash"]["flt"]["regions"]) // the ordered board
+        if (r["code"] == 5)
+            r["size"] = "0x90000";
+    rewrite();
+    CoreDevice *d = ordered();
+    std::string f = write_file("mb.bin", multiboot(ZDEV_4G_OEM_A, 0x100000));
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    printed().clear();
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 32u);
+    EXPECT_TRUE(writes_.empty());
+    ASSERT_FALSE(printed().empty());
+    EXPECT_NE(printed().back().find("is not an acceptable flash data file for this HBA 5"), std::string::npos)
+        << printed().back();
+}

@@ -137,3 +137,27 @@ TEST_F(RegionAccess, ReadsRetryWhileBusy)
     ASSERT_EQ(OSSEnterCriticalSection(), 0);
     OSSLeaveCriticalSection();
 }
+
+TEST_F(RegionAccess, ZeroRegions)
+{
+    CoreDevice *d = open_dev(ORDERED);
+    sd_fake().rom_layout = [](uint32_t, uint32_t *layout) {
+        layout[1] = 0;
+        return SD_OK;
+    };
+    uint32_t size = 7;
+    EXPECT_EQ(GetOptionROMRegionSize(d, 5, &size), 0u);
+    EXPECT_EQ(size, 0u);
+    std::vector<uint8_t> buf(16, 0xAB);
+    EXPECT_EQ(GetOptionROMRegionData(d, buf.data(), 5, &size), 37u);
+    EXPECT_EQ(getHBAOptionROMInfos(d, buf.data(), 5), 37u);
+    EXPECT_EQ(buf, std::vector<uint8_t>(16, 0xAB));
+    // An update has no region to write.
+    std::string f = write_file("x.bin", Bytes(0x1000, 0));
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    printed().clear();
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 37u);
+    EXPECT_TRUE(printed_line("Specified flash update region is invalid!"));
+    EXPECT_EQ(OSSEnterCriticalSection(), 0);
+    OSSLeaveCriticalSection();
+}

@@ -144,8 +144,9 @@ TEST_F(AdapterInfo, SerdesParameters)
     EXPECT_EQ(DisplayAdapterSerdesParams(nullptr), 8u);
     bXmlOutPut = 1;
     printed().clear();
-    EXPECT_EQ(DisplayAdapterSerdesParams(d[0]), 700u); // the XML writer's answer
-    EXPECT_TRUE(printed().empty());
+    EXPECT_EQ(DisplayAdapterSerdesParams(d[0]), 0u); // the XML writer's answer
+    EXPECT_NE(std::find(printed().begin(), printed().end(), "\t\t<Read Params=\"tx-amp=5 rx-eq=3\"/>"),
+              printed().end());
 }
 
 TEST_F(AdapterInfo, FlashVersionsOncePerAdapter)

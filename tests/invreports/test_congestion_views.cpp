@@ -193,8 +193,8 @@ TEST_F(CongestionViews, XmlModeHandsTheStatusToTheWriter)
 {
     CoreDevice *d = list_ports({P32_1})[0];
     bXmlOutPut = 1;
-    EXPECT_EQ(DisplayAdapterSanCongMgmtStatus(d), 7u); // the writer's answer
-    EXPECT_TRUE(printed().empty());
+    EXPECT_EQ(DisplayAdapterSanCongMgmtStatus(d), 0u); // the writer's answer
+    EXPECT_NE(std::find(printed().begin(), printed().end(), "\t<Congestion>"), printed().end());
 }
 
 } // namespace
