@@ -640,6 +640,14 @@ inline constexpr FunctionTypeRow kAdapterFunctionTypes[48] = {
 #define ZDEV_FU_POMET_BASE 0x6400u // ZDEV_CNA_G3_K901 ..
 #define ZDEV_FU_DRUNE_BASE 0x6500u // ZDEV_CNA_G4_A ..
 #define ZDEV_FU_POMET_FC ZDEV_CNA_G3_FC
+// The PCI functions whose ids the converged adapters' update stamps into
+// the boot code it writes, per family.
+#define ZDEV_CNA_FIRST_FCOE ZDEV_CNA_10G_B
+#define ZDEV_CNA_V9M_FCOE (ZDEV_FU_V9M_BASE + 1)
+#define ZDEV_CNA_POMET_NIC (ZDEV_FU_POMET_BASE + 0)
+#define ZDEV_CNA_POMET_FCOE (ZDEV_FU_POMET_BASE + 1)
+#define ZDEV_CNA_DRUNE_NIC (ZDEV_FU_DRUNE_BASE + 0)
+#define ZDEV_CNA_DRUNE_FCOE (ZDEV_FU_DRUNE_BASE + 1)
 // The ids the flash utility's callbacks are registered for, in order.
 inline constexpr uint16_t kFlashUtilityDevices[4] = {ZDEV_FU_V9M_BASE + 1, ZDEV_FU_POMET_BASE + 1,
                                                      ZDEV_FU_DRUNE_BASE + 1, ZDEV_FU_POMET_FC};

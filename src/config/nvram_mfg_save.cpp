@@ -207,17 +207,7 @@ ZC_EXPORT char *BuildPreFixStringFromDefFile(FILE *def, FILE *out, uint32_t *mas
         if (out != nullptr)
             fprintf(out, "%s\r\n", g_DefLine);
     }
-    const char *quote = strchr(g_DefLine, '"');
-    const char *dash = nullptr;
-    for (const char *p = g_DefLine + 1; *p != '\0'; p++)
-        if (*p == '-' && isdigit((unsigned char)p[-1])) {
-            dash = p;
-            break;
-        }
-    const char *at = quote;
-    g_DefString = quote != nullptr && (dash == nullptr || quote < dash);
-    if (!g_DefString)
-        at = dash;
+    const char *at = cfg_field_marker(g_DefLine, &g_DefString);
     uint32_t n = 0;
     const char *eq = nullptr;
     if (at != nullptr) {

@@ -92,25 +92,17 @@ Scan scan_line(const std::string &raw, Field &f, uint16_t ssdid, uint16_t ssvid,
     // line now has its leading blanks dropped.
     if (line[0] == ';' || line[0] == '\0' || line[0] == '\r' || line[0] == '\n')
         return Scan::Other;
-    const char *quote = strchr(line, '"');
-    const char *dash = nullptr;
-    for (const char *p = line + 1; *p != '\0'; p++)
-        if (*p == '-' && isdigit((unsigned char)p[-1])) {
-            dash = p;
-            break;
-        }
-    const char *at = nullptr;
+    bool is_string = false;
+    const char *at = cfg_field_marker(line, &is_string);
     uint64_t low = 0;
-    if (quote != nullptr && (dash == nullptr || quote < dash)) {
+    if (at != nullptr && is_string) {
         f.is_string = true;
-        at = quote;
-    } else if (dash != nullptr) {
+    } else if (at != nullptr) {
         f.is_string = false;
-        const char *s = dash;
+        const char *s = at;
         while (s > line && isdigit((unsigned char)s[-1]))
             s--;
         low = strtoull(s, nullptr, 10);
-        at = dash;
     } else {
         return Scan::Other;
     }
@@ -161,6 +153,19 @@ std::string wwpn_text(const CoreDevice *dev)
 }
 
 } // namespace
+
+const char *cfg_field_marker(const char *line, bool *is_string)
+{
+    const char *quote = strchr(line, '"');
+    const char *dash = nullptr;
+    for (const char *p = line[0] != '\0' ? line + 1 : line; *p != '\0'; p++)
+        if (*p == '-' && isdigit((unsigned char)p[-1])) {
+            dash = p;
+            break;
+        }
+    *is_string = quote != nullptr && (dash == nullptr || quote < dash);
+    return *is_string ? quote : dash;
+}
 
 ZC_EXPORT void initialize_NVRAMOffset(NVRAMOffset *pos)
 {

@@ -72,5 +72,9 @@ uint32_t SetAllAdapterNVRAM(uint32_t option);
 
 } // extern "C"
 
+// Where a definition line's field begins: its first double quote (a string
+// field) or the first "-" after a digit (a numeric range), none without.
+const char *cfg_field_marker(const char *line, bool *is_string);
+
 // The load of a port's NVRAM from a text file; ignore_ids from the caller.
 uint32_t cfg_load_nvram_file(CoreDevice *dev, const char *path, uint32_t ignore_ids);
