@@ -380,6 +380,25 @@ std::vector<uint8_t> dcbx(const json &item)
     return b;
 }
 
+// A converged component with a trailer: signature and version bytes in
+// its last 32 bytes, its 32-bit little-endian words summing to 0 (the
+// last word makes them).
+std::vector<uint8_t> trailer(const json &item)
+{
+    std::vector<uint8_t> b(get_num<uint32_t>(item, "size", 256), 0);
+    if (b.size() < 32 || b.size() % 4 != 0)
+        throw std::runtime_error("a trailer component needs a size of at least 32, a multiple of 4");
+    size_t at = b.size() - 32;
+    put32le(b, at, get_num<uint32_t>(item, "signature", 0x40400000u));
+    std::vector<uint8_t> v = version_bytes(item, 3);
+    memcpy(&b[at + 4], v.data(), 3);
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 4 <= b.size(); i += 4)
+        sum += (uint32_t)b[i] | (uint32_t)b[i + 1] << 8 | (uint32_t)b[i + 2] << 16 | (uint32_t)b[i + 3] << 24;
+    put32le(b, b.size() - 4, 0u - sum);
+    return b;
+}
+
 } // namespace
 
 std::vector<uint8_t> build_content(const json &item)
@@ -388,6 +407,7 @@ std::vector<uint8_t> build_content(const json &item)
     if (kind == "bootcode") return bootcode(item);
     if (kind == "firmware") return firmware(item);
     if (kind == "component") return component(item);
+    if (kind == "trailer") return trailer(item);
     if (kind == "mpi") return mpi(item);
     if (kind == "pep") return pep(item);
     if (kind == "fw_header") return fw_header(item);

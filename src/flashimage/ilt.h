@@ -361,6 +361,9 @@ struct IltBootCheck {
 };
 uint32_t ilt_boot_check(const IltBootCheck &b, const void *image, const ILT_Region_t *region, uint16_t kind,
                         FlashImageVersionInfo *record, uint32_t size);
+// Copies the table of source into destination (size bytes each) and
+// stamps it; 0 when the table does not fit.
+uint32_t ilt_stamp_table(void *destination, const void *source, uint32_t size, bool word_always);
 // The chain of a boot-code region: the component when it lies inside the
 // image, its length in *length.
 const uint8_t *ilt_chain(const void *image, uint32_t size, const ILT_Region_t *region, uint32_t *length);

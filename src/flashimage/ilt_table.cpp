@@ -384,8 +384,9 @@ ZC_EXPORT uint32_t HowManyImagesForCardTypeGeneric(const void *header, uint32_t 
 }
 
 // The table is copied as far as its header's length says; the time stamp
-// is written only when its entry lies in the buffers.
-ZC_EXPORT uint32_t UdpateTimeStamp(void *destination, const void *source, uint32_t size)
+// is written only when its entry lies in the buffers. The word 0x1400 goes
+// with the local time, or always with `word_always`.
+uint32_t ilt_stamp_table(void *destination, const void *source, uint32_t size, bool word_always)
 {
     if (source == nullptr || destination == nullptr || size < ILT_HEADER_SIZE)
         return 0;
@@ -400,18 +401,25 @@ ZC_EXPORT uint32_t UdpateTimeStamp(void *destination, const void *source, uint32
     fi_put_le16(dst + 8, 0);
     uint8_t *ts = dst + stamp;
     struct tm now;
-    if (fcm::local_now(&now)) {
+    bool dated = fcm::local_now(&now);
+    if (dated) {
         fi_put_le16(ts + 6, (uint16_t)(now.tm_year + 1900));
         ts[8] = (uint8_t)(now.tm_mon + 1);
         ts[9] = (uint8_t)now.tm_mday;
         ts[10] = (uint8_t)now.tm_hour;
         ts[11] = (uint8_t)now.tm_min;
-        fi_put_le16(ts + 12, 0x1400);
     }
+    if (dated || word_always)
+        fi_put_le16(ts + 12, 0x1400);
     fi_put_le16(dst + 8, (uint16_t)CalculateChksum(dst, length / 2));
     fi_log(CORE_MSG_DEBUG, "UdpateTimeStamp: %02d/%02d/%04d %02d:%02d", ts[8], ts[9], fi_le16(ts + 6), ts[10],
-                   ts[11]);
+           ts[11]);
     return 1;
+}
+
+ZC_EXPORT uint32_t UdpateTimeStamp(void *destination, const void *source, uint32_t size)
+{
+    return ilt_stamp_table(destination, source, size, false);
 }
 
 ZC_EXPORT uint32_t GetImageTimeStamp(const void *header)

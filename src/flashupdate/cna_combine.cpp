@@ -64,128 +64,124 @@ int32_t combine_loop(const char *fn, uint8_t *buffer, const uint8_t *image, int1
 
 } // namespace
 
-ZC_EXPORT int32_t CombineImage(uint8_t *b, const ILT_Region_t *e, const uint8_t *img, SubsysInfoRecord r,
-                               uint32_t size)
+namespace {
+
+typedef uint32_t (*PlainStep)(uint8_t *, const uint8_t *, const ILT_Region_t *, uint32_t);
+typedef uint32_t (*BootStep)(uint8_t *, const uint8_t *, const ILT_Region_t *, uint16_t, SubsysInfoRecord, uint32_t);
+
+// One region code of a family: its step (plain, or boot code with the PCI
+// function's device id) and the code a failed step answers.
+struct Dispatch {
+    uint16_t code;
+    PlainStep plain;
+    BootStep boot;
+    uint16_t device_id;
+    int32_t failure;
+};
+
+const Dispatch kFirst[] = {
+    {0x01, UpdateFirmware, nullptr, 0, -21},
+    {0x07, nullptr, UpdateFCoEBootCode, ZDEV_CNA_FIRST_FCOE, -20},
+    {0x2E, UpdateNICBootCode, nullptr, 0, -17},
+    {0x40, UpdateFirmware, nullptr, 0, -18},
+    {0x41, UpdateMPIConfigParams, nullptr, 0, -22},
+    {0x45, UpdateFirmware, nullptr, 0, -19},
+};
+
+const Dispatch kV9M[] = {
+    {0x07, nullptr, UpdateV9MFCoEBootCode, ZDEV_CNA_V9M_FCOE, -20},
+    {0x2E, UpdateV9MNICBootCode, nullptr, 0, -17},
+    {0x4F, nullptr, UpdateV9MiSCSIBootCode, ZDEV_ISCSI_V9M, -23},
+    {0x70, UpdateCNACRBInitRegion, nullptr, 0, -17},
+    {0x71, UpdateV9MBoardConfigRegion, nullptr, 0, -17},
+    {0x72, UpdateCNABootLoaderRegion, nullptr, 0, -17},
+    {0x73, UpdateCNAPegTuneRegion, nullptr, 0, -17},
+    {0x74, UpdateCNAFirmware, nullptr, 0, -21},
+    {0x78, UpdateV9MNICBootCode, nullptr, 0, -20},
+    {0x79, UpdateV9MNICBootCode, nullptr, 0, -20},
+    {0x7A, UpdateV9MNICPartition, nullptr, 0, -20},
+    {0x7B, UpdateV9MNICPartition, nullptr, 0, -20},
+    {0x7C, nullptr, UpdateV9MiSCSIBootCode, ZDEV_ISCSI_V9M, -20},
+    {0x7D, nullptr, UpdateV9MiSCSIBootCode, ZDEV_ISCSI_V9M, -20},
+    {0x7E, nullptr, UpdateV9MFCoEBootCode, ZDEV_CNA_V9M_FCOE, -20},
+    {0x7F, nullptr, UpdateV9MFCoEBootCode, ZDEV_CNA_V9M_FCOE, -20},
+    {0x97, UpdateCNAFirmware, nullptr, 0, -21},
+};
+
+// 0x70 of these two goes through crb_init.
+const Dispatch kPomet[] = {
+    {0x01, UpdateCNAFirmware, nullptr, 0, -21},
+    {0x07, nullptr, UpdateCNAFCoEBootCode, ZDEV_FU_POMET_FC, -20},
+    {0x2E, nullptr, UpdateCNANICBootCode, ZDEV_CNA_POMET_NIC, -17},
+    {0x4F, nullptr, UpdateCNAiSCSIBootCode, ZDEV_ISCSI_POMET, -23},
+    {0x72, UpdateCNABootLoaderRegion, nullptr, 0, -17},
+    {0x73, UpdateCNAPegTuneRegion, nullptr, 0, -17},
+    {0x97, UpdateCNAFirmware, nullptr, 0, -21},
+    {0xA2, nullptr, UpdateCNAFCoEBootCode, ZDEV_CNA_POMET_FCOE, -20},
+    {0xA4, UpdateCNAFirmware, nullptr, 0, -21},
+};
+
+const Dispatch kDrune[] = {
+    {0x2E, nullptr, UpdateCNANICBootCode, ZDEV_CNA_DRUNE_NIC, -17},
+    {0x4F, nullptr, UpdateCNAiSCSIBootCode, ZDEV_ISCSI_DRUNE, -23},
+    {0x72, UpdateCNABootLoaderRegion, nullptr, 0, -17},
+    {0x73, UpdateCNAPegTuneRegion, nullptr, 0, -17},
+    {0x97, UpdateCNAFirmware, nullptr, 0, -21},
+    {0xA2, nullptr, UpdateCNAFCoEBootCode, ZDEV_CNA_DRUNE_FCOE, -20},
+    {0xA3, UpdateMiniDumpTemplates, nullptr, 0, -25},
+    {0xA4, UpdateCNAFirmware, nullptr, 0, -21},
+    {0xB1, UpdateResetSequence, nullptr, 0, -24},
+};
+
+template <size_t N>
+int32_t dispatch(const char *fn, const Dispatch (&rows)[N], bool crb_rule, uint8_t *b, const ILT_Region_t *e,
+                 const uint8_t *img, const SubsysInfoRecord &r, uint32_t size)
 {
     if (e == nullptr)
         return 0;
-    switch (ilt_region_code(e)) {
-    case 0x01:
-        return code_of(UpdateFirmware(b, img, e, size), -21);
-    case 0x07:
-        return code_of(UpdateFCoEBootCode(b, img, e, ZDEV_CNA_FIRST_FCOE, r, size), -20);
-    case 0x2E:
-        return code_of(UpdateNICBootCode(b, img, e, size), -17);
-    case 0x40:
-        return code_of(UpdateFirmware(b, img, e, size), -18);
-    case 0x41:
-        return code_of(UpdateMPIConfigParams(b, img, e, size), -22);
-    case 0x45:
-        return code_of(UpdateFirmware(b, img, e, size), -19);
-    }
-    return unknown("CombineImage");
+    uint16_t code = ilt_region_code(e);
+    if (crb_rule && code == 0x70)
+        return crb_init(b, e, img, r, size);
+    for (const Dispatch &d : rows)
+        if (d.code == code)
+            return code_of(d.plain != nullptr ? d.plain(b, img, e, size) : d.boot(b, img, e, d.device_id, r, size),
+                           d.failure);
+    return unknown(fn);
+}
+
+} // namespace
+
+ZC_EXPORT int32_t CombineImage(uint8_t *b, const ILT_Region_t *e, const uint8_t *img, SubsysInfoRecord r,
+                               uint32_t size)
+{
+    return dispatch("CombineImage", kFirst, false, b, e, img, r, size);
 }
 
 ZC_EXPORT int32_t CombineV9MImage(uint8_t *b, const ILT_Region_t *e, const uint8_t *img, SubsysInfoRecord r,
                                   uint32_t size)
 {
-    if (e == nullptr)
-        return 0;
-    uint16_t code = ilt_region_code(e);
-    WEXOLogMessage(CORE_MSG_DEBUG, "CombineV9MImage: Region no=0x%x chipRev=0x%x", code, ilt_region_chip_rev(e));
-    switch (code) {
-    case 0x07:
-        return code_of(UpdateV9MFCoEBootCode(b, img, e, ZDEV_CNA_V9M_FCOE, r, size), -20);
-    case 0x2E:
-        return code_of(UpdateV9MNICBootCode(b, img, e, size), -17);
-    case 0x4F:
-        return code_of(UpdateV9MiSCSIBootCode(b, img, e, ZDEV_ISCSI_V9M, r, size), -23);
-    case 0x70:
-        return code_of(UpdateCNACRBInitRegion(b, img, e, size), -17);
-    case 0x71:
-        return code_of(UpdateV9MBoardConfigRegion(b, img, e, size), -17);
-    case 0x72:
-        return code_of(UpdateCNABootLoaderRegion(b, img, e, size), -17);
-    case 0x73:
-        return code_of(UpdateCNAPegTuneRegion(b, img, e, size), -17);
-    case 0x74:
-    case 0x97:
-        return code_of(UpdateCNAFirmware(b, img, e, size), -21);
-    case 0x78:
-    case 0x79:
-        return code_of(UpdateV9MNICBootCode(b, img, e, size), -20);
-    case 0x7A:
-    case 0x7B:
-        return code_of(UpdateV9MNICPartition(b, img, e, size), -20);
-    case 0x7C:
-    case 0x7D:
-        return code_of(UpdateV9MiSCSIBootCode(b, img, e, ZDEV_ISCSI_V9M, r, size), -20);
-    case 0x7E:
-    case 0x7F:
-        return code_of(UpdateV9MFCoEBootCode(b, img, e, ZDEV_CNA_V9M_FCOE, r, size), -20);
-    }
-    return unknown("CombineV9MImage");
+    if (e != nullptr)
+        WEXOLogMessage(CORE_MSG_DEBUG, "CombineV9MImage: Region no=0x%x chipRev=0x%x", ilt_region_code(e),
+                       ilt_region_chip_rev(e));
+    return dispatch("CombineV9MImage", kV9M, false, b, e, img, r, size);
 }
 
 ZC_EXPORT int32_t CombinePometImage(uint8_t *b, const ILT_Region_t *e, const uint8_t *img, SubsysInfoRecord r,
                                     uint32_t size)
 {
-    if (e == nullptr)
-        return 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "CombinePometImage: Region no=0x%x chipRev=0x%x (adapter 0x%x)",
-                   ilt_region_code(e), ilt_region_chip_rev(e), r.ChipRevision);
-    switch (ilt_region_code(e)) {
-    case 0x01:
-    case 0x97:
-    case 0xA4:
-        return code_of(UpdateCNAFirmware(b, img, e, size), -21);
-    case 0x07:
-        return code_of(UpdateCNAFCoEBootCode(b, img, e, ZDEV_FU_POMET_FC, r, size), -20);
-    case 0x2E:
-        return code_of(UpdateCNANICBootCode(b, img, e, ZDEV_CNA_POMET_NIC, r, size), -17);
-    case 0x4F:
-        return code_of(UpdateCNAiSCSIBootCode(b, img, e, ZDEV_ISCSI_POMET, r, size), -23);
-    case 0x70:
-        return crb_init(b, e, img, r, size);
-    case 0x72:
-        return code_of(UpdateCNABootLoaderRegion(b, img, e, size), -17);
-    case 0x73:
-        return code_of(UpdateCNAPegTuneRegion(b, img, e, size), -17);
-    case 0xA2:
-        return code_of(UpdateCNAFCoEBootCode(b, img, e, ZDEV_CNA_POMET_FCOE, r, size), -20);
-    }
-    return unknown("CombinePometImage");
+    if (e != nullptr)
+        WEXOLogMessage(CORE_MSG_DEBUG, "CombinePometImage: Region no=0x%x chipRev=0x%x (adapter 0x%x)",
+                       ilt_region_code(e), ilt_region_chip_rev(e), r.ChipRevision);
+    return dispatch("CombinePometImage", kPomet, true, b, e, img, r, size);
 }
 
 ZC_EXPORT int32_t CombineDruneImage(uint8_t *b, const ILT_Region_t *e, const uint8_t *img, SubsysInfoRecord r,
                                     uint32_t size)
 {
-    if (e == nullptr)
-        return 0;
-    WEXOLogMessage(CORE_MSG_DEBUG, "CombineDruneImage: Region no=0x%x chipRev=0x%x (adapter 0x%x)",
-                   ilt_region_code(e), ilt_region_chip_rev(e), r.ChipRevision);
-    switch (ilt_region_code(e)) {
-    case 0x2E:
-        return code_of(UpdateCNANICBootCode(b, img, e, ZDEV_CNA_DRUNE_NIC, r, size), -17);
-    case 0x4F:
-        return code_of(UpdateCNAiSCSIBootCode(b, img, e, ZDEV_ISCSI_DRUNE, r, size), -23);
-    case 0x70:
-        return crb_init(b, e, img, r, size);
-    case 0x72:
-        return code_of(UpdateCNABootLoaderRegion(b, img, e, size), -17);
-    case 0x73:
-        return code_of(UpdateCNAPegTuneRegion(b, img, e, size), -17);
-    case 0x97:
-    case 0xA4:
-        return code_of(UpdateCNAFirmware(b, img, e, size), -21);
-    case 0xA2:
-        return code_of(UpdateCNAFCoEBootCode(b, img, e, ZDEV_CNA_DRUNE_FCOE, r, size), -20);
-    case 0xA3:
-        return code_of(UpdateMiniDumpTemplates(b, img, e, size), -25);
-    case 0xB1:
-        return code_of(UpdateResetSequence(b, img, e, size), -24);
-    }
-    return unknown("CombineDruneImage");
+    if (e != nullptr)
+        WEXOLogMessage(CORE_MSG_DEBUG, "CombineDruneImage: Region no=0x%x chipRev=0x%x (adapter 0x%x)",
+                       ilt_region_code(e), ilt_region_chip_rev(e), r.ChipRevision);
+    return dispatch("CombineDruneImage", kDrune, true, b, e, img, r, size);
 }
 
 ZC_EXPORT int32_t CombineImageComponentsInBuffer(uint8_t *buffer, const uint8_t *image, uint32_t, int16_t card_type,

@@ -5,7 +5,6 @@
 // assembled table.
 #include <string.h>
 
-#include <fcm/seams.h>
 #include <fcm/zastrel_ids.h>
 
 #include "../ilt.h"
@@ -196,30 +195,12 @@ ZC_EXPORT uint32_t xovfuHowManyImagesForCardType(const void *header, uint32_t ca
 }
 
 // The table is copied over its length when it and the time-stamp entry
-// lie inside both buffers' size bytes; 0 when they do not.
+// lie inside both buffers' size bytes (0 when they do not); the word
+// 0x1400 is stored even without the local time.
 ZC_EXPORT uint32_t xovfuUdpateTimeStamp(void *destination, const void *source, uint32_t size)
 {
-    if (destination == nullptr || source == nullptr || size < ILT_HEADER_SIZE)
-        return 0;
-    uint32_t length = ILT_Header_GetTableLength(source);
-    uint64_t stamp = (uint64_t)ILT_ENTRY_SIZE * entries_of(source);
-    if (length > size || !fi_fits(size, stamp, ILT_ENTRY_SIZE))
-        return 0;
-    uint8_t *dst = static_cast<uint8_t *>(destination);
-    memmove(dst, source, length);
-    uint8_t *ts = dst + stamp;
-    struct tm now;
-    if (fcm::local_now(&now)) {
-        fi_put_le16(ts + 6, (uint16_t)(now.tm_year + 1900));
-        ts[8] = (uint8_t)(now.tm_mon + 1);
-        ts[9] = (uint8_t)now.tm_mday;
-        ts[10] = (uint8_t)now.tm_hour;
-        ts[11] = (uint8_t)now.tm_min;
-    }
-    fi_put_le16(ts + 12, 0x1400);
-    fi_put_le16(dst + 8, 0);
-    fi_put_le16(dst + 8, xovfuHLPR_Sum16(dst, length / 2));
-    return 1;
+    XOVFU_TWIN;
+    return ilt_stamp_table(destination, source, size, true);
 }
 
 ZC_EXPORT uint16_t xovfuHLPR_Sum16(const void *buffer, uint32_t count)

@@ -279,7 +279,6 @@ ZC_EXPORT uint32_t xovfuGetFirmwareImageSupportedAdapters(XovfuSupportedAdapter 
         return XOVFU_STATUS_FAILURE;
     *list = nullptr;
     *count = 0;
-    extern XovfuLogFn g_xovfuLogMsg;
     if (g_xovfuLogMsg == nullptr && gDeviceUpdateFunctionCount > 0)
         g_xovfuLogMsg = gDeviceUpdateFunctions[gDeviceUpdateFunctionCount - 1].LogMessage;
     if (xovfuILT_ValidateILTHeader(image, size) == 0) {

@@ -275,6 +275,59 @@ uint32_t xovfuGetFirmwareImageSupportedAdaptersV2(XovfuSupportedAdapter **list, 
 uint32_t xovfuFindLegacyFirmwareTag(const uint8_t *image, uint32_t size, const char *family);
 uint32_t xovfuGetPortBootInfo(void *device, uint32_t device_id, uint32_t port, XovfuPortBootInfo *info);
 
+// Board configuration: the text (changed in place) parsed into items
+// (released with free()), and the two region 0x71 writers.
+uint32_t parseBoardConfigBuffer(uint32_t length, char *text, BoardConfigItem **items, uint32_t *count);
+uint32_t xovfuUpdateBoardConfigData(void *device, uint32_t device_id, uint32_t ssdid, uint32_t ssvid,
+                                    uint32_t length, char *text);
+uint32_t xovfuReplaceBoardConfigData(void *device, uint32_t device_id, uint32_t length, char *text);
+
+// Combining an image for an adapter into an update buffer as large as
+// the image (size bytes both).
+#define XOVFU_COMBINE(name)                                                                                        \
+    uint32_t name(uint8_t *update, const ILT_Region_t *region, const uint8_t *image, uint32_t size,                \
+                  XovfuAdapterInfo adapter)
+XOVFU_COMBINE(xovfuCombineV9MImage);
+XOVFU_COMBINE(xovfuCombinePometImage);
+XOVFU_COMBINE(xovfuCombineDruneImage);
+#undef XOVFU_COMBINE
+#define XOVFU_COMPONENTS(name)                                                                                     \
+    uint32_t name(uint8_t *update, const uint8_t *image, uint32_t size, int16_t card_type, XovfuAdapterInfo adapter)
+XOVFU_COMPONENTS(xovfuCombineV9MImageComponentsInBuffer);
+XOVFU_COMPONENTS(xovfuCombinePometImageComponentsInBuffer);
+XOVFU_COMPONENTS(xovfuCombineDruneImageComponentsInBuffer);
+#undef XOVFU_COMPONENTS
+
+// Update sequences, the check of an image against an adapter, the
+// option-ROM write wrappers, the drivers and the update entries. position
+// is the adapter's entry in the device update table.
+void xovfuInitV9MFlashUpdateSequence(uint32_t *sequence, uint32_t *length, uint32_t chip_rev, uint32_t without_vpd);
+void xovfuInitPometFlashUpdateSequence(uint32_t *sequence, uint32_t *length, uint32_t without_vpd);
+void xovfuInitDruneFlashUpdateSequence(uint32_t *sequence, uint32_t *length);
+uint32_t xovfuValidateFlash(uint32_t device_id, uint32_t ssdid, uint32_t ssvid, uint32_t chip_rev, uint32_t size,
+                            const uint8_t *image, FlashImageVersionInfo *versions, uint16_t *card_type);
+uint32_t xovfuValidateFirmwareImage(uint32_t device_id, uint32_t ssdid, uint32_t ssvid, uint32_t chip_rev,
+                                    uint32_t size, const uint8_t *image);
+uint32_t xovfuEthernetUpdateV9MOptionRom(void *device, int32_t position, uint8_t *buffer, uint32_t region,
+                                         uint32_t size);
+uint32_t xovfuFCUpdateV9MOptionRom(void *device, int32_t position, uint32_t chip_rev, uint8_t *buffer,
+                                   uint32_t region, uint32_t size);
+uint32_t xovfuFCUpdatePometOptionRom(void *device, int32_t position, uint32_t chip_rev, uint8_t *buffer,
+                                     uint32_t region, uint32_t size);
+#define XOVFU_DRIVER(name)                                                                                         \
+    uint32_t name(void *device, int32_t position, uint32_t device_id, uint32_t ssdid, uint32_t ssvid,              \
+                  uint16_t chip_rev, const char *model, int32_t size, const uint8_t *image,                        \
+                  XovfuProgressCallback progress)
+XOVFU_DRIVER(xovfuFlashUpdateV9M);
+XOVFU_DRIVER(xovfuFlashUpdatePomet);
+XOVFU_DRIVER(xovfuFlashUpdateDrune);
+#undef XOVFU_DRIVER
+uint32_t xovfuUpdateFirmwareImage2(void *device, uint32_t device_id, uint32_t chip_rev, uint32_t ssdid,
+                                   uint32_t ssvid, const char *model, int32_t size, const uint8_t *image,
+                                   XovfuProgressCallback progress);
+uint32_t xovfuUpdateFirmwareImage(void *device, uint32_t device_id, uint32_t chip_rev, uint32_t ssdid,
+                                  uint32_t ssvid, const char *model, int32_t size, const uint8_t *image);
+
 // Boot-code version readers: 0 at the chain's last image, 2 an image of
 // unknown type, 3 no image where one was expected, 4 a type the reader
 // does not know.

@@ -8,6 +8,9 @@
 #include "../fi_log.h"
 #include "xovfu.h"
 
+// The log callback of the entry selected last, or none.
+extern XovfuLogFn g_xovfuLogMsg;
+
 // The entry of a device id, its sink selected; null when none (nothing
 // is selected then).
 XovfuDeviceUpdateFunctions *xovfu_select(uint32_t device_id);
