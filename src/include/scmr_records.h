@@ -13,7 +13,8 @@ struct ScmrStatisticsEntry {
     uint32_t EntryId;
     uint8_t PortId[3];
     char Type[9]; // "Port", "FCP Disk" or "Device"
-    // The 26 counters, in the order of the access library's record.
+    // The 26 counters, in the order of the access library's record but for
+    // the PUN pair, which the record holds the other way round.
     uint64_t CongestionAlarmCount;   // port only
     uint64_t CongestionWarningCount; // port only
     uint64_t ClearedCongestionCount;

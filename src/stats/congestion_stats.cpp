@@ -29,15 +29,21 @@ void model_text(const CoreDevice *dev, char (&out)[33])
     out[32] = '\0';
 }
 
-// Counters first to last (1-based) from the same words of the access
-// library's record.
-void copy_counters(ScmrStatisticsEntry *e, const SDScmStatistics &rec, int first, int last)
+// Counters first to 26 (1-based) from the access library's record: the 24
+// before the PUN pair from the same words, the pair by name (the record
+// holds the PUN count first, the entry the PUN clear count).
+void copy_counters(ScmrStatisticsEntry *e, const SDScmStatistics &rec, int first)
 {
-    static_assert(offsetof(SDScmStatistics, PUNClearCount) == 25 * 8, "26 counters lead the record");
+    static_assert(offsetof(SDScmStatistics, PUNCount) == 24 * 8, "24 counters lead the PUN pair");
+    static_assert(offsetof(ScmrStatisticsEntry, PunClearCount) - offsetof(ScmrStatisticsEntry, CongestionAlarmCount) ==
+                      24 * 8,
+                  "24 counters lead the PUN pair");
     uint64_t *to = &e->CongestionAlarmCount;
     const uint64_t *from = &rec.CongestionAlarmCount;
-    for (int i = first - 1; i < last; i++)
+    for (int i = first - 1; i < 24; i++)
         to[i] = from[i];
+    e->PunClearCount = rec.PUNClearCount;
+    e->PunCount = rec.PUNCount;
 }
 
 void append(ScmrStatisticsEntry **list, ScmrStatisticsEntry *e)
@@ -104,7 +110,7 @@ ZC_EXPORT uint32_t GetSCMRStatistics(CoreDevice *dev, ScmrStatisticsEntry **list
                        SDGetErrorString(st));
     } else {
         port->Status = SCMR_ST_OK;
-        copy_counters(port, rec, 1, SCMR_COUNTERS);
+        copy_counters(port, rec, 1);
     }
     if (g_bStopGetSanCongMgmtStat.load() != 0) {
         CoreFree(port);
@@ -136,7 +142,7 @@ ZC_EXPORT uint32_t GetSCMRStatistics(CoreDevice *dev, ScmrStatisticsEntry **list
             memset(&rec, 0, sizeof(rec));
             st = SDGetPortSCMStatisticsFC(dev->DeviceHandle, 0, &addr, &rec);
             if (st == 0) {
-                copy_counters(e, rec, 3, SCMR_COUNTERS);
+                copy_counters(e, rec, 3);
             } else {
                 e->Status = SCMR_ST_READ_FAILED;
                 snprintf(e->Message, sizeof(e->Message), "%s", st == 0x2000006Fu ? "FW mailbox failed" : "Link Failure");

@@ -422,9 +422,9 @@ TEST_F(Congestion, TargetStatisticsForEachTarget)
         EXPECT_EQ(r["PortID"], c.id);
         EXPECT_NE(r["TimeStamp"], "N/A");
         expectCounters(r, kTargetCounters, c.base);
-        // The two PUN counters, whichever the library names which.
-        const std::set<std::string> pun = {r["PUNCount"].get<std::string>(), r["PUNClearCount"].get<std::string>()};
-        EXPECT_EQ(pun, (std::set<std::string>{std::to_string(c.base + 17), std::to_string(c.base + 18)}));
+        // The driver's record holds the PUN clear count before the PUN count.
+        EXPECT_EQ(r["PUNClearCount"], std::to_string(c.base + 17));
+        EXPECT_EQ(r["PUNCount"], std::to_string(c.base + 18));
     }
 
     json r = onTarget("GET", "/fctarget/plwtstatistics", p, kUnseen);

@@ -36,12 +36,12 @@ class FcTest : public ZeltaSimTest {
 
     // Initializes the library over desc, from a fresh load of the access
     // library so that the simulated driver reads desc anew.
-    void init_over(const json &desc)
+    void init_over(const json &desc, const char *installation = nullptr)
     {
         ZELTA_Uninitialize();
         unload();
         use(desc);
-        init();
+        init(installation);
     }
 
     // The speeds the simulated driver was asked to set on a host's targets.
@@ -51,8 +51,16 @@ class FcTest : public ZeltaSimTest {
         return p.is_object() && p.contains("iidma") ? p["iidma"] : json::object();
     }
 
-    // Initializes the library over the description last given to use().
-    void init() { ASSERT_EQ(0u, ZELTA_Initialize(1, nullptr)); }
+    // Initializes the library over the description last given to use(),
+    // with the installation directory given (else the library's own).
+    void init(const char *installation = nullptr) { ASSERT_EQ(0u, ZELTA_Initialize(1, installation)); }
+
+    // A fresh installation directory with its "data" folder, in the scratch root.
+    std::string installation() const
+    {
+        std::filesystem::create_directories(dir_ + "/inst/data");
+        return dir_ + "/inst";
+    }
 
     // The tree record of a port.
     static ZeltaDevice *port(const char *wwpn)

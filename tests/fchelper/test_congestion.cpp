@@ -12,11 +12,14 @@ TEST_F(Congestion, ProfileReadWriteAndRefusals)
     uint8_t profile[3] = {9, 9, 9};
     EXPECT_EQ(0u, ZELTA_GetSCMRProfile(port(kP32), profile));
     EXPECT_EQ((std::vector<uint8_t>{0, 1, 2}), std::vector<uint8_t>(profile, profile + 3));
-    // The driver takes the new profile (the NVRAM copy is the store's business).
-    uint8_t change[3] = {0, 0, 3};
-    ZELTA_SetSCMRProfile(port(kP32), change);
+    // The driver takes the new profile and the port's NVRAM keeps it.
+    uint8_t change[3] = {0, 1, 3};
+    EXPECT_EQ(0u, ZELTA_SetSCMRProfile(port(kP32), change));
     EXPECT_EQ(0u, ZELTA_GetSCMRProfile(port(kP32), profile));
-    EXPECT_EQ((std::vector<uint8_t>{0, 0, 3}), std::vector<uint8_t>(profile, profile + 3));
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 3}), std::vector<uint8_t>(profile, profile + 3));
+    CoreDevice *d = live(kP32);
+    EXPECT_EQ(1u, SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 138));
+    EXPECT_EQ(3u, SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 141));
     EXPECT_EQ(121u, ZELTA_SetSCMRProfile(port(kP16), change));
 
     memset(profile, 9, sizeof(profile));

@@ -158,6 +158,9 @@ TEST_F(Diag, RdpPayloadAndResponse)
     const uint8_t want[8] = {0xde, 0xad, 0xbe, 0xef, 1, 2, 3, 4};
     EXPECT_EQ(0, memcmp(want, resp, 8));
     EXPECT_EQ(0, resp[8]); // cleared over the size given
+    // An accept fills the room given: the access library reports the
+    // caller's length, not the payload's.
+    EXPECT_EQ(sizeof(resp), size);
     EXPECT_EQ(3u, diag_state());
     ZeltaDevice other = stranger();
     EXPECT_EQ(8u, ZELTA_DiagnosticsRDPTest(&other, resp, &size));
@@ -311,6 +314,162 @@ TEST_F(Diag, SfpDataOfAnUnknownPortIsNoError)
     EXPECT_EQ(0u, ZELTA_DiagnosticsFCPingTest(&other, kEchoPeer, 1, 0, &elapsed, msg, sizeof(msg)));
     EXPECT_EQ(2u, ZELTA_DiagnosticsFCPingTest(port(kLoop), "nonsense", 1, 0, &elapsed, msg, sizeof(msg)));
     EXPECT_EQ(139u, ZELTA_DiagnosticsFCPingTest(port(kPtp), kEchoPeer, 1, 0, &elapsed, msg, sizeof(msg)));
+}
+
+} // namespace
+
+namespace {
+
+// The loop port's live record as a port of another chip kind and firmware:
+// the entry points take both from it.
+class DiagKinds : public Diag {
+  protected:
+    static void as_kind(uint16_t device_id, const char *firmware)
+    {
+        CoreDevice *d = live(kLoop);
+        d->DeviceChipProperty.DeviceId = device_id;
+        memset(d->DeviceNodeProperty.FirmwareVersion, 0, sizeof(d->DeviceNodeProperty.FirmwareVersion));
+        memcpy(d->DeviceNodeProperty.FirmwareVersion, firmware, strlen(firmware));
+    }
+};
+
+TEST_F(DiagKinds, DefaultsOfChipKind15)
+{
+    as_kind(ZDEV_CNA_10G_B, "5.02.00");
+    ASSERT_EQ(15u, CoreGetKZPType(live(kLoop)));
+    DiagParam d = ZELTA_ResetToDefaultSettings(port(kLoop), 0);
+    EXPECT_EQ(512, d.DataSize);
+    EXPECT_EQ(0u, d.LoopbackType);
+    EXPECT_EQ(10u, d.TestCount);
+    // Test kinds 1 and 2 hold the frame at 128 bytes.
+    for (uint32_t kind : {1u, 2u}) {
+        d = ZELTA_ResetToDefaultSettings(port(kLoop), kind);
+        EXPECT_EQ(128, d.DataSize) << kind;
+        EXPECT_EQ(0u, d.LoopbackType) << kind;
+    }
+    // Kind 13 is below 15: the older chips' mode.
+    as_kind(ZDEV_CNA_GEN1, "5.02.00");
+    ASSERT_EQ(13u, CoreGetKZPType(live(kLoop)));
+    d = ZELTA_ResetToDefaultSettings(port(kLoop), 0);
+    EXPECT_EQ(2u, d.LoopbackType);
+    EXPECT_EQ(8, d.DataSize);
+}
+
+// Chip kinds 13 and 15 take the converged counters when their firmware has
+// them (the loss-of-signal count stays 0 there), every other port the FC ones.
+TEST_F(DiagKinds, LinkStatusChoosesTheConvergedCountersByFirmware)
+{
+    struct Case {
+        uint16_t device;
+        const char *firmware;
+        uint32_t loss_of_signal;
+    } cases[] = {
+        {ZDEV_CNA_10G_B, "5.02.00", 0}, {ZDEV_CNA_GEN1, "5.02.00", 0}, {ZDEV_CNA_10G_B, "4.10.00", 3},
+        {ZDEV_CNA_GEN1, "4.10.00", 3},  {ZDEV_32G_F1, "5.02.00", 3},
+    };
+    for (const Case &c : cases) {
+        as_kind(c.device, c.firmware);
+        LinkStatusEntry *list = ZELTA_GetLinkStatus(port(kLoop));
+        ASSERT_NE(nullptr, list) << c.device << " " << c.firmware;
+        EXPECT_EQ(1u, list->lLinkFailureCount) << c.device << " " << c.firmware;
+        EXPECT_EQ(2u, list->lLossOfSyncCount) << c.device << " " << c.firmware;
+        EXPECT_EQ(c.loss_of_signal, list->lLossOfSignalCount) << c.device << " " << c.firmware;
+        ZELTA_FreeLinkStatusResultList(list);
+    }
+}
+
+// The CT command's own codes reach the caller unchanged; a port that is not
+// in the device list runs nothing.
+TEST_F(Diag, CtCommandPassesItsCodesThrough)
+{
+    struct Case {
+        const char *what;
+        const char *wwpn;
+        const char *target;
+        uint32_t command, want;
+        const char *message;
+    } cases[] = {
+        {"no targets", kPtp, "50:0a:f5:c1:00:00:d1:01", 1, 206, "Unable to find any target device."},
+        {"bad name", kLoop, "nonsense", 1, 207, "Invalid World Wide Port Name!"},
+        {"no such target", kLoop, kEchoPeer, 2, 208,
+         "Unable to send CT command on selected target device (LUN 0 not available)."},
+    };
+    for (const Case &c : cases) {
+        char msg[128];
+        memset(msg, 'x', sizeof(msg));
+        uint32_t elapsed = 77;
+        diag_set_state(0);
+        EXPECT_EQ(c.want, ZELTA_DiagnosticsCTCommand(port(c.wwpn), c.target, 1, 0, &elapsed, msg, sizeof(msg),
+                                                     c.command))
+            << c.what;
+        EXPECT_STREQ(c.message, msg) << c.what;
+        EXPECT_EQ(77u, elapsed) << c.what;
+        EXPECT_EQ(3u, diag_state()) << c.what;
+    }
+    ZeltaDevice other = stranger();
+    char msg[16] = "untouched";
+    uint32_t elapsed = 0;
+    diag_set_state(0);
+    EXPECT_EQ(0u, ZELTA_DiagnosticsCTCommand(&other, kEchoPeer, 1, 0, &elapsed, msg, sizeof(msg), 1));
+    EXPECT_STREQ("untouched", msg);
+    EXPECT_EQ(0u, diag_state());
+}
+
+TEST_F(DPortApi, MezzanineIsRefusedBeforeTheOption)
+{
+    json d = desc();
+    d["adapters"][1]["pci"]["subvendor"] = "0x193D";
+    d["adapters"][1]["pci"]["subsystem"] = "0x3061";
+    init_over(d);
+    ZeltaDevice r = *port(kDport);
+    r.DevicePortProperty.PortState = 1;
+    DPortTestResult rec;
+    memset(&rec, 0x77, sizeof(rec));
+    // D-Port mode is off: the mezzanine refusal comes first.
+    EXPECT_EQ(38u, ZELTA_DiagnosticDPortTestEX(&r, &rec));
+    DPortTestResult zero;
+    memset(&zero, 0, sizeof(zero));
+    EXPECT_EQ(0, memcmp(&zero, &rec, sizeof(rec)));
+    EXPECT_EQ(38u, ZELTA_DiagnosticDPortTestV2(&r, &rec));
+    EXPECT_TRUE(logged("FC_DiagnosticsDPortTestEX() : Not supported on Mezz Adapter"));
+}
+
+// EX looks at the primary and the first three alternate boot targets, V2 at
+// every boot entry: only the fourth alternate set lets EX run and stops V2.
+TEST_F(DPortApi, BootTargetsBeyondTheThirdAlternateStopOnlyV2)
+{
+    json d = desc();
+    json &flash = d["adapters"][1]["flash"];
+    flash["flt"]["regions"].push_back({{"code", 21}, {"attr", 2}, {"start", "0x3F3000"}, {"size", "0x000200"}});
+    flash["blobs"] = json::array({{{"region", 21}, {"content", {{"kind", "nvram"}, {"hex", "4b 5a 50 20 01 00 00 00"}}}}});
+    init_over(d);
+    ZeltaDevice r = *port(kDport);
+    r.DevicePortProperty.PortState = 1;
+    HbaParamsInfo boot;
+    memset(&boot, 0, sizeof(boot));
+    ASSERT_EQ(0u, ZELTA_GetBootDeviceInfo(&r, &boot, 0));
+    boot.DisableBIOS = 0;
+    const uint8_t name[8] = {0x50, 0x0a, 0xf5, 0xc1, 0, 0, 0xa0, 4};
+    memcpy(boot.Alt4BootPortName, name, 8);
+    ASSERT_EQ(0u, ZELTA_SetBootDeviceInfo(&r, &boot));
+
+    enable(kDport);
+    DPortTestResult rec;
+    memset(&rec, 0, sizeof(rec));
+    EXPECT_EQ(0u, ZELTA_DiagnosticDPortTestEX(&r, &rec));
+    EXPECT_EQ(0x03, rec.PortWWPN[7]);
+    memset(&rec, 0x77, sizeof(rec));
+    EXPECT_EQ(132u, ZELTA_DiagnosticDPortTestV2(&r, &rec));
+    EXPECT_EQ(0, rec.PortWWPN[7]);
+
+    // The third alternate stops both.
+    memset(boot.Alt4BootPortName, 0, 8);
+    memcpy(boot.Alt3BootPortName, name, 8);
+    ASSERT_EQ(0u, ZELTA_SetBootDeviceInfo(&r, &boot));
+    enable(kDport);
+    EXPECT_EQ(132u, ZELTA_DiagnosticDPortTestEX(&r, &rec));
+    EXPECT_EQ(132u, ZELTA_DiagnosticDPortTestV2(&r, &rec));
+    EXPECT_TRUE(logged("FC_DiagnosticsDPortTestEX() : DPort Diagnostic test is not allowed in BFS mode"));
 }
 
 } // namespace

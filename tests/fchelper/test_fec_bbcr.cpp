@@ -1,7 +1,9 @@
 // FEC and credit recovery: which ports are refused before anything is
 // read (29 for a virtual port's write, 36 for other chip kinds and unknown
 // ports), the FEC counter reset per port, the credit-recovery write.
+#include "../templates/board_template.h"
 #include "fc_fixture.h"
+#include "templates/templates.h"
 
 namespace {
 
@@ -100,6 +102,72 @@ TEST_F(FecBbcr, CreditRecoveryPlainAndExtendedReads)
                                                sizeof(reason)));
     ZeltaDevice gone = stranger();
     EXPECT_EQ(36u, ZELTA_FCGetBBCSupportInfo(&gone, &option, &configured));
+}
+
+TEST_F(FecBbcr, FecWriteOfOnePortLeavesTheOther)
+{
+    // The board configuration template of the installation, as the FEC
+    // accessor finds it for chip kind 25.
+    const std::string inst = installation();
+    std::ofstream(inst + "/data/fbck4xx.dat", std::ios::binary) << board_template(kFour, FWAREA_SIG_SERDES_FENOK);
+    init_over(with_bbcr(base()), inst.c_str());
+    uint32_t p1 = 9, p2 = 9;
+    ASSERT_EQ(0u, ZELTA_FCGetFECSupportInfo(port(kP32), &p1));
+    ASSERT_EQ(0u, ZELTA_FCGetFECSupportInfo(port(kP32b), &p2));
+    EXPECT_EQ(0u, p1);
+    EXPECT_EQ(0u, p2);
+
+    // Any non-zero option enables.
+    EXPECT_EQ(0u, ZELTA_FCSetFECSupportInfo(port(kP32), 7));
+    ASSERT_EQ(0u, ZELTA_FCGetFECSupportInfo(port(kP32), &p1));
+    ASSERT_EQ(0u, ZELTA_FCGetFECSupportInfo(port(kP32b), &p2));
+    EXPECT_EQ(1u, p1);
+    EXPECT_EQ(0u, p2);
+
+    EXPECT_EQ(0u, ZELTA_FCSetFECSupportInfo(port(kP32b), 1));
+    EXPECT_EQ(0u, ZELTA_FCSetFECSupportInfo(port(kP32), 0));
+    ASSERT_EQ(0u, ZELTA_FCGetFECSupportInfo(port(kP32), &p1));
+    ASSERT_EQ(0u, ZELTA_FCGetFECSupportInfo(port(kP32b), &p2));
+    EXPECT_EQ(0u, p1);
+    EXPECT_EQ(1u, p2);
+    // The credit-recovery settings in the same bytes are left as they were.
+    uint8_t option = 9, configured = 9;
+    EXPECT_EQ(0u, ZELTA_FCGetBBCSupportInfo(port(kP32b), &option, &configured));
+    EXPECT_EQ(1u, option);
+    EXPECT_EQ(14u, configured);
+}
+
+// The access library passes an offline reason of 1 to 4 for a running
+// recovery; "Link Down" is the driver's reason 1 of a recovery that is not
+// running (status 2), any other reason byte reads as 0.
+TEST_F(FecBbcr, CreditRecoveryOfflineReasons)
+{
+    struct Case {
+        const char *reply;
+        uint8_t option;
+        const char *reason;
+    } cases[] = {
+        {"01 00 0e 00 04", 1, "Login Reject"},
+        {"01 00 0e 00 05", 1, "Unknown"},
+        {"02 00 0e 00 00 01 00", 2, "Link Down"},
+        {"02 00 0e 00 00 05 00", 2, "No Fabric"},
+        {"02 00 0e 00 00 1b 00", 2, "ID Not Found"},
+        {"02 00 0e 00 00 09 00", 2, "Unknown"},
+    };
+    for (const Case &c : cases) {
+        json desc = with_bbcr(base());
+        desc["adapters"][0]["ports"][0]["bbcr"] = c.reply;
+        init_over(desc);
+        uint8_t option = 9, configured = 9, status = 9, negotiated = 9;
+        char reason[32];
+        EXPECT_EQ(0u, ZELTA_FCGetBBCSupportInfoEx(port(kP32), &option, &configured, &status, &negotiated, reason,
+                                                  sizeof(reason)))
+            << c.reply;
+        EXPECT_STREQ(c.reason, reason) << c.reply;
+        EXPECT_EQ(c.option, option) << c.reply;
+        EXPECT_EQ(0u, status) << c.reply;
+        EXPECT_EQ(0xFFFFFFFFu, ZELTA_FCGetBBCSupportInfo(port(kP32), &option, &configured)) << c.reply;
+    }
 }
 
 } // namespace

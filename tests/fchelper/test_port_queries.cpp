@@ -71,4 +71,27 @@ TEST_F(PortQueries, MemoBlockAndStatisticsResetOfUnknownPortsAnswerZero)
     EXPECT_NE(0u, ZELTA_GetAdapterFlashMemoBlock(port(kP32), block));
 }
 
+// The description comes from the adapter properties file of the
+// installation, by subsystem device and vendor id; an adapter the file does
+// not list has none.
+TEST_F(PortQueries, DescriptionFromTheAdapterPropertiesFile)
+{
+    const std::string inst = installation();
+    std::ofstream(inst + "/data/adapters_adapter_provider.properties")
+        << "# subsystem device id, subsystem vendor id, chip, description, supported\n"
+        << "0x0001,0xF5C1,F1,Zastrel 32Gb dual-port Fibre Channel adapter,TRUE\n"
+        << "0x20D1,0xF5C1,A1," << std::string(150, 'L') << ",TRUE\n";
+    init(inst.c_str());
+    char text[200];
+    memset(text, 'x', sizeof(text));
+    EXPECT_EQ(0u, ZELTA_GetFCAdapterDecription(port(kP32b), text, sizeof(text)));
+    EXPECT_STREQ("Zastrel 32Gb dual-port Fibre Channel adapter", text);
+    memset(text, 'x', sizeof(text));
+    EXPECT_EQ(0u, ZELTA_GetFCAdapterDecription(port(kP8), text, sizeof(text)));
+    EXPECT_EQ(std::string(127, 'L'), std::string(text));
+    memset(text, 'x', sizeof(text));
+    EXPECT_EQ(0u, ZELTA_GetFCAdapterDecription(port(kP16), text, sizeof(text)));
+    EXPECT_STREQ("", text);
+}
+
 } // namespace

@@ -186,4 +186,37 @@ TEST_F(Statistics, CongestionListResetAndRelease)
     EXPECT_NE(0u, ZELTA_SANCongMgmtResetStatistics(port(kP8)));
 }
 
+// The PUN pair lands by name: the driver's records hold the PUN clear count
+// before the PUN count (counters 17 and 18 here), the access library's
+// record the other way round.
+TEST_F(Statistics, CongestionListNamesThePunCounters)
+{
+    json desc = base();
+    json counters = json::array();
+    for (int k = 0; k < 26; k++)
+        counters.push_back(1000 + k);
+    json &p = desc["adapters"][0]["ports"][0];
+    p["scm_v2"] = {{"counters", counters}};
+    json tc = json::array();
+    for (int k = 0; k < 24; k++)
+        tc.push_back(2000 + k);
+    p["targets"][0]["scm_v2"] = {{"counters", tc}};
+    init_over(desc);
+    ScmrStatisticsEntry *head = nullptr;
+    ASSERT_EQ(0u, ZELTA_GetSCMRStatisticsList(port(kP32), &head));
+    ASSERT_NE(nullptr, head);
+    EXPECT_EQ(0u, head->Status);
+    EXPECT_EQ(1017u, head->PunClearCount);
+    EXPECT_EQ(1018u, head->PunCount);
+    EXPECT_EQ(1019u, head->CongestionAlarmCount);
+    const ScmrStatisticsEntry *t = head->Next;
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(0, memcmp(t->WWPN, live(kP32)->TargetHead->DiscTargetProperty.WWPN, 8));
+    EXPECT_EQ(0u, t->Status);
+    EXPECT_EQ(2017u, t->PunClearCount);
+    EXPECT_EQ(2018u, t->PunCount);
+    EXPECT_EQ(2016u, t->CongestionDeviceSpecificCount);
+    EXPECT_EQ(0u, ZELTA_FreeSCMRStatisticsList(head));
+}
+
 } // namespace

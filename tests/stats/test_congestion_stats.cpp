@@ -42,8 +42,11 @@ TEST_F(Congestion, PortWithAPresentAndAnAbsentTarget)
     EXPECT_EQ(0, memcmp(p->PortId, d->DevicePortProperty.PortId, 3));
     EXPECT_STREQ("11/14/2023 22:13:20", p->Time);
     const uint64_t *want = &port_rec.CongestionAlarmCount;
-    for (int i = 0; i < SCMR_COUNTERS; i++)
+    // The 24 counters before the PUN pair by position, the pair by name.
+    for (int i = 0; i < 24; i++)
         EXPECT_EQ(want[i], counters(p)[i]) << "port counter " << i + 1;
+    EXPECT_EQ(port_rec.PUNCount, p->PunCount);
+    EXPECT_EQ(port_rec.PUNClearCount, p->PunClearCount);
     EXPECT_NE(0u, p->CongestionAlarmCount);
 
     const ScmrStatisticsEntry *t = v[1];
@@ -54,8 +57,11 @@ TEST_F(Congestion, PortWithAPresentAndAnAbsentTarget)
     EXPECT_EQ(0u, t->CongestionAlarmCount);
     EXPECT_EQ(0u, t->CongestionWarningCount);
     want = &target_rec.CongestionAlarmCount;
-    for (int i = 2; i < SCMR_COUNTERS; i++)
+    for (int i = 2; i < 24; i++)
         EXPECT_EQ(want[i], counters(t)[i]) << "target counter " << i + 1;
+    EXPECT_EQ(target_rec.PUNCount, t->PunCount);
+    EXPECT_EQ(target_rec.PUNClearCount, t->PunClearCount);
+    EXPECT_NE(t->PunCount, t->PunClearCount);
     EXPECT_NE(0u, t->CongestionClearCount);
 
     const ScmrStatisticsEntry *a = v[2];

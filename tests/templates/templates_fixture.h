@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../flashimage/region_fixture.h"
+#include "board_template.h"
 #include "templates/templates.h"
 
 class TemplatesTest : public RegionTest {
@@ -76,42 +77,3 @@ class TemplatesTest : public RegionTest {
     static uint32_t le16(const std::vector<uint8_t> &b, size_t at) { return (uint32_t)b[at] | (uint32_t)b[at + 1] << 8; }
 };
 
-// Lines of a number field and a text field.
-inline std::string num(const std::string &name, const std::string &range, const std::string &value)
-{
-    return name + "[" + range + "]= " + value + "\r\n";
-}
-inline std::string text(const std::string &name, uint32_t n, const std::string &value)
-{
-    return name + "[\"" + std::to_string(n) + "\"]= \"" + value + "\"\r\n";
-}
-// Number lines covering [from, to) of an area: 32-bit words where they
-// fit, else single bytes.
-inline std::string filler(uint32_t from, uint32_t to)
-{
-    std::string out;
-    for (uint32_t at = from; at < to;) {
-        bool word = at % 4 == 0 && to - at >= 4;
-        out += num("Reserved " + std::to_string(at), word ? "0-FFFFFFFFh" : "0-FFh", "0");
-        at += word ? 4 : 1;
-    }
-    return out;
-}
-// Text fields of zero bytes covering [from, to): a quick way to an offset.
-inline std::string pad(uint32_t from, uint32_t to, uint32_t chunk = 512)
-{
-    std::string out;
-    for (uint32_t at = from; at < to;) {
-        uint32_t n = to - at < chunk ? to - at : chunk;
-        out += text("Reserved " + std::to_string(at), n, "");
-        at += n;
-    }
-    return out;
-}
-// A 32-bit number written as the writer writes it.
-inline std::string hex32(uint32_t v)
-{
-    char b[16];
-    snprintf(b, sizeof b, "%X", v);
-    return b;
-}

@@ -6,34 +6,6 @@
 
 namespace {
 
-struct Layout {
-    uint32_t serdes_start;
-    std::vector<uint32_t> training, fec;
-};
-
-const Layout kFour = {4608, {0x332, 0x6F2, 0xAB2, 0xE72}, {0x336, 0x6F6, 0xAB6, 0xE76}};
-const Layout kTwo = {2048, {0x82, 0x482}, {0x3FA, 0x7FA}};
-
-// A board configuration template: number fields everywhere (a write copies
-// a template's texts into the area, so only the model is a text), the
-// ports' FEC bytes under a FEC keyword, their training bytes (the
-// credit-recovery bytes on kinds 25 and 27) under "BB_SC_N enable".
-std::string board_template(const Layout &l, uint32_t serdes_sig)
-{
-    auto n32 = [](const std::string &n, uint32_t v) { return num(n, "0-FFFFFFFFh", hex32(v)); };
-    std::string t = "; board configuration\r\n" + n32("Board Signature", 0x27464243) + n32("Board Revision", 1) +
-                    n32("Board Checksum", 0) + text("Model", 8, "ZF3202AB");
-    uint32_t at = 20;
-    for (size_t p = 0; p < l.fec.size(); p++) {
-        uint32_t train = l.training[p], fec = l.fec[p];
-        t += filler(at, train) + num("Port " + std::to_string(p + 1) + " BB_SC_N enable", "0-FFh", "0");
-        t += filler(train + 1, fec) + num("Port " + std::to_string(p + 1) + " HostFECsupport", "0-FFh", "0");
-        at = fec + 1;
-    }
-    return t + filler(at, l.serdes_start) + n32("Serdes Signature", serdes_sig) + n32("Serdes Revision", 2) +
-           n32("Serdes Checksum", 0) + n32("Serdes Data", 0);
-}
-
 FecDataInfo fec_request(uint8_t port, uint8_t direction)
 {
     FecDataInfo info;
