@@ -21,7 +21,6 @@
 #include "cna/cna.h"
 #include "mfg/mfg.h"
 
-// Waits for the adapter configuration stores.
 // Waits for the converged adapters' region-update drivers.
 ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the converged adapters' region-update drivers.
