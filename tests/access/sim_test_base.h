@@ -137,4 +137,19 @@ protected:
     }
 
     void clear_trace() const { std::ofstream(dir_ + "/trace", std::ios::trunc); }
+
+    // The entries of the sim's flash write journal of the adapters whose key
+    // holds serial, in order.
+    std::vector<json> flash_journal(const std::string &serial) const
+    {
+        std::vector<json> out;
+        json s = state();
+        if (!s.contains("adapters"))
+            return out;
+        for (auto &[key, a] : s["adapters"].items())
+            if (key.find(serial) != std::string::npos && a.contains("flash_journal"))
+                for (auto &e : a["flash_journal"])
+                    out.push_back(e);
+        return out;
+    }
 };

@@ -112,15 +112,8 @@ protected:
     std::vector<std::pair<int, uint32_t>> journal(const std::string &serial)
     {
         std::vector<std::pair<int, uint32_t>> out;
-        json s = state();
-        if (!s.contains("adapters"))
-            return out;
-        for (auto &[key, a] : s["adapters"].items()) {
-            if (key.find(serial) == std::string::npos || !a.contains("flash_journal"))
-                continue;
-            for (auto &e : a["flash_journal"])
-                out.push_back({e["region"].get<int>(), e["length"].get<uint32_t>()});
-        }
+        for (const json &e : flash_journal(serial))
+            out.push_back({e["region"].get<int>(), e["length"].get<uint32_t>()});
         return out;
     }
 };

@@ -114,13 +114,8 @@ class FwTablesTest : public SimDeviceBase {
         return path;
     }
 
-    static std::string slurp(const std::string &path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    // A file's bytes, as the base class reads them.
+    static std::string slurp(const std::string &path) { return read_file(path); }
 
     static bool printed_line(const std::string &text)
     {
@@ -143,15 +138,8 @@ class FwTablesTest : public SimDeviceBase {
     std::vector<int> journal(const std::string &serial)
     {
         std::vector<int> out;
-        json s = state();
-        if (!s.contains("adapters"))
-            return out;
-        for (auto &[key, a] : s["adapters"].items()) {
-            if (key.find(serial) == std::string::npos || !a.contains("flash_journal"))
-                continue;
-            for (auto &e : a["flash_journal"])
-                out.push_back(e["region"].get<int>());
-        }
+        for (const json &e : flash_journal(serial))
+            out.push_back(e["region"].get<int>());
         return out;
     }
 

@@ -122,13 +122,8 @@ class MpiTest : public SimDeviceBase {
 
     std::string tmpl(const char *name) const { return data_ + "/" + name; }
 
-    static std::string slurp(const std::string &path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    // A file's bytes, as the base class reads them.
+    static std::string slurp(const std::string &path) { return read_file(path); }
 
     static bool printed_line(const std::string &text)
     {
@@ -150,15 +145,8 @@ class MpiTest : public SimDeviceBase {
     std::vector<std::pair<int, uint64_t>> journal(const std::string &serial)
     {
         std::vector<std::pair<int, uint64_t>> out;
-        json s = state();
-        if (!s.contains("adapters"))
-            return out;
-        for (auto &[key, a] : s["adapters"].items()) {
-            if (key.find(serial) == std::string::npos || !a.contains("flash_journal"))
-                continue;
-            for (auto &e : a["flash_journal"])
-                out.push_back({e["region"].get<int>(), e["length"].get<uint64_t>()});
-        }
+        for (const json &e : flash_journal(serial))
+            out.push_back({e["region"].get<int>(), e["length"].get<uint64_t>()});
         return out;
     }
 
