@@ -15,6 +15,7 @@
 #include "../templates/templates.h"
 #include "../cli/cli.h"
 #include "flashupdate.h"
+#include "../cli/xml_writers.h"
 #include "fu_internal.h"
 
 namespace {

@@ -33,13 +33,5 @@ uint32_t fu_read_image_file(const char *path, std::vector<uint8_t> &out);
 // The virtual-port refusal text.
 void fu_virtual_port_text(const CoreDevice *dev, const char *fmt, char *line, size_t size);
 
-// The command-line XML report's single version elements.
-extern "C" {
-uint32_t XML_EmitDisplayHbaMultibootVersion(const CoreDevice *dev, const char *version, uint32_t head, uint32_t hba);
-uint32_t XML_EmitDisplayHbaCRBInitVersion(const CoreDevice *dev, const char *version, uint32_t head, uint32_t hba);
-uint32_t XML_EmitDisplayHbaFFVVersion(const CoreDevice *dev, const char *version, uint32_t head, uint32_t hba);
-uint32_t XML_EmitDisplayHbaPegtuneVersion(const CoreDevice *dev, const char *version, uint32_t head, uint32_t hba);
-}
-
 // The flash memo block region an adapter is read from.
 uint32_t fu_memo_region(CoreDevice *dev, uint32_t kind);

@@ -14,6 +14,7 @@
 #include "../config/vpd.h"
 #include "../cli/cli.h"
 #include "flashupdate.h"
+#include "../cli/xml_writers.h"
 #include "fu_internal.h"
 
 namespace {

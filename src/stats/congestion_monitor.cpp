@@ -7,14 +7,12 @@
 
 #include "../cli/cli.h"
 #include "../cli/xml_frame.h"
+#include "../cli/xml_writers.h"
 #include "../diag/diag.h"
 #include "../inventory/inventory.h"
 #include "monitor_frame.h"
 #include "monitors.h"
 #include "port_stats.h"
-
-extern "C" uint32_t XML_EmitSANCongestionV2StatsResult(const CoreDevice *dev, const ScmrStatisticsEntry *list,
-                                                       uint32_t head, uint32_t foot);
 
 namespace {
 
