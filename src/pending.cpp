@@ -31,8 +31,6 @@ ZC_EXPORT uint32_t CNAPometOptionROMRegionUpdate(CoreDevice *, const char *, uin
 ZC_EXPORT uint32_t CNADruneOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the Fenok offline flash update.
 ZC_EXPORT uint32_t FenokFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the Fenok online flash update.
-ZC_EXPORT uint32_t FenokOnlineFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the active image set's flash layout version: unknown.
 ZC_EXPORT uint16_t GetAdapterFlashLayoutVersion(CoreDevice *) { return 0; }
 // Waits for the Tulp online flash update.

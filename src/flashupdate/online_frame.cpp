@@ -239,7 +239,7 @@ uint32_t online_begin(OnlineRun &run, CoreDevice *dev, const char *path, uint16_
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDGetFlashUpdateCapabilities 0x%x (%s)", run.fn, st,
                        SDGetErrorString(st));
         fu_format(line, sizeof line, "Option is unsupported with HBA %u (%s)!", run.inst, run.model);
-        return online_fail(line, FU_ERR_ONLINE_UNSUPPORTED, true);
+        return online_fail(line, FU_ERR_NO_CAPABILITY, true);
     }
 
     std::vector<uint8_t> file;
@@ -330,7 +330,7 @@ uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst,
         path = "";
     switch (status) {
     case 9:
-    case 520:
+    case FU_ERR_FENOK_CARD_TYPE:
         fu_format(line, size, kIncorrect, inst, model, ssdid, ssvid);
         return status;
     case 12:
@@ -373,10 +373,10 @@ uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst,
     case 507:
         fu_format(line, size, "%s", "Invalid flash image (Incorrect/missing flash component)!");
         return status;
-    case 521:
+    case FU_ERR_FENOK_IMAGE_MODIFY:
         fu_format(line, size, "Failed to modify flash image file '%s'!", path);
         return status;
-    case 522:
+    case FU_ERR_FENOK_COMPONENTS:
         fu_format(line, size, "Incorrect flash image file for HBA %u (%s)(ssdid=0x%x ssvid=0x%x)!", inst, model,
                   ssdid, ssvid);
         return status;
@@ -403,16 +403,16 @@ uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineV
             WEXOLogMessage(CORE_MSG_DEBUG,
                            "%s: Unable to find card type that matches current adapter (ssdid=0x%x ssvid=0x%x)!",
                            run.fn, run.ssdid, run.ssvid);
-            st = FU_ERR_ONLINE_CARD_TYPE;
+            st = FU_ERR_FENOK_CARD_TYPE;
         } else {
             run.card_type = card;
             int8_t n = (int8_t)HowManyImagesForCardTypeGeneric(image, card, run.chip_rev);
             if ((int8_t)v.components(run, (uint32_t)n) != n) {
                 WEXOLogMessage(CORE_MSG_DEBUG, "%s: Failed to verify all images!", run.fn);
-                st = 522;
+                st = FU_ERR_FENOK_COMPONENTS;
             } else if ((uint16_t)v.combine(run, (uint32_t)n) != (uint16_t)n) {
                 WEXOLogMessage(CORE_MSG_DEBUG, "%s: Failed to modify all images!", run.fn);
-                st = FU_ERR_ONLINE_MODIFY;
+                st = FU_ERR_FENOK_IMAGE_MODIFY;
             }
         }
     }
@@ -424,6 +424,7 @@ uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineV
         st = ValidateILTRegionLen(run.combined.data(), sequence[i], lsize, (uint32_t)run.combined.size());
         length_failure = st != 0;
     }
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Validation status %d", run.fn, (int32_t)st);
     if (st == FU_VALIDATION_GOES_ON) {
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: disable reset = %u", run.fn, run.disable_reset);
         run.status = FU_VALIDATION_GOES_ON;
@@ -464,10 +465,10 @@ uint32_t online_check_entries(OnlineRun &run, const uint32_t *sequence, uint32_t
                 continue;
             if ((uint64_t)ilt_region_offset(e) + ilt_region_size(e) > run.combined.size()) {
                 char line[256];
-                fu_validation_outcome(FU_ERR_ONLINE_MODIFY, run.path, run.inst, run.model, run.ssdid, run.ssvid,
+                fu_validation_outcome(FU_ERR_FENOK_IMAGE_MODIFY, run.path, run.inst, run.model, run.ssdid, run.ssvid,
                                       line, sizeof line);
                 online_show(line);
-                return FU_ERR_ONLINE_MODIFY;
+                return FU_ERR_FENOK_IMAGE_MODIFY;
             }
             if (entry_bytes(run, *row, e) > size) {
                 online_show(kSizeMismatch);

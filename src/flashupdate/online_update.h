@@ -23,18 +23,15 @@
 #include <vector>
 
 #include "../flashimage/ilt.h"
+#include "fenok_update.h"
 #include "fu_internal.h"
 
-// Statuses of the online updates.
+// Statuses of the online updates (beside those of fenok_update.h).
 #define FU_ERR_SUBSYS_MISMATCH 11u
-#define FU_ERR_ONLINE_UNSUPPORTED 1203u
 #define FU_ERR_SESSION_OPEN 525u
 #define FU_ERR_ACTIVATE_REBOOT 523u
 #define FU_ERR_ACTIVATE_FAILED 524u
-#define FU_ERR_ONLINE_CARD_TYPE 520u
-#define FU_ERR_ONLINE_MODIFY 521u
 #define FU_ERR_LOCKDOWN 467u
-#define FU_ERR_PRESERVE_BIOS 458u
 #define FU_VALIDATION_GOES_ON 28u
 #define FU_SESSION_MINUTES 15u
 

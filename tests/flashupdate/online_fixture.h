@@ -147,7 +147,7 @@ protected:
     {
         Image img;
         img.comps = std::move(comps);
-        img.lists = {CardList{1, {card(ZDEV_32G_F1, kSsvid, kSsdid)}}};
+        img.lists = {CardList{0, {card(ZDEV_32G_F1, kSsvid, kSsdid)}}, CardList{1, {card(ZDEV_32G_F1, kSsvid, kSsdid)}}};
         return img;
     }
     std::string image_file(const Bytes &b, const char *name = "image.bin")
