@@ -52,10 +52,8 @@ int64_t region_at(const Adapter &a, uint64_t at)
 } // namespace
 
 // One entry of the adapter's write journal ("flash_journal"), in order.
-void journal_flash_write(const Description &d, const Adapter &a, uint64_t at, const uint8_t *data, uint32_t len,
-                         bool faulted)
+static void append_journal(const Description &d, const Adapter &a, json entry, bool faulted)
 {
-    json entry = {{"address", at}, {"length", len}, {"digest", digest(data, len)}, {"region", region_at(a, at)}};
     if (faulted)
         entry["faulted"] = true;
     state_update(d.state_path, [&](json &s) {
@@ -66,6 +64,14 @@ void journal_flash_write(const Description &d, const Adapter &a, uint64_t at, co
     });
 }
 
+void journal_flash_write(const Description &d, const Adapter &a, uint64_t at, const uint8_t *data, uint32_t len,
+                         bool faulted)
+{
+    append_journal(d, a,
+                   {{"address", at}, {"length", len}, {"digest", digest(data, len)}, {"region", region_at(a, at)}},
+                   faulted);
+}
+
 // An activation or attribute send in the adapter's write journal, when
 // the adapter asks for it.
 static void journal_event(const Description &d, const Adapter &a, json entry, bool faulted)
@@ -74,14 +80,7 @@ static void journal_event(const Description &d, const Adapter &a, json entry, bo
         return;
     entry["region"] = -1;
     entry["length"] = 0;
-    if (faulted)
-        entry["faulted"] = true;
-    state_update(d.state_path, [&](json &s) {
-        json &list = state_adapter(s, a.key)["flash_journal"];
-        if (!list.is_array())
-            list = json::array();
-        list.push_back(entry);
-    });
+    append_journal(d, a, std::move(entry), faulted);
 }
 
 static void journal_activation(const Description &d, const Host &h, uint8_t code, bool faulted)

@@ -27,11 +27,7 @@ const char kRebootText[] = "Flash update complete. You must reboot in order for 
 const char kVpdText[] = "Flash update complete with errors (Unable to update VPD version).";
 const char kSavedText[] = "Flash update complete. Changes have been saved to adapter.";
 
-void diag(const char *text)
-{
-    if (bXmlOutPut == 0)
-        tavpDiagnosticsPrint(text);
-}
+void diag(const char *text) { online_diag(text); }
 
 void diag_fmt(const char *fmt, const uint8_t *v)
 {
@@ -112,36 +108,47 @@ uint32_t fenok_region(const OnlineRun &run, uint32_t code)
     return actual;
 }
 
-// Region-step hooks.
-uint32_t mpi_before(OnlineRun &run, const OnlineRow &, uint8_t *, uint32_t)
+// The version lines of the region step; a change of a component whose
+// row says so needs a reboot. The PEP soft ROM's needs none of its own and
+// never takes back the one a firmware change asked for.
+struct VersionLine {
+    uint32_t code;
+    uint32_t component; // of CompareFenokFlashComponentsVersion, 0 none
+    bool reboot;
+    const char *fmt;
+    size_t at; // the new version's bytes in the image's record
+};
+const VersionLine kVersionLines[] = {
+    {0xD3, 11, true, "Updating Adapter MPI FW version %d.%02d.%02d ... ", offsetof(CnaImageVersions, NewMpiFirmware)},
+    {0xE1, 0, false, "Updating Adapter Extended MPI FW version %d.%02d.%02d... ",
+     offsetof(CnaImageVersions, NewMpiFirmware)},
+    {0xD1, 10, true, "Updating Adapter PEP FW version %d.%02d.%02d... ", offsetof(CnaImageVersions, NewEdcFirmware)},
+    {0xD2, 9, false, "Updating Adapter PEP SoftROM version %d.%02d.%02d...... ",
+     offsetof(CnaImageVersions, NewBootloader)},
+    {0x01, 0, false, "Updating Adapter FC RISC FW version %d.%02d.%02d... ", offsetof(CnaImageVersions, NewFcFirmware)},
+};
+
+void version_line(OnlineRun &run, uint32_t code)
 {
-    if (CompareFenokFlashComponentsVersion(run.dev, &run.current, &member(run).image, 11) != 0)
-        run.reboot = true;
-    diag_fmt("Updating Adapter MPI FW version %d.%02d.%02d ... ", member(run).image.NewMpiFirmware);
-    return 0;
+    const CnaImageVersions &image = member(run).image;
+    for (const VersionLine &l : kVersionLines) {
+        if (l.code != code)
+            continue;
+        if (l.component != 0) {
+            int32_t diff = CompareFenokFlashComponentsVersion(run.dev, &run.current, &image, l.component);
+            if (diff != 0 && l.reboot)
+                run.reboot = true;
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Region 0x%x version comparison %d, reboot required %d", kFn, code,
+                           diff, run.reboot);
+        }
+        diag_fmt(l.fmt, reinterpret_cast<const uint8_t *>(&image) + l.at);
+        return;
+    }
 }
 
-uint32_t ext_mpi_before(OnlineRun &run, const OnlineRow &, uint8_t *, uint32_t)
+uint32_t versioned_before(OnlineRun &run, const OnlineRow &row, uint8_t *, uint32_t)
 {
-    diag_fmt("Updating Adapter Extended MPI FW version %d.%02d.%02d... ", member(run).image.NewMpiFirmware);
-    return 0;
-}
-
-uint32_t pep_before(OnlineRun &run, const OnlineRow &, uint8_t *, uint32_t)
-{
-    if (CompareFenokFlashComponentsVersion(run.dev, &run.current, &member(run).image, 10) != 0)
-        run.reboot = true;
-    diag_fmt("Updating Adapter PEP FW version %d.%02d.%02d... ", member(run).image.NewEdcFirmware);
-    return 0;
-}
-
-uint32_t pep_softrom_before(OnlineRun &run, const OnlineRow &, uint8_t *, uint32_t)
-{
-    // A soft ROM change needs no reboot of its own; it never takes back
-    // the one a firmware change asked for.
-    int32_t diff = CompareFenokFlashComponentsVersion(run.dev, &run.current, &member(run).image, 9);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: PEP SoftROM comparison %d, reboot required %d", kFn, diff, run.reboot);
-    diag_fmt("Updating Adapter PEP SoftROM version %d.%02d.%02d...... ", member(run).image.NewBootloader);
+    version_line(run, row.code);
     return 0;
 }
 
@@ -189,17 +196,17 @@ uint32_t firmware_before(OnlineRun &run, const OnlineRow &, uint8_t *buffer, uin
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDSendFlashUpdateFWAttributes 0x%x (%s)", kFn, st, SDGetErrorString(st));
         return FU_ONLINE_SKIP;
     }
-    diag_fmt("Updating Adapter FC RISC FW version %d.%02d.%02d... ", member(run).image.NewFcFirmware);
+    version_line(run, 0x01);
     return 0;
 }
 
 const OnlineRow kRows[] = {
     {0x9E, OnlineGate::None, 510, false, false, "Updating Adapter Signature... ", nullptr, nullptr, 0},
-    {0xD3, OnlineGate::EntryRevision, 511, true, false, nullptr, mpi_before, nullptr, 0},
-    {0xE1, OnlineGate::EntryRevision, 511, true, false, nullptr, ext_mpi_before, nullptr, 0},
-    {0xD1, OnlineGate::EntryRevision, 512, true, false, nullptr, pep_before, nullptr, 0},
+    {0xD3, OnlineGate::EntryRevision, 511, true, false, nullptr, versioned_before, nullptr, 0},
+    {0xE1, OnlineGate::EntryRevision, 511, true, false, nullptr, versioned_before, nullptr, 0},
+    {0xD1, OnlineGate::EntryRevision, 512, true, false, nullptr, versioned_before, nullptr, 0},
     {0x66, OnlineGate::EntryRevision, 513, true, false, "Updating Adapter Trunking PEP FW... ", nullptr, nullptr, 0},
-    {0xD2, OnlineGate::EntryRevision, 512, true, false, nullptr, pep_softrom_before, nullptr, 0},
+    {0xD2, OnlineGate::EntryRevision, 512, true, false, nullptr, versioned_before, nullptr, 0},
     {0x07, OnlineGate::None, FU_ERR_FENOK_PRESERVE, true, true, nullptr, boot_before, boot_after, 0},
     {0x01, OnlineGate::ChipRevision, 459, true, false, nullptr, firmware_before, nullptr, 0},
 };

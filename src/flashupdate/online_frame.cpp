@@ -20,11 +20,7 @@ const char kFailedText[] = "Flash update failed on this HBA %u with error (0x%x)
 const char kLockdownText[] = "Flash update failed with HBA %u (%s). Firmware lockdown mode enabled!";
 const char kSizeMismatch[] = "Incompatible flash image (Region size mismatched)!";
 
-void diag(const char *text)
-{
-    if (bXmlOutPut == 0)
-        tavpDiagnosticsPrint(text);
-}
+void diag(const char *text) { online_diag(text); }
 
 uint16_t entry_total(const OnlineRun &run) { return ILT_Header_GetNumOfRegionEntries(run.combined.data()); }
 
@@ -153,6 +149,12 @@ uint32_t fu_skip_pldm_header(std::vector<uint8_t> &file)
         return FU_ERR_UNREADABLE;
     file.erase(file.begin(), file.begin() + header);
     return 0;
+}
+
+void online_diag(const char *text)
+{
+    if (bXmlOutPut == 0)
+        tavpDiagnosticsPrint(text);
 }
 
 void online_show(const char *text)
@@ -399,7 +401,7 @@ uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineV
         st = v.header(run.ssdid, run.ssvid, image, size, run.chip_rev);
     if (st == 0) {
         uint32_t card = ILT_PometCardTypeList_GetMyCardTypeFromCardList(image, run.ssdid, run.ssvid);
-        if (card == 0xFFFFFFFFu) {
+        if ((int16_t)card == -1) {
             WEXOLogMessage(CORE_MSG_DEBUG,
                            "%s: Unable to find card type that matches current adapter (ssdid=0x%x ssvid=0x%x)!",
                            run.fn, run.ssdid, run.ssvid);

@@ -156,8 +156,9 @@ uint32_t online_write_failure(OnlineRun &run, SDStatus answer, uint32_t failure)
 // An early failure: console text, or an XML status block (with the HBA
 // element closed first when header is set).
 uint32_t online_fail(const char *text, uint32_t status, bool header);
-// The console outcome line.
+// The console outcome line, and a progress mark on the diagnostics sink.
 void online_show(const char *text);
+void online_diag(const char *text);
 
 // The Fenok member's choice of the image set to write from the two
 // image-status masks (1 active, 0 inactive, 2 unknown) and generations.

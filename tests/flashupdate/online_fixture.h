@@ -1,8 +1,8 @@
-// Fixture of the online flash update tests: the two-port Fenok board of
-// flashupdate-online.json (both image sets, primary active, journalled
-// activations), its device records with their NVRAM, the hooks of
-// sd_fake.h reset around each test, the console lines collected, the flash
-// update session's token file and a combined image the board accepts.
+// Fixture of the online flash update tests: the engine's fixture over the
+// two-port Fenok board of flashupdate-online.json (both image sets,
+// primary active, journalled activations), its device records with their
+// NVRAM, the flash update session's token file and a combined image the
+// board accepts.
 #pragma once
 
 #include <fcm/zastrel_ids.h>
@@ -11,61 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
-#include "flashupdate/flashupdate.h"
 #include "flashupdate/online_update.h"
+#include "fu_fixture.h"
 #include "ilt_builder.h"
-#include "inventory/inventory.h"
-#include "sd_fake.h"
-#include "sim_device_base.h"
 
-class OnlineTest : public SimDeviceBase {
+class OnlineTest : public FlashUpdateTest {
 protected:
     enum { PORT1 = 0, PORT2 = 1 };
     static constexpr uint16_t kSsvid = 0xF5C1, kSsdid = 0x0123;
     static constexpr uint32_t kRunningAttributes = 0x1234;
-    json desc_;
-
-    static std::vector<std::string> &printed()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
 
     void SetUp() override
     {
-        RootOptions o;
-        o.prefix = "fu-online";
-        o.trace = false;
-        o.sleep_scale = "0.0001";
-        o.tmp_dir = true; // flash update session tokens
-        make_root(o);
+        FlashUpdateTest::SetUp();
         if (HasFatalFailure())
             return;
         desc_ = fixture("flashupdate-online.json");
         use(desc_);
-        sd_fake_reset();
-        printed().clear();
-        core_set_print_sinks([](const char *l) { printed().push_back(l); },
-                             [](const char *l) { printed().push_back(l); });
-        bXmlOutPut = 0;
-        bAllHBA = 0;
-        freeUserOptionROMReq();
-        OSSInitCriticalSection();
     }
 
-    void TearDown() override
-    {
-        freeUserOptionROMReq();
-        OSSDeleteCriticalSection();
-        core_set_print_sinks(nullptr, nullptr);
-        sd_fake_reset();
-        RemoveAllAdaptersFromAdapterList();
-        free_devs();
-        SimTestBase::TearDown();
-    }
-
-    void rewrite() { use(desc_); }
     json &adapter() { return desc_["adapters"][0]; }
 
     // A listed device record of a port with its NVRAM and adapter entry.
@@ -73,23 +37,7 @@ protected:
     {
         CoreDevice *d = open_dev(instance);
         EXPECT_EQ(SDGetNVRam(d->DeviceHandle, 0, 0, d->DeviceCurrentNVRAM, sizeof d->DeviceCurrentNVRAM), 0u);
-        list_supported(d);
         return d;
-    }
-
-    static bool printed_line(const std::string &text)
-    {
-        for (const std::string &l : printed())
-            if (l == text)
-                return true;
-        return false;
-    }
-
-    std::string write_file(const std::string &name, const Bytes &b)
-    {
-        std::string path = dir_ + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), (long)b.size());
-        return path;
     }
 
     // The journal of the board: a flash region code per write, "attr" for
