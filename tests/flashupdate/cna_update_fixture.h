@@ -41,6 +41,17 @@ protected:
         FlashUpdateTest::TearDown();
     }
 
+    // The changed description from a fresh load: its state, the device
+    // records and the adapter list forgotten.
+    void reload()
+    {
+        RemoveAllAdaptersFromAdapterList();
+        free_devs();
+        unload();
+        unlink(state_path().c_str());
+        use(desc_);
+    }
+
     static const char *serial_of(int instance)
     {
         switch (instance) {
@@ -91,14 +102,21 @@ protected:
             if (std::stoul(r["code"].get<std::string>(), nullptr, 16) == code)
                 r["size"] = "0x" + hex(size);
     }
+    // The region, or only the blobs laid into it (the region left blank),
+    // gone from the description.
     void drop_listed(int instance, uint32_t code)
     {
-        json &regions = adapter(instance)["flash"]["flt"]["regions"];
-        for (size_t i = 0; i < regions.size(); i++)
-            if (std::stoul(regions[i]["code"].get<std::string>(), nullptr, 16) == code) {
-                regions.erase(i);
-                return;
-            }
+        drop_blobs(instance, code);
+        drop_entries(adapter(instance)["flash"]["flt"]["regions"], "code", code);
+    }
+    void drop_blobs(int instance, uint32_t code) { drop_entries(adapter(instance)["flash"]["blobs"], "region", code); }
+    static void drop_entries(json &list, const char *field, uint32_t code)
+    {
+        json kept = json::array();
+        for (const json &e : list)
+            if (std::stoul(e[field].get<std::string>(), nullptr, 16) != code)
+                kept.push_back(e);
+        list = kept;
     }
     static std::string hex(uint32_t v)
     {
