@@ -417,3 +417,13 @@ TEST_F(CnaDriverTest, XmlReportsAreWholeDocuments)
     EXPECT_TRUE(xml_parses(joined_lines(printed()))) << joined_lines(printed());
     bXmlOutPut = 0;
 }
+
+// The image the daemon's end-to-end test updates the Pomet adapter with is
+// this fixture's image for it.
+TEST_F(CnaDriverTest, EndToEndImageIsTheFixturesPometImage)
+{
+    prepare(POMET);
+    std::ifstream in(std::string(FCM_FIXTURES) + "/e2e-cna-pomet-image.bin", std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, image_for(d_, components(POMET)).build());
+}
