@@ -21,14 +21,6 @@
 #include "cna/cna.h"
 #include "mfg/mfg.h"
 
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAV9ORevA0ptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAPometOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNADruneOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the Fenok offline flash update.
 ZC_EXPORT uint32_t FenokFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the active image set's flash layout version: unknown.
