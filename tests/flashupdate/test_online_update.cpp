@@ -344,3 +344,54 @@ TEST_F(Online, BlankVpdRegionsCompleteWithErrors)
 }
 
 } // namespace
+
+namespace {
+
+// Failures before the session opens leave the flash as it was, each with
+// its status and text.
+TEST_F(Online, EarlyFailuresLeaveTheFlashAlone)
+{
+    const struct {
+        const char *name;
+        std::function<void()> arm;
+        uint32_t status;
+        const char *text;
+    } cases[] = {
+        {"no online capability",
+         [this] { adapter()["firmware_attributes"] = 0; },
+         1203, "Option is unsupported with HBA 0 (ZF3202-ON)!"},
+        {"no flash layout",
+         [] { sd_fake().rom_layout = [](uint32_t, uint32_t *) { return 0x20000075u; }; },
+         36, "Unable to validate flash layout tables of HBA 0 (ZF3202-ON)!"},
+        {"active boot code unreadable",
+         [] {
+             sd_fake().region_read = [](uint32_t h, void *buf, uint32_t size, uint32_t region) {
+                 return region == 0x07 ? 0x20000075u : sd_real_read_region(h, buf, size, region);
+             };
+         },
+         36, "Unable to read FC boot code region of HBA 0 (ZF3202-ON)!"},
+        {"image for another board",
+         [this] { adapter()["pci"]["subsystem"] = "0x0124"; },
+         11, "Adapter subsystem device Id mismatched (pci ssdid=0x124 nvram ssdid=0x123)"},
+    };
+    for (const auto &c : cases) {
+        desc_ = fixture("flashupdate-online.json");
+        sd_fake_reset();
+        c.arm();
+        restart();
+        printed().clear();
+        EXPECT_EQ(update(), c.status) << c.name;
+        EXPECT_TRUE(printed_line(c.text)) << c.name;
+        EXPECT_TRUE(journal().empty()) << c.name;
+        EXPECT_FALSE(token_file()) << c.name;
+    }
+    desc_ = fixture("flashupdate-online.json");
+    sd_fake_reset();
+    restart();
+    printed().clear();
+    std::string missing = dir_ + "/missing.bin";
+    EXPECT_EQ(FenokOnlineFlashUpdate(dev_, missing.c_str(), 1), 1u);
+    EXPECT_TRUE(printed_line("Unable to open boot/multi-boot image file (" + missing + ")!"));
+}
+
+} // namespace
