@@ -377,7 +377,9 @@ uint32_t FenokOnlineFlashUpdate(CoreDevice *dev, const char *path, uint16_t disa
 uint32_t TulpOnlineFlashUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset, int32_t primary);
 uint32_t AnalyzeFlashImageFile(CoreDevice *dev, const char *path, uint32_t flag);
 uint32_t CheckFlashUpdateCapabilities(CoreDevice *dev, uint64_t *capabilities);
-uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *dev, uint32_t region);
+// An image-status region's state: 0 with *active 1 and the generation
+// stored when the region marks its set active (nothing stored when not).
+uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *dev, uint32_t region, uint8_t *active, uint16_t *generation);
 CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *dev);
 
 // Converged-image versions and the multi-boot version text.

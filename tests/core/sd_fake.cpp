@@ -195,3 +195,11 @@ extern "C" SDStatus SDGetFwDump(uint32_t handle, uint16_t option, void *buf, uin
     static auto real = next<SDStatus (*)(uint32_t, uint16_t, void *, uint32_t *)>("SDGetFwDump");
     return real(handle, option, buf, len);
 }
+
+extern "C" SDStatus SDGetFlashUpdateCapabilities(uint32_t handle, uint32_t reserved, uint64_t *caps)
+{
+    if (sd_fake().flash_caps)
+        return sd_fake().flash_caps(handle, caps);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint64_t *)>("SDGetFlashUpdateCapabilities");
+    return real(handle, reserved, caps);
+}

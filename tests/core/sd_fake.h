@@ -37,6 +37,8 @@ struct SdFake {
     // The firmware dump (a dump the driver saved in a file, whose path the
     // access library does not hand on).
     std::function<SDStatus(uint32_t handle, void *buf, uint32_t *len)> fw_dump;
+    // The flash update capabilities (values the access library never gives).
+    std::function<SDStatus(uint32_t handle, uint64_t *caps)> flash_caps;
 };
 
 SDStatus sd_real_get_nvram(uint32_t handle, void *buf, uint32_t size);
