@@ -35,3 +35,6 @@ void fu_virtual_port_text(const CoreDevice *dev, const char *fmt, char *line, si
 
 // The flash memo block region an adapter is read from.
 uint32_t fu_memo_region(CoreDevice *dev, uint32_t kind);
+
+// "<file> is not an acceptable flash data file for this HBA <n> (<model>), ..."
+extern const char kFuNotAcceptableData[];

@@ -12,6 +12,9 @@
 #include "../inventory/inventory.h"
 #include "fu_internal.h"
 
+const char kFuNotAcceptableData[] =
+    "%s is not an acceptable flash data file for this HBA %u (%s), wrong size and wrong file for this specific adapter!!";
+
 void fu_model_text(const CoreDevice *dev, char *out, size_t size) { cfg_model_text(dev, out, size); }
 
 bool fu_inbox_driver(const CoreDevice *dev)
