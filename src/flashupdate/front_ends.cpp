@@ -23,19 +23,6 @@ namespace {
 
 const char kNoHba[] = "No compatible HBA(s) found in current system !";
 
-std::string model_of(const CoreDevice *dev)
-{
-    char m[64] = {0};
-    fu_model_text(dev, m, sizeof m);
-    return m;
-}
-
-bool list_empty()
-{
-    WexoDeviceList *list = GetMyDeviceList();
-    return list == nullptr || list->DeviceHead == nullptr;
-}
-
 // A failure text: printed, or an XML error status block.
 void show_error(const char *text, uint32_t status, uint32_t head, uint32_t foot)
 {
@@ -50,35 +37,30 @@ void progress(const char *fmt, const CoreDevice *dev)
 {
     if (bXmlOutPut != 0)
         return;
-    char line[256];
-    fu_format(line, sizeof line, fmt, dev->DeviceInstance, model_of(dev).c_str());
-    tavpPrint(line);
+    fu_print(fmt, dev->DeviceInstance, fu_model(dev).c_str());
 }
 
-// The chip kinds a model type of the command line admits.
-bool model_type_admits(uint32_t model_type, uint32_t kind)
+// The chip kinds a number of the command line admits: the model type of
+// the flash update and the hba type of the configuration updates.
+struct TypeKinds {
+    uint32_t type;
+    uint32_t kinds; // bit per chip kind
+};
+constexpr uint32_t bit(uint32_t kind) { return 1u << kind; }
+const TypeKinds kModelTypes[] = {{0, 0xFFFFFFFFu}, {1, bit(15)},           {2, bit(17)}, {3, bit(21) | bit(24)},
+                                 {4, bit(11)},     {5, bit(12)},           {7, bit(25)}, {8, bit(25)},
+                                 {9, bit(27)}};
+const TypeKinds kHbaTypes[] = {{3, bit(21) | bit(24)}, {7, bit(25)}, {8, bit(25)}, {9, bit(27)}};
+
+// Whether the type admits the kind; a type not in the table admits
+// `others`.
+template <size_t N>
+bool admits(const TypeKinds (&table)[N], uint32_t type, uint32_t kind, bool others)
 {
-    switch (model_type) {
-    case 0:
-        return true;
-    case 1:
-        return kind == 15;
-    case 2:
-        return kind == 17;
-    case 3:
-        return kind == 21 || kind == 24;
-    case 4:
-        return kind == 11;
-    case 5:
-        return kind == 12;
-    case 7:
-    case 8:
-        return kind == 25;
-    case 9:
-        return kind == 27;
-    default:
-        return false;
-    }
+    for (const TypeKinds &t : table)
+        if (t.type == type)
+            return kind < 32 && (t.kinds & bit(kind)) != 0;
+    return others;
 }
 
 // The serial number of a port's adapter.
@@ -146,12 +128,8 @@ void preload_step(Tally &t, CoreDevice *dev, const char *name, bool texts, const
     }
     int32_t cmp = CompareFwPreloadVersion();
     if (cmp < 0) {
-        if (texts && bXmlOutPut == 0) {
-            char line[256];
-            fu_format(line, sizeof line, "Updating FW preload of HBA %u - %s...", dev->DeviceInstance,
-                      model_of(dev).c_str());
-            tavpPrint(line);
-        }
+        if (texts && bXmlOutPut == 0)
+            fu_print("Updating FW preload of HBA %u - %s...", dev->DeviceInstance, fu_model(dev).c_str());
         uint32_t rc = UpdateAdapterFirmwareTableFromFile(dev, path.c_str());
         if (rc == 0 || rc == FU_REBOOT_REQUIRED)
             t.written();
@@ -200,21 +178,6 @@ void image_result(Tally &t, uint32_t rc)
         t.failures++;
 }
 
-uint32_t config_kind_admits(uint32_t hba_type, uint32_t kind)
-{
-    switch (hba_type) {
-    case 3:
-        return kind == 21 || kind == 24;
-    case 7:
-    case 8:
-        return kind == 25;
-    case 9:
-        return kind == 27;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 ZC_EXPORT uint32_t DoFlashUpdateAdapterPortFromFile(CoreDevice *dev, const char *path, uint32_t disable_reset,
@@ -225,7 +188,7 @@ ZC_EXPORT uint32_t DoFlashUpdateAdapterPortFromFile(CoreDevice *dev, const char 
         show_error("Adapter not found!", FU_ERR_NO_DEVICE, xml_head, xml_foot);
         return FU_ERR_NO_DEVICE;
     }
-    if (isVirtualPortHBA(dev) != 0 || !model_type_admits(model_type, CoreGetKZPType(dev)))
+    if (isVirtualPortHBA(dev) != 0 || !admits(kModelTypes, model_type, CoreGetKZPType(dev), false))
         return 19;
     uint16_t count = 0;
     return updateOptionROMSingleHBA(dev, path, &count, all_ports, (uint16_t)disable_reset);
@@ -234,7 +197,7 @@ ZC_EXPORT uint32_t DoFlashUpdateAdapterPortFromFile(CoreDevice *dev, const char 
 ZC_EXPORT uint32_t DoFlashUpdateAllAdaptersFromFile(const char *path, uint32_t disable_reset, uint32_t model_type,
                                                     uint32_t all_ports)
 {
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         show_error(kNoHba, FU_ERR_NO_DEVICE, 1, 1);
         return FU_ERR_NO_DEVICE;
     }
@@ -289,7 +252,7 @@ ZC_EXPORT uint32_t DoFlashUpdateAllAdaptersFromFile(const char *path, uint32_t d
 ZC_EXPORT uint32_t DUPupdateFlashWizard(uint32_t disable_reset)
 {
     addUserOptionROMRequest("all", nullptr);
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         WEXOLogMessage(CORE_MSG_DEBUG, "DUPupdateFlashWizard: %s", kNoHba);
         return FU_ERR_NO_DEVICE;
     }
@@ -350,7 +313,7 @@ ZC_EXPORT uint32_t DUPupdateFlashWizard(uint32_t disable_reset)
 ZC_EXPORT uint32_t DoConfigUpdatesAllHBAs(const char *image, uint32_t option, uint32_t hba_type)
 {
     static const char *fn = "DoConfigUpdatesAllHBAs";
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         tavpPrint(kNoHba);
         return FU_ERR_NO_DEVICE;
     }
@@ -365,7 +328,7 @@ ZC_EXPORT uint32_t DoConfigUpdatesAllHBAs(const char *image, uint32_t option, ui
         bool new_adapter = first || strcasecmp(s.c_str(), serial.c_str()) != 0;
         first = false;
         serial = s;
-        if (!config_kind_admits(hba_type, CoreGetKZPType(d)))
+        if (!admits(kHbaTypes, hba_type, CoreGetKZPType(d), true))
             continue;
         switch (hba_type) {
         case 3:
@@ -421,7 +384,7 @@ ZC_EXPORT uint32_t DoConfigUpdatesSingleHBA(CoreDevice *dev, const char *image, 
         tavpPrint("Adapter not found!");
         return FU_ERR_NO_DEVICE;
     }
-    if (isVirtualPortHBA(dev) != 0 || !config_kind_admits(hba_type, CoreGetKZPType(dev)))
+    if (isVirtualPortHBA(dev) != 0 || !admits(kHbaTypes, hba_type, CoreGetKZPType(dev), true))
         return 0;
     Tally t;
     switch (hba_type) {

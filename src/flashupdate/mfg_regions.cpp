@@ -2,7 +2,6 @@
 // to a file (one port, or one file per adapter), a binary file written over
 // the start of a region, and a region erased to 0xFF, either any region or
 // one of the converged Pomet family's four fixed regions.
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
@@ -29,31 +28,7 @@ const uint32_t kPometSelector = 3;
 const uint32_t kEraseFailed = 220;
 const uint32_t kEraseAllFailed = 218;
 
-void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void print(const char *fmt, ...)
-{
-    char line[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(line, sizeof line, fmt, ap);
-    va_end(ap);
-    tavpPrint(line);
-}
-
-std::string model_of(const CoreDevice *dev)
-{
-    char m[64] = {0};
-    fu_model_text(dev, m, sizeof m);
-    return m;
-}
-
-bool list_empty()
-{
-    WexoDeviceList *list = GetMyDeviceList();
-    return list == nullptr || list->DeviceHead == nullptr;
-}
-
-CoreDevice *first_device() { return list_empty() ? nullptr : GetMyDeviceList()->DeviceHead; }
+CoreDevice *first_device() { return fu_device_list_empty() ? nullptr : GetMyDeviceList()->DeviceHead; }
 
 // The checks the save and the binary update start with: 0 to go on.
 uint32_t check_port(const CoreDevice *dev, const char *path)
@@ -63,7 +38,7 @@ uint32_t check_port(const CoreDevice *dev, const char *path)
         return FU_ERR_NO_DEVICE;
     }
     if (path == nullptr) {
-        print(kOpenForReading, "");
+        fu_print(kOpenForReading, "");
         return FU_ERR_OPEN;
     }
     if (isVirtualPortHBA(dev) != 0) {
@@ -83,7 +58,7 @@ bool region_size(const CoreDevice *dev, uint32_t region, uint32_t *size, uint32_
     *status = GetOptionROMRegionSize(dev, region, size);
     if (*status == 0 && *size != 0)
         return true;
-    print(kNoRegion, dev->DeviceInstance, model_of(dev).c_str());
+    fu_print(kNoRegion, dev->DeviceInstance, fu_model(dev).c_str());
     return false;
 }
 
@@ -117,9 +92,32 @@ std::string adapter_file_name(const CoreDevice *dev, const char *name)
     std::string dir = slash == std::string::npos ? "" : given.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? given : given.substr(slash + 1);
     char out[1024];
-    snprintf(out, sizeof out, "%s_%s_%s", core_file_name_part(model_of(dev).c_str()).c_str(),
+    snprintf(out, sizeof out, "%s_%s_%s", core_file_name_part(fu_model(dev).c_str()).c_str(),
              core_file_name_part(serial).c_str(), base.c_str());
     return dir + out;
+}
+
+// Runs visit on the first non-virtual port of each adapter (a port whose
+// serial number differs from the non-virtual port's before it); visit
+// answers false for a port it passes over. The last visit's status, 8
+// when none ran.
+template <class Visit>
+uint32_t first_ports(Visit visit)
+{
+    uint32_t last = FU_ERR_NO_DEVICE;
+    char previous[33] = {0};
+    bool first = true;
+    for (CoreDevice *d = first_device(); d != nullptr; d = d->Next) {
+        if (isVirtualPortHBA(d) != 0)
+            continue;
+        bool repeat = !first && same_adapter(previous, d);
+        first = false;
+        memset(previous, 0, sizeof previous);
+        GetAdapterSerialNo(d, previous);
+        if (!repeat)
+            (void)visit(d, &last);
+    }
+    return last;
 }
 
 bool takes_selector(const CoreDevice *dev, uint32_t selector)
@@ -178,7 +176,7 @@ uint32_t erase_fixed_port(const FixedRegion &f, CoreDevice *dev, uint32_t select
     }
     if (!pomet_port(dev, selector))
         return f.not_applicable;
-    print(f.message, dev->DeviceInstance, model_of(dev).c_str());
+    fu_print(f.message, dev->DeviceInstance, fu_model(dev).c_str());
     uint32_t rc = PDWKEraseAdapterFlashRegion(dev, f.region, ssdid);
     tavpPrint(erased(rc) ? "Success" : kIncomplete);
     return rc;
@@ -186,7 +184,7 @@ uint32_t erase_fixed_port(const FixedRegion &f, CoreDevice *dev, uint32_t select
 
 uint32_t erase_fixed_all(const FixedRegion &f, uint32_t selector, uint32_t filter)
 {
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         tavpPrint(kNoHba);
         return FU_ERR_NO_DEVICE;
     }
@@ -214,7 +212,7 @@ ZC_EXPORT uint32_t PDWKSaveAdapterFlashRegionToFile(CoreDevice *dev, uint32_t re
     std::vector<uint8_t> image;
     if (!alloc(image, size))
         return 0;
-    print("Saving current adapter (%s) flash to '%s'..., please wait", model_of(dev).c_str(), path);
+    fu_print("Saving current adapter (%s) flash to '%s'..., please wait", fu_model(dev).c_str(), path);
     rc = GetOptionROMRegionData(dev, image.data(), region, &size);
     if (rc == 0)
         rc = DumpToFile(dev, image.data(), size, path);
@@ -225,28 +223,17 @@ ZC_EXPORT uint32_t PDWKSaveAdapterFlashRegionToFile(CoreDevice *dev, uint32_t re
 ZC_EXPORT uint32_t PDWKSaveAllAdaptersFlashRegionToFile(uint32_t region, const char *name)
 {
     if (name == nullptr) {
-        print(kOpenForReading, "");
+        fu_print(kOpenForReading, "");
         return FU_ERR_OPEN;
     }
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         tavpPrint(kNoHba);
         return FU_ERR_NO_DEVICE;
     }
-    uint32_t last = FU_ERR_NO_DEVICE;
-    char previous[33] = {0};
-    bool first = true;
-    for (CoreDevice *d = first_device(); d != nullptr; d = d->Next) {
-        if (isVirtualPortHBA(d) != 0)
-            continue;
-        bool repeat = !first && same_adapter(previous, d);
-        first = false;
-        memset(previous, 0, sizeof previous);
-        GetAdapterSerialNo(d, previous);
-        if (repeat)
-            continue;
-        last = PDWKSaveAdapterFlashRegionToFile(d, region, adapter_file_name(d, name).c_str());
-    }
-    return last;
+    return first_ports([&](CoreDevice *d, uint32_t *last) {
+        *last = PDWKSaveAdapterFlashRegionToFile(d, region, adapter_file_name(d, name).c_str());
+        return true;
+    });
 }
 
 ZC_EXPORT uint32_t PDWKUpdateAdapterFlashRegionFromBinFile(CoreDevice *dev, uint32_t region, const char *path)
@@ -257,7 +244,7 @@ ZC_EXPORT uint32_t PDWKUpdateAdapterFlashRegionFromBinFile(CoreDevice *dev, uint
     uint32_t file_size = 0;
     rc = getFileSize(path, &file_size);
     if (rc == 1 || rc == 13) {
-        print(rc == 1 ? kOpenForReading : kCorrupted, path);
+        fu_print(rc == 1 ? kOpenForReading : kCorrupted, path);
         return rc;
     }
     std::vector<uint8_t> file;
@@ -267,11 +254,11 @@ ZC_EXPORT uint32_t PDWKUpdateAdapterFlashRegionFromBinFile(CoreDevice *dev, uint
         return rc;
     }
     if (rc != 0) {
-        print(kOpenForReading, path);
+        fu_print(kOpenForReading, path);
         return 2;
     }
     if (file.size() < file_size) {
-        print(kCorrupted, path);
+        fu_print(kCorrupted, path);
         return 6;
     }
     file.resize(file_size);
@@ -282,16 +269,16 @@ ZC_EXPORT uint32_t PDWKUpdateAdapterFlashRegionFromBinFile(CoreDevice *dev, uint
     uint32_t size = 0;
     if (!region_size(dev, region, &size, &rc))
         return rc;
-    std::string model = model_of(dev);
+    std::string model = fu_model(dev);
     // The file goes over the start of the region: it must fit.
     if (file.size() > size) {
-        print(kFuNotAcceptableData, path, dev->DeviceInstance, model.c_str());
+        fu_print(kFuNotAcceptableData, path, dev->DeviceInstance, model.c_str());
         return FU_ERR_IMAGE_SIZE;
     }
     std::vector<uint8_t> image;
     if (!alloc(image, size))
         return 0;
-    print("Updating adapter (%s) flash from file '%s'..., please wait", model.c_str(), path);
+    fu_print("Updating adapter (%s) flash from file '%s'..., please wait", model.c_str(), path);
     rc = GetOptionROMRegionData(dev, image.data(), region, &size);
     if (rc != 0) {
         tavpPrint(kIncomplete);
@@ -309,36 +296,27 @@ ZC_EXPORT uint32_t PDWKUpdateAdapterFlashRegionFromBinFile(CoreDevice *dev, uint
         tavpPrint("Success (Reboot required).");
         return FU_REBOOT_REQUIRED;
     }
-    print("Unable to update region 0x%x!", region);
+    fu_print("Unable to update region 0x%x!", region);
     return st;
 }
 
 ZC_EXPORT uint32_t PDWKUpdateAllAdaptersFlashRegionFromBinFile(uint32_t region, const char *path, uint32_t selector)
 {
     if (path == nullptr) {
-        print(kOpenForReading, "");
+        fu_print(kOpenForReading, "");
         return FU_ERR_OPEN;
     }
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         tavpPrint(kNoHba);
         return FU_ERR_NO_DEVICE;
     }
-    uint32_t last = FU_ERR_NO_DEVICE;
-    char previous[33] = {0};
-    bool first = true;
-    for (CoreDevice *d = first_device(); d != nullptr; d = d->Next) {
-        if (isVirtualPortHBA(d) != 0)
-            continue;
-        // The previous serial number is every non-virtual port's, matching or not.
-        bool repeat = !first && same_adapter(previous, d);
-        first = false;
-        memset(previous, 0, sizeof previous);
-        GetAdapterSerialNo(d, previous);
-        if (repeat || !takes_selector(d, selector))
-            continue;
-        last = PDWKUpdateAdapterFlashRegionFromBinFile(d, region, path);
-    }
-    return last;
+    // The previous serial number is every non-virtual port's, matching or not.
+    return first_ports([&](CoreDevice *d, uint32_t *last) {
+        if (!takes_selector(d, selector))
+            return false;
+        *last = PDWKUpdateAdapterFlashRegionFromBinFile(d, region, path);
+        return true;
+    });
 }
 
 ZC_EXPORT uint32_t PDWKEraseAdapterFlashRegion(CoreDevice *dev, uint32_t region, uint32_t)
@@ -352,7 +330,7 @@ ZC_EXPORT uint32_t PDWKEraseAdapterFlashRegion(CoreDevice *dev, uint32_t region,
     uint32_t size = 0;
     if (GetOptionROMRegionSize(dev, region, &size) != 0 || size == 0) {
         WEXOLogMessage(CORE_MSG_ERROR, "Unable to read flash region 0x%x of HBA instance %d (%s)!", region,
-                       (int)dev->DeviceInstance, model_of(dev).c_str());
+                       (int)dev->DeviceInstance, fu_model(dev).c_str());
         return FU_ERR_REGION_LIST;
     }
     std::vector<uint8_t> image;
@@ -383,7 +361,7 @@ ZC_EXPORT uint32_t PDWKFlashRegionEraseHBAPort(CoreDevice *dev, uint32_t region)
     }
     char line[256];
     fu_format(line, sizeof line, "Erasing region 0x%x of HBA %u (%s)...", region, dev->DeviceInstance,
-              model_of(dev).c_str());
+              fu_model(dev).c_str());
     tavpDiagnosticsPrint(line);
     uint32_t rc = PDWKEraseAdapterFlashRegion(dev, region, dev->DeviceChipProperty.SubSystemId);
     if (erased(rc)) {
@@ -396,7 +374,7 @@ ZC_EXPORT uint32_t PDWKFlashRegionEraseHBAPort(CoreDevice *dev, uint32_t region)
 
 ZC_EXPORT uint32_t PDWKEraseFlashRegionAllHBAs(uint32_t region, uint32_t filter)
 {
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         tavpPrint(kNoHba);
         return FU_ERR_NO_DEVICE;
     }

@@ -67,32 +67,17 @@ bool admitted(const Family &f, const CoreDevice *dev, uint32_t selector)
     return false;
 }
 
-std::string model_of(const CoreDevice *dev)
-{
-    char m[64] = {0};
-    fu_model_text(dev, m, sizeof m);
-    return m;
-}
-
-bool list_empty()
-{
-    WexoDeviceList *list = GetMyDeviceList();
-    return list == nullptr || list->DeviceHead == nullptr;
-}
-
 // The file check of the walks: 1 and 13 with their messages, else 0.
 uint32_t check_file(const char *path)
 {
     uint32_t size = 0;
     uint32_t rc = getFileSize(path, &size);
-    char line[320];
     if (rc == 1)
-        fu_format(line, sizeof line, "Unable to open file '%s' for reading!", path != nullptr ? path : "");
+        fu_print("Unable to open file '%s' for reading!", path != nullptr ? path : "");
     else if (rc == 13)
-        fu_format(line, sizeof line, "Selected file (%s) appears to be corrupted!", path);
+        fu_print("Selected file (%s) appears to be corrupted!", path);
     else
         return 0;
-    tavpPrint(line);
     return rc;
 }
 
@@ -126,10 +111,8 @@ uint32_t firmware(const Family &f, CoreDevice *dev, const char *path, uint32_t s
         return rc;
     rc = PDWKFlashRegionUpdate(dev, path, region);
     if (rc == 0 || rc == FU_REBOOT_REQUIRED) {
-        char line[256];
-        fu_format(line, sizeof line, "Firmware update completed successfully (Instance %u - %s).",
-                  dev->DeviceInstance, model_of(dev).c_str());
-        tavpPrint(line);
+        fu_print("Firmware update completed successfully (Instance %u - %s).", dev->DeviceInstance,
+                 fu_model(dev).c_str());
     }
     return rc;
 }
@@ -139,7 +122,7 @@ using PortCommand = uint32_t (*)(CoreDevice *dev, const char *path, uint32_t sel
 // Every admitted port of the family (each port, not each adapter).
 uint32_t walk(const Family &f, PortCommand command, const char *path, uint32_t selector, uint32_t filter)
 {
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         tavpPrint(kNoHba);
         return FU_ERR_NO_DEVICE;
     }
@@ -168,6 +151,13 @@ uint32_t walk(const Family &f, PortCommand command, const char *path, uint32_t s
     return failures != 0 ? f.failed : last;
 }
 
+struct Route {
+    uint32_t selector;
+    uint32_t (*port)(CoreDevice *dev, const char *path, uint32_t selector);
+    uint32_t (*all)(const char *path, uint32_t selector, uint32_t filter);
+};
+const Route *route(uint32_t selector);
+
 const uint32_t kSoftRomSelector = 3;
 
 bool soft_rom_port(const CoreDevice *dev, uint32_t selector)
@@ -194,7 +184,7 @@ ZC_EXPORT uint32_t PDWKUpdateSoftROMFirmwareFromFileToHBAPort(CoreDevice *dev, c
         return FU_ERR_NO_DEVICE;
     }
     char line[320];
-    std::string model = model_of(dev);
+    std::string model = fu_model(dev);
     if (!soft_rom_port(dev, selector)) {
         fu_format(line, sizeof line, "Operation not supported or disabled with current HBA %u (%s)!",
                   dev->DeviceInstance, model.c_str());
@@ -224,7 +214,7 @@ ZC_EXPORT uint32_t PDWKUpdateFCoEFirmwareFromFileToAllHBAs(const char *path, uin
 
 ZC_EXPORT uint32_t PDWKUpdateSoftROMFirmwareFromFileToAllHBAs(const char *path, uint32_t selector)
 {
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         tavpPrint(kNoHba);
         return FU_ERR_NO_DEVICE;
     }
@@ -272,22 +262,10 @@ ZC_EXPORT uint32_t PDWKUpdateFlashFromFileToHBAPort(CoreDevice *dev, const char 
         tavpPrint(kNoAdapter);
         return 19;
     }
-    if (isVirtualPortHBA(dev) != 0)
+    const Route *r = route(selector);
+    if (isVirtualPortHBA(dev) != 0 || r == nullptr)
         return 19;
-    switch (selector) {
-    case 2:
-        return PDWKUpdateFlashFromFileToV9MHBAPort(dev, path, selector);
-    case 3:
-    case 7:
-    case 9:
-        return PDWKUpdateFlashFromFileToPometHBAPort(dev, path, selector);
-    case 5:
-        return PDWKUpdateFlashFromFileToFCHBAPort(dev, path, selector);
-    case 6:
-        return PDWKUpdateFlashFromFileToDruneHBAPort(dev, path, selector);
-    default:
-        return 19;
-    }
+    return r->port(dev, path, selector);
 }
 
 ZC_EXPORT uint32_t PDWKUpdateFlashFromFileToAllV9MHBAs(const char *path, uint32_t selector, uint32_t filter)
@@ -312,25 +290,35 @@ ZC_EXPORT uint32_t PDWKUpdateFlashFromFileToAllFCHBAs(const char *path, uint32_t
 
 ZC_EXPORT uint32_t PDWKUpdateFlashFromFileToAllHBAs(const char *path, uint32_t selector, uint32_t filter)
 {
-    if (list_empty()) {
+    if (fu_device_list_empty()) {
         tavpPrint(kNoHba);
         return FU_ERR_NO_DEVICE;
     }
     uint32_t rc = check_file(path);
     if (rc != 0)
         return rc;
-    switch (selector) {
-    case 2:
-        return PDWKUpdateFlashFromFileToAllV9MHBAs(path, selector, filter);
-    case 3:
-    case 7:
-    case 9:
-        return PDWKUpdateFlashFromFileToAllPometHBAs(path, selector, filter);
-    case 5:
-        return PDWKUpdateFlashFromFileToAllFCHBAs(path, selector, filter);
-    case 6:
-        return PDWKUpdateFlashFromFileToAllDruneHBAs(path, selector, filter);
-    default:
-        return rc;
-    }
+    const Route *r = route(selector);
+    return r != nullptr ? r->all(path, selector, filter) : rc;
 }
+
+namespace {
+
+// The whole-flash family of each selector (Fenok and Tulp go the Pomet way).
+const Route kRoutes[] = {
+    {2, PDWKUpdateFlashFromFileToV9MHBAPort, PDWKUpdateFlashFromFileToAllV9MHBAs},
+    {3, PDWKUpdateFlashFromFileToPometHBAPort, PDWKUpdateFlashFromFileToAllPometHBAs},
+    {5, PDWKUpdateFlashFromFileToFCHBAPort, PDWKUpdateFlashFromFileToAllFCHBAs},
+    {6, PDWKUpdateFlashFromFileToDruneHBAPort, PDWKUpdateFlashFromFileToAllDruneHBAs},
+    {7, PDWKUpdateFlashFromFileToPometHBAPort, PDWKUpdateFlashFromFileToAllPometHBAs},
+    {9, PDWKUpdateFlashFromFileToPometHBAPort, PDWKUpdateFlashFromFileToAllPometHBAs},
+};
+
+const Route *route(uint32_t selector)
+{
+    for (const Route &r : kRoutes)
+        if (r.selector == selector)
+            return &r;
+    return nullptr;
+}
+
+} // namespace

@@ -91,6 +91,23 @@ protected:
         return v;
     }
 
+    // Answers of the path hooks' update paths by instance (0 when not named).
+    void answer_by_port(std::map<uint32_t, uint32_t> answers)
+    {
+        path_hooks().answer = [answers](const std::string &, const CoreDevice *d) {
+            auto it = answers.find(d->DeviceInstance);
+            return it != answers.end() ? it->second : 0u;
+        };
+    }
+    // The instances the path hooks' update paths ran on, in order.
+    std::vector<uint32_t> ran()
+    {
+        std::vector<uint32_t> out;
+        for (const std::string &c : path_hooks().calls)
+            out.push_back((uint32_t)std::stoul(c.substr(c.find(' ') + 1)));
+        return out;
+    }
+
     // The regions written for a port, in order.
     std::vector<uint32_t> written(uint32_t instance)
     {

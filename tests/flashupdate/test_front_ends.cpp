@@ -147,20 +147,6 @@ protected:
         snprintf(file, sizeof file, "/inst/data/xF5C1x%04X_", ssdid);
         std::ofstream(dir_ + file + name) << "payload\n";
     }
-    void answer_by_port(std::map<uint32_t, uint32_t> answers)
-    {
-        path_hooks().answer = [answers](const std::string &, const CoreDevice *d) {
-            auto it = answers.find(d->DeviceInstance);
-            return it != answers.end() ? it->second : 0u;
-        };
-    }
-    std::vector<uint32_t> ran()
-    {
-        std::vector<uint32_t> out;
-        for (const std::string &c : path_hooks().calls)
-            out.push_back((uint32_t)std::stoul(c.substr(c.find(' ') + 1)));
-        return out;
-    }
     size_t config_calls(const std::string &prefix)
     {
         size_t n = 0;

@@ -36,22 +36,6 @@ protected:
         WEXOSetReferenceFile();
         FuCliTest::TearDown();
     }
-    // Answers of the update paths by instance (0 when not named).
-    void answer_by_port(std::map<uint32_t, uint32_t> answers)
-    {
-        path_hooks().answer = [answers](const std::string &, const CoreDevice *d) {
-            auto it = answers.find(d->DeviceInstance);
-            return it != answers.end() ? it->second : 0u;
-        };
-    }
-    // The instances the update paths ran on.
-    std::vector<uint32_t> ran()
-    {
-        std::vector<uint32_t> out;
-        for (const std::string &c : path_hooks().calls)
-            out.push_back((uint32_t)std::stoul(c.substr(c.find(' ') + 1)));
-        return out;
-    }
 };
 
 using PortCmd = uint32_t (*)(CoreDevice *, const char *, uint32_t);
