@@ -120,6 +120,21 @@ uint32_t first_ports(Visit visit)
     return last;
 }
 
+// The first checks of the all-adapters save and update: 1 without a
+// file name, 8 without a device; 0 to go on.
+uint32_t all_adapters_check(const char *path)
+{
+    if (path == nullptr) {
+        fu_print(kOpenForReading, "");
+        return FU_ERR_OPEN;
+    }
+    if (fu_device_list_empty()) {
+        tavpPrint(kNoHba);
+        return FU_ERR_NO_DEVICE;
+    }
+    return 0;
+}
+
 bool takes_selector(const CoreDevice *dev, uint32_t selector)
 {
     uint32_t kind = CoreGetKZPType(dev);
@@ -222,14 +237,9 @@ ZC_EXPORT uint32_t PDWKSaveAdapterFlashRegionToFile(CoreDevice *dev, uint32_t re
 
 ZC_EXPORT uint32_t PDWKSaveAllAdaptersFlashRegionToFile(uint32_t region, const char *name)
 {
-    if (name == nullptr) {
-        fu_print(kOpenForReading, "");
-        return FU_ERR_OPEN;
-    }
-    if (fu_device_list_empty()) {
-        tavpPrint(kNoHba);
-        return FU_ERR_NO_DEVICE;
-    }
+    uint32_t rc = all_adapters_check(name);
+    if (rc != 0)
+        return rc;
     return first_ports([&](CoreDevice *d, uint32_t *last) {
         *last = PDWKSaveAdapterFlashRegionToFile(d, region, adapter_file_name(d, name).c_str());
         return true;
@@ -302,14 +312,9 @@ ZC_EXPORT uint32_t PDWKUpdateAdapterFlashRegionFromBinFile(CoreDevice *dev, uint
 
 ZC_EXPORT uint32_t PDWKUpdateAllAdaptersFlashRegionFromBinFile(uint32_t region, const char *path, uint32_t selector)
 {
-    if (path == nullptr) {
-        fu_print(kOpenForReading, "");
-        return FU_ERR_OPEN;
-    }
-    if (fu_device_list_empty()) {
-        tavpPrint(kNoHba);
-        return FU_ERR_NO_DEVICE;
-    }
+    uint32_t rc = all_adapters_check(path);
+    if (rc != 0)
+        return rc;
     // The previous serial number is every non-virtual port's, matching or not.
     return first_ports([&](CoreDevice *d, uint32_t *last) {
         if (!takes_selector(d, selector))

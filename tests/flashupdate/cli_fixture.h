@@ -91,6 +91,18 @@ protected:
         return v;
     }
 
+    // The dispatcher's update paths answered by the path hooks, every port
+    // admitted, no lockdown.
+    static void arm_paths()
+    {
+        path_hooks().armed = true;
+        path_hooks().port_status = [](const CoreDevice *) { return 1u; };
+        path_hooks().lockdown = [](uint8_t *flag) {
+            *flag = 0;
+            return 0u;
+        };
+    }
+
     // Answers of the path hooks' update paths by instance (0 when not named).
     void answer_by_port(std::map<uint32_t, uint32_t> answers)
     {

@@ -120,12 +120,7 @@ protected:
         ASSERT_EQ(mkdir((dir_ + "/inst/data").c_str(), 0755), 0);
         WEXOSetInstallationDir((dir_ + "/inst").c_str(), 0);
         WEXOSetCurrentDir((dir_ + "/inst").c_str(), 0);
-        path_hooks().armed = true;
-        path_hooks().port_status = [](const CoreDevice *) { return 1u; };
-        path_hooks().lockdown = [](uint8_t *flag) {
-            *flag = 0;
-            return 0u;
-        };
+        arm_paths();
         config_hooks() = ConfigHooks();
         config_hooks().armed = true;
         image_ = write_file("image.bin", Bytes(64, 0xA5));

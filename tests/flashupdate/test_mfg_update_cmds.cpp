@@ -22,12 +22,7 @@ protected:
         std::ofstream(dir_ + "/vgcli.properties") << "node.hba.utility.flash.enable=1\n";
         WEXOSetInstallationDir((dir_ + "/").c_str(), 0);
         WEXOSetReferenceFile();
-        path_hooks().armed = true;
-        path_hooks().port_status = [](const CoreDevice *) { return 1u; };
-        path_hooks().lockdown = [](uint8_t *flag) {
-            *flag = 0;
-            return 0u;
-        };
+        arm_paths();
         image_ = write_file("image.bin", Bytes(64, 0xA5));
     }
     void TearDown() override
