@@ -646,7 +646,7 @@ inline constexpr FunctionTypeRow kAdapterFunctionTypes[48] = {
 #define ZDEV_CNA_FIRST_FCOE ZDEV_CNA_10G_B
 #define ZDEV_CNA_V9M_FCOE (ZDEV_FU_V9M_BASE + 1)
 #define ZDEV_CNA_POMET_NIC (ZDEV_FU_POMET_BASE + 0)
-#define ZDEV_CNA_POMET_FCOE (ZDEV_FU_POMET_BASE + 1)
+#define ZDEV_CNA_POMET_FCOE ZDEV_CNA_G3_FCOE // the id its boot images are built for
 #define ZDEV_CNA_DRUNE_NIC (ZDEV_FU_DRUNE_BASE + 0)
 #define ZDEV_CNA_DRUNE_FCOE (ZDEV_FU_DRUNE_BASE + 1)
 // The ids the flash utility's callbacks are registered for, in order.
