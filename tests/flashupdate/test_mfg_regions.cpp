@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "cli_fixture.h"
+#include "config/adapter_lock.h"
 
 namespace {
 
@@ -296,6 +299,43 @@ TEST_F(MfgRegions, FixedPometRegions)
         EXPECT_TRUE(printed_line("Unable to complete request!"));
         EXPECT_EQ(f.all(2, 0xFFFF), 8u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Whether another thread finds the mutex taken.
+bool held_elsewhere(std::recursive_mutex &m)
+{
+    bool taken = false;
+    std::thread([&] {
+        taken = !m.try_lock();
+        if (!taken)
+            m.unlock();
+    }).join();
+    return taken;
+}
+
+TEST_F(MfgRegions, WritesHoldTheAdapterAndFlashLocks)
+{
+    auto d = list({A1});
+    std::vector<std::pair<bool, bool>> held;
+    auto real = sd_fake().region_write;
+    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *buf, uint32_t size, uint32_t region) {
+        held.push_back({held_elsewhere(ConfigAdapterMutex(d[0])), held_elsewhere(FlashWriteLock())});
+        return real(h, o, buf, size, region);
+    };
+    std::string f = bin("short.bin", {1, 2});
+    EXPECT_EQ(PDWKUpdateAdapterFlashRegionFromBinFile(d[0], 0x40, f.c_str()), 0u);
+    EXPECT_EQ(PDWKFlashRegionEraseHBAPort(d[0], 0x40), 0u);
+    EXPECT_EQ(PDWKEraseCRBInitHBAPort(d[0], 3, 0), 0u);
+    ASSERT_EQ(held.size(), 3u);
+    for (const auto &h : held) {
+        EXPECT_TRUE(h.first);
+        EXPECT_TRUE(h.second);
+    }
+    EXPECT_FALSE(held_elsewhere(FlashWriteLock()));
 }
 
 } // namespace
