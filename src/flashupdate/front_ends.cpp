@@ -211,8 +211,12 @@ ZC_EXPORT uint32_t DoFlashUpdateAllAdaptersFromFile(const char *path, uint32_t d
         show_error(line, rc, 1, 1);
         return rc;
     }
-    if (bXmlOutPut != 0)
+    // The run owns the XML document: the ports' reports go inside it.
+    uint32_t saved_all = bAllHBA;
+    if (bXmlOutPut != 0) {
         XML_EmitMainHeader();
+        bAllHBA = 1;
+    }
     std::string serial;
     bool adapter_done = false; // a port of the current adapter succeeded
     uint32_t successes = 0, failures = 0;
@@ -242,8 +246,10 @@ ZC_EXPORT uint32_t DoFlashUpdateAllAdaptersFromFile(const char *path, uint32_t d
             failures++;
         }
     }
-    if (bXmlOutPut != 0)
+    if (bXmlOutPut != 0) {
+        bAllHBA = saved_all;
         XML_EmitMainFooter();
+    }
     if (successes == 0 || failures != 0)
         return FU_ERR_WRITE;
     return reboot ? FU_REBOOT_REQUIRED : 0;

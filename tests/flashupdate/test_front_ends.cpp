@@ -202,6 +202,29 @@ TEST_F(FrontEnds, AllAdaptersVirtualPorts)
     EXPECT_EQ(ran(), (std::vector<uint32_t>{A1, A2, B1}));
 }
 
+TEST_F(FrontEnds, AllAdaptersXmlIsOneDocument)
+{
+    list({A1, A2, B1});
+    bXmlOutPut = 1;
+    answer_by_port({{A1, 5}});
+    EXPECT_EQ(DoFlashUpdateAllAdaptersFromFile(image_.c_str(), 1, 0, 0), 34u);
+    bXmlOutPut = 0;
+    EXPECT_EQ(bAllHBA, 0u);
+    size_t opened = 0, closed = 0, hbas = 0, hba_ends = 0;
+    for (const std::string &l : printed()) {
+        opened += l.rfind("<Zastrel", 0) == 0 ? 1 : 0;
+        closed += l == "</Zastrel>" ? 1 : 0;
+        hbas += l.find("<HBA>") != std::string::npos ? 1 : 0;
+        hba_ends += l.find("</HBA>") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(opened, 1u);
+    EXPECT_EQ(closed, 1u);
+    ASSERT_FALSE(printed().empty());
+    EXPECT_EQ(printed().back(), "</Zastrel>");
+    EXPECT_EQ(hbas, hba_ends);
+    EXPECT_GE(hbas, 3u); // one per port tried
+}
+
 TEST_F(FrontEnds, AllAdaptersFileAndListChecks)
 {
     std::string missing = dir_ + "/none.bin";
