@@ -39,5 +39,3 @@ ZC_EXPORT uint32_t TulpOnlineFlashUpdate(CoreDevice *, const char *, uint16_t, i
 ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { return 1203; }
 // Waits for the Fenok offline flash update's image-status read.
 ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }
-// Waits for the update sequences' adapter helpers: the device is kept.
-ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }
