@@ -15,6 +15,7 @@
 #include "../inventory/inventory.h"
 #include "../templates/templates.h"
 #include "flashupdate.h"
+#include "fenok_update.h"
 #include "fu_internal.h"
 #include "image_sets.h"
 
@@ -85,22 +86,6 @@ void switch_progress_before(const char *first, const char *what)
     char line[96];
     snprintf(line, sizeof line, "Updating Adapter %s %s... ", first, what);
     progress(line);
-}
-
-// A region read whole into a zero-filled buffer of its size; empty when
-// its size or its content cannot be had.
-std::vector<uint8_t> read_whole(CoreDevice *dev, uint32_t region, uint32_t *status)
-{
-    std::vector<uint8_t> out;
-    uint32_t size = 0;
-    *status = GetOptionROMRegionSize(dev, region, &size);
-    if (*status != 0 || size == 0)
-        return out;
-    out.assign(size, 0);
-    *status = getHBAOptionROMInfos(dev, out.data(), region);
-    if (*status != 0)
-        out.clear();
-    return out;
 }
 
 } // namespace
@@ -221,6 +206,8 @@ ZC_EXPORT uint32_t FixAdapterOptionRomBootCode(CoreDevice *dev)
         release();
         return rc;
     }
+    // The copy of the chosen set: the region read is the region written.
+    region = GetActualRegionToUpdate(region, nullptr, set);
     if (CorePreserveKZPDefaults(dev, current, size, fixed, size) != 0) {
         mark(false);
         release();

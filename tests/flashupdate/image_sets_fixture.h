@@ -9,7 +9,9 @@
 
 class ImageSetTest : public FlashUpdateTest {
 public:
+    // Ports by instance, and the boards of the description.
     enum { T1 = 0, T2, F1, P24 };
+    enum Board { TULP = 0, FENOK, K24 };
     static constexpr uint16_t kTulpSsdid = 0x0027;
 
 protected:
@@ -51,6 +53,30 @@ protected:
                 return;
             }
         adapter(a)["flash"]["blobs"].push_back({{"region", region}, {"content", content}});
+    }
+
+    // A region's bytes as hex in the description (replacing its blob).
+    void set_blob_bytes(size_t a, const std::string &region, const Bytes &bytes)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (uint8_t b : bytes) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        json &blobs = adapter(a)["flash"]["blobs"];
+        for (size_t i = 0; i < blobs.size(); i++)
+            if (blobs[i]["region"] == region)
+                blobs.erase(i--);
+        blobs.push_back({{"region", region}, {"hex", hex}});
+    }
+
+    // A boot code chain of a BIOS and an EFI image built for the device.
+    static Bytes boot_chain(uint16_t device, uint32_t efi_blocks = 1)
+    {
+        RomLayout efi = of_type(3, device, true);
+        efi.blocks = efi_blocks;
+        return chain({rom_image(bios(device, false)), rom_image(efi)});
     }
 
     static json status_record(int mask, int generation, const char *signature = "0xFACEFADF")

@@ -87,19 +87,21 @@ TEST_F(ImageAnalysisTest, ShortAndVerboseOutput)
         EXPECT_TRUE(printed_line(l)) << l;
     EXPECT_FALSE(printed_line("Image Layout Table Info: "));
 
-    // Verbose: only the second list names the adapter.
+    // Verbose, on a kind without header check: only the second list names
+    // the adapter.
+    CoreDevice *k24 = open_dev(P24);
     Image two = tulp_image();
     two.lists = {CardList{1, {card(ZDEV_64G_T1, ZASTREL_PCI_VENDOR_ID, 0x1111)}},
-                 CardList{2, {card(ZDEV_64G_T1, ZASTREL_PCI_VENDOR_ID, kTulpSsdid)}}};
+                 CardList{2, {card(ZDEV_64G_T1, ZASTREL_PCI_VENDOR_ID, 0x0024)}}};
     two.ffv = {0, 0, 0, 0};
     printed().clear();
-    ASSERT_EQ(0u, AnalyzeFlashImageFile(tulp, file_of(two.build()).c_str(), 1));
+    ASSERT_EQ(0u, AnalyzeFlashImageFile(k24, file_of(two.build()).c_str(), 1));
     for (const char *l : {"Image Layout Table Info: ", "Signature: 0x544C495A", "Table Version: 0x5",
                           "Number of Entries: 3", "Number of Card Type: 2", "Image Version: 01.02.03",
                           "FFV Version: N/A", "Build Date: 12/31/2021", "Region Type: 0x7", "Version Major: 01",
                           "Region Type: 0x1", "Version Major: 09", "======== CardType List (0x1)======",
                           "======== CardType List (0x2)=========", "Subsystem Device ID: 0x1111\n",
-                          "Subsystem Device ID: 0x0027\n", "Vendor ID: 0xF5C1"})
+                          "Subsystem Device ID: 0x0024\n", "Vendor ID: 0xF5C1"})
         EXPECT_TRUE(printed_line(l)) << l;
 
     // Verbose without a member of the adapter's ids: incompatible.
@@ -138,7 +140,7 @@ TEST(ImageSetRegions, CopiesInTheSecondSet)
 
 TEST_F(ImageAnalysisTest, ImageStatusMaskAndTheActiveCopy)
 {
-    set_blob(F1, "0x95", status_record(1, 1, "0xFACEFADE"));
+    set_blob(FENOK, "0x95", status_record(1, 1, "0xFACEFADE"));
     reuse();
     CoreDevice *tulp = open_dev(T1);
     CoreDevice *fenok = open_dev(F1);
@@ -159,8 +161,8 @@ TEST_F(ImageAnalysisTest, ImageStatusMaskAndTheActiveCopy)
 
     // The primary inactive: the second copy; a record of the other
     // family's signature is invalid and maps to the first.
-    set_blob(T1, "0x95", status_record(0, 3));
-    set_blob(F1, "0x95", status_record(1, 1, "0xFACEFADF"));
+    set_blob(TULP, "0x95", status_record(0, 3));
+    set_blob(FENOK, "0x95", status_record(1, 1, "0xFACEFADF"));
     reuse();
     tulp = open_dev(T1);
     fenok = open_dev(F1);

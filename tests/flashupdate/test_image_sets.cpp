@@ -38,9 +38,11 @@ TEST_F(ActiveSetTest, SecondarySetOnTheNewestFamily)
     listen_both();
     EXPECT_EQ(0u, SetAdapterActiveRegion(d, 2, 0));
     EXPECT_EQ((std::vector<int>{0x96, 0x95}), written("FU0027"));
-    EXPECT_EQ(1, record_of(d, 0x96).Flags & 1);
-    EXPECT_EQ(4, record_of(d, 0x96).Generation);
-    EXPECT_EQ(0, record_of(d, 0x95).Flags & 1);
+    ImageStatusRecord on = record_of(d, 0x96), off = record_of(d, 0x95);
+    uint16_t generation = on.Generation;
+    EXPECT_EQ(1, on.Flags & 1);
+    EXPECT_EQ(4, generation);
+    EXPECT_EQ(0, off.Flags & 1);
     std::vector<std::string> want = {
         "Updating Adapter Secondary Image Status... ", "Success", "Verifying Secondary Image Status data... ",
         "Success", "Updating Adapter Primary Image Status... ", "Success",
@@ -52,6 +54,15 @@ TEST_F(ActiveSetTest, SecondarySetOnTheNewestFamily)
     unload();
     d = open_dev(T2);
     EXPECT_EQ(2, reported_global(d));
+
+    // Or until a region is activated: back to the primary set.
+    EXPECT_EQ(0u, SetAdapterActiveRegion(d, 1, 0));
+    EXPECT_EQ(2, reported_global(d));
+    {
+        XovLibLock lock(false);
+        ASSERT_EQ(0u, xovfcapi_reset_region(xovfcapi_get_pdb_from_user_handle(d->DeviceHandle), 1));
+    }
+    EXPECT_EQ(1, reported_global(d));
 }
 
 TEST_F(ActiveSetTest, RefusalsAndFailures)
@@ -85,8 +96,8 @@ TEST_F(ActiveSetTest, RefusalsAndFailures)
 
 TEST_F(ActiveSetTest, KindsTwentyFiveAndTheAuxiliaryStatus)
 {
-    set_blob(F1, "0x95", status_record(1, 1, "0xFACEFADE"));
-    set_blob(F1, "0x96", status_record(0, 0, "0xFACEFADE"));
+    set_blob(FENOK, "0x95", status_record(1, 1, "0xFACEFADE"));
+    set_blob(FENOK, "0x96", status_record(0, 0, "0xFACEFADE"));
     reuse();
     CoreDevice *tulp = open_dev(T1);
     CoreDevice *fenok = open_dev(F1);
@@ -122,19 +133,20 @@ TEST_F(ActiveSetTest, BootCodeRepairChoosesTheActiveSet)
         json primary;
         int want_region;
     } cases[] = {
-        {"kind 27 primary active", T1, status_record(1, 3), 0x07},
-        {"kind 27 primary inactive", T1, status_record(0, 3), 0x09},
-        {"kind 25 primary inactive", F1, status_record(0, 1, "0xFACEFADE"), 0x09},
-        {"kind 25 record invalid", F1, status_record(0, 1, "0xFACEFADF"), 0x07},
+        {"kind 27 primary active", TULP, status_record(1, 3), 0x07},
+        {"kind 27 primary inactive", TULP, status_record(0, 3), 0x09},
+        {"kind 25 primary inactive", FENOK, status_record(0, 1, "0xFACEFADE"), 0x09},
+        {"kind 25 record invalid", FENOK, status_record(0, 1, "0xFACEFADF"), 0x07},
     };
     for (const Case &c : cases) {
         set_blob(c.adapter, "0x95", c.primary);
-        set_blob(c.adapter, "0x07", {{"kind", "bootcode"}, {"images", {{{"type", 0}}, {{"type", 3}}}}});
-        set_blob(c.adapter, "0x09", {{"kind", "bootcode"}, {"images", {{{"type", 0}}, {{"type", 3}}}}});
+        uint16_t device = c.adapter == TULP ? ZDEV_64G_T1 : ZDEV_32G_F1;
+        set_blob_bytes(c.adapter, "0x07", boot_chain(device));
+        set_blob_bytes(c.adapter, "0x09", boot_chain(device));
         reuse();
-        CoreDevice *d = open_with_ids(c.adapter == T1 ? T1 : F1);
+        CoreDevice *d = open_with_ids(c.adapter == TULP ? T1 : F1);
         EXPECT_EQ(0u, FixAdapterOptionRomBootCode(d)) << c.name;
-        std::string serial = c.adapter == T1 ? "FU0027" : "FU0025";
+        std::string serial = c.adapter == TULP ? "FU0027" : "FU0025";
         ASSERT_EQ(1u, journal(serial).size()) << c.name;
         EXPECT_EQ(c.want_region, journal(serial)[0].first) << c.name;
         EXPECT_EQ(0x20000u, journal(serial)[0].second) << c.name;
@@ -145,10 +157,10 @@ TEST_F(ActiveSetTest, BootCodeRepairChoosesTheActiveSet)
 
 TEST_F(ActiveSetTest, BootCodeRegionWrittenAtItsSize)
 {
-    desc_["adapters"][F1]["flash"]["size"] = "0x800000";
-    flt_region(F1, 0x07)["start"] = "0x400000";
-    flt_region(F1, 0x07)["size"] = "0x80000";
-    set_blob(F1, "0x07", {{"kind", "bootcode"}, {"images", {{{"type", 0}}, {{"type", 3}, {"blocks", 4}}}}});
+    desc_["adapters"][FENOK]["flash"]["size"] = "0x800000";
+    flt_region(FENOK, 0x07)["start"] = "0x400000";
+    flt_region(FENOK, 0x07)["size"] = "0x80000";
+    set_blob_bytes(FENOK, "0x07", boot_chain(ZDEV_32G_F1, 4));
     reuse();
     CoreDevice *d = open_with_ids(F1);
     listen_both();
@@ -166,13 +178,13 @@ TEST_F(ActiveSetTest, BootCodeRegionWrittenAtItsSize)
 
 TEST_F(ActiveSetTest, RepairOfEveryAdapterOncePerBoard)
 {
-    for (size_t a : {(size_t)T1, (size_t)F1})
-        set_blob(a, "0x07", {{"kind", "bootcode"}, {"images", {{{"type", 0}}, {{"type", 3}}}}});
-    set_blob(F1, "0x95", status_record(1, 1, "0xFACEFADE"));
+    set_blob_bytes(TULP, "0x07", boot_chain(ZDEV_64G_T1));
+    set_blob_bytes(FENOK, "0x07", boot_chain(ZDEV_32G_F1));
+    set_blob(FENOK, "0x95", status_record(1, 1, "0xFACEFADE"));
     reuse();
     EXPECT_EQ(8u, FixAllAdaptersOptionRomBootCode());
     for (uint32_t i : {(uint32_t)T1, (uint32_t)T2, (uint32_t)F1})
-        list_dev(open_with_ids(i));
+        open_with_ids(i);
     EXPECT_EQ(0u, FixAllAdaptersOptionRomBootCode());
     EXPECT_EQ(1u, journal("FU0027").size());
     EXPECT_EQ(1u, journal("FU0025").size());
@@ -180,17 +192,16 @@ TEST_F(ActiveSetTest, RepairOfEveryAdapterOncePerBoard)
 
 TEST_F(ActiveSetTest, LayoutTableVersion)
 {
-    desc_["adapters"][T1]["flash"]["flt"]["faults"] = {{"version", 3}};
-    reuse();
-    EXPECT_EQ(3, GetAdapterFlashLayoutVersion(open_dev(T1)));
+    // Region 0x1C of the board is its layout table itself.
+    EXPECT_EQ(1, GetAdapterFlashLayoutVersion(open_dev(T1)));
     EXPECT_EQ(0, GetAdapterFlashLayoutVersion(open_dev(F1))); // no region 0x1C
     EXPECT_EQ(0, GetAdapterFlashLayoutVersion(nullptr));
 }
 
 TEST_F(ActiveSetTest, ActiveRegionDisplay)
 {
-    set_blob(F1, "0x95", status_record(0, 1, "0xFACEFADE"));
-    set_blob(F1, "0x96", status_record(1, 5, "0xFACEFADE"));
+    set_blob(FENOK, "0x95", status_record(0, 1, "0xFACEFADE"));
+    set_blob(FENOK, "0x96", status_record(1, 5, "0xFACEFADE"));
     reuse();
     CoreDevice *tulp = open_dev(T1);
     CoreDevice *fenok = open_dev(F1);
