@@ -21,18 +21,10 @@
 #include "cna/cna.h"
 #include "mfg/mfg.h"
 
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAV9ORevA0ptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAPometOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNADruneOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the Fenok offline flash update.
 ZC_EXPORT uint32_t FenokFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the Fenok online flash update.
-ZC_EXPORT uint32_t FenokOnlineFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
+// Waits for the active image set's flash layout version: unknown.
+ZC_EXPORT uint16_t GetAdapterFlashLayoutVersion(CoreDevice *) { return 0; }
 // Waits for the Tulp online flash update.
 ZC_EXPORT uint32_t TulpOnlineFlashUpdate(CoreDevice *, const char *, uint16_t, int32_t) { return 19; }
 // Waits for the Fenok offline flash update's capability check.

@@ -190,6 +190,7 @@ uint32_t flash_update_caps(const Description &d, const Host &h, const Adapter &a
         state_adapter(s, a.key)["sent_fw_attributes"] = {
             {"attributes", attrs}, {"attribute_word", word}, {"host", host_no}};
     });
+    journal_fw_attributes(d, h, attrs, word, false);
     return kStatusOk;
 }
 

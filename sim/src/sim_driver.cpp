@@ -152,8 +152,8 @@ extern "C" uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_
             if (f->answer && !cna)
                 (void)answer_fc(*d, callback_id, bytes, size);
             write_status(cna, callback_id, bytes, size, f->status);
-            if (!cna && callback_id == XOV_CB_FLASH_WRITE)
-                journal_faulted_flash_write(*d, bytes, size);
+            if (!cna)
+                journal_faulted_call(*d, callback_id, bytes, size);
             if (f->has_detail)
                 write_detail(cna, callback_id, bytes, size, f->detail);
             return 0;

@@ -439,4 +439,16 @@ uint32_t UpdateAndRestorePometFcVPD(CoreDevice *dev, const CnaImageVersions *ver
                                     uint32_t region, uint16_t options);
 uint32_t CheckForValidVpdRegion(CoreDevice *dev, uint32_t region, uint32_t size);
 
+// Online activation services: the 64-bit attributes of a RISC firmware
+// image of size bytes (stored only when its device-support word is the
+// expected one), the same from a file, the activation of newly written
+// images (retried while the adapter resets) and the management port of a
+// multi-port adapter.
+uint32_t GetFirmwareAttribute(const uint8_t *image, uint32_t expected, uint64_t *attributes, uint32_t size);
+uint32_t ReadFirmwareHeaderFile(const char *path, uint32_t expected);
+SDStatus AppActivateOnlineFlashUpdate(CoreDevice *dev);
+CoreDevice *GetAdapterMgmtPort(CoreDevice *dev);
+// The version of the adapter's flash layout table; 0 when unknown.
+uint16_t GetAdapterFlashLayoutVersion(CoreDevice *dev);
+
 } // extern "C"

@@ -35,3 +35,8 @@ void fu_virtual_port_text(const CoreDevice *dev, const char *fmt, char *line, si
 
 // The flash memo block region an adapter is read from.
 uint32_t fu_memo_region(CoreDevice *dev, uint32_t kind);
+
+// Drops a PLDM firmware package header from the front of an image file
+// read whole: 0 (also without one), 33 when the header claims more bytes
+// than the file holds.
+uint32_t fu_skip_pldm_header(std::vector<uint8_t> &file);
