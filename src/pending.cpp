@@ -23,8 +23,6 @@
 
 // Waits for the Fenok offline flash update.
 ZC_EXPORT uint32_t FenokFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the active image set's flash layout version: unknown.
-ZC_EXPORT uint16_t GetAdapterFlashLayoutVersion(CoreDevice *) { return 0; }
 // Waits for the Tulp online flash update.
 ZC_EXPORT uint32_t TulpOnlineFlashUpdate(CoreDevice *, const char *, uint16_t, int32_t) { return 19; }
 // Waits for the Fenok offline flash update's capability check.

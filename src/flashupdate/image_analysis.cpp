@@ -20,8 +20,6 @@ namespace {
 
 const char kRule30[] = "==============================";
 const char kRule22[] = "======================";
-// A PLDM package header is looked at only in a file that can hold it.
-const uint32_t kPldmMinimum = 64;
 
 void say(const char *line)
 {
@@ -201,19 +199,14 @@ ZC_EXPORT uint32_t AnalyzeFlashImageFile(CoreDevice *dev, const char *path, uint
         say(outcome);
         return 6;
     }
+    // A package header that leaves no image behind it is no package.
+    if (fu_skip_pldm_header(file) != 0) {
+        fu_format(outcome, sizeof outcome, "Invalid file %s. Unable to validate signature!", path);
+        say(outcome);
+        return ILT_ERR_SIGNATURE;
+    }
     const uint8_t *image = file.data();
     uint32_t size = (uint32_t)file.size();
-    if (size >= kPldmMinimum && CoreIsPLDMFwImage(image) != 0) {
-        uint32_t header = CoreGetPLDMFwImageHeaderSize(image);
-        // A package header that leaves no image behind it is no package.
-        if (header >= size) {
-            fu_format(outcome, sizeof outcome, "Invalid file %s. Unable to validate signature!", path);
-            say(outcome);
-            return ILT_ERR_SIGNATURE;
-        }
-        image += header;
-        size -= header;
-    }
 
     uint32_t kind = CoreGetKZPType(dev);
     if (kind < 21) {

@@ -26,10 +26,10 @@ uint32_t GetActiveRegionNumberFromHBA(CoreDevice *dev, uint32_t region, uint32_t
 void resetTulpImageStatusHeader(uint8_t *record, uint32_t set, uint32_t aux);
 int32_t DisplayAdapterActiveRegions(CoreDevice *dev);
 
-// Active set, boot code repair and the layout table's version.
+// Active set and boot code repair (the layout table's version is in
+// flashupdate.h).
 uint32_t SetAdapterActiveRegion(CoreDevice *dev, uint8_t set, uint8_t aux);
 uint32_t FixAdapterOptionRomBootCode(CoreDevice *dev);
 uint32_t FixAllAdaptersOptionRomBootCode(void);
-uint16_t GetAdapterFlashLayoutVersion(CoreDevice *dev);
 
 } // extern "C"
