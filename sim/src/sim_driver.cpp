@@ -9,6 +9,7 @@
 #include "faults.h"
 #include "fc_callbacks.h"
 #include "fc_flash.h"
+#include "fc_image_sets.h"
 #include "flash_image.h"
 #include "sim_model.h"
 
@@ -114,6 +115,8 @@ extern "C" int xovsim_open(const char *signature_name)
     std::shared_ptr<const Description> d;
     try {
         d = reload();
+        if (!cna)
+            settle_active_sets(*d); // a restart: the active sets as the records say
     } catch (const std::exception &e) {
         fprintf(stderr, "xovsim: %s\n", e.what());
         return (int)kInitNotFound;

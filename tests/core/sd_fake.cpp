@@ -212,3 +212,11 @@ extern "C" SDStatus SDSendFlashUpdateFWAttributes(uint32_t handle, uint32_t unus
     static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint64_t, uint32_t)>("SDSendFlashUpdateFWAttributes");
     return real(handle, unused, attributes, word);
 }
+
+extern "C" SDStatus SDGetFlashUpdateCapabilities(uint32_t handle, uint32_t reserved, uint64_t *caps)
+{
+    if (sd_fake().flash_caps)
+        return sd_fake().flash_caps(handle, caps);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint64_t *)>("SDGetFlashUpdateCapabilities");
+    return real(handle, reserved, caps);
+}

@@ -42,6 +42,8 @@ struct SdFake {
     // a refusal of the attributes).
     std::function<SDStatus(uint32_t handle)> online_activate;
     std::function<SDStatus(uint32_t handle, uint64_t attributes, uint32_t word)> fw_attributes;
+    // The flash update capabilities (values the access library never gives).
+    std::function<SDStatus(uint32_t handle, uint64_t *caps)> flash_caps;
 };
 
 SDStatus sd_real_get_nvram(uint32_t handle, void *buf, uint32_t size);
