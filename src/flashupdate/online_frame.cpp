@@ -12,13 +12,10 @@ namespace {
 
 const uint32_t kNvramSsdid = 0x80;
 const uint32_t kNvramSsvid = 0x7F;
-const uint32_t kPldmProbeBytes = 64; // what the PLDM header test reads
-const uint32_t kBadLength = (uint32_t)-4;
 
 const char kNoMemory[] = "Unable to allocate memory for read buffer!";
 const char kFailedText[] = "Flash update failed on this HBA %u with error (0x%x) (%s)!";
 const char kLockdownText[] = "Flash update failed with HBA %u (%s). Firmware lockdown mode enabled!";
-const char kSizeMismatch[] = "Incompatible flash image (Region size mismatched)!";
 
 void diag(const char *text) { online_diag(text); }
 
@@ -142,12 +139,12 @@ OnlineRun::~OnlineRun() { CoreFree(layout); }
 
 uint32_t fu_skip_pldm_header(std::vector<uint8_t> &file)
 {
-    if (file.size() < kPldmProbeBytes || CoreIsPLDMFwImage(file.data()) == 0)
-        return 0;
-    uint32_t header = CoreGetPLDMFwImageHeaderSize(file.data());
-    if (header >= file.size())
+    size_t offset = 0;
+    uint32_t size = 0;
+    fenok_image_in_file(file, &offset, &size);
+    if (offset != 0 && size == 0)
         return FU_ERR_UNREADABLE;
-    file.erase(file.begin(), file.begin() + header);
+    file.erase(file.begin(), file.begin() + (long)offset);
     return 0;
 }
 
@@ -269,16 +266,10 @@ uint32_t online_begin(OnlineRun &run, CoreDevice *dev, const char *path, uint16_
 
 bool online_layout_size(const OnlineRun &run, uint32_t code, uint32_t *size)
 {
-    if (run.layout == nullptr)
-        return false;
-    for (uint32_t i = 0; i < run.layout->EntryCount; i++) {
-        if (run.layout->Entry[i].Region == code) {
-            if (size != nullptr)
-                *size = run.layout->Entry[i].Size;
-            return true;
-        }
-    }
-    return false;
+    uint32_t listed = fenok_layout_size(run.layout, code);
+    if (listed != 0 && size != nullptr)
+        *size = listed;
+    return listed != 0;
 }
 
 uint32_t online_read_layout(OnlineRun &run)
@@ -319,76 +310,6 @@ uint32_t online_backup(OnlineRun &run, uint32_t region, const char *fail_fmt, st
     }
     *size = rsize;
     return 0;
-}
-
-uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst, const char *model, uint16_t ssdid,
-                               uint16_t ssvid, char *line, size_t size)
-{
-    static const char kIncorrect[] = "Incorrect flash image for HBA %u (%s)(ssdid=0x%x ssvid=0x%x)!";
-    static const char kChecksum[] = "Flash image file has invalid checksum!";
-    static const char kNotFw[] = "%s is not an acceptable flash FW file for this HBA %u (%s), wrong size and wrong "
-                                 "file for this specific adapter!";
-    if (path == nullptr)
-        path = "";
-    switch (status) {
-    case 9:
-    case FU_ERR_FENOK_CARD_TYPE:
-        fu_format(line, size, kIncorrect, inst, model, ssdid, ssvid);
-        return status;
-    case 12:
-    case 25:
-    case 29:
-        fu_format(line, size, "%s", kChecksum);
-        return status;
-    case 22:
-        fu_format(line, size, "Boot/Multi-boot image file %s does not have valid signature header!", path);
-        return status;
-    case 23:
-        fu_format(line, size, "Boot/Multi-boot image file %s does not have valid signature data!", path);
-        return status;
-    case 27:
-    case 30:
-        fu_format(line, size, kNotFw, path, inst, model);
-        return status;
-    case 31:
-        fu_format(line, size,
-                  "%s is not an acceptable flash boot code file for this HBA %u (%s), wrong size and wrong file for "
-                  "this specific adapter!",
-                  path, inst, model);
-        return status;
-    case 32:
-        fu_format(line, size,
-                  "%s is not an acceptable flash data file for this HBA %u (%s), wrong size and wrong file for this "
-                  "specific adapter!!",
-                  path, inst, model);
-        return status;
-    case 450:
-        fu_format(line, size, "File signature or layout does not match with HBA %u ssdid=0x%x ssvid=0x%x)!", inst,
-                  ssdid, ssvid);
-        return status;
-    case 505:
-        fu_format(line, size, "%s", "Incorrect flash image (Chip revision mismatched)!");
-        return status;
-    case 506:
-        fu_format(line, size, "%s", "Incompatible flash image (Unknown flash layout table version)!");
-        return status;
-    case 507:
-        fu_format(line, size, "%s", "Invalid flash image (Incorrect/missing flash component)!");
-        return status;
-    case FU_ERR_FENOK_IMAGE_MODIFY:
-        fu_format(line, size, "Failed to modify flash image file '%s'!", path);
-        return status;
-    case FU_ERR_FENOK_COMPONENTS:
-        fu_format(line, size, "Incorrect flash image file for HBA %u (%s)(ssdid=0x%x ssvid=0x%x)!", inst, model,
-                  ssdid, ssvid);
-        return status;
-    case kBadLength:
-        fu_format(line, size, "%s", kSizeMismatch);
-        return FU_ERR_WRITE;
-    default:
-        fu_format(line, size, kIncorrect, inst, model, ssdid, ssvid);
-        return FU_ERR_WRITE;
-    }
 }
 
 uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineValidators &v)
@@ -436,8 +357,7 @@ uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineV
         if (!length_failure)
             diag("Failed");
         char line[256];
-        uint32_t code = fu_validation_outcome(st, run.path, run.inst, run.model, run.ssdid, run.ssvid, line,
-                                              sizeof line);
+        uint32_t code = fenok_validation_outcome(st, run.dev, run.path, run.ssdid, run.ssvid, line, sizeof line);
         online_show(line);
         return code;
     }
@@ -467,14 +387,17 @@ uint32_t online_check_entries(OnlineRun &run, const uint32_t *sequence, uint32_t
                 continue;
             if ((uint64_t)ilt_region_offset(e) + ilt_region_size(e) > run.combined.size()) {
                 char line[256];
-                fu_validation_outcome(FU_ERR_FENOK_IMAGE_MODIFY, run.path, run.inst, run.model, run.ssdid, run.ssvid,
-                                      line, sizeof line);
+                fenok_validation_outcome(FU_ERR_FENOK_IMAGE_MODIFY, run.dev, run.path, run.ssdid, run.ssvid, line,
+                                         sizeof line);
                 online_show(line);
                 return FU_ERR_FENOK_IMAGE_MODIFY;
             }
             if (entry_bytes(run, *row, e) > size) {
-                online_show(kSizeMismatch);
-                return FU_ERR_WRITE;
+                char line[256];
+                uint32_t code = fenok_validation_outcome(ILT_REGION_TOO_LARGE, run.dev, run.path, run.ssdid,
+                                                         run.ssvid, line, sizeof line);
+                online_show(line);
+                return code;
             }
         }
     }

@@ -395,3 +395,57 @@ TEST_F(Online, EarlyFailuresLeaveTheFlashAlone)
 }
 
 } // namespace
+namespace {
+
+// The dispatcher's kind-25 rows on the board: the online update only on a
+// host of the platform's own type with an adapter offering it, and a
+// firmware request to the copy the primary image status names.
+class Kind25Dispatch : public Online {
+protected:
+    void SetUp() override
+    {
+        Online::SetUp();
+        if (HasFatalFailure())
+            return;
+        path_hooks().armed = true;
+        path_hooks().port_status = [](const CoreDevice *) { return 1u; };
+    }
+    // The host's distribution as the OS layer reads it.
+    void host(const char *pretty_name)
+    {
+        ASSERT_EQ(mkdir((dir_ + "/etc").c_str(), 0755) == 0 || errno == EEXIST, true);
+        std::ofstream(dir_ + "/etc/os-release") << "NAME=x\nPRETTY_NAME=\"" << pretty_name << "\"\n";
+        GetLinuxDistributionType();
+    }
+    std::string dispatch(const char *region)
+    {
+        EXPECT_EQ(addUserOptionROMRequest("region", region), 0u);
+        path_hooks().calls.clear();
+        uint16_t count = 0;
+        EXPECT_EQ(updateOptionROMSingleHBA(dev_, "/img.bin", &count, 0, 1), 0u);
+        return path_hooks().calls.empty() ? "" : path_hooks().calls[0];
+    }
+};
+
+TEST_F(Kind25Dispatch, OnlineOnlyOnThePlatformsHostWithTheCapability)
+{
+    host("Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(dispatch("0xff"), "FenokFlashUpdate 0 1");
+    host("VMkernel 8.0.2");
+    EXPECT_EQ(dispatch("0xff"), "FenokOnlineFlashUpdate 0 1");
+    // Without running firmware attributes the driver offers no online update.
+    adapter()["firmware_attributes"] = 0;
+    restart();
+    EXPECT_EQ(dispatch("0xff"), "FenokFlashUpdate 0 1");
+}
+
+TEST_F(Kind25Dispatch, FirmwareRequestGoesToTheCopyThePrimaryStatusNames)
+{
+    EXPECT_EQ(dispatch("1"), "PDWKFlashRegionUpdate 0 1"); // primary active
+    adapter()["flash"]["blobs"][0]["content"]["mask"] = 0;
+    adapter()["flash"]["blobs"][1]["content"]["mask"] = 1;
+    restart();
+    EXPECT_EQ(dispatch("1"), "PDWKFlashRegionUpdate 0 2");
+}
+
+} // namespace
