@@ -312,6 +312,76 @@ uint32_t online_backup(OnlineRun &run, uint32_t region, const char *fail_fmt, st
     return 0;
 }
 
+uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst, const char *model, uint16_t ssdid,
+                               uint16_t ssvid, char *line, size_t size)
+{
+    static const char kIncorrect[] = "Incorrect flash image for HBA %u (%s)(ssdid=0x%x ssvid=0x%x)!";
+    static const char kChecksum[] = "Flash image file has invalid checksum!";
+    static const char kNotFw[] = "%s is not an acceptable flash FW file for this HBA %u (%s), wrong size and wrong "
+                                 "file for this specific adapter!";
+    if (path == nullptr)
+        path = "";
+    switch (status) {
+    case 9:
+    case FU_ERR_FENOK_CARD_TYPE:
+        fu_format(line, size, kIncorrect, inst, model, ssdid, ssvid);
+        return status;
+    case 12:
+    case 25:
+    case 29:
+        fu_format(line, size, "%s", kChecksum);
+        return status;
+    case 22:
+        fu_format(line, size, "Boot/Multi-boot image file %s does not have valid signature header!", path);
+        return status;
+    case 23:
+        fu_format(line, size, "Boot/Multi-boot image file %s does not have valid signature data!", path);
+        return status;
+    case 27:
+    case 30:
+        fu_format(line, size, kNotFw, path, inst, model);
+        return status;
+    case 31:
+        fu_format(line, size,
+                  "%s is not an acceptable flash boot code file for this HBA %u (%s), wrong size and wrong file for "
+                  "this specific adapter!",
+                  path, inst, model);
+        return status;
+    case 32:
+        fu_format(line, size,
+                  "%s is not an acceptable flash data file for this HBA %u (%s), wrong size and wrong file for this "
+                  "specific adapter!!",
+                  path, inst, model);
+        return status;
+    case 450:
+        fu_format(line, size, "File signature or layout does not match with HBA %u ssdid=0x%x ssvid=0x%x)!", inst,
+                  ssdid, ssvid);
+        return status;
+    case 505:
+        fu_format(line, size, "%s", "Incorrect flash image (Chip revision mismatched)!");
+        return status;
+    case 506:
+        fu_format(line, size, "%s", "Incompatible flash image (Unknown flash layout table version)!");
+        return status;
+    case 507:
+        fu_format(line, size, "%s", "Invalid flash image (Incorrect/missing flash component)!");
+        return status;
+    case FU_ERR_FENOK_IMAGE_MODIFY:
+        fu_format(line, size, "Failed to modify flash image file '%s'!", path);
+        return status;
+    case FU_ERR_FENOK_COMPONENTS:
+        fu_format(line, size, "Incorrect flash image file for HBA %u (%s)(ssdid=0x%x ssvid=0x%x)!", inst, model,
+                  ssdid, ssvid);
+        return status;
+    case ILT_REGION_TOO_LARGE:
+        fu_format(line, size, "%s", "Incompatible flash image (Region size mismatched)!");
+        return FU_ERR_WRITE;
+    default:
+        fu_format(line, size, kIncorrect, inst, model, ssdid, ssvid);
+        return FU_ERR_WRITE;
+    }
+}
+
 uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineValidators &v)
 {
     diag("Validating Flash Image File... ");
@@ -357,7 +427,8 @@ uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineV
         if (!length_failure)
             diag("Failed");
         char line[256];
-        uint32_t code = fenok_validation_outcome(st, run.dev, run.path, run.ssdid, run.ssvid, line, sizeof line);
+        uint32_t code =
+            fu_validation_outcome(st, run.path, run.inst, run.model, run.ssdid, run.ssvid, line, sizeof line);
         online_show(line);
         return code;
     }
@@ -387,15 +458,15 @@ uint32_t online_check_entries(OnlineRun &run, const uint32_t *sequence, uint32_t
                 continue;
             if ((uint64_t)ilt_region_offset(e) + ilt_region_size(e) > run.combined.size()) {
                 char line[256];
-                fenok_validation_outcome(FU_ERR_FENOK_IMAGE_MODIFY, run.dev, run.path, run.ssdid, run.ssvid, line,
-                                         sizeof line);
+                fu_validation_outcome(FU_ERR_FENOK_IMAGE_MODIFY, run.path, run.inst, run.model, run.ssdid,
+                                      run.ssvid, line, sizeof line);
                 online_show(line);
                 return FU_ERR_FENOK_IMAGE_MODIFY;
             }
             if (entry_bytes(run, *row, e) > size) {
                 char line[256];
-                uint32_t code = fenok_validation_outcome(ILT_REGION_TOO_LARGE, run.dev, run.path, run.ssdid,
-                                                         run.ssvid, line, sizeof line);
+                uint32_t code = fu_validation_outcome(ILT_REGION_TOO_LARGE, run.path, run.inst, run.model,
+                                                      run.ssdid, run.ssvid, line, sizeof line);
                 online_show(line);
                 return code;
             }

@@ -101,6 +101,11 @@ struct OnlineValidators {
 // versions are read; their failure becomes run.status.
 uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineValidators &v);
 
+// The validation table: the returned code of a validation status and its
+// text (path, instance, model, subsystem ids).
+uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst, const char *model, uint16_t ssdid,
+                               uint16_t ssvid, char *line, size_t size);
+
 // Announces the update and opens the flash update session; 525 with its
 // text while another session is open, else 0 and the token recorded.
 uint32_t online_open_session(OnlineRun &run);
