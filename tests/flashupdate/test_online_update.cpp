@@ -330,6 +330,23 @@ TEST_F(Online, InvalidSecondaryStatusWritesThePrimarySet)
     EXPECT_NE(CoreIsImageStatusRegionValid(&sec, 0xFACEFADE), 0u); // reset before it was written
 }
 
+// The VPD regions that hold a VPD are the ones rewritten, wherever they
+// stand in the set's sequence.
+TEST_F(Online, TheVpdRegionsThatHoldAVpdAreRewritten)
+{
+    json &blobs = adapter()["flash"]["blobs"];
+    for (size_t i = blobs.size(); i-- > 0;)
+        if (blobs[i]["region"] == 0x50)
+            blobs.erase(i);
+    restart();
+    EXPECT_EQ(update(), 0u);
+    Journal j = journal();
+    EXPECT_FALSE(has(j, "0x50"));
+    EXPECT_TRUE(has(j, "0x52"));
+    EXPECT_FALSE(printed_line(kVpdErrors));
+    EXPECT_EQ(GetVpdUpdateRetCode(), 0u);
+}
+
 TEST_F(Online, BlankVpdRegionsCompleteWithErrors)
 {
     json &blobs = adapter()["flash"]["blobs"];
