@@ -314,6 +314,16 @@ TEST_F(Online, ImagesThatDoNotFitAreRefused)
     }
 }
 
+TEST_F(Online, AnImageForOtherBoardsIsRefusedBeforeTheSession)
+{
+    Image img = image();
+    img.lists = {CardList{0, {card(ZDEV_32G_F1, kSsvid, 0x0777)}}, CardList{1, {card(ZDEV_32G_F1, kSsvid, 0x0777)}}};
+    EXPECT_EQ(update(img.build()), 34u);
+    EXPECT_TRUE(printed_line("Incorrect flash image for HBA 0 (ZF3202-ON)(ssdid=0x123 ssvid=0xf5c1)!"));
+    EXPECT_TRUE(journal().empty());
+    EXPECT_FALSE(token_file());
+}
+
 TEST_F(Online, InvalidSecondaryStatusWritesThePrimarySet)
 {
     adapter()["flash"]["blobs"][1]["content"]["bad_checksum"] = true;
