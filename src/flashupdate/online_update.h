@@ -14,8 +14,10 @@
 //   ... its own closing steps (image status, memo block, VPD) ...
 //   online_end_session(run), then its outcome table.
 //
-// Texts go to the console sinks (empty in this library) unless bXmlOutPut
-// is set; only the early failures have an XML form.
+// The member's data beside the run (its version record, prepared records,
+// active-region record) hangs on run.member for its row hooks. Texts go to
+// the console sinks (empty in this library) unless bXmlOutPut is set; only
+// the early failures have an XML form.
 #pragma once
 
 #include <stdint.h>
