@@ -17,7 +17,6 @@ namespace {
 
 const char kFn[] = "FenokOnlineFlashUpdate";
 const uint32_t kFenokSupport = 64; // the RISC firmware's device-support value
-const uint32_t kFwAttributeWord = 400;
 const uint32_t kExpected = 10;
 const uint32_t kPrimaryFailed = FU_ERR_FENOK_IMAGE_STATUS_PRI, kSecondaryFailed = FU_ERR_FENOK_IMAGE_STATUS_SEC;
 const uint32_t kVpdFailed = 39;
@@ -154,18 +153,11 @@ uint32_t versioned_before(OnlineRun &run, const OnlineRow &row, uint8_t *, uint3
 
 uint32_t boot_before(OnlineRun &run, const OnlineRow &, uint8_t *buffer, uint32_t size)
 {
-    diag("Preserving BIOS default area...");
-    // Without a backup there are no defaults to carry over: the boot code
-    // is not written.
-    if (!run.have_boot_backup ||
-        CorePreserveKZPDefaults(run.dev, run.boot_backup.data(), (uint32_t)run.boot_backup.size(), buffer, size) !=
-            0) {
+    uint32_t st = online_preserve_boot(run, buffer, size);
+    if (st != 0)
         fu_format(run.text, sizeof run.text, "Unable to preserve BIOS default area of HBA %u (%s)!", run.inst,
                   run.model);
-        return FU_ERR_FENOK_PRESERVE;
-    }
-    diag("Updating Adapter FC Boot Code... ");
-    return 0;
+    return st;
 }
 
 void boot_after(OnlineRun &run, const OnlineRow &)
@@ -189,15 +181,10 @@ void boot_after(OnlineRun &run, const OnlineRow &)
 
 uint32_t firmware_before(OnlineRun &run, const OnlineRow &, uint8_t *buffer, uint32_t size)
 {
-    uint64_t attributes = 0;
-    GetFirmwareAttribute(buffer, kFenokSupport, &attributes, size);
-    SDStatus st = SDSendFlashUpdateFWAttributes(run.dev->DeviceHandle, 0, attributes, kFwAttributeWord);
-    if (st != SD_OK) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDSendFlashUpdateFWAttributes 0x%x (%s)", kFn, st, SDGetErrorString(st));
-        return FU_ONLINE_SKIP;
-    }
-    version_line(run, 0x01);
-    return 0;
+    uint32_t st = online_send_fw_attributes(run, kFenokSupport, buffer, size);
+    if (st == 0)
+        version_line(run, 0x01);
+    return st;
 }
 
 const OnlineRow kRows[] = {
@@ -312,23 +299,11 @@ void vpd_step(OnlineRun &run, Fenok &f)
 // The outcome of an update whose writes all succeeded.
 uint32_t outcome(OnlineRun &run, const Fenok &f, bool ended)
 {
-    const char *done = f.vpd_status == 0 ? kRebootText : kVpdText;
-    if (run.reboot || !ended) {
-        // A session that did not end cannot activate: the new images wait
-        // for a reboot.
-        online_show(done);
-        return FU_REBOOT_REQUIRED;
-    }
-    SDStatus st = AppActivateOnlineFlashUpdate(run.dev);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: AppActivateOnlineFlashUpdate 0x%x (%s)", kFn, st, SDGetErrorString(st));
-    if (st == SD_OK) {
-        online_show(f.vpd_status == 0 ? kSavedText : kVpdText);
-        return 0;
-    }
-    if (st == SD_ERR_NOT_ACTIVATED || st == SD_ERR_FAILED) {
-        online_show(done);
-        return st == SD_ERR_FAILED ? FU_ERR_ACTIVATE_REBOOT : FU_REBOOT_REQUIRED;
-    }
+    SDStatus st = SD_OK;
+    uint32_t rc = online_activate(run, ended, f.vpd_status == 0 ? kRebootText : kVpdText,
+                                  f.vpd_status == 0 ? kSavedText : kVpdText, &st);
+    if (rc != FU_ERR_ACTIVATE_FAILED)
+        return rc;
     char line[256];
     fu_format(line, sizeof line, "Flash update failed on this HBA %u with error (0x%x) (%s)!", run.inst, st,
               SDGetErrorString(st));
@@ -372,17 +347,7 @@ uint32_t run_update(OnlineRun &run, Fenok &f)
     prepare(f.prepared[0], f.primary, !second, !second, choice.generation);
     prepare(f.prepared[1], f.secondary, second, second, choice.generation);
 
-    st = online_validate(run, sequence, kValidators);
-    if (st != 0 && st != FU_VALIDATION_GOES_ON)
-        return st;
-    if (run.status == 0) {
-        st = online_check_entries(run, sequence, FENOK_SEQUENCE_LENGTH, kStep);
-        if (st != 0)
-            return st;
-    }
-    run.image.clear();
-    run.image.shrink_to_fit();
-    st = online_open_session(run);
+    st = online_prepare_session(run, sequence, FENOK_SEQUENCE_LENGTH, kValidators, kStep);
     if (st != 0)
         return st;
 

@@ -15,6 +15,8 @@ const uint32_t kNvramSsvid = 0x7F;
 
 const char kNoMemory[] = "Unable to allocate memory for read buffer!";
 const char kFailedText[] = "Flash update failed on this HBA %u with error (0x%x) (%s)!";
+const uint32_t kFwAttributeWord = 400;
+
 const char kLockdownText[] = "Flash update failed with HBA %u (%s). Firmware lockdown mode enabled!";
 
 void diag(const char *text) { online_diag(text); }
@@ -531,4 +533,69 @@ void online_region_step(OnlineRun &run, const uint32_t *sequence, uint32_t lengt
             handle_entry(run, *row, step, e, code, size);
         }
     }
+}
+
+uint32_t online_prepare_session(OnlineRun &run, const uint32_t *sequence, uint32_t length,
+                                const OnlineValidators &v, const OnlineRegionStep &step)
+{
+    uint32_t st = online_validate(run, sequence, v);
+    if (st != 0 && st != FU_VALIDATION_GOES_ON)
+        return st;
+    if (run.status == 0) {
+        st = online_check_entries(run, sequence, length, step);
+        if (st != 0)
+            return st;
+    }
+    run.image.clear();
+    run.image.shrink_to_fit();
+    return online_open_session(run);
+}
+
+uint32_t online_send_fw_attributes(OnlineRun &run, uint32_t support, uint8_t *buffer, uint32_t size)
+{
+    uint64_t attributes = 0;
+    GetFirmwareAttribute(buffer, support, &attributes, size);
+    SDStatus st = SDSendFlashUpdateFWAttributes(run.dev->DeviceHandle, 0, attributes, kFwAttributeWord);
+    if (st != SD_OK) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDSendFlashUpdateFWAttributes 0x%x (%s)", run.fn, st,
+                       SDGetErrorString(st));
+        return FU_ONLINE_SKIP;
+    }
+    return 0;
+}
+
+uint32_t online_preserve_boot(OnlineRun &run, uint8_t *buffer, uint32_t size)
+{
+    diag("Preserving BIOS default area...");
+    // Without a backup there are no defaults to carry over: the boot code
+    // is not written.
+    if (!run.have_boot_backup ||
+        CorePreserveKZPDefaults(run.dev, run.boot_backup.data(), (uint32_t)run.boot_backup.size(), buffer, size) !=
+            0)
+        return FU_ERR_FENOK_PRESERVE;
+    diag("Updating Adapter FC Boot Code... ");
+    return 0;
+}
+
+uint32_t online_activate(OnlineRun &run, bool ended, const char *reboot_text, const char *saved_text,
+                         SDStatus *answer)
+{
+    if (run.reboot || !ended) {
+        // A session that did not end cannot activate: the new images wait
+        // for a reboot.
+        online_show(reboot_text);
+        return FU_REBOOT_REQUIRED;
+    }
+    SDStatus st = AppActivateOnlineFlashUpdate(run.dev);
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: AppActivateOnlineFlashUpdate 0x%x (%s)", run.fn, st, SDGetErrorString(st));
+    *answer = st;
+    if (st == SD_OK) {
+        online_show(saved_text);
+        return 0;
+    }
+    if (st == SD_ERR_NOT_ACTIVATED || st == SD_ERR_FAILED) {
+        online_show(reboot_text);
+        return st == SD_ERR_FAILED ? FU_ERR_ACTIVATE_REBOOT : FU_REBOOT_REQUIRED;
+    }
+    return FU_ERR_ACTIVATE_FAILED;
 }

@@ -7,12 +7,13 @@
 //   if ((st = online_begin(run, dev, path, disable_reset)) != 0) return st;
 //   ... choose run.region_set, online_read_layout, online_backup (boot code,
 //       and any other region the member preserves), its sequences ...
-//   online_validate(run, sequence, validators)   family validators as calls
-//   online_open_session(run)                     announce, session, token
+//   online_prepare_session(run, sequence, ...)   validation (family validators
+//                                                as calls), entry check,
+//                                                announce, session, token
 //   online_region_step(run, sequence, step)      rows per component code,
 //                                                the region mapping, texts
 //   ... its own closing steps (image status, memo block, VPD) ...
-//   online_end_session(run), then its outcome table.
+//   online_end_session(run), then online_activate and its own failure text.
 //
 // The member's data beside the run (its version record, prepared records,
 // active-region record) hangs on run.member for its row hooks. Texts go to
@@ -113,6 +114,25 @@ uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst,
 uint32_t online_open_session(OnlineRun &run);
 // Ends the session; the token is cleared in the adapter entry when it ended.
 SDStatus online_end_session(OnlineRun &run);
+
+struct OnlineRegionStep;
+// Validation, the entry check (when validation left run.status 0), the
+// image released, the session opened: 0 to go on (28 from validation goes
+// on too), else the status.
+uint32_t online_prepare_session(OnlineRun &run, const uint32_t *sequence, uint32_t length,
+                                const OnlineValidators &v, const OnlineRegionStep &step);
+// The RISC firmware's attributes (for the device-support value) sent to
+// the driver before its write: 0, or FU_ONLINE_SKIP when they were refused.
+uint32_t online_send_fw_attributes(OnlineRun &run, uint32_t support, uint8_t *buffer, uint32_t size);
+// The boot code defaults of the backup carried into the new boot code,
+// with its progress lines: 0, or FU_ERR_FENOK_PRESERVE.
+uint32_t online_preserve_boot(OnlineRun &run, uint8_t *buffer, uint32_t size);
+// The activation after a clean update (reboot_text when a reboot is due
+// or the session did not end, saved_text when activated): 0,
+// FU_REBOOT_REQUIRED, FU_ERR_ACTIVATE_REBOOT, or FU_ERR_ACTIVATE_FAILED
+// with no text shown and the driver's answer in *answer.
+uint32_t online_activate(OnlineRun &run, bool ended, const char *reboot_text, const char *saved_text,
+                         SDStatus *answer);
 
 // One component kind of the region step.
 enum class OnlineGate {

@@ -19,7 +19,6 @@ namespace {
 
 const char kFn[] = "TulpOnlineFlashUpdate";
 const uint32_t kTulpSupport = 128; // the RISC firmware's device-support value
-const uint32_t kFwAttributeWord = 400;
 const uint32_t kExpected = TULP_SEQUENCE_LENGTH;
 const uint32_t kMemoFailed = 526;
 const uint32_t kImageStatusFailed = 203, kAuxStatusFailed = 204;
@@ -116,17 +115,9 @@ uint32_t board_before(OnlineRun &run, const OnlineRow &row, uint8_t *buffer, uin
     return 0;
 }
 
-// Without a backup there are no defaults to carry over: the boot code is
-// not written.
 uint32_t boot_before(OnlineRun &run, const OnlineRow &, uint8_t *buffer, uint32_t size)
 {
-    online_diag("Preserving BIOS default area...");
-    if (!run.have_boot_backup ||
-        CorePreserveKZPDefaults(run.dev, run.boot_backup.data(), (uint32_t)run.boot_backup.size(), buffer, size) !=
-            0)
-        return FU_ERR_FENOK_PRESERVE;
-    online_diag("Updating Adapter FC Boot Code... ");
-    return 0;
+    return online_preserve_boot(run, buffer, size);
 }
 
 // The new boot code versions, those not all zero.
@@ -162,15 +153,10 @@ void expansion_after(OnlineRun &run, const OnlineRow &)
 
 uint32_t firmware_before(OnlineRun &run, const OnlineRow &, uint8_t *buffer, uint32_t size)
 {
-    uint64_t attributes = 0;
-    GetFirmwareAttribute(buffer, kTulpSupport, &attributes, size);
-    SDStatus st = SDSendFlashUpdateFWAttributes(run.dev->DeviceHandle, 0, attributes, kFwAttributeWord);
-    if (st != SD_OK) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDSendFlashUpdateFWAttributes 0x%x (%s)", kFn, st, SDGetErrorString(st));
-        return FU_ONLINE_SKIP;
-    }
-    version_line(run, 0x01);
-    return 0;
+    uint32_t st = online_send_fw_attributes(run, kTulpSupport, buffer, size);
+    if (st == 0)
+        version_line(run, 0x01);
+    return st;
 }
 
 const OnlineRow kRows[] = {
@@ -247,23 +233,9 @@ uint32_t failed(OnlineRun &run, uint32_t status)
 // The outcome of an update whose steps all succeeded.
 uint32_t outcome(OnlineRun &run, bool ended)
 {
-    if (run.reboot || !ended) {
-        // A session that did not end cannot activate: the new images wait
-        // for a reboot.
-        online_show(kRebootText);
-        return FU_REBOOT_REQUIRED;
-    }
-    SDStatus st = AppActivateOnlineFlashUpdate(run.dev);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: AppActivateOnlineFlashUpdate 0x%x (%s)", kFn, st, SDGetErrorString(st));
-    if (st == SD_OK) {
-        online_show(kSavedText);
-        return 0;
-    }
-    if (st == SD_ERR_NOT_ACTIVATED || st == SD_ERR_FAILED) {
-        online_show(kRebootText);
-        return st == SD_ERR_FAILED ? FU_ERR_ACTIVATE_REBOOT : FU_REBOOT_REQUIRED;
-    }
-    return failed(run, FU_ERR_ACTIVATE_FAILED);
+    SDStatus answer = SD_OK;
+    uint32_t rc = online_activate(run, ended, kRebootText, kSavedText, &answer);
+    return rc == FU_ERR_ACTIVATE_FAILED ? failed(run, rc) : rc;
 }
 
 uint32_t run_update(OnlineRun &run, Tulp &t)
@@ -306,17 +278,7 @@ uint32_t run_update(OnlineRun &run, Tulp &t)
         CoreLogMessage(CORE_MSG_DEBUG, "%s: sequence[%u] = 0x%x (set %u: 0x%x)", kFn, i, sequence[i],
                        run.region_set, logged[i]);
 
-    st = online_validate(run, sequence, kValidators);
-    if (st != 0 && st != FU_VALIDATION_GOES_ON)
-        return st;
-    if (run.status == 0) {
-        st = online_check_entries(run, sequence, TULP_SEQUENCE_LENGTH, kStep);
-        if (st != 0)
-            return st;
-    }
-    run.image.clear();
-    run.image.shrink_to_fit();
-    st = online_open_session(run);
+    st = online_prepare_session(run, sequence, TULP_SEQUENCE_LENGTH, kValidators, kStep);
     if (st != 0)
         return st;
 
