@@ -108,6 +108,58 @@ protected:
         return false;
     }
 
+    // The board described anew (faults, contents) with a fresh state file
+    // and no device records: the next open loads it.
+    void reload()
+    {
+        RemoveAllAdaptersFromAdapterList();
+        free_devs();
+        unload();
+        ::unlink(state_path().c_str());
+        rewrite();
+    }
+
+    // An image file named as the update request of every region.
+    std::string request_file(const Bytes &b, const char *name)
+    {
+        std::string f = write_file(name, b);
+        EXPECT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+        return f;
+    }
+
+    // The flash update session's token file of an adapter.
+    bool token_file_of(const std::string &serial) const
+    {
+        struct stat st;
+        return stat((dir_ + "/tmp/xovfu_" + serial).c_str(), &st) == 0;
+    }
+
+    // The session journal of an adapter: a flash region code per write
+    // (region_fmt), "attr" for an attribute send, "act<code>" for an
+    // activation, "!" after a faulted call; one entry per region however
+    // many chunks.
+    std::vector<std::string> session_journal(const std::string &serial, const char *region_fmt)
+    {
+        std::vector<std::string> out;
+        for (const json &e : flash_journal(serial)) {
+            std::string s;
+            if (e.contains("activation"))
+                s = "act" + std::to_string(e["activation"].get<int>());
+            else if (e.contains("fw_attributes"))
+                s = "attr";
+            else {
+                char code[16];
+                snprintf(code, sizeof code, region_fmt, e["region"].get<int>());
+                s = code;
+            }
+            if (e.value("faulted", false))
+                s += "!";
+            if (out.empty() || out.back() != s || s.rfind("0x", 0) != 0)
+                out.push_back(s);
+        }
+        return out;
+    }
+
     // The sim's write journal of an adapter: (region, length) per write.
     std::vector<std::pair<int, uint32_t>> journal(const std::string &serial)
     {

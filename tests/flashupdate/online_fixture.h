@@ -40,37 +40,11 @@ protected:
         return d;
     }
 
-    // The journal of the board: a flash region code per write, "attr" for
-    // an attribute send, "act<code>" for an activation, "!" after a
-    // faulted call.
-    std::vector<std::string> journal()
-    {
-        std::vector<std::string> out;
-        for (const json &e : flash_journal("FO0001")) {
-            std::string s;
-            if (e.contains("activation"))
-                s = "act" + std::to_string(e["activation"].get<int>());
-            else if (e.contains("fw_attributes"))
-                s = "attr";
-            else {
-                char code[16];
-                snprintf(code, sizeof code, "0x%02X", e["region"].get<int>());
-                s = code;
-            }
-            if (e.value("faulted", false))
-                s += "!";
-            if (out.empty() || out.back() != s || s.rfind("0x", 0) != 0)
-                out.push_back(s); // one entry per region, however many chunks
-        }
-        return out;
-    }
+    // The session journal of the board (region codes as 0x%02X).
+    std::vector<std::string> journal() { return session_journal("FO0001", "0x%02X"); }
 
     // The session token file of the board.
-    bool token_file() const
-    {
-        struct stat st;
-        return stat((dir_ + "/tmp/xovfu_FO0001").c_str(), &st) == 0;
-    }
+    bool token_file() const { return token_file_of("FO0001"); }
 
     // The components of a combined image the board accepts.
     static Bytes risc_fw(uint32_t attributes = kRunningAttributes)
@@ -98,10 +72,5 @@ protected:
         img.lists = {CardList{0, {card(ZDEV_32G_F1, kSsvid, kSsdid)}}, CardList{1, {card(ZDEV_32G_F1, kSsvid, kSsdid)}}};
         return img;
     }
-    std::string image_file(const Bytes &b, const char *name = "image.bin")
-    {
-        std::string f = write_file(name, b);
-        EXPECT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
-        return f;
-    }
+    std::string image_file(const Bytes &b, const char *name = "image.bin") { return request_file(b, name); }
 };

@@ -74,11 +74,7 @@ protected:
     // and fresh device records.
     void restart()
     {
-        RemoveAllAdaptersFromAdapterList();
-        free_devs();
-        unload();
-        ::unlink(state_path().c_str());
-        rewrite();
+        reload();
         start();
     }
     uint32_t update(const Bytes &file) { return FenokOnlineFlashUpdate(dev_, image_file(file).c_str(), 1); }

@@ -43,11 +43,7 @@ protected:
     // The board described anew, its flash as described.
     void restart()
     {
-        RemoveAllAdaptersFromAdapterList();
-        free_devs();
-        unload();
-        ::unlink(state_path().c_str());
-        rewrite();
+        reload();
         start();
     }
     uint32_t update(const Bytes &file) { return TulpOnlineFlashUpdate(dev_, image_file(file).c_str(), 1, 1); }

@@ -36,33 +36,10 @@ protected:
     // A listed device record of a port with the subsystem ids in its NVRAM.
     CoreDevice *port(uint32_t instance) { return open_with_ids(instance); }
 
-    // The board's journal: a flash region code per write, "attr" for an
-    // attribute send, "act<code>" for an activation, "!" after a faulted
-    // call; one entry per region however many chunks.
-    std::vector<std::string> tulp_journal()
-    {
-        std::vector<std::string> out;
-        for (const json &e : flash_journal("FU0027")) {
-            std::string s;
-            if (e.contains("activation"))
-                s = "act" + std::to_string(e["activation"].get<int>());
-            else if (e.contains("fw_attributes"))
-                s = "attr";
-            else
-                s = hex_code((uint32_t)e["region"].get<int>());
-            if (e.value("faulted", false))
-                s += "!";
-            if (out.empty() || out.back() != s || s.rfind("0x", 0) != 0)
-                out.push_back(s);
-        }
-        return out;
-    }
+    // The session journal of the board (region codes as hex_code gives them).
+    std::vector<std::string> tulp_journal() { return session_journal("FU0027", "0x%X"); }
 
-    bool token_file() const
-    {
-        struct stat st;
-        return stat((dir_ + "/tmp/xovfu_FU0027").c_str(), &st) == 0;
-    }
+    bool token_file() const { return token_file_of("FU0027"); }
 
     // Area with a signature, a version at bytes 7-4, its length in words
     // at 12 and a checksum at 8 over that length.
@@ -136,10 +113,5 @@ protected:
                      CardList{1, {card(ZDEV_64G_T1, ZASTREL_PCI_VENDOR_ID, kTulpSsdid)}}};
         return img;
     }
-    std::string image_file(const Bytes &b, const char *name = "image.bin")
-    {
-        std::string f = write_file(name, b);
-        EXPECT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
-        return f;
-    }
+    std::string image_file(const Bytes &b, const char *name = "image.bin") { return request_file(b, name); }
 };
