@@ -23,6 +23,19 @@ void cfg_model_text(const CoreDevice *dev, char *out, size_t size)
         strcat(out, "-S");
 }
 
+std::string cfg_model(const CoreDevice *dev)
+{
+    char m[64];
+    cfg_model_text(dev, m, sizeof(m));
+    return m;
+}
+
+std::string cfg_wwpn_text(const CoreDevice *dev)
+{
+    const uint8_t *w = dev->DevicePortProperty.WWPN;
+    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+}
+
 void cfg_show_failure(const char *text)
 {
     if (bXmlOutPut != 0)

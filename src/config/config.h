@@ -181,6 +181,10 @@ void cfg_set_boot_error(const char *text);
 // The model text "HBA %u (%s)" names: trailing blanks cut, "-S" added for
 // a Sun adapter whose model does not hold it.
 void cfg_model_text(const CoreDevice *dev, char *out, size_t size);
+// The same text as a string.
+std::string cfg_model(const CoreDevice *dev);
+// The port name of a port as "%02x:...:%02x".
+std::string cfg_wwpn_text(const CoreDevice *dev);
 // A failure message: the XML status element in XML mode, else a line.
 void cfg_show_failure(const char *text);
 // A success: the XML status element with the reboot notice of the last
