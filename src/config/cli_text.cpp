@@ -30,9 +30,8 @@ std::string cfg_model(const CoreDevice *dev)
     return m;
 }
 
-std::string cfg_wwpn_text(const CoreDevice *dev)
+std::string cfg_wwn_text(const uint8_t *w)
 {
-    const uint8_t *w = dev->DevicePortProperty.WWPN;
     return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
@@ -42,6 +41,21 @@ void cfg_show_failure(const char *text)
         XML_EmitStatusMessage(1, text, 0, 1, 1);
     else
         tavpPrint(text);
+}
+
+uint32_t cfg_port_check(CoreDevice *dev)
+{
+    if (dev == nullptr) {
+        cfg_show_failure("Adapter not found!");
+        return CFG_ERR_NO_DEVICE;
+    }
+    if (isVirtualPortHBA(dev)) {
+        cfg_show_failure(cfg_format("Option is not available with virtual port HBA (%s)!",
+                                    cfg_wwn_text(dev->DevicePortProperty.WWPN).c_str())
+                             .c_str());
+        return CFG_ERR_VIRTUAL_PORT;
+    }
+    return 0;
 }
 
 void cfg_show_success(const char *text)

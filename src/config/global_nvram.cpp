@@ -159,7 +159,7 @@ ZC_EXPORT uint32_t DoRawNVRAMUpdateAll(const char *path)
             case 5:
                 m = cfg_format("Skipping HBA Parameters Update on HBA %u - %s.\nIncorrect NVRAM file for this HBA "
                                "(WWPN %s)!",
-                               n, model.c_str(), cfg_wwpn_text(d).c_str());
+                               n, model.c_str(), cfg_wwn_text(d->DevicePortProperty.WWPN).c_str());
                 break;
             case 6: m = "NVRAM file must be 256 or 512 bytes!"; break;
             case 13: m = cfg_format("Selected file (%s) appears to be corrupted!", p); break;
@@ -242,7 +242,7 @@ ZC_EXPORT uint32_t DoGlobalNVRAMUpdateAll(const char *path)
             case 5:
                 m = cfg_format("Skipping Global NVRAM Update on HBA %u - %s.\nIncorrect Global NVRAM file for this "
                                "HBA (WWPN %s)!",
-                               n, model.c_str(), cfg_wwpn_text(d).c_str());
+                               n, model.c_str(), cfg_wwn_text(d->DevicePortProperty.WWPN).c_str());
                 break;
             case 6: m = "Global NVRAM file must be 512 bytes!"; break;
             case 13: m = cfg_format("Selected file (%s) appears to be corrupted!", p); break;
@@ -279,15 +279,9 @@ ZC_EXPORT uint32_t DoGlobalNVRAMUpdateAll(const char *path)
 
 ZC_EXPORT uint32_t UpdateAdapterGlobalNVRAMFromFile(CoreDevice *dev, const char *path)
 {
-    if (dev == nullptr) {
-        cfg_show_failure("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        cfg_show_failure(
-            cfg_format("Option is not available with virtual port HBA (%s)!", cfg_wwpn_text(dev).c_str()).c_str());
-        return CFG_ERR_VIRTUAL_PORT;
-    }
+    uint32_t checked = cfg_port_check(dev);
+    if (checked != 0)
+        return checked;
     std::string model = cfg_model(dev);
     uint32_t n = dev->DeviceInstance;
     uint32_t ignore = GetForceUpdateOption() != 0 ? 1 : 0;

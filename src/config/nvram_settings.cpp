@@ -252,7 +252,7 @@ ZC_EXPORT uint32_t DisplayAdapterEDCSettings(const CoreDevice *dev, uint32_t hea
         return CFG_ERR_NO_DEVICE;
     }
     if (isVirtualPortHBA(dev)) {
-        report(1, "Option is not available with virtual port HBA (" + cfg_wwpn_text(dev) + ")!", 0, head, foot);
+        report(1, "Option is not available with virtual port HBA (" + cfg_wwn_text(dev->DevicePortProperty.WWPN) + ")!", 0, head, foot);
         return CFG_ERR_VIRTUAL_PORT;
     }
     if (isVitesseEDCUpdateSupported(dev) == 0) {
@@ -275,7 +275,7 @@ ZC_EXPORT uint32_t DisplayAdapterEDCSettings(const CoreDevice *dev, uint32_t hea
         else if (rc == CFG_ERR_EDC_SIGNATURE)
             text = "Unable to find valid signature. Please run the appropriate EDC update package!";
         else if (rc == CFG_ERR_VIRTUAL_PORT) {
-            vp = "Option is not available with virtual port HBA (" + cfg_wwpn_text(dev) + ")!";
+            vp = "Option is not available with virtual port HBA (" + cfg_wwn_text(dev->DevicePortProperty.WWPN) + ")!";
             text = vp.c_str();
         }
         report(1, text, 0, head, foot);

@@ -331,7 +331,7 @@ ZC_EXPORT uint32_t SaveSingleAdapterNVRAMToFile(CoreDevice *dev, const char *pat
         return CFG_ERR_NO_DEVICE;
     }
     if (isVirtualPortHBA(dev) != 0) {
-        cfg_show_failure(cfg_format("Ignored virtual HBA (%s)!", cfg_wwpn_text(dev).c_str()).c_str());
+        cfg_show_failure(cfg_format("Ignored virtual HBA (%s)!", cfg_wwn_text(dev->DevicePortProperty.WWPN).c_str()).c_str());
         return CFG_ERR_VIRTUAL_PORT;
     }
     uint32_t rc = SaveNVRAMToFile(dev, path);
@@ -426,15 +426,9 @@ ZC_EXPORT uint32_t SaveAllHBAsNVRAMToFile(char *base)
 
 uint32_t cfg_load_nvram_file(CoreDevice *dev, const char *path, uint32_t ignore_ids)
 {
-    if (dev == nullptr) {
-        cfg_show_failure("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        cfg_show_failure(
-            cfg_format("Option is not available with virtual port HBA (%s)!", cfg_wwpn_text(dev).c_str()).c_str());
-        return CFG_ERR_VIRTUAL_PORT;
-    }
+    uint32_t checked = cfg_port_check(dev);
+    if (checked != 0)
+        return checked;
     std::string model = cfg_model(dev);
     char serial[32] = {0};
     GetAdapterSerialNoFromAPIs(dev, serial);
