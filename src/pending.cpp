@@ -21,14 +21,6 @@
 #include "cna/cna.h"
 #include "mfg/mfg.h"
 
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAV9ORevA0ptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNAPometOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the converged adapters' region-update drivers.
-ZC_EXPORT uint32_t CNADruneOptionROMRegionUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the Fenok offline flash update.
 ZC_EXPORT uint32_t FenokFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the Fenok online flash update.
@@ -41,5 +33,3 @@ ZC_EXPORT uint32_t AnalyzeFlashImageFile(CoreDevice *, const char *, uint32_t) {
 ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { return 1203; }
 // Waits for the Fenok offline flash update's image-status read.
 ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }
-// Waits for the update sequences' adapter helpers: the device is kept.
-ZC_EXPORT CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *) { return nullptr; }

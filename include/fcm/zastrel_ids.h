@@ -111,6 +111,7 @@
 #define ZSUBSYS_FRU_BOARD 0x0F21u  // the OEM board with FRU version records (subvendor: the maker)
 #define ZSUBSYS_OEM_GOSTRA_A 0x0E71u // the two ids of the OEM card without the loopback test
 #define ZSUBSYS_OEM_GOSTRA_B 0x0E72u // (subvendor: the maker)
+#define ZSUBSYS_OEM_S_CHIPS 0x0170u  // the OEM board whose boot-code chip texts end in "s" (subvendor 0x1028)
 
 #ifdef __cplusplus
 namespace zastrel {
@@ -645,7 +646,7 @@ inline constexpr FunctionTypeRow kAdapterFunctionTypes[48] = {
 #define ZDEV_CNA_FIRST_FCOE ZDEV_CNA_10G_B
 #define ZDEV_CNA_V9M_FCOE (ZDEV_FU_V9M_BASE + 1)
 #define ZDEV_CNA_POMET_NIC (ZDEV_FU_POMET_BASE + 0)
-#define ZDEV_CNA_POMET_FCOE (ZDEV_FU_POMET_BASE + 1)
+#define ZDEV_CNA_POMET_FCOE ZDEV_CNA_G3_FCOE // the id its boot images are built for
 #define ZDEV_CNA_DRUNE_NIC (ZDEV_FU_DRUNE_BASE + 0)
 #define ZDEV_CNA_DRUNE_FCOE (ZDEV_FU_DRUNE_BASE + 1)
 // The ids the flash utility's callbacks are registered for, in order.
@@ -679,6 +680,7 @@ struct BootChipRow {
     uint16_t id;
     uint8_t bios_code;
     uint8_t uses;
+    char suffix = 0; // a letter after the hardware type's digits ("KZP%04X%c")
 };
 #define ZB_FC kBootFcBios
 #define ZB_EC kBootEfiCommon
@@ -698,6 +700,7 @@ inline constexpr BootChipRow kBootChips[] = {
     // 4G
     {ZDEV_4G_OEM_A, 0x10, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
     {ZDEV_4G_OEM_B, 0x11, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
+    {ZDEV_4G_OEM_B, 0x11, ZB_FC, 's'}, // the chip of the ZSUBSYS_OEM_S_CHIPS board
     {ZDEV_4G_PCIX, 0x12, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
     {ZDEV_4G_PCIE, 0x13, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},
     {ZDEV_4G_EXTRA, 0x14, ZB_FC | ZB_EC | ZB_EP | ZB_FCC | ZB_FP},

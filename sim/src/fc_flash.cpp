@@ -32,13 +32,19 @@ std::string digest(const uint8_t *p, size_t n)
     return text;
 }
 
-// The code of the description's layout region holding the address, -1 when
-// none does.
+// The code of the first region of the description's layout holding the
+// address, -1 when none does. A chip whose layout the access library has
+// built in has no table on its flash: its description may name the regions
+// in "flash.regions" instead.
 int64_t region_at(const Adapter &a, uint64_t at)
 {
-    if (!a.raw.contains("flash") || !a.raw["flash"].contains("flt"))
+    if (!a.raw.contains("flash") || !a.raw["flash"].is_object())
         return -1;
-    const json &regions = a.raw["flash"]["flt"].value("regions", json::array());
+    const json &flash = a.raw["flash"];
+    json regions = flash.contains("flt") ? flash["flt"].value("regions", json::array())
+                                         : flash.value("regions", json::array());
+    if (!regions.is_array())
+        return -1;
     for (const auto &r : regions) {
         uint64_t start = get_num<uint64_t>(r, "start", 0), size = get_num<uint64_t>(r, "size", 0);
         if (at >= start && at - start < size)

@@ -108,6 +108,11 @@ const zastrel::BootChipRow *fi_boot_chip(const char *hwtype, uint8_t use)
             continue;
         char text[16];
         fi_hardware_type(row.id, text, sizeof(text));
+        if (row.suffix != 0) {
+            size_t n = strlen(text);
+            text[n] = row.suffix;
+            text[n + 1] = '\0';
+        }
         if (strcmp(text, hwtype) == 0)
             return &row;
     }

@@ -9,6 +9,7 @@
 #include "fcm/zastrel_ids.h"
 #include "flashimage.h"
 #include "ilt.h"
+#include "xovfu/xovfu.h"
 
 using namespace zastrel;
 
@@ -340,14 +341,20 @@ FlashImageVersionInfo *img_rec(const Ctx &c) { return static_cast<FlashImageVers
 
 #define CHECK(expr) [](const Ctx &c) -> uint32_t { return expr; }
 #define BOOT(fn, kind) CHECK(fn(c.image, c.region, kind, img_rec(c), c.size))
+// While the table runs for the flash utility library, its own copy checks
+// the boot code, with the library's id of the function (its Wandrel block
+// numbers the FCoE function base + 0 and the NIC function base + 1).
+#define UTILITY_BOOT(fn, kind, copy, copy_kind)                                                                    \
+    CHECK(fi_for_utility() ? copy(c.image, c.region, copy_kind, img_rec(c), c.size)                                \
+                           : fn(c.image, c.region, kind, img_rec(c), c.size))
 
 const Dispatch kWandrelDispatch[] = {
     {0x01, CHECK(ValidateRiscFirmwareImage(c.image, c.region, img_rec(c), c.size)), -9,
      "ValidateImages: validating UNCPMPRESSED_FW_FCOE", "ValidateImages: UNCPMPRESSED_FW_FCOE OK"},
-    {0x07, BOOT(ValidateFCoEBootCode, kIltWandrelFcoe), -8, "ValidateImages: validating BOOT_CODE_FCOE",
-     "ValidateImages: BOOT_CODE_FCOE OK"},
-    {0x2E, BOOT(ValidateNICBootCode, kIltWandrelNic), -5, "ValidateImages: validating NIC_BOOT_CODE_FCOE",
-     "ValidateImages: NIC_BOOT_CODE_FCOE OK"},
+    {0x07, UTILITY_BOOT(ValidateFCoEBootCode, kIltWandrelFcoe, xovfuValidateFCoEBootCode, ZDEV_WANDREL_A), -8,
+     "ValidateImages: validating BOOT_CODE_FCOE", "ValidateImages: BOOT_CODE_FCOE OK"},
+    {0x2E, UTILITY_BOOT(ValidateNICBootCode, kIltWandrelNic, xovfuValidateNICBootCode, ZDEV_WANDREL_A + 1), -5,
+     "ValidateImages: validating NIC_BOOT_CODE_FCOE", "ValidateImages: NIC_BOOT_CODE_FCOE OK"},
     {0x40, CHECK(ValidateMpiFirmwareImage(c.image, c.region, img_rec(c), c.size)), -6,
      "ValidateImages: validating MPI_RISC_FW_FCOE", "ValidateImages: MPI_RISC_FW_FCOE OK"},
     {0x41, CHECK(ValidateMpiConfigParamImage(c.image, c.region, img_rec(c), c.size)), -6,
@@ -427,6 +434,7 @@ const Dispatch kDruneDispatch[] = {
     {0xB1, nullptr, 0, PI "validating OPT_ROM_REGION_DRUNE_RESET...\n", nullptr},
 };
 #undef DI
+#undef UTILITY_BOOT
 #undef BOOT
 #undef CHECK
 

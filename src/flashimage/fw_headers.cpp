@@ -201,6 +201,11 @@ ZC_EXPORT void GetRiscFirmwareVersion(FlashComponentVersionInfo *record, RiscFwH
 
 ZC_EXPORT void PrintFirmwareHeader(RiscFwHeader header)
 {
+    if (fi_for_utility()) {
+        fi_log(CORE_MSG_DEBUG, "PrintFirmwareHeader: Fw Version : %d.%d.%d", risc_word(header, 16),
+               risc_word(header, 20), risc_word(header, 24));
+        return;
+    }
     fi_log(CORE_MSG_DEBUG, "PrintFirmwareHeader: Fw Version : %d.%d.%d Code 0x%X", risc_word(header, 16),
                    risc_word(header, 20), risc_word(header, 24), risc_word(header, 32));
 }

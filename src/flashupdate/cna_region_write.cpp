@@ -437,6 +437,8 @@ CnaLoopResult cna_write_regions(const CnaLoopInput &in)
                 SDStatus st = write_row(in, *row, buf, size, &options);
                 if (st == SD_ERR_NOT_ACTIVATED && in.family == CnaFamily::Pomet)
                     out.reboot = 1;
+                if (in.mark != nullptr)
+                    in.mark(st == 0 || st == SD_ERR_NOT_ACTIVATED);
                 if (st == 0 || st == SD_ERR_NOT_ACTIVATED) {
                     out.written++;
                     if (in.family == CnaFamily::First)

@@ -31,6 +31,8 @@ struct CnaLoopInput {
     const std::map<uint32_t, std::vector<uint8_t>> *saved = nullptr;
     uint32_t request_region = FU_REGION_ALL;
     uint16_t disable_reset = 0;
+    // Told after each write whether it counts as written; may be null.
+    void (*mark)(bool written) = nullptr;
 };
 
 struct CnaLoopResult {

@@ -17,7 +17,7 @@ namespace {
 
 // The OEM board whose chip texts carry a trailing "s".
 const uint16_t kOemSsvid = ZSSVID_DELL;
-const uint16_t kOemSsdid = 0x0170;
+const uint16_t kOemSsdid = ZSUBSYS_OEM_S_CHIPS;
 
 struct ChipTexts {
     char name[16]; // "KZP%04X", what the firmware check and the patchers match

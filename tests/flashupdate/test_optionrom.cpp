@@ -183,6 +183,39 @@ TEST_F(OptionRom, EdcBoardNeedsTheEdcFirmwareInTheFile)
     EXPECT_EQ(writes_.size(), 3u);
 }
 
+// The OEM board's chip texts end in "s": its common BIOS image is patched
+// through the chip table's row of that hardware type.
+TEST_F(OptionRom, OemBoardIsMatchedWithTheChipTextsEndingInS)
+{
+    CoreDevice *d = ordered();
+    d->DeviceChipProperty.DeviceId = ZDEV_4G_OEM_B;
+    ASSERT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 127, ZSSVID_DELL), 0u);
+    ASSERT_EQ(SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128, ZSUBSYS_OEM_S_CHIPS), 0u);
+    Bytes img = multiboot(ZDEV_4G_OEM_B, 0x100000);
+    std::string f = write_file("oem.bin", img);
+    ASSERT_EQ(addUserOptionROMRequest("all", f.c_str()), 0u);
+    EXPECT_EQ(OptionROMRegionUpdate(d, f.c_str()), 0u) << (printed().empty() ? "" : printed().back());
+    ASSERT_EQ(writes_.size(), 3u);
+    const Bytes &boot = writes_[0].data;
+    EXPECT_EQ(std::string((const char *)&boot[9], 4), "5412");
+    EXPECT_EQ(boot[20], 0x11);
+    EXPECT_EQ(boot[32] | boot[33] << 8, ZSSVID_DELL);
+    EXPECT_EQ(ComputeChecksum(0, const_cast<uint8_t *>(boot.data()), 0, (uint32_t)boot.size()), 1u);
+
+    // The texts ending in "s" are the OEM board's only.
+    Bytes b = rom_image(bios(ZDEV_4G_OEM_B));
+    EXPECT_EQ(UpdateImage(0, 1, b.data(), "M", "KZP5412s", 0, (uint32_t)b.size()), 0u);
+    EXPECT_EQ(UpdateImage(0, 1, b.data(), "M", "KZP5402s", 0, (uint32_t)b.size()), 9u);
+    getUserOptionROMReq()->Region = 0xFF;
+    Bytes other = multiboot(ZDEV_4G_OEM_B, 0x100000);
+    EXPECT_EQ(validateUpdateMultibootOptionROM(0x0171, ZSSVID_DELL, other.data(), 0x100000, "M", ZDEV_4G_OEM_B, 0),
+              0u);
+    Bytes oem_a = multiboot(ZDEV_4G_OEM_A, 0x100000);
+    EXPECT_EQ(validateUpdateMultibootOptionROM(ZSUBSYS_OEM_S_CHIPS, ZSSVID_DELL, oem_a.data(), 0x100000, "M",
+                                               ZDEV_4G_OEM_A, 0),
+              10u); // no "KZP5402s" row: the common image is not for it
+}
+
 TEST_F(OptionRom, OlderWholeImageVariantKeepsTheUnusedAreas)
 {
     CoreDevice *d = ordered();
@@ -210,21 +243,23 @@ TEST_F(OptionRom, OlderWholeImageVariantKeepsTheUnusedAreas)
 }
 
 // The kind-8 board has no layout table on its flash: the access library's
-// built-in layout places its regions. After the write the access library
-// rewrites the version fields of the port's VPD, so the port needs one; a
-// port without VPD has its write answered "VPD update failed" (34).
+// built-in layout places its regions, and the description names them for
+// the write journal. After the write the access library rewrites the
+// version fields of the port's VPD, so the port needs one; a port without
+// VPD has its write answered "VPD update failed" (34).
 class BuiltInLayout : public OptionRom {
 protected:
-    // The flash writes of the kind-8 board: (address, length).
-    std::vector<std::pair<uint64_t, uint32_t>> writes()
+    void SetUp() override
     {
-        std::vector<std::pair<uint64_t, uint32_t>> out;
-        json s = state();
-        for (auto &[key, a] : s["adapters"].items())
-            if (key.find("FU0001") != std::string::npos && a.contains("flash_journal"))
-                for (auto &e : a["flash_journal"])
-                    out.push_back({e["address"].get<uint64_t>(), e["length"].get<uint32_t>()});
-        return out;
+        OptionRom::SetUp();
+        json regions = json::array();
+        for (auto [code, start, size] : {std::tuple{7, "0x0", "0x40000"}, std::tuple{0x87, "0x40000", "0x8000"},
+                                         std::tuple{0x88, "0x48000", "0x8000"}, std::tuple{0x29, "0x58000", "0x4000"},
+                                         std::tuple{0x2A, "0x5C000", "0x4000"}, std::tuple{1, "0x80000", "0x80000"},
+                                         std::tuple{0xFF, "0x0", "0x100000"}})
+            regions.push_back({{"code", code}, {"start", start}, {"size", size}});
+        desc_["adapters"][K8]["flash"]["regions"] = regions;
+        rewrite();
     }
     uint32_t update(CoreDevice *d, Bytes &img)
     {
@@ -255,20 +290,15 @@ TEST_F(BuiltInLayout, WholeImageWritesBootCodeAndFirmware)
     CoreDevice *d = open_dev(K8);
     Bytes img;
     ASSERT_EQ(update(d, img), 0u) << printed().back();
-    // Region 7 (0x40000 at 0) from the file's start, region 1 (0x80000 at
-    // 0x80000) from 0x80000; the flash is written in chunks.
-    uint64_t end7 = 0, end1 = 0x80000;
-    for (auto [at, len] : writes()) {
-        if (at < 0x40000) {
-            EXPECT_EQ(at, end7);
-            end7 = at + len;
-        } else {
-            EXPECT_EQ(at, end1);
-            end1 = at + len;
-        }
+    // Region 7 (0x40000 bytes), then region 1 (0x80000 bytes), each written
+    // whole in chunks; nothing else.
+    std::vector<std::pair<int, uint32_t>> regions;
+    for (auto [region, len] : journal("FU0001")) {
+        if (regions.empty() || regions.back().first != region)
+            regions.push_back({region, 0});
+        regions.back().second += len;
     }
-    EXPECT_EQ(end7, 0x40000u);
-    EXPECT_EQ(end1, 0x100000u);
+    EXPECT_EQ(regions, (std::vector<std::pair<int, uint32_t>>{{7, 0x40000}, {1, 0x80000}}));
     Bytes flash(0x80000);
     ASSERT_EQ(SDGetOptionRomEx(d->DeviceHandle, 0, flash.data(), 0x80000, 1), 0u);
     EXPECT_TRUE(std::equal(flash.begin(), flash.end(), img.begin() + 0x80000));

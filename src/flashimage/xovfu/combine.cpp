@@ -252,7 +252,44 @@ uint32_t components_in_buffer(const Family &f, uint8_t *update, const uint8_t *i
     return (uint32_t)(uint16_t)count;
 }
 
+uint32_t copy_named(const Routine &r, uint8_t *update, const uint8_t *image, const ILT_Region_t *region,
+                    uint16_t device_id, const XovfuAdapterInfo *adapter, uint32_t size)
+{
+    if (update == nullptr || image == nullptr || region == nullptr)
+        return 0;
+    XOVFU_TWIN;
+    return run(r, Copy{update, image, size, region, device_id, adapter});
+}
+
 } // namespace
+
+// The copy routines by name: 1 copied (and adapted), 0 not.
+#define XOVFU_COPY(name, routine)                                                                                  \
+    ZC_EXPORT uint32_t name(uint8_t *update, const uint8_t *image, const ILT_Region_t *region, uint32_t size)      \
+    {                                                                                                              \
+        return copy_named(routine, update, image, region, 0, nullptr, size);                                       \
+    }
+XOVFU_COPY(xovfuUpdateV9MFirmware, kFirmware)
+XOVFU_COPY(xovfuUpdateGeneric, kGeneric)
+XOVFU_COPY(xovfuUpdateV9MCRBInitRegion, kCrbInit)
+XOVFU_COPY(xovfuUpdateV9MPegTuneRegion, kPegTune)
+XOVFU_COPY(xovfuUpdateV9MBoardConfigRegion, kBoardConfig)
+XOVFU_COPY(xovfuUpdateV9MBootLoaderRegion, kBootLoader)
+XOVFU_COPY(xovfuUpdateV9MNICBootCode, kV9MNic)
+XOVFU_COPY(xovfuUpdatePometNICBootCode, kPometNic)
+XOVFU_COPY(xovfuUpdateV9MNICPartition, kV9MPartition)
+#undef XOVFU_COPY
+#define XOVFU_ADAPT(name, routine)                                                                                 \
+    ZC_EXPORT uint32_t name(uint8_t *update, const uint8_t *image, const ILT_Region_t *region, uint16_t device_id, \
+                            XovfuAdapterInfo adapter, uint32_t size)                                               \
+    {                                                                                                              \
+        return copy_named(routine, update, image, region, device_id, &adapter, size);                              \
+    }
+XOVFU_ADAPT(xovfuUpdateV9MFCoEBootCode, kV9MFcoe)
+XOVFU_ADAPT(xovfuUpdatePometFCoEBootCode, kPometFcoe)
+XOVFU_ADAPT(xovfuUpdateV9MiSCSIBootCode, kV9MIscsi)
+XOVFU_ADAPT(xovfuUpdatePometiSCSIBootCode, kPometIscsi)
+#undef XOVFU_ADAPT
 
 #define XOVFU_COMBINE(name, family)                                                                                \
     ZC_EXPORT uint32_t name(uint8_t *update, const ILT_Region_t *region, const uint8_t *image, uint32_t size,      \

@@ -141,6 +141,22 @@ uint32_t chain_partition(const uint8_t *c, uint16_t id, uint32_t n)
     return xovfuValidateNICPartitionPciHeaders(c, id, n);
 }
 
+// The Wandrel boot codes: the twins' checks, the versions read with the
+// library's own walk.
+const IltBootCheck kWandrelNicCheck = {nullptr,
+                                       chain_nic,
+                                       xovfuGetImageBootVersions,
+                                       "ValidateNICBootCode: ValidateNICPciHeaders Failed!",
+                                       "ValidateNICBootCode: GetImageVersions Failed!",
+                                       "ValidateNICBootCode: Unable to validate FLTDS.",
+                                       0};
+const IltBootCheck kWandrelFcoeCheck = {nullptr,
+                                        chain_fcoe,
+                                        xovfuGetImageBootVersions,
+                                        "ValidateBootCode: ValidateAllPciHeaders Failed!",
+                                        "ValidateBootCode: GetImageVersions Failed!",
+                                        "ValidateBootCode: Unable to validate FLTDS.",
+                                        0};
 const IltBootCheck kV9MNicCheck = {nullptr,
                                    chain_nic,
                                    xovfuGetV9MImageBootVersions,
@@ -213,6 +229,8 @@ uint32_t boot(const IltBootCheck &b, const void *image, const ILT_Region_t *regi
     {                                                                                                              \
         return boot(table, image, region, id, record, size);                                                       \
     }
+XOVFU_BOOT_CHECK(xovfuValidateNICBootCode, kWandrelNicCheck)
+XOVFU_BOOT_CHECK(xovfuValidateFCoEBootCode, kWandrelFcoeCheck)
 XOVFU_BOOT_CHECK(xovfuValidateV9MNICBootCode, kV9MNicCheck)
 XOVFU_BOOT_CHECK(xovfuValidateV9MFCoEBootCode, kV9MFcoeCheck)
 XOVFU_BOOT_CHECK(xovfuValidateV9MiSCSIBootCode, kV9MIscsiCheck)
@@ -247,12 +265,71 @@ XOVFU_COMPONENT(xovfuValidatePegtuneImage, ValidatePegtuneImageGeneric)
 XOVFU_COMPONENT(xovfuValidateV9MFirmwareImage, ValidateNicFirmwareImage)
 #undef XOVFU_COMPONENT
 
+// The header, trailer and version accessors: the twins, run for the
+// library (the twins' utility forms differ where they must, for example
+// the firmware header line without the supported value).
+#define XOVFU_PASS(type, copy, twin, params, args)                                                                \
+    ZC_EXPORT type copy params                                                                                     \
+    {                                                                                                              \
+        XOVFU_TWIN;                                                                                                \
+        return twin args;                                                                                          \
+    }
+XOVFU_PASS(uint32_t, xovfuGetFirmwareHeader, GetFirmwareHeader,
+           (RiscFwHeader * destination, const uint8_t *component, uint32_t size), (destination, component, size))
+XOVFU_PASS(void, xovfuGetRiscVersion, GetRiscVersion, (FlashImageVersionInfo * record, RiscFwHeader header),
+           (record, header))
+XOVFU_PASS(void, xovfuPrintFirmwareHeader, PrintFirmwareHeader, (RiscFwHeader header), (header))
+XOVFU_PASS(uint32_t, xovfuValidateFirmware, ValidateFirmwareGeneric,
+           (const ILT_Region_t *region, uint32_t expected, RiscFwHeader header), (region, expected, header))
+XOVFU_PASS(uint32_t, xovfuGetEdcFirmwareHeader, GetEdcFirmwareHeader,
+           (EdcFwHeader * destination, const uint8_t *component, uint32_t size), (destination, component, size))
+XOVFU_PASS(void, xovfuPrintEdcFirmwareHeader, PrintEdcFirmwareHeader, (EdcFwHeader header), (header))
+XOVFU_PASS(void, xovfuGetEdcFirmwareVersion, GetEdcFirmwareVersion,
+           (FlashImageVersionInfo * record, EdcFwHeader header), (record, header))
+XOVFU_PASS(uint32_t, xovfuValidateEdcFirmware, ValidateEdcFirmware, (const ILT_Region_t *region, EdcFwHeader header),
+           (region, header))
+XOVFU_PASS(uint32_t, xovfuGetMpiFirmwareHeader, GetMpiFirmwareHeader,
+           (MpiFwHeader * destination, const uint8_t *component, uint32_t size), (destination, component, size))
+XOVFU_PASS(void, xovfuPrintMpiFirmwareHeader, PrintMpiFirmwareHeader, (MpiFwHeader header), (header))
+XOVFU_PASS(void, xovfuGetMpiFirmwareVersion, GetMpiFirmwareVersion,
+           (FlashImageVersionInfo * record, MpiFwHeader header), (record, header))
+XOVFU_PASS(uint32_t, xovfuValidateMpiFirmware, ValidateMpiFirmware, (const ILT_Region_t *region, MpiFwHeader header),
+           (region, header))
+XOVFU_PASS(uint32_t, xovfuGetMpiCfgParamsHeader, GetMpiCfgParamsHeader,
+           (MpiCfgParamsHeader * destination, const uint8_t *component, uint32_t size),
+           (destination, component, size))
+XOVFU_PASS(void, xovfuGetMpiCfgParamsVersion, GetMpiCfgParamsVersion,
+           (FlashImageVersionInfo * record, MpiCfgParamsHeader header), (record, header))
+XOVFU_PASS(void, xovfuPrintMpiCfgParamsHeaderInfo, PrintMpiCfgParamsHeaderInfo, (MpiCfgParamsHeader header),
+           (header))
+XOVFU_PASS(uint32_t, xovfuVerifyMpiCfgParamsHeaderChkSum, VerifyMpiCfgParamsHeaderChkSum,
+           (const uint8_t *block, uint32_t block_size, MpiCfgParamsHeader header), (block, block_size, header))
+XOVFU_PASS(uint32_t, xovfuValidateMpiCfgParamsSignature, ValidateMpiCfgParamsSignature,
+           (const ILT_Region_t *region, MpiCfgParamsHeader header), (region, header))
+// The fixed-size trailer forms: the component holds component_size bytes.
+XOVFU_PASS(uint32_t, xovfuValidateBootloader, ValidateBootloaderGeneric,
+           (const uint8_t *component, const ILT_Region_t *region, FlashImageVersionInfo *record,
+            uint32_t component_size),
+           (component, region, record, component_size))
+XOVFU_PASS(uint32_t, xovfuValidateCRBinit, ValidateCRBinitGeneric,
+           (const uint8_t *component, const ILT_Region_t *region, FlashImageVersionInfo *record,
+            uint32_t component_size),
+           (component, region, record, component_size))
+XOVFU_PASS(uint32_t, xovfuValidatePegtune, ValidatePegtuneGeneric,
+           (const uint8_t *component, const ILT_Region_t *region, FlashImageVersionInfo *record,
+            uint32_t component_size),
+           (component, region, record, component_size))
+// The NIC firmware check with the V9M lines.
+XOVFU_PASS(uint32_t, xovfuValidateV9MFirmware, ValidateV9MFirmware,
+           (const uint8_t *component, FlashImageVersionInfo *record, uint32_t size),
+           (component, nullptr, record, 0, size))
+#undef XOVFU_PASS
+
 ZC_EXPORT uint32_t xovfuValidateV9MFirmwareBuffer(const uint8_t *component, uint32_t size)
 {
-    XOVFU_TWIN;
     FlashImageVersionInfo scratch;
     memset(&scratch, 0, sizeof(scratch));
-    return ValidateNicFirmware(component, nullptr, &scratch, size);
+    return xovfuValidateV9MFirmware(component, &scratch, size);
 }
 
 namespace {
@@ -370,7 +447,8 @@ ZC_EXPORT uint32_t xovfuValidateDruneImages(const ILT_Region_t *region, const vo
                     region, image, record, size);
 }
 
-// The Wandrel regions: the image routines' table; a code it does not know
+// The Wandrel regions: the image routines' table (its boot-code rows reach
+// the copies above while it runs for the library); a code it does not know
 // is refused with -2.
 ZC_EXPORT uint32_t xovfuValidateImages(const ILT_Region_t *region, const void *image, FlashImageVersionInfo *record,
                                        uint32_t size)

@@ -12,6 +12,10 @@
 
 struct ILT_Region_t;
 struct ILT_CardTypeList_Entry_t;
+struct RiscFwHeader;
+struct EdcFwHeader;
+typedef EdcFwHeader MpiFwHeader;
+struct MpiCfgParamsHeader;
 
 // Statuses of the library.
 #define XOVFU_STATUS_SUCCESS 0u
@@ -283,7 +287,27 @@ uint32_t xovfuUpdateBoardConfigData(void *device, uint32_t device_id, uint32_t s
 uint32_t xovfuReplaceBoardConfigData(void *device, uint32_t device_id, uint32_t length, char *text);
 
 // Combining an image for an adapter into an update buffer as large as
-// the image (size bytes both).
+// the image (size bytes both). The copy routines of one component answer
+// 1, or 0 when it lies outside the image or its adaptation fails.
+#define XOVFU_COPY(name) uint32_t name(uint8_t *update, const uint8_t *image, const ILT_Region_t *region, uint32_t size)
+XOVFU_COPY(xovfuUpdateV9MFirmware);
+XOVFU_COPY(xovfuUpdateGeneric);
+XOVFU_COPY(xovfuUpdateV9MCRBInitRegion);
+XOVFU_COPY(xovfuUpdateV9MPegTuneRegion);
+XOVFU_COPY(xovfuUpdateV9MBoardConfigRegion);
+XOVFU_COPY(xovfuUpdateV9MBootLoaderRegion);
+XOVFU_COPY(xovfuUpdateV9MNICBootCode);
+XOVFU_COPY(xovfuUpdatePometNICBootCode);
+XOVFU_COPY(xovfuUpdateV9MNICPartition);
+#undef XOVFU_COPY
+#define XOVFU_ADAPT(name)                                                                                          \
+    uint32_t name(uint8_t *update, const uint8_t *image, const ILT_Region_t *region, uint16_t device_id,           \
+                  XovfuAdapterInfo adapter, uint32_t size)
+XOVFU_ADAPT(xovfuUpdateV9MFCoEBootCode);
+XOVFU_ADAPT(xovfuUpdatePometFCoEBootCode);
+XOVFU_ADAPT(xovfuUpdateV9MiSCSIBootCode);
+XOVFU_ADAPT(xovfuUpdatePometiSCSIBootCode);
+#undef XOVFU_ADAPT
 #define XOVFU_COMBINE(name)                                                                                        \
     uint32_t name(uint8_t *update, const ILT_Region_t *region, const uint8_t *image, uint32_t size,                \
                   XovfuAdapterInfo adapter)
@@ -343,6 +367,8 @@ uint32_t xovfuGetPometImageBootVersions(const uint8_t *chain, FlashImageVersionI
 #define XOVFU_BOOT_CHECK(name)                                                                                     \
     uint32_t name(const void *image, const ILT_Region_t *region, uint16_t id, FlashImageVersionInfo *record,       \
                   uint32_t size)
+XOVFU_BOOT_CHECK(xovfuValidateNICBootCode);
+XOVFU_BOOT_CHECK(xovfuValidateFCoEBootCode);
 XOVFU_BOOT_CHECK(xovfuValidateV9MNICBootCode);
 XOVFU_BOOT_CHECK(xovfuValidateV9MFCoEBootCode);
 XOVFU_BOOT_CHECK(xovfuValidateV9MiSCSIBootCode);
@@ -365,6 +391,33 @@ XOVFU_COMPONENT(xovfuValidateV9MFirmwareImage);
 uint32_t xovfuValidateRiscFirmwareImage(const void *image, const ILT_Region_t *region, FlashImageVersionInfo *record,
                                         uint32_t expected, uint32_t size);
 uint32_t xovfuValidateV9MFirmwareBuffer(const uint8_t *component, uint32_t size);
+uint32_t xovfuValidateV9MFirmware(const uint8_t *component, FlashImageVersionInfo *record, uint32_t size);
+
+// Firmware headers, trailers and versions (the twins' records); a header
+// copy answers 1, or 0 when the component's size bytes do not hold it.
+uint32_t xovfuGetFirmwareHeader(RiscFwHeader *destination, const uint8_t *component, uint32_t size);
+void xovfuGetRiscVersion(FlashImageVersionInfo *record, RiscFwHeader header);
+void xovfuPrintFirmwareHeader(RiscFwHeader header);
+uint32_t xovfuValidateFirmware(const ILT_Region_t *region, uint32_t expected, RiscFwHeader header);
+uint32_t xovfuGetEdcFirmwareHeader(EdcFwHeader *destination, const uint8_t *component, uint32_t size);
+void xovfuPrintEdcFirmwareHeader(EdcFwHeader header);
+void xovfuGetEdcFirmwareVersion(FlashImageVersionInfo *record, EdcFwHeader header);
+uint32_t xovfuValidateEdcFirmware(const ILT_Region_t *region, EdcFwHeader header);
+uint32_t xovfuGetMpiFirmwareHeader(MpiFwHeader *destination, const uint8_t *component, uint32_t size);
+void xovfuPrintMpiFirmwareHeader(MpiFwHeader header);
+void xovfuGetMpiFirmwareVersion(FlashImageVersionInfo *record, MpiFwHeader header);
+uint32_t xovfuValidateMpiFirmware(const ILT_Region_t *region, MpiFwHeader header);
+uint32_t xovfuGetMpiCfgParamsHeader(MpiCfgParamsHeader *destination, const uint8_t *component, uint32_t size);
+void xovfuGetMpiCfgParamsVersion(FlashImageVersionInfo *record, MpiCfgParamsHeader header);
+void xovfuPrintMpiCfgParamsHeaderInfo(MpiCfgParamsHeader header);
+uint32_t xovfuVerifyMpiCfgParamsHeaderChkSum(const uint8_t *block, uint32_t block_size, MpiCfgParamsHeader header);
+uint32_t xovfuValidateMpiCfgParamsSignature(const ILT_Region_t *region, MpiCfgParamsHeader header);
+uint32_t xovfuValidateBootloader(const uint8_t *component, const ILT_Region_t *region, FlashImageVersionInfo *record,
+                                 uint32_t component_size);
+uint32_t xovfuValidateCRBinit(const uint8_t *component, const ILT_Region_t *region, FlashImageVersionInfo *record,
+                              uint32_t component_size);
+uint32_t xovfuValidatePegtune(const uint8_t *component, const ILT_Region_t *region, FlashImageVersionInfo *record,
+                              uint32_t component_size);
 uint32_t xovfuValidateImages(const ILT_Region_t *region, const void *image, FlashImageVersionInfo *record,
                              uint32_t size);
 uint32_t xovfuValidateV9MImages(const ILT_Region_t *region, const void *image, FlashImageVersionInfo *record,
