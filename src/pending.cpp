@@ -21,15 +21,5 @@
 #include "cna/cna.h"
 #include "mfg/mfg.h"
 
-// Waits for the Fenok offline flash update.
-ZC_EXPORT uint32_t FenokFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
-// Waits for the Fenok online flash update.
-ZC_EXPORT uint32_t FenokOnlineFlashUpdate(CoreDevice *, const char *, uint16_t) { return 19; }
 // Waits for the Tulp online flash update.
 ZC_EXPORT uint32_t TulpOnlineFlashUpdate(CoreDevice *, const char *, uint16_t, int32_t) { return 19; }
-// Waits for the flash image file analysis.
-ZC_EXPORT uint32_t AnalyzeFlashImageFile(CoreDevice *, const char *, uint32_t) { return 19; }
-// Waits for the Fenok offline flash update's capability check.
-ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *, uint64_t *) { return 1203; }
-// Waits for the Fenok offline flash update's image-status read.
-ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *, uint32_t) { return 0xFFFFFFFFu; }

@@ -10,6 +10,7 @@
 #include "fc_qos.h"
 
 #include "fc_flash.h"
+#include "fc_image_sets.h"
 
 #include "flash_image.h"
 #include "sim_targets.h"
@@ -189,6 +190,7 @@ uint32_t flash_update_caps(const Description &d, const Host &h, const Adapter &a
         state_adapter(s, a.key)["sent_fw_attributes"] = {
             {"attributes", attrs}, {"attribute_word", word}, {"host", host_no}};
     });
+    journal_fw_attributes(d, h, attrs, word, false);
     return kStatusOk;
 }
 
@@ -286,8 +288,19 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         case XOV_CB_NVRAM_WRITE: return answer_nvram_write(d, h, rec, size);
         case XOV_CB_VPD_READ: return answer_vpd_read(d, h, a, rec, size);
         case XOV_CB_VPD_WRITE: return answer_vpd_write(d, h, rec, size);
-        case XOV_CB_ACTIVATE_REGION: return answer_activate_region(d, h, rec, size);
-        case XOV_CB_ACTIVE_REGIONS: return answer_active_regions(h, a, rec, size);
+        case XOV_CB_ACTIVATE_REGION: {
+            uint32_t st = answer_activate_region(d, h, rec, size);
+            if (st == kStatusOk)
+                settle_active_set(d, a);
+            return st;
+        }
+        case XOV_CB_ACTIVE_REGIONS: {
+            uint32_t st = answer_active_regions(h, a, rec, size);
+            if (st == kStatusOk)
+                (void)reported_active_set(d, a, reinterpret_cast<XovActiveRegionsReq *>(rec)->selectors,
+                                          XOV_ACTIVE_SELECTORS);
+            return st;
+        }
         }
         return kStatusNotSupported;
     });

@@ -1,7 +1,9 @@
 // Flash writes (22), region activations (27) and the active regions of
 // adapters with two image sets (67). Writes and activations are kept in
 // the state file: written bytes per adapter ("flash_writes"), activation
-// codes per port ("activations", in the order received).
+// codes per port ("activations", in the order received). An adapter with
+// "journal_activation" also journals its activations and the firmware
+// attributes sent for an online activation (58 mode 2) among its writes.
 #include "fc_flash.h"
 
 #include "flash_image.h"
@@ -56,10 +58,8 @@ int64_t region_at(const Adapter &a, uint64_t at)
 } // namespace
 
 // One entry of the adapter's write journal ("flash_journal"), in order.
-void journal_flash_write(const Description &d, const Adapter &a, uint64_t at, const uint8_t *data, uint32_t len,
-                         bool faulted)
+static void append_journal(const Description &d, const Adapter &a, json entry, bool faulted)
 {
-    json entry = {{"address", at}, {"length", len}, {"digest", digest(data, len)}, {"region", region_at(a, at)}};
     if (faulted)
         entry["faulted"] = true;
     state_update(d.state_path, [&](json &s) {
@@ -68,6 +68,61 @@ void journal_flash_write(const Description &d, const Adapter &a, uint64_t at, co
             list = json::array();
         list.push_back(entry);
     });
+}
+
+void journal_flash_write(const Description &d, const Adapter &a, uint64_t at, const uint8_t *data, uint32_t len,
+                         bool faulted)
+{
+    append_journal(d, a,
+                   {{"address", at}, {"length", len}, {"digest", digest(data, len)}, {"region", region_at(a, at)}},
+                   faulted);
+}
+
+// An activation or attribute send in the adapter's write journal, when
+// the adapter asks for it.
+static void journal_event(const Description &d, const Adapter &a, json entry, bool faulted)
+{
+    if (!a.raw.value("journal_activation", false))
+        return;
+    entry["region"] = -1;
+    entry["length"] = 0;
+    append_journal(d, a, std::move(entry), faulted);
+}
+
+static void journal_activation(const Description &d, const Host &h, uint8_t code, bool faulted)
+{
+    journal_event(d, *d.adapters[h.adapter], {{"activation", code}, {"host", h.host_no}}, faulted);
+}
+
+void journal_fw_attributes(const Description &d, const Host &h, uint64_t attributes, uint32_t word, bool faulted)
+{
+    journal_event(d, *d.adapters[h.adapter],
+                  {{"fw_attributes", attributes}, {"attribute_word", word}, {"host", h.host_no}}, faulted);
+}
+
+void journal_faulted_call(const Description &d, uint64_t id, const uint8_t *rec, uint32_t size)
+{
+    if (id == XOV_CB_FLASH_WRITE) {
+        journal_faulted_flash_write(d, rec, size);
+        return;
+    }
+    uint64_t host_no;
+    memcpy(&host_no, rec, sizeof host_no);
+    const Host *h = d.find_host(host_no);
+    if (h == nullptr)
+        return;
+    if (id == XOV_CB_ACTIVATE_REGION && size >= sizeof(XovActivateReq)) {
+        journal_activation(d, *h, reinterpret_cast<const XovActivateReq *>(rec)->code, true);
+    } else if (id == XOV_CB_FLASH_UPDATE_CAPS && size >= sizeof(XovFlashCapsReq)) {
+        const auto *r = reinterpret_cast<const XovFlashCapsReq *>(rec);
+        if (r->mode != 2)
+            return;
+        uint64_t attrs;
+        uint32_t word;
+        memcpy(&attrs, r->caps, 8);
+        memcpy(&word, r->caps + 8, 4);
+        journal_fw_attributes(d, *h, attrs, word, true);
+    }
 }
 
 void journal_faulted_flash_write(const Description &d, const uint8_t *rec, uint32_t size)
@@ -112,6 +167,7 @@ uint32_t answer_activate_region(const Description &d, const Host &h, uint8_t *re
             list = json::array();
         list.push_back(code);
     });
+    journal_activation(d, h, code, false);
     return kStatusOk;
 }
 

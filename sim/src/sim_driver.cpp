@@ -9,6 +9,7 @@
 #include "faults.h"
 #include "fc_callbacks.h"
 #include "fc_flash.h"
+#include "fc_image_sets.h"
 #include "flash_image.h"
 #include "sim_model.h"
 
@@ -114,6 +115,8 @@ extern "C" int xovsim_open(const char *signature_name)
     std::shared_ptr<const Description> d;
     try {
         d = reload();
+        if (!cna)
+            settle_active_sets(*d); // a restart: the active sets as the records say
     } catch (const std::exception &e) {
         fprintf(stderr, "xovsim: %s\n", e.what());
         return (int)kInitNotFound;
@@ -149,8 +152,8 @@ extern "C" uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_
             if (f->answer && !cna)
                 (void)answer_fc(*d, callback_id, bytes, size);
             write_status(cna, callback_id, bytes, size, f->status);
-            if (!cna && callback_id == XOV_CB_FLASH_WRITE)
-                journal_faulted_flash_write(*d, bytes, size);
+            if (!cna)
+                journal_faulted_call(*d, callback_id, bytes, size);
             if (f->has_detail)
                 write_detail(cna, callback_id, bytes, size, f->detail);
             return 0;

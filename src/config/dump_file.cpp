@@ -1,21 +1,27 @@
 // The round trip of a buffer through a file: written, cleared and read
 // back, so what the caller goes on with is what the file holds. A short
-// write or read-back fails.
+// write or read-back fails. The file is a new one (never written over,
+// never through a link, mode 0600).
 #include <stdio.h>
+#include <unistd.h>
 #include <string.h>
 
 #include <string>
 
+#include "../core/reqfile.h"
 #include "nvram_def.h"
 
 namespace {
 
 // 0, 1 (cannot create or short write), 2 (short read-back) or 3 (cannot
 // reopen).
-uint32_t round_trip(uint8_t *buffer, uint32_t size, const char *path, const char *reopen, bool debug)
+uint32_t round_trip(uint8_t *buffer, uint32_t size, const char *path, bool debug)
 {
-    FILE *f = fopen(path, "wb");
+    int fd = core_create_request_file(path);
+    FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (f == nullptr) {
+        if (fd >= 0)
+            close(fd);
         WEXOLogMessage(CORE_MSG_ERROR, "Unable to open file '%s' for writing!", path);
         tavpPrint(cfg_format("Unable to open file '%s' for writing!", path).c_str());
         return 1;
@@ -31,7 +37,7 @@ uint32_t round_trip(uint8_t *buffer, uint32_t size, const char *path, const char
     if (!ok)
         return 1;
     memset(buffer, 0, size);
-    f = fopen(path, reopen);
+    f = core_open_request_file(path);
     if (f == nullptr) {
         tavpPrint(cfg_format("Unable to open file '%s' for reading!", path).c_str());
         return 3;
@@ -51,7 +57,7 @@ ZC_EXPORT uint32_t DumpToFile(const void *, uint8_t *buffer, uint32_t size, cons
 {
     if (buffer == nullptr || path == nullptr)
         return 1;
-    uint32_t rc = round_trip(buffer, size, path, "rb+", false);
+    uint32_t rc = round_trip(buffer, size, path, false);
     return rc == 3 ? 2 : rc;
 }
 
@@ -72,6 +78,6 @@ ZC_EXPORT uint32_t NVRAMFileCheck(uint32_t, uint8_t *buffer, uint32_t size, cons
     if (dump.size() > 255)
         dump.resize(255);
     debugPrint(4, "%s", dump.c_str());
-    uint32_t rc = round_trip(buffer, size, path, "rb", true);
+    uint32_t rc = round_trip(buffer, size, path, true);
     return rc == 3 ? 1 : rc;
 }

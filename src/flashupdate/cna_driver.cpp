@@ -74,18 +74,8 @@ struct Run {
     {
     }
 
-    // A failure before the adapter element is closed: it stays open.
-    uint32_t open_failure(uint32_t status)
-    {
-        if (bXmlOutPut == 0)
-            tavpPrint(line);
-        else
-            XML_EmitStatusMessage(1, line, 0, 0, owns);
-        finish(status);
-        return status;
-    }
-
-    // A failure that closes the adapter element before its status block.
+    // A failure before the region list: the adapter element is closed
+    // before the status block, so that the document stays whole.
     uint32_t closed_failure(uint32_t status)
     {
         if (bXmlOutPut == 0) {
@@ -361,7 +351,7 @@ uint32_t run_update(const Member &m, CoreDevice *dev, const char *path, uint16_t
         XML_EmitHBAHeaderFooter(dev, 1, 0);
     if (dev == nullptr) {
         fu_format(r.line, sizeof r.line, "Adapter not found!");
-        return r.open_failure(FU_ERR_NO_DEVICE);
+        return r.closed_failure(FU_ERR_NO_DEVICE);
     }
 
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: Disable reset option = %d", r.fn, (int)disable_reset);
@@ -389,7 +379,7 @@ uint32_t run_update(const Member &m, CoreDevice *dev, const char *path, uint16_t
                              "Option is not available with virtual port HBA "
                              "(%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!",
                              r.line, sizeof r.line);
-        return r.open_failure(FU_ERR_VIRTUAL_PORT);
+        return r.closed_failure(FU_ERR_VIRTUAL_PORT);
     }
 
     // The whole file, read to its end; a read that stops short is refused.
@@ -467,7 +457,7 @@ uint32_t run_update(const Member &m, CoreDevice *dev, const char *path, uint16_t
         if (st != SD_OK) {
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDGetOptionRomEx return 0x%x (%s)!", r.fn, st, SDGetErrorString(st));
             fu_format(r.line, sizeof r.line, s.fail, r.inst, r.model);
-            return r.open_failure(FU_ERR_REGION_READ);
+            return r.closed_failure(FU_ERR_REGION_READ);
         }
     }
 

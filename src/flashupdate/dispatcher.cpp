@@ -150,8 +150,12 @@ uint32_t firmware_update(const Port &p, const char *file, uint32_t region, bool 
 {
     if (bXmlOutPut == 0)
         tavpPrint("Updating Adapter FC FW... ");
-    if (pick_copy)
-        region = GetAdapterFlashActiveRegionInfo(p.dev, 0x95) == 1 ? 1 : 2;
+    if (pick_copy) {
+        uint8_t active = 0;
+        uint16_t generation = 0;
+        GetAdapterFlashActiveRegionInfo(p.dev, 0x95, &active, &generation);
+        region = active == 1 ? 1 : 2;
+    }
     uint32_t st = PDWKFlashRegionUpdate(p.dev, file, region);
     char line[256];
     if (st == 0 || st == FU_REBOOT_REQUIRED) {

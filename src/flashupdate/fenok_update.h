@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+#include <stddef.h>
+
+#include <vector>
+
 #include "flashupdate.h"
 
 struct ILT_Region_t;
@@ -82,3 +86,43 @@ uint32_t UpdatePEPBoardCfgImageRegion(uint8_t *buffer, const uint8_t *image, con
                                       SubsysInfoRecord record, uint32_t size);
 
 } // extern "C"
+
+// The flash image inside a file: behind a PLDM firmware package header
+// when the file starts with one. Offset and length of the image.
+void fenok_image_in_file(const std::vector<uint8_t> &file, size_t *offset, uint32_t *size);
+
+// The validation and combining of a Fenok image before anything is
+// written: the layout table and header checks, the adapter's card type,
+// the component check, the combining into the (zeroed) update buffer and
+// the length check of every region the update writes. Each entry the
+// update copies must lie inside the image (else 521) and, with the layout
+// table behind the boot code, fit its region's listed size (else -4).
+struct FenokValidation {
+    CoreDevice *dev = nullptr;
+    const uint8_t *image = nullptr; // the file image, PLDM header skipped
+    uint32_t size = 0;
+    uint8_t *combined = nullptr;    // size bytes, zeroed
+    const OptionRomRegionInfo *layout = nullptr;
+    const uint32_t *sequence = nullptr; // FENOK_SEQUENCE_LENGTH codes
+    uint32_t image_set = 1;             // the set the regions are written to
+    SubsysInfoRecord record{};          // ids, instance, request, chip revision
+    CnaImageVersions *versions = nullptr;
+    // Out.
+    int16_t card_type = 0;
+    int8_t count = 0;
+    bool failed_printed = false; // "Failed" went to the diagnostics sink
+};
+// 0, or the failing step's status as the validators give it.
+uint32_t fenok_validate_image(FenokValidation &v);
+// The update's status and its text for a validation status (28 has no
+// text).
+uint32_t fenok_validation_outcome(uint32_t status, const CoreDevice *dev, const char *path, uint16_t ssdid,
+                                  uint16_t ssvid, char *text, size_t size);
+
+// The listed size of a region, 0 when the layout does not list it.
+uint32_t fenok_layout_size(const OptionRomRegionInfo *layout, uint32_t region);
+
+// The Fenok region step's codes (the others are not written by it) and
+// whether its entries need the adapter's chip revision.
+bool fenok_written_code(uint32_t code);
+bool fenok_revision_gated(uint32_t code);

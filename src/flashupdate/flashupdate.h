@@ -377,7 +377,9 @@ uint32_t FenokOnlineFlashUpdate(CoreDevice *dev, const char *path, uint16_t disa
 uint32_t TulpOnlineFlashUpdate(CoreDevice *dev, const char *path, uint16_t disable_reset, int32_t primary);
 uint32_t AnalyzeFlashImageFile(CoreDevice *dev, const char *path, uint32_t flag);
 uint32_t CheckFlashUpdateCapabilities(CoreDevice *dev, uint64_t *capabilities);
-uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *dev, uint32_t region);
+// An image-status region's state: 0 with *active 1 and the generation
+// stored when the region marks its set active (nothing stored when not).
+uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *dev, uint32_t region, uint8_t *active, uint16_t *generation);
 CoreDevice *FindNLXDeviceToUpdateFlash(CoreDevice *dev);
 
 // Converged-image versions and the multi-boot version text.
@@ -439,4 +441,63 @@ uint32_t UpdateAndRestorePometFcVPD(CoreDevice *dev, const CnaImageVersions *ver
                                     uint32_t region, uint16_t options);
 uint32_t CheckForValidVpdRegion(CoreDevice *dev, uint32_t region, uint32_t size);
 
+// Online activation services: the 64-bit attributes of a RISC firmware
+// image of size bytes (stored only when its device-support word is the
+// expected one), the same from a file, the activation of newly written
+// images (retried while the adapter resets) and the management port of a
+// multi-port adapter.
+uint32_t GetFirmwareAttribute(const uint8_t *image, uint32_t expected, uint64_t *attributes, uint32_t size);
+uint32_t ReadFirmwareHeaderFile(const char *path, uint32_t expected);
+SDStatus AppActivateOnlineFlashUpdate(CoreDevice *dev);
+CoreDevice *GetAdapterMgmtPort(CoreDevice *dev);
+// The version of the adapter's flash layout table; 0 when unknown.
+uint16_t GetAdapterFlashLayoutVersion(CoreDevice *dev);
+
+// Manufacturing commands over one flash region: save, binary update, erase.
+uint32_t PDWKSaveAdapterFlashRegionToFile(CoreDevice *dev, uint32_t region, const char *path);
+uint32_t PDWKSaveAllAdaptersFlashRegionToFile(uint32_t region, const char *name);
+uint32_t PDWKUpdateAdapterFlashRegionFromBinFile(CoreDevice *dev, uint32_t region, const char *path);
+uint32_t PDWKUpdateAllAdaptersFlashRegionFromBinFile(uint32_t region, const char *path, uint32_t selector);
+uint32_t PDWKEraseAdapterFlashRegion(CoreDevice *dev, uint32_t region, uint32_t ssdid);
+uint32_t PDWKFlashRegionEraseHBAPort(CoreDevice *dev, uint32_t region);
+uint32_t PDWKEraseFlashRegionAllHBAs(uint32_t region, uint32_t filter);
+uint32_t PDWKEraseCRBInitHBAPort(CoreDevice *dev, uint32_t selector, uint32_t ssdid);
+uint32_t PDWKEraseNicBootCodeHBAPort(CoreDevice *dev, uint32_t selector, uint32_t ssdid);
+uint32_t PDWKEraseISCSIBootCodeHBAPort(CoreDevice *dev, uint32_t selector, uint32_t ssdid);
+uint32_t PDWKEraseFCoEBootCodeHBAPort(CoreDevice *dev, uint32_t selector, uint32_t ssdid);
+uint32_t PDWKEraseCRBInitAllHBAs(uint32_t selector, uint32_t filter);
+uint32_t PDWKEraseNicBootCodeAllHBAs(uint32_t selector, uint32_t filter);
+uint32_t PDWKEraseISCSIBootCodeAllHBAs(uint32_t selector, uint32_t filter);
+uint32_t PDWKEraseFCoEBootCodeAllHBAs(uint32_t selector, uint32_t filter);
+
+// Manufacturing update commands: firmware regions and whole-flash images,
+// per port or over every port of a family (selector).
+uint32_t PDWKUpdateFCFirmwareFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t selector);
+uint32_t PDWKUpdateFCoEFirmwareFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t selector);
+uint32_t PDWKUpdateSoftROMFirmwareFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t selector);
+uint32_t PDWKUpdateFCFirmwareFromFileToAllHBAs(const char *path, uint32_t selector, uint32_t filter);
+uint32_t PDWKUpdateFCoEFirmwareFromFileToAllHBAs(const char *path, uint32_t selector, uint32_t filter);
+uint32_t PDWKUpdateSoftROMFirmwareFromFileToAllHBAs(const char *path, uint32_t selector);
+uint32_t PDWKUpdateFlashFromFileToV9MHBAPort(CoreDevice *dev, const char *path, uint32_t selector);
+uint32_t PDWKUpdateFlashFromFileToPometHBAPort(CoreDevice *dev, const char *path, uint32_t selector);
+uint32_t PDWKUpdateFlashFromFileToDruneHBAPort(CoreDevice *dev, const char *path, uint32_t selector);
+uint32_t PDWKUpdateFlashFromFileToFCHBAPort(CoreDevice *dev, const char *path, uint32_t selector);
+uint32_t PDWKUpdateFlashFromFileToHBAPort(CoreDevice *dev, const char *path, uint32_t selector);
+uint32_t PDWKUpdateFlashFromFileToAllV9MHBAs(const char *path, uint32_t selector, uint32_t filter);
+uint32_t PDWKUpdateFlashFromFileToAllPometHBAs(const char *path, uint32_t selector, uint32_t filter);
+uint32_t PDWKUpdateFlashFromFileToAllDruneHBAs(const char *path, uint32_t selector, uint32_t filter);
+uint32_t PDWKUpdateFlashFromFileToAllFCHBAs(const char *path, uint32_t selector, uint32_t filter);
+uint32_t PDWKUpdateFlashFromFileToAllHBAs(const char *path, uint32_t selector, uint32_t filter);
+
+// Flash update front ends and the configuration updates from payload files.
+uint32_t DoFlashUpdateAdapterPortFromFile(CoreDevice *dev, const char *path, uint32_t disable_reset,
+                                          uint32_t model_type, uint32_t all_ports, uint32_t xml_head,
+                                          uint32_t xml_foot);
+uint32_t DoFlashUpdateAllAdaptersFromFile(const char *path, uint32_t disable_reset, uint32_t model_type,
+                                          uint32_t all_ports);
+uint32_t DUPupdateFlashWizard(uint32_t disable_reset);
+uint32_t DoConfigUpdatesAllHBAs(const char *image, uint32_t option, uint32_t hba_type);
+uint32_t DoConfigUpdatesSingleHBA(CoreDevice *dev, const char *image, uint32_t hba_type);
+
 } // extern "C"
+

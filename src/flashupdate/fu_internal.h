@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 #include "flashupdate.h"
@@ -35,3 +36,17 @@ void fu_virtual_port_text(const CoreDevice *dev, const char *fmt, char *line, si
 
 // The flash memo block region an adapter is read from.
 uint32_t fu_memo_region(CoreDevice *dev, uint32_t kind);
+
+// Drops a PLDM firmware package header from the front of an image file
+// read whole: 0 (also without one), 33 when the header claims more bytes
+// than the file holds.
+uint32_t fu_skip_pldm_header(std::vector<uint8_t> &file);
+
+// The model text of messages as a string; a line to tavpPrint; whether
+// the command-line device list has no device.
+std::string fu_model(const CoreDevice *dev);
+void fu_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+bool fu_device_list_empty();
+
+// "<file> is not an acceptable flash data file for this HBA <n> (<model>), ..."
+extern const char kFuNotAcceptableData[];

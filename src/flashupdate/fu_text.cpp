@@ -12,7 +12,33 @@
 #include "../inventory/inventory.h"
 #include "fu_internal.h"
 
+const char kFuNotAcceptableData[] =
+    "%s is not an acceptable flash data file for this HBA %u (%s), wrong size and wrong file for this specific adapter!!";
+
 void fu_model_text(const CoreDevice *dev, char *out, size_t size) { cfg_model_text(dev, out, size); }
+
+std::string fu_model(const CoreDevice *dev)
+{
+    char m[64] = {0};
+    fu_model_text(dev, m, sizeof m);
+    return m;
+}
+
+void fu_print(const char *fmt, ...)
+{
+    char line[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    tavpPrint(line);
+}
+
+bool fu_device_list_empty()
+{
+    WexoDeviceList *list = GetMyDeviceList();
+    return list == nullptr || list->DeviceHead == nullptr;
+}
 
 bool fu_inbox_driver(const CoreDevice *dev)
 {

@@ -20,8 +20,7 @@ const uint32_t kEdcOffset = 0xC0000;
 const uint32_t kEdcSize = 0x20000;
 const uint32_t kFirmwareOffset = 0x80000;
 
-const char *kNotAcceptable =
-    "%s is not an acceptable flash data file for this HBA %u (%s), wrong size and wrong file for this specific adapter!!";
+const char *kNotAcceptable = kFuNotAcceptableData;
 
 struct Buffer {
     uint8_t *p = nullptr;

@@ -195,3 +195,28 @@ extern "C" SDStatus SDGetFwDump(uint32_t handle, uint16_t option, void *buf, uin
     static auto real = next<SDStatus (*)(uint32_t, uint16_t, void *, uint32_t *)>("SDGetFwDump");
     return real(handle, option, buf, len);
 }
+
+extern "C" SDStatus SDOnlineActivateFlashUpdate(uint32_t handle)
+{
+    if (sd_fake().online_activate)
+        return sd_fake().online_activate(handle);
+    static auto real = next<SDStatus (*)(uint32_t)>("SDOnlineActivateFlashUpdate");
+    return real(handle);
+}
+
+extern "C" SDStatus SDSendFlashUpdateFWAttributes(uint32_t handle, uint32_t unused, uint64_t attributes,
+                                                  uint32_t word)
+{
+    if (sd_fake().fw_attributes)
+        return sd_fake().fw_attributes(handle, attributes, word);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint64_t, uint32_t)>("SDSendFlashUpdateFWAttributes");
+    return real(handle, unused, attributes, word);
+}
+
+extern "C" SDStatus SDGetFlashUpdateCapabilities(uint32_t handle, uint32_t reserved, uint64_t *caps)
+{
+    if (sd_fake().flash_caps)
+        return sd_fake().flash_caps(handle, caps);
+    static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint64_t *)>("SDGetFlashUpdateCapabilities");
+    return real(handle, reserved, caps);
+}

@@ -37,6 +37,13 @@ struct SdFake {
     // The firmware dump (a dump the driver saved in a file, whose path the
     // access library does not hand on).
     std::function<SDStatus(uint32_t handle, void *buf, uint32_t *len)> fw_dump;
+    // The online activation and the new firmware's attributes sent for it
+    // (answers the simulated driver cannot give: the driver's "reboot" and
+    // a refusal of the attributes).
+    std::function<SDStatus(uint32_t handle)> online_activate;
+    std::function<SDStatus(uint32_t handle, uint64_t attributes, uint32_t word)> fw_attributes;
+    // The flash update capabilities (values the access library never gives).
+    std::function<SDStatus(uint32_t handle, uint64_t *caps)> flash_caps;
 };
 
 SDStatus sd_real_get_nvram(uint32_t handle, void *buf, uint32_t size);

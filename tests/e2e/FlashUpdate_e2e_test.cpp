@@ -3,12 +3,14 @@
 // payload for it in the library's data folder.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "ilt_builder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,17 +29,29 @@ const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-flash-upd
 const char kListed[] = "ZFLASH25";
 const char kUnlisted[] = "ZFLASH25U";
 
-// A PEP board configuration file: the "ILUT" header, the adapter's ids,
-// the board signature, zero bytes up to 0x110.
+// A combined image for the listed adapter (card type 1 of its subsystem
+// ids): its FC boot code and FC firmware.
+Bytes fenokImage()
+{
+    Image img;
+    img.comps = {Comp{0x07, {}, 1, 0, chain({boot(0, ZDEV_32G_B1, 0x0102, false), boot(3, ZDEV_32G_B1, 0x0304, true)})},
+                 Comp{0x01, {8, 1, 5}, 1, 0, risc(8, 1, 5, 64)}};
+    img.lists = {CardList{0, {card(ZDEV_32G_B1, 0xF5C1, 0x0001)}}, CardList{1, {card(ZDEV_32G_B1, 0xF5C1, 0x0001)}}};
+    return img.build();
+}
+
+// A PEP board configuration file of version 1.0.0.0: the board signature
+// first (the version comparison reads it there), the version, the
+// checksum, the length, the adapter's ids, zero bytes up to 0x110.
 std::string pepPayload()
 {
     auto line = [](const std::string &name, const char *range, const char *value) {
         return name + "[" + range + "]= " + value + "\r\n";
     };
-    std::string out = line("Header", "0-FFFFFFFFh", "54554C49") + line("Version", "0-FFFFFFFFh", "1000000") +
+    std::string out = line("Board Signature", "0-FFFFFFFFh", "5F4C545F") + line("Version", "0-FFFFFFFFh", "1000000") +
                       line("Checksum", "0-FFFFFFFFh", "0") + line("Length words", "0-FFFFFFFFh", "44") +
                       line("Subsystem Vendor ID", "0-FFFFh", "F5C1") + line("Subsystem Device ID", "0-FFFFh", "1") +
-                      line("Board Signature", "0-FFFFFFFFh", "5F4C545F");
+                      line("Reserved 20", "0-FFFFFFFFh", "0");
     for (int at = 24; at < 0x110; at += 8)
         out += "Reserved " + std::to_string(at) + "[\"8\"]= \"\"\r\n";
     return out;
@@ -49,6 +63,7 @@ protected:
     {
         DaemonOptions options;
         options.adapters = kDescription;
+        options.shortWaits = true;
         options.dataFiles["adapters_adapter_provider.properties"] =
             "# subsystem device id, subsystem vendor id, chip, description, supported\n"
             "0x0001,0xF5C1,K25,Dual port 32G adapter,TRUE\n";
@@ -103,6 +118,21 @@ protected:
         return all;
     }
 
+    // The region of every write, in order (a write's chunks counted once).
+    static std::vector<int> journalRegions()
+    {
+        std::vector<int> out;
+        int64_t next = -1;
+        for (const json &w : flashJournal()) {
+            const int region = w["region"].get<int>();
+            const int64_t at = w["address"].get<int64_t>();
+            if (out.empty() || out.back() != region || at != next)
+                out.push_back(region);
+            next = at + w["length"].get<int64_t>();
+        }
+        return out;
+    }
+
     static inline std::unique_ptr<Daemon> daemon;
     static inline std::map<std::string, std::string> adapters;
     std::string dir;
@@ -111,28 +141,38 @@ protected:
 } // namespace
 
 // The supported adapters list decides whether the update goes on: an
-// unlisted adapter answers 121 "Unsupported HBA" before its image is read.
-// The listed one gets to the update of its family, which this build does
-// not have yet: the image is refused with 113. Neither writes the flash,
-// and the PEP board configuration, applied only after a successful
-// update, is not written either.
-TEST_F(FlashUpdate, SupportedAdaptersListDecidesAndAFailedUpdateWritesNothing)
+// unlisted adapter answers 121 "Unsupported HBA" before its image is read
+// and writes nothing. The listed one takes the offline update of its
+// family (this host has no online flash update): the image-status records,
+// the image's regions and the memo block are written, then the PEP board
+// configuration from its payload file. Without the payload file the reply
+// is the same and no board configuration is written.
+TEST_F(FlashUpdate, SupportedAdaptersListDecidesAndTheUpdateWritesThePepBoardConfig)
 {
     const std::string image = dir + "/image";
-    std::ofstream(image, std::ios::binary) << std::string(4096, '\0');
-    const struct {
-        const char *serial;
-        int code;
-        const char *message;
-    } cases[] = {
-        {kUnlisted, 121, "Unsupported HBA"},
-        {kListed, 113, "Option Unsupported on HBA"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.serial);
-        const json r = update(c.serial, image);
-        EXPECT_EQ(r["ReturnCode"], c.code) << r.dump();
-        EXPECT_EQ(r["ResultMessage"], c.message) << r.dump();
-    }
+    const Bytes built = fenokImage();
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char *>(built.data()), (long)built.size());
+
+    const json refused = update(kUnlisted, image);
+    EXPECT_EQ(refused["ReturnCode"], 121) << refused.dump();
+    EXPECT_EQ(refused["ResultMessage"], "Unsupported HBA") << refused.dump();
     EXPECT_EQ(flashJournal(), json::array());
+
+    const json done = update(kListed, image);
+    EXPECT_EQ(done["ReturnCode"], 0) << done.dump();
+    const std::vector<int> regions = journalRegions();
+    // Both image sets marked active before: the image-status records first.
+    ASSERT_GE(regions.size(), 6u);
+    EXPECT_EQ(std::vector<int>(regions.begin(), regions.begin() + 4), (std::vector<int>{0x95, 0x96, 0x07, 0x01}));
+    EXPECT_EQ(regions.back(), 0xCF); // the PEP board configuration after the image
+    EXPECT_EQ(std::count(regions.begin(), regions.end(), 0xCF), 1);
+    EXPECT_NE(std::find(regions.begin(), regions.end(), 0xDF), regions.end());
+
+    ASSERT_TRUE(std::filesystem::remove(daemon->root() + "/inst/data/xF5C1x0001_PEPk4BC.dat"));
+    const json again = update(kListed, image);
+    EXPECT_EQ(again, done);
+    const std::vector<int> after = journalRegions();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 0xCF), 1);
+    EXPECT_GT(after.size(), regions.size());
+    EXPECT_NE(after.back(), 0xCF);
 }

@@ -21,6 +21,8 @@ uint32_t record(const char *name, const CoreDevice *dev, uint32_t arg)
 {
     path_hooks().calls.push_back(std::string(name) + " " + std::to_string(dev ? dev->DeviceInstance : 999) + " " +
                                  std::to_string(arg));
+    if (path_hooks().answer)
+        return path_hooks().answer(name, dev);
     auto it = path_hooks().answers.find(name);
     return it == path_hooks().answers.end() ? 0 : it->second;
 }

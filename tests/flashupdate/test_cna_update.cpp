@@ -203,7 +203,7 @@ TEST_F(CnaDriverTest, V9MSequenceFollowsTheChipRevision)
 namespace {
 
 enum class Change { None, NoRegions, OtherCardType, Signature, DruneSmall97, NotAll, ShortRead, OutsideFile,
-                    BootTooLarge, BootReadFails, NoDevice };
+                    BootTooLarge, BootReadFails, NoDevice, VirtualPort };
 
 struct RefusalCase {
     const char *name;
@@ -232,6 +232,7 @@ const RefusalCase kRefusals[] = {
     {"first boot code unreadable", CnaUpdateTest::FIRST, Change::BootReadFails, 36,
      "Unable to read boot code region of adapter %u (%s)!"},
     {"no device", CnaUpdateTest::V9M, Change::NoDevice, 8, "Adapter not found!"},
+    {"virtual port", CnaUpdateTest::POMET, Change::VirtualPort, 286, nullptr},
     {"first not all", CnaUpdateTest::FIRST, Change::NotAll, 34,
      "Unable to complete updating all flash regions (0 of 6) of HBA %u (%s)!"},
     {"v9m not all", CnaUpdateTest::V9M, Change::NotAll, 34,
@@ -310,6 +311,17 @@ TEST_F(CnaDriverTest, RefusalsWriteNothing)
         case Change::NoDevice:
             d_ = nullptr;
             break;
+        case Change::VirtualPort: {
+            d_->DeviceNodeProperty.PortInterfaceType = 3;
+            const uint8_t *w = d_->DevicePortProperty.WWPN;
+            char line[256];
+            snprintf(line, sizeof line,
+                     "Option is not available with virtual port HBA (%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x)!", w[0],
+                     w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+            expect = line;
+            path = "/nonexistent/image.bin"; // refused before the file is opened
+            break;
+        }
         default:
             break;
         }
@@ -414,6 +426,16 @@ TEST_F(CnaDriverTest, XmlReportsAreWholeDocuments)
 
     printed().clear();
     EXPECT_EQ(run(POMET, "/nonexistent/image.bin"), 1u);
+    EXPECT_TRUE(xml_parses(joined_lines(printed()))) << joined_lines(printed());
+
+    // Refusals before the file is read.
+    printed().clear();
+    d_->DeviceNodeProperty.PortInterfaceType = 3;
+    EXPECT_EQ(run(POMET, "/nonexistent/image.bin"), 286u);
+    EXPECT_TRUE(xml_parses(joined_lines(printed()))) << joined_lines(printed());
+    printed().clear();
+    d_ = nullptr;
+    EXPECT_EQ(run(POMET, "/nonexistent/image.bin"), 8u);
     EXPECT_TRUE(xml_parses(joined_lines(printed()))) << joined_lines(printed());
     bXmlOutPut = 0;
 }

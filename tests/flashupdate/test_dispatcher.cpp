@@ -31,13 +31,13 @@ TEST_F(Dispatcher, RefusalsAndTheOptionRomPath)
     EXPECT_EQ(printed().back().rfind("Unknown adapter type (HBA 5 SSVID=", 0), 0u) << printed().back();
 }
 
-TEST_F(Dispatcher, KindWithoutADriverYetAndTheFirmwareRequest)
+TEST_F(Dispatcher, FenokOfflineUpdateAndTheFirmwareRequest)
 {
     CoreDevice *d = open_dev(K25);
     uint16_t count = 9;
-    // The Fenok paths stand pending: not supported.
+    // The offline update cannot open the file.
     ASSERT_EQ(addUserOptionROMRequest("all", nullptr), 0u);
-    EXPECT_EQ(updateOptionROMSingleHBA(d, "/x", &count, 0, 1), 19u);
+    EXPECT_EQ(updateOptionROMSingleHBA(d, "/x", &count, 0, 1), 1u);
     EXPECT_EQ(count, 0u);
     // A firmware request goes to the region writer whatever the port status.
     ASSERT_EQ(addUserOptionROMRequest("region", "1"), 0u);
