@@ -21,5 +21,3 @@
 #include "cna/cna.h"
 #include "mfg/mfg.h"
 
-// Waits for the Tulp online flash update.
-ZC_EXPORT uint32_t TulpOnlineFlashUpdate(CoreDevice *, const char *, uint16_t, int32_t) { return 19; }

@@ -15,8 +15,6 @@
 
 namespace {
 
-typedef int32_t (*Dispatcher)(uint8_t *, const ILT_Region_t *, const uint8_t *, SubsysInfoRecord, uint32_t);
-
 // A step's result as the dispatcher's code.
 int32_t code_of(uint32_t placed, int32_t failure) { return placed != 0 ? 0 : failure; }
 
@@ -34,32 +32,6 @@ int32_t crb_init(uint8_t *b, const ILT_Region_t *e, const uint8_t *img, const Su
     if (rev != 0 && rev != r.ChipRevision)
         return 0;
     return code_of(UpdateCNACRBInitRegion(b, img, e, size), -17);
-}
-
-int32_t combine_loop(const char *fn, uint8_t *buffer, const uint8_t *image, int16_t card_type, bool hw_rev,
-                     uint16_t chip_rev, const SubsysInfoRecord &record, uint32_t size, Dispatcher dispatch)
-{
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: for cardtype %d", fn, card_type);
-    if (buffer == nullptr || image == nullptr || !ilt_entries_fit(image, size))
-        return 0;
-    int32_t count = 0;
-    int16_t n = (int16_t)ILT_Header_GetNumOfRegionEntries(image);
-    for (int16_t i = 0; i < n - 1; i++) {
-        const ILT_Region_t *e = ILT_Region_GetRegionByIndex(image, (uint16_t)i);
-        if (e == nullptr || !CardTypeComapre(ilt_region_card_type(e), (uint16_t)card_type))
-            continue;
-        if (hw_rev && !HwRevComapre(chip_rev, ilt_region_chip_rev(e)))
-            continue;
-        uint8_t rc = (uint8_t)dispatch(buffer, e, image, record, size);
-        if (rc != 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Update failed!", fn);
-            return rc;
-        }
-        count++;
-    }
-    UdpateTimeStamp(buffer, image, size);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: combined/updated %d images for cardtype %d", fn, count, card_type);
-    return count;
 }
 
 } // namespace
@@ -151,6 +123,36 @@ int32_t dispatch(const char *fn, const Dispatch (&rows)[N], bool crb_rule, uint8
 
 } // namespace
 
+int32_t cna_combine_loop(const char *fn, uint8_t *buffer, const uint8_t *image, int16_t card_type, bool hw_rev,
+                         uint16_t chip_rev, const SubsysInfoRecord &record, uint32_t size, CnaDispatcher dispatch,
+                         bool log_entries)
+{
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: for cardtype %d", fn, card_type);
+    if (buffer == nullptr || image == nullptr || !ilt_entries_fit(image, size))
+        return 0;
+    int32_t count = 0;
+    int16_t n = (int16_t)ILT_Header_GetNumOfRegionEntries(image);
+    for (int16_t i = 0; i < n - 1; i++) {
+        const ILT_Region_t *e = ILT_Region_GetRegionByIndex(image, (uint16_t)i);
+        if (e == nullptr || !CardTypeComapre(ilt_region_card_type(e), (uint16_t)card_type))
+            continue;
+        if (hw_rev && !HwRevComapre(chip_rev, ilt_region_chip_rev(e)))
+            continue;
+        if (log_entries)
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Region 0x%X Card type 0x%X", fn, ilt_region_code(e),
+                           ilt_region_card_type(e));
+        uint8_t rc = (uint8_t)dispatch(buffer, e, image, record, size);
+        if (rc != 0) {
+            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Update failed!", fn);
+            return rc;
+        }
+        count++;
+    }
+    UdpateTimeStamp(buffer, image, size);
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: combined/updated %d images for cardtype %d", fn, count, card_type);
+    return count;
+}
+
 ZC_EXPORT int32_t CombineImage(uint8_t *b, const ILT_Region_t *e, const uint8_t *img, SubsysInfoRecord r,
                                uint32_t size)
 {
@@ -187,14 +189,14 @@ ZC_EXPORT int32_t CombineDruneImage(uint8_t *b, const ILT_Region_t *e, const uin
 ZC_EXPORT int32_t CombineImageComponentsInBuffer(uint8_t *buffer, const uint8_t *image, uint32_t, int16_t card_type,
                                                  SubsysInfoRecord record, uint32_t size)
 {
-    return combine_loop("CombineImageComponentsInBuffer", buffer, image, card_type, false, 0, record, size,
+    return cna_combine_loop("CombineImageComponentsInBuffer", buffer, image, card_type, false, 0, record, size,
                         CombineImage);
 }
 
 ZC_EXPORT int32_t CombineV9MImageComponentsInBuffer(uint8_t *buffer, const uint8_t *image, uint32_t,
                                                     int16_t card_type, SubsysInfoRecord record, uint32_t size)
 {
-    return combine_loop("CombineV9MImageComponentsInBuffer", buffer, image, card_type, false, 0, record, size,
+    return cna_combine_loop("CombineV9MImageComponentsInBuffer", buffer, image, card_type, false, 0, record, size,
                         CombineV9MImage);
 }
 
@@ -202,7 +204,7 @@ ZC_EXPORT int32_t CombinePometImageComponentsInBuffer(uint8_t *buffer, const uin
                                                       int16_t card_type, uint16_t chip_rev, SubsysInfoRecord record,
                                                       uint32_t size)
 {
-    return combine_loop("CombinePometImageComponentsInBuffer", buffer, image, card_type, true, chip_rev, record,
+    return cna_combine_loop("CombinePometImageComponentsInBuffer", buffer, image, card_type, true, chip_rev, record,
                         size, CombinePometImage);
 }
 
@@ -210,7 +212,7 @@ ZC_EXPORT int32_t CombineDruneImageComponentsInBuffer(uint8_t *buffer, const uin
                                                       int16_t card_type, uint16_t chip_rev, SubsysInfoRecord record,
                                                       uint32_t size)
 {
-    return combine_loop("CombineDruneImageComponentsInBuffer", buffer, image, card_type, true, chip_rev, record,
+    return cna_combine_loop("CombineDruneImageComponentsInBuffer", buffer, image, card_type, true, chip_rev, record,
                         size, CombineDruneImage);
 }
 

@@ -46,3 +46,12 @@ uint32_t CreateFlashLayout(uint32_t handle, uint64_t unused, uint32_t **table);
 uint32_t CreateV9MFlashLayout(uint32_t handle, uint64_t unused, uint32_t **table);
 
 } // extern "C"
+
+// The combining loop the families share: each table entry that fits the
+// card type (and, with hw_rev, the chip revision) goes to the family's
+// dispatcher; then the time-stamped table is copied to the start. The
+// number of entries combined, or the low byte of the failing code.
+typedef int32_t (*CnaDispatcher)(uint8_t *, const ILT_Region_t *, const uint8_t *, SubsysInfoRecord, uint32_t);
+int32_t cna_combine_loop(const char *fn, uint8_t *buffer, const uint8_t *image, int16_t card_type, bool hw_rev,
+                         uint16_t chip_rev, const SubsysInfoRecord &record, uint32_t size, CnaDispatcher dispatch,
+                         bool log_entries = false);

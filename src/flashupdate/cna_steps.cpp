@@ -35,26 +35,11 @@ void fill_sequence(const char *fn, uint32_t *sequence, uint32_t count, const uin
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: %d: 0x%x", fn, (int)i, sequence[i]);
 }
 
-// The region's place in the update buffer after the plain copy; null when
-// the entry reaches beyond the buffers.
-uint8_t *copy_region(uint8_t *buffer, const uint8_t *image, const ILT_Region_t *entry, uint32_t size,
-                     uint32_t *length)
-{
-    if (buffer == nullptr || image == nullptr || entry == nullptr)
-        return nullptr;
-    uint32_t offset = HLPR_GetDoubleWord(ilt_region_off_low(entry), ilt_region_off_high(entry));
-    uint32_t len = HLPR_GetDoubleWord(ilt_region_len_low(entry), ilt_region_len_high(entry));
-    if ((uint64_t)offset + len > size)
-        return nullptr;
-    memcpy(buffer + offset, image + offset, len);
-    *length = len;
-    return buffer + offset;
-}
 
 uint32_t plain_step(uint8_t *buffer, const uint8_t *image, const ILT_Region_t *entry, uint32_t size)
 {
     uint32_t len = 0;
-    return copy_region(buffer, image, entry, size, &len) != nullptr ? 1 : 0;
+    return cna_copy_region(buffer, image, entry, size, &len) != nullptr ? 1 : 0;
 }
 
 // The flash layout table locator right behind the region's boot-code chain;
@@ -77,7 +62,7 @@ uint32_t boot_step(const char *fn, uint8_t *buffer, const uint8_t *image, const 
                    uint16_t device_id, const SubsysInfoRecord &record, uint32_t size, Patch patch, bool locator)
 {
     uint32_t len = 0;
-    uint8_t *region = copy_region(buffer, image, entry, size, &len);
+    uint8_t *region = cna_copy_region(buffer, image, entry, size, &len);
     if (region == nullptr) {
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: Failed!", fn);
         return 0;
@@ -100,6 +85,22 @@ uint32_t boot_step(const char *fn, uint8_t *buffer, const uint8_t *image, const 
 }
 
 } // namespace
+
+// The region's place in the update buffer after the plain copy; null when
+// the entry reaches beyond the buffers.
+uint8_t *cna_copy_region(uint8_t *buffer, const uint8_t *image, const ILT_Region_t *entry, uint32_t size,
+                     uint32_t *length)
+{
+    if (buffer == nullptr || image == nullptr || entry == nullptr)
+        return nullptr;
+    uint32_t offset = HLPR_GetDoubleWord(ilt_region_off_low(entry), ilt_region_off_high(entry));
+    uint32_t len = HLPR_GetDoubleWord(ilt_region_len_low(entry), ilt_region_len_high(entry));
+    if ((uint64_t)offset + len > size)
+        return nullptr;
+    memcpy(buffer + offset, image + offset, len);
+    *length = len;
+    return buffer + offset;
+}
 
 ZC_EXPORT void InitCNAFlashUpdateSequence(uint32_t *sequence)
 {

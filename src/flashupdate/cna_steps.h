@@ -52,3 +52,9 @@ void UpdateVpdRetCode(uint32_t value);
 uint32_t GetVpdUpdateRetCode(void);
 
 } // extern "C"
+
+// The entry's region copied from the image into the update buffer at its
+// offset: its place there and its length, or null when the entry reaches
+// beyond the size bytes both hold.
+uint8_t *cna_copy_region(uint8_t *buffer, const uint8_t *image, const ILT_Region_t *entry, uint32_t size,
+                         uint32_t *length);

@@ -7,28 +7,22 @@
 
 #include "../flashimage/flashimage.h"
 #include "../flashimage/ilt.h"
+#include "cna_combine.h"
 #include "cna_steps.h"
 #include "fenok_update.h"
 
 namespace {
 
-// The entry's place in the update buffer after the plain copy; null when
-// the entry reaches beyond the buffers.
+// The plain copy of an entry; null (logged) when it reaches beyond the
+// buffers.
 uint8_t *copy_entry(uint8_t *buffer, const uint8_t *image, const ILT_Region_t *entry, uint32_t size,
                     uint32_t *length)
 {
-    if (buffer == nullptr || image == nullptr || entry == nullptr)
-        return nullptr;
-    uint32_t offset = HLPR_GetDoubleWord(ilt_region_off_low(entry), ilt_region_off_high(entry));
-    uint32_t len = HLPR_GetDoubleWord(ilt_region_len_low(entry), ilt_region_len_high(entry));
-    if ((uint64_t)offset + len > size) {
+    uint8_t *region = cna_copy_region(buffer, image, entry, size, length);
+    if (region == nullptr && entry != nullptr)
         WEXOLogMessage(CORE_MSG_DEBUG, "Image region 0x%X (offset 0x%x length 0x%x) lies outside the image!",
-                       ilt_region_code(entry), offset, len);
-        return nullptr;
-    }
-    memcpy(buffer + offset, image + offset, len);
-    *length = len;
-    return buffer + offset;
+                       ilt_region_code(entry), ilt_region_offset(entry), ilt_region_size(entry));
+    return region;
 }
 
 typedef uint32_t (*Stamp)(uint8_t *, uint32_t, const SubsysInfoRecord *);
@@ -108,36 +102,6 @@ int32_t dispatch(const char *fn, const Row (&rows)[N], uint8_t *b, const ILT_Reg
     return 0;
 }
 
-typedef int32_t (*Dispatcher)(uint8_t *, const ILT_Region_t *, const uint8_t *, SubsysInfoRecord, uint32_t);
-
-uint32_t combine(const char *fn, bool log_entries, uint8_t *buffer, const uint8_t *image, int16_t card_type,
-                 uint16_t chip_rev, const SubsysInfoRecord &record, uint32_t size, Dispatcher family)
-{
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: for cardtype %d", fn, card_type);
-    if (buffer == nullptr || image == nullptr || !ilt_entries_fit(image, size))
-        return 0;
-    uint32_t count = 0;
-    uint32_t n = ILT_Header_GetNumOfRegionEntries(image);
-    for (uint32_t i = 0; i + 1 < n; i++) {
-        const ILT_Region_t *e = ILT_Region_GetRegionByIndex(image, (uint16_t)i);
-        if (e == nullptr || !CardTypeComapre(ilt_region_card_type(e), (uint16_t)card_type) ||
-            !HwRevComapre(chip_rev, ilt_region_chip_rev(e)))
-            continue;
-        if (log_entries)
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Region 0x%X Card type 0x%X", fn, ilt_region_code(e),
-                           ilt_region_card_type(e));
-        uint8_t rc = (uint8_t)family(buffer, e, image, record, size);
-        if (rc != 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Update of region 0x%X failed (%d)!", fn, ilt_region_code(e), rc);
-            return rc;
-        }
-        count++;
-    }
-    UdpateTimeStamp(buffer, image, size);
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: combined/updated %u images for cardtype %d", fn, count, card_type);
-    return count;
-}
-
 } // namespace
 
 ZC_EXPORT uint32_t UpdateGenericImageRegion(uint8_t *buffer, const uint8_t *image, const ILT_Region_t *entry,
@@ -181,14 +145,14 @@ ZC_EXPORT uint32_t CombineFenokImageComponentsInBuffer(uint8_t *buffer, const ui
                                                        int16_t card_type, uint16_t chip_rev, SubsysInfoRecord record,
                                                        uint32_t size)
 {
-    return combine("CombineFenokImageComponentsInBuffer", false, buffer, image, card_type, chip_rev, record, size,
-                   CombineFenokImage);
+    return (uint32_t)cna_combine_loop("CombineFenokImageComponentsInBuffer", buffer, image, card_type, true, chip_rev,
+                                      record, size, CombineFenokImage);
 }
 
 ZC_EXPORT uint32_t CombineTulpImageComponentsInBuffer(uint8_t *buffer, const uint8_t *image, uint32_t,
                                                       int16_t card_type, uint16_t chip_rev, SubsysInfoRecord record,
                                                       uint32_t size)
 {
-    return combine("CombineTulpImageComponentsInBuffer", true, buffer, image, card_type, chip_rev, record, size,
-                   CombineTulpImage);
+    return (uint32_t)cna_combine_loop("CombineTulpImageComponentsInBuffer", buffer, image, card_type, true, chip_rev,
+                                      record, size, CombineTulpImage, true);
 }

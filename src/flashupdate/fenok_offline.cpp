@@ -13,6 +13,7 @@
 #include "cna_steps.h"
 #include "fenok_update.h"
 #include "fu_internal.h"
+#include "online_update.h"
 
 namespace {
 
@@ -511,8 +512,10 @@ ZC_EXPORT uint32_t FenokFlashUpdate(CoreDevice *dev, const char *path, uint16_t 
     v.record = record;
     v.versions = &versions;
     rc = fenok_validate_image(v);
+    if (rc == FU_VALIDATION_GOES_ON)
+        return rc; // no text of its own
     if (rc != 0) {
-        rc = fenok_validation_outcome(rc, dev, path, ssdid, ssvid, line, sizeof(line));
+        rc = fu_validation_outcome(rc, path, dev->DeviceInstance, model, ssdid, ssvid, line, sizeof(line));
         show(line);
         return rc;
     }

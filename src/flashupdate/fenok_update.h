@@ -114,10 +114,6 @@ struct FenokValidation {
 };
 // 0, or the failing step's status as the validators give it.
 uint32_t fenok_validate_image(FenokValidation &v);
-// The update's status and its text for a validation status (28 has no
-// text).
-uint32_t fenok_validation_outcome(uint32_t status, const CoreDevice *dev, const char *path, uint16_t ssdid,
-                                  uint16_t ssvid, char *text, size_t size);
 
 // The listed size of a region, 0 when the layout does not list it.
 uint32_t fenok_layout_size(const OptionRomRegionInfo *layout, uint32_t region);

@@ -38,8 +38,8 @@ void fu_virtual_port_text(const CoreDevice *dev, const char *fmt, char *line, si
 uint32_t fu_memo_region(CoreDevice *dev, uint32_t kind);
 
 // Drops a PLDM firmware package header from the front of an image file
-// read whole: 0 (also without one), 33 when the header claims more bytes
-// than the file holds.
+// read whole (fenok_image_in_file finds it): 0 (also without one), 33 when
+// the header leaves no image behind it.
 uint32_t fu_skip_pldm_header(std::vector<uint8_t> &file);
 
 // The model text of messages as a string; a line to tavpPrint; whether

@@ -22,6 +22,9 @@ uint32_t ReadImageComponents(const void *table, FlashComponentVersions *record, 
 uint32_t GetAdapterImageStatusMask(CoreDevice *dev, uint32_t set, uint8_t *mask);
 // The newest family's copy of a region in an image set, also stored in out.
 uint32_t GetActiveRegionNumber(uint32_t region, uint32_t *out, uint32_t set);
+// The newest family's memo block update after an online flash: the block
+// of the set being written (0x124 while the primary set runs, else 0xDF).
+uint32_t UpdateTulpFlashMemoBlockRegion(CoreDevice *dev, const FlashComponentVersions *image);
 uint32_t GetActiveRegionNumberFromHBA(CoreDevice *dev, uint32_t region, uint32_t *out);
 void resetTulpImageStatusHeader(uint8_t *record, uint32_t set, uint32_t aux);
 int32_t DisplayAdapterActiveRegions(CoreDevice *dev);

@@ -12,13 +12,10 @@ namespace {
 
 const uint32_t kNvramSsdid = 0x80;
 const uint32_t kNvramSsvid = 0x7F;
-const uint32_t kPldmProbeBytes = 64; // what the PLDM header test reads
-const uint32_t kBadLength = (uint32_t)-4;
 
 const char kNoMemory[] = "Unable to allocate memory for read buffer!";
 const char kFailedText[] = "Flash update failed on this HBA %u with error (0x%x) (%s)!";
 const char kLockdownText[] = "Flash update failed with HBA %u (%s). Firmware lockdown mode enabled!";
-const char kSizeMismatch[] = "Incompatible flash image (Region size mismatched)!";
 
 void diag(const char *text) { online_diag(text); }
 
@@ -142,12 +139,12 @@ OnlineRun::~OnlineRun() { CoreFree(layout); }
 
 uint32_t fu_skip_pldm_header(std::vector<uint8_t> &file)
 {
-    if (file.size() < kPldmProbeBytes || CoreIsPLDMFwImage(file.data()) == 0)
-        return 0;
-    uint32_t header = CoreGetPLDMFwImageHeaderSize(file.data());
-    if (header >= file.size())
+    size_t offset = 0;
+    uint32_t size = 0;
+    fenok_image_in_file(file, &offset, &size);
+    if (offset != 0 && size == 0)
         return FU_ERR_UNREADABLE;
-    file.erase(file.begin(), file.begin() + header);
+    file.erase(file.begin(), file.begin() + (long)offset);
     return 0;
 }
 
@@ -269,16 +266,10 @@ uint32_t online_begin(OnlineRun &run, CoreDevice *dev, const char *path, uint16_
 
 bool online_layout_size(const OnlineRun &run, uint32_t code, uint32_t *size)
 {
-    if (run.layout == nullptr)
-        return false;
-    for (uint32_t i = 0; i < run.layout->EntryCount; i++) {
-        if (run.layout->Entry[i].Region == code) {
-            if (size != nullptr)
-                *size = run.layout->Entry[i].Size;
-            return true;
-        }
-    }
-    return false;
+    uint32_t listed = fenok_layout_size(run.layout, code);
+    if (listed != 0 && size != nullptr)
+        *size = listed;
+    return listed != 0;
 }
 
 uint32_t online_read_layout(OnlineRun &run)
@@ -382,8 +373,8 @@ uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst,
         fu_format(line, size, "Incorrect flash image file for HBA %u (%s)(ssdid=0x%x ssvid=0x%x)!", inst, model,
                   ssdid, ssvid);
         return status;
-    case kBadLength:
-        fu_format(line, size, "%s", kSizeMismatch);
+    case ILT_REGION_TOO_LARGE:
+        fu_format(line, size, "%s", "Incompatible flash image (Region size mismatched)!");
         return FU_ERR_WRITE;
     default:
         fu_format(line, size, kIncorrect, inst, model, ssdid, ssvid);
@@ -436,8 +427,8 @@ uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineV
         if (!length_failure)
             diag("Failed");
         char line[256];
-        uint32_t code = fu_validation_outcome(st, run.path, run.inst, run.model, run.ssdid, run.ssvid, line,
-                                              sizeof line);
+        uint32_t code =
+            fu_validation_outcome(st, run.path, run.inst, run.model, run.ssdid, run.ssvid, line, sizeof line);
         online_show(line);
         return code;
     }
@@ -467,14 +458,17 @@ uint32_t online_check_entries(OnlineRun &run, const uint32_t *sequence, uint32_t
                 continue;
             if ((uint64_t)ilt_region_offset(e) + ilt_region_size(e) > run.combined.size()) {
                 char line[256];
-                fu_validation_outcome(FU_ERR_FENOK_IMAGE_MODIFY, run.path, run.inst, run.model, run.ssdid, run.ssvid,
-                                      line, sizeof line);
+                fu_validation_outcome(FU_ERR_FENOK_IMAGE_MODIFY, run.path, run.inst, run.model, run.ssdid,
+                                      run.ssvid, line, sizeof line);
                 online_show(line);
                 return FU_ERR_FENOK_IMAGE_MODIFY;
             }
             if (entry_bytes(run, *row, e) > size) {
-                online_show(kSizeMismatch);
-                return FU_ERR_WRITE;
+                char line[256];
+                uint32_t code = fu_validation_outcome(ILT_REGION_TOO_LARGE, run.path, run.inst, run.model,
+                                                      run.ssdid, run.ssvid, line, sizeof line);
+                online_show(line);
+                return code;
             }
         }
     }

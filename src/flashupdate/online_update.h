@@ -14,8 +14,10 @@
 //   ... its own closing steps (image status, memo block, VPD) ...
 //   online_end_session(run), then its outcome table.
 //
-// Texts go to the console sinks (empty in this library) unless bXmlOutPut
-// is set; only the early failures have an XML form.
+// The member's data beside the run (its version record, prepared records,
+// active-region record) hangs on run.member for its row hooks. Texts go to
+// the console sinks (empty in this library) unless bXmlOutPut is set; only
+// the early failures have an XML form.
 #pragma once
 
 #include <stdint.h>
@@ -100,6 +102,7 @@ struct OnlineValidators {
 // of the validation table (its text shown). On 0 the adapter's current
 // versions are read; their failure becomes run.status.
 uint32_t online_validate(OnlineRun &run, const uint32_t *sequence, const OnlineValidators &v);
+
 // The validation table: the returned code of a validation status and its
 // text (path, instance, model, subsystem ids).
 uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst, const char *model, uint16_t ssdid,

@@ -319,3 +319,20 @@ TEST_F(FenokUpdateTest, DispatcherFirmwareRequestAndOfflinePath)
     EXPECT_EQ(updateOptionROMSingleHBA(d, "/img.bin", &count, 0, 1), 0u);
     EXPECT_EQ(path_hooks().calls.back(), "FenokFlashUpdate 0 1");
 }
+
+TEST_F(FenokUpdateTest, BootCodeDefaultsThatCannotBeCarriedOver)
+{
+    // The adapter's default areas start too near the end of its boot code
+    // region to be copied into the new boot code, which has them too.
+    blob(0x07)["offset"] = 0x8000 - 8;
+    blob(0x07)["hex"] = "4d 45 4b 5a 50 20 00 00";
+    rewrite();
+    Image img = image();
+    Bytes boot_code = fc_boot();
+    memcpy(&boot_code[0x100], "MEKZP ", 6);
+    img.comps[1].data = boot_code;
+    CoreDevice *d = open_dev(P1);
+    EXPECT_EQ(FenokFlashUpdate(d, image_file(img).c_str(), 0), 458u);
+    EXPECT_EQ(printed().back(), "Unable to preserve BIOS default area of HBA 0 (ZF3202-FN)!");
+    EXPECT_EQ(written(), (std::vector<int>{0x9E})); // the boot code is not written, nothing after it
+}

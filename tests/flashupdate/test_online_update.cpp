@@ -314,6 +314,16 @@ TEST_F(Online, ImagesThatDoNotFitAreRefused)
     }
 }
 
+TEST_F(Online, AnImageForOtherBoardsIsRefusedBeforeTheSession)
+{
+    Image img = image();
+    img.lists = {CardList{0, {card(ZDEV_32G_F1, kSsvid, 0x0777)}}, CardList{1, {card(ZDEV_32G_F1, kSsvid, 0x0777)}}};
+    EXPECT_EQ(update(img.build()), 34u);
+    EXPECT_TRUE(printed_line("Incorrect flash image for HBA 0 (ZF3202-ON)(ssdid=0x123 ssvid=0xf5c1)!"));
+    EXPECT_TRUE(journal().empty());
+    EXPECT_FALSE(token_file());
+}
+
 TEST_F(Online, InvalidSecondaryStatusWritesThePrimarySet)
 {
     adapter()["flash"]["blobs"][1]["content"]["bad_checksum"] = true;
@@ -330,6 +340,23 @@ TEST_F(Online, InvalidSecondaryStatusWritesThePrimarySet)
     EXPECT_NE(CoreIsImageStatusRegionValid(&sec, 0xFACEFADE), 0u); // reset before it was written
 }
 
+// The VPD regions that hold a VPD are the ones rewritten, wherever they
+// stand in the set's sequence.
+TEST_F(Online, TheVpdRegionsThatHoldAVpdAreRewritten)
+{
+    json &blobs = adapter()["flash"]["blobs"];
+    for (size_t i = blobs.size(); i-- > 0;)
+        if (blobs[i]["region"] == 0x50)
+            blobs.erase(i);
+    restart();
+    EXPECT_EQ(update(), 0u);
+    Journal j = journal();
+    EXPECT_FALSE(has(j, "0x50"));
+    EXPECT_TRUE(has(j, "0x52"));
+    EXPECT_FALSE(printed_line(kVpdErrors));
+    EXPECT_EQ(GetVpdUpdateRetCode(), 0u);
+}
+
 TEST_F(Online, BlankVpdRegionsCompleteWithErrors)
 {
     json &blobs = adapter()["flash"]["blobs"];
@@ -341,6 +368,111 @@ TEST_F(Online, BlankVpdRegionsCompleteWithErrors)
     EXPECT_TRUE(printed_line(kVpdErrors));
     EXPECT_EQ(GetVpdUpdateRetCode(), 39u);
     EXPECT_FALSE(has(journal(), "0x50"));
+}
+
+} // namespace
+
+namespace {
+
+// Failures before the session opens leave the flash as it was, each with
+// its status and text.
+TEST_F(Online, EarlyFailuresLeaveTheFlashAlone)
+{
+    const struct {
+        const char *name;
+        std::function<void()> arm;
+        uint32_t status;
+        const char *text;
+    } cases[] = {
+        {"no online capability",
+         [this] { adapter()["firmware_attributes"] = 0; },
+         1203, "Option is unsupported with HBA 0 (ZF3202-ON)!"},
+        {"no flash layout",
+         [] { sd_fake().rom_layout = [](uint32_t, uint32_t *) { return 0x20000075u; }; },
+         36, "Unable to validate flash layout tables of HBA 0 (ZF3202-ON)!"},
+        {"active boot code unreadable",
+         [] {
+             sd_fake().region_read = [](uint32_t h, void *buf, uint32_t size, uint32_t region) {
+                 return region == 0x07 ? 0x20000075u : sd_real_read_region(h, buf, size, region);
+             };
+         },
+         36, "Unable to read FC boot code region of HBA 0 (ZF3202-ON)!"},
+        {"image for another board",
+         [this] { adapter()["pci"]["subsystem"] = "0x0124"; },
+         11, "Adapter subsystem device Id mismatched (pci ssdid=0x124 nvram ssdid=0x123)"},
+    };
+    for (const auto &c : cases) {
+        desc_ = fixture("flashupdate-online.json");
+        sd_fake_reset();
+        c.arm();
+        restart();
+        printed().clear();
+        EXPECT_EQ(update(), c.status) << c.name;
+        EXPECT_TRUE(printed_line(c.text)) << c.name;
+        EXPECT_TRUE(journal().empty()) << c.name;
+        EXPECT_FALSE(token_file()) << c.name;
+    }
+    desc_ = fixture("flashupdate-online.json");
+    sd_fake_reset();
+    restart();
+    printed().clear();
+    std::string missing = dir_ + "/missing.bin";
+    EXPECT_EQ(FenokOnlineFlashUpdate(dev_, missing.c_str(), 1), 1u);
+    EXPECT_TRUE(printed_line("Unable to open boot/multi-boot image file (" + missing + ")!"));
+}
+
+} // namespace
+namespace {
+
+// The dispatcher's kind-25 rows on the board: the online update only on a
+// host of the platform's own type with an adapter offering it, and a
+// firmware request to the copy the primary image status names.
+class Kind25Dispatch : public Online {
+protected:
+    void SetUp() override
+    {
+        Online::SetUp();
+        if (HasFatalFailure())
+            return;
+        path_hooks().armed = true;
+        path_hooks().port_status = [](const CoreDevice *) { return 1u; };
+    }
+    // The host's distribution as the OS layer reads it.
+    void host(const char *pretty_name)
+    {
+        ASSERT_EQ(mkdir((dir_ + "/etc").c_str(), 0755) == 0 || errno == EEXIST, true);
+        std::ofstream(dir_ + "/etc/os-release") << "NAME=x\nPRETTY_NAME=\"" << pretty_name << "\"\n";
+        GetLinuxDistributionType();
+    }
+    std::string dispatch(const char *region)
+    {
+        EXPECT_EQ(addUserOptionROMRequest("region", region), 0u);
+        path_hooks().calls.clear();
+        uint16_t count = 0;
+        EXPECT_EQ(updateOptionROMSingleHBA(dev_, "/img.bin", &count, 0, 1), 0u);
+        return path_hooks().calls.empty() ? "" : path_hooks().calls[0];
+    }
+};
+
+TEST_F(Kind25Dispatch, OnlineOnlyOnThePlatformsHostWithTheCapability)
+{
+    host("Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(dispatch("0xff"), "FenokFlashUpdate 0 1");
+    host("VMkernel 8.0.2");
+    EXPECT_EQ(dispatch("0xff"), "FenokOnlineFlashUpdate 0 1");
+    // Without running firmware attributes the driver offers no online update.
+    adapter()["firmware_attributes"] = 0;
+    restart();
+    EXPECT_EQ(dispatch("0xff"), "FenokFlashUpdate 0 1");
+}
+
+TEST_F(Kind25Dispatch, FirmwareRequestGoesToTheCopyThePrimaryStatusNames)
+{
+    EXPECT_EQ(dispatch("1"), "PDWKFlashRegionUpdate 0 1"); // primary active
+    adapter()["flash"]["blobs"][0]["content"]["mask"] = 0;
+    adapter()["flash"]["blobs"][1]["content"]["mask"] = 1;
+    restart();
+    EXPECT_EQ(dispatch("1"), "PDWKFlashRegionUpdate 0 2");
 }
 
 } // namespace
