@@ -21,12 +21,6 @@ constexpr uint32_t kFileAccess = 3;
 constexpr uint32_t kFileOpen = 101;
 constexpr uint32_t kTraceBufferSize = 0x30000;
 
-// The port's protocol entry under the caller's tree hold (PrvdrResolvePort).
-bool resolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
-{
-    return PrvdrResolvePort(func, portHandle, protocol, answer);
-}
-
 bool isVirtualPort(const ZeltaDevice *d)
 {
     return d->DeviceNodeProperty.PortInterfaceType == 3;
@@ -112,7 +106,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetTraceBuffer(uint32_t, uint64_t portHan
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (!resolvePort(__func__, portHandle, &p, &st)) {
+    if (!PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         PRVDR_EXIT();
         return st;
     }
@@ -167,7 +161,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetDCEStatistics(uint32_t, uint64_t portHandl
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st))
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st))
         st = ZELTA_GetDCEStatistics(&p->ZeltaDevice, stats, count);
     PRVDR_EXIT();
     return st;
@@ -179,7 +173,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RestoreDefaultNvram(uint32_t, uint64_t portHa
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st))
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st))
         st = ZELTA_RestoreDefaultNVRAM(&p->ZeltaDevice);
     PRVDR_EXIT();
     return st;
@@ -191,7 +185,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t, uint64_t portHandle, SDQ
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st))
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st))
         st = ZELTA_SDGetQoS(&p->ZeltaDevice, table);
     PRVDR_EXIT();
     return st;
@@ -204,7 +198,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFWPrivateStats(uint32_t, uint64_t portHand
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st)) {
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         if (!kindIn(&p->ZeltaDevice, {24, 25, 27}))
             st = kUnsupportedHba;
         else
@@ -220,7 +214,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterBeaconStatus(uint32_t, uint64_t por
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st)) {
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         st = beaconRefusal(__func__, &p->ZeltaDevice);
         if (st == 0)
             st = ZELTA_GetAdapterBeaconStatus(&p->ZeltaDevice, state);
@@ -235,7 +229,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateAdapterBeaconStatus(uint32_t, uint64_t 
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st)) {
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         st = beaconRefusal(__func__, &p->ZeltaDevice);
         if (st == 0)
             st = ZELTA_UpdateAdapterBeaconStatus(&p->ZeltaDevice, state);
@@ -250,7 +244,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterAsicBoardTemperature(uint32_t, uint
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st))
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st))
         st = ZELTA_GetAdapterAsicBoardTemperature(&p->ZeltaDevice, record);
     PRVDR_EXIT();
     return st;
@@ -262,7 +256,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFECSupportInfo(uint32_t, uint64_t portHand
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (!resolvePort(__func__, portHandle, &p, &st)) {
+    if (!PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         PRVDR_EXIT();
         return st;
     }
@@ -301,7 +295,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetFECSupportInfo(uint32_t, uint64_t portHand
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st)) {
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         ZeltaDevice *d = &p->ZeltaDevice;
         char rate[32] = {};
         if (!kindIn(d, {24, 25, 27})) {
@@ -324,7 +318,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ResetFECCounters(uint32_t, uint64_t portHandl
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st))
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st))
         st = kindIn(&p->ZeltaDevice, {25, 27}) ? ZELTA_ResetFECCounters(&p->ZeltaDevice) : kUnsupportedHba;
     PRVDR_EXIT();
     return st;
@@ -338,7 +332,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetBBCSupportInfoEx(uint32_t, uint64_t portHa
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st)) {
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         if (!kindIn(&p->ZeltaDevice, {25, 27}))
             st = kUnsupportedHba;
         else
@@ -354,7 +348,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetBBCSupportInfo(uint32_t, uint64_t portHand
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st))
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st))
         st = kindIn(&p->ZeltaDevice, {25, 27}) ? ZELTA_FCSetBBCSupportInfo(&p->ZeltaDevice, option, value)
                                                : kUnsupportedHba;
     PRVDR_EXIT();
@@ -367,7 +361,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckAdapterDPortOption(uint32_t, uint64_t po
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (!resolvePort(__func__, portHandle, &p, &st)) {
+    if (!PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         PRVDR_EXIT();
         // A port without protocol entry has no setting to report.
         return st != 0 ? st : KRBN_FC_PRVDR_NO_HBA;
@@ -391,7 +385,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_ConfigureAdapterDPortSettings(uint32_t, uint6
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (resolvePort(__func__, portHandle, &p, &st)) {
+    if (PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         st = PrvdrDportRefusal(__func__, &p->ZeltaDevice);
         if (st == 0)
             st = ZELTA_ConfigureAdapterDPortSettings(&p->ZeltaDevice, value, allPorts);
@@ -429,7 +423,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLinkSpeed(uint32_t, uint64_t portHan
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (!resolvePort(__func__, portHandle, &p, &st)) {
+    if (!PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         PRVDR_EXIT();
         return st;
     }
@@ -463,7 +457,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateTargetLinkSpeed(uint32_t, uint64_t port
     KrbnFcTreeReadGuard tree;
     ProtocolEntry *p = nullptr;
     KRBN_FC_PRVDR_STATUS st = 0;
-    if (!resolvePort(__func__, portHandle, &p, &st)) {
+    if (!PrvdrResolvePort(__func__, portHandle, &p, &st)) {
         PRVDR_EXIT();
         return st;
     }

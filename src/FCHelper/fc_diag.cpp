@@ -30,27 +30,6 @@ void log_port_names(const char *fn, const ZeltaDevice *r)
     ZLOG_D("%s() WWPN = %s", fn, ZeltaWwnText(r->DevicePortProperty.WWPN).text);
 }
 
-CoreDevice *first_match(const ZeltaDevice *r)
-{
-    if (r == nullptr)
-        return nullptr;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
-        if (fc_SameNames(d, r))
-            return d;
-    return nullptr;
-}
-
-// Runs fn for every device of the list that carries the record's names.
-template <typename Fn>
-void every_match(const ZeltaDevice *r, Fn fn)
-{
-    if (r == nullptr)
-        return;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
-        if (fc_SameNames(d, r))
-            fn(d);
-}
-
 void log_pattern(const uint8_t *p)
 {
     ZLOG_D("ZELTA Data Pattern (Custom)    : %02X-%02X-%02X-%02X-%02X-%02X-%02X-%02X", p[0], p[1], p[2], p[3], p[4],
@@ -126,7 +105,7 @@ ZC_EXPORT uint32_t FC_GetSFPData(const ZeltaDevice *r, uint8_t *buffer)
 {
     ZeltaProfile p("FC_GetSFPData");
     uint32_t result = 0;
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         log_port_names("FC_GetSFPData", r);
         result = SDGetSFPData(d->DeviceHandle, 0, buffer, kSfpDataSize);
         ZLOG_D("SDGetSFPData return %u", result);
@@ -141,7 +120,7 @@ ZC_EXPORT LoopbackTestResult FC_DiagnosticsLoopBackTest(const ZeltaDevice *r, Di
     memset(&result, 0, sizeof(result));
     if (params == nullptr)
         return result;
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         DiagHold hold(fcm_diag_mutex());
         log_pattern(params->DataPattern);
         memcpy(CustomizedDataPattern, params->DataPattern, sizeof(CustomizedDataPattern));
@@ -159,7 +138,7 @@ ZC_EXPORT RWBufferTestResult *FC_DiagnosticsReadWriteBufferTest(const ZeltaDevic
     RWBufferTestResult *result = nullptr;
     if (params == nullptr)
         return result;
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         DiagHold hold(fcm_diag_mutex());
         log_pattern(params->DataPattern);
         memcpy(CustomizedDataPattern, params->DataPattern, sizeof(CustomizedDataPattern));
@@ -187,7 +166,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsEchoElsTest(const ZeltaDevice *r, const char *d
                                              uint32_t stop_on_error, uint16_t type, ElsEchoTestResult *res)
 {
     ZeltaProfile p("FC_DiagnosticsEchoElsTest");
-    CoreDevice *d = first_match(r);
+    CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
         return 0;
     DiagHold hold(fcm_diag_mutex());
@@ -246,7 +225,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsRDPTest(const ZeltaDevice *r, uint8_t *response
 {
     ZeltaProfile p("FC_DiagnosticsRDPTest");
     uint32_t result = ZELTA_ERR_PORT_NOT_FOUND;
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         DiagHold hold(fcm_diag_mutex());
         log_port_names("FC_DiagnosticsRDPTest", r);
         diag_set_state(2);
@@ -292,7 +271,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsFCPingTest(const ZeltaDevice *r, const char *ww
                                             uint32_t message_size)
 {
     ZeltaProfile p("FC_DiagnosticsFCPingTest");
-    CoreDevice *d = first_match(r);
+    CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
         return 0;
     DiagHold hold(fcm_diag_mutex());
@@ -324,7 +303,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsCTCommand(const ZeltaDevice *r, const char *wwp
 {
     ZeltaProfile p("FC_DiagnosticsCTCommand");
     uint32_t result = 0;
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         DiagHold hold(fcm_diag_mutex());
         log_port_names("FC_DiagnosticsCTCommand", r);
         diag_set_state(2);
@@ -339,7 +318,7 @@ ZC_EXPORT DiagParam FC_ResetToDefaultSettings(const ZeltaDevice *r, uint32_t kin
     ZeltaProfile p("FC_ResetToDefaultSettings");
     DiagParam result;
     memset(&result, 0, sizeof(result));
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         DiagHold hold(fcm_diag_mutex());
         uint32_t chip = GetKZPType(d);
         InitializeUserDiagnosticsTable(chip < 15 ? 2 : chip == 15 ? 0 : 3);

@@ -26,26 +26,6 @@ enum : uint32_t {
     kDportBootFromSan = 132,
 };
 
-CoreDevice *first_match(const ZeltaDevice *r)
-{
-    if (r == nullptr)
-        return nullptr;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
-        if (fc_SameNames(d, r))
-            return d;
-    return nullptr;
-}
-
-template <typename Fn>
-void every_match(const ZeltaDevice *r, Fn fn)
-{
-    if (r == nullptr)
-        return;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
-        if (fc_SameNames(d, r))
-            fn(d);
-}
-
 void log_port_names(const char *fn, const ZeltaDevice *r)
 {
     ZLOG_D("%s() WWNN = %s", fn, ZeltaWwnText(r->DeviceNodeProperty.WWNN).text);
@@ -141,7 +121,7 @@ ZC_EXPORT uint32_t FC_CheckAdapterDPortOption(const ZeltaDevice *r)
 {
     ZeltaProfile p("FC_CheckAdapterDPortOption");
     uint32_t result = 0xFFFFFFFFu;
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         result = CheckAdapterDPortOption(d);
         ZLOG_D("FC_CheckAdapterDPortOption() DPort Enabled = %u", result);
     });
@@ -152,7 +132,7 @@ ZC_EXPORT uint32_t FC_ConfigureAdapterDPortSettings(const ZeltaDevice *r, uint8_
 {
     ZeltaProfile p("FC_ConfigureAdapterDPortSettings");
     uint32_t result = 0;
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         result = ConfigureAdapterDPortSettings(d, value, all_ports);
         ZLOG_D("FC_ConfigureAdapterDPortSettings ConfigureAdapterDPortSettings ret = %u", result);
     });
@@ -164,7 +144,7 @@ ZC_EXPORT DPortTestResult FC_DiagnosticDPortTest(const ZeltaDevice *r, DPortTest
     ZeltaProfile p("FC_DiagnosticDPortTest");
     DPortTestResult result;
     memset(&result, 0, sizeof(result));
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         DiagHold hold(fcm_diag_mutex());
         DPortTestResult *res = run_dport("FC_DiagnosticDPortTest", r, d, rec, false);
         if (res != nullptr)
@@ -179,7 +159,7 @@ ZC_EXPORT uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *r, DPortTestResul
     ZeltaProfile p("FC_DiagnosticDPortTestEX");
     if (rec != nullptr)
         memset(rec, 0, sizeof(*rec));
-    CoreDevice *d = first_match(r);
+    CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
         return 0;
     uint32_t refusal = dport_refusal(fn, r, d);
@@ -207,7 +187,7 @@ ZC_EXPORT uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *r, DPortTestResul
     ZeltaProfile p("FC_DiagnosticDPortTestV2");
     if (rec != nullptr)
         memset(rec, 0, sizeof(*rec));
-    CoreDevice *d = first_match(r);
+    CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
         return 0;
     uint32_t refusal = dport_refusal(fn, r, d);
@@ -228,7 +208,7 @@ ZC_EXPORT LinkStatusEntry *FC_GetLinkStatus(const ZeltaDevice *r)
 {
     ZeltaProfile p("FC_GetLinkStatus");
     LinkStatusEntry *result = nullptr;
-    every_match(r, [&](CoreDevice *d) {
+    fc_EachSameNames(r, [&](CoreDevice *d) {
         const uint32_t kind = GetKZPType(d);
         LinkStatusEntry *list = nullptr;
         if (kind == 13 || kind == 15) {

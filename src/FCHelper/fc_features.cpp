@@ -477,10 +477,7 @@ ZC_EXPORT uint32_t FC_GetFWPrivateStats(const ZeltaDevice *r, ZeltaNamedStatisti
     *count = 0;
     FwPrivStatsRecord rec;
     memset(&rec, 0, sizeof(rec));
-    CoreDevice *d = nullptr;
-    if (r != nullptr)
-        for (d = GetMyDeviceList()->DeviceHead; d != nullptr && !fc_SameNames(d, r); d = d->Next) {
-        }
+    CoreDevice *d = fc_FirstSameNames(r);
     if (d != nullptr) {
         uint32_t st = GetAdapterFwPrivateStatsData(d, &rec, sizeof(rec));
         if (st != 0) {

@@ -17,14 +17,6 @@ bool zero8(const uint8_t *p)
     return memcmp(p, zeros, 8) == 0;
 }
 
-CoreDevice *find_device(const ZeltaDevice *r)
-{
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
-        if (fc_SameNames(d, r))
-            return d;
-    return nullptr;
-}
-
 // One device-list member: find the device, run the work, log its outcome.
 template <typename Work>
 uint32_t device_member(const char *fn, const char *work_name, const char *success, const ZeltaDevice *r, Work work)
@@ -32,7 +24,7 @@ uint32_t device_member(const char *fn, const char *work_name, const char *succes
     ZeltaProfile p(fn);
     if (r == nullptr)
         return ZELTA_ERR_NULL_PORT;
-    CoreDevice *d = find_device(r);
+    CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr) {
         ZLOG_E("%s(): %s", fn, success);
         return 0;

@@ -120,10 +120,7 @@ uint32_t file_member(const MemberInfo &m, const ZeltaDevice *r, const char *file
     ZeltaProfile p(m.fn);
     if (r == nullptr)
         return m.null_record;
-    CoreDevice *d = nullptr;
-    for (CoreDevice *it = GetMyDeviceList()->DeviceHead; it != nullptr && d == nullptr; it = it->Next)
-        if (fc_SameNames(it, r))
-            d = it;
+    CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr) {
         ZLOG_E("%s(): %s", m.fn, m.success);
         return 0;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <mutex>
+#include <type_traits>
 #include <string.h>
 
 #include "../core/core.h"
@@ -179,16 +180,34 @@ inline bool fc_SameNames(const CoreDevice *d, const ZeltaDevice *r)
            memcmp(d->DevicePortProperty.WWPN, r->DevicePortProperty.WWPN, 8) == 0;
 }
 
+// The first device of the command-line core's device list that carries
+// the record's names; null when the record is null or none does.
+inline CoreDevice *fc_FirstSameNames(const ZeltaDevice *r)
+{
+    if (r == nullptr)
+        return nullptr;
+    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
+        if (fc_SameNames(d, r))
+            return d;
+    return nullptr;
+}
+
 // The every-match walk: calls `step` on each device of the command-line
 // core's device list that carries the record's names and gives the last
-// answer; 0 when the record is null or nothing matches.
+// answer (of a step that answers); 0 when the record is null or nothing
+// matches.
 template <typename Step> uint32_t fc_EachSameNames(const ZeltaDevice *r, Step step)
 {
     uint32_t result = 0;
     if (r == nullptr)
         return result;
-    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
-        if (fc_SameNames(d, r))
+    for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
+        if (!fc_SameNames(d, r))
+            continue;
+        if constexpr (std::is_void_v<decltype(step(d))>)
+            step(d);
+        else
             result = step(d);
+    }
     return result;
 }

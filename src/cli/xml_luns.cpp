@@ -91,11 +91,32 @@ void luns_of(bool second, const CoreTarget *t)
         lun_element(second, l);
 }
 
+// body() inside the target's element, where one is asked for.
+template <typename Body>
+void in_target(const Frame &f, const CoreTarget *t, bool wrap, Body body)
+{
+    if (wrap)
+        f.target_header(t);
+    body();
+    if (wrap)
+        f.target_footer();
+}
+
 void wrapped_luns(const Frame &f, const CoreTarget *t)
 {
-    f.target_header(t);
-    luns_of(f.second, t);
-    f.target_footer();
+    in_target(f, t, true, [&] { luns_of(f.second, t); });
+}
+
+// One LUN inside its adapter's and its target's elements, each where
+// asked. A footer goes with its header, so the document stays whole.
+void framed_lun(const Frame &f, const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t hba,
+                uint32_t wrap)
+{
+    if (hba != 0)
+        f.hba_header(dev);
+    in_target(f, tgt, wrap != 0, [&] { lun_element(f.second, lun); });
+    if (hba != 0)
+        f.hba_footer(dev);
 }
 
 uint32_t lun_info(const Frame &f, const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
@@ -121,22 +142,9 @@ uint32_t lun_info(const Frame &f, const CoreDevice *dev, const CoreTarget *tgt, 
         if (hba != 0)
             f.hba_footer(dev);
     } else if (lun == nullptr) {
-        if (wrap != 0)
-            f.target_header(tgt);
-        luns_of(f.second, tgt);
-        if (wrap != 0)
-            f.target_footer();
+        in_target(f, tgt, wrap != 0, [&] { luns_of(f.second, tgt); });
     } else {
-        if (hba != 0)
-            f.hba_header(dev);
-        // The footer goes with its header, so the document stays whole.
-        if (wrap != 0)
-            f.target_header(tgt);
-        lun_element(f.second, lun);
-        if (wrap != 0)
-            f.target_footer();
-        if (hba != 0)
-            f.hba_footer(dev);
+        framed_lun(f, dev, tgt, lun, hba, wrap);
     }
     closing_status(f, head);
     return 0;
@@ -147,15 +155,7 @@ uint32_t specific_lun(const Frame &f, const CoreDevice *dev, const CoreTarget *t
 {
     if (head != 0)
         f.main_header();
-    if (hba != 0)
-        f.hba_header(dev);
-    if (wrap != 0)
-        f.target_header(tgt);
-    lun_element(f.second, lun);
-    if (wrap != 0)
-        f.target_footer();
-    if (hba != 0)
-        f.hba_footer(f.second ? dev : nullptr);
+    framed_lun(f, dev, tgt, lun, hba, wrap);
     if (head != 0)
         f.main_footer();
     return 0;
@@ -256,11 +256,7 @@ void selective_target(const Frame &f, const CoreDevice *dev, const CoreTarget *t
         selective_second(dev, t, wrap);
         return;
     }
-    if (wrap != 0)
-        f.target_header(t);
-    selective_first(dev, t);
-    if (wrap != 0)
-        f.target_footer();
+    in_target(f, t, wrap != 0, [&] { selective_first(dev, t); });
 }
 
 void selective_luns(const Frame &f, const CoreDevice *dev, const CoreTarget *tgt, uint32_t head, uint32_t hba,
@@ -313,18 +309,10 @@ void single_lun(const Frame &f, bool selected, const CoreDevice *dev, const Core
         f.hba_header_footer(dev, 1, 0);
     uint32_t id = lun & 0xFFFFu;
     if (e != nullptr && f.second) {
-        bool wrapped = selected && wrap != 0;
-        if (wrapped)
-            f.target_header(tgt);
-        selective_line(selected ? "Yes" : "No", TargetTexts(tgt), e->PortName, id);
-        if (wrapped)
-            f.target_footer();
+        in_target(f, tgt, selected && wrap != 0,
+                  [&] { selective_line(selected ? "Yes" : "No", TargetTexts(tgt), e->PortName, id); });
     } else if (e != nullptr && selected) {
-        if (wrap != 0)
-            f.target_header(tgt);
-        enabled_line("", " ", *e, id);
-        if (wrap != 0)
-            f.target_footer();
+        in_target(f, tgt, wrap != 0, [&] { enabled_line("", " ", *e, id); });
     }
     if (hba != 0)
         f.hba_header_footer(nullptr, 0, 1);

@@ -133,35 +133,34 @@ uint8_t *read_vpd(const CoreDevice *dev, VpdOutcome &o, SDStatus &st)
     return buf;
 }
 
-VpdOutcome vpd_first_form(const CoreDevice *dev)
+// Whether an image read for the first form may be walked; when not, the
+// outcome says why.
+bool first_form_valid(const CoreDevice *dev, const uint8_t *buf, VpdOutcome &o)
 {
-    VpdOutcome o;
-    SDStatus st = 0;
-    uint8_t *buf = read_vpd(dev, o, st);
-    if (buf == nullptr)
-        return o;
-    if (st != 0) {
-        vpd_read_error(o, dev, st);
-    } else {
-        uint32_t e = verifyVpdStartTag(buf, kVpdSize);
-        if (e != 0)
-            WEXOLogMessage(CORE_MSG_DEBUG, "RetrieveSpecificVPDField: No start tag found (error=%d)", e);
-        e = verifyVpdEndTag(buf, kVpdSize);
-        if (e != 0) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "RetrieveSpecificVPDField: No end tag found (error=%d)", e);
-            o.rc = 161;
-            snprintf(o.text, sizeof(o.text), "VPD of HBA %u might be corrupted!", dev->DeviceInstance);
-        } else {
-            WEXOLogMessage(CORE_MSG_DEBUG, "pVpdBuf[0]=0x%x", buf[0]);
-            vpd_walk(dev, buf, kVpdSize);
-            tavpPrint("/>");
-        }
+    uint32_t e = verifyVpdStartTag(buf, kVpdSize);
+    if (e != 0)
+        WEXOLogMessage(CORE_MSG_DEBUG, "RetrieveSpecificVPDField: No start tag found (error=%d)", e);
+    e = verifyVpdEndTag(buf, kVpdSize);
+    if (e != 0) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "RetrieveSpecificVPDField: No end tag found (error=%d)", e);
+        o.rc = 161;
+        snprintf(o.text, sizeof(o.text), "VPD of HBA %u might be corrupted!", dev->DeviceInstance);
+        return false;
     }
-    CoreFree(buf);
-    return o;
+    WEXOLogMessage(CORE_MSG_DEBUG, "pVpdBuf[0]=0x%x", buf[0]);
+    return true;
 }
 
-VpdOutcome vpd_second_form(const CoreDevice *dev)
+// The same for the second form, which wants the identifier tag first.
+bool second_form_valid(const CoreDevice *dev, const uint8_t *buf, VpdOutcome &o)
+{
+    if (buf[0] == kTagId && buf[1] == 0x2C)
+        return true;
+    vpd_read_error(o, dev, 0);
+    return false;
+}
+
+VpdOutcome vpd_element(bool second, const CoreDevice *dev)
 {
     VpdOutcome o;
     SDStatus st = 0;
@@ -170,12 +169,12 @@ VpdOutcome vpd_second_form(const CoreDevice *dev)
         return o;
     if (st != 0) {
         vpd_read_error(o, dev, st);
-        o.rc = st;
-    } else if (buf[0] == kTagId && buf[1] == 0x2C) {
+        // The second form answers the access library's status.
+        if (second)
+            o.rc = st;
+    } else if (second ? second_form_valid(dev, buf, o) : first_form_valid(dev, buf, o)) {
         vpd_walk(dev, buf, kVpdSize);
         tavpPrint("/>");
-    } else {
-        vpd_read_error(o, dev, 0);
     }
     CoreFree(buf);
     return o;
@@ -197,7 +196,7 @@ uint32_t hba_vpd(bool second, const CoreDevice *dev, uint32_t head, uint32_t hba
             snprintf(o.text, sizeof(o.text), "Command not supported with current HBA");
         }
     } else {
-        o = second ? vpd_second_form(dev) : vpd_first_form(dev);
+        o = vpd_element(second, dev);
     }
     tavpPrint("</VPD>");
     XML_EmitHBAHeaderFooter(nullptr, 0, hba);

@@ -29,13 +29,6 @@ bool v9m_kind(const CoreDevice *dev)
     return k >= 16 && k <= 18;
 }
 
-std::string model_of(const CoreDevice *dev)
-{
-    char m[80];
-    cfg_model_text(dev, m, sizeof(m));
-    return m;
-}
-
 void show(uint32_t status, const std::string &text, uint32_t reboot = 0)
 {
     if (bXmlOutPut != 0)
@@ -56,7 +49,7 @@ uint32_t update_from_dat(const CoreDevice *dev, const char *path, bool v9m)
         return CFG_ERR_NO_DEVICE;
     }
     uint32_t n = dev->DeviceInstance;
-    std::string model = model_of(dev);
+    std::string model = cfg_model(dev);
     if (isVirtualPortHBA(dev)) {
         const uint8_t *w = dev->DevicePortProperty.WWPN;
         show(1, cfg_format("Option is not available with virtual port HBA "
@@ -245,7 +238,7 @@ ZC_EXPORT uint32_t SaveBrdCfgDataToFile(const CoreDevice *dev, const char *path)
     }
     if (bXmlOutPut == 0)
         tavpPrint(cfg_format("Saving current MPI config table of HBA %u - %s to %s...", dev->DeviceInstance,
-                             model_of(dev).c_str(), path != nullptr ? path : "")
+                             cfg_model(dev).c_str(), path != nullptr ? path : "")
                       .c_str());
     rc = WriteMpiBufferToFile(buf, tmpl, path, ssdid, ssvid, size);
     CoreFree(buf);
@@ -266,7 +259,7 @@ ZC_EXPORT uint32_t SaveAdapterBrdCfgToDatFile(const CoreDevice *dev, const char 
     }
     uint32_t rc = SaveBrdCfgDataToFile(dev, path);
     uint32_t n = dev->DeviceInstance;
-    std::string model = model_of(dev);
+    std::string model = cfg_model(dev);
     const char *p = path != nullptr ? path : "";
     std::string text;
     switch (rc) {

@@ -7,17 +7,10 @@
 #include "adapter_lock.h"
 #include "config.h"
 
-uint32_t cfg_boot_port_check(CoreDevice *dev);
-
 namespace {
 
 const char *const kLunErrorText = "Configuration aborted. Invalid LUN number!";
 const char *const kNvmeErrorText = "Configuring BFS for NVMe over Fabric is not supported!";
-
-std::string wwn(const uint8_t *n)
-{
-    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-}
 
 uint32_t search_exit(uint32_t v)
 {
@@ -27,8 +20,8 @@ uint32_t search_exit(uint32_t v)
 
 void log_entry(const char *who, const BootDeviceEntry *e)
 {
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: %s %s TID=%d LID=%d BType=%d", who, wwn(e->TargetWWNN).c_str(),
-                   wwn(e->TargetWWPN).c_str(), (int)e->TargetId, (int)e->LunID, (int)e->Entry);
+    WEXOLogMessage(CORE_MSG_DEBUG, "%s: %s %s TID=%d LID=%d BType=%d", who, cfg_wwn_text(e->TargetWWNN).c_str(),
+                   cfg_wwn_text(e->TargetWWPN).c_str(), (int)e->TargetId, (int)e->LunID, (int)e->Entry);
 }
 
 bool lun_in_target(const CoreTarget *t, uint32_t lun, bool wide)
@@ -43,7 +36,7 @@ bool lun_in_target(const CoreTarget *t, uint32_t lun, bool wide)
 // port may be configured, else the status after its message.
 uint32_t common_start(CoreDevice *dev, char *model, size_t size)
 {
-    uint32_t rc = cfg_boot_port_check(dev);
+    uint32_t rc = cfg_port_check(dev);
     if (rc != 0)
         return rc;
     cfg_model_text(dev, model, size);
@@ -70,23 +63,6 @@ void report_saved(const CoreDevice *dev, const char *model)
 }
 
 } // namespace
-
-// The first checks of every boot handler, shared with the NVMe ones: an
-// adapter given, and not a virtual port.
-uint32_t cfg_boot_port_check(CoreDevice *dev)
-{
-    if (dev == nullptr) {
-        cfg_show_failure("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev)) {
-        cfg_show_failure(cfg_format("Option is not available with virtual port HBA (%s)!",
-                                    wwn(dev->DevicePortProperty.WWPN).c_str())
-                             .c_str());
-        return CFG_ERR_VIRTUAL_PORT;
-    }
-    return 0;
-}
 
 ZC_EXPORT uint32_t SearchBootDeviceEntryList(CoreDevice *dev, const HbaParamsInfo *p, const BootDeviceEntry *head)
 {
@@ -186,7 +162,7 @@ ZC_EXPORT uint32_t UpdateBootDeviceEntryList(CoreDevice *dev, HbaParamsInfo *p, 
                 return CFG_ERR_INVALID_LUN;
             }
         }
-        WEXOLogMessage(CORE_MSG_DEBUG, "UpdateBootDeviceEntryList: Copying %s", wwn(e->TargetWWPN).c_str());
+        WEXOLogMessage(CORE_MSG_DEBUG, "UpdateBootDeviceEntryList: Copying %s", cfg_wwn_text(e->TargetWWPN).c_str());
         if (slot == 0) {
             memcpy(p->BootNodeName, e->TargetWWNN, 8);
             memcpy(p->BootPortName, e->TargetWWPN, 8);

@@ -13,11 +13,6 @@ const char *const kTitle = "Boot Settings:";
 const char *const kSeparator = "-----------------------------------";
 const char *const kNoHba = "No compatible HBA(s) found in current system !";
 
-std::string wwn(const uint8_t *n)
-{
-    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-}
-
 const char *on_off(uint32_t v) { return v != 0 ? "Enabled" : "Disabled"; }
 
 void line(const std::string &text) { tavpPrint(text.c_str()); }
@@ -31,7 +26,7 @@ std::string no_rom_bios(const CoreDevice *dev)
 
 std::string wwpn_read_failure(const CoreDevice *dev)
 {
-    return "Unable to retrieve HBA parameters of HBA WWPN " + wwn(dev->DevicePortProperty.WWPN) + "!";
+    return "Unable to retrieve HBA parameters of HBA WWPN " + cfg_wwn_text(dev->DevicePortProperty.WWPN) + "!";
 }
 
 // A per-port refusal of the reports.
@@ -364,7 +359,7 @@ ZC_EXPORT uint32_t ViewAllAdaptersAllBootDevices(void)
     uint32_t status = 0;
     for (; d != nullptr; d = d->Next) {
         if (isVirtualPortHBA(d) || isFCOeHBA(d)) {
-            std::string text = "Ignored virtual HBA (" + wwn(d->DevicePortProperty.WWPN) + ")!";
+            std::string text = "Ignored virtual HBA (" + cfg_wwn_text(d->DevicePortProperty.WWPN) + ")!";
             if (xml)
                 XML_PrintBootDeviceUnsupport(d, 0, 0, text.c_str(), 0);
             else

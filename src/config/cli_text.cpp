@@ -23,12 +23,39 @@ void cfg_model_text(const CoreDevice *dev, char *out, size_t size)
         strcat(out, "-S");
 }
 
+std::string cfg_model(const CoreDevice *dev)
+{
+    char m[64];
+    cfg_model_text(dev, m, sizeof(m));
+    return m;
+}
+
+std::string cfg_wwn_text(const uint8_t *w)
+{
+    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+}
+
 void cfg_show_failure(const char *text)
 {
     if (bXmlOutPut != 0)
         XML_EmitStatusMessage(1, text, 0, 1, 1);
     else
         tavpPrint(text);
+}
+
+uint32_t cfg_port_check(CoreDevice *dev)
+{
+    if (dev == nullptr) {
+        cfg_show_failure("Adapter not found!");
+        return CFG_ERR_NO_DEVICE;
+    }
+    if (isVirtualPortHBA(dev)) {
+        cfg_show_failure(cfg_format("Option is not available with virtual port HBA (%s)!",
+                                    cfg_wwn_text(dev->DevicePortProperty.WWPN).c_str())
+                             .c_str());
+        return CFG_ERR_VIRTUAL_PORT;
+    }
+    return 0;
 }
 
 void cfg_show_success(const char *text)

@@ -181,8 +181,16 @@ void cfg_set_boot_error(const char *text);
 // The model text "HBA %u (%s)" names: trailing blanks cut, "-S" added for
 // a Sun adapter whose model does not hold it.
 void cfg_model_text(const CoreDevice *dev, char *out, size_t size);
+// The same text as a string.
+std::string cfg_model(const CoreDevice *dev);
+// A node or port name as "%02x:...:%02x".
+std::string cfg_wwn_text(const uint8_t *w);
 // A failure message: the XML status element in XML mode, else a line.
 void cfg_show_failure(const char *text);
+// The first checks of a handler: an adapter given ("Adapter not found!",
+// CFG_ERR_NO_DEVICE) and not a virtual port (CFG_ERR_VIRTUAL_PORT); the
+// refusal shown. 0 when both hold.
+uint32_t cfg_port_check(CoreDevice *dev);
 // A success: the XML status element with the reboot notice of the last
 // commit in XML mode, else the line (when one is given).
 void cfg_show_success(const char *text);

@@ -27,13 +27,6 @@ bool pomet_kind(const CoreDevice *dev)
     return k == 21 || k == 24;
 }
 
-std::string model_of(const CoreDevice *dev)
-{
-    char m[80];
-    cfg_model_text(dev, m, sizeof(m));
-    return m;
-}
-
 const char *personality_name(uint8_t p, bool xml)
 {
     switch (p) {
@@ -68,7 +61,7 @@ void fail_report(const std::string &text, uint32_t wrap, uint32_t foot)
 uint32_t handler_gate(const CoreDevice *dev, uint32_t wrap, uint32_t foot, bool head_on_121)
 {
     std::string text = cfg_format("Operation is not supported with current HBA %u (%s)!", dev->DeviceInstance,
-                                  model_of(dev).c_str());
+                                  cfg_model(dev).c_str());
     uint16_t chip = 0;
     if (isAdapterSupported(dev, &chip) == 0) {
         fail_report(text, wrap, foot);
@@ -115,7 +108,7 @@ ZC_EXPORT uint32_t GetAdapterFeatureConfigArea(const CoreDevice *dev, uint8_t *p
     if (rc != 0)
         return rc;
     WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterFeatureConfigArea: HBA %d (%s) uFeatureMask = 0x%x",
-                   (int)dev->DeviceInstance, model_of(dev).c_str(), mask);
+                   (int)dev->DeviceInstance, cfg_model(dev).c_str(), mask);
     uint8_t *buf = nullptr;
     uint32_t size = 0;
     rc = cfg_read_region(dev, kFeatureAreaRegion, 256, &buf, &size);
@@ -232,7 +225,7 @@ ZC_EXPORT uint32_t DisplayAdapterActiveFeatureConfig(const CoreDevice *dev, uint
     uint32_t rc = handler_gate(dev, wrap, foot, false);
     if (rc != 0)
         return rc;
-    std::string model = model_of(dev);
+    std::string model = cfg_model(dev);
     if (CheckPometPersonalityChangeOption(dev) != 1) {
         fail_report(cfg_format("Personality change of HBA instance %u (%s) is not available to end-user!",
                                dev->DeviceInstance, model.c_str()),
@@ -297,7 +290,7 @@ ZC_EXPORT uint32_t ChangeAdapterActiveFeatureConfig(const CoreDevice *dev, uint8
         fail("No compatible HBA(s) found in current system !");
         return CFG_ERR_NO_DEVICE;
     }
-    std::string model = model_of(dev);
+    std::string model = cfg_model(dev);
     uint16_t chip = 0;
     if (isAdapterSupported(dev, &chip) == 0) {
         fail(cfg_format("Operation is not supported with current HBA %u (%s)!", dev->DeviceInstance, model.c_str()));

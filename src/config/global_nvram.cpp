@@ -37,19 +37,6 @@ uint32_t cfg_option_value(const char *alias)
 
 namespace {
 
-std::string model_of(const CoreDevice *dev)
-{
-    char m[64];
-    cfg_model_text(dev, m, sizeof(m));
-    return m;
-}
-
-std::string wwpn_text(const CoreDevice *dev)
-{
-    const uint8_t *n = dev->DevicePortProperty.WWPN;
-    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-}
-
 // The size of region 0x18 from the flash layout; 0 on success, else a
 // status (36 layout or region missing, 115 no memory).
 uint32_t global_region_size(const CoreDevice *dev, const char *who, uint32_t &size)
@@ -149,7 +136,7 @@ ZC_EXPORT uint32_t DoRawNVRAMUpdateAll(const char *path)
     for (CoreDevice *d = list->DeviceHead; d != nullptr; d = d->Next) {
         if (isVirtualPortHBA(d) != 0 || isFCOeHBA(d) != 0)
             continue;
-        std::string model = model_of(d);
+        std::string model = cfg_model(d);
         uint32_t n = d->DeviceInstance;
         uint16_t chip = 0;
         if (isAdapterSupported(d, &chip) == 0) {
@@ -172,7 +159,7 @@ ZC_EXPORT uint32_t DoRawNVRAMUpdateAll(const char *path)
             case 5:
                 m = cfg_format("Skipping HBA Parameters Update on HBA %u - %s.\nIncorrect NVRAM file for this HBA "
                                "(WWPN %s)!",
-                               n, model.c_str(), wwpn_text(d).c_str());
+                               n, model.c_str(), cfg_wwn_text(d->DevicePortProperty.WWPN).c_str());
                 break;
             case 6: m = "NVRAM file must be 256 or 512 bytes!"; break;
             case 13: m = cfg_format("Selected file (%s) appears to be corrupted!", p); break;
@@ -220,7 +207,7 @@ ZC_EXPORT uint32_t DoGlobalNVRAMUpdateAll(const char *path)
     for (CoreDevice *d = list->DeviceHead; d != nullptr && !ended; d = d->Next) {
         if (isVirtualPortHBA(d) != 0 || isFCOeHBA(d) != 0 || CoreGetKZPType(d) != 12)
             continue;
-        std::string model = model_of(d);
+        std::string model = cfg_model(d);
         uint32_t n = d->DeviceInstance;
         uint32_t state = CheckAdapterFlashUpdateStatus(d, 1);
         if (state == 5 || state == 6 || state == 7 || state == 19) {
@@ -255,7 +242,7 @@ ZC_EXPORT uint32_t DoGlobalNVRAMUpdateAll(const char *path)
             case 5:
                 m = cfg_format("Skipping Global NVRAM Update on HBA %u - %s.\nIncorrect Global NVRAM file for this "
                                "HBA (WWPN %s)!",
-                               n, model.c_str(), wwpn_text(d).c_str());
+                               n, model.c_str(), cfg_wwn_text(d->DevicePortProperty.WWPN).c_str());
                 break;
             case 6: m = "Global NVRAM file must be 512 bytes!"; break;
             case 13: m = cfg_format("Selected file (%s) appears to be corrupted!", p); break;
@@ -292,16 +279,10 @@ ZC_EXPORT uint32_t DoGlobalNVRAMUpdateAll(const char *path)
 
 ZC_EXPORT uint32_t UpdateAdapterGlobalNVRAMFromFile(CoreDevice *dev, const char *path)
 {
-    if (dev == nullptr) {
-        cfg_show_failure("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        cfg_show_failure(
-            cfg_format("Option is not available with virtual port HBA (%s)!", wwpn_text(dev).c_str()).c_str());
-        return CFG_ERR_VIRTUAL_PORT;
-    }
-    std::string model = model_of(dev);
+    uint32_t checked = cfg_port_check(dev);
+    if (checked != 0)
+        return checked;
+    std::string model = cfg_model(dev);
     uint32_t n = dev->DeviceInstance;
     uint32_t ignore = GetForceUpdateOption() != 0 ? 1 : 0;
     if (ignore != 0) {
@@ -473,7 +454,7 @@ ZC_EXPORT uint32_t loadModifiedNVRAMToHBA(CoreDevice *dev, uint32_t force)
         return rc;
     if (bXmlOutPut == 0)
         tavpPrint(cfg_format("Updating HBA Parameters on HBA %u - %8s. Please wait...", dev->DeviceInstance,
-                             model_of(dev).c_str())
+                             cfg_model(dev).c_str())
                       .c_str());
     rc = updateNVRam(dev, image, size, 1, 1);
     WEXOLogMessage(CORE_MSG_DEBUG, "loadModifiedNVRAMToHBA: returned %d", (int)rc);
@@ -501,7 +482,7 @@ ZC_EXPORT uint32_t programAdapterNOVRAM(CoreDevice *dev, uint32_t force)
     case 2: m = "Cannot read default/template file!"; break;
     case 5:
         m = cfg_format("Update aborted (Invalid file). Please select a different file for this HBA %u (%s)!", n,
-                       model_of(dev).c_str());
+                       cfg_model(dev).c_str());
         break;
     case 13: m = "NVRAM file must be 256 or 512 bytes!"; break;
     case 115: m = "Unable to allocate memory!"; break;

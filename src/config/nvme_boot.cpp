@@ -16,9 +16,6 @@
 #include "adapter_lock.h"
 #include "config.h"
 
-// In boot_cli.cpp: the adapter and virtual-port checks of the boot handlers.
-uint32_t cfg_boot_port_check(CoreDevice *dev);
-
 namespace {
 
 const uint32_t kNvmeRegion = 0x21;
@@ -150,11 +147,6 @@ bool has_namespace(const CoreTarget *t, uint32_t nsid)
     return false;
 }
 
-std::string wwn_string(const uint8_t *n)
-{
-    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-}
-
 // The message of the NVMe handlers: the XML status in XML mode.
 void show(const std::string &text)
 {
@@ -199,7 +191,7 @@ ZC_EXPORT uint32_t CheckNVMeBootParametersAndDriveMapping(const FcNVMeBootParams
         WEXOLogMessage(CORE_MSG_DEBUG,
                        "CheckNVMeBootParametersAndDriveMapping: Entry %d WWPN=%s WWNN=%s NSID=%u CtrlID=0x%x "
                        "Flags=%u NQN=%s",
-                       i, wwn_string(e.TargetWWPN).c_str(), wwn_string(e.TargetWWNN).c_str(), e.TargetNSID,
+                       i, cfg_wwn_text(e.TargetWWPN).c_str(), cfg_wwn_text(e.TargetWWNN).c_str(), e.TargetNSID,
                        e.ControllerID, e.Flags, nqn);
     }
     char host_nqn[257], host_id[33];
@@ -378,7 +370,7 @@ ZC_EXPORT void PrintNVMeBootDeviceList(const BootDeviceEntry *head)
         nqn[256] = '\0';
         WEXOLogMessage(CORE_MSG_DEBUG,
                        "PrintNVMeBootDeviceList: Entry=%u Mode=%u WWNN=%s WWPN=%s CtrlID=0x%x NQN=%s TID=%u NSID=%u",
-                       e->Entry, e->Option, wwn_string(e->TargetWWNN).c_str(), wwn_string(e->TargetWWPN).c_str(),
+                       e->Entry, e->Option, cfg_wwn_text(e->TargetWWNN).c_str(), cfg_wwn_text(e->TargetWWPN).c_str(),
                        e->ControllerID, nqn, e->TargetId, e->LunID);
     }
 }
@@ -496,7 +488,7 @@ ZC_EXPORT uint32_t SetNVMeBootConfiguration(CoreDevice *dev, const HbaParamsInfo
 
 ZC_EXPORT uint32_t SetAdapterNVMeBootDevices(CoreDevice *dev)
 {
-    uint32_t checked = cfg_boot_port_check(dev);
+    uint32_t checked = cfg_port_check(dev);
     if (checked != 0)
         return checked;
     char model[64];
@@ -541,7 +533,7 @@ ZC_EXPORT uint32_t SetAdapterNVMeBootDevices(CoreDevice *dev)
 
 ZC_EXPORT uint32_t ClearNVMeBootDevices(CoreDevice *dev)
 {
-    uint32_t checked = cfg_boot_port_check(dev);
+    uint32_t checked = cfg_port_check(dev);
     if (checked != 0)
         return checked;
     return SetAdapterNVMeBootDevices(dev);
@@ -604,8 +596,8 @@ ZC_EXPORT uint32_t DisplayNvmeBootDriveMapping(CoreDevice *dev)
         memcpy(nqn, e.TargetNQN, 256);
         nqn[256] = '\0';
         tavpPrint(cfg_format("Storage %d              : %s", i, e.Flags != 0 ? "Enabled" : "Disabled").c_str());
-        tavpPrint(cfg_format("Storage %d WWPN         : %s", i, wwn_string(e.TargetWWPN).c_str()).c_str());
-        tavpPrint(cfg_format("Storage %d WWNN         : %s", i, wwn_string(e.TargetWWNN).c_str()).c_str());
+        tavpPrint(cfg_format("Storage %d WWPN         : %s", i, cfg_wwn_text(e.TargetWWPN).c_str()).c_str());
+        tavpPrint(cfg_format("Storage %d WWNN         : %s", i, cfg_wwn_text(e.TargetWWNN).c_str()).c_str());
         tavpPrint(cfg_format("Storage %d NQN          : %s", i, nqn).c_str());
         tavpPrint(cfg_format("Storage %d Controller ID: %x", i, e.ControllerID).c_str());
         tavpPrint(cfg_format("Storage %d Namespace ID : %d", i, (int)e.TargetNSID).c_str());

@@ -36,11 +36,6 @@ std::string raw_model(const CoreDevice *dev)
     return m;
 }
 
-std::string wwn_text(const uint8_t *w)
-{
-    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-}
-
 // The chip kind 27 default region of the port.
 uint32_t default_region(const CoreDevice *dev)
 {
@@ -139,8 +134,8 @@ ZC_EXPORT uint32_t ValidateNvramData(const CoreDevice *dev, const uint8_t *image
         wwnn[i] = (uint8_t)SDGetVariableValue(dev->DeviceHandle, image, 35 + i);
         wwpn[i] = (uint8_t)SDGetVariableValue(dev->DeviceHandle, image, 24 + i);
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateNvramData: WWNN Default=%s", wwn_text(wwnn).c_str());
-    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateNvramData: WWPN Default=%s", wwn_text(wwpn).c_str());
+    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateNvramData: WWNN Default=%s", cfg_wwn_text(wwnn).c_str());
+    WEXOLogMessage(CORE_MSG_DEBUG, "ValidateNvramData: WWPN Default=%s", cfg_wwn_text(wwpn).c_str());
     return 0;
 }
 
@@ -355,7 +350,7 @@ ZC_EXPORT uint32_t RestoreDefaultNVRAM(CoreDevice *dev)
     uint32_t result;
     std::string text;
     if (isVirtualPortHBA(dev)) {
-        text = "Option is not available with virtual port HBA (" + wwn_text(dev->DevicePortProperty.WWPN) + ")!";
+        text = "Option is not available with virtual port HBA (" + cfg_wwn_text(dev->DevicePortProperty.WWPN) + ")!";
         result = CFG_ERR_VIRTUAL_PORT;
     } else {
         result = restore_message(dev, RestoreNVRAMDefault(dev), text);
@@ -389,7 +384,7 @@ ZC_EXPORT uint32_t RestoreNVRAMDefaultAllHBAs(void)
     for (CoreDevice *d = list->DeviceHead; d != nullptr; d = d->Next) {
         SetNoRebootRequired(0);
         if (isVirtualPortHBA(d)) {
-            std::string text = "Ignored virtual HBA (" + wwn_text(d->DevicePortProperty.WWPN) + ")!";
+            std::string text = "Ignored virtual HBA (" + cfg_wwn_text(d->DevicePortProperty.WWPN) + ")!";
             if (bXmlOutPut == 0)
                 tavpPrint(text.c_str());
             continue;

@@ -18,12 +18,6 @@ const uint32_t kMinLinkSpeedOffset = 0x38;
 const char *kDashes28 = "----------------------------";
 const char *kDashes27 = "---------------------------";
 
-std::string port_name_text(const CoreDevice *dev)
-{
-    const uint8_t *w = dev->DevicePortProperty.WWPN;
-    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-}
-
 std::string raw_model(const CoreDevice *dev)
 {
     char m[sizeof(dev->DeviceNodeProperty.Model) + 1] = {0};
@@ -258,7 +252,7 @@ ZC_EXPORT uint32_t DisplayAdapterEDCSettings(const CoreDevice *dev, uint32_t hea
         return CFG_ERR_NO_DEVICE;
     }
     if (isVirtualPortHBA(dev)) {
-        report(1, "Option is not available with virtual port HBA (" + port_name_text(dev) + ")!", 0, head, foot);
+        report(1, "Option is not available with virtual port HBA (" + cfg_wwn_text(dev->DevicePortProperty.WWPN) + ")!", 0, head, foot);
         return CFG_ERR_VIRTUAL_PORT;
     }
     if (isVitesseEDCUpdateSupported(dev) == 0) {
@@ -281,7 +275,7 @@ ZC_EXPORT uint32_t DisplayAdapterEDCSettings(const CoreDevice *dev, uint32_t hea
         else if (rc == CFG_ERR_EDC_SIGNATURE)
             text = "Unable to find valid signature. Please run the appropriate EDC update package!";
         else if (rc == CFG_ERR_VIRTUAL_PORT) {
-            vp = "Option is not available with virtual port HBA (" + port_name_text(dev) + ")!";
+            vp = "Option is not available with virtual port HBA (" + cfg_wwn_text(dev->DevicePortProperty.WWPN) + ")!";
             text = vp.c_str();
         }
         report(1, text, 0, head, foot);

@@ -139,19 +139,6 @@ Scan scan_line(const std::string &raw, Field &f, uint16_t ssdid, uint16_t ssvid,
     return Scan::Field;
 }
 
-std::string model_of(const CoreDevice *dev)
-{
-    char m[64];
-    cfg_model_text(dev, m, sizeof(m));
-    return m;
-}
-
-std::string wwpn_text(const CoreDevice *dev)
-{
-    const uint8_t *n = dev->DevicePortProperty.WWPN;
-    return cfg_format("%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
-}
-
 } // namespace
 
 const char *cfg_field_marker(const char *line, bool *is_string)
@@ -344,7 +331,7 @@ ZC_EXPORT uint32_t SaveSingleAdapterNVRAMToFile(CoreDevice *dev, const char *pat
         return CFG_ERR_NO_DEVICE;
     }
     if (isVirtualPortHBA(dev) != 0) {
-        cfg_show_failure(cfg_format("Ignored virtual HBA (%s)!", wwpn_text(dev).c_str()).c_str());
+        cfg_show_failure(cfg_format("Ignored virtual HBA (%s)!", cfg_wwn_text(dev->DevicePortProperty.WWPN).c_str()).c_str());
         return CFG_ERR_VIRTUAL_PORT;
     }
     uint32_t rc = SaveNVRAMToFile(dev, path);
@@ -362,10 +349,12 @@ ZC_EXPORT uint32_t SaveSingleAdapterNVRAMToFile(CoreDevice *dev, const char *pat
     case 2: m = "Error: File read error!"; break;
     case 5:
         m = cfg_format("Unable to save current NVRAM of HBA %u (%s) to file. Please check the nvram template directory!",
-                       n, model_of(dev).c_str());
+                       n, cfg_model(dev).c_str());
         break;
     case 6: m = "NVRAM file must be 256 or 512 bytes!"; break;
-    case 7: m = cfg_format("Operation not supported or disabled with current HBA %u (%s)!", n, model_of(dev).c_str()); break;
+    case 7:
+        m = cfg_format("Operation not supported or disabled with current HBA %u (%s)!", n, cfg_model(dev).c_str());
+        break;
     case 14: m = cfg_format("Selected file has incorrect checksum (%s)!", p); break;
     case 15: m = cfg_format("Selected file has invalid data (%s)!", p); break;
     case 80: m = cfg_format("Specified HBA serial number is invalid (HBA %u)!", n); break;
@@ -437,16 +426,10 @@ ZC_EXPORT uint32_t SaveAllHBAsNVRAMToFile(char *base)
 
 uint32_t cfg_load_nvram_file(CoreDevice *dev, const char *path, uint32_t ignore_ids)
 {
-    if (dev == nullptr) {
-        cfg_show_failure("Adapter not found!");
-        return CFG_ERR_NO_DEVICE;
-    }
-    if (isVirtualPortHBA(dev) != 0) {
-        cfg_show_failure(
-            cfg_format("Option is not available with virtual port HBA (%s)!", wwpn_text(dev).c_str()).c_str());
-        return CFG_ERR_VIRTUAL_PORT;
-    }
-    std::string model = model_of(dev);
+    uint32_t checked = cfg_port_check(dev);
+    if (checked != 0)
+        return checked;
+    std::string model = cfg_model(dev);
     char serial[32] = {0};
     GetAdapterSerialNoFromAPIs(dev, serial);
     serial[sizeof(serial) - 1] = '\0';
@@ -539,7 +522,7 @@ ZC_EXPORT uint32_t LoadNVRAMDefaultToSpecificHBA(CoreDevice *dev, char *path, ui
         return rc;
     if (bXmlOutPut == 0)
         tavpPrint(cfg_format("Restoring default nvram settings of HBA %u - %s. Please wait...", dev->DeviceInstance,
-                             model_of(dev).c_str())
+                             cfg_model(dev).c_str())
                       .c_str());
     rc = updateNVRam(dev, image, isize, 1, 1);
     WEXOLogMessage(CORE_MSG_DEBUG, "LoadNVRAMDefaultToSpecificHBA: returned %d", (int)rc);

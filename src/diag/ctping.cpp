@@ -508,34 +508,17 @@ RWBufferTestResult *ct_pass(const CtTest &t, CoreDevice *dev, DiagParam *rec)
 uint32_t ct_loop(const CtTest &t, CoreDevice *dev)
 {
     std::lock_guard<std::recursive_mutex> hold(fcm_diag_mutex());
-    g_TotalRun = 0;
-    g_bDiagErr = 0;
-    if (dev == nullptr) {
-        diag_report("Adapter not found!");
-        return 8;
-    }
-    if (GetDiscTargetCount(dev) == 0) {
-        diag_report("No fabric attached devices on selected HBA %u!", dev->DeviceInstance);
-        return 119;
-    }
-    DiagParam *rec = static_cast<DiagParam *>(CoreZMalloc(sizeof(DiagParam)));
-    if (rec == nullptr) {
-        diag_report("Unable to allocate memory!");
-        return 115;
-    }
-    PrintUserDiagnosticsData();
-    CopyUserDiagnosticsDataToDiagTable(dev, rec, 2);
-    PrintUserDiagnosticsData();
-    diag_set_state(2);
+    uint32_t rc = 0;
+    DiagParam *rec = diag_target_loop_open(dev, 2, &rc);
+    if (rec == nullptr)
+        return rc;
     uint32_t key = GetAsciiAbortConfigKey(nullptr);
     char line[128];
     snprintf(line, sizeof line, "%s: Ascii Abort Key=%%d", t.loop);
     WEXOLogMessage(CORE_MSG_DEBUG, line, (int)key);
     uint64_t start = diag_now_ms();
     const bool continuous = rec->Continuous != 0;
-    uint32_t passes = 0;
-    if (!continuous && rec->TestIncrement != 0)
-        passes = (rec->TestCount + rec->TestIncrement - 1) / rec->TestIncrement;
+    const uint32_t passes = diag_passes(rec);
     RWBufferTestResult *last = nullptr;
     for (uint32_t pass = 0; continuous || pass < passes; pass++) {
         if (diag_state() == 1)
@@ -579,18 +562,8 @@ uint32_t ct_loop(const CtTest &t, CoreDevice *dev)
 
 uint32_t ct_front(const CtTest &t, CoreDevice *dev)
 {
-    if (dev == nullptr)
-        return 8;
-    uint32_t n = GetDiscTargetCount(dev);
-    if (n == 0) {
-        diag_report("Unable to find any target device. Diagnostics test aborted!");
-        return 46;
-    }
-    if (n <= CountDisableDiagDeviceList()) {
-        diag_report("All devices are currently disabled!");
-        return 45;
-    }
-    return ct_loop(t, dev);
+    uint32_t rc = diag_targets_check(dev, "All devices are currently disabled!");
+    return rc != 0 ? rc : ct_loop(t, dev);
 }
 
 } // namespace

@@ -401,6 +401,19 @@ void diag_report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string diag_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // True when the abort key waits on standard input (read, input flushed).
 bool diag_abort_key(uint32_t key);
+// The opening of a target test loop under the diagnostics lock: the run
+// counters cleared, the adapter and its targets checked, the parameter
+// record filled from the user's settings of that mode and the state set
+// running. Null after the refusal is reported, its code in *rc (8 no
+// adapter, 119 no targets, 115 no memory).
+DiagParam *diag_target_loop_open(CoreDevice *dev, uint32_t mode, uint32_t *rc);
+// The checks before a target test: 0 when the adapter has a target that
+// is not disabled, else 8 (no adapter), 46 (no target) or 45 with the
+// given text (every target disabled), the refusal reported.
+uint32_t diag_targets_check(const CoreDevice *dev, const char *all_disabled);
+// The passes of a loop that is not continuous: the test count in steps of
+// the increment, none without an increment.
+uint32_t diag_passes(const DiagParam *rec);
 // Copies an option row's value text (at most capacity bytes) into out and
 // answers its length.
 uint32_t diag_copy_value(const char *value, size_t capacity, char *out);

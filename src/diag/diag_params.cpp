@@ -209,6 +209,56 @@ bool diag_abort_key(uint32_t key)
     return (uint32_t)c == key;
 }
 
+DiagParam *diag_target_loop_open(CoreDevice *dev, uint32_t mode, uint32_t *rc)
+{
+    g_TotalRun = 0;
+    g_bDiagErr = 0;
+    if (dev == nullptr) {
+        diag_report("Adapter not found!");
+        *rc = 8;
+        return nullptr;
+    }
+    if (GetDiscTargetCount(dev) == 0) {
+        diag_report("No fabric attached devices on selected HBA %u!", dev->DeviceInstance);
+        *rc = 119;
+        return nullptr;
+    }
+    DiagParam *rec = static_cast<DiagParam *>(CoreZMalloc(sizeof(DiagParam)));
+    if (rec == nullptr) {
+        diag_report("Unable to allocate memory!");
+        *rc = 115;
+        return nullptr;
+    }
+    PrintUserDiagnosticsData();
+    CopyUserDiagnosticsDataToDiagTable(dev, rec, mode);
+    PrintUserDiagnosticsData();
+    diag_set_state(2);
+    return rec;
+}
+
+uint32_t diag_targets_check(const CoreDevice *dev, const char *all_disabled)
+{
+    if (dev == nullptr)
+        return 8;
+    uint32_t n = GetDiscTargetCount(dev);
+    if (n == 0) {
+        diag_report("Unable to find any target device. Diagnostics test aborted!");
+        return 46;
+    }
+    if (n <= CountDisableDiagDeviceList()) {
+        diag_report("%s", all_disabled);
+        return 45;
+    }
+    return 0;
+}
+
+uint32_t diag_passes(const DiagParam *rec)
+{
+    if (rec->Continuous != 0 || rec->TestIncrement == 0)
+        return 0;
+    return (rec->TestCount + rec->TestIncrement - 1) / rec->TestIncrement;
+}
+
 uint32_t diag_copy_value(const char *value, size_t capacity, char *out)
 {
     size_t n = strnlen(value, capacity);

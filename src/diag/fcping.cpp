@@ -4,7 +4,6 @@
 // counters.
 #include <stdarg.h>
 #include <string.h>
-#include <termios.h>
 
 #include <string>
 
@@ -291,32 +290,15 @@ ZC_EXPORT RWBufferTestResult *DiagnosticsFCPingTest(CoreDevice *dev, DiagParam *
 ZC_EXPORT uint32_t StartAdapterDiagnosticsFCPingTest(CoreDevice *dev)
 {
     std::lock_guard<std::recursive_mutex> hold(fcm_diag_mutex());
-    g_TotalRun = 0;
-    g_bDiagErr = 0;
-    if (dev == nullptr) {
-        diag_report("Adapter not found!");
-        return 8;
-    }
-    if (GetDiscTargetCount(dev) == 0) {
-        diag_report("No fabric attached devices on selected HBA %u!", dev->DeviceInstance);
-        return 119;
-    }
-    DiagParam *rec = static_cast<DiagParam *>(CoreZMalloc(sizeof(DiagParam)));
-    if (rec == nullptr) {
-        diag_report("Unable to allocate memory!");
-        return 115;
-    }
-    PrintUserDiagnosticsData();
-    CopyUserDiagnosticsDataToDiagTable(dev, rec, 2);
-    PrintUserDiagnosticsData();
-    diag_set_state(2);
+    uint32_t rc = 0;
+    DiagParam *rec = diag_target_loop_open(dev, 2, &rc);
+    if (rec == nullptr)
+        return rc;
     uint32_t key = GetAsciiAbortConfigKey(nullptr);
     WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDiagnosticsFCPingTest: Ascii Abort Key=%d", (int)key);
     uint64_t start = diag_now_ms();
     const bool continuous = rec->Continuous != 0;
-    uint32_t passes = 0;
-    if (!continuous && rec->TestIncrement != 0)
-        passes = (rec->TestCount + rec->TestIncrement - 1) / rec->TestIncrement;
+    const uint32_t passes = diag_passes(rec);
     for (uint32_t pass = 0; continuous || pass < passes; pass++) {
         if (diag_state() == 1)
             break;
@@ -331,13 +313,9 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsFCPingTest(CoreDevice *dev)
                 rec->PatternType = 6;
         }
         g_TotalRun++;
-        if (kbhit() != 0) {
-            int c = kb_getc();
-            tcflush(0, TCIFLUSH);
-            if ((uint32_t)c == key) {
-                diag_set_state(1);
-                aborted = true;
-            }
+        if (diag_abort_key(key)) {
+            diag_set_state(1);
+            aborted = true;
         }
         if (aborted && bXmlOutPut != 0)
             XML_EmitHBAReadWriteBufferTestResult(dev, list, 2, 1, 1);
@@ -359,18 +337,8 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsFCPingTest(CoreDevice *dev)
 
 ZC_EXPORT uint32_t RunFCPingTest(CoreDevice *dev)
 {
-    if (dev == nullptr)
-        return 8;
-    uint32_t n = GetDiscTargetCount(dev);
-    if (n == 0) {
-        diag_report("Unable to find any target device. Diagnostics test aborted!");
-        return 46;
-    }
-    if (n <= CountDisableDiagDeviceList()) {
-        diag_report("No destination target selected!");
-        return 45;
-    }
-    return StartAdapterDiagnosticsFCPingTest(dev);
+    uint32_t rc = diag_targets_check(dev, "No destination target selected!");
+    return rc != 0 ? rc : StartAdapterDiagnosticsFCPingTest(dev);
 }
 
 ZC_EXPORT uint32_t CompareUserFCPingParamValue(const char *count_name, const char *increment_name)

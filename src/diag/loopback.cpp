@@ -444,9 +444,7 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsLoopbackTest(CoreDevice *dev)
     LoopbackTestResult kept;
     memset(&kept, 0, sizeof kept);
     const bool continuous = rec->Continuous != 0;
-    uint32_t passes = 0;
-    if (!continuous && rec->TestIncrement != 0)
-        passes = (rec->TestCount + rec->TestIncrement - 1) / rec->TestIncrement;
+    const uint32_t passes = diag_passes(rec);
     uint32_t done = 0;
     diag_set_state(2);
     while (continuous || done < passes) {

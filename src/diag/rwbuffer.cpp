@@ -499,9 +499,7 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsReadWriteBufferTest(CoreDevice *dev)
     uint64_t start = diag_now_ms();
 
     const bool continuous = rec->Continuous != 0;
-    uint32_t passes = 0;
-    if (!continuous && rec->TestIncrement != 0)
-        passes = (rec->TestCount + rec->TestIncrement - 1) / rec->TestIncrement;
+    const uint32_t passes = diag_passes(rec);
     RWBufferTestResult *kept = nullptr;
     for (uint32_t pass = 0; continuous || pass < passes; pass++) {
         if (diag_state() == 1)
@@ -545,18 +543,8 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsReadWriteBufferTest(CoreDevice *dev)
 
 ZC_EXPORT uint32_t RunDiagnosticsReadWriteBufferTest(CoreDevice *dev)
 {
-    if (dev == nullptr)
-        return 8;
-    uint32_t n = GetDiscTargetCount(dev);
-    if (n == 0) {
-        diag_report("Unable to find any target device. Diagnostics test aborted!");
-        return 46;
-    }
-    if (CountDisableDiagDeviceList() >= n) {
-        diag_report("All devices are currently disabled!");
-        return 45;
-    }
-    return StartAdapterDiagnosticsReadWriteBufferTest(dev);
+    uint32_t rc = diag_targets_check(dev, "All devices are currently disabled!");
+    return rc != 0 ? rc : StartAdapterDiagnosticsReadWriteBufferTest(dev);
 }
 
 ZC_EXPORT uint32_t RunDiagnosticsRwBufferTest(CoreDevice *dev)

@@ -19,17 +19,6 @@ char g_plotToolPath[260] = {0};
 const MonitoringOptionEntry kMonitoringDefaults[MONITORING_OPTIONS] = {
     {"-P", "--Period", "3600"}, {"-I", "--Interval", "60"}, {"-F", "--File", "1"}};
 
-bool row_named(const MonitoringOptionEntry &row, const char *name)
-{
-    return name != nullptr && (striscmp(row.Alias, name) == 0 || striscmp(row.LongName, name) == 0);
-}
-
-void message(char *buf, const char *text)
-{
-    if (buf != nullptr)
-        snprintf(buf, SCMR_MESSAGE_ROOM, "%s", text);
-}
-
 } // namespace
 
 MonitoringOptionEntry UserMonitoringSettings[MONITORING_OPTIONS] = {
@@ -74,10 +63,7 @@ ZC_EXPORT void InitializeUserMonitoringParams(void)
 
 ZC_EXPORT uint32_t ValidateUserMonitoringParamName(const char *name)
 {
-    for (uint32_t i = 0; i < MONITORING_OPTIONS; i++)
-        if (row_named(UserMonitoringSettings[i], name))
-            return i;
-    return CORE_FAIL;
+    return stats_row_index(UserMonitoringSettings, name);
 }
 
 ZC_EXPORT uint32_t ValidateUserMonitoringParamValue(uint32_t row, int32_t value, char *msg)
@@ -87,20 +73,20 @@ ZC_EXPORT uint32_t ValidateUserMonitoringParamValue(uint32_t row, int32_t value,
     case 0:
         if (value != 0)
             return 0;
-        message(msg, "Monitoring period must be 3600 (60 minutes),86400(24 hours) or 864000 (10 days)!");
+        stats_message(msg, "Monitoring period must be 3600 (60 minutes),86400(24 hours) or 864000 (10 days)!");
         return 60;
     case 1:
         if (value >= 1 && value <= 86400)
             return 0;
-        message(msg, "Monitoring interval must be 60 (1 minutes), 3600 (1 hour) or 86400 (1 days)!");
+        stats_message(msg, "Monitoring interval must be 60 (1 minutes), 3600 (1 hour) or 86400 (1 days)!");
         return 60;
     case 2:
         if (value == 0 || value == 1)
             return 0;
-        message(msg, "Monitoring file setting must be 0 (Disable) or 1 (Enable)!");
+        stats_message(msg, "Monitoring file setting must be 0 (Disable) or 1 (Enable)!");
         return 60;
     default:
-        message(msg, "Invalid diagnostics option (value)!");
+        stats_message(msg, "Invalid diagnostics option (value)!");
         return 60;
     }
 }
@@ -109,12 +95,12 @@ ZC_EXPORT uint32_t ParseUserMonitoringParams(const char *name, const char *value
 {
     uint32_t row = ValidateUserMonitoringParamName(name);
     if (row == CORE_FAIL) {
-        message(msg, "Invalid/unsupported option!");
+        stats_message(msg, "Invalid/unsupported option!");
         return 60;
     }
     uint32_t number = value != nullptr ? CheckNumber(value) : CORE_FAIL;
     if (number == CORE_FAIL || ValidateUserMonitoringParamValue(row, (int32_t)number, msg) != 0) {
-        message(msg, "Invalid/unsupported input!");
+        stats_message(msg, "Invalid/unsupported input!");
         return 60;
     }
     return 0;
@@ -124,7 +110,7 @@ ZC_EXPORT uint32_t AddUserMonitoringParamValue(const char *name, const char *val
 {
     uint32_t ret = CORE_FAIL;
     for (MonitoringOptionEntry &row : UserMonitoringSettings) {
-        if (row_named(row, name) && value != nullptr) {
+        if (stats_row_named(row, name) && value != nullptr) {
             core_copy(row.Value, sizeof(row.Value), value);
             ret = 0;
         }
@@ -136,7 +122,7 @@ ZC_EXPORT uint32_t GetUserMonitoringParamValue(const char *name)
 {
     uint32_t ret = CORE_FAIL;
     for (const MonitoringOptionEntry &row : UserMonitoringSettings)
-        if (row_named(row, name))
+        if (stats_row_named(row, name))
             ret = (uint32_t)atoi(row.Value);
     return ret;
 }

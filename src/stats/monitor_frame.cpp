@@ -10,6 +10,7 @@
 #include "../cli/xml_frame.h"
 #include "../diag/diag.h"
 #include "../inventory/inventory.h"
+#include "monitors.h"
 #include "port_stats.h"
 
 extern pthread_mutex_t g_mainWaitConditionMutex;
@@ -129,6 +130,12 @@ void stats_diag_print(const char *fmt, ...)
     std::string s = vformat(fmt, ap);
     va_end(ap);
     tavpDiagnosticsPrint(s.c_str());
+}
+
+void stats_message(char *buf, const char *text)
+{
+    if (buf != nullptr)
+        snprintf(buf, SCMR_MESSAGE_ROOM, "%s", text);
 }
 
 void stats_report(bool failed, const std::string &text)

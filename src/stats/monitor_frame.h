@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -36,6 +37,28 @@ int32_t stats_monitor_key(const char *log_prefix);
 void stats_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void stats_diag_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string stats_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Whether a row of an option table answers to name: its alias or its long
+// name, either case.
+template <class Row>
+bool stats_row_named(const Row &row, const char *name)
+{
+    return name != nullptr && (striscmp(row.Alias, name) == 0 || striscmp(row.LongName, name) == 0);
+}
+
+// The index of the first row that answers to name, or CORE_FAIL.
+template <class Row, size_t N>
+uint32_t stats_row_index(const Row (&rows)[N], const char *name)
+{
+    for (uint32_t i = 0; i < N; i++)
+        if (stats_row_named(rows[i], name))
+            return i;
+    return CORE_FAIL;
+}
+
+// A parameter check's message into the caller's buffer, when it gives one
+// (of SCMR_MESSAGE_ROOM bytes at least).
+void stats_message(char *buf, const char *text);
 
 // A message: printed, or in XML mode a status element (failure with the
 // text, success without one) of a whole document.

@@ -26,18 +26,6 @@ constexpr uint32_t kNvramProfileFromDriver = 138;
 constexpr uint32_t kNvramProfileMode = 141;
 const char kInvalidSetting[] = "Invalid/unsupported congestion management profile setting!";
 
-bool row_named(const ScmrProfileOptionEntry &row, const char *name)
-{
-    return name != nullptr && (striscmp(row.Alias, name) == 0 || striscmp(row.LongName, name) == 0);
-}
-
-void message(char *buf, const char *text)
-{
-    // The caller's buffer holds at least 256 bytes.
-    if (buf != nullptr)
-        snprintf(buf, SCMR_MESSAGE_ROOM, "%s", text);
-}
-
 const char *profile_text(uint8_t profile)
 {
     static const char *const texts[] = {"Monitor Only", "Conservative", "Moderate", "Aggressive", "Defensive"};
@@ -78,10 +66,7 @@ ZC_EXPORT void InitializeScmrProfile(void)
 
 ZC_EXPORT uint32_t ValidateScmrProfileParamName(const char *name)
 {
-    for (uint32_t i = 0; i < SCMR_PROFILE_OPTIONS; i++)
-        if (row_named(ScmrProfileParams[i], name))
-            return i;
-    return CORE_FAIL;
+    return stats_row_index(ScmrProfileParams, name);
 }
 
 ZC_EXPORT uint32_t ValidateScmrProfileParamValue(uint32_t row, int32_t value, char *msg)
@@ -90,18 +75,18 @@ ZC_EXPORT uint32_t ValidateScmrProfileParamValue(uint32_t row, int32_t value, ch
     if (row == 0) {
         if (value == 0 || value == 1)
             return 0;
-        message(msg, "Unsupported congestion management profile setting! Valid input is 0 (driver default) or 1 "
+        stats_message(msg, "Unsupported congestion management profile setting! Valid input is 0 (driver default) or 1 "
                      "(NVRAM)!");
         return kCheckFailed;
     }
     if (row == 1) {
         if (value >= 0 && value <= 3)
             return 0;
-        message(msg, "Unsupported congestion management profile setting! Valid input is 0 (Monitor only), 1 "
+        stats_message(msg, "Unsupported congestion management profile setting! Valid input is 0 (Monitor only), 1 "
                      "(Conservative), 2 (Moderate) or 3 (Aggressive)!");
         return kCheckFailed;
     }
-    message(msg, kInvalidSetting);
+    stats_message(msg, kInvalidSetting);
     return kCheckFailed;
 }
 
@@ -112,7 +97,7 @@ ZC_EXPORT uint32_t ParseScmrProfileParams(const char *name, const char *value, c
     uint32_t row = ValidateScmrProfileParamName(name);
     uint32_t number = CheckNumber(value);
     if (row == CORE_FAIL || number == CORE_FAIL) {
-        message(msg, kInvalidSetting);
+        stats_message(msg, kInvalidSetting);
         return kCheckFailed;
     }
     return ValidateScmrProfileParamValue(row, (int32_t)number, msg);
@@ -122,7 +107,7 @@ ZC_EXPORT uint32_t AddScmrProfileParamValue(const char *name, const char *value)
 {
     uint32_t ret = CORE_FAIL;
     for (ScmrProfileOptionEntry &row : ScmrProfileParams) {
-        if (row_named(row, name) && value != nullptr) {
+        if (stats_row_named(row, name) && value != nullptr) {
             row.Value = atoi(value);
             ret = 0;
         }
@@ -134,7 +119,7 @@ ZC_EXPORT uint32_t GetScmrProfileParamValue(const char *name)
 {
     uint32_t ret = CORE_FAIL;
     for (const ScmrProfileOptionEntry &row : ScmrProfileParams)
-        if (row_named(row, name))
+        if (stats_row_named(row, name))
             ret = (uint32_t)row.Value;
     return ret;
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "monitor_frame.h"
 #include "port_stats.h"
 
 UserOptionEntry UserHBAStatTable[USER_STAT_OPTIONS] = {
@@ -14,11 +15,6 @@ UserOptionEntry UserHBAStatTable[USER_STAT_OPTIONS] = {
 };
 
 namespace {
-
-bool row_named(const UserOptionEntry &row, const char *name)
-{
-    return name != nullptr && (striscmp(row.Alias, name) == 0 || striscmp(row.LongName, name) == 0);
-}
 
 // Option index by name among the first count rows of names (the
 // statistics monitor's DeviceFilter is row 5 of the table, index 3 here).
@@ -57,8 +53,7 @@ uint32_t check(const Range (&rows)[N], uint32_t index, int64_t value, char *mess
             continue;
         if (r.message == nullptr || (value >= r.low && value <= r.high) || (r.zero_too && value == 0))
             return 0;
-        if (message != nullptr)
-            snprintf(message, 256, "%s", r.message);
+        stats_message(message, r.message);
         return fail;
     }
     return fail;
@@ -124,7 +119,7 @@ ZC_EXPORT void AddUserDataForHBAStatistics(const char *name, const char *value, 
     if (value == nullptr)
         return;
     for (int32_t i = 0; i < rows && i < USER_STAT_OPTIONS; i++)
-        if (row_named(UserHBAStatTable[i], name))
+        if (stats_row_named(UserHBAStatTable[i], name))
             core_copy(UserHBAStatTable[i].Value, sizeof(UserHBAStatTable[i].Value), value);
 }
 
@@ -133,7 +128,7 @@ ZC_EXPORT int32_t GetStatisticsUserConfig(const char *name, char *value)
     int32_t result = -1;
     // The DeviceFilter row is not searched.
     for (int i = 0; i < 5; i++) {
-        if (!row_named(UserHBAStatTable[i], name) || value == nullptr)
+        if (!stats_row_named(UserHBAStatTable[i], name) || value == nullptr)
             continue;
         memcpy(value, UserHBAStatTable[i].Value, sizeof(UserHBAStatTable[i].Value));
         result = atoi(value);

@@ -151,7 +151,7 @@ TEST_F(FcPing, CommandLinePassesOverEveryTarget)
 
     ASSERT_EQ(AddDeviceToDisableList(wwn(kT1).data(), 0), 0u);
     ASSERT_EQ(AddDeviceToDisableList(wwn(kT2).data(), 1), 0u);
-    EXPECT_EQ(RunFCPingTest(d), 45u);
+    EXPECT_EQ(capture_printed([&] { EXPECT_EQ(RunFCPingTest(d), 45u); }), "No destination target selected!");
     EXPECT_EQ(RunFCPingTest(nullptr), 8u);
 }
 

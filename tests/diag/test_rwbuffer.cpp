@@ -202,7 +202,8 @@ TEST_F(RwBuffer, CommandLineEntryPoints)
 
     ASSERT_EQ(AddDeviceToDisableList(wwn(kT1).data(), 0), 0u);
     ASSERT_EQ(AddDeviceToDisableList(wwn(kT2).data(), 1), 0u);
-    EXPECT_EQ(RunDiagnosticsReadWriteBufferTest(d), 45u);
+    EXPECT_EQ(capture_printed([&] { EXPECT_EQ(RunDiagnosticsReadWriteBufferTest(d), 45u); }),
+              "All devices are currently disabled!");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // refusals of foreign hosts, unknown adapters and missing parameters.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "RouteHelpers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -73,9 +74,7 @@ protected:
     static json call(const std::string &method, const std::string &route,
                      const std::map<std::string, std::string> &params)
     {
-        HttpReply r = raw(method, route, params);
-        EXPECT_EQ(r.status, 200) << route << ": " << r.body;
-        return r.status == 200 ? json::parse(r.body) : json();
+        return okJson(raw(method, route, params), route);
     }
     // A route with the local host and the adapter of that serial number (or
     // a handle text as it stands).

@@ -4,6 +4,7 @@
 // with the admission checks, foreign hosts and bad parameters.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "RouteHelpers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,12 +65,7 @@ protected:
 
     static std::string handle(const std::string &wwpn, const Daemon &d = *daemon)
     {
-        const auto handles = portHandlesOf(d);
-        const auto it = handles.find(wwpn);
-        if (it != handles.end())
-            return it->second;
-        ADD_FAILURE() << "no port " << wwpn;
-        return "0";
+        return portHandleOf(d, wwpn);
     }
 
     static HttpReply call(const std::string &method, const std::string &route,
@@ -80,9 +76,7 @@ protected:
     static json reply(const std::string &method, const std::string &route,
                       const std::map<std::string, std::string> &params, const Daemon &d = *daemon)
     {
-        HttpReply r = call(method, route, params, d);
-        EXPECT_EQ(r.status, 200) << route << ": " << r.body;
-        return r.status == 200 ? json::parse(r.body) : json();
+        return okJson(call(method, route, params, d), route);
     }
     // A port route with the local host.
     static json onPort(const std::string &method, const std::string &route, const std::string &port,

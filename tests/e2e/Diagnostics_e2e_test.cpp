@@ -3,6 +3,7 @@
 // themselves, of foreign hosts and of adapters without the test.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "RouteHelpers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -48,15 +49,7 @@ protected:
 
     static std::string host() { return localHostHandle(); }
 
-    static std::string handle(const std::string &wwpn)
-    {
-        const auto handles = portHandlesOf(*daemon);
-        const auto it = handles.find(wwpn);
-        if (it != handles.end())
-            return it->second;
-        ADD_FAILURE() << "no port " << wwpn;
-        return "0";
-    }
+    static std::string handle(const std::string &wwpn) { return portHandleOf(*daemon, wwpn); }
 
     static HttpReply call(const std::string &method, const std::string &route,
                           const std::map<std::string, std::string> &params)
@@ -66,9 +59,7 @@ protected:
     static json reply(const std::string &method, const std::string &route,
                       const std::map<std::string, std::string> &params)
     {
-        HttpReply r = call(method, route, params);
-        EXPECT_EQ(r.status, 200) << route << ": " << r.body;
-        return r.status == 200 ? json::parse(r.body) : json();
+        return okJson(call(method, route, params), route);
     }
     static json onPort(const std::string &method, const std::string &route, const std::string &port,
                        std::map<std::string, std::string> more = {})

@@ -4,6 +4,7 @@
 // description holds.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "RouteHelpers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -77,9 +78,8 @@ protected:
     static json getJson(const std::string &path, const std::string &auth = "")
     {
         HttpReply r = get(path, auth);
-        EXPECT_EQ(r.status, 200) << path << ": " << r.body;
         EXPECT_EQ(r.headers["content-type"], "application/json") << path;
-        return r.status == 200 ? json::parse(r.body) : json();
+        return okJson(r, path);
     }
 
     static std::string hostHandle() { return std::to_string(hostId(localName())); }

@@ -3,6 +3,7 @@
 // foreign hosts, unknown ports and bad parameters.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "RouteHelpers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -44,15 +45,7 @@ protected:
 
     static std::string host() { return localHostHandle(); }
 
-    static std::string handle(const std::string &wwpn)
-    {
-        const auto handles = portHandlesOf(*daemon);
-        const auto it = handles.find(wwpn);
-        if (it != handles.end())
-            return it->second;
-        ADD_FAILURE() << "no port " << wwpn;
-        return "0";
-    }
+    static std::string handle(const std::string &wwpn) { return portHandleOf(*daemon, wwpn); }
 
     static HttpReply call(const std::string &method, const std::string &route,
                           std::map<std::string, std::string> params)
@@ -61,9 +54,7 @@ protected:
     }
     static json reply(const std::string &method, const std::string &route, std::map<std::string, std::string> params)
     {
-        HttpReply r = call(method, route, std::move(params));
-        EXPECT_EQ(r.status, 200) << route << ": " << r.body;
-        return r.status == 200 ? json::parse(r.body) : json();
+        return okJson(call(method, route, std::move(params)), route);
     }
     static json onPort(const std::string &method, const std::string &route, const std::string &port,
                        std::map<std::string, std::string> more = {})

@@ -3,6 +3,7 @@
 // and temperature texts of GET /fcport and /fcadapter.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "RouteHelpers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -37,9 +38,7 @@ protected:
 
     static json getJson(const std::string &path)
     {
-        HttpReply r = httpRequest(daemon->port(), "GET", kBase + path, daemon->auth());
-        EXPECT_EQ(r.status, 200) << path << ": " << r.body;
-        return r.status == 200 ? json::parse(r.body) : json();
+        return okJson(httpRequest(daemon->port(), "GET", kBase + path, daemon->auth()), path);
     }
 
     static inline std::unique_ptr<Daemon> daemon;

@@ -1,6 +1,6 @@
 // Fixture of the configuration-side entry points: the library initialized
 // over the simulated adapters of config-ports.json (one adapter per chip
-// kind), with lookups of a port's tree record and live device by WWPN.
+// kind).
 #pragma once
 
 #include <fcm/zastrel_ids.h>
@@ -51,31 +51,6 @@ class FcConfigTest : public ZeltaSimTest {
             CoreFree(it->t);
         }
         added_.clear();
-    }
-
-    static ZeltaDevice *port(const char *wwpn)
-    {
-        uint8_t w[8];
-        EXPECT_EQ(0u, WWNatoi(wwpn, w)) << wwpn;
-        AdapterEntryList *root = ZELTA_GetAdapterList();
-        for (AdapterEntry *a = root ? root->pFirst : nullptr; a != nullptr; a = a->pNext)
-            for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext)
-                for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext)
-                    if (memcmp(e->WWPN, w, 8) == 0)
-                        return &e->ZeltaDevice;
-        ADD_FAILURE() << "no tree record for " << wwpn;
-        return nullptr;
-    }
-
-    static CoreDevice *live(const char *wwpn)
-    {
-        uint8_t w[8];
-        EXPECT_EQ(0u, WWNatoi(wwpn, w)) << wwpn;
-        for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
-            if (memcmp(d->DevicePortProperty.WWPN, w, 8) == 0)
-                return d;
-        ADD_FAILURE() << "no live device for " << wwpn;
-        return nullptr;
     }
 
     static ZeltaDevice stranger()

@@ -56,6 +56,30 @@ TEST_F(XmlVpd, IdentifierLengthAndEndTagDecideTheResult)
     expect_parses(joined(printed()));
 }
 
+// A read the driver fails: the first form answers 160, the second the
+// access library's status; both name it in the status text.
+TEST_F(XmlVpd, FailedReadInBothForms)
+{
+    std::vector<CoreDevice *> d = list_ports({T0});
+    // The simulated driver reads its faults when the access library loads.
+    unload();
+    use(with_fault(desc_, {{"id", 21}, {"status", 6}}));
+    d[0]->DeviceHandle = 0;
+    ASSERT_EQ(SDOpenDevice(T0, &d[0]->DeviceHandle), 0u);
+    EXPECT_EQ(XML_EmitHbaVPDInfo(d[0], 1, 1), 160u);
+    const std::string first = joined(printed());
+    expect_parses(first);
+    printed().clear();
+    const uint32_t st = XML_2_EmitHbaVPDInfo(d[0], 1, 1);
+    EXPECT_NE(st, 0u);
+    EXPECT_NE(st, 160u);
+    char text[160];
+    snprintf(text, sizeof(text), "Unable to read VPD of this HBA 0). Error=(x%x) (%s)!", st, SDGetErrorString(st));
+    EXPECT_NE(first.find(text), std::string::npos) << first;
+    EXPECT_NE(joined(printed()).find(text), std::string::npos) << joined(printed());
+    expect_parses(joined(printed()));
+}
+
 TEST_F(XmlVpd, ChipKindsBelowEightReadNothing)
 {
     CoreDevice *old = bare_dev(ZDEV_2G_OEM_B); // kind 7

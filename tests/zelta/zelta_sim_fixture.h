@@ -6,7 +6,8 @@
 // everything released and unloaded at the end. Initialize reloads the SNIA
 // library, which reads the real /etc/hba.conf: the fixture holds the lock
 // under which the SNIA tests rewrite that file, shared, so that no foreign
-// copy of the access library is loaded meanwhile.
+// copy of the access library is loaded meanwhile. A port's tree record
+// and its live device are looked up by WWPN.
 #pragma once
 
 #include "lib_sim_fixture.h"
@@ -50,6 +51,33 @@ class ZeltaSimTest : public LibSimFixture {
         LibSimFixture::TearDown();
         if (conf_lock_ >= 0)
             close(conf_lock_);
+    }
+
+    // The tree record of a port.
+    static ZeltaDevice *port(const char *wwpn)
+    {
+        uint8_t w[8];
+        EXPECT_EQ(0u, WWNatoi(wwpn, w)) << wwpn;
+        AdapterEntryList *root = ZELTA_GetAdapterList();
+        for (AdapterEntry *a = root ? root->pFirst : nullptr; a != nullptr; a = a->pNext)
+            for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext)
+                for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext)
+                    if (memcmp(e->WWPN, w, 8) == 0)
+                        return &e->ZeltaDevice;
+        ADD_FAILURE() << "no tree record for " << wwpn;
+        return nullptr;
+    }
+
+    // The live device of the command-line core's list.
+    static CoreDevice *live(const char *wwpn)
+    {
+        uint8_t w[8];
+        EXPECT_EQ(0u, WWNatoi(wwpn, w)) << wwpn;
+        for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next)
+            if (memcmp(d->DevicePortProperty.WWPN, w, 8) == 0)
+                return d;
+        ADD_FAILURE() << "no live device for " << wwpn;
+        return nullptr;
     }
 
     // The lock's two semaphores: 1 and 1000 when nobody holds it.
