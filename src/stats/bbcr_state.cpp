@@ -25,7 +25,6 @@ const char *const kOfflineReasons[] = {
 bool bbcr_kind(uint32_t kind) { return kind == 25 || kind == 27; }
 
 using pf::field;
-using pf::model_of;
 using pf::print;
 using pf::serial_of;
 
@@ -35,7 +34,7 @@ uint32_t display_support(const CoreDevice *dev, bool revision_matters)
 {
     char fw[64] = {};
     CleanStr(dev->DeviceNodeProperty.FirmwareVersion, fw);
-    std::string model = model_of(dev);
+    std::string model = stats_model(dev);
     if (isFirmwareWithBBCRSupport(fw) == 0) {
         print("Unsupported firmware on HBA %u (%s)", dev->DeviceInstance, model.c_str());
         return 300;
@@ -226,7 +225,7 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterBBCreditsInfo(CoreDevice *dev, AdapterB
         XML_EmitHBAHeader(dev);
     tavpPrint("<BBCRInfo>");
     std::string serial = stats_xml_text(serial_of(dev));
-    std::string model = stats_xml_text(model_of(dev));
+    std::string model = stats_xml_text(stats_model(dev));
     if (info->PortNumber == 0) {
         WexoDeviceList *list = GetMyDeviceList();
         for (CoreDevice *d = list != nullptr ? list->DeviceHead : nullptr; d != nullptr; d = d->Next) {
@@ -288,7 +287,7 @@ ZC_EXPORT uint32_t DisplayAdapterBBCreditsInfo(CoreDevice *dev, uint32_t all_por
         tavpPrint("Unable to allocate memory!");
         return STATS_ERR_NO_MEMORY;
     }
-    std::string model = model_of(dev);
+    std::string model = stats_model(dev);
     memcpy(info->WWPN, dev->DevicePortProperty.WWPN, 8);
     info->ChipRevision = dev->DeviceChipProperty.ChipRevision;
     uint32_t port;
@@ -323,7 +322,7 @@ ZC_EXPORT uint32_t DisplayAdapterBBCreditsInfo(CoreDevice *dev, uint32_t all_por
                 continue;
             uint32_t n = GetPortIndex(d);
             tavpPrint(kDashes.c_str());
-            print("%s (SN %s) ", model_of(d).c_str(), serial.c_str());
+            print("%s (SN %s) ", stats_model(d).c_str(), serial.c_str());
             print("Link Speed: %s", PortSpeedText(d->DevicePortProperty.PortSpeed, false));
             tavpPrint(kDashes.c_str());
             tavpPrint(kEquals.c_str());
@@ -389,7 +388,7 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterBBCreditsStats(CoreDevice *dev, uint32_
     tavpPrint("<BBCRStats>");
     tavpPrint("<Port>");
     print("<PortNumber>%d</PortNumber>", GetPortIndex(dev));
-    print("<Model>%s</Model>", stats_xml_text(model_of(dev)).c_str());
+    print("<Model>%s</Model>", stats_xml_text(stats_model(dev)).c_str());
     print("<BBCrState>%s</BBCrState>", state == 1 ? "Enabled" : "Disabled");
     print("<TransmittedCreditsLoss>%u</TransmittedCreditsLoss>", transmitted);
     print("<ReceivedCreditsLoss>%u</ReceivedCreditsLoss>", received);
@@ -434,7 +433,7 @@ ZC_EXPORT uint32_t DisplayAdapterBBCreditsStats(CoreDevice *dev, uint32_t, uint3
         XML_EmitDisplayAdapterBBCreditsStats(dev, data->Status, received, transmitted, emit_status, hba_frame);
     } else {
         tavpPrint(kDashes.c_str());
-        print("%s (SN %s) ", model_of(dev).c_str(), serial_of(dev).c_str());
+        print("%s (SN %s) ", stats_model(dev).c_str(), serial_of(dev).c_str());
         print("Port %u Instance %u", GetPortIndex(dev), dev->DeviceInstance);
         print("Link Speed: %s", PortSpeedText(dev->DevicePortProperty.PortSpeed, false));
         tavpPrint(kDashes.c_str());

@@ -101,11 +101,6 @@ namespace pf {
 
 std::string field(const char *p, size_t n) { return std::string(p, strnlen(p, n)); }
 
-std::string model_of(const CoreDevice *d)
-{
-    return field(d->DeviceNodeProperty.Model, sizeof d->DeviceNodeProperty.Model);
-}
-
 std::string serial_of(const CoreDevice *d)
 {
     char serial[32] = {};

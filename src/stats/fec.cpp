@@ -21,7 +21,6 @@ const char kFecRefused[] = "Command aborted. Enabling or disabling FEC setting i
 const char kRebootNeeded[] = "Successful, please reboot for the change to take effect.";
 
 using pf::field;
-using pf::model_of;
 using pf::print;
 using pf::serial_of;
 
@@ -169,7 +168,7 @@ ZC_EXPORT uint32_t DisplayAdapterHostFECSupportInfo(CoreDevice *dev, uint32_t al
     WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterHostFECSupportInfo:Enter...");
     if (dev == nullptr)
         return 0;
-    std::string model = model_of(dev);
+    std::string model = stats_model(dev);
     if (!fec_display_kind(CoreGetKZPType(dev))) {
         print(kNotSupported, dev->DeviceInstance, model.c_str());
         return PF_ERR_NOT_SUPPORTED;
@@ -243,7 +242,7 @@ ZC_EXPORT uint32_t ConfigureAdapterHostFECSupport(CoreDevice *dev, uint32_t valu
     WEXOLogMessage(CORE_MSG_DEBUG, "ConfigureAdapterHostFECSupport:Enter...");
     if (dev == nullptr)
         return 0;
-    std::string model = model_of(dev);
+    std::string model = stats_model(dev);
     uint32_t kind = CoreGetKZPType(dev);
     uint32_t mezz = isMezzHBA(dev);
     WEXOLogMessage(CORE_MSG_DEBUG, "ConfigureAdapterHostFECSupport: isMezzAdapter=%d", mezz);

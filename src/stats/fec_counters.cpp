@@ -8,6 +8,7 @@
 
 #include "../cli/cli.h"
 #include "../diag/diag.h"
+#include "monitor_frame.h"
 #include "port_features.h"
 #include "port_stats.h"
 
@@ -26,12 +27,6 @@ bool fec_chip(const CoreDevice *dev)
     return kind == 24 || kind == 25 || kind == 27;
 }
 
-void model_text(const CoreDevice *dev, char (&out)[33])
-{
-    memcpy(out, dev->DeviceNodeProperty.Model, 32);
-    out[32] = '\0';
-}
-
 // A failure message: an error status in XML mode, else a console line.
 void fail_message(const char *text)
 {
@@ -48,10 +43,9 @@ uint32_t firmware_test(const CoreDevice *dev)
     CleanStr(dev->DeviceNodeProperty.FirmwareVersion, fw);
     if (isFirmwareWithFECSupport(fw) != 0)
         return 0;
-    char model[33];
-    model_text(dev, model);
+    const std::string model = stats_model(dev);
     char msg[128];
-    snprintf(msg, sizeof(msg), "Unsupported firmware on HBA %u (%s)", dev->DeviceInstance, model);
+    snprintf(msg, sizeof(msg), "Unsupported firmware on HBA %u (%s)", dev->DeviceInstance, model.c_str());
     fail_message(msg);
     return FEC_ERR_UNSUPPORTED_FW;
 }
@@ -91,11 +85,10 @@ uint32_t read_counts(CoreDevice *dev, uint32_t *corr, uint32_t *uncorr, bool *no
 
 void count_lines(const CoreDevice *port, const CoreDevice *adapter, uint32_t corr, uint32_t uncorr)
 {
-    char model[33];
-    model_text(adapter, model);
+    const std::string model = stats_model(adapter);
     const std::string dashes(27, '-');
     tavpPrint(dashes.c_str());
-    print("%s (SN %s) ", model, serial_of(adapter).c_str());
+    print("%s (SN %s) ", model.c_str(), serial_of(adapter).c_str());
     print("Port %u Instance %u", GetPortIndex(port), adapter->DeviceInstance);
     print("Link Speed: %s", PortSpeedText(port->DevicePortProperty.PortSpeed, false));
     tavpPrint(dashes.c_str());
@@ -115,8 +108,7 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterRcvdFECErrorCounters(CoreDevice *dev, u
         XML_EmitMainHeader();
     if (hba_frame != 0)
         XML_EmitHBAHeader(dev);
-    char model[33];
-    model_text(dev, model);
+    const std::string model = stats_model(dev);
     std::string m = stats_xml_text(model);
     std::string serial = stats_xml_text(serial_of(dev));
     const char *rate = PortSpeedText(dev->DevicePortProperty.PortSpeed, false);
@@ -175,9 +167,8 @@ ZC_EXPORT uint32_t DisplayAdapterFECErrorCounters(CoreDevice *dev, uint32_t all_
             XML_EmitStatusMessage(0, nullptr, 0, 0, 1);
     } else {
         if (!fec_chip(dev)) {
-            char model[33];
-            model_text(dev, model);
-            print("Operation not supported or disabled with current HBA %u (%s)!", dev->DeviceInstance, model);
+            const std::string model = stats_model(dev);
+            print("Operation not supported or disabled with current HBA %u (%s)!", dev->DeviceInstance, model.c_str());
             return STATS_ERR_NOT_SUPPORTED;
         }
         ret = read_counts(dev, &corr, &uncorr, &no_memory);
@@ -213,16 +204,16 @@ ZC_EXPORT uint32_t ResetAdapterFECErrorCounters(CoreDevice *dev, uint32_t all_po
     bool xml = bXmlOutPut != 0;
     if (emit_status != 0 && xml)
         XML_EmitMainHeader();
-    char model[33];
-    model_text(dev, model);
+    const std::string model = stats_model(dev);
     char failed[128];
-    snprintf(failed, sizeof(failed), "Unable to reset FEC counters of HBA %u (%s)!", dev->DeviceInstance, model);
+    snprintf(failed, sizeof(failed), "Unable to reset FEC counters of HBA %u (%s)!", dev->DeviceInstance,
+             model.c_str());
 
     if (all_ports == 0) {
         if (!fec_chip(dev) || isVirtualPortHBA(dev) != 0) {
             char msg[128];
             snprintf(msg, sizeof(msg), "Operation not supported or disabled with current HBA %u (%s)!",
-                     dev->DeviceInstance, model);
+                     dev->DeviceInstance, model.c_str());
             fail_message(msg);
             ret = STATS_ERR_NOT_SUPPORTED;
         } else {
@@ -236,7 +227,7 @@ ZC_EXPORT uint32_t ResetAdapterFECErrorCounters(CoreDevice *dev, uint32_t all_po
             } else if (ok) {
                 char msg[128];
                 snprintf(msg, sizeof(msg), "FEC counters of HBA %u (%s) have been reset successfully",
-                         dev->DeviceInstance, model);
+                         dev->DeviceInstance, model.c_str());
                 tavpPrint(msg);
             } else {
                 tavpPrint(failed);

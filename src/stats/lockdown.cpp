@@ -2,6 +2,9 @@
 // adapter's lockdown state.
 #include <string.h>
 
+#include <string>
+
+#include "monitor_frame.h"
 #include "port_stats.h"
 
 namespace {
@@ -21,12 +24,6 @@ static_assert(sizeof(LockdownRecord) == 64, "LockdownRecord");
 uint8_t global_or_driver(uint32_t flags)
 {
     return (flags & kGlobalBit) != 0 ? 1 : ((flags & kDriverBit) != 0 ? 1 : 0);
-}
-
-void model_text(const CoreDevice *dev, char (&out)[33])
-{
-    memcpy(out, dev->DeviceNodeProperty.Model, 32);
-    out[32] = '\0';
 }
 
 // The three exported mode readers: which word they read, the names of its
@@ -51,11 +48,11 @@ uint32_t read_mode(const ModeReader &m, CoreDevice *dev, uint8_t *flag)
     }
     if (flag != nullptr)
         *flag = 0;
-    char model[33];
-    model_text(dev, model);
+    const std::string model = stats_model(dev);
     uint32_t ret;
     if (CoreGetKZPType(dev) <= 24) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Option not supported with HBA %d (%s)", m.fn, dev->DeviceInstance, model);
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Option not supported with HBA %d (%s)", m.fn, dev->DeviceInstance,
+                       model.c_str());
         ret = STATS_ERR_UNSUPPORTED_HBA;
     } else {
         LockdownRecord *rec = static_cast<LockdownRecord *>(CoreZMalloc(sizeof(LockdownRecord)));
@@ -65,7 +62,7 @@ uint32_t read_mode(const ModeReader &m, CoreDevice *dev, uint8_t *flag)
         }
         if (CoreGetAdapterLockDownState(dev, &rec->state) != 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: Unable to retrieve firmware lockdown state of HBA instance %lu (%s)!",
-                           m.fn, (unsigned long)dev->DeviceInstance, model);
+                           m.fn, (unsigned long)dev->DeviceInstance, model.c_str());
             ret = LOCKDOWN_ERR_NO_MPI;
         } else {
             uint32_t w = rec->state.*m.word;
@@ -96,13 +93,12 @@ ZC_EXPORT uint32_t GetAdapterLockdownMode(CoreDevice *dev, uint32_t mode, uint8_
         WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterLockdownMode: Invalid adapter handle");
         return STATS_ERR_NO_DEVICE;
     }
-    char model[33];
-    model_text(dev, model);
+    const std::string model = stats_model(dev);
     uint32_t ret;
     const DeviceNodeProperty &node = dev->DeviceNodeProperty;
     if (CoreGetKZPType(dev) < 25) {
         WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterLockdownMode: Feature not supported with HBA %d (%s)",
-                       dev->DeviceInstance, model);
+                       dev->DeviceInstance, model.c_str());
         ret = STATS_ERR_UNSUPPORTED_HBA;
     } else if ((node.OptionRomFlags & kHasMpiFirmware) == 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterLockdownMode: Adapter doesn't have MPI Fw");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../core/core.h"
+#include "monitor_frame.h"
 
 // Statuses of the FEC and credit-recovery operations.
 #define PF_ERR_NOT_SUPPORTED 7u
@@ -173,7 +174,6 @@ namespace pf {
 
 // A fixed text field as a C string.
 std::string field(const char *p, size_t n);
-std::string model_of(const CoreDevice *d);
 std::string serial_of(const CoreDevice *d);
 // One console line, formatted.
 void print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -192,7 +192,7 @@ uint32_t fill_identity(CoreDevice *dev, Info *info)
         port = a->PhysicalPort;
     } else {
         info->AdapterInstance = dev->DeviceInstance;
-        snprintf(info->Model, sizeof info->Model, "%s", model_of(dev).c_str());
+        snprintf(info->Model, sizeof info->Model, "%s", stats_model(dev).c_str());
         port = dev->DeviceChipProperty.PortNumber;
     }
     memcpy(info->WWPN, dev->DevicePortProperty.WWPN, 8);

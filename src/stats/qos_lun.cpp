@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "monitor_frame.h"
 #include "qos.h"
 
 QoSLunEntry *gQoSLunList = nullptr;
@@ -73,16 +74,10 @@ void print_text(uint32_t status, const char *text, uint32_t reboot = 0)
         tavpPrint(text);
 }
 
-std::string model_of(const CoreDevice *dev)
-{
-    const char *m = dev->DeviceNodeProperty.Model;
-    return std::string(m, strnlen(m, sizeof(dev->DeviceNodeProperty.Model)));
-}
-
 void print_hba_text(uint32_t status, const char *fmt, const CoreDevice *dev, uint32_t reboot = 0)
 {
     char text[256];
-    snprintf(text, sizeof(text), fmt, dev->DeviceInstance, model_of(dev).c_str());
+    snprintf(text, sizeof(text), fmt, dev->DeviceInstance, stats_model(dev).c_str());
     print_text(status, text, reboot);
 }
 
