@@ -200,15 +200,8 @@ ZC_EXPORT uint32_t getImageVersionInFromFile(const char *path, CnaImageVersions 
 
 ZC_EXPORT uint32_t RetrieveFirmwareMBImageVersionFromFile(const char *path, char *text, int32_t size)
 {
-    if (text == nullptr || size < 1)
-        return FU_ERR_BAD_OUTPUT;
-    memset(text, 0, (size_t)size);
-    CnaImageVersions v;
-    memset(&v, 0, sizeof(v));
-    uint32_t rc = getMBImageVersionInFirmwareFromFile(path, &v);
-    if (rc == 0)
-        snprintf(text, (size_t)size, "%02d.%02d.%02d", v.NewMbi[0], v.NewMbi[1], v.NewMbi[2]);
-    return rc;
+    return fu_version_text(text, size, "%02d.%02d.%02d", offsetof(CnaImageVersions, NewMbi),
+                           [path](CnaImageVersions *v) { return getMBImageVersionInFirmwareFromFile(path, v); });
 }
 
 ZC_EXPORT uint32_t DisplayMBImageVersionFromFile(const char *path)
@@ -253,16 +246,8 @@ ZC_EXPORT uint32_t RetrieveCRBInitVersionFromAdapter(CoreDevice *dev, char *text
 {
     if (dev == nullptr)
         return 0;
-    if (text == nullptr || size < 1)
-        return FU_ERR_BAD_OUTPUT;
-    memset(text, 0, (size_t)size);
-    CnaImageVersions v;
-    memset(&v, 0, sizeof(v));
-    uint32_t rc = getCRBInitVersionFromAdapter(dev, &v);
-    if (rc == 0)
-        snprintf(text, (size_t)size, "%d.%02d.%02d", v.ExistingCrbInit[0], v.ExistingCrbInit[1],
-                 v.ExistingCrbInit[2]);
-    return rc;
+    return fu_version_text(text, size, "%d.%02d.%02d", offsetof(CnaImageVersions, ExistingCrbInit),
+                           [dev](CnaImageVersions *v) { return getCRBInitVersionFromAdapter(dev, v); });
 }
 
 ZC_EXPORT uint32_t DisplayCRBInitVersionFromAdapter(CoreDevice *dev)

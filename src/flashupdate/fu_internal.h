@@ -5,6 +5,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -50,3 +52,22 @@ bool fu_device_list_empty();
 
 // "<file> is not an acceptable flash data file for this HBA <n> (<model>), ..."
 extern const char kFuNotAcceptableData[];
+
+// A three-byte version of a record read by read (a call taking the zeroed
+// record) as text: FU_ERR_BAD_OUTPUT without room, nothing read; else the
+// reader's status, the bytes at offset at written with fmt on success and
+// the text empty otherwise.
+template <class Read>
+uint32_t fu_version_text(char *text, int32_t size, const char *fmt, size_t at, Read read)
+{
+    if (text == nullptr || size < 1)
+        return FU_ERR_BAD_OUTPUT;
+    memset(text, 0, (size_t)size);
+    CnaImageVersions v;
+    memset(&v, 0, sizeof(v));
+    uint32_t rc = read(&v);
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(&v) + at;
+    if (rc == 0)
+        snprintf(text, (size_t)size, fmt, b[0], b[1], b[2]);
+    return rc;
+}

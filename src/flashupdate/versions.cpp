@@ -202,15 +202,8 @@ ZC_EXPORT uint32_t RetrieveFirmwareMBImageVersionFromAdapter(const CoreDevice *d
 {
     if (dev == nullptr)
         return 0;
-    if (text == nullptr || size < 1)
-        return FU_ERR_BAD_OUTPUT;
-    memset(text, 0, (size_t)size);
-    CnaImageVersions v;
-    memset(&v, 0, sizeof(v));
-    uint32_t rc = getMBImageVersionInFirmwareFromAdapter(dev, &v);
-    if (rc == 0)
-        snprintf(text, (size_t)size, "%d.%02d.%02d", v.ExistingMbi[0], v.ExistingMbi[1], v.ExistingMbi[2]);
-    return rc;
+    return fu_version_text(text, size, "%d.%02d.%02d", offsetof(CnaImageVersions, ExistingMbi),
+                           [dev](CnaImageVersions *v) { return getMBImageVersionInFirmwareFromAdapter(dev, v); });
 }
 
 ZC_EXPORT uint32_t GetExistingAndNewFlashImageVersions(const CoreDevice *dev, const char *path,
