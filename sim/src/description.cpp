@@ -54,6 +54,88 @@ json driver_keys(const json &root, const json &adapter)
     return d;
 }
 
+// Members the callbacks read as objects or lists. One of another form
+// would read as absent and quietly change what the adapter answers (an
+// adapter without PCI ids is no adapter to the library), so the open
+// refuses it, naming it.
+enum class Form { Object, List };
+struct MemberForm {
+    const char *key;
+    Form form;
+};
+
+const MemberForm kAdapterForms[] = {
+    {"pci", Form::Object},       {"driver", Form::Object},       {"flash", Form::Object},
+    {"ports", Form::List},       {"lockdown", Form::Object},     {"edc", Form::Object},
+    {"fw_dump", Form::Object},   {"cna_versions", Form::Object}, {"serdes", Form::Object},
+    {"serdes_ex", Form::Object}, {"i2c_vpd", Form::Object},      {"fce_trace", Form::Object},
+    {"active_regions", Form::List},
+};
+
+// "targets" and "remote_ports" are left to the callbacks that read them
+// (a bad list answers those with status 6, as a bad target key does).
+const MemberForm kPortForms[] = {
+    {"vports", Form::List},           {"secure_ports", Form::List},     {"fabric", Form::Object},       {"sfp", Form::Object},
+    {"mailbox", Form::Object},        {"nvme_host", Form::Object},    {"scm", Form::Object},
+    {"scm_v2", Form::Object},         {"scm_profile", Form::Object},  {"npiv_qos", Form::Object},
+    {"qos_table", Form::List},        {"lun_qos", Form::List},        {"cna", Form::Object},
+    {"fw_dump", Form::Object},        {"loopback", Form::Object},     {"dport", Form::Object},
+    {"remote_statistics", Form::Object}, {"private_statistics_ex", Form::Object},
+    {"active_regions", Form::List},
+};
+
+const MemberForm kFlashForms[] = {{"flt", Form::Object}, {"blobs", Form::List}, {"regions", Form::List}};
+const MemberForm kFltForms[] = {{"regions", Form::List}, {"faults", Form::Object}};
+
+template <size_t N>
+void check_forms(const json &obj, const MemberForm (&forms)[N], const std::string &where)
+{
+    for (const MemberForm &m : forms) {
+        auto it = obj.find(m.key);
+        if (it == obj.end() || it->is_null())
+            continue;
+        const bool ok = m.form == Form::Object ? it->is_object() : it->is_array();
+        if (!ok)
+            throw std::runtime_error(where + "\"" + m.key + "\" is not " +
+                                     (m.form == Form::Object ? "an object" : "a list"));
+    }
+}
+
+void check_adapter_forms(const json &a, size_t index)
+{
+    const std::string where = "adapter " + std::to_string(index) + ": ";
+    check_forms(a, kAdapterForms, where);
+    auto flash = a.find("flash");
+    if (flash != a.end() && flash->is_object()) {
+        check_forms(*flash, kFlashForms, where + "flash ");
+        auto flt = flash->find("flt");
+        if (flt != flash->end() && flt->is_object()) {
+            check_forms(*flt, kFltForms, where + "flash.flt ");
+            // A layout table without regions lays out nothing the library
+            // could read.
+            auto regions = flt->find("regions");
+            if (regions == flt->end() || regions->empty())
+                throw std::runtime_error(where + "flash \"flt\" lists no regions");
+        }
+    }
+    auto ports = a.find("ports");
+    if (ports == a.end() || !ports->is_array())
+        return;
+    for (size_t p = 0; p < ports->size(); p++) {
+        const json &port = (*ports)[p];
+        if (!port.is_object())
+            continue; // told by read_ports
+        const std::string pw = where + "port " + std::to_string(p) + ": ";
+        check_forms(port, kPortForms, pw);
+        auto vports = port.find("vports");
+        if (vports == port.end() || !vports->is_array())
+            continue;
+        for (size_t v = 0; v < vports->size(); v++)
+            if ((*vports)[v].is_object())
+                check_forms((*vports)[v], kPortForms, pw + "virtual port " + std::to_string(v) + ": ");
+    }
+}
+
 void read_adapter(const json &root, const json &a, Adapter &ad)
 {
     json pci = a.value("pci", json::object());
@@ -321,6 +403,7 @@ std::shared_ptr<Description> load_description(const Description *last)
             ad->index = d->adapters.size();
             ad->raw = a;
             ad->base_dir = dir_of(d->path);
+            check_adapter_forms(a, ad->index);
             read_adapter(root, a, *ad);
             read_ports(a, *ad, d->hosts);
             d->adapters.push_back(std::move(ad));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace simtest;
@@ -210,4 +211,44 @@ TEST(SimInit, LunNumberOutsideItsRangeFailsInitNamingIt)
                   std::string::npos)
             << err;
     }
+}
+
+// A member of the wrong form (or a layout table with nothing in it) would
+// read as absent and make the adapter vanish without a word: the open
+// refuses it and names it.
+TEST(SimInit, MalformedMemberFailsInitNamingIt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(json &)> edit;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"pci text", [](json &d) { d["adapters"][0]["pci"] = "0xF5C1"; }, "adapter 0: \"pci\" is not an object"},
+        {"ports object", [](json &d) { d["adapters"][0]["ports"] = json::object(); }, "adapter 0: \"ports\" is not a list"},
+        {"flash list", [](json &d) { d["adapters"][0]["flash"] = json::array(); }, "adapter 0: \"flash\" is not an object"},
+        {"empty flt", [](json &d) { d["adapters"][0]["flash"]["flt"] = json::object(); },
+         "adapter 0: flash \"flt\" lists no regions"},
+        {"flt regions text", [](json &d) { d["adapters"][0]["flash"]["flt"] = {{"regions", "1"}}; },
+         "adapter 0: flash.flt \"regions\" is not a list"},
+        {"port sfp list", [](json &d) { d["adapters"][0]["ports"][0]["sfp"] = json::array(); },
+         "adapter 0: port 0: \"sfp\" is not an object"},
+        {"virtual port fabric text",
+         [](json &d) { d["adapters"][0]["ports"][0]["vports"] = json::array({{{"fabric", "none"}}}); },
+         "adapter 0: port 0: virtual port 0: \"fabric\" is not an object"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        json d = fixture("sim-basic.json");
+        c.edit(d);
+        SimEnv env(d);
+        testing::internal::CaptureStderr();
+        { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    }
+    // The same members in their own forms open.
+    SimEnv env(fixture("sim-basic.json"));
+    Handle h;
+    EXPECT_EQ(h.init_result(), 0);
 }
