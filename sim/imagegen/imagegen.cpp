@@ -1,0 +1,306 @@
+// Writes a flash update image for each adapter of a simulated host whose
+// family takes combined images: the image layout table (header with the
+// multi-boot image version, build date and family firmware version,
+// component entries, time stamp, card-type lists naming the adapter's
+// ids), the boot-code chain and the RISC firmware, one minor step newer
+// than what the adapter's flash holds (its firmware version and its flash
+// memo block).
+//
+//   xovsim-imagegen [description] [output directory]
+//
+// The description defaults to the shipped default host, the directory to
+// the working directory. One line per image written: serial, model, path
+// and the versions it carries.
+#include "fcm/zastrel_ids.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctype.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifndef XOVSIM_DEFAULT_DESCRIPTION
+#define XOVSIM_DEFAULT_DESCRIPTION "sim/adapters/default.json"
+#endif
+
+namespace {
+
+using json = nlohmann::json;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t kRegionBootCode = 0x07;
+constexpr uint16_t kRegionFirmware = 0x01;
+constexpr uint16_t kRegionMemo = 0xDF;
+constexpr uint16_t kCardType = 1; // the card type the lists and components share
+constexpr uint16_t kIltVersion = 5;
+// The firmware's supported value by family.
+constexpr uint32_t kFenokFirmwareSupported = 64;
+constexpr uint32_t kTulpFirmwareSupported = 128;
+
+void put16(uint8_t *p, uint16_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+void put_be32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (24 - 8 * i));
+}
+
+uint64_t number(const json &v)
+{
+    if (v.is_number_unsigned() || v.is_number_integer())
+        return v.get<uint64_t>();
+    if (v.is_string())
+        return std::stoull(v.get<std::string>(), nullptr, 0);
+    throw std::runtime_error("not a number: " + v.dump());
+}
+
+template <size_t N>
+std::array<uint8_t, N> bytes_of(const json &v)
+{
+    std::array<uint8_t, N> out{};
+    if (!v.is_array())
+        return out;
+    for (size_t i = 0; i < N && i < v.size(); i++)
+        out[i] = (uint8_t)number(v[i]);
+    return out;
+}
+
+// Families whose update takes a combined image with a layout table.
+enum class Family { None, Fenok, Tulp };
+
+Family family_of(uint16_t device)
+{
+    if (zastrel::id_in(zastrel::kFenokChips, device) || zastrel::id_in(zastrel::kBrandolChips, device))
+        return Family::Fenok;
+    if (zastrel::id_in(zastrel::kTulpChips, device))
+        return Family::Tulp;
+    return Family::None;
+}
+
+// A PCI expansion-ROM image of one 512-byte block: its data structure at
+// 0x40 names the maker, the device, the code type and the revision.
+Bytes boot_image(uint8_t type, uint16_t device, uint16_t revision, bool last)
+{
+    Bytes b(512, 0);
+    for (uint32_t i = 100; i < b.size(); i++)
+        b[i] = (uint8_t)(i * 7 + device);
+    b[0] = 0x55;
+    b[1] = 0xAA;
+    b[2] = 1;
+    const uint16_t pcir = 0x40;
+    put16(&b[24], pcir);
+    uint8_t *d = &b[pcir];
+    memset(d, 0, 24);
+    memcpy(d, "PCIR", 4);
+    put16(d + 4, ZASTREL_PCI_VENDOR_ID);
+    put16(d + 6, device);
+    put16(d + 10, 24);
+    put16(d + 16, 1);
+    put16(d + 18, revision);
+    d[20] = type;
+    d[21] = last ? 0x80 : 0x00;
+    return b;
+}
+
+// RISC firmware: the version as big-endian words at 16, 20 and 24, its
+// attribute word at 28 (what the driver checks before it activates it
+// online), the family's supported value at 32, its identification text
+// at 85.
+Bytes risc_firmware(const std::array<uint8_t, 3> &v, uint32_t attributes, uint32_t supported)
+{
+    Bytes b(128, 0);
+    put_be32(&b[16], v[0]);
+    put_be32(&b[20], v[1]);
+    put_be32(&b[24], v[2]);
+    put_be32(&b[28], attributes);
+    put_be32(&b[32], supported);
+    memcpy(&b[85], "Firmware", 8);
+    return b;
+}
+
+struct Component {
+    uint16_t code;
+    std::array<uint8_t, 3> version;
+    Bytes data;
+};
+
+struct ImageHeader {
+    std::array<uint8_t, 3> mbi{};
+    std::array<uint8_t, 4> ffv{};
+    uint16_t year = 2026;
+    uint8_t month = 1, day = 1;
+    uint8_t activation = 1;
+};
+
+// The layout table, then each component at a 16-byte boundary.
+Bytes combined_image(const ImageHeader &h, const std::vector<Component> &comps,
+                     const std::array<uint16_t, 4> &card)
+{
+    const uint32_t regions = (uint32_t)comps.size();
+    const uint32_t lists = 2; // card types 0 and 1 both name the adapter
+    uint32_t table = 32 * (regions + 2) + 8 + lists * (8 + 8);
+    table = (table + 15) & ~15u;
+    std::vector<uint32_t> at;
+    uint32_t end = table;
+    for (const Component &c : comps) {
+        at.push_back(end);
+        end += ((uint32_t)c.data.size() + 15) & ~15u;
+    }
+    Bytes b(end, 0);
+    memcpy(&b[0], "ZILT", 4);
+    put16(&b[4], kIltVersion);
+    put16(&b[6], (uint16_t)table);
+    put16(&b[10], (uint16_t)(regions + 1));
+    memcpy(&b[13], h.mbi.data(), 3);
+    b[16] = h.month;
+    b[17] = h.day;
+    put16(&b[18], h.year);
+    memcpy(&b[21], h.ffv.data(), 4);
+    b[25] = h.activation;
+    for (uint32_t i = 0; i < regions; i++) {
+        const Component &c = comps[i];
+        uint8_t *e = &b[32 * (i + 1)];
+        const uint32_t size = (uint32_t)c.data.size();
+        put16(e, c.code);
+        e[2] = 3;
+        memcpy(e + 3, c.version.data(), 3);
+        put16(e + 6, (uint16_t)at[i]);
+        put16(e + 8, (uint16_t)(at[i] >> 16));
+        put16(e + 10, (uint16_t)size);
+        put16(e + 12, (uint16_t)(size >> 16));
+        put16(e + 14, kCardType);
+        memcpy(&b[at[i]], c.data.data(), size);
+    }
+    uint32_t p = 32 * (regions + 2); // after the time stamp entry
+    put16(&b[p], (uint16_t)lists);
+    p += 8;
+    for (uint16_t type = 0; type < lists; type++) {
+        put16(&b[p], type);
+        put16(&b[p + 2], 1);
+        p += 8;
+        for (int k = 0; k < 4; k++)
+            put16(&b[p + 2 * k], card[k]);
+        p += 8;
+    }
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < table / 2; i++)
+        sum = (uint16_t)(sum + get16(&b[2 * i]));
+    put16(&b[8], (uint16_t)(0u - sum));
+    return b;
+}
+
+// The memo block content of the adapter's flash, if the description
+// builds one in its memo region.
+const json *memo_of(const json &adapter, uint16_t region)
+{
+    if (!adapter.contains("flash") || !adapter["flash"].contains("blobs"))
+        return nullptr;
+    for (const json &b : adapter["flash"]["blobs"])
+        if (b.contains("region") && number(b["region"]) == region && b.contains("content") &&
+            b["content"].value("kind", "") == "memo")
+            return &b["content"];
+    return nullptr;
+}
+
+std::string dotted(const uint8_t *v, size_t n)
+{
+    std::string out;
+    for (size_t i = 0; i < n; i++) {
+        char part[8];
+        snprintf(part, sizeof part, i == 0 ? "%u" : ".%02u", v[i]);
+        out += part;
+    }
+    return out;
+}
+
+std::string file_name_part(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        out += (isalnum((unsigned char)c) || c == '-') ? c : '_';
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 3 || (argc > 1 && (strcmp(argv[1], "-h") == 0 || strcmp(argv[1], "--help") == 0))) {
+        fprintf(stderr, "usage: %s [description] [output directory]\n", argv[0]);
+        return 2;
+    }
+    const std::string description = argc > 1 ? argv[1] : XOVSIM_DEFAULT_DESCRIPTION;
+    const std::string dir = argc > 2 ? argv[2] : ".";
+    json host;
+    try {
+        std::ifstream in(description);
+        if (!in)
+            throw std::runtime_error("cannot open " + description);
+        host = json::parse(in);
+    } catch (const std::exception &e) {
+        fprintf(stderr, "%s: %s\n", argv[0], e.what());
+        return 1;
+    }
+    int written = 0;
+    try {
+        for (const json &a : host.value("adapters", json::array())) {
+            const json &pci = a.value("pci", json::object());
+            const uint16_t device = (uint16_t)number(pci.value("device", json(0)));
+            const Family family = family_of(device);
+            if (family == Family::None)
+                continue;
+            const uint16_t vendor = (uint16_t)number(pci.value("vendor", json(ZASTREL_PCI_VENDOR_ID)));
+            const uint16_t ssvid = (uint16_t)number(pci.value("subvendor", json(vendor)));
+            const uint16_t ssdid = (uint16_t)number(pci.value("subsystem", json(ZSUBSYS_DEFAULT)));
+
+            // One subminor step above the firmware the flash holds.
+            std::array<uint8_t, 4> held = bytes_of<4>(a.value("flash_fw_version", json::array()));
+            std::array<uint8_t, 3> fw = {held[0], held[1], (uint8_t)(held[2] + 1)};
+            ImageHeader h;
+            h.ffv = {fw[0], fw[1], fw[2], 0};
+            const json *memo = memo_of(a, kRegionMemo);
+            h.mbi = memo != nullptr ? bytes_of<3>(memo->value("mbi", json::array())) : std::array<uint8_t, 3>{1, 0, 0};
+            h.mbi[2] = (uint8_t)(h.mbi[2] + 1);
+
+            const std::array<uint8_t, 4> bios = bytes_of<4>(a.value("bios_version", json::array()));
+            const std::array<uint8_t, 4> efi = bytes_of<4>(a.value("efi_version", json::array()));
+            Bytes boot = boot_image(0, device, (uint16_t)(bios[0] << 8 | (uint8_t)(bios[1] + 1)), false);
+            Bytes uefi = boot_image(3, device, (uint16_t)(efi[0] << 8 | (uint8_t)(efi[1] + 1)), true);
+            boot.insert(boot.end(), uefi.begin(), uefi.end());
+            // The firmware keeps the attributes the running one reports.
+            const uint32_t attributes = (uint32_t)number(a.value("firmware_attributes", json(0)));
+            const uint32_t supported = family == Family::Tulp ? kTulpFirmwareSupported : kFenokFirmwareSupported;
+            const std::vector<Component> comps = {{kRegionBootCode, {0, 0, 0}, boot},
+                                                  {kRegionFirmware, fw, risc_firmware(fw, attributes, supported)}};
+            const Bytes image = combined_image(h, comps, {vendor, device, ssvid, ssdid});
+
+            const std::string serial = a.value("serial", "adapter");
+            const std::string path = dir + "/" + file_name_part(serial) + ".img";
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(image.data()), (std::streamsize)image.size());
+            out.close();
+            if (!out)
+                throw std::runtime_error("cannot write " + path);
+            printf("%s %s: %s (firmware %s, multi-boot image %s)\n", serial.c_str(), a.value("model", "").c_str(),
+                   path.c_str(), dotted(fw.data(), 3).c_str(), dotted(h.mbi.data(), 3).c_str());
+            written++;
+        }
+    } catch (const std::exception &e) {
+        fprintf(stderr, "%s: %s\n", argv[0], e.what());
+        return 1;
+    }
+    if (written == 0)
+        fprintf(stderr, "%s: no adapter of %s takes a combined image\n", argv[0], description.c_str());
+    return 0;
+}

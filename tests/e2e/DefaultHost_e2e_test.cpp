@@ -1,0 +1,262 @@
+// The real daemon on the shipped default host (sim/adapters/default.json),
+// as a new user meets it: the operations that the adapters of the factory
+// offer answer 0, and a flash update with an image of the simulated
+// host's image generator shows its versions in the listings.
+#include "DaemonHarness.h"
+#include "HttpClient.h"
+#include "RouteHelpers.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+using nlohmann::json;
+
+namespace {
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+const std::string kApi = "/krbnFcArboliteVexa";
+const char kFenokSerial[] = "ZFA2231K0193";
+const char kTulpSerial[] = "ZTC2405P0021";
+const char kFenokPort[] = "21:00:00:0a:f5:c1:10:01"; // congestion management on, one target
+const char kTulpPort[] = "21:00:00:0a:f5:c1:30:01";
+
+json readJson(const std::string &path)
+{
+    std::ifstream in(path);
+    return json::parse(in);
+}
+
+// The supported adapters list naming every adapter of the description
+// (subsystem device id, subsystem vendor id, chip, description, supported).
+std::string supportedList(const json &host)
+{
+    std::string out = "# subsystem device id, subsystem vendor id, chip, description, supported\n";
+    for (const json &a : host["adapters"]) {
+        const json &pci = a["pci"];
+        out += pci.value("subsystem", std::string("0x0001")) + "," + pci.value("subvendor", std::string("0xF5C1")) +
+               ",K" + pci.value("device", std::string("0x0000")).substr(2) + "," + a.value("model", "") + ",TRUE\n";
+    }
+    return out;
+}
+
+// The flash update reads the adapter's subsystem ids from its NVRAM: a
+// copy of the default host with NVRAM images that carry them, for as long
+// as the default host has none of its own; empty when it has.
+std::string withNvramIds(const json &host, const std::string &dir)
+{
+    json copy = host;
+    bool added = false;
+    for (json &a : copy["adapters"]) {
+        json &blobs = a["flash"]["blobs"];
+        for (int region : {0x15, 0x17}) {
+            bool laid_out = false, present = false;
+            for (const json &r : a["flash"]["flt"]["regions"])
+                laid_out = laid_out || r["code"] == region;
+            for (const json &b : blobs)
+                present = present || (b.contains("region") && b["region"] == region);
+            if (!laid_out || present)
+                continue;
+            blobs.push_back({{"region", region},
+                             {"content",
+                              {{"kind", "nvram"},
+                               {"hex", "4b 5a 50 20"},
+                               {"ssvid", a["pci"].value("subvendor", std::string("0xF5C1"))},
+                               {"ssdid", a["pci"].value("subsystem", std::string("0x0001"))}}}});
+            added = true;
+        }
+    }
+    if (!added)
+        return "";
+    const std::string path = dir + "/default-with-nvram.json";
+    std::ofstream(path) << copy.dump(2);
+    return path;
+}
+
+class DefaultHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { start(false); }
+    static void start(bool nvramIds)
+    {
+        char tmpl[] = "/tmp/defaulthost_e2eXXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        scratch = tmpl;
+        const json host = readJson(FCM_DEFAULT_HOST);
+        DaemonOptions options; // no description: the default host
+        if (nvramIds)
+            options.adapters = withNvramIds(host, scratch);
+        options.shortWaits = true;
+        options.dataFiles["adapters_adapter_provider.properties"] = supportedList(host);
+        daemon = std::make_unique<Daemon>(kDaemon, options);
+    }
+    static void TearDownTestSuite()
+    {
+        daemon.reset();
+        std::filesystem::remove_all(scratch);
+    }
+
+    void SetUp() override { ASSERT_TRUE(daemon->running()) << daemon->output(); }
+
+    static json call(const std::string &method, const std::string &route, std::map<std::string, std::string> params)
+    {
+        params["HostHandle"] = localHostHandle();
+        return okJson(httpRequest(daemon->port(), method, kApi + route + queryString(params), daemon->auth()), route);
+    }
+    static json onPort(const std::string &method, const std::string &route, const std::string &wwpn,
+                       std::map<std::string, std::string> params = {})
+    {
+        params["PhyPortHandle"] = portHandleOf(*daemon, wwpn);
+        return call(method, route, std::move(params));
+    }
+    static json listed(const std::string &route, const char *list, const char *key, const std::string &value)
+    {
+        const json all = call("GET", route, {});
+        for (const json &e : all[list])
+            if (e[key] == value)
+                return e;
+        ADD_FAILURE() << "no " << value << " in " << route;
+        return json::object();
+    }
+    static std::string adapterHandle(const std::string &serial)
+    {
+        return listed("/fcadapter", "AdapterList", "SerialNumber", serial).value("AdapterHandle", "0");
+    }
+
+    static inline std::unique_ptr<Daemon> daemon;
+    static inline std::string scratch;
+};
+
+class DefaultHostFlash : public DefaultHost {
+protected:
+    static void SetUpTestSuite() { start(true); }
+};
+
+} // namespace
+
+// The beacon register starts at the adapters' off word: on, then off.
+TEST_F(DefaultHost, BeaconOnAndOff)
+{
+    json r = onPort("PUT", "/fcport/beacon", kFenokPort, {{"BeaconStatus", "1"}});
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(onPort("GET", "/fcport/beacon", kFenokPort)["BeaconStatus"], 1);
+    r = onPort("PUT", "/fcport/beacon", kFenokPort, {{"BeaconStatus", "0"}});
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    r = onPort("GET", "/fcport/beacon", kFenokPort);
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["BeaconStatus"], 2) << r;
+}
+
+// Temperature, lockdown records on the chip kinds that have them, and the
+// principal fabric (the switch of the lowest domain) in the port listing.
+TEST_F(DefaultHost, PortListingShowsTemperatureLockdownAndFabric)
+{
+    const struct {
+        const char *wwpn;
+        const char *temperature;
+        const char *lockdown;
+        const char *principal;
+    } cases[] = {
+        {kFenokPort, "41", "Disabled", "10:00:00:0a:f5:c1:fa:01"},
+        {"21:00:00:0a:f5:c1:10:02", "41", "Disabled", "10:00:00:0a:f5:c1:fb:02"},
+        {"21:00:00:0a:f5:c1:20:01", "38", "Option Unsupported on HBA", "10:00:00:0a:f5:c1:fa:01"},
+        {kTulpPort, "44", "Disabled", "10:00:00:0a:f5:c1:fa:01"},
+    };
+    for (const auto &c : cases) {
+        const json p = listed("/fcport", "FcPortList", "PortName", c.wwpn);
+        EXPECT_EQ(p["HBATemperature"], c.temperature) << c.wwpn;
+        EXPECT_EQ(p["ConfigLockdown"], c.lockdown) << c.wwpn;
+        EXPECT_EQ(p["FirmwareUpdateLockdown"], c.lockdown) << c.wwpn;
+        EXPECT_EQ(p["PrincipalFabricWWN"], c.principal) << c.wwpn;
+    }
+}
+
+// Credit recovery, the RDP responder of the fabric, congestion management
+// of the port and its target, and the loopback test.
+TEST_F(DefaultHost, PortOperationsOfTheFactoryAdapters)
+{
+    json r = onPort("GET", "/fcport/bbcr", kFenokPort);
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["BBCRRecoveryStatus"], "Enabled") << r;
+    r = onPort("PUT", "/fcport/enablebbcr", kFenokPort, {{"BBCreditRecoveryCount", "12"}});
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(onPort("GET", "/fcport/bbcr", kTulpPort)["ReturnCode"], 0);
+
+    for (const char *wwpn : {kFenokPort, kTulpPort}) {
+        r = onPort("GET", "/fcport/rdpdata", wwpn);
+        EXPECT_EQ(r["ReturnCode"], 0) << wwpn << " " << r;
+        EXPECT_FALSE(r["RdpData"].empty()) << wwpn;
+    }
+
+    r = onPort("GET", "/fcport/plwtprofile", kFenokPort);
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+
+    r = onPort("POST", "/fcport/portloopbackdiagtest", kFenokPort,
+               {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"}, {"iLoopBackType", "2"},
+                {"iDataSize", "8"}});
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["iLoopbackTestStatus"], 1) << r;
+}
+
+// The flash memo blocks the factory wrote, one per adapter.
+TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
+{
+    const struct {
+        const char *serial;
+        const char *mbi;
+        const char *ffv;
+        const char *date;
+    } cases[] = {
+        {kFenokSerial, "03.12.01", "09.12.01.00", "2024-01-15"},
+        {"ZFB1918M0457", "02.08.231", "08.08.231.00", "2019-05-07"},
+        {kTulpSerial, "04.14.00", "09.14.00.00", "2024-05-20"},
+    };
+    for (const auto &c : cases) {
+        const json r = call("GET", "/fcadapter/flashinformation", {{"AdapterHandle", adapterHandle(c.serial)}});
+        EXPECT_EQ(r["ReturnCode"], 0) << c.serial << " " << r;
+        EXPECT_EQ(r["MBIVersion"], c.mbi) << c.serial;
+        EXPECT_EQ(r["FamilyFWVersion"], c.ffv) << c.serial;
+        EXPECT_EQ(r["MBIBuildDate"], c.date) << c.serial;
+        EXPECT_EQ(r["FlashToolID"], "Manufacturing Tool") << c.serial;
+    }
+}
+
+// The image generator's image for the 32G adapter: the update answers 0,
+// and the listings show the new multi-boot image and family firmware
+// versions, the daemon as the last writer.
+TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
+{
+    const std::string dir = scratch + "/images";
+    std::filesystem::create_directories(dir);
+    const std::string command = std::string(FCM_SIM_IMAGEGEN) + " " + FCM_DEFAULT_HOST + " " + dir;
+    FILE *out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string printed;
+    char buf[256];
+    while (fgets(buf, sizeof buf, out) != nullptr)
+        printed += buf;
+    ASSERT_EQ(pclose(out), 0) << printed;
+    const std::string image = dir + "/" + kFenokSerial + ".img";
+    EXPECT_NE(printed.find(image + " (firmware 9.12.02, multi-boot image 3.12.02)"), std::string::npos) << printed;
+
+    const std::string handle = adapterHandle(kFenokSerial);
+    json r = call("PUT", "/fcadapter/updateflash", {{"AdapterHandle", handle}, {"FileName", image}, {"flag", "1"}});
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+
+    r = call("GET", "/fcadapter/flashinformation", {{"AdapterHandle", handle}});
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["MBIVersion"], "03.12.02") << r;
+    EXPECT_EQ(r["MBIBuildDate"], "2026-01-01") << r;
+    EXPECT_NE(r["FamilyFWVersion"], "09.12.01.00") << r;
+    EXPECT_EQ(r["FlashToolID"], "FC Arbolite") << r;
+    const json a = listed("/fcadapter", "AdapterList", "SerialNumber", kFenokSerial);
+    EXPECT_EQ(a["FlashMultiBootVersion"], "3.12.02") << a;
+    EXPECT_EQ(a["FlashImageVersion"], "3.12.02") << a;
+}
