@@ -3,6 +3,7 @@
 
 #include "impl/AdapterInitializer.h"
 #include "KrbnFcProvider.h"
+#include "RequestGuard.h"
 #include "model/FcPortOperationCommonReply.h"
 
 #include <cstdio>
@@ -235,8 +236,7 @@ void sendPortCommonReply(const char *name, uint32_t status, const char *message,
 
 void sendJson(server::api::ResponseWriter &response, const std::string &body)
 {
-    auto sent = response.send(Pistache::Http::Code::Ok, body, MIME(Application, Json));
-    (void)sent;
+    server::sendReply(response, Pistache::Http::Code::Ok, body, MIME(Application, Json));
 }
 
 } // namespace server::impl

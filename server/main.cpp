@@ -81,7 +81,10 @@ int main()
 
     auto endpoint = std::make_unique<Http::Endpoint>(Address(Ipv4::any(), Port(port)));
     auto router = std::make_shared<Rest::Router>();
-    endpoint->init(Http::Endpoint::options().threads(2).flags(Tcp::Options::ReuseAddr));
+    endpoint->init(Http::Endpoint::options()
+                       .threads(2)
+                       .flags(Tcp::Options::ReuseAddr)
+                       .keepaliveTimeout(server::kIdleConnectionLimit));
 
     LogInit();
     KRBN_FC_PRVDR_LoadZeltaLibrary(true);
@@ -117,9 +120,9 @@ int main()
     while (sigwait(&signals, &received) != 0) {
     }
 
-    // The workers finish their requests before the API objects go.
+    // The workers finish their requests before the API objects go; a
+    // refusal still held for PAM's delay goes with its connection.
     endpoint->shutdown();
-    server::api::stopDelayedReplies(); // before the connections' transports go
     endpoint.reset();
     return 0;
 }

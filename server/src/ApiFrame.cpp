@@ -2,18 +2,15 @@
 #include "api/ApiFrame.h"
 
 #include "BasicCredentials.h"
+#include "RequestGuard.h"
 #include "model/ModelHelpers.h"
 #include "vmkuser_pam.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <syslog.h>
-#include <thread>
 
 namespace server::api {
 
@@ -27,78 +24,6 @@ thread_local std::string t_authenticatedUser;
 thread_local std::chrono::microseconds t_failDelay{0};
 
 const char kUnauthorized[] = "Authentication failed";
-
-// Refusals held back for PAM's failure delay, sent by one thread of their
-// own in the order of their due times.
-class DelayedReplies {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    void add(Clock::time_point due, ResponseWriter response)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopped_)
-            return; // shutting down: the connection goes with the endpoint
-        pending_.emplace(due, std::move(response));
-        if (!thread_.joinable())
-            thread_ = std::thread([this] { run(); });
-        wake_.notify_one();
-    }
-
-    void stop()
-    {
-        std::multimap<Clock::time_point, ResponseWriter> dropped;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopped_ = true;
-            wake_.notify_one();
-        }
-        if (thread_.joinable())
-            thread_.join();
-        std::lock_guard<std::mutex> lock(mutex_);
-        dropped.swap(pending_);
-    }
-
-    ~DelayedReplies() { stop(); }
-
-private:
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopped_) {
-            if (pending_.empty()) {
-                wake_.wait(lock);
-                continue;
-            }
-            auto first = pending_.begin();
-            if (Clock::now() < first->first) {
-                wake_.wait_until(lock, first->first);
-                continue;
-            }
-            ResponseWriter response = std::move(first->second);
-            pending_.erase(first);
-            lock.unlock();
-            try {
-                sendPlain(response, 401, kUnauthorized);
-            } catch (const std::exception &) {
-                // the client has gone
-            }
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::multimap<Clock::time_point, ResponseWriter> pending_;
-    std::thread thread_;
-    bool stopped_ = false;
-};
-
-DelayedReplies &delayedReplies()
-{
-    static DelayedReplies replies;
-    return replies;
-}
 
 // A refusal of PAM, with the delay it asked for kept for the 401.
 bool pamRefused(const char *step, VmkuserStatus status, VmkuserPamHandle_t handle)
@@ -181,7 +106,7 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
 
 void sendPlain(ResponseWriter &response, int code, const std::string &text)
 {
-    response.send(static_cast<Pistache::Http::Code>(code), text);
+    sendReply(response, static_cast<Pistache::Http::Code>(code), text);
 }
 
 void sendUnauthorized(ResponseWriter &response)
@@ -190,12 +115,7 @@ void sendUnauthorized(ResponseWriter &response)
         sendPlain(response, 401, kUnauthorized);
         return;
     }
-    delayedReplies().add(DelayedReplies::Clock::now() + t_failDelay, std::move(response));
-}
-
-void stopDelayedReplies()
-{
-    delayedReplies().stop();
+    sendReplyAfter(t_failDelay, std::move(response), Pistache::Http::Code::Unauthorized, kUnauthorized);
 }
 
 std::pair<int, std::string> mapParsingError(const std::exception &e)

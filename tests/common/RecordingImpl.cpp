@@ -11,6 +11,7 @@
 #include "impl/AdapterInitializer.h"
 
 #include "KrbnFcLog.h"
+#include "RequestGuard.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +40,7 @@ nlohmann::json arg(const Optional<int32_t> &value)
 void reply(ResponseWriter &response, const char *op, const nlohmann::json &args)
 {
     nlohmann::json body = {{"op", op}, {"args", args}};
-    response.send(Pistache::Http::Code::Ok, body.dump(), MIME(Application, Json));
+    server::sendReply(response, Pistache::Http::Code::Ok, body.dump(), MIME(Application, Json));
 }
 
 // Answers with the operation's name and its arguments in order.

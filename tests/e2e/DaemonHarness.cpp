@@ -310,3 +310,21 @@ std::map<std::string, std::string> portHandlesOf(const Daemon &daemon)
             out[p["PortName"].get<std::string>()] = p["PhyPortHandle"].get<std::string>();
     return out;
 }
+
+FaultyDescription::FaultyDescription(const nlohmann::json &rules)
+{
+    char dir[] = "/tmp/krbnfc-faults-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    dir_ = dir;
+    nlohmann::json description;
+    std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description;
+    description["faults"]["callbacks"] = rules;
+    std::ofstream(path()) << description.dump();
+}
+
+FaultyDescription::~FaultyDescription()
+{
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include <nlohmann/json.hpp>
+
 struct DaemonOptions {
     bool slowPam = false;   // authentication takes a second (requests in flight)
     bool unixPam = false;   // credentials pam_matrix refuses go on to the shipped pam_unix (its failure delay)
@@ -69,3 +71,18 @@ uint32_t hostIdOf(const std::string &name);
 std::string localHostHandle();
 // The PhyPortHandle of every physical port of GET /fcport, by port name.
 std::map<std::string, std::string> portHandlesOf(const Daemon &daemon);
+
+// The end-to-end fixture's adapters (e2e-inventory.json) with fault rules of
+// the simulated driver (its "faults"."callbacks"), in a scratch file removed
+// at the end.
+class FaultyDescription {
+public:
+    explicit FaultyDescription(const nlohmann::json &rules);
+    ~FaultyDescription();
+    FaultyDescription(const FaultyDescription &) = delete;
+    FaultyDescription &operator=(const FaultyDescription &) = delete;
+    std::string path() const { return dir_ + "/adapters.json"; }
+
+private:
+    std::string dir_;
+};

@@ -35,32 +35,6 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The end-to-end fixture's adapters with fault rules of the simulated
-// driver, in a scratch file removed at the end.
-class FaultyDescription {
-public:
-    explicit FaultyDescription(const nlohmann::json &rules)
-    {
-        char dir[] = "/tmp/krbnfc-faults-XXXXXX";
-        if (mkdtemp(dir) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        dir_ = dir;
-        std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description_;
-        description_["faults"]["callbacks"] = rules;
-        std::ofstream(path()) << description_.dump();
-    }
-    ~FaultyDescription()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string path() const { return dir_ + "/adapters.json"; }
-
-private:
-    std::string dir_;
-    nlohmann::json description_;
-};
-
 nlohmann::json getJson(const Daemon &daemon, const std::string &path)
 {
     HttpReply r = httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa" + path, daemon.auth());

@@ -52,7 +52,6 @@ struct Server {
     ~Server()
     {
         endpoint.shutdown();
-        server::api::stopDelayedReplies();
     }
 };
 

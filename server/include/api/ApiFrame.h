@@ -53,13 +53,9 @@ const std::string &authenticatedUser();
 void sendPlain(ResponseWriter &response, int code, const std::string &text);
 
 // Sends 401 "Authentication failed" for the check that just failed on this
-// thread: at once, or after the failure delay PAM asked for, from a thread
-// of its own, so the worker is free meanwhile.
+// thread: at once, or after the failure delay PAM asked for, with the worker
+// free meanwhile.
 void sendUnauthorized(ResponseWriter &response);
-// Drops the refusals still held back and sends no more; called once the
-// endpoint's workers have stopped and before the endpoint is destroyed (a
-// held reply must not outlive its connection's transport).
-void stopDelayedReplies();
 
 std::pair<int, std::string> mapParsingError(const std::exception &e);
 std::pair<int, std::string> mapOperationError(const std::exception &e);

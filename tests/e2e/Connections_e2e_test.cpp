@@ -1,0 +1,423 @@
+// The real daemon's connections as raw sockets see them: under clients that
+// give up on slow routes, every reply reaches its own request and no refused
+// request is answered 200; a request that asks to close has its connection
+// ended after the reply, and an idle keep-alive connection is ended after
+// the daemon's time limit.
+#include "DaemonHarness.h"
+#include "HttpClient.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+const std::string kBase = "/krbnFcArboliteVexa";
+const char kRefused[] = "Authentication failed";
+const char kNoRoute[] = "The requested method does not exist";
+
+// The daemon's limit for an idle keep-alive connection (kIdleConnectionLimit).
+const double kIdleLimitSeconds = 10;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct RawReply {
+    std::string version; // "HTTP/1.1" or "HTTP/1.0"
+    int status = 0;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;
+};
+
+// One client connection that reads the replies as they come, so a test sees
+// every byte the daemon writes to it and when the daemon ends it.
+class Connection {
+public:
+    explicit Connection(unsigned short port)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+        if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Connection() { abandon(); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    bool open() const { return fd_ >= 0; }
+
+    bool send(const std::string &text)
+    {
+        size_t sent = 0;
+        while (fd_ >= 0 && sent < text.size()) {
+            ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += (size_t)n;
+        }
+        return fd_ >= 0;
+    }
+
+    // The next whole reply; false when none came in time or the bytes are
+    // no reply (what came is kept in pending()).
+    bool readReply(RawReply &reply, double timeoutSeconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(timeoutSeconds));
+        size_t end;
+        while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
+            if (!fill(deadline))
+                return false;
+        const std::string head = buf_.substr(0, end);
+        const size_t space = head.find(' ');
+        if (head.compare(0, 5, "HTTP/") != 0 || space == std::string::npos)
+            return false;
+        reply = RawReply{};
+        reply.version = head.substr(0, space);
+        reply.status = atoi(head.c_str() + space + 1);
+        size_t pos = head.find("\r\n");
+        while (pos != std::string::npos && pos < head.size()) {
+            pos += 2;
+            size_t eol = head.find("\r\n", pos);
+            std::string line = head.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
+            size_t colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string name = line.substr(0, colon);
+                for (auto &c : name)
+                    c = (char)tolower((unsigned char)c);
+                size_t v = line.find_first_not_of(' ', colon + 1);
+                reply.headers[name] = v == std::string::npos ? "" : line.substr(v);
+            }
+            pos = eol;
+        }
+        const size_t length = strtoul(reply.headers["content-length"].c_str(), nullptr, 10);
+        while (buf_.size() < end + 4 + length)
+            if (!fill(deadline))
+                return false;
+        reply.body = buf_.substr(end + 4, length);
+        buf_.erase(0, end + 4 + length);
+        return true;
+    }
+
+    // True when the daemon ends the connection within the timeout with
+    // nothing more written to it; what came instead stays in pending().
+    bool endsWithin(double timeoutSeconds)
+    {
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(timeoutSeconds));
+        while (fill(deadline)) {
+        }
+        return eof_ && buf_.empty();
+    }
+
+    const std::string &pending() const { return buf_; }
+
+    // Closes at once, whatever is still to come: a client that gives up.
+    void abandon()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    // Reads what is there; false at the end of the stream or the deadline.
+    bool fill(Clock::time_point deadline)
+    {
+        if (fd_ < 0 || eof_)
+            return false;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p{fd_, POLLIN, 0};
+            int ready = poll(&p, 1, (int)left.count());
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return false;
+            char chunk[8192];
+            ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                eof_ = true; // the end, or a reset: either way nothing more comes
+                return false;
+            }
+            buf_.append(chunk, (size_t)n);
+            return true;
+        }
+    }
+
+    int fd_ = -1;
+    std::string buf_;
+    bool eof_ = false;
+};
+
+std::string requestText(const std::string &method, const std::string &target, const std::string &authorization,
+                        const std::string &version = "HTTP/1.1", const std::string &connection = "close")
+{
+    std::string text = method + " " + target + " " + version + "\r\nHost: 127.0.0.1\r\n";
+    if (!connection.empty())
+        text += "Connection: " + connection + "\r\n";
+    if (!authorization.empty())
+        text += "Authorization: " + authorization + "\r\n";
+    return text + "\r\n";
+}
+
+bool holdsKey(const RawReply &reply, const char *key)
+{
+    const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
+    return body.is_object() && body.contains(key);
+}
+
+std::string describe(const RawReply &reply)
+{
+    return reply.version + " " + std::to_string(reply.status) + " " + reply.body.substr(0, 60);
+}
+
+} // namespace
+
+// Clients on a slow route give up long before their replies are written,
+// each on a connection of its own, while other clients send requests whose
+// credentials are refused (and good ones) on fresh connections: a reply
+// written for a connection that is gone must never reach the one that took
+// its place.
+TEST(Connections, RepliesReachTheirOwnRequestsWhileClientsGiveUpOnSlowRoutes)
+{
+    // The target list of one port answers late: GET /fctarget reads it three
+    // times, so it holds a worker for about a quarter of a second; the other
+    // requests here never read it.
+    FaultyDescription slow(nlohmann::json::array({{{"id", 32}, {"host", 2}, {"delay_ms", 80}}}));
+    DaemonOptions options;
+    options.adapters = slow.path();
+    options.unixPam = true; // a wrong password waits out pam_unix's failure delay
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const unsigned short port = daemon.port();
+    const std::string good = daemon.auth();
+
+    // Each kind's reply is told apart from every other kind's by its status,
+    // its body and its version.
+    struct Kind {
+        const char *name;
+        std::string request;
+        int status;
+        bool (*own)(const RawReply &);
+        const char *version;
+    };
+    const std::vector<Kind> kinds = {
+        {"Bearer", requestText("POST", kBase + "/fcport/uefibootconfigoperations", "Bearer abcdef"), 401,
+         [](const RawReply &r) { return r.body == kRefused; }, "HTTP/1.1"},
+        {"not base64", requestText("POST", kBase + "/fcport/plwtstats", "Basic %%%not-base64%%%"), 401,
+         [](const RawReply &r) { return r.body == kRefused; }, "HTTP/1.1"},
+        {"account denied", requestText("PUT", kBase + "/fcadapter/saveriscfwdump", basicAuth("noacct", daemon.password())),
+         401, [](const RawReply &r) { return r.body == kRefused; }, "HTTP/1.1"},
+        {"wrong password",
+         requestText("PUT", kBase + "/fcport/portlinkstatusdiagtest", basicAuth("demo", "Wr0ng" + daemon.password()),
+                     "HTTP/1.0", ""),
+         401, [](const RawReply &r) { return r.body == kRefused; }, "HTTP/1.0"},
+        {"host", requestText("GET", kBase + "/host", good), 200,
+         [](const RawReply &r) { return holdsKey(r, "HostInfo"); }, "HTTP/1.1"},
+        {"no route", requestText("GET", kBase + "/nosuchroute", good), 404,
+         [](const RawReply &r) { return r.body == kNoRoute; }, "HTTP/1.1"},
+    };
+    const std::string slowRequest = requestText("GET", kBase + "/fctarget", good);
+    auto slowOwn = [](const RawReply &r) { return r.status == 200 && holdsKey(r, "FcTargetList"); };
+
+    std::mutex mutex;
+    std::vector<std::string> faults;
+    std::map<std::string, int> answered;
+    const auto start = Clock::now();
+    auto fault = [&](const std::string &text) {
+        char at[32];
+        snprintf(at, sizeof at, "%.1f s: ", secondsSince(start));
+        std::lock_guard<std::mutex> lock(mutex);
+        faults.push_back(at + text);
+    };
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    // Two clients per kind, each request on a connection of its own.
+    for (const Kind &kind : kinds)
+        for (int copy = 0; copy < 2; copy++)
+            clients.emplace_back([&, kind] {
+                while (!stop) {
+                    Connection c(port);
+                    if (!c.open() || !c.send(kind.request)) {
+                        fault(std::string(kind.name) + ": no connection");
+                        return;
+                    }
+                    RawReply r;
+                    if (!c.readReply(r, 60)) {
+                        fault(std::string(kind.name) + ": no reply, got \"" + c.pending().substr(0, 60) + "\"");
+                        return;
+                    }
+                    if (kind.status == 401 && r.status == 200)
+                        fault(std::string(kind.name) + ": a refused request answered 200: " + describe(r));
+                    else if (r.status != kind.status || r.version != kind.version || !kind.own(r))
+                        fault(std::string(kind.name) + ": another request's reply: " + describe(r));
+                    else if (!c.endsWithin(10))
+                        fault(std::string(kind.name) + ": more than its reply, or not closed: \"" +
+                              c.pending().substr(0, 60) + "\"");
+                    std::lock_guard<std::mutex> lock(mutex);
+                    answered[kind.name]++;
+                }
+            });
+
+    // Clients that give up on the slow route: far more work than the two
+    // workers do at once, so replies are written long after their clients
+    // left, while new connections keep coming.
+    const int kImpatient = 4, kSlowEach = 10;
+    std::vector<std::thread> impatient;
+    for (int i = 0; i < kImpatient; i++)
+        impatient.emplace_back([&] {
+            for (int n = 0; n < kSlowEach; n++) {
+                Connection c(port);
+                if (!c.open() || !c.send(slowRequest)) {
+                    fault("slow: no connection");
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                c.abandon();
+            }
+        });
+    for (auto &t : impatient)
+        t.join();
+
+    // Patient clients of the slow route queue behind what was given up and
+    // read their own replies.
+    std::vector<std::thread> patient;
+    for (int i = 0; i < 2; i++)
+        patient.emplace_back([&] {
+            Connection c(port);
+            RawReply r;
+            if (!c.open() || !c.send(slowRequest) || !c.readReply(r, 120))
+                fault("patient slow: no reply");
+            else if (!slowOwn(r))
+                fault("patient slow: another request's reply: " + describe(r));
+        });
+    for (auto &t : patient)
+        t.join();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    stop = true;
+    for (auto &t : clients)
+        t.join();
+
+    std::string listed;
+    for (size_t i = 0; i < faults.size() && i < 10; i++)
+        listed += "\n  " + faults[i];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:" << listed;
+    for (const Kind &kind : kinds)
+        EXPECT_GT(answered[kind.name], 0) << kind.name;
+    EXPECT_EQ(httpRequest(port, "GET", kBase + "/host", good).status, 200);
+}
+
+namespace {
+
+class ConnectionEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { daemon = std::make_unique<Daemon>(kDaemon); }
+    static void TearDownTestSuite() { daemon.reset(); }
+    static inline std::unique_ptr<Daemon> daemon;
+};
+
+} // namespace
+
+// The reply says how the connection goes on, and the daemon does as it
+// says: it ends the connection once the reply is written, or serves the
+// next request on it.
+TEST_F(ConnectionEnd, ARequestThatAsksToCloseHasItsConnectionEndedAfterTheReply)
+{
+    ASSERT_TRUE(daemon->running()) << daemon->output();
+    struct Case {
+        const char *version;
+        const char *connection; // the request's Connection header; empty: none
+        bool closes;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1", "close", true},       {"HTTP/1.1", "Close", true}, {"HTTP/1.0", "", true},
+        {"HTTP/1.0", "close", true},       {"HTTP/1.1", "", false},     {"HTTP/1.1", "keep-alive", false},
+        {"HTTP/1.0", "keep-alive", false},
+    };
+    struct Reply {
+        std::string target;
+        std::string authorization;
+        int status;
+    };
+    const Reply replies[] = {
+        {kBase + "/host", daemon->auth(), 200},
+        {kBase + "/host", basicAuth("demo", "Wr0ng" + daemon->password()), 401},
+        {kBase + "/nosuchroute", daemon->auth(), 404},
+    };
+    for (const Case &c : cases)
+        for (const Reply &reply : replies) {
+            SCOPED_TRACE(std::string(c.version) + " Connection: " + c.connection + " " + std::to_string(reply.status));
+            Connection conn(daemon->port());
+            ASSERT_TRUE(conn.open());
+            ASSERT_TRUE(conn.send(requestText("GET", reply.target, reply.authorization, c.version, c.connection)));
+            RawReply r;
+            ASSERT_TRUE(conn.readReply(r, 30)) << conn.pending();
+            EXPECT_EQ(r.status, reply.status);
+            EXPECT_EQ(r.version, c.version);
+            EXPECT_EQ(r.headers["connection"], c.closes ? "Close" : "Keep-Alive");
+            if (c.closes) {
+                // At once, not at the idle limit.
+                const auto start = Clock::now();
+                EXPECT_TRUE(conn.endsWithin(kIdleLimitSeconds / 2)) << "still open, or more came: " << conn.pending();
+                EXPECT_LT(secondsSince(start), 2.0);
+                continue;
+            }
+            // The same connection serves a second request, which then asks to close.
+            ASSERT_TRUE(conn.send(requestText("GET", kBase + "/host", daemon->auth(), c.version, "close")));
+            ASSERT_TRUE(conn.readReply(r, 30)) << conn.pending();
+            EXPECT_EQ(r.status, 200);
+            EXPECT_TRUE(holdsKey(r, "HostInfo")) << r.body;
+            EXPECT_EQ(r.headers["connection"], "Close");
+            EXPECT_TRUE(conn.endsWithin(kIdleLimitSeconds / 2)) << conn.pending();
+        }
+}
+
+TEST_F(ConnectionEnd, AnIdleKeepAliveConnectionIsEndedAfterTheLimit)
+{
+    ASSERT_TRUE(daemon->running()) << daemon->output();
+    Connection conn(daemon->port());
+    ASSERT_TRUE(conn.open());
+    ASSERT_TRUE(conn.send(requestText("GET", kBase + "/host", daemon->auth(), "HTTP/1.1", "keep-alive")));
+    RawReply r;
+    ASSERT_TRUE(conn.readReply(r, 30)) << conn.pending();
+    EXPECT_EQ(r.status, 200);
+    const auto idle = Clock::now();
+    // Kept while a client may still send its next request...
+    EXPECT_FALSE(conn.endsWithin(kIdleLimitSeconds / 2));
+    // ...and ended, with nothing written, once the limit is past.
+    EXPECT_TRUE(conn.endsWithin(kIdleLimitSeconds + 10)) << conn.pending();
+    EXPECT_GE(secondsSince(idle), kIdleLimitSeconds - 0.5);
+    EXPECT_LT(secondsSince(idle), kIdleLimitSeconds + 10);
+    EXPECT_EQ(httpRequest(daemon->port(), "GET", kBase + "/host", daemon->auth()).status, 200);
+}
