@@ -260,3 +260,18 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
     EXPECT_EQ(a["FlashMultiBootVersion"], "3.12.02") << a;
     EXPECT_EQ(a["FlashImageVersion"], "3.12.02") << a;
 }
+
+// The 16G adapter of the converged family leaves the factory in its FC
+// personality with the change allowed: to CNA and back.
+TEST_F(DefaultHost, PersonalityOfTheConvergedFamilyAdapter)
+{
+    const std::string handle = adapterHandle("ZFB1918M0457");
+    json r = call("GET", "/fcadapter/personality", {{"AdapterHandle", handle}});
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["PersonalityType"], "FC") << r;
+    for (const char *type : {"1", "0"}) {
+        r = call("PUT", "/fcadapter/personality", {{"AdapterHandle", handle}, {"PersonalityType", type}});
+        EXPECT_EQ(r["ReturnCode"], 0) << type << " " << r;
+    }
+    EXPECT_EQ(call("GET", "/fcadapter/personality", {{"AdapterHandle", handle}})["PersonalityType"], "FC");
+}
