@@ -143,7 +143,13 @@ const char *tool_id(uint32_t tool)
 void store_image(uint8_t *b, const CnaImageVersions &img)
 {
     memcpy(b + offsetof(SFlashMemoBlock, MultiBootVersion), img.NewMbi, 3);
-    memcpy(b + offsetof(SFlashMemoBlock, FamilyFirmwareVersion), img.NewFfv, 4);
+    // The record keeps the third and fourth components the other way round
+    // (bytes 116, 117, 119, 118); the block holds them in order.
+    uint8_t *ffv = b + offsetof(SFlashMemoBlock, FamilyFirmwareVersion);
+    ffv[0] = img.NewFfv[0];
+    ffv[1] = img.NewFfv[1];
+    ffv[2] = img.NewFfv[3];
+    ffv[3] = img.NewFfv[2];
     char date[32];
     snprintf(date, sizeof(date), "%04d%02d%02d", img.BuildYear, img.BuildMonth, img.BuildDay);
     memcpy(b + offsetof(SFlashMemoBlock, BuildDate), date, 8);

@@ -37,6 +37,7 @@ Bytes fenokImage()
     img.comps = {Comp{0x07, {}, 1, 0, chain({boot(0, ZDEV_32G_B1, 0x0102, false), boot(3, ZDEV_32G_B1, 0x0304, true)})},
                  Comp{0x01, {8, 1, 5}, 1, 0, risc(8, 1, 5, 64)}};
     img.lists = {CardList{0, {card(ZDEV_32G_B1, 0xF5C1, 0x0001)}}, CardList{1, {card(ZDEV_32G_B1, 0xF5C1, 0x0001)}}};
+    img.ffv = {12, 1, 2, 0};
     return img.build();
 }
 
@@ -103,6 +104,14 @@ protected:
                      {"FileName", image},
                      {"flag", "1"}});
     }
+    static std::string familyFirmware(const std::string &serial)
+    {
+        const json list = call("GET", "", {});
+        for (const json &a : list["AdapterList"])
+            if (a["SerialNumber"] == serial)
+                return a.value("FamilyFirmwareVersion", "");
+        return "";
+    }
     // The flash writes the simulated driver journalled, of every adapter.
     static json flashJournal()
     {
@@ -160,6 +169,8 @@ TEST_F(FlashUpdate, SupportedAdaptersListDecidesAndTheUpdateWritesThePepBoardCon
 
     const json done = update(kListed, image);
     EXPECT_EQ(done["ReturnCode"], 0) << done.dump();
+    // The memo block written after the image names its family firmware.
+    EXPECT_EQ(familyFirmware(kListed), "12.01.02");
     const std::vector<int> regions = journalRegions();
     // Both image sets marked active before: the image-status records first.
     ASSERT_GE(regions.size(), 6u);

@@ -20,7 +20,9 @@ CnaImageVersions image(uint16_t ilt_version, uint8_t level)
 {
     CnaImageVersions v{};
     v.NewMbi[0] = 12, v.NewMbi[1] = 4, v.NewMbi[2] = 1;
-    v.NewFfv[0] = 14, v.NewFfv[1] = 2, v.NewFfv[2] = 3, v.NewFfv[3] = 4;
+    // As the version readers fill it: the family firmware version 14.2.3.4
+    // with its third part at byte 119 and its fourth at 118.
+    v.NewFfv[0] = 14, v.NewFfv[1] = 2, v.NewFfv[2] = 4, v.NewFfv[3] = 3;
     v.BuildYear = 2025, v.BuildMonth = 2, v.BuildDay = 9;
     v.IltVersion = ilt_version;
     v.ActivationLevel = level;

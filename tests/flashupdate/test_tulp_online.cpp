@@ -310,9 +310,15 @@ TEST_F(Tulp, MemoBlockOfTheSetBeingWritten)
     v.Mbi[0] = 7;
     v.Mbi[1] = 8;
     v.Mbi[2] = 9;
+    const uint8_t ffv[4] = {12, 1, 2, 0};
+    memcpy(v.Ffv, ffv, 4);
     EXPECT_EQ(0u, UpdateTulpFlashMemoBlockRegion(dev_, &v));
     EXPECT_EQ(regions(), (Journal{"0x124"}));
-    EXPECT_EQ(7, region_bytes(0x124, 0x1000)[offsetof(SFlashMemoBlock, MultiBootVersion)]);
+    const std::vector<uint8_t> block = region_bytes(0x124, 0x1000);
+    EXPECT_EQ(7, block[offsetof(SFlashMemoBlock, MultiBootVersion)]);
+    // The family firmware version 12.1.2.0 in its own order.
+    const size_t at = offsetof(SFlashMemoBlock, FamilyFirmwareVersion);
+    EXPECT_EQ(std::vector<uint8_t>(block.begin() + at, block.begin() + at + 4), (std::vector<uint8_t>{12, 1, 2, 0}));
 
     set_blob(TULP, "0x95", status_record(0, 3));
     set_blob(TULP, "0x96", status_record(1, 4));
