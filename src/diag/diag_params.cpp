@@ -572,8 +572,8 @@ ZC_EXPORT void CopyUserDiagnosticsDataToDiagTable(CoreDevice *dev, DiagParam *re
         WEXOLogMessage(CORE_MSG_DEBUG, "Data Integrity Check=%d", rec->DataIntegrityCheck);
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "CopyUserDiagnosticsDataToDiagTable: Loopback type=%d", (int)rec->LoopbackType);
-    if (rec->TestCount == 0)
-        rec->Continuous = 1;
+    // Set either way: a record used for an earlier run may hold 1.
+    rec->Continuous = rec->TestCount == 0 ? 1 : 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "End Updating Diagnostics Parameters ***");
 }
 

@@ -224,6 +224,11 @@ TEST_F(DiagParams, CopyPatternTypesCountsAndLoopbackType)
     CopyUserDiagnosticsDataToDiagTable(nullptr, &p, 0);
     EXPECT_EQ(p.Continuous, 1u);
     EXPECT_EQ(p.DataIntegrityCheck, 0u);
+    // The same record filled again for a count of 10 is no longer continuous.
+    AddUserDiagnosticsData("TC", "10");
+    CopyUserDiagnosticsDataToDiagTable(nullptr, &p, 0);
+    EXPECT_EQ(p.TestCount, 10u);
+    EXPECT_EQ(p.Continuous, 0u);
 }
 
 TEST_F(DiagParams, RandomPatternsAreEightBytes)
