@@ -90,6 +90,29 @@ TEST(SubSystemList, SkippedLineIsLoggedWithItsNumberAndFieldsAreCut)
     DeleteSubSystemIDList(&list);
 }
 
+// A long description is one entry, cut to 127 characters; a line whose
+// fourth comma lies past its first 255 characters takes no part.
+TEST(SubSystemList, LongDescriptionsAreCutNotSplit)
+{
+    const struct {
+        size_t length;
+        uint32_t count;
+        size_t kept;
+    } cases[] = {{127, 2, 127}, {128, 2, 127}, {237, 2, 127}, {238, 1, 0}, {3000, 1, 0}};
+    for (const auto &c : cases) {
+        ScratchDir dir("conffiles_tests");
+        SubSystemIDEntry *list = nullptr;
+        capture([&] { list = list_from(dir, "0x5678,0x1234,C1," + std::string(c.length, 'd') + ",TRUE\n"); });
+        ASSERT_NE(nullptr, list) << c.length;
+        EXPECT_EQ(c.count, CountSubSystemID(list)) << c.length;
+        for (const SubSystemIDEntry *e = list->Next; e != nullptr; e = e->Next) {
+            EXPECT_EQ(c.kept, strlen(e->Description)) << c.length;
+            EXPECT_STREQ("TRUE\n", e->Supported) << c.length;
+        }
+        DeleteSubSystemIDList(&list);
+    }
+}
+
 TEST(SubSystemList, MissingFileGivesNoList)
 {
     Captured got = capture([] { EXPECT_EQ(nullptr, BuildSubSystemListFromFile("/nonexistent/adapters.properties")); });
