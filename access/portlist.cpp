@@ -329,6 +329,8 @@ XOV_EXPORT uint32_t xovfcapi_port_param(XovPdb *pdb, uint8_t *buf, uint32_t len)
         rq, pdb, [&](uint8_t *rec) { memcpy(rec + 8, buf, n); }, [&](uint8_t *rec) { memcpy(buf, rec + 8, n); });
 }
 
+constexpr uint32_t kIidmaAuto = 3;
+
 static bool known_speed(uint32_t code)
 {
     static const uint32_t codes[] = {1, 2, 4, 8, 0x10, 0x16, 0x32, 0x64};
@@ -378,7 +380,9 @@ XOV_EXPORT SDStatus SDGetTargetIDMALinkSpeed(uint32_t handle, uint32_t unused, c
     uint32_t rc = xovfcapi_port_param(pdb, payload, XOV_PORT_PARAM_PAYLOAD);
     if (rc != 0)
         return xov_sd_exit(fn, handle, SDXlateNLXErr(rc, 0));
-    if (known_speed(req.speed))
+    // A target on "Auto" (code 3: the rate is negotiated) reads as such, so
+    // that callers can tell it from a rate the driver did not report.
+    if (known_speed(req.speed) || req.speed == kIidmaAuto)
         *speed = req.speed;
     return xov_sd_exit(fn, handle, 0);
 }

@@ -181,6 +181,26 @@ TEST_F(TargetsTest, TargetLinkSpeed)
     EXPECT_EQ(SDGetTargetIDMALinkSpeed(99, 0, &a, &speed), 0x2000006Du);
 }
 
+TEST_F(TargetsTest, TargetLinkSpeedOnAutoReadsAsSuch)
+{
+    // A driver code outside the rates leaves the caller's word; "Auto" is
+    // read as the driver reports it.
+    const struct {
+        const char *wwpn;
+        uint32_t driver, read;
+    } cases[] = {{"50:0a:f5:c1:00:00:b0:01", 3, 3}, {"50:0a:f5:c1:00:00:c0:01", 5, 0xAB}};
+    json d = base();
+    for (int i = 0; i < 2; i++)
+        d["adapters"][0]["ports"][0]["targets"][i + 1]["iidma_speed"] = cases[i].driver;
+    open(d);
+    for (const auto &c : cases) {
+        FcAddress a = fc(c.wwpn);
+        uint32_t speed = 0xAB;
+        ASSERT_EQ(SDGetTargetIDMALinkSpeed(h1_, 0, &a, &speed), 0u) << c.driver;
+        EXPECT_EQ(speed, c.read) << c.driver;
+    }
+}
+
 TEST_F(TargetsTest, SecurePorts)
 {
     open();

@@ -41,9 +41,8 @@ const char kVirtual[] = "553923185";
 // Targets of kP32 by their port ids, and of kP64.
 const char kFast[] = "67073"; // 0x010601, set to 64 Gbps
 const char kSlow[] = "67074"; // 0x010602, set to 8 Gbps
-// 0x010603, set to Auto, a code the access library does not report: it
-// reads "Unknown".
-const char kUnlisted[] = "67075";
+// 0x010603, set to Auto.
+const char kAuto[] = "67075";
 const char kTulpTarget[] = "132609"; // 0x020601
 const char kUnseen[] = "99999";
 
@@ -171,7 +170,7 @@ TEST_F(Congestion, TargetLinkSpeedReadsAtMostThePortsMaximum)
     const struct {
         const char *target;
         const char *speed;
-    } cases[] = {{kFast, "32 Gbps"}, {kSlow, "8 Gbps"}, {kUnlisted, "Unknown"}};
+    } cases[] = {{kFast, "32 Gbps"}, {kSlow, "8 Gbps"}, {kAuto, "Auto"}};
     for (const auto &c : cases) {
         json r = onTarget("GET", "/fctarget/linkspeed", p, c.target);
         EXPECT_EQ(r["ReturnCode"], 0) << c.target << " " << r;
@@ -194,8 +193,11 @@ TEST_F(Congestion, TargetLinkSpeedChangeRefusalsAndReadBack)
         const char *message;
     } refusals[] = {
         {kSlow, "8", 2, "Error !! Input Link Speed '8 Gbps' is same as current Link Speed."},
-        // An unlisted code reads "Unknown", as does the current speed.
-        {kUnlisted, "5", 2, "Error !! Input Link Speed 'Unknown' is same as current Link Speed."},
+        // A target on "Auto" asked for "Auto": unchanged, nothing written.
+        {kAuto, "3", 2, "Error !! Input Link Speed 'Auto' is same as current Link Speed."},
+        // An unlisted code reads "Unknown"; toward a known rate it goes to
+        // the adapter, which refuses it.
+        {kSlow, "5", 143, "Failed to save IIDMA setting"},
         {kSlow, "100", 2, "Error ! Invalid Input ! Maximum supported speed is 32 Gbps !"},
         {kSlow, "16", 142, "Speed 10 Gbps is not supported"},
         // A code is 16 bits: 65544 would act as 8 Gbps, -1 as 0xFFFF.
@@ -209,6 +211,7 @@ TEST_F(Congestion, TargetLinkSpeedChangeRefusalsAndReadBack)
         EXPECT_EQ(r["ResultMessage"], c.message) << c.speed;
     }
     EXPECT_EQ(onTarget("GET", "/fctarget/linkspeed", p, kSlow)["LinkSpeed"], "8 Gbps");
+    EXPECT_EQ(onTarget("GET", "/fctarget/linkspeed", p, kAuto)["LinkSpeed"], "Auto");
 
     // A foreign host changes nothing.
     json r = reply("PUT", "/fctarget/linkspeed",
