@@ -110,6 +110,11 @@ ZC_EXPORT uint32_t FC_SDGetFwDump2(uint32_t handle, uint16_t port, uint8_t **buf
         return ZELTA_ERR_NO_MEMORY;
     }
     st = SDGetFwDump(handle, port, *buffer, size);
+    if (st == SD_OK && *size == 0) {
+        // The driver answered, but it holds no dump for the port.
+        ZLOG_D("FC_SDGetFwDump2(): no firmware dump available");
+        return ZELTA_ERR_NO_FWDUMP;
+    }
     if (st == SD_OK)
         return 0;
     if (st == kDumpInFile)

@@ -74,6 +74,15 @@ TEST_F(Dumps, TwoPassReadOfALargeSimulatedDump)
         EXPECT_EQ(i % 251, o.buf[i]) << i;
 }
 
+TEST_F(Dumps, APortWithoutADumpHasNone)
+{
+    // The driver answers, with a dump of no bytes.
+    init();
+    Out o;
+    EXPECT_EQ(124u, ZELTA_SDGetFwDump2(port(kP32)->DeviceHandle, 0, &o.buf, &o.size));
+    EXPECT_EQ(0u, o.size);
+}
+
 TEST_F(Dumps, AccessStatusesAreTranslated)
 {
     init();
