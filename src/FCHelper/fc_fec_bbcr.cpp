@@ -98,7 +98,8 @@ ZC_EXPORT uint32_t FC_ResetFECCounters(const ZeltaDevice *r)
     return fc_EachSameNames(r, [](CoreDevice *d) {
         uint32_t result = ResetFECCounters(d);
         ZLOG_D("FC_ResetFECCounters return %u", result);
-        return result;
+        // The reset's own codes (55, 115) are not ZeltaStatus values.
+        return result == 0 ? 0u : ZELTA_ERR_GENERAL;
     });
 }
 

@@ -139,6 +139,14 @@ TEST_F(PortFeatures, FecStatistics)
     EXPECT_EQ(r["StatsNames"], json({"N/A"}));
     EXPECT_EQ(r["StatsValues"], json({"N/A"}));
     EXPECT_EQ(onPort("POST", "/FECCounters", handle(kP16))["ReturnCode"], 121);
+    // A reset the adapter takes, and one it refuses (the second port has no
+    // counters to reset): the library's general failure, not a flash text.
+    r = onPort("POST", "/FECCounters", handle(kP32));
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    EXPECT_EQ(r["ResultMessage"], "Operation Successful");
+    r = onPort("POST", "/FECCounters", handle(kP32b));
+    EXPECT_EQ(r["ReturnCode"], -1) << r;
+    EXPECT_EQ(r["ResultMessage"], "Bad Status");
     EXPECT_EQ(reply("POST", "/FECCounters", {{"HostHandle", "1"}, {"PhyPortHandle", handle(kP32)}})["ReturnCode"],
               2);
 }

@@ -30,7 +30,9 @@ TEST_F(FecBbcr, FecCounterResetPerPort)
 {
     init();
     EXPECT_EQ(0u, ZELTA_ResetFECCounters(port(kP32)));
-    EXPECT_NE(0u, ZELTA_ResetFECCounters(port(kP32b)));
+    // A reset the adapter refuses is reported as the general failure, not
+    // as the statistics layer's own code.
+    EXPECT_EQ(0xFFFFFFFFu, ZELTA_ResetFECCounters(port(kP32b)));
     ZeltaDevice gone = stranger();
     EXPECT_EQ(0u, ZELTA_ResetFECCounters(&gone));
 }
