@@ -225,7 +225,16 @@ ZC_EXPORT int32_t getDataNumBufSize(const char *line, uint32_t width, uint8_t pe
         return -1;
     // Read as 64 bits and kept as the low 32.
     std::string text(line + from, last - from + 1);
-    uint64_t value = (uint64_t)strtoll(text.c_str(), nullptr, 10) & 0xFFFFFFFFull;
+    errno = 0;
+    int64_t read = strtoll(text.c_str(), nullptr, 10);
+    uint64_t value = (uint64_t)read & 0xFFFFFFFFull;
+    // A value wider than its field would run into the next fields: such a
+    // line has invalid data, whichever reader asks.
+    if (errno == ERANGE || read > (int64_t)0xFFFFFFFFll || read < (int64_t)INT32_MIN || bit_length(value) > width) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "getDataNumBufSize: value %s wider than its %u-bit field", text.c_str(),
+                       width);
+        return -1;
+    }
     uint32_t bytes = width / 8, spare = width % 8;
     if (pending_bits != 0) {
         spare += pending_bits;

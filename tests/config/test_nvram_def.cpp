@@ -101,6 +101,62 @@ TEST_F(NvramDef, SizeAndLineErrors)
     EXPECT_EQ(updateNvramBuffer(d, path("missing").c_str(), s, img, 512, 0, 1, 0), 1u);
 }
 
+// A value wider than its field is refused by the tokenizer that every
+// reader of these files uses, so it can never spill into the next field.
+TEST_F(NvramDef, ValuesWiderThanTheirFieldAreRefused)
+{
+    struct {
+        const char *line;
+        bool fits;
+    } cases[] = {
+        {"One bit field [0-1]= 1", true},
+        {"One bit field [0-1]= 2", false},
+        {"Operation Mode [0-15]= 15", true},
+        {"Operation Mode [0-15]= 16", false},
+        {"Four bit field [0-9]= 15", true}, // the width, not the bound, decides
+        {"Byte field [0-255]= 256", false},
+        {"Nine bit field [0-256]= 511", true},
+        {"Nine bit field [0-256]= 512", false},
+        {"Word field [0-65535]= 65536", false},
+        {"Long field [0-4294967295]= 4294967295", true},
+        {"Long field [0-4294967295]= 4294967296", false},
+        {"Long field [0-4294967295]= 99999999999999999999", false},
+        {"Long field [0-4294967295]= -1", true}, // kept as 32 bits
+        {"Byte field [0-255]= -1", false},
+    };
+    for (const auto &c : cases) {
+        char line[128];
+        snprintf(line, sizeof line, "%s\r\n", c.line);
+        int32_t idx = parseDataType(line);
+        uint32_t width = getDataNumSize(line, idx);
+        EXPECT_EQ(getDataNumBufSize(line, width, 0, 0) >= 0, c.fits) << c.line;
+        // Behind open bits of an earlier field the value alone is checked.
+        EXPECT_EQ(getDataNumBufSize(line, width, 0x05, 3) >= 0, c.fits) << c.line;
+    }
+
+    // Every builder refuses such a file with its invalid-data status.
+    const std::string file = def_file({"Operation Mode [0-15]= 16", "Connection Options [0-15]= 0",
+                                       "Filler byte [0-255]= 0", "Filler word [0-65535]= 0"},
+                                      4);
+    CoreDevice *d = open_dev(K12);
+    std::string p = path("wide.dat");
+    write(p, file);
+    char serial[32] = "";
+    uint8_t img[512];
+    memset(img, 0xEE, sizeof img);
+    EXPECT_EQ(updateNvramBuffer(d, p.c_str(), serial, img, 512, 0, 1, 0), 15u);
+    EXPECT_EQ(updateGlobalNvramBuffer(d, p.c_str(), serial, img, 512, 0, 1, 1), 15u);
+    EXPECT_EQ(updateIscsiNvramBuffer(d, p.c_str(), img, 512, 0), 15u);
+    // Nothing of the refused field reached the image.
+    EXPECT_EQ(img[0], 0xEE);
+    // The same file with the value in range builds.
+    write(p, def_file({"Operation Mode [0-15]= 15", "Connection Options [0-15]= 0", "Filler byte [0-255]= 0",
+                       "Filler word [0-65535]= 0"},
+                      4));
+    EXPECT_EQ(updateNvramBuffer(d, p.c_str(), serial, img, 512, 0, 1, 0), 0u);
+    EXPECT_EQ(img[0], 0x0F);
+}
+
 TEST_F(NvramDef, ChecksumMakesTheImageSumToZero)
 {
     uint8_t img[512];

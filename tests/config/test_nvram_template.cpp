@@ -86,6 +86,10 @@ TEST_F(NvramTemplate, OnlyTuningFieldsAreTaken)
     std::vector<uint8_t> now = stored(d);
     EXPECT_EQ(LoadHBAParametersFromTemplateFile(d, 2), 13u);
     EXPECT_EQ(stored(d), now);
+    // A value wider than its field: invalid data and nothing committed.
+    write(dir + "/IBMabcd.dat", with_values(tmpl, {{"Execution Throttle", "65536"}}));
+    EXPECT_EQ(LoadHBAParametersFromTemplateFile(d, 2), 15u);
+    EXPECT_EQ(stored(d), now);
 }
 
 TEST_F(NvramTemplate, GatesBeforeAnyFile)

@@ -136,6 +136,17 @@ TEST_F(NvramText, SaveEditLoadChangesOnlyThatField)
     std::vector<uint8_t> now = stored(d);
     EXPECT_EQ(UpdateAdapterNVRAMFromFile(d, bad.c_str()), 5u);
     EXPECT_EQ(stored(d), now);
+
+    // A value wider than its field would spill into the next one: invalid
+    // data, and nothing written.
+    std::string wide = text;
+    at = wide.find("Operation Mode [0-15]= ");
+    ASSERT_NE(at, std::string::npos);
+    eol = wide.find("\r\n", at);
+    wide.replace(at, eol - at, "Operation Mode [0-15]= 16");
+    write(bad, wide);
+    EXPECT_EQ(UpdateAdapterNVRAMFromFile(d, bad.c_str()), 15u);
+    EXPECT_EQ(stored(d), now);
 }
 
 TEST_F(NvramText, LoadsReadOnlyRegularFilesOfBoundedSize)

@@ -661,4 +661,16 @@ TEST_F(PortConfig, NvramImageSavedAndRestored)
     ASSERT_TRUE(applied(file("PUT", "/fcport/portparametersoperations", kK25, path("e.xml"))));
     EXPECT_TRUE(applied(file("PUT", "/fcport/portnvramoperations", kK25, saved, "FilePath")));
     EXPECT_EQ(port("GET", "/fcport/portparameters", kK25), before);
+
+    // A value wider than its field is refused and nothing is written: a
+    // save right after reads as the first one.
+    std::string text = slurp(saved);
+    const size_t at = text.find("Operation Mode [0-15]= ");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("\r\n", at) - at, "Operation Mode [0-15]= 16");
+    writeText(path("wide.dat"), text);
+    const json wide = file("PUT", "/fcport/portnvramoperations", kK25, path("wide.dat"), "FilePath");
+    EXPECT_NE(wide["ReturnCode"], 0) << wide;
+    ASSERT_EQ(file("POST", "/fcport/portnvramoperations", kK25, path("again.dat"), "FilePath")["ReturnCode"], 0);
+    EXPECT_EQ(slurp(path("again.dat")), slurp(saved));
 }
