@@ -180,15 +180,17 @@ void on_key(int c, const Samples &s)
     }
 }
 
-// One pass of the poll loop; false when Enter ended the monitor.
-bool pass(CoreDevice *dev, const Samples &s, int32_t rate, uint32_t *status)
+// One pass of the poll loop; false when Enter ended the monitor. The end
+// of input counts as Enter in a run without a count (nothing else ends
+// it) and as no key in a counted one.
+bool pass(CoreDevice *dev, const Samples &s, int32_t rate, bool endless, uint32_t *status)
 {
     if (StatDisplayType == STAT_DISPLAY_RATE)
         take_rate_start(s);
     if (StatDisplayType == STAT_DISPLAY_BASELINE && g_AlreadyPreservedBaseLine == 0)
         take_baseline(s);
-    if (kbhit() != 0) {
-        int c = kb_getc();
+    int32_t c = kb_key(endless ? '\n' : CORE_NO_KEY);
+    if (c != CORE_NO_KEY) {
         if (c == '\n' || c == '\r') {
             g_bStopMonitoring = 1;
             return false;
@@ -396,7 +398,7 @@ ZC_EXPORT uint32_t StartGetCnaStatisticsData(CoreDevice *dev)
             } else {
                 if (polls == 0) {
                     for (;;) {
-                        if (!pass(dev, s, rate, &status))
+                        if (!pass(dev, s, rate, true, &status))
                             break;
                         g_IterationCount++;
                         if (g_bStopMonitoring != 0 && kbhit() != 0)
@@ -404,7 +406,7 @@ ZC_EXPORT uint32_t StartGetCnaStatisticsData(CoreDevice *dev)
                     }
                 } else {
                     for (int32_t i = 0; i < polls && g_bStopMonitoring == 0; i++)
-                        if (!pass(dev, s, rate, &status) || status != 0)
+                        if (!pass(dev, s, rate, false, &status) || status != 0)
                             break;
                 }
                 cna_print("\n");

@@ -9,11 +9,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "core.h"
 
 static struct termios g_savedTerm;
 static struct termios g_workTerm;
 static int g_termMode = 0; // 0 cooked, 1 raw, 2 cbreak
+// Set when the last kb_getc read nothing because nothing ever will come:
+// standard input at its end, or a read error that no retry mends.
+static std::atomic<bool> g_inputEnded{false};
 
 MenuControlEntry MenuControlList[CORE_MENU_ENTRIES] = {
     {"", 1, 1, ""},
@@ -144,7 +149,22 @@ ZC_EXPORT int32_t kbhit(void)
 ZC_EXPORT int32_t kb_getc(void)
 {
     unsigned char c = 0;
-    return read(0, &c, 1) == 1 ? c : 0;
+    ssize_t n = read(0, &c, 1);
+    g_inputEnded = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+    return n == 1 ? c : 0;
+}
+
+// Standard input at its end keeps testing as ready while every read gives
+// nothing, so a loop that waits for a key would spin or never stop: the
+// caller says what the end of input stands for in its loop.
+ZC_EXPORT int32_t kb_key(int32_t at_end)
+{
+    if (kbhit() == 0)
+        return CORE_NO_KEY;
+    int32_t c = kb_getc();
+    if (c != 0)
+        return c;
+    return g_inputEnded ? at_end : CORE_NO_KEY;
 }
 
 ZC_EXPORT int32_t kb_getc_w(void)

@@ -388,6 +388,12 @@ uint32_t set_tty_echo(void);
 int32_t kbhit(void);
 int32_t kb_getc(void);
 int32_t kb_getc_w(void);
+// A key of the command-line monitors, read without waiting: the byte
+// read, CORE_NO_KEY when none is waiting, or at_end when standard input is
+// at its end (a script's or a service's), where no key will ever come. An
+// endless run passes the key that stops it, a counted run CORE_NO_KEY.
+#define CORE_NO_KEY (-1)
+int32_t kb_key(int32_t at_end);
 int32_t getkey(void);
 uint32_t MC_ParseConfigFile(const char *path);
 uint32_t GetEnterKeystroke(void);

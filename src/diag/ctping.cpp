@@ -538,7 +538,7 @@ uint32_t ct_loop(const CtTest &t, CoreDevice *dev)
                 rec->PatternType = 6;
         }
         g_TotalRun++;
-        if (diag_abort_key(key)) {
+        if (diag_abort_key(key, continuous)) {
             diag_set_state(1);
             break;
         }

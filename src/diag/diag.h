@@ -400,7 +400,9 @@ void diag_report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // A formatted text.
 std::string diag_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // True when the abort key waits on standard input (read, input flushed).
-bool diag_abort_key(uint32_t key);
+// The end of input counts as the abort key in a continuous run, which
+// nothing else ends, and as no key in a counted one.
+bool diag_abort_key(uint32_t key, bool continuous);
 // The opening of a target test loop under the diagnostics lock: the run
 // counters cleared, the adapter and its targets checked, the parameter
 // record filled from the user's settings of that mode and the state set

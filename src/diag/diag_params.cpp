@@ -200,11 +200,11 @@ std::string diag_format(const char *fmt, ...)
     return s;
 }
 
-bool diag_abort_key(uint32_t key)
+bool diag_abort_key(uint32_t key, bool continuous)
 {
-    if (kbhit() == 0)
+    int32_t c = kb_key(continuous ? (int32_t)key : CORE_NO_KEY);
+    if (c == CORE_NO_KEY)
         return false;
-    int c = kb_getc();
     tcflush(0, TCIFLUSH);
     return (uint32_t)c == key;
 }

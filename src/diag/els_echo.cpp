@@ -434,7 +434,7 @@ bool run_pass(CoreDevice *dev, DiagParam *rec, uint32_t key, uint32_t *status)
         diag_set_state(1);
         return false;
     }
-    return !diag_abort_key(key);
+    return !diag_abort_key(key, rec->Continuous != 0);
 }
 
 } // namespace

@@ -313,7 +313,7 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsFCPingTest(CoreDevice *dev)
                 rec->PatternType = 6;
         }
         g_TotalRun++;
-        if (diag_abort_key(key)) {
+        if (diag_abort_key(key, continuous)) {
             diag_set_state(1);
             aborted = true;
         }

@@ -756,8 +756,10 @@ ZC_EXPORT uint32_t StartGetLinkStatus(CoreDevice *dev)
         g_iteration++;
         done++;
         bool stop = false, keyed = false;
-        if (kbhit() != 0) {
-            int c = kb_getc();
+        // Only the abort key ends a run without a poll count: the end of
+        // input stands for it there, and is no key in a counted run.
+        int32_t c = kb_key(polls == 0 ? (int32_t)key : CORE_NO_KEY);
+        if (c != CORE_NO_KEY) {
             keyed = true;
             if ((uint32_t)c == key) {
                 g_bStopLinkStatus = 1;

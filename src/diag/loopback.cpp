@@ -451,13 +451,9 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsLoopbackTest(CoreDevice *dev)
         if (diag_state() == 1)
             break;
         diag_set_state(2);
-        if (kbhit() != 0) {
-            int c = kb_getc();
-            tcflush(0, TCIFLUSH);
-            if ((uint32_t)c == key) {
-                diag_set_state(1);
-                break;
-            }
+        if (diag_abort_key(key, continuous)) {
+            diag_set_state(1);
+            break;
         }
         LoopbackTestResult *res = DiagnosticsLoopBackTest(dev, rec);
         if (res == nullptr) {

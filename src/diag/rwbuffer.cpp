@@ -516,8 +516,9 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsReadWriteBufferTest(CoreDevice *dev)
         }
         if (rec->OnError == 2 && g_bDiagErr != 0 && rec->PatternType == 0)
             rec->PatternType = 6;
-        if (kbhit() != 0) {
-            int c = kb_getc();
+        // The end of input ends a continuous run as the abort key would.
+        int32_t c = kb_key(continuous ? (int32_t)key : CORE_NO_KEY);
+        if (c != CORE_NO_KEY) {
             WEXOLogMessage(CORE_MSG_DEBUG, "DiagReadWriteBufferTest: Key press=0x%x (%d)", c, c);
             tcflush(0, TCIFLUSH);
             if ((uint32_t)c == key) {

@@ -81,11 +81,12 @@ uint32_t rounds_of(const char *count)
     return 6;
 }
 
-// Drops what is left of a line typed while the beacon ran.
+// Drops what is left of a line typed while the beacon ran; the end of
+// input has nothing left to drop.
 void discard_input()
 {
-    while (kbhit() != 0)
-        kb_getc();
+    while (kb_key(CORE_NO_KEY) != CORE_NO_KEY) {
+    }
 }
 
 void restore_terminal()
@@ -286,8 +287,10 @@ ZC_EXPORT uint32_t StartQueryTargetBeacon(CoreDevice *dev)
             for (uint32_t round = 1; round <= rounds; round++) {
                 status = FlashTargetLED(dev);
                 PrintTargetBeaconActiveResult(status);
-                if (kbhit() != 0) {
-                    if (kb_getc() == '\n')
+                // The end of input is no key: the count still ends the run.
+                int32_t key = kb_key(CORE_NO_KEY);
+                if (key != CORE_NO_KEY) {
+                    if (key == '\n')
                         rounds = round;
                     else
                         discard_input();
@@ -304,8 +307,10 @@ ZC_EXPORT uint32_t StartQueryTargetBeacon(CoreDevice *dev)
                 status = FlashTargetLED(dev);
                 PrintTargetBeaconActiveResult(status);
                 ran++;
-                if (kbhit() != 0) {
-                    if (kb_getc() == '\n') {
+                // Only Enter ends this run: the end of input stands for it.
+                int32_t key = kb_key('\n');
+                if (key != CORE_NO_KEY) {
+                    if (key == '\n') {
                         g_bFlashBeaconDone = 1;
                         break;
                     }

@@ -240,7 +240,7 @@ ZC_EXPORT uint32_t StartMonitoringBandwidthAllHBAs(void)
                 PrintBandwidthHistoryData(nullptr, list);
             FreeMonitoringBandwidthList(list);
         }
-        (void)stats_monitor_key(nullptr); // read and flushed; it does not end the loop
+        (void)stats_monitor_key(nullptr, -1); // read and flushed; it does not end the loop
         if (cycle > period || g_bStopGetStat.load() != 0)
             break;
         cycle++;

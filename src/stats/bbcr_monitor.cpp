@@ -120,7 +120,8 @@ ZC_EXPORT uint32_t StartAdapterGetBBCRStats(CoreDevice *dev)
         }
         done++;
         bool last = (limit > 0 && done >= limit) || (limit > 0 && g_bStopGetStat.load() != 0);
-        int32_t key = stats_monitor_key(nullptr);
+        // A run without a count ends on the abort key, which the end of input stands for.
+        int32_t key = stats_monitor_key(nullptr, limit > 0 ? -1 : abort_key);
         if (key == abort_key) {
             if (limit == 0)
                 g_bStopGetStat = 1;

@@ -275,7 +275,8 @@ uint32_t run_monitor(CoreDevice *dev, Monitor m)
         // A list that could not be built ends the run.
         if (failed)
             g_bStopGetSanCongMgmtStat = 1;
-        int32_t key = stats_monitor_key(nullptr);
+        // A run without a count ends on the abort key, which the end of input stands for.
+        int32_t key = stats_monitor_key(nullptr, limit > 0 ? -1 : abort_key);
         if (key == abort_key)
             g_bStopGetSanCongMgmtStat = 1;
         else if (key >= 0 && strchr("rXCcTt", key) == nullptr)

@@ -91,14 +91,13 @@ void stats_monitor_frame(const MonitorFrameTexts &t, uint32_t (*body)(CoreDevice
 // Line mode and echo are set on the terminal directly; no shell runs.
 void stats_monitor_terminal_reset(void) { diag_restore_terminal(); }
 
-int32_t stats_monitor_key(const char *log_prefix)
+int32_t stats_monitor_key(const char *log_prefix, int32_t at_end)
 {
-    if (kbhit() <= 0)
-        return -1;
-    int32_t key = kb_getc();
-    // Nothing read (end of input): no key was pressed.
-    if (key <= 0)
-        return -1;
+    // The end of input is no key press: nothing to log or flush.
+    const int32_t ended = -2;
+    int32_t key = kb_key(ended);
+    if (key < 0)
+        return key == ended ? at_end : -1;
     if (log_prefix != nullptr)
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: Key press=0x%x (%d)", log_prefix, key, key);
     tcflush(0, TCIFLUSH);

@@ -30,8 +30,9 @@ void stats_monitor_frame(const MonitorFrameTexts &t, uint32_t (*body)(CoreDevice
 void stats_monitor_terminal_reset(void);
 
 // The key waiting on standard input (read, logged with the prefix when
-// one is given, and the input flushed), or -1 when none is waiting.
-int32_t stats_monitor_key(const char *log_prefix);
+// one is given, and the input flushed), -1 when none is waiting, or at_end
+// when standard input is at its end (kb_key).
+int32_t stats_monitor_key(const char *log_prefix, int32_t at_end);
 
 // Console lines through the print sinks.
 void stats_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

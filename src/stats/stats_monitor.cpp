@@ -147,7 +147,8 @@ ZC_EXPORT uint32_t StartQueryHBAStatistics(CoreDevice *dev)
         }
         done++;
         bool last = (limit > 0 && done >= limit) || g_bStopGetStat.load() != 0;
-        int32_t key = stats_monitor_key("StartQueryHBAStatistics");
+        // A run without a count ends on the abort key, which the end of input stands for.
+        int32_t key = stats_monitor_key("StartQueryHBAStatistics", limit > 0 ? -1 : abort_key);
         if (key == abort_key) {
             g_bStopGetStat = 1;
             break;

@@ -78,7 +78,8 @@ uint32_t run_monitor(CoreDevice *dev, bool single, BoardTempEntry *(*read)(CoreD
             }
             done++;
             if (limit == 0) {
-                int32_t key = stats_monitor_key(nullptr);
+                // Only the abort key ends this run: the end of input stands for it.
+                int32_t key = stats_monitor_key(nullptr, abort_key);
                 if (key == abort_key) {
                     g_bStopGetStat = 1;
                     break;
@@ -90,7 +91,7 @@ uint32_t run_monitor(CoreDevice *dev, bool single, BoardTempEntry *(*read)(CoreD
                 continue;
             }
             bool last = done >= limit || g_bStopGetStat.load() != 0;
-            int32_t key = stats_monitor_key(nullptr);
+            int32_t key = stats_monitor_key(nullptr, -1);
             if (last || key == abort_key)
                 break;
             if (key < 0)

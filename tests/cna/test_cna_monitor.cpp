@@ -11,6 +11,7 @@
 #include <map>
 
 #include "cna_fixture.h"
+#include "time_bound.h"
 
 namespace {
 
@@ -169,6 +170,28 @@ TEST_F(CnaMonitor, EnterEndsANonStopMonitor)
     EXPECT_EQ(4u, engine().calls.size());
     EXPECT_EQ(4u, g_IterationCount);
     EXPECT_EQ(0u, g_bStopMonitoring);
+}
+
+// Standard input at its end, as a script's or a service's: a non-stop
+// monitor ends as Enter would end it, a counted one makes its polls.
+TEST_F(CnaMonitor, EndOfInputEndsANonStopMonitor)
+{
+    pipe_stdin();
+    close(keys_);
+    keys_ = -1;
+    options("0", "0");
+    uint32_t rc = 1;
+    within_seconds(120, "the non-stop monitor", [&] { rc = StartGetCnaStatisticsData(dev(kDual1)); });
+    EXPECT_EQ(0u, rc);
+    // The first pass finds the end of input where a key would be: no poll follows.
+    EXPECT_EQ(1u, g_IterationCount);
+    EXPECT_EQ(0u, count("DCE Statistics Details for CNA 0 (ZC4402-CNA)"));
+    EXPECT_EQ(0u, g_bStopMonitoring);
+    printed().clear();
+    options("3", "0");
+    within_seconds(120, "the counted monitor", [&] { rc = StartGetCnaStatisticsData(dev(kDual1)); });
+    EXPECT_EQ(0u, rc);
+    EXPECT_EQ(3u, count("DCE Statistics Details for CNA 0 (ZC4402-CNA)"));
 }
 
 TEST_F(CnaMonitor, AFailedFirstQueryPrintsOnceAndIsReturned)

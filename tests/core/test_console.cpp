@@ -64,6 +64,23 @@ TEST_F(Stdin, KeyReadsOnAPipe)
     EXPECT_EQ(0, kb_getc_w());
 }
 
+// The monitors' key: the byte, none waiting, or what the caller makes of
+// the end of input, which keeps testing as ready.
+TEST_F(Stdin, MonitorKeyTellsTheEndOfInputFromNoKey)
+{
+    use_pipe();
+    EXPECT_EQ(CORE_NO_KEY, kb_key('q'));
+    EXPECT_EQ(2, write(writer, "a\0", 2));
+    EXPECT_EQ('a', kb_key('q'));
+    EXPECT_EQ(CORE_NO_KEY, kb_key('q')) << "a zero byte is no key";
+    close(writer);
+    writer = -1;
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ('q', kb_key('q'));
+        EXPECT_EQ(CORE_NO_KEY, kb_key(CORE_NO_KEY));
+    }
+}
+
 TEST_F(Stdin, CbreakThenCookedRestoresTheSavedSettings)
 {
     use_pty();

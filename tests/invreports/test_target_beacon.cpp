@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "target_fixture.h"
+#include "time_bound.h"
 
 namespace {
 
@@ -157,6 +158,34 @@ TEST_F(TargetBeacon, RoundCountsOfTheFlashCountText)
         EXPECT_EQ(c.rounds, inquiries(0, kOnlineHex)) << c.value << " " << c.keys;
         free_targets(d);
     }
+}
+
+// Run from a script or a service, standard input is at its end: no key
+// will ever come. A run until Enter stops after its first round, a counted
+// run makes its rounds.
+TEST_F(TargetBeacon, StandardInputAtItsEnd)
+{
+    target_hooks().fake_keys = false;
+    int saved = dup(0);
+    int null = open("/dev/null", O_RDONLY);
+    ASSERT_GE(null, 0);
+    dup2(null, 0);
+    close(null);
+    const struct {
+        const char *value;
+        uint64_t rounds;
+    } cases[] = {{"1", 1}, {"Off", 6}};
+    for (const auto &c : cases) {
+        rewrite();
+        unlink(state_path().c_str());
+        CoreDevice *d = requested(c.value);
+        within_seconds(120, "the target beacon", [&] { CreateThreadForTargetBeacon(d); });
+        EXPECT_EQ(c.rounds, inquiries(0, kOnlineHex)) << c.value;
+        EXPECT_EQ(nullptr, g_BeaconTargetList);
+        free_targets(d);
+    }
+    dup2(saved, 0);
+    close(saved);
 }
 
 TEST_F(TargetBeacon, LogFileIsKeptAndNeverFollowed)

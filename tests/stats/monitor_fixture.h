@@ -45,6 +45,13 @@ protected:
 
     void keys(const std::string &k) { ASSERT_EQ((ssize_t)k.size(), write(keys_, k.data(), k.size())); }
 
+    // Standard input at its end, as a script's or a service's is.
+    void end_input()
+    {
+        close(keys_);
+        keys_ = -1;
+    }
+
     static void options(const char *auto_poll, const char *rate, const char *log)
     {
         AddUserDataForHBAStatistics("AP", auto_poll, USER_STAT_OPTIONS);

@@ -2,7 +2,10 @@
 // AutoPoll, the stop, reset and other keys, the CSV log's name, header
 // and lines, adapter texts and links in the log path, and the thread
 // frame that releases its creator every time.
+#include <filesystem>
+
 #include "monitor_fixture.h"
+#include "time_bound.h"
 
 namespace {
 
@@ -126,6 +129,37 @@ TEST_F(StatsMonitor, NoAdapterAndTheResetCommand)
     d = open_dev(P32);
     EXPECT_EQ(54u, StartResetHBAStatistics(d));
     EXPECT_TRUE(printed("Unable to reset statistics of HBA 0 (ZS3202)"));
+}
+
+// Standard input at its end: no key will ever come, so a run without a
+// count ends after its first round, as its abort key would end it, and a
+// counted run makes its rounds.
+TEST_F(StatsMonitor, EndOfInputEndsARunWithoutACount)
+{
+    CoreDevice *d = open_dev(P32);
+    std::filesystem::create_directories(dir_ + "/var/log");
+    struct Case {
+        const char *name;
+        uint32_t (*run)(CoreDevice *);
+        const char *line; // printed once per round
+    } cases[] = {
+        {"statistics", StartQueryHBAStatistics, "HBA Port Errors Device Errors"},
+        {"temperature", StartMonitoringAdapterTemperaturel, "HBA Board Thermal Temperature"},
+        {"credit", StartAdapterGetBBCRStats, "HBA Port Transmitted  Received     Time"},
+        {"congestion", SANCongMgmtV2Statistics, "HBA WWPN   : "},
+    };
+    end_input();
+    for (const Case &c : cases) {
+        for (const auto &[auto_poll, rounds] : {std::pair<const char *, size_t>{"0", 1}, {"3", 3}}) {
+            options(auto_poll, "5", "N/A");
+            lines().clear();
+            uint32_t rc = 1;
+            within_seconds(120, c.name, [&] { rc = c.run(d); });
+            EXPECT_EQ(0u, rc) << c.name;
+            EXPECT_EQ(rounds, count_prefix(c.line)) << c.name << " AutoPoll " << auto_poll;
+            EXPECT_EQ(0u, g_bStopGetStat.load()) << c.name;
+        }
+    }
 }
 
 using CreditMonitor = MonitorTest;
