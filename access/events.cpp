@@ -388,19 +388,36 @@ XOV_EXPORT uint32_t xovfcapi_open_database(int32_t *fd_out)
     return 0;
 }
 
+// Stops the event thread and waits for it; one caller joins it. The
+// thread never stops itself this way (an exit run on it).
+static void stop_event_thread(const char *fn)
+{
+    pthread_t tid = __atomic_load_n(&xovfcapi_ev_thread_id, __ATOMIC_SEQ_CST);
+    if (tid == 0 || pthread_equal(tid, pthread_self()))
+        return;
+    if (!__atomic_compare_exchange_n(&xovfcapi_ev_thread_id, &tid, (pthread_t)0, false, __ATOMIC_SEQ_CST,
+                                     __ATOMIC_SEQ_CST))
+        return; // another caller joins it
+    xov_trace_num(XOV_DBG_TRACE, fn, ", setting xovfcapi_ev_terminate to TRUE. xovfcapi_ev_thread_id=",
+                  (uint64_t)tid, 10);
+    __atomic_store_n(&xovfcapi_ev_terminate, 1, __ATOMIC_SEQ_CST);
+    int rc = pthread_join(tid, nullptr);
+    if (rc != 0)
+        xov_trace_num(XOV_DBG_ERR, fn, ", thread not terminated error=", (uint32_t)rc, 10);
+}
+
+// The event thread reads the port records and the driver's objects: a
+// process that ends (or unloads the library) with the event database
+// still open stops it first. Registered once the thread runs, so it runs
+// before the objects the loads created are destroyed at exit.
+static void stop_event_thread_at_end(void) { stop_event_thread("xovfcapi_event_thread_end"); }
+
+__attribute__((destructor)) static void xov_events_unload(void) { stop_event_thread_at_end(); }
+
 XOV_EXPORT uint32_t xovfcapi_close_database(int32_t)
 {
     static const char *fn = "xovfcapi_close_database";
-    if (xovfcapi_ev_thread_id != 0) {
-        xov_trace_num(XOV_DBG_TRACE, fn, ", setting xovfcapi_ev_terminate to TRUE. xovfcapi_ev_thread_id=",
-                      (uint64_t)xovfcapi_ev_thread_id, 10);
-        __atomic_store_n(&xovfcapi_ev_terminate, 1, __ATOMIC_SEQ_CST);
-        int rc = pthread_join(xovfcapi_ev_thread_id, nullptr);
-        if (rc == 0)
-            xovfcapi_ev_thread_id = 0;
-        else
-            xov_trace_num(XOV_DBG_ERR, fn, ", thread not terminated error=", (uint32_t)rc, 10);
-    }
+    stop_event_thread(fn);
 
     bool claimed = api_library_instance < XOV_EVENT_SLOTS;
     if (api_dbupdate_sem_id != -1 && claimed && api_shared_data != nullptr) {
@@ -511,6 +528,9 @@ XOV_EXPORT void xovfcapi_empty_sh_portevq(uint8_t instance, XovPdb *pdb, uint8_t
 
 XOV_EXPORT uint32_t xovfcapi_start_event_thread(void)
 {
+    static bool at_end_registered = false;
+    if (!at_end_registered)
+        at_end_registered = atexit(stop_event_thread_at_end) == 0;
     pthread_t tid;
     int rc = pthread_create(&tid, nullptr, xovfcapi_event_thread, nullptr);
     if (rc != 0) {

@@ -425,6 +425,9 @@ ZC_EXPORT uint32_t RunFCCommandLine(int32_t argc, char **argv)
         CoreUninitialize();
         CmdInit(argc, argv);
         result = ProcessArg();
+        // Nothing the command opened outlives the run: its caller may end
+        // the process at once.
+        CmdRelease();
     } else {
         cli_set_error("%s", "Option is currently disabled!");
         cli_report_parse_error();

@@ -190,6 +190,18 @@ ZC_EXPORT uint32_t cleanup(void)
     return 0;
 }
 
+// What CmdInit opened, released as cleanup releases it, for a front end
+// whose caller goes on or ends the process once the command is done: the
+// devices closed (the last one unloads the access library, whose event
+// thread stops with it), the SNIA library unloaded, the lists freed.
+ZC_EXPORT void CmdRelease(void)
+{
+    CoreUninitialize();
+    OSSUninitialize();
+    FreeMyDeviceList(1);
+    WEXOLogMessage(CORE_MSG_DEBUG, "CmdRelease done...");
+}
+
 ZC_EXPORT void termination_handler(int32_t sig)
 {
     WEXOLogMessage(CORE_MSG_INFO, "Signal (%d) caught...", sig);

@@ -433,6 +433,7 @@ void CreateInitializeStatusThread(void);
 uint32_t MenuInit(void);
 void WEXOOSSInitialize(void);
 uint32_t cleanup(void);
+void CmdRelease(void);
 void termination_handler(int32_t sig);
 uint32_t CreateGetAenThread(void);
 uint32_t startGetAenEvents(void);

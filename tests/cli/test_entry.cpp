@@ -263,7 +263,12 @@ TEST_F(Entry, AcceptedCommandStartsTheDevices)
     EXPECT_EQ(0u, run({"-g"}));
     EXPECT_EQ(1u, bHostInfo);
     EXPECT_NE("", trace());
-    EXPECT_GT(GetMyDeviceList()->DeviceCount, 0u);
+    // The run closes what it opened: no device stays, the access library
+    // is unloaded and its event thread gone.
+    EXPECT_EQ(0u, GetMyDeviceList()->DeviceCount);
+    EXPECT_EQ(nullptr, GetDeviceList()->DeviceHead);
+    EXPECT_EQ(0u, load_library_done);
+    EXPECT_EQ(0u, xovfcapi_ev_thread_id);
     // A second run in the same process starts from the defaults and
     // leaves nothing of the first allocated.
     EXPECT_EQ(0u, run({"-i", "0", "pci"}));
