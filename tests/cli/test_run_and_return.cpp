@@ -68,6 +68,7 @@ TEST_F(RunAndReturn, ACommandThatOpensTheAdaptersEndsCleanly)
     int lock = open("/tmp/snia-test-hba-conf.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(0, flock(lock, LOCK_SH));
+    use(fixture("core-adapters-sim.json"));
     std::string file = dir_ + "/args";
     std::ofstream(file, std::ios::binary) << "-g";
     for (const std::vector<std::string> &args : {std::vector<std::string>{"-f", file}, {"-g"}}) {
@@ -86,6 +87,7 @@ TEST_F(RunAndReturn, ACommandThatOpensTheAdaptersEndsCleanly)
 // process ends.
 TEST_F(RunAndReturn, AnAdapterLeftOpenEndsCleanly)
 {
+    use(fixture("core-adapters-sim.json"));
     setenv("CLI_PROBE_SD_OPEN", "1", 1);
     for (int i = 0; i < 5; i++) {
         Ended e = run_program({});
