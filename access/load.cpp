@@ -195,6 +195,37 @@ static void free_all_records(void)
 
 // Sends one load-time query; the record has the host number (or index)
 // in its first bytes and the status at its end.
+// The management library opens instances 0 to 30. A longer port list
+// puts its physical ports first, each class in the driver's order, so that
+// the virtual ports of one port cannot push another adapter out of reach;
+// the ports past that range stay listed for callers that open them.
+static const uint32_t kManagedInstances = 31;
+
+static void physical_ports_first(void)
+{
+    uint32_t n = 0;
+    for (XovList *l = xovfcapi_pdb.next; l != &xovfcapi_pdb; l = l->next)
+        n++;
+    if (n <= kManagedInstances)
+        return;
+    XovList virt;
+    xov_list_init(&virt);
+    for (XovList *l = xovfcapi_pdb.next; l != &xovfcapi_pdb;) {
+        XovList *next = l->next;
+        if (XOV_CONTAINER(l, XovPdb, link)->interface_type == XOV_IF_VIRTUAL) {
+            xov_list_del(l);
+            xov_list_add_tail(&virt, l);
+        }
+        l = next;
+    }
+    while (!xov_list_empty(&virt)) {
+        XovList *l = virt.next;
+        xov_list_del(l);
+        xov_list_add_tail(&xovfcapi_pdb, l);
+    }
+    xov_trace_num(XOV_DBG_VPORT, "xovfcapi_load_lib", ": virtual ports listed after the physical ports, ports=", n, 10);
+}
+
 static uint32_t load_query(uint64_t cb, uint64_t host, void *rec, uint32_t size, uint32_t *transport)
 {
     memset(rec, 0, size);
@@ -416,6 +447,8 @@ XOV_EXPORT int64_t xovfcapi_load_lib(void)
         load_nvme_targets(pdb);
         xovfcapi_print_pdb(pdb);
     }
+
+    physical_ports_first();
 
     if (xovfcapi_open_database(&api_shm_fildes) != 0) {
         if (errno == ENOSYS) {

@@ -186,6 +186,14 @@ ZC_EXPORT uint32_t FC_UpdateDiscTargetProperty(ZeltaDevice *r, uint16_t n)
     ZLOG_D("FC_UpdateDiscTargetProperty SDGetDiscTargetProperty, sdmResult = %u", st);
     if (st != SD_OK)
         return property_status(st);
+    // A record that names no target (the driver never filled it, as in a
+    // request that did not reach it) is not copied: it would give the
+    // target another handle than its LUNs carry. The null test is the one
+    // target discovery uses.
+    if (prop.WWNN[0] == 0 && prop.WWNN[4] == 0) {
+        ZLOG_D("FC_UpdateDiscTargetProperty() : null target record, not copied");
+        return ZELTA_ERR_TARGET_NOT_FOUND;
+    }
     t->DiscTargetProperty = prop;
     ZLOG_D("FC_UpdateDiscTargetProperty Done copying DiscTargetProperty");
     return 0;

@@ -145,7 +145,8 @@ ZC_EXPORT void CreateNewNLXDevice(uint32_t handle, uint32_t instance)
 ZC_EXPORT uint32_t CoreInitializeDevices(void)
 {
     uint32_t waits = 0; // shared by all instances, reset by a successful open
-    for (uint32_t instance = 0; instance <= kLastInstance;) {
+    uint32_t instance = 0;
+    while (instance <= kLastInstance) {
         uint32_t handle = 0;
         SDStatus st = SDOpenDevice(instance, &handle);
         if (st == 0) {
@@ -173,6 +174,14 @@ ZC_EXPORT uint32_t CoreInitializeDevices(void)
                            SDGetErrorString(st));
             instance++;
         }
+    }
+    // The access library lists physical ports before the virtual ports that
+    // do not fit; those are not managed, and the log says so.
+    if (instance > kLastInstance) {
+        uint32_t ports = SDGetNumberOfAdapters();
+        if (ports > kLastInstance + 1)
+            CoreLogMessage(CORE_MSG_INFO, "%u ports beyond instance %u are not managed", ports - kLastInstance - 1,
+                           kLastInstance);
     }
     for (CoreDevice *d = GetDeviceList()->DeviceHead; d != nullptr; d = d->Next)
         RetrieveSecureInfoForTargets(d);

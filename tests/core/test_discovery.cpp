@@ -320,3 +320,30 @@ TEST_F(UnreadyTarget, AccessDeniedWalkIsBoundedByTheReportedLuns)
     EXPECT_GE(ms, 27 * 0.1 * 0.9);
     EXPECT_TRUE(has(got.out, "Sense key:  0x2, asc:  0x20, ascq:  0x0"));
 }
+
+// More virtual ports than instances 0 to 30: the physical ports of every
+// adapter are still discovered, and the log tells what is left out.
+TEST_F(FullRebuild, VirtualPortsBeyondTheInstancesLeaveEveryPhysicalPort)
+{
+    json desc = fixture("core-discovery-full.json");
+    json &vports = desc["adapters"][0]["ports"][0]["vports"];
+    for (int i = 0; i < 40; i++) {
+        char wwpn[32], wwnn[32];
+        snprintf(wwpn, sizeof wwpn, "29:00:00:0a:f5:c2:00:%02x", i);
+        snprintf(wwnn, sizeof wwnn, "28:00:00:0a:f5:c2:00:%02x", i);
+        vports.push_back({{"host", 200 + i}, {"vport_index", i + 2}, {"wwpn", wwpn}, {"wwnn", wwnn},
+                          {"port_id", 0x010200 + i}});
+    }
+    use(desc);
+    Captured got = capture([] { EXPECT_EQ(0u, CoreInitializeDevices()); });
+    auto devs = devices();
+    EXPECT_EQ(31u, devs.size());
+    std::vector<std::string> physical;
+    for (CoreDevice *d : devs)
+        if (d->DeviceNodeProperty.PortInterfaceType != 3)
+            physical.push_back(wwn(d->DevicePortProperty.WWPN));
+    EXPECT_EQ((std::vector<std::string>{"21:00:00:0a:f5:c1:81:01", "21:00:00:0a:f5:c1:81:02", "21:00:00:0a:f5:c1:60:01"}),
+              physical);
+    // 3 physical and 41 virtual ports.
+    EXPECT_TRUE(has(got.out, "Info: 13 ports beyond instance 30 are not managed")) << got.out.substr(0, 2000);
+}

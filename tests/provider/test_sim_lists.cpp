@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -192,3 +193,40 @@ TEST_F(SimLists, RefreshWhileAnotherThreadListsPorts)
 }
 
 } // namespace
+
+// A refresh during which the driver cannot be reached for the targets'
+// records: whatever the library kept, every listed LUN names a listed
+// target, and a target's own LUN list holds the LUNs listed under it.
+TEST_F(SimLists, LunsNameOnlyListedTargetsAfterAFailedTargetRead)
+{
+    json desc = fixture("zelta-tree.json");
+    desc["faults"]["callbacks"] = json::array({{{"id", 34}, {"transport", "0xbad0013"}}});
+    load(desc);
+    ASSERT_EQ(0u, KRBN_FC_PRVDR_RefreshData());
+    TSSR_ZELTA_TARGET *targets = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(0u, KRBN_FC_PRVDR_GetTargetList(0, &targets, &count));
+    std::map<uint32_t, std::set<uint32_t>> listed; // target handle -> its LUNs
+    for (TSSR_ZELTA_TARGET *t = targets; t != nullptr; t = t->pNext) {
+        TSSR_ZELTA_TARGET_LUN *own = nullptr;
+        uint32_t scsi = 0, nvme = 0;
+        EXPECT_EQ(0u, KRBN_FC_PRVDR_GetTargetLunListToTarget(0, t->PortHandle, t->TargetHandle, &own, &scsi, &nvme));
+        std::set<uint32_t> &luns = listed[t->TargetHandle];
+        for (TSSR_ZELTA_TARGET_LUN *l = own; l != nullptr; l = l->pNext)
+            luns.insert(l->LunHandle);
+        KRBN_FC_PRVDR_FreeTargetLUNList(own);
+    }
+    KRBN_FC_PRVDR_FreeTargetList(targets);
+    EXPECT_FALSE(listed.empty());
+
+    TSSR_ZELTA_TARGET_LUN *luns = nullptr;
+    ASSERT_EQ(0u, KRBN_FC_PRVDR_GetTargetLUNList(0, &luns, &count));
+    EXPECT_GT(count, 0u);
+    for (TSSR_ZELTA_TARGET_LUN *l = luns; l != nullptr; l = l->pNext) {
+        auto it = listed.find(l->TargetHandle);
+        EXPECT_NE(listed.end(), it) << "LUN " << l->LunHandle << " under target handle " << l->TargetHandle;
+        if (it != listed.end())
+            EXPECT_EQ(1u, it->second.count(l->LunHandle)) << l->TargetHandle << "/" << l->LunHandle;
+    }
+    KRBN_FC_PRVDR_FreeTargetLUNList(luns);
+}
