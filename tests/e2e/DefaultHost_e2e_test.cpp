@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 using nlohmann::json;
@@ -96,6 +97,8 @@ protected:
         options.shortWaits = true;
         options.dataFiles["adapters_adapter_provider.properties"] = supportedList(host);
         daemon = std::make_unique<Daemon>(kDaemon, options);
+        // The flash update session's token goes to the root's /tmp, as on a real host.
+        std::filesystem::create_directories(daemon->root() + "/fs/tmp");
     }
     static void TearDownTestSuite()
     {
@@ -228,9 +231,10 @@ TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
     }
 }
 
-// The image generator's image for the 32G adapter: the update answers 0,
-// and the listings show the new multi-boot image and family firmware
-// versions, the daemon as the last writer.
+// The image generator's images: the 32G adapter's update answers 0, and
+// the listings show the new multi-boot image version, the daemon as the
+// last writer; the 64G adapter's answers 201 (the new image set is taken
+// at the next start) and writes its second image set.
 TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
 {
     const std::string dir = scratch + "/images";
@@ -259,6 +263,18 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
     const json a = listed("/fcadapter", "AdapterList", "SerialNumber", kFenokSerial);
     EXPECT_EQ(a["FlashMultiBootVersion"], "3.12.02") << a;
     EXPECT_EQ(a["FlashImageVersion"], "3.12.02") << a;
+
+    const std::string tulp = adapterHandle(kTulpSerial);
+    r = call("PUT", "/fcadapter/updateflash",
+             {{"AdapterHandle", tulp}, {"FileName", dir + "/" + kTulpSerial + ".img"}, {"flag", "1"}});
+    EXPECT_EQ(r["ReturnCode"], 201) << r;
+    EXPECT_EQ(call("GET", "/fcadapter/flashinformation", {{"AdapterHandle", tulp}})["MBIVersion"], "04.14.00");
+    std::set<int> written;
+    const json state = json::parse(readFile(daemon->stateFile()));
+    for (const json &w : state["adapters"][kTulpSerial]["flash_journal"])
+        written.insert(w["region"].get<int>());
+    for (int region : {0x09, 0x02, 0x124, 0x95, 0x96})
+        EXPECT_EQ(written.count(region), 1u) << region;
 }
 
 // The 16G adapter of the converged family leaves the factory in its FC
