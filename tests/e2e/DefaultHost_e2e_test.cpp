@@ -208,7 +208,8 @@ TEST_F(DefaultHost, PortOperationsOfTheFactoryAdapters)
     EXPECT_EQ(r["iLoopbackTestStatus"], 1) << r;
 }
 
-// The flash memo blocks the factory wrote, one per adapter.
+// The flash memo blocks the factory wrote, one per adapter, and the MPI
+// firmware regions of the chip kinds that carry them.
 TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
 {
     const struct {
@@ -216,10 +217,11 @@ TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
         const char *mbi;
         const char *ffv;
         const char *date;
+        const char *mpi;
     } cases[] = {
-        {kFenokSerial, "03.12.01", "09.12.01.00", "2024-01-15"},
-        {"ZFB1918M0457", "02.08.231", "08.08.231.00", "2019-05-07"},
-        {kTulpSerial, "04.14.00", "09.14.00.00", "2024-05-20"},
+        {kFenokSerial, "03.12.01", "09.12.01.00", "2024-01-15", "3.01.02"},
+        {"ZFB1918M0457", "02.08.231", "08.08.231.00", "2019-05-07", "N/A"},
+        {kTulpSerial, "04.14.00", "09.14.00.00", "2024-05-20", "4.02.01"},
     };
     for (const auto &c : cases) {
         const json r = call("GET", "/fcadapter/flashinformation", {{"AdapterHandle", adapterHandle(c.serial)}});
@@ -228,6 +230,7 @@ TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
         EXPECT_EQ(r["FamilyFWVersion"], c.ffv) << c.serial;
         EXPECT_EQ(r["MBIBuildDate"], c.date) << c.serial;
         EXPECT_EQ(r["FlashToolID"], "Manufacturing Tool") << c.serial;
+        EXPECT_EQ(listed("/fcadapter", "AdapterList", "SerialNumber", c.serial)["MPIFirmwareVersion"], c.mpi);
     }
 }
 
