@@ -182,7 +182,7 @@ TEST_F(DefaultHost, PortListingShowsTemperatureLockdownAndFabric)
 }
 
 // Credit recovery, the RDP responder of the fabric, congestion management
-// of the port and its target, and the loopback test.
+// of the port, the FEC counters and the loopback test.
 TEST_F(DefaultHost, PortOperationsOfTheFactoryAdapters)
 {
     json r = onPort("GET", "/fcport/bbcr", kFenokPort);
@@ -199,6 +199,10 @@ TEST_F(DefaultHost, PortOperationsOfTheFactoryAdapters)
     }
 
     r = onPort("GET", "/fcport/plwtprofile", kFenokPort);
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+
+    // The FEC counters of a 32G port reset.
+    r = onPort("POST", "/fcport/FECCounters", kFenokPort);
     EXPECT_EQ(r["ReturnCode"], 0) << r;
 
     r = onPort("POST", "/fcport/portloopbackdiagtest", kFenokPort,

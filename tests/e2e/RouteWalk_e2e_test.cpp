@@ -269,8 +269,6 @@ const std::map<std::string, std::string> &knownFailures()
         {"PUT /fcport/plwtprofiledriversettings",
          "the profile change ends in an NVRAM write, refused on the simulated host (bad status)"},
         {"POST /fcport/plwtstats", "congestion management reads disabled from the erased NVRAM (bad status, 301)"},
-        {"POST /fcport/FECCounters",
-         "the simulated ports answer no private statistics of the FEC counters selector (bad status)"},
         {"POST /fcport/portctdiagtest",
          "the CT command finds the port through the common HBA library, which opens no simulated adapter (209)"},
         {"PUT /fcport/dport", "the simulated NVRAM regions are larger than the NVRAM image: every NVRAM write is "
