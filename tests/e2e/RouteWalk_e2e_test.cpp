@@ -263,7 +263,6 @@ const std::map<std::string, std::string> &knownFailures()
         {"PUT /fcport/uefibootconfigoperations", erased},
         {"PUT /fcport/portparametersoperations",
          "the simulated NVRAM holds values no adapter has: the saved connection option is refused by the set"},
-        {"PUT /fcport/fec", "no firmware-area template for the simulated boards (131, or a bad status)"},
         {"PUT /fcport/plwtprofileactivation",
          "the profile change ends in an NVRAM write, refused on the simulated host (bad status)"},
         {"PUT /fcport/plwtprofiledriversettings",
