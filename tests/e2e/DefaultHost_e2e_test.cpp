@@ -265,7 +265,7 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
     EXPECT_EQ(r["ReturnCode"], 0) << r;
     EXPECT_EQ(r["MBIVersion"], "03.12.02") << r;
     EXPECT_EQ(r["MBIBuildDate"], "2026-01-01") << r;
-    EXPECT_NE(r["FamilyFWVersion"], "09.12.01.00") << r;
+    EXPECT_EQ(r["FamilyFWVersion"], "09.12.02.00") << r;
     EXPECT_EQ(r["FlashToolID"], "FC Arbolite") << r;
     const json a = listed("/fcadapter", "AdapterList", "SerialNumber", kFenokSerial);
     EXPECT_EQ(a["FlashMultiBootVersion"], "3.12.02") << a;
