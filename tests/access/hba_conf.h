@@ -1,28 +1,21 @@
-// The registration of the access library in the real /etc/hba.conf for a
-// test: the file saved, rewritten with our line under the lock the SNIA
-// tests share, and put back whatever happens (a copy beside it survives a
-// crash and is restored by the next run).
+// The registration of the access library for the tests of the SNIA library:
+// each test runs in a host of its own (tests/own-host), whose /etc/hba.conf
+// names this build's access library. The machine's /etc/hba.conf is never
+// edited: where no such host can be made, these tests are skipped.
 #pragma once
 
-#include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "fcm/zastrel_ids.h"
 
 namespace hba_conf {
 
 inline const char *kConf = "/etc/hba.conf";
-inline const char *kSaved = "/etc/hba.conf.snia-test-saved";
-inline const char *kLock = "/tmp/snia-test-hba-conf.lock";
 
 inline bool read_file(const std::string &path, std::string *out)
 {
@@ -35,88 +28,39 @@ inline bool read_file(const std::string &path, std::string *out)
     return true;
 }
 
-// Replaces path with text in one rename, keeping the mode.
-inline bool write_file(const std::string &path, const std::string &text, mode_t mode)
+// True when the test runs in a host of its own.
+inline bool own_host()
 {
-    std::string tmp = path + ".snia-test-tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size() && fchmod(fd, mode) == 0 &&
-              fsync(fd) == 0;
-    close(fd);
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    const char *own = getenv("FCM_OWN_HOST");
+    return own != nullptr && strcmp(own, "1") == 0;
 }
 
-// The registration of /etc/hba.conf: saved, rewritten with our line and
-// put back.
-class HbaConf {
-public:
-    bool take()
-    {
-        lock_fd_ = open(kLock, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (lock_fd_ < 0 || flock(lock_fd_, LOCK_EX) != 0)
-            return false;
-        std::string saved;
-        if (read_file(kSaved, &saved)) { // left by a run that did not finish
-            if (!write_file(kConf, saved, 0644))
-                return false;
-            unlink(kSaved);
-        }
-        struct stat st;
-        existed_ = stat(kConf, &st) == 0;
-        mode_ = existed_ ? (st.st_mode & 07777) : 0644;
-        if (existed_ && !read_file(kConf, &original_))
-            return false;
-        return write_file(kSaved, original_, 0600);
+// True when text has a line registering lib under our name.
+inline bool registers(const std::string &text, const std::string &lib)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, path;
+        if (fields >> name >> path && name == ZASTREL_HBA_LIBRARY_NAME && path == lib)
+            return true;
     }
+    return false;
+}
 
-    bool register_library(const std::string &lib)
-    {
-        std::istringstream in(original_);
-        std::string line, text;
-        while (std::getline(in, line)) {
-            size_t at = line.find_first_not_of(" \t");
-            if (at != std::string::npos && line.compare(at, strlen(ZASTREL_HBA_LIBRARY_NAME),
-                                                        ZASTREL_HBA_LIBRARY_NAME) == 0)
-                continue;
-            text += line + "\n";
-        }
-        text += std::string(ZASTREL_HBA_LIBRARY_NAME) + "\t" + lib + "\n";
-        changed_ = true;
-        return write_file(kConf, text, mode_);
-    }
-
-    void restore()
-    {
-        if (changed_) {
-            if (existed_) {
-                EXPECT_TRUE(write_file(kConf, original_, mode_));
-            } else {
-                unlink(kConf);
-            }
-            changed_ = false;
-        }
-        unlink(kSaved);
-    }
-
-    ~HbaConf()
-    {
-        restore();
-        if (lock_fd_ >= 0)
-            close(lock_fd_);
-    }
-
-private:
-    int lock_fd_ = -1;
-    bool existed_ = false;
-    bool changed_ = false;
-    mode_t mode_ = 0644;
-    std::string original_;
-};
+inline const char *kNoOwnHost = "no host of its own here (tests/own-host): the access library is not registered "
+                                "for the SNIA library, and the machine's /etc/hba.conf is not edited";
 
 } // namespace hba_conf
+
+// In a fixture's SetUp: skips the test without a host of its own, and fails
+// it when that host's /etc/hba.conf does not name lib.
+#define HBA_CONF_REQUIRE_REGISTERED(lib)                                                                               \
+    do {                                                                                                               \
+        if (!hba_conf::own_host())                                                                                     \
+            GTEST_SKIP() << hba_conf::kNoOwnHost;                                                                      \
+        std::string conf_text_;                                                                                        \
+        ASSERT_TRUE(hba_conf::read_file(hba_conf::kConf, &conf_text_));                                                \
+        ASSERT_TRUE(hba_conf::registers(conf_text_, lib)) << conf_text_;                                               \
+    } while (0)

@@ -1,8 +1,6 @@
-// A client of the SNIA common library: the access library is registered in
-// the real /etc/hba.conf, loaded by libHBAAPI and read through its HBA_
-// calls, against tests/fixtures/access-snia-basic.json. The file is
-// changed only for the load, under a lock, and put back whatever happens
-// (a copy beside it survives a crash and is restored by the next run).
+// A client of the SNIA common library: the access library, registered in
+// the /etc/hba.conf of the test's own host, loaded by libHBAAPI and read
+// through its HBA_ calls, against tests/fixtures/access-snia-basic.json.
 #include <time.h>
 
 #include <hbaapi.h>
@@ -11,7 +9,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +25,6 @@
 #include "hba_conf.h"
 
 using nlohmann::json;
-using hba_conf::HbaConf;
 using hba_conf::read_file;
 
 namespace {
@@ -71,7 +67,6 @@ protected:
     std::string dir_;
     json desc_;
     std::vector<Port> ports_;
-    HbaConf conf_;
     bool loaded_ = false;
 
     void SetUp() override
@@ -96,11 +91,8 @@ protected:
                     ports_.push_back({a, v, true});
             }
 
-        ASSERT_TRUE(conf_.take());
-        ASSERT_TRUE(conf_.register_library(XOVNLX_PATH));
-        HBA_STATUS st = HBA_LoadLibrary();
-        conf_.restore(); // the SNIA library read the file at its load
-        ASSERT_EQ(st, (HBA_STATUS)HBA_STATUS_OK);
+        HBA_CONF_REQUIRE_REGISTERED(XOVNLX_PATH);
+        ASSERT_EQ(HBA_LoadLibrary(), (HBA_STATUS)HBA_STATUS_OK);
         loaded_ = true;
     }
 
@@ -109,7 +101,6 @@ protected:
         if (loaded_) {
             EXPECT_EQ(HBA_FreeLibrary(), (HBA_STATUS)HBA_STATUS_OK);
         }
-        conf_.restore();
         std::string cmd = "rm -rf '" + dir_ + "'";
         (void)!system(cmd.c_str());
     }

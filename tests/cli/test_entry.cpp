@@ -255,10 +255,8 @@ TEST_F(Entry, ParseErrorReturnsItsStatusAndNoCommandIsDisabled)
 
 TEST_F(Entry, AcceptedCommandStartsTheDevices)
 {
-    // The start-up loads the SNIA library, which reads the real /etc/hba.conf.
-    int lock = open("/tmp/snia-test-hba-conf.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(0, flock(lock, LOCK_SH));
+    // The start-up loads the SNIA library, which reads the /etc/hba.conf of
+    // the test's own host.
     use(fixture("core-adapters-sim.json"));
     EXPECT_EQ(0u, run({"-g"}));
     EXPECT_EQ(1u, bHostInfo);
@@ -276,7 +274,6 @@ TEST_F(Entry, AcceptedCommandStartsTheDevices)
     EXPECT_EQ(112, g_CmdOperation);
     EXPECT_EQ(0, deviceNumber);
     FreeMyDeviceList(1);
-    close(lock);
 }
 
 TEST_F(Entry, DebugTraceAndQuietModeComeFromThePreferences)

@@ -1,6 +1,6 @@
 // The CT ping and trace route over the simulated fabric: the daemon's
-// command through the SNIA HBA API (the access library registered in
-// /etc/hba.conf), with the requests the fabric's rules accept only when
+// command through the SNIA HBA API (the access library registered in the
+// /etc/hba.conf of the test's own host), with the requests the fabric's rules accept only when
 // they are right, and the command line's passes through the core.
 #include <gtest/gtest.h>
 
@@ -103,7 +103,6 @@ std::vector<uint8_t> be32(uint32_t v) { return {(uint8_t)(v >> 24), (uint8_t)(v 
 
 class CtCommand : public DiagTest {
 protected:
-    hba_conf::HbaConf conf_;
     bool loaded_ = false;
     char msg_[128];
     uint32_t ms_ = 0xFFFFFFFFu;
@@ -149,11 +148,8 @@ protected:
         diag_set_state(2);
         // The access library opens its event database there when loaded.
         ASSERT_EQ(mkdir((dir_ + "/tmp").c_str(), 0755), 0);
-        ASSERT_TRUE(conf_.take());
-        ASSERT_TRUE(conf_.register_library(XOVNLX_PATH));
-        HBA_STATUS st = HBA_LoadLibrary();
-        conf_.restore(); // the SNIA library read the file at its load
-        ASSERT_EQ(st, (HBA_STATUS)HBA_STATUS_OK);
+        HBA_CONF_REQUIRE_REGISTERED(XOVNLX_PATH);
+        ASSERT_EQ(HBA_LoadLibrary(), (HBA_STATUS)HBA_STATUS_OK);
         loaded_ = true;
     }
 
@@ -162,7 +158,6 @@ protected:
         if (loaded_) {
             EXPECT_EQ(HBA_FreeLibrary(), (HBA_STATUS)HBA_STATUS_OK);
         }
-        conf_.restore();
         gHbaApiVersion = 2;
         DiagTest::TearDown();
     }

@@ -208,8 +208,8 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     pid_ = pid;
     if (!options.waitReady)
         return true;
-    // A start waits for the machine-wide flash semaphore, which other
-    // processes of the library may hold for long on a loaded machine.
+    // A start waits for the flash semaphore, which another daemon of the
+    // test may hold (without a host of its own: any process of the library).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;

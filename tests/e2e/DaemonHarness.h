@@ -1,5 +1,8 @@
 // Starts a daemon binary on a free port under pam_wrapper with pam_matrix
-// and its own scratch directory, and stops it with a signal.
+// and its own scratch directory, and stops it with a signal. The daemons of
+// one test share its host (tests/own-host) on purpose: one /etc/hba.conf,
+// one loopback and one set of the libraries' SysV semaphores, so that they
+// meet on the cross-process locks as daemons of one machine do.
 #pragma once
 
 #include <cstdint>

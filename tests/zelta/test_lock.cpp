@@ -29,7 +29,8 @@ class LockTest : public ::testing::Test {
 
     int value(int sem) { return semctl(id, sem, GETVAL); }
 
-    // Runs f in a child process and returns its exit status.
+    // Runs f in a child process and returns its exit status. The child is in
+    // the test's IPC namespace: it meets the same semaphore set.
     template <typename F>
     int in_child(F f)
     {

@@ -4,10 +4,8 @@
 // that is also the current directory, where the memo block read leaves its
 // file, with a private library lock and event-database semaphore, and
 // everything released and unloaded at the end. Initialize reloads the SNIA
-// library, which reads the real /etc/hba.conf: the fixture holds the lock
-// under which the SNIA tests rewrite that file, shared, so that no foreign
-// copy of the access library is loaded meanwhile. A port's tree record
-// and its live device are looked up by WWPN.
+// library, which reads the /etc/hba.conf of the test's own host. A port's
+// tree record and its live device are looked up by WWPN.
 #pragma once
 
 #include "lib_sim_fixture.h"
@@ -19,13 +17,9 @@ class ZeltaSimTest : public LibSimFixture {
 
   protected:
     std::string cwd_;
-    int conf_lock_ = -1;
 
     void SetUp() override
     {
-        conf_lock_ = open("/tmp/snia-test-hba-conf.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        ASSERT_GE(conf_lock_, 0);
-        ASSERT_EQ(0, flock(conf_lock_, LOCK_SH));
         LibSimFixture::SetUp();
         if (HasFatalFailure())
             return;
@@ -49,8 +43,6 @@ class ZeltaSimTest : public LibSimFixture {
         if (!cwd_.empty())
             (void)!chdir(cwd_.c_str());
         LibSimFixture::TearDown();
-        if (conf_lock_ >= 0)
-            close(conf_lock_);
     }
 
     // The tree record of a port.

@@ -1,0 +1,93 @@
+// The daemons' host of their own (tests/own-host): while daemons run and
+// load the SNIA library, they read an /etc/hba.conf of the test's own that
+// names this build's access library, and the machine's /etc/hba.conf stays
+// byte for byte what it was before the test's namespaces were entered.
+#include "DaemonHarness.h"
+#include "HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+
+// A descriptor the launcher handed down in an environment variable, or -1.
+int inheritedFd(const char *variable)
+{
+    const char *text = getenv(variable);
+    if (text == nullptr || *text == '\0')
+        return -1;
+    char *end = nullptr;
+    long fd = strtol(text, &end, 10);
+    return *end == '\0' && fd >= 0 ? (int)fd : -1;
+}
+
+// The whole of an open file, from its start.
+std::string readAll(int fd)
+{
+    std::string out;
+    char buf[4096];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n <= 0)
+            return out;
+        out.append(buf, (size_t)n);
+        at += n;
+    }
+}
+
+// The machine's /etc/hba.conf, looked up again through the launcher's /etc,
+// past the bind mount of this host.
+std::string machineConf(int etc, struct stat *st)
+{
+    int fd = openat(etc, "hba.conf", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<cannot open: " + std::string(strerror(errno)) + ">";
+    fstat(fd, st);
+    std::string text = readAll(fd);
+    close(fd);
+    return text;
+}
+
+} // namespace
+
+TEST(OwnHost, TheMachineHbaConfIsUntouchedWhileDaemonsLoadTheSniaLibrary)
+{
+    const char *own = getenv("FCM_OWN_HOST");
+    if (own == nullptr || strcmp(own, "1") != 0)
+        GTEST_SKIP() << "no host of its own here (tests/own-host): the daemons read the machine's /etc/hba.conf";
+    const int etc = inheritedFd("FCM_HOST_ETC_FD");
+    const int saved = inheritedFd("FCM_HOST_HBA_CONF_FD");
+    ASSERT_GE(etc, 0);
+    ASSERT_GE(saved, 0);
+    const std::string before = readAll(saved);
+
+    // Each start-up and each refresh frees and loads the SNIA library, which
+    // reads /etc/hba.conf, and registers the access library.
+    Daemon first(kDaemon);
+    Daemon second(kDaemon);
+    ASSERT_TRUE(first.running()) << first.output();
+    ASSERT_TRUE(second.running()) << second.output();
+    for (const Daemon *d : {&first, &second})
+        EXPECT_EQ(httpRequest(d->port(), "GET", "/krbnFcArboliteVexa/host/sync", d->auth()).status, 200);
+
+    struct stat machine {};
+    EXPECT_EQ(machineConf(etc, &machine), before);
+    // What the daemons read is another file, naming this build's library.
+    struct stat mine {};
+    ASSERT_EQ(stat("/etc/hba.conf", &mine), 0);
+    EXPECT_FALSE(mine.st_dev == machine.st_dev && mine.st_ino == machine.st_ino);
+    const std::string conf = readFile("/etc/hba.conf");
+    EXPECT_NE(conf.find(FCM_ACCESS_LIBRARY), std::string::npos) << conf;
+
+    EXPECT_EQ(httpRequest(first.port(), "GET", "/krbnFcArboliteVexa/host/sync", first.auth()).status, 200);
+    EXPECT_EQ(machineConf(etc, &machine), before);
+}
