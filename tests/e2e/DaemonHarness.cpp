@@ -210,7 +210,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
         return true;
     // A start waits for the flash semaphore, which another daemon of the
     // test may hold (without a host of its own: any process of the library).
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDaemonStartSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {

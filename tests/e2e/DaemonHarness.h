@@ -12,6 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+// The longest a daemon's start-up may take: it initializes the library twice,
+// which takes a sanitized daemon tens of seconds when many run at once.
+constexpr int kDaemonStartSeconds = 120;
+
 struct DaemonOptions {
     bool slowPam = false;   // authentication takes a second (requests in flight)
     bool unixPam = false;   // credentials pam_matrix refuses go on to the shipped pam_unix (its failure delay)

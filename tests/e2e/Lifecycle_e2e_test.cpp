@@ -75,7 +75,8 @@ TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
     DaemonOptions options;
     options.port = first.port();
     Daemon second(kDaemon, options); // connects to the first one, so it looks ready
-    int status = second.waitExit(30);
+    // It finds the port taken only after its whole start-up.
+    int status = second.waitExit(kDaemonStartSeconds);
     ASSERT_NE(status, -1) << "the second daemon serves";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_NE(second.output().find("cannot serve on 0.0.0.0:" + std::to_string(first.port())),
