@@ -294,9 +294,9 @@ protected:
         files.dir = tmpl;
         std::filesystem::create_directories(files.dir + "/images");
         // The daemon's library registered where the common HBA library looks
-        // for it, as a daemon run outside the tests leaves it.
-        ASSERT_TRUE(conf.take());
-        ASSERT_TRUE(conf.register_library(FCM_ACCESS_LIBRARY));
+        // for it, as a daemon run outside the tests leaves it: in the
+        // /etc/hba.conf of the test's own host.
+        HBA_CONF_REQUIRE_REGISTERED(FCM_ACCESS_LIBRARY);
         DaemonOptions options; // the default host and the build tree's data, as scripts/run has them
         options.shortWaits = true;
         daemon = std::make_unique<Daemon>(kDaemon, options);
@@ -335,7 +335,6 @@ protected:
         ASSERT_EQ(pclose(out), 0) << printed;
     }
 
-    hba_conf::HbaConf conf;
     std::unique_ptr<Daemon> daemon;
     Files files;
 };
