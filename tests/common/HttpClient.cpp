@@ -49,8 +49,11 @@ HttpReply rawHttpRequest(unsigned short port, const std::string &request, const 
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return reply;
-    // A host refresh under a loaded machine can take longer than a listing.
-    struct timeval tv = {60, 0};
+    // A reply may take long on a loaded machine: a flash update of the default
+    // host's 64G adapter costs a sanitized daemon 30 s of CPU, three times
+    // that in wall time with the other tests running beside it. A daemon that
+    // never answers is still caught here, and by ctest's time-out.
+    struct timeval tv = {300, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     sockaddr_in addr{};
