@@ -165,14 +165,6 @@ uint32_t cli_target_names(const char *wwnn, const char *wwpn);
 void cli_report_parse_error(void);
 // "Enable" and "Disable" (any case) become "1" and "0" in place.
 void cli_enable_word_to_digit(char *value);
-// Frees a record of the option state, if there is one, and forgets it.
-template <typename T>
-inline void cli_free(T *&p)
-{
-    if (p != nullptr)
-        CoreFree(p);
-    p = nullptr;
-}
 // The argument list's entry i; null beyond its end.
 inline const char *cli_arg(uint32_t i) { return i < argumentCount ? argumentList[i] : nullptr; }
 // A text of the two world wide name lengths (16 digits, or 8 pairs joined).

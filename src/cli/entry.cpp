@@ -35,7 +35,7 @@ void release_lists(void)
     FreeNLXBootDeviceList();
     FreeGetFeatureResultList();
     FreeSetFeatureResultList();
-    cli_free(g_ptrSetFeatureStatus);
+    core_free(g_ptrSetFeatureStatus);
     DeleteAllDeviceFromDisableDiagList();
     FreeBeaconTargetList();
     freeUserOptionROMReq();
@@ -165,7 +165,7 @@ void set_status(uint32_t &status, uint32_t rc)
 ZC_EXPORT void CleanUpArgumentList(void)
 {
     for (char *&a : argumentList)
-        cli_free(a);
+        core_free(a);
     argumentCount = 0;
 }
 
@@ -390,6 +390,10 @@ ZC_EXPORT uint32_t ParseArg(int32_t argc, char **argv)
 
 ZC_EXPORT uint32_t RunFCCommandLine(int32_t argc, char **argv)
 {
+    struct Run {
+        Run() { core_command_run(true); }
+        ~Run() { core_command_run(false); }
+    } run;
     setlocale(LC_ALL, "");
     // Numbers on the command line and in the reports keep the C form.
     setlocale(LC_NUMERIC, "C");

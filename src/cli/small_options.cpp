@@ -161,7 +161,7 @@ ZC_EXPORT UserEdcOptions *GetUserEdcInputs(void) { return g_ptrUserEdcOptions; }
 
 ZC_EXPORT void FreeUserEdcInputs(void)
 {
-    cli_free(g_ptrUserEdcOptions);
+    core_free(g_ptrUserEdcOptions);
 }
 
 ZC_EXPORT uint32_t ParseFeatureParameter(const char *name, char *value)
@@ -261,12 +261,12 @@ ZC_EXPORT uint8_t GetBBCRSCNSetting(void) { return g_BBCRSCN; }
 
 ZC_EXPORT void FreeBBCRUserSettingsData(void)
 {
-    cli_free(g_BBCRUserParams);
+    core_free(g_BBCRUserParams);
 }
 
 ZC_EXPORT void FreeLCBUserSettingsData(void)
 {
-    cli_free(g_LCBUserOptions);
+    core_free(g_LCBUserOptions);
 }
 
 ZC_EXPORT void SetDisplayMode(uint32_t mode) { bSilent = mode == 1 ? 1 : 0; }

@@ -198,7 +198,7 @@ ZC_EXPORT uint32_t DisplayAppExitCodes(void)
     if (description == nullptr) {
         tavpPrint(CLI_TXT_NO_MEMORY);
         PrefClosePreferenceFile(f);
-        cli_free(name);
+        core_free(name);
         return CLI_ST_NO_MEMORY;
     }
     int32_t page = 0;

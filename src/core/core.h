@@ -34,6 +34,9 @@ extern "C" {
 // Log, console lines and memory.
 uint32_t CoreLogMessage(int32_t type, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 uint32_t OSSLogMessage(int32_t type, const char *text);
+// Marks the span of a command-line run, whose standard output is the
+// command's output (nested runs count).
+void core_command_run(bool begins);
 uint32_t CorePrint(int32_t type, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void CoreHexDump(const void *buf, int32_t len);
 char *CoreGetTimestamp(uint32_t form);
@@ -794,6 +797,16 @@ float GetQoSMaxLineRate(uint32_t port_speed);
 float PercentageToSpeed(int16_t percent, uint32_t port_speed);
 
 } // extern "C"
+
+// Frees a block, if there is one, and forgets it: releasing what was never
+// allocated is a normal path here, not the warning CoreFree gives.
+template <typename T>
+inline void core_free(T *&p)
+{
+    if (p != nullptr)
+        CoreFree(p);
+    p = nullptr;
+}
 
 // The adapter event kinds: one table for every handler of SDGetAen's
 // events, keyed by the event code SDGetAen gives.

@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include <fcm/seams.h>
 
+#include "../zelta/zelta.h"
 #include "core.h"
 
 static const char *core_type_word(int32_t type)
@@ -36,12 +39,26 @@ ZC_EXPORT uint32_t CoreLogMessage(int32_t type, const char *fmt, ...)
     return OSSLogMessage(type, text);
 }
 
+static std::atomic<int> g_commandRuns{0};
+
+void core_command_run(bool begins) { g_commandRuns += begins ? 1 : -1; }
+
+// During a command-line run standard output is the command's output: the
+// core's lines go where the trace level sends them (the library log with
+// bit 8, else the console), so the output carries only the command's own
+// text. A failure stays in sight on standard error either way.
 ZC_EXPORT uint32_t OSSLogMessage(int32_t type, const char *text)
 {
     if (g_bOperateInQuietMode != 0)
         return 0;
-    FILE *out = type == CORE_MSG_ERROR ? stderr : stdout;
-    fprintf(out, "%s: %s\n", core_type_word(type), text ? text : "");
+    if (text == nullptr)
+        text = "";
+    if (type == CORE_MSG_ERROR)
+        fprintf(stderr, "%s: %s\n", core_type_word(type), text);
+    if (g_commandRuns.load() > 0 && zelta_LogCoreLine(type, text))
+        return 0;
+    if (type != CORE_MSG_ERROR)
+        fprintf(stdout, "%s: %s\n", core_type_word(type), text);
     return 0;
 }
 

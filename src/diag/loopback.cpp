@@ -330,8 +330,7 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam
 ZC_EXPORT void FreeDiagLoopBackList(void)
 {
     std::lock_guard<std::recursive_mutex> hold(fcm_diag_mutex());
-    CoreFree(gDiagLoopbackTestResult);
-    gDiagLoopbackTestResult = nullptr;
+    core_free(gDiagLoopbackTestResult);
 }
 
 // ---------------------------------------------------------------------------

@@ -66,8 +66,7 @@ ZC_EXPORT UserOptionROMRequest *getUserOptionROMReq(void)
 
 ZC_EXPORT void freeUserOptionROMReq(void)
 {
-    CoreFree(g_ptrOptionROMRequest);
-    g_ptrOptionROMRequest = nullptr;
+    core_free(g_ptrOptionROMRequest);
 }
 
 ZC_EXPORT uint32_t addUserOptionROMRequest(const char *keyword, const char *value)

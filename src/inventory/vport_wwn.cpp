@@ -310,8 +310,7 @@ ZC_EXPORT uint32_t ParseVportParametersEx(uint32_t command, const char *first, c
 
 ZC_EXPORT void FreeUserVportOptions(void)
 {
-    CoreFree(g_UserVPortOption);
-    g_UserVPortOption = nullptr;
+    core_free(g_UserVPortOption);
 }
 
 ZC_EXPORT uint32_t PrintVirtualPortInfo(const CoreAdapter *e, uint32_t)

@@ -228,6 +228,19 @@ LEVELLED(LogInfo, ZLOG_INFO, ZTRACE_INFO)
 LEVELLED(LogDebug, ZLOG_DEBUG, 0)
 #undef LEVELLED
 
+bool zelta_LogCoreLine(int32_t type, const char *text)
+{
+    if ((gTraceLevel & ZTRACE_CORE_LOG) == 0)
+        return false;
+    int32_t bit = type == ZLOG_ERROR     ? ZTRACE_ERROR
+                  : type == ZLOG_WARNING ? ZTRACE_WARNING
+                  : type == ZLOG_INFO    ? ZTRACE_INFO
+                                         : 0;
+    if (bit == 0 || ((gTraceLevel & 0xFF) & bit) != 0)
+        OSSLogMessage2(type, text);
+    return true;
+}
+
 void zelta_ApplyTraceLevel(int32_t level)
 {
     if (level == 0) {

@@ -202,6 +202,11 @@ void zelta_InstallationDirOf(const char *file, char *out, size_t size);
 // anew for bit 1 outside a refresh, hooks the core's log for bit 8; level
 // 0 only quiets the command-line core.
 void zelta_ApplyTraceLevel(int32_t level);
+// A line of the management core's log (CoreLogMessage): true when the trace
+// level sends the core's lines to the library log (bit 8), where it is
+// written as the library's own lines are, by their level bits; false when
+// the level leaves them on the console.
+bool zelta_LogCoreLine(int32_t type, const char *text);
 
 // The file that holds the access library, as the dynamic loader reports
 // it; empty when it cannot tell.

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "cli_fixture.h"
+#include "zelta/zelta.h"
 
 namespace {
 
@@ -274,6 +275,50 @@ TEST_F(Entry, AcceptedCommandStartsTheDevices)
     EXPECT_EQ(112, g_CmdOperation);
     EXPECT_EQ(0, deviceNumber);
     FreeMyDeviceList(1);
+}
+
+// Standard output is the command's: the library's log lines go where the
+// trace level sends them, and the normal path frees no null pointer.
+TEST_F(Entry, CommandOutputHoldsOnlyTheCommandsText)
+{
+    int lock = open("/tmp/snia-test-hba-conf.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(0, flock(lock, LOCK_SH));
+    use(fixture("core-adapters-sim.json"));
+    std::filesystem::create_directories(dir_ + "/var/tmp");
+    InitializeLogMessageFile();
+    std::string log = dir_ + "/var/tmp/zelta.log";
+    const struct {
+        int32_t level;
+        bool console, file, info;
+    } cases[] = {
+        {8, false, true, false},      // the level before any initialize: the log, Debug lines only
+        {8 | 1, false, true, true},   // with Info lines
+        {1 | 2 | 4, true, false, false}, // no bit 8: the console
+    };
+    for (const auto &c : cases) {
+        gTraceLevel = c.level;
+        std::ofstream(log, std::ios::trunc).close();
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(0u, run({"-g"}));
+        fflush(stdout);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string file = read_file(log);
+        EXPECT_EQ(c.console, out.find("Debug: OSSInitialize: Cmd line option: -g\n") != std::string::npos)
+            << c.level << "\n" << out;
+        if (!c.console)
+            EXPECT_EQ("", out) << c.level;
+        EXPECT_EQ(std::string::npos, out.find("CoreFree: Attempted to free NULL pointer")) << c.level;
+        EXPECT_EQ(c.file, file.find("Debug: OSSInitialize: Cmd line option: -g\n") != std::string::npos)
+            << c.level << "\n" << file;
+        EXPECT_EQ(c.info, ("\n" + file).find("\nInfo: ") != std::string::npos) << c.level << "\n" << file;
+        EXPECT_EQ(std::string::npos, file.find("CoreFree: Attempted to free NULL pointer")) << c.level;
+    }
+    gTraceLevel = 8;
+    messagesfile[0] = '\0';
+    oldmessagesfile[0] = '\0';
+    close(lock);
 }
 
 TEST_F(Entry, DebugTraceAndQuietModeComeFromThePreferences)

@@ -77,6 +77,9 @@ TEST_F(RunAndReturn, ACommandThatOpensTheAdaptersEndsCleanly)
             ASSERT_TRUE(WIFEXITED(e.status)) << "run " << i << " ended by signal\n" << e.err;
             EXPECT_EQ(0, WEXITSTATUS(e.status)) << "run " << i << "\n" << e.err;
             EXPECT_EQ(std::string::npos, e.err.find("Sanitizer")) << e.err;
+            // The command's output (discarded by the library's empty print
+            // function) is all the program would show: none of the log lines.
+            EXPECT_EQ("", e.out) << "run " << i;
         }
     }
     close(lock);
