@@ -281,9 +281,6 @@ TEST_F(Entry, AcceptedCommandStartsTheDevices)
 // trace level sends them, and the normal path frees no null pointer.
 TEST_F(Entry, CommandOutputHoldsOnlyTheCommandsText)
 {
-    int lock = open("/tmp/snia-test-hba-conf.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(0, flock(lock, LOCK_SH));
     use(fixture("core-adapters-sim.json"));
     std::filesystem::create_directories(dir_ + "/var/tmp");
     InitializeLogMessageFile();
@@ -318,7 +315,6 @@ TEST_F(Entry, CommandOutputHoldsOnlyTheCommandsText)
     gTraceLevel = 8;
     messagesfile[0] = '\0';
     oldmessagesfile[0] = '\0';
-    close(lock);
 }
 
 TEST_F(Entry, DebugTraceAndQuietModeComeFromThePreferences)

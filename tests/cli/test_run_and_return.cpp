@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,10 +63,8 @@ protected:
 
 TEST_F(RunAndReturn, ACommandThatOpensTheAdaptersEndsCleanly)
 {
-    // The start-up loads the SNIA library, which reads the real /etc/hba.conf.
-    int lock = open("/tmp/snia-test-hba-conf.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(0, flock(lock, LOCK_SH));
+    // The start-up loads the SNIA library, which reads the /etc/hba.conf of
+    // the test's own host (the program runs in it too).
     use(fixture("core-adapters-sim.json"));
     std::string file = dir_ + "/args";
     std::ofstream(file, std::ios::binary) << "-g";
@@ -82,7 +79,6 @@ TEST_F(RunAndReturn, ACommandThatOpensTheAdaptersEndsCleanly)
             EXPECT_EQ("", e.out) << "run " << i;
         }
     }
-    close(lock);
 }
 
 // A program that opens an adapter through the device-management API and
