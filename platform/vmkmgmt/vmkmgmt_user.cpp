@@ -1,12 +1,13 @@
 // Stand-in for the kernel-management user library: checks an API signature
 // against the ones the simulated driver registers, opens a handle on it and
-// carries each callback record to the driver ("kernel copy") and back.
+// hands each callback record to the driver. The driver works in the
+// caller's record, as a driver that copies to and from user memory would:
+// a record is never copied whole on its way (a flash record is 2 MiB).
 #include "vmkmgmt_user.h"
 
 #include "xov_driver.h"
 #include "xovsim.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include <new>
@@ -117,16 +118,9 @@ extern "C" int vmk_MgmtUserCallbackInvokeInt(vmk_MgmtUserHandle handle, uint64_t
     if (cb == nullptr)
         return (int)VMK_MGMT_BAD_PARAM;
 
-    uint32_t size = cb->parmSizes[0];
-    void *kernel = malloc(size ? size : 1);
-    if (kernel == nullptr)
-        return (int)VMK_MGMT_BAD_MAPPING;
-    memcpy(kernel, parm, size);
-    uint32_t rc = xovsim_invoke(handle->name.c_str(), callbackId, kernel, size);
-    if (rc != VMK_MGMT_BAD_MAPPING)
-        memcpy(parm, kernel, size);
-    free(kernel);
-    return (int)rc;
+    // A transport failure leaves the record as it was: the driver answers
+    // it without touching the record.
+    return (int)xovsim_invoke(handle->name.c_str(), callbackId, parm, cb->parmSizes[0]);
 }
 
 extern "C" void vmk_MgmtUserDestroy(vmk_MgmtUserHandle handle)

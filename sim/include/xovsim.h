@@ -12,9 +12,10 @@ extern "C" {
 // otherwise the failure code the adapter description asks for.
 int xovsim_open(const char *signature_name);
 
-// One callback: rec is the driver's copy of the request record, size its
-// length from the signature's callback table. Returns the transport result
-// (0, or the mapping failure the description injects).
+// One callback: rec is the caller's request record, answered in place,
+// size its length from the signature's callback table. Returns the
+// transport result (0, or the mapping failure the description injects,
+// which leaves the record untouched).
 uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_id, void *rec, uint32_t size);
 
 void xovsim_close(const char *signature_name);

@@ -133,7 +133,7 @@ extern "C" uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_
     auto *bytes = static_cast<uint8_t *>(rec);
     uint64_t first8;
     memcpy(&first8, bytes, 8);
-    trace_callback(cna, callback_id, first8);
+    trace_callback(cna, callback_id, bytes, size);
 
     std::shared_ptr<const Description> d = current();
     if (!d) {
@@ -142,12 +142,12 @@ extern "C" uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_
     }
 
     if (const FaultRule *f = fault_for_callback(*d, cna, callback_id, first8, bytes, size)) {
-        if (f->has_alter && !cna)
-            fault_alter_write(*d, *f, bytes, size);
         if (f->delay_ms != 0)
             fcm::sleep_us((unsigned long long)f->delay_ms * 1000ULL);
         if (f->transport != 0)
             return f->transport; // the record is not touched
+        if (f->has_alter && !cna)
+            fault_alter_write(*d, *f, bytes, size);
         if (f->has_status) {
             if (f->answer && !cna)
                 (void)answer_fc(*d, callback_id, bytes, size);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace simtest;
 
 namespace {
@@ -190,4 +193,39 @@ TEST(SimFlash, StateOverlaysAreRead)
     EXPECT_EQ(memcmp(c.data.data(), want, 8), 0);
     Chunk other = read(fc, 10, 0x1FC, 8); // the other adapter is untouched
     EXPECT_EQ(other.data[2], 0xFF);
+}
+
+// The kernel-management stand-in hands the caller's record to the driver,
+// and the driver copies the chunk into it, once: neither reads or writes
+// the rest of the 2 MiB record. The record's middle is unmapped here, so a
+// copy of the whole record would fault.
+TEST(SimFlash, AReadTouchesOnlyTheChunkAndTheStatus)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t size = sizeof(XovFlashReq);
+    const size_t span = (size + page - 1) / page * page;
+    void *map = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    auto *rec = static_cast<XovFlashReq *>(map);
+    const uint64_t len = 4096;
+    rec->host_no = 10;
+    rec->total_len = len;
+    rec->start = 0x3F6000;
+    rec->chunk_offset = 0;
+    rec->chunk_len = len;
+    rec->status = 0xFFFFFFFF;
+    uint8_t *hole = reinterpret_cast<uint8_t *>(map) + ((offsetof(XovFlashReq, data) + len + page - 1) / page) * page;
+    uint8_t *hole_end = reinterpret_cast<uint8_t *>(&rec->status) - page;
+    hole_end -= (size_t)(hole_end - reinterpret_cast<uint8_t *>(map)) % page;
+    ASSERT_LT(hole, hole_end);
+    ASSERT_EQ(mprotect(hole, (size_t)(hole_end - hole), PROT_NONE), 0);
+
+    EXPECT_EQ(vmk_MgmtUserCallbackInvokeInt(fc.get(), 0, XOV_CB_FLASH_READ, 1, rec), 0);
+    EXPECT_EQ(rec->status, 0u);
+    Chunk whole = read(fc, 10, 0x3F6000, len);
+    ASSERT_EQ(whole.status, 0u);
+    EXPECT_EQ(std::vector<uint8_t>(rec->data, rec->data + len), whole.data);
+    munmap(map, span);
 }

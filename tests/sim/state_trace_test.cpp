@@ -147,6 +147,28 @@ TEST(SimTrace, OneLinePerCallback)
     EXPECT_EQ(lines(read_file(env.trace_path())), want);
 }
 
+TEST(SimTrace, DataBytesOnRequest)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    env.enable_trace();
+    setenv("XOV_SIM_TRACE_BYTES", "1", 1);
+    {
+        Handle fc;
+        std::vector<uint8_t> r21 = record(XOV_CB_FLASH_READ, 10);
+        uint64_t len = 0x2000;
+        memcpy(r21.data() + offsetof(XovFlashReq, total_len), &len, 8);
+        memcpy(r21.data() + offsetof(XovFlashReq, chunk_len), &len, 8);
+        fc.invoke(XOV_CB_FLASH_READ, r21);
+        std::vector<uint8_t> r44 = record(XOV_CB_DRIVER, 10);
+        fc.invoke(XOV_CB_DRIVER, r44);
+    }
+    unsetenv("XOV_SIM_TRACE_BYTES");
+    unsetenv("XOV_SIM_TRACE");
+    // A flash record carries its chunk, any other record its whole size.
+    std::vector<std::string> want = {"fc 21 10 8192", "fc 44 10 210"};
+    EXPECT_EQ(lines(read_file(env.trace_path())), want);
+}
+
 TEST(SimTrace, FaultedCallsAreTracedToo)
 {
     json d = fixture("sim-basic.json");
