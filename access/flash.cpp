@@ -1,7 +1,10 @@
 // Flash access: chunked reads and block-widened writes through the driver
 // under the flash semaphore, and the flash layout table of each adapter.
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <memory>
 
 #include "fcm/zastrel_ids.h"
 #include "xov_internal.h"
@@ -67,7 +70,11 @@ static uint32_t flash_chunks(XovPdb *pdb, XovFlashReq *rec, uint64_t cb, uint8_t
     for (uint64_t i = 0; i < chunks; i++) {
         uint64_t offset = i * XOV_FLASH_CHUNK;
         uint64_t chunk = len - offset < XOV_FLASH_CHUNK ? len - offset : XOV_FLASH_CHUNK;
-        memset(rec, 0, sizeof(*rec));
+        // The request words and the status are set afresh; the data is
+        // left as it is: a read's chunk is filled by the driver, a write's
+        // by the caller's bytes, and the driver looks at nothing past it.
+        memset(rec, 0, offsetof(XovFlashReq, data));
+        rec->status = 0;
         rec->host_no = pdb->host_no;
         rec->total_len = len;
         rec->start = start;
@@ -92,12 +99,17 @@ static uint32_t flash_chunks(XovPdb *pdb, XovFlashReq *rec, uint64_t cb, uint8_t
     return status;
 }
 
-static XovFlashReq *alloc_flash_req(uint32_t handle, const char *fn)
+// The flash record of the calling thread, kept for its next transfer: a
+// record is 2 MiB, and a fresh one per transfer is mapped and faulted in
+// page by page. A transfer uses it from start to end on its own thread.
+static XovFlashReq *thread_flash_req(uint32_t handle, const char *fn)
 {
-    XovFlashReq *rec = static_cast<XovFlashReq *>(malloc(sizeof(XovFlashReq)));
+    static thread_local std::unique_ptr<XovFlashReq, void (*)(void *)> rec(nullptr, free);
+    if (rec == nullptr)
+        rec.reset(static_cast<XovFlashReq *>(malloc(sizeof(XovFlashReq))));
     if (rec == nullptr)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): pdata alloc failed.");
-    return rec;
+    return rec.get();
 }
 
 static uint32_t read_flash(XovPdb *pdb, void *buf, uint64_t len, uint64_t start, bool take_lock)
@@ -109,19 +121,17 @@ static uint32_t read_flash(XovPdb *pdb, void *buf, uint64_t len, uint64_t start,
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Invalid parameter.");
         return 6;
     }
-    XovFlashReq *rec = alloc_flash_req(handle, fn);
+    XovFlashReq *rec = thread_flash_req(handle, fn);
     if (rec == nullptr)
         return 17;
     if (take_lock && xovfcapi_sem_wait(api_flash_sem_id) != 0) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash lock failed.");
-        free(rec);
         return 1;
     }
     uint32_t status = flash_chunks(pdb, rec, XOV_CB_FLASH_READ, static_cast<uint8_t *>(buf), len, start, fn,
                                    "): read flash callback failed.");
     if (take_lock && xovfcapi_sem_signal(api_flash_sem_id) != 0)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash unlock failed.");
-    free(rec);
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", status, 16);
     return status;
 }
@@ -148,20 +158,19 @@ static uint32_t write_flash(XovPdb *pdb, const void *src, uint64_t len, uint64_t
         if (end % block != 0)
             end += block - end % block;
         wlen = end - wstart;
-        widened = static_cast<uint8_t *>(calloc(1, wlen));
+        widened = static_cast<uint8_t *>(malloc(wlen)); // the read below fills it whole
         if (widened == nullptr) {
             xov_trace_h(XOV_DBG_ERR, fn, handle, "): local_buf alloc failed.");
             return 17;
         }
     }
-    XovFlashReq *rec = alloc_flash_req(handle, fn);
+    XovFlashReq *rec = thread_flash_req(handle, fn);
     if (rec == nullptr) {
         free(widened);
         return 17;
     }
     if (take_lock && xovfcapi_sem_wait(api_flash_sem_id) != 0) {
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash lock failed.");
-        free(rec);
         free(widened);
         return 1;
     }
@@ -182,7 +191,6 @@ static uint32_t write_flash(XovPdb *pdb, const void *src, uint64_t len, uint64_t
                               "): write flash callback failed.");
     if (take_lock && xovfcapi_sem_signal(api_flash_sem_id) != 0)
         xov_trace_h(XOV_DBG_ERR, fn, handle, "): Flash unlock failed.");
-    free(rec);
     free(widened);
     xov_trace_h_num(XOV_DBG_TRACE, fn, handle, "): exiting. status=", status, 16);
     return status;
