@@ -286,7 +286,7 @@ ZC_EXPORT uint32_t CoreGetActiveRegions(CoreDevice *dev, ActiveRegionsInfo *regi
     return 0;
 }
 
-ZC_EXPORT uint32_t CoreGetActiveRegion(CoreDevice *dev, uint32_t region)
+uint32_t flash_active_region_of(CoreDevice *dev, uint32_t region, FlashActiveRecord *record)
 {
     if (dev == nullptr) {
         CoreLogMessage(CORE_MSG_ERROR, "CoreGetActiveRegion: Adapter not found!");
@@ -295,10 +295,18 @@ ZC_EXPORT uint32_t CoreGetActiveRegion(CoreDevice *dev, uint32_t region)
     uint32_t kind = CoreGetKZPType(dev);
     if (kind <= 24 || region > 0x179)
         return region;
-    ActiveRegionsInfo info;
-    memset(&info, 0, sizeof(info));
-    (void)CoreGetActiveRegions(dev, &info); // a failure leaves zeros: the secondary codes
-    return flash_active_region(kind, region, &info);
+    if (!record->read) {
+        memset(&record->info, 0, sizeof(record->info));
+        (void)CoreGetActiveRegions(dev, &record->info); // a failure leaves zeros: the secondary codes
+        record->read = true;
+    }
+    return flash_active_region(kind, region, &record->info);
+}
+
+ZC_EXPORT uint32_t CoreGetActiveRegion(CoreDevice *dev, uint32_t region)
+{
+    FlashActiveRecord record;
+    return flash_active_region_of(dev, region, &record);
 }
 
 ZC_EXPORT uint32_t CoreGetAlternateRegion(uint32_t region, const ActiveRegionsInfo *regions)

@@ -208,3 +208,12 @@ uint32_t flash_word_sum32(const uint8_t *buf, uint32_t size);
 // The copy in force of a region on a chip of this kind under an
 // active-regions record (CoreGetActiveRegion's map without the query).
 uint32_t flash_active_region(uint32_t kind, uint32_t region, const ActiveRegionsInfo *regions);
+
+// CoreGetActiveRegion over an active-regions record that the caller keeps:
+// the adapter is asked at the first code that needs the record, so a
+// caller that resolves several codes of one device in one go asks once.
+struct FlashActiveRecord {
+    bool read = false;
+    ActiveRegionsInfo info;
+};
+uint32_t flash_active_region_of(CoreDevice *dev, uint32_t region, FlashActiveRecord *record);

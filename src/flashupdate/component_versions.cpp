@@ -22,32 +22,28 @@ namespace {
 
 const char kFn[] = "GetAdapterFlashComponentsVersion";
 
-// One component region read whole: the bytes, or empty when the size
+// One component region read whole: the bytes, or none when the size
 // query failed, the region is empty, no buffer could be had or the read
 // failed.
 struct Region {
-    std::vector<uint8_t> bytes;
-    bool has(size_t end) const { return bytes.size() >= end; }
+    FuRegionBuffer buf;
+    const uint8_t *bytes() const { return buf.data(); }
+    size_t size() const { return buf.size(); }
+    bool empty() const { return buf.data() == nullptr; }
+    bool has(size_t end) const { return !empty() && size() >= end; }
 };
 
+// The size query reads the whole region to prove it readable; its bytes
+// are the region's, so the region is not read a second time.
 Region read_region(CoreDevice *dev, uint32_t code)
 {
     Region r;
     uint32_t size = 0;
-    uint32_t rc = GetOptionROMRegionSize(dev, code, &size);
+    uint32_t rc = fu_region_size_read(dev, code, &size, &r.buf);
     if (rc != 0 || size == 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: region 0x%x not read (size 0x%x, status %u)", kFn, code, size, rc);
-        return r;
+        r.buf = FuRegionBuffer();
     }
-    uint8_t *buf = static_cast<uint8_t *>(CoreZMalloc(size));
-    if (buf == nullptr)
-        return r;
-    rc = getHBAOptionROMInfos(dev, buf, code);
-    if (rc == 0)
-        r.bytes.assign(buf, buf + size);
-    else
-        WEXOLogMessage(CORE_MSG_DEBUG, "%s: region 0x%x read failed (%u)", kFn, code, rc);
-    CoreFree(buf);
     return r;
 }
 
@@ -59,7 +55,7 @@ void reversed(const Region &r, size_t at, uint8_t *out, size_t n)
     if (!r.has(at + 1))
         return;
     for (size_t i = 0; i < n; i++)
-        out[i] = r.bytes[at - i];
+        out[i] = r.bytes()[at - i];
 }
 
 // The low bytes of the big-endian words at 16, 20 and 24.
@@ -67,9 +63,9 @@ void word_version(const Region &r, uint8_t *out)
 {
     if (!r.has(28))
         return;
-    out[0] = r.bytes[19];
-    out[1] = r.bytes[23];
-    out[2] = r.bytes[27];
+    out[0] = r.bytes()[19];
+    out[1] = r.bytes()[23];
+    out[2] = r.bytes()[27];
 }
 
 // CRB init and Pegtune keep a signature word and the version behind it.
@@ -78,10 +74,10 @@ void trailer_version(const Region &r, const char *name, uint32_t sig_at, uint32_
 {
     if (!r.has(sig_at + 7))
         return;
-    uint32_t count = words < r.bytes.size() / 4 ? words : (uint32_t)(r.bytes.size() / 4);
-    if (le32(&r.bytes[sig_at]) != signature || HLPR_Sum32(r.bytes.data(), count) != 0)
+    uint32_t count = words < r.size() / 4 ? words : (uint32_t)(r.size() / 4);
+    if (le32(r.bytes() + sig_at) != signature || HLPR_Sum32(r.bytes(), count) != 0)
         WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterFlashComponentsVersion: %s signature check failed!", name);
-    memcpy(out, &r.bytes[sig_at + 4], 3);
+    memcpy(out, r.bytes() + sig_at + 4, 3);
 }
 
 void log_version(const char *name, const uint8_t *v, size_t n)
@@ -103,45 +99,52 @@ ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *re
         return FU_ERR_NO_DEVICE;
     FlashComponentVersions *rec = reinterpret_cast<FlashComponentVersions *>(record);
     uint32_t kind = CoreGetKZPType(dev);
+    // One walk asks the adapter's active regions once for all its codes.
+    FlashActiveRecord active;
+    auto active_copy = [&](uint32_t primary) { return flash_active_region_of(dev, primary, &active); };
     auto code = [&](uint32_t primary, uint32_t from_kind) {
-        return kind >= from_kind ? CoreGetActiveRegion(dev, primary) : primary;
+        return kind >= from_kind ? active_copy(primary) : primary;
     };
 
-    Region boot = read_region(dev, code(0x07, 25));
-    if (!boot.bytes.empty())
-        GetImageBootCodesVersion(boot.bytes.data(), rec, dev->DeviceChipProperty.DeviceId,
-                                 (uint32_t)boot.bytes.size());
+    // Each region's buffer goes back to the pool before the next read.
+    {
+        Region boot = read_region(dev, code(0x07, 25));
+        if (!boot.empty())
+            GetImageBootCodesVersion(boot.bytes(), rec, dev->DeviceChipProperty.DeviceId, (uint32_t)boot.size());
+    }
 
     word_version(read_region(dev, code(0x01, 25)), rec->RiscFirmware);
     log_version("RISC firmware", rec->RiscFirmware, 3);
 
-    Region preload = read_region(dev, code(0x13, 27));
-    if (kind >= 25) {
-        reversed(preload, 7, rec->FwPreload, 4);
-    } else if (!preload.bytes.empty()) {
-        // The adapter half of the process's preload record is this read's.
-        FwPreloadVersion *before = GetFwPreloadVersion();
-        if (before != nullptr)
-            memset(before->AdapterVersion, 0, sizeof(before->AdapterVersion));
-        if (RetrieveFwPreloadVersion(dev, preload.bytes.data(), 0, (uint32_t)preload.bytes.size()) == 0) {
-            FwPreloadVersion *v = GetFwPreloadVersion();
-            if (v != nullptr)
-                memcpy(rec->FwPreload, v->AdapterVersion, 3);
+    {
+        Region preload = read_region(dev, code(0x13, 27));
+        if (kind >= 25) {
+            reversed(preload, 7, rec->FwPreload, 4);
+        } else if (!preload.empty()) {
+            // The adapter half of the process's preload record is this read's.
+            FwPreloadVersion *before = GetFwPreloadVersion();
+            if (before != nullptr)
+                memset(before->AdapterVersion, 0, sizeof(before->AdapterVersion));
+            if (RetrieveFwPreloadVersion(dev, preload.bytes(), 0, (uint32_t)preload.size()) == 0) {
+                FwPreloadVersion *v = GetFwPreloadVersion();
+                if (v != nullptr)
+                    memcpy(rec->FwPreload, v->AdapterVersion, 3);
+            }
         }
     }
     reversed(read_region(dev, code(0xBA, 27)), 7, rec->FcBoardConfig, 4);
 
     if (kind >= 25) {
-        reversed(read_region(dev, CoreGetActiveRegion(dev, 0xD2)), 79, rec->PepSoftRom, 4);
+        reversed(read_region(dev, active_copy(0xD2)), 79, rec->PepSoftRom, 4);
         reversed(read_region(dev, code(0xD1, 27)), 79, rec->PepFirmware, 4);
         reversed(read_region(dev, code(0xCF, 27)), 7, rec->PepBoardConfig, 4);
         if (kind >= 27)
-            reversed(read_region(dev, CoreGetActiveRegion(dev, 0x101)), 79, rec->MpiSoftRom, 3);
+            reversed(read_region(dev, active_copy(0x101)), 79, rec->MpiSoftRom, 3);
     }
     if (kind >= 24)
         word_version(read_region(dev, code(0xD3, 27)), rec->MpiFirmware);
     if (kind >= 27)
-        reversed(read_region(dev, CoreGetActiveRegion(dev, 0x102)), 7, rec->PcieSerdes, 4);
+        reversed(read_region(dev, active_copy(0x102)), 7, rec->PcieSerdes, 4);
     if (kind == 21) {
         trailer_version(read_region(dev, 0x70), "CRB Init", 0x3FE0, 0x40400000u, 0x1000, rec->CrbInit);
         trailer_version(read_region(dev, 0x73), "Pegtune", 0x1FFE0, 0x40400001u, 0x8000, rec->Pegtune);

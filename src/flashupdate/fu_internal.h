@@ -13,6 +13,35 @@
 
 #include "flashupdate.h"
 
+// A buffer for one whole region read, not zero-filled: the read fills it
+// whole. Released buffers go back to a small process-wide pool, so the
+// region reads of every listing reuse a few buffers instead of mapping and
+// faulting in megabytes per read. data() is null when no memory was had.
+class FuRegionBuffer {
+  public:
+    FuRegionBuffer() = default;
+    explicit FuRegionBuffer(size_t size);
+    ~FuRegionBuffer();
+    FuRegionBuffer(FuRegionBuffer &&other) noexcept;
+    FuRegionBuffer &operator=(FuRegionBuffer &&other) noexcept;
+    FuRegionBuffer(const FuRegionBuffer &) = delete;
+    FuRegionBuffer &operator=(const FuRegionBuffer &) = delete;
+
+    uint8_t *data() const { return data_; }
+    size_t size() const { return size_; }
+
+  private:
+    void release();
+    uint8_t *data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// GetOptionROMRegionSize, handing on the bytes its read proved readable
+// (the whole region, size bytes) when bytes is not null and the read
+// succeeded, so that a caller who wants the region does not read it again.
+uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *size, FuRegionBuffer *bytes);
+
 // The model text of messages: trailing blanks removed, "-S" for a Sun OEM
 // adapter.
 void fu_model_text(const CoreDevice *dev, char *out, size_t size);

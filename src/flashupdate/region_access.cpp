@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "flashupdate.h"
+#include <mutex>
+
+#include "fu_internal.h"
 
 namespace {
 
@@ -86,9 +88,104 @@ class CriticalSection {
     bool entered_;
 };
 
+// Region buffers kept for the next reads. A few suffice: a read holds
+// one buffer at a time, and the daemon serves on two threads. Larger ones
+// than kPoolMaxBuffer go back to the allocator.
+const size_t kPoolSlots = 4;
+const size_t kPoolMaxBuffer = 16u << 20;
+
+struct PoolSlot {
+    uint8_t *data;
+    size_t capacity;
+};
+
+std::mutex g_pool_mutex;
+PoolSlot g_pool[kPoolSlots];
+
+// The smallest pooled buffer that holds size bytes, else a new one.
+uint8_t *pool_take(size_t size, size_t *capacity)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_pool_mutex);
+        PoolSlot *best = nullptr;
+        for (PoolSlot &s : g_pool)
+            if (s.data != nullptr && s.capacity >= size && (best == nullptr || s.capacity < best->capacity))
+                best = &s;
+        if (best != nullptr) {
+            uint8_t *data = best->data;
+            *capacity = best->capacity;
+            *best = PoolSlot{nullptr, 0};
+            return data;
+        }
+    }
+    uint8_t *data = static_cast<uint8_t *>(malloc(size));
+    *capacity = data != nullptr ? size : 0;
+    return data;
+}
+
+// Into an empty slot, else in place of the smallest pooled buffer when
+// this one is larger; what is not kept is freed.
+void pool_give(uint8_t *data, size_t capacity)
+{
+    if (capacity <= kPoolMaxBuffer) {
+        std::lock_guard<std::mutex> hold(g_pool_mutex);
+        PoolSlot *smallest = nullptr;
+        for (PoolSlot &s : g_pool) {
+            if (s.data == nullptr) {
+                s = PoolSlot{data, capacity};
+                return;
+            }
+            if (smallest == nullptr || s.capacity < smallest->capacity)
+                smallest = &s;
+        }
+        if (smallest->capacity < capacity) {
+            uint8_t *dropped = smallest->data;
+            *smallest = PoolSlot{data, capacity};
+            data = dropped;
+        }
+    }
+    free(data);
+}
+
 } // namespace
 
-ZC_EXPORT uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *size)
+FuRegionBuffer::FuRegionBuffer(size_t size)
+{
+    data_ = pool_take(size != 0 ? size : 1, &capacity_);
+    size_ = data_ != nullptr ? size : 0;
+}
+
+FuRegionBuffer::~FuRegionBuffer() { release(); }
+
+FuRegionBuffer::FuRegionBuffer(FuRegionBuffer &&other) noexcept
+    : data_(other.data_), size_(other.size_), capacity_(other.capacity_)
+{
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+}
+
+FuRegionBuffer &FuRegionBuffer::operator=(FuRegionBuffer &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        data_ = other.data_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.data_ = nullptr;
+        other.size_ = other.capacity_ = 0;
+    }
+    return *this;
+}
+
+void FuRegionBuffer::release()
+{
+    if (data_ != nullptr)
+        pool_give(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *size, FuRegionBuffer *bytes)
 {
     CriticalSection cs;
     if (size != nullptr)
@@ -107,14 +204,22 @@ ZC_EXPORT uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region
     if (entry == nullptr)
         return FU_ERR_REGION_MISSING;
     uint32_t rsize = entry[1];
-    void *scratch = CoreZMalloc(rsize != 0 ? rsize : 1);
-    if (scratch == nullptr)
+    FuRegionBuffer scratch(rsize);
+    if (scratch.data() == nullptr)
         return FU_ERR_REGION_READ;
     if (size != nullptr)
         *size = rsize;
-    SDStatus st = read_region(dev, scratch, rsize, region);
-    CoreFree(scratch);
-    return st == SD_OK ? 0 : FU_ERR_REGION_READ;
+    if (read_region(dev, scratch.data(), rsize, region) != SD_OK)
+        return FU_ERR_REGION_READ;
+    if (bytes != nullptr)
+        *bytes = std::move(scratch);
+    return 0;
+}
+
+ZC_EXPORT uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *size)
+{
+    // The bytes only prove the region readable.
+    return fu_region_size_read(dev, region, size, nullptr);
 }
 
 ZC_EXPORT uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t *size)

@@ -2,6 +2,9 @@
 // record positions, the version comparisons and the PEP board
 // configuration version.
 #include <dlfcn.h>
+#include <sys/resource.h>
+
+#include <map>
 
 #include "config/config_areas.h"
 #include "versions_fixture.h"
@@ -87,6 +90,61 @@ TEST_F(ComponentVersions, SecondarySetIsReadAndAMissingRegionKeepsTheCallersByte
     EXPECT_EQ(bytes(r.MpiSoftRom, 3), (V{6, 7, 8}));      // 0x108
     EXPECT_EQ(bytes(r.MpiFirmware, 3), (V{5, 6, 7}));     // 0xF0
     EXPECT_EQ(bytes(r.PcieSerdes, 4), (V{0xAB, 0xAB, 0xAB, 0xAB}));
+}
+
+// A walk reads each component region once (the size query's read is the
+// region's), into a buffer that the next walk takes again as it was left:
+// no buffer mapped or zero-filled per read, here or below the access
+// library (the driver's record is kept too, so a walk faults in no pages).
+TEST_F(ComponentVersions, EachRegionIsReadOnceIntoAKeptBuffer)
+{
+    struct Read {
+        int walk;
+        uint32_t region;
+        const void *buf;
+        bool reused;      // the buffer held an earlier read's bytes
+        bool left_as_was; // ... and still holds them at this read
+    };
+    std::vector<Read> reads;
+    std::map<const void *, V> last; // the first bytes each buffer was left with
+    int walk = 0;
+    sd_fake().region_read = [&](uint32_t h, void *buf, uint32_t size, uint32_t region) {
+        const uint8_t *b = static_cast<const uint8_t *>(buf);
+        size_t n = size < 64 ? size : 64;
+        auto seen = last.find(buf);
+        reads.push_back({walk, region, buf, seen != last.end(), seen != last.end() && seen->second == bytes(b, n)});
+        SDStatus st = sd_real_read_region(h, buf, size, region);
+        last[buf] = bytes(b, n);
+        return st;
+    };
+    CoreDevice *dev = open_dev(V27);
+    FlashComponentVersions first{}, second{};
+    ASSERT_EQ(GetAdapterFlashComponentsVersion(dev, reinterpret_cast<uint8_t *>(&first)), 0u);
+    walk = 1;
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    ASSERT_EQ(GetAdapterFlashComponentsVersion(dev, reinterpret_cast<uint8_t *>(&second)), 0u);
+    getrusage(RUSAGE_SELF, &after);
+    sd_fake_reset();
+
+    EXPECT_EQ(bytes(reinterpret_cast<uint8_t *>(&first), sizeof first),
+              bytes(reinterpret_cast<uint8_t *>(&second), sizeof second));
+    std::map<uint32_t, int> per_region[2];
+    for (const Read &r : reads) {
+        per_region[r.walk][r.region]++;
+        if (r.walk == 1) {
+            EXPECT_TRUE(r.reused) << "region 0x" << std::hex << r.region << " read into a new buffer";
+            EXPECT_TRUE(r.left_as_was) << "region 0x" << std::hex << r.region << " buffer cleared before the read";
+        }
+    }
+    EXPECT_EQ(per_region[0].size(), 9u); // boot, RISC, preload, FC and PEP board, PEP, PEP and MPI SoftROM, MPI
+    for (int w = 0; w < 2; w++)
+        for (const auto &[region, count] : per_region[w])
+            EXPECT_EQ(count, 1) << "walk " << w << " region 0x" << std::hex << region;
+    EXPECT_EQ(per_region[0], per_region[1]);
+    // A 2 MiB driver record or a region buffer taken anew faults in its
+    // pages at every read; what is left are the walk's small allocations.
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 64) << "pages faulted in by one walk";
 }
 
 TEST_F(ComponentVersions, ShortRegionsGiveNoVersion)
