@@ -2,6 +2,7 @@
 // character classes, name comparisons, the checks of user input and file
 // paths, chip revision labels and two device accessors.
 #include "prvdr.h"
+#include "fcm/files.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -299,22 +300,14 @@ int KRBN_FC_PRVDR_CreateRequestFile(const char *path)
 {
     if (path == nullptr || !requestPathOk(path))
         return -1;
-    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return fcm::create_new_file(path);
 }
 
 int KRBN_FC_PRVDR_OpenRequestFile(const char *path)
 {
     if (path == nullptr || !requestPathOk(path))
         return -1;
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return fcm::open_regular_file(path);
 }
 
 namespace {

@@ -26,13 +26,11 @@ std::string raw_model(const CoreDevice *dev)
 // A regular file that opens for reading, never through a link.
 bool readable_regular(const char *path)
 {
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = core_open_request_fd(path);
     if (fd < 0)
         return false;
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
-    return ok;
+    return true;
 }
 
 // Version check of a PEP image: signature and word sum.

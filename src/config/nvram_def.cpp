@@ -65,13 +65,11 @@ std::recursive_mutex &cfg_def_mutex()
 uint32_t cfg_read_def_file(const char *path, std::string &out)
 {
     out.clear();
-    if (path == nullptr || !core_request_path_ok(path))
-        return DEF_ERR_OPEN;
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = core_open_request_fd(path);
     if (fd < 0)
         return DEF_ERR_OPEN;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (off_t)DEF_FILE_MAX) {
+    if (fstat(fd, &st) != 0 || st.st_size > (off_t)DEF_FILE_MAX) {
         close(fd);
         return DEF_ERR_OPEN;
     }

@@ -864,13 +864,12 @@ int core_run_program(const std::vector<std::string> &args, std::string *out, boo
 // Files written for the user. core_file_name_part reduces an adapter
 // text (model, serial number) to letters, digits, '.', '_' and '-' (others
 // become '_', no leading '.') for use inside a file name.
-// core_open_output_file opens a path (no control character, no "." or
-// ".." component) for appending or emptied, never through a link, a
+// core_open_output_file opens a path (the library's name rule of
+// core_request_path_ok) for appending or emptied, never through a link, a
 // regular file only, created with mode 0600; null when it cannot.
 // core_close_output_file flushes and closes; false when any write or the
 // close failed.
 std::string core_file_name_part(const char *text);
-bool core_output_path_ok(const char *path);
 FILE *core_open_output_file(const char *path, bool append);
 bool core_close_output_file(FILE *f);
 

@@ -1,14 +1,17 @@
 // Small file, time, checksum and device-lookup helpers of the command-line
 // core.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "../cli/cli.h"
 #include "../flashimage/flashimage.h"
 #include "core.h"
+#include "fcm/files.h"
 
 static CoreDevice *find_device(bool (*match)(const CoreDevice *, const void *), const void *key)
 {
@@ -67,10 +70,11 @@ ZC_EXPORT uint32_t CheckFileExtension(const char *extension, const char *wanted)
 
 ZC_EXPORT uint32_t isFileExists(const char *path)
 {
-    FILE *f = path != nullptr ? fopen(path, "r") : nullptr;
-    if (f == nullptr)
+    // O_NONBLOCK: a FIFO answers at once instead of waiting for a writer.
+    int fd = path != nullptr ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0)
         return 0;
-    fclose(f);
+    close(fd);
     return 1;
 }
 
@@ -95,15 +99,13 @@ ZC_EXPORT uint32_t CreateNewDir(const char *path)
 
 ZC_EXPORT uint32_t getFileSize(const char *path, uint32_t *size)
 {
-    FILE *f = path != nullptr ? fopen(path, "rb") : nullptr;
-    if (f == nullptr)
+    // Only a regular file has a size to read; anything else is refused at
+    // once (a FIFO would wait for a writer).
+    int fd = path != nullptr ? fcm::open_regular_file(path, true) : -1;
+    if (fd < 0)
         return 1;
-    if (fseek(f, 0, SEEK_END) != 0) {
-        fclose(f);
-        return 13;
-    }
-    long n = ftell(f);
-    fclose(f);
+    off_t n = lseek(fd, 0, SEEK_END);
+    close(fd);
     if (n < 0)
         return 13;
     if (size != nullptr)

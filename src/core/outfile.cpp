@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core.h"
+#include "reqfile.h"
 
 std::string core_file_name_part(const char *text)
 {
@@ -24,30 +25,9 @@ std::string core_file_name_part(const char *text)
     return out;
 }
 
-bool core_output_path_ok(const char *path)
-{
-    if (path == nullptr || path[0] == '\0')
-        return false;
-    for (const char *p = path; *p != '\0'; p++)
-        if ((unsigned char)*p < 0x20 || *p == 0x7F)
-            return false;
-    std::string s(path);
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t end = s.find('/', start);
-        std::string part = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "." || part == "..")
-            return false;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return true;
-}
-
 FILE *core_open_output_file(const char *path, bool append)
 {
-    if (!core_output_path_ok(path))
+    if (!core_request_path_ok(path))
         return nullptr;
     // O_NONBLOCK: a FIFO put in the file's place must not hang the open.
     int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0), 0600);

@@ -331,42 +331,9 @@ std::string name_part(const char *text, size_t max)
     return out;
 }
 
-// A log file of the link status run: an absolute path without "." or ".."
-// components or control characters, never through a link, a regular file.
-FILE *open_log(const char *path, bool append_mode)
-{
-    if (path == nullptr || path[0] != '/')
-        return nullptr;
-    for (const char *p = path; *p != '\0'; p++)
-        if ((unsigned char)*p < 0x20 || *p == 0x7F)
-            return nullptr;
-    std::string s(path);
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        size_t next = s.find('/', pos + 1);
-        std::string part = s.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
-        if (part == "." || part == "..")
-            return nullptr;
-        pos = next;
-    }
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append_mode ? O_APPEND : O_TRUNC);
-    int fd = open(path, flags, 0600);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    FILE *f = fdopen(fd, append_mode ? "a" : "w");
-    if (f == nullptr)
-        close(fd);
-    return f;
-}
-
 FILE *open_or_say(const char *path, bool append_mode)
 {
-    FILE *f = open_log(path, append_mode);
+    FILE *f = core_open_output_file(path, append_mode);
     if (f == nullptr)
         diag_print("Unable to open log file (%s)!", path != nullptr ? path : "");
     return f;

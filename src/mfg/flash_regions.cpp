@@ -54,13 +54,10 @@ std::string binary_fail_text(uint32_t region, const CoreDevice *dev)
 // The whole binary file: 0, 2 not opened, 6 shorter than it measured.
 uint32_t read_binary(const char *path, uint32_t expected, std::vector<uint8_t> &out)
 {
-    if (!core_request_path_ok(path))
-        return 2;
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = core_open_request_fd(path);
     if (fd < 0)
         return 2;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !MfgAlloc(out, expected)) {
+    if (!MfgAlloc(out, expected)) {
         close(fd);
         return 2;
     }

@@ -106,6 +106,17 @@ TEST_F(Entry, OutputFileIsCreatedAndTheSystemLogRefusesXmlAndHelp)
     EXPECT_EQ(1u, bHostInfo);
     EXPECT_EQ(0u, bSysLog);
     WEXOUnInitializeLogFile();
+    // A relative name is taken against the working directory.
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(0, chdir(dir_.c_str()));
+        uint32_t rc = parse({"-o", "typed.txt", "-g"});
+        WEXOUnInitializeLogFile();
+        ASSERT_EQ(0, chdir(cwd));
+        EXPECT_EQ(0u, rc) << g_ParseErrMsg;
+        EXPECT_EQ(0, access((dir_ + "/typed.txt").c_str(), F_OK));
+    }
 
     EXPECT_EQ(0u, parse({"-o", "system"}));
     EXPECT_EQ(1u, bSysLog);
@@ -122,7 +133,7 @@ TEST_F(Entry, OutputFileIsCreatedAndTheSystemLogRefusesXmlAndHelp)
         {{"-o", "system", "-h"}, 136, "Online help is not available with the system log as output!"},
         {{"-o", "-h", "-g"}, 136, "Error: This option must be combined with other command!"},
         {{"-o"}, 134, "Option requires additional input(s)!"},
-        {{"-o", "relative.txt", "-g"}, 1, "Unable to open file 'relative.txt' for writing!"},
+        {{"-o", "no-such-folder/out.txt", "-g"}, 1, "Unable to open file 'no-such-folder/out.txt' for writing!"},
         {{"-o", dir_ + "/none/out.txt", "-g"}, 1, "Unable to open file '" + dir_ + "/none/out.txt' for writing!"},
     };
     for (const Case &c : cases) {

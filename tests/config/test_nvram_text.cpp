@@ -77,7 +77,16 @@ TEST_F(NvramText, ExistingFilesAndLinksAreNeverWritten)
     EXPECT_EQ(SaveSingleAdapterNVRAMToFile(d, link.c_str()), 1u);
     EXPECT_EQ(slurp(existing), "keep");
     EXPECT_EQ(slurp(target), "target");
-    EXPECT_EQ(SaveSingleAdapterNVRAMToFile(d, "relative.txt"), 1u);
+    // A relative name is taken against the working directory.
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(std::filesystem::path(existing).parent_path().c_str()), 0);
+        uint32_t rc = SaveSingleAdapterNVRAMToFile(d, "relative.txt");
+        ASSERT_EQ(chdir(cwd), 0);
+        EXPECT_EQ(rc, 0u);
+        EXPECT_EQ(access(path("relative.txt").c_str(), F_OK), 0);
+    }
     // Both templates missing: 1 and no file.
     std::filesystem::remove(install_ + "/data/default_nvramk2.dat");
     std::string none = path("none.txt");

@@ -242,7 +242,7 @@ TEST_F(LinkStatus, CommandLineRunWritesItsCsvFiles)
     EXPECT_EQ(t[1].substr(8), ",50:0a:f5:c1:00:00:d1:01,10,20,30,60,40,50");
     EXPECT_EQ(g_pLinkStatusList, nullptr);
 
-    // "N/A" in any case writes nothing; a name that is not absolute is refused.
+    // "N/A" in any case writes nothing; a name whose folder is missing is refused.
     for (const char *lf : {"n/a", "relative/links"}) {
         AddUserDataForLinkStatus("LF", lf);
         AddUserDataForLinkStatus("AP", "1");

@@ -110,6 +110,23 @@ TEST_F(MfgRegions, SaveAllOneFilePerAdjacentAdapter)
     EXPECT_TRUE(printed_line("No compatible HBA(s) found in current system !"));
 }
 
+TEST_F(MfgRegions, SaveAllBuildsRelativeNamesInTheWorkingDirectory)
+{
+    desc_["adapters"][0]["serial"] = "../A/B";
+    rewrite();
+    list({A1, A2, B1, B2, C1, C2});
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(0, chdir(dir_.c_str()));
+    uint32_t rc = PDWKSaveAllAdaptersFlashRegionToFile(0x40, "reg.bin");
+    ASSERT_EQ(0, chdir(cwd));
+    EXPECT_EQ(rc, 0u);
+    // The serial's unsafe characters are still cleaned from the built name.
+    for (const char *f : {"/ZF1624-CLI__._A_B_reg.bin", "/ZF1624-CLI_FUC0024B_reg.bin", "/ZC3226-CLI_FUC0026_reg.bin"})
+        EXPECT_EQ(read_file(dir_ + f).size(), 0x2000u) << f;
+    EXPECT_NE(access((dir_ + "/../A").c_str(), F_OK), 0);
+}
+
 TEST_F(MfgRegions, SaveAllSeparatedPortsAndCleanedNames)
 {
     desc_["adapters"][0]["serial"] = "../A/B";

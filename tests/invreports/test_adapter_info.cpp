@@ -178,7 +178,7 @@ TEST_F(AdapterInfo, TraceSavedAsANewPrivateFile)
     EXPECT_EQ(bytes.size(), 0x40000u);
     EXPECT_EQ(bytes.substr(0, 5), "FCE1Z");
 
-    // An existing name, a link and a relative name are refused.
+    // An existing name and a link are refused.
     EXPECT_EQ(GetAdapterFCTrace(d[0], file.c_str()), 1u);
     EXPECT_EQ(printed().back(), "Unable to open file '" + file + "' for writing!");
     EXPECT_EQ(read_file(file), bytes);
@@ -187,7 +187,16 @@ TEST_F(AdapterInfo, TraceSavedAsANewPrivateFile)
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(GetAdapterFCTrace(d[0], link.c_str()), 1u);
     EXPECT_NE(access(target.c_str(), F_OK), 0);
-    EXPECT_EQ(GetAdapterFCTrace(d[0], "fce-relative.bin"), 1u);
+    // A relative name is taken against the working directory.
+    {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        uint32_t rc = GetAdapterFCTrace(d[0], "fce-relative.bin");
+        ASSERT_EQ(chdir(cwd), 0);
+        EXPECT_EQ(rc, 0u);
+        EXPECT_EQ(read_file(dir_ + "/fce-relative.bin").size(), 0x40000u);
+    }
 
     EXPECT_EQ(GetAdapterFCTrace(d[0], nullptr), 8u);
     EXPECT_EQ(GetAdapterFCTrace(d[1], (dir_ + "/other.bin").c_str()), 202u);

@@ -215,6 +215,30 @@ TEST_F(TargetBeacon, LogFileIsKeptAndNeverFollowed)
     EXPECT_EQ("Unable to open log file (" + dir_ + "/link.csv)!", line_of("Unable to open log file"));
 }
 
+TEST_F(TargetBeacon, LogFileNamedAsTypedIsMadeInTheWorkingDirectory)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(0, chdir(dir_.c_str()));
+    const struct {
+        const char *typed;
+        const char *made;
+    } kCases[] = {{"beacon", "beacon.csv"}, {"beacon.", "beacon.csv"}, {"b.CSV", "b.CSV"}, {"b.txt", "b.txtcsv"}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.typed);
+        unlink((dir_ + "/" + c.made).c_str());
+        CoreDevice *d = requested("Preset");
+        AddUserDataForTargetBeacon("LogFile", c.typed);
+        CreateThreadForTargetBeacon(d);
+        free_targets(d);
+        struct stat st;
+        EXPECT_EQ(0, lstat((dir_ + "/" + c.made).c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 0777);
+    }
+    ASSERT_EQ(0, chdir(cwd));
+    EXPECT_EQ("", line_of("Unable to open log file"));
+}
+
 TEST_F(TargetBeacon, BeaconStateOfTheTargets)
 {
     CoreDevice *d = requested("On");

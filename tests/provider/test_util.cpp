@@ -199,6 +199,24 @@ TEST_F(FilePresence, PathChecks)
     }
 }
 
+TEST_F(FilePresence, RequestFilesOpenOnlyRegularFilesAndNeverWait)
+{
+    const std::string fifo = m_dir + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    alarm(20); // an open that waits for the FIFO's writer ends the test
+    EXPECT_EQ(-1, KRBN_FC_PRVDR_OpenRequestFile(fifo.c_str()));
+    EXPECT_EQ(-1, KRBN_FC_PRVDR_OpenRequestFile((m_dir + "/link.bin").c_str()));
+    EXPECT_EQ(-1, KRBN_FC_PRVDR_OpenRequestFile("present.bin")); // REST names are absolute
+    const int fd = KRBN_FC_PRVDR_OpenRequestFile((m_dir + "/present.bin").c_str());
+    ASSERT_GE(fd, 0);
+    char b[8] = {};
+    EXPECT_EQ(5, read(fd, b, sizeof b));
+    close(fd);
+    alarm(0);
+    EXPECT_EQ(-1, KRBN_FC_PRVDR_CreateRequestFile(fifo.c_str()));
+    unlink(fifo.c_str());
+}
+
 TEST(AdapterChipVersion, SteppingLabels)
 {
     struct {

@@ -91,7 +91,16 @@ TEST_F(WriterTest, OutputIsANewFile)
     EXPECT_EQ(WriteFwAreaBufferToFile(area.data(), tmpl.c_str(), link.c_str(), 0, 0, 1), 1u);
     EXPECT_NE(access(target.c_str(), F_OK), 0) << "nothing created through the link";
     EXPECT_EQ(WriteFwAreaBufferToFile(area.data(), (dir_ + "/none").c_str(), (dir_ + "/o1").c_str(), 0, 0, 1), 1u);
-    EXPECT_EQ(WriteFwAreaBufferToFile(area.data(), tmpl.c_str(), "relative.dat", 0, 0, 1), 1u);
+    {
+        // A relative name is taken against the working directory.
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        uint32_t rc = WriteFwAreaBufferToFile(area.data(), tmpl.c_str(), "relative.dat", 0, 0, 1);
+        ASSERT_EQ(chdir(cwd), 0);
+        EXPECT_EQ(rc, 0u);
+        EXPECT_EQ(access((dir_ + "/relative.dat").c_str(), F_OK), 0);
+    }
     std::string fresh = dir_ + "/fresh.dat";
     EXPECT_EQ(WriteFwAreaBufferToFile(area.data(), tmpl.c_str(), fresh.c_str(), 0, 0, 1), 0u);
     struct stat st;

@@ -1,0 +1,146 @@
+// Opening input files and replacing files that hold secrets, shared by the
+// management library and the daemon's provider so that both follow one set
+// of rules: an input is a regular file reached without following a link,
+// opened without waiting on a FIFO or a device; a secret file is a new
+// file of mode 0600 in the target's own folder, renamed over the name
+// itself (a link standing there is replaced, never followed).
+#pragma once
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace fcm {
+
+// A descriptor of the regular file at path, open for reading, or -1 (errno
+// set; EINVAL for anything but a regular file). O_NONBLOCK keeps open()
+// from waiting for a FIFO's writer; it is cleared again before the read.
+// A link at path is refused unless follow_links (installed data files and
+// the library's own configuration files may be links).
+inline int open_regular_file(const char *path, bool follow_links = false)
+{
+    if (path == nullptr || path[0] == '\0') {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = open(path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        int e = errno;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+// The regular file at path as a read stream, or null.
+inline FILE *open_regular_stream(const char *path, bool follow_links = false)
+{
+    int fd = open_regular_file(path, follow_links);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = fdopen(fd, "r");
+    if (f == nullptr)
+        close(fd);
+    return f;
+}
+
+// A new file of mode 0600 at path, open for writing, or -1: nothing that
+// stands at the name (a file, a link) is written over or followed.
+inline int create_new_file(const char *path)
+{
+    if (path == nullptr || path[0] == '\0') {
+        errno = EINVAL;
+        return -1;
+    }
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// Replaces the file at path with content: a new file beside it
+// (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), written, checked (a regular file
+// of one link, mode 0600, the whole content), synced and renamed over path;
+// a regular file at path gives the new one its owner.
+// Only a regular file or a link may stand at path; a link is replaced by
+// the new file and its target is left alone. On any failure path keeps
+// what it had and false is returned (errno set).
+inline bool replace_private_file(const char *path, const std::string &content)
+{
+    if (path == nullptr || path[0] == '\0') {
+        errno = EINVAL;
+        return false;
+    }
+    std::string target(path);
+    struct stat old;
+    const bool exists = lstat(path, &old) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    if (dir.empty())
+        dir = "/";
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
+        tmp = dir + "/." + base + "." + std::to_string(getpid()) + "." + std::to_string(rand() & 0xFFFFFF);
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    // The umask can only narrow the mode; the file is set to 0600 exactly.
+    bool ok = fchmod(fd, 0600) == 0;
+    // A regular file at the name keeps its owner (a link's target does not
+    // lend its own); without the right to give it away the writer owns it.
+    if (ok && exists && S_ISREG(old.st_mode) && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+        int kept = fchown(fd, old.st_uid, old.st_gid);
+        (void)kept;
+    }
+    for (size_t done = 0; ok && done < content.size();) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += (size_t)n;
+    }
+    struct stat now;
+    ok = ok && fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 && (now.st_mode & 07777) == 0600 &&
+         (size_t)now.st_size == content.size();
+    ok = ok && fsync(fd) == 0;
+    int e = errno;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        e = errno != 0 ? errno : e;
+        unlink(tmp.c_str());
+        errno = e;
+        return false;
+    }
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+    return true;
+}
+
+} // namespace fcm
