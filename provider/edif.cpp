@@ -5,6 +5,7 @@
 // new content is on disk.
 #include "prvdr.h"
 
+#include "fcm/files.h"
 #include "fcm/seams.h"
 
 #include <cctype>
@@ -294,6 +295,9 @@ struct ReadState {
     int16_t level = 0;
     std::vector<int16_t> open; // the level at which each open brace was read
     uint8_t pendingMode = 0;
+    // A brace that closes nothing, stays open at the end, or has more than
+    // blanks after it on its line: the file is refused.
+    bool malformed = false;
 };
 
 // A closing brace stands at the level of the group it closes (where its
@@ -305,6 +309,7 @@ void closingLevels(ReadState &st, int16_t *entryLevel)
 {
     if (st.open.empty()) {
         *entryLevel = st.level; // a brace too many
+        st.malformed = true;
         return;
     }
     *entryLevel = st.open.back();
@@ -336,6 +341,8 @@ void parseLine(std::string line, ReadState &st, ListBuilder &out)
             continue;
         }
         if (KRBN_FC_PRVDR_IsDelimiterChar(c)) {
+            if ((c == '{' || c == '}') && line.find_first_not_of(" \t", pos + 1) != std::string::npos)
+                st.malformed = true;
             if (c == '{') {
                 st.open.push_back(st.level);
                 out.add(line.c_str() + pos, st.level, KIND_HEADER);
@@ -446,53 +453,16 @@ std::string formatEntry(const Entry *e)
     }
 }
 
-bool writeAll(int fd, const std::string &data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes the content into a new file beside the old one and renames it
-// over the old one: the old content stays whole until the new one is.
+// The file holds the shared secrets: it is replaced by a new file of mode
+// 0600 in its own folder, never written through a link (the one writer of
+// the library and the daemon).
 bool replaceFile(const std::string &content)
 {
-    std::string target = fcm::path(kEdifFile);
-    char resolved[PATH_MAX];
-    if (realpath(target.c_str(), resolved) != nullptr)
-        target = resolved; // a link keeps pointing at the file
-    struct stat old;
-    const bool haveOld = stat(target.c_str(), &old) == 0;
-    std::string temp = target + ".XXXXXX";
-    int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: cannot create a file beside %s: %s", __func__, __LINE__, target.c_str(),
-                 strerror(errno));
-        return false;
-    }
-    bool ok = fchmod(fd, 0600) == 0;
-    if (ok && haveOld && fchown(fd, old.st_uid, old.st_gid) != 0) {
-        struct stat now;
-        ok = fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
-    }
-    ok = ok && writeAll(fd, content) && fsync(fd) == 0;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(temp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: writing %s failed: %s", __func__, __LINE__, target.c_str(),
-                 strerror(errno));
-        unlink(temp.c_str());
-    }
-    return ok;
+    const std::string target = fcm::path(kEdifFile);
+    if (fcm::replace_private_file(target.c_str(), content))
+        return true;
+    LogWrite(KRBN_LOG_ERROR, "%s() <%d>: writing %s failed: %s", __func__, __LINE__, target.c_str(), strerror(errno));
+    return false;
 }
 
 // Unlinks the entries from `first` through `last` (both in the list) and
@@ -606,12 +576,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_TokenizeEdifConfigFile(KRBN_FC_PRVDR_EDIF_ENT
     std::lock_guard<std::recursive_mutex> guard(fileLock());
     KRBN_FC_PRVDR_EDifConfigDestroyList(list);
     const std::string path = fcm::path(kEdifFile);
-    FILE *fp = fopen(path.c_str(), "re");
-    struct stat st;
-    if (fp != nullptr && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
-        fclose(fp);
-        fp = nullptr;
-    }
+    // A regular file only: a FIFO would wait for a writer.
+    FILE *fp = fcm::open_regular_stream(path.c_str(), true);
     if (fp == nullptr)
         return say(message, size, "Failed to open file '%s'", kEdifFile);
     ReadState state;
@@ -637,7 +603,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_TokenizeEdifConfigFile(KRBN_FC_PRVDR_EDIF_ENT
     fclose(fp);
     if (!failed && !line.empty())
         parseLine(line, state, out);
-    if (failed || out.failed) {
+    if (failed || out.failed || state.malformed || !state.open.empty()) {
         KRBN_FC_PRVDR_EDifConfigDestroyList(&out.head);
         return say(message, size, "Error! Conf file parsing is failed");
     }

@@ -43,6 +43,9 @@
 #define EDIF_READ_OK 1u
 #define EDIF_NOT_OPENED 0xFFFFFFFEu
 #define EDIF_READ_ERROR 0xFFFFFFFFu
+// The braces of the file do not pair (or a brace shares its line with more
+// than blanks after it): nothing read, the list left empty.
+#define EDIF_MALFORMED 0xFFFFFFFDu
 
 // Statuses of the EDIF commands.
 #define EDIF_ST_OK 0u

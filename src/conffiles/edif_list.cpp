@@ -14,6 +14,7 @@
 
 #include "../core/core.h"
 #include "edif_config.h"
+#include "fcm/files.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ struct ReaderState {
     // part of that secret too.
     bool secret_goes_on = false;
     bool secret_piece = false;
+    // The list's last entry, so that a line is appended without walking
+    // the list (the file's read stays linear in its size).
+    EDifConfigEntry *tail = nullptr;
+    // Brace depth of the file, and whether a brace closed nothing or had
+    // more than blanks after it on its line: such a file does not keep its
+    // structure when written again, and the read refuses it.
+    int32_t depth = 0;
+    bool malformed = false;
 };
 ReaderState g_reader;
 
@@ -117,13 +126,39 @@ bool group_word(const char *w)
            CoreIsSharedSecretGroupStr(w) || CoreIsAlgorithmConfigGroupStr(w);
 }
 
+// A new entry after tail (the list's last entry, or null for an empty
+// list), as configAdd makes it: a comment entry is disabled.
+EDifConfigEntry *append_entry(EDifConfigEntry **head, EDifConfigEntry *tail, const char *name, int16_t level,
+                              uint16_t kind, int16_t index)
+{
+    EDifConfigEntry *e = new_entry(name, level, kind, index);
+    if (e == nullptr)
+        return nullptr;
+    if (kind == EDIF_KIND_COMMENT)
+        e->mode = EDIF_DISABLED;
+    if (tail == nullptr)
+        *head = e;
+    else
+        tail->next = e;
+    return e;
+}
+
+void set_integer(EDifConfigEntry *e, int32_t value, uint8_t mode)
+{
+    CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigSetInteger: name=%s value=%d", e->name, value);
+    e->kind = EDIF_KIND_INTEGER;
+    e->ivalue = value;
+    e->mode = mode;
+}
+
 // The entry the reader adds: the next index, which then moves on.
 EDifConfigEntry *reader_add(EDifConfigEntry **head, const char *name, int16_t level, uint16_t kind)
 {
-    if (configAdd(head, name, level, kind, g_reader.next_index) == 0)
+    EDifConfigEntry *e = append_entry(head, g_reader.tail, name, level, kind, g_reader.next_index);
+    if (e == nullptr)
         return nullptr;
+    g_reader.tail = e;
     g_reader.next_index++;
-    EDifConfigEntry *e = tail_of(*head);
     if (g_reader.secret_piece)
         e->options |= EDIF_OPT_SECRET_PIECE;
     return e;
@@ -187,10 +222,23 @@ const WordRule *classify(const char *w)
     return nullptr;
 }
 
-// The last entry, when it is the member named earlier on this line.
-EDifConfigEntry *line_member(EDifConfigEntry *head, const std::string &line_name)
+// A brace of the file: it opens or closes a group, and nothing but blanks
+// may follow it on its line (the brace's entry carries that rest and
+// every write would give it back as further items).
+void note_brace(const char *after, bool opens)
 {
-    EDifConfigEntry *t = tail_of(head);
+    if (*skip_blanks(after) != '\0')
+        g_reader.malformed = true;
+    if (opens)
+        g_reader.depth++;
+    else if (g_reader.depth-- == 0)
+        g_reader.malformed = true;
+}
+
+// The last entry, when it is the member named earlier on this line.
+EDifConfigEntry *line_member(const std::string &line_name)
+{
+    EDifConfigEntry *t = g_reader.tail;
     if (t == nullptr || line_name.empty() || !same(t->name, line_name.c_str()) || t->level != g_reader.level)
         return nullptr;
     return t;
@@ -263,64 +311,6 @@ std::string entry_line(const EDifConfigEntry *e)
     }
 }
 
-// Writes the text as a new file beside the old one and renames it over;
-// the old file stays as it was when any step fails.
-bool replace_file(const char *path, const std::string &text)
-{
-    std::string target(path);
-    struct stat old;
-    bool exists = lstat(path, &old) == 0;
-    if (exists && S_ISLNK(old.st_mode)) {
-        char real[PATH_MAX];
-        if (realpath(path, real) == nullptr)
-            return false;
-        target = real;
-        exists = stat(real, &old) == 0;
-    }
-    if (exists && !S_ISREG(old.st_mode))
-        return false;
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-    if (dir.empty())
-        dir = "/";
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
-        tmp = dir + "/." + base + "." + std::to_string(getpid()) + "." + std::to_string(rand() & 0xFFFFFF);
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = fchmod(fd, exists ? (old.st_mode & 07777) : 0600) == 0;
-    if (ok && exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
-        ok = fchown(fd, old.st_uid, old.st_gid) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += (size_t)n;
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string edif_safe(const char *text, bool secret)
@@ -344,19 +334,20 @@ std::string edif_safe(const char *text, bool secret)
 
 // Reading and writing.
 
+namespace {
+void parse_line(EDifConfigEntry **head, char *line);
+}
+
 ZC_EXPORT uint32_t CoreEDifConfigCreateListFromFile(EDifConfigEntry **head, const char *path)
 {
     CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: file=%s", nz(path));
     if (head == nullptr || path == nullptr)
         return EDIF_NOT_OPENED;
-    FILE *f = fopen(path, "re");
+    // Only a regular file is read: a directory, a FIFO (which would wait
+    // for a writer) or a device does not open.
+    FILE *f = fcm::open_regular_stream(path, true);
     if (f == nullptr)
         return EDIF_NOT_OPENED;
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        fclose(f);
-        return EDIF_NOT_OPENED;
-    }
     CoreEDifConfigDestroyList(head);
     char piece[128];
     while (fread(piece, 1, sizeof(piece), f) == sizeof(piece)) {
@@ -377,12 +368,18 @@ ZC_EXPORT uint32_t CoreEDifConfigCreateListFromFile(EDifConfigEntry **head, cons
             line[--n] = '\0';
         g_reader.secret_piece = g_reader.secret_goes_on;
         bool whole = ended || feof(f);
-        CoreConfigParseString(head, line);
+        parse_line(head, line);
         // A piece of a long line that held a secret masks the pieces after it.
         g_reader.secret_goes_on = !whole && (g_reader.secret_piece || edif_safe(line) != line);
     }
     bool failed = ferror(f) != 0;
     fclose(f);
+    if (!failed && (g_reader.malformed || g_reader.depth != 0)) {
+        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: braces of %s do not pair; file not read",
+                       path);
+        CoreEDifConfigDestroyList(head);
+        return EDIF_MALFORMED;
+    }
     CoreEDifConfigResyncList(head);
     return failed ? EDIF_READ_ERROR : EDIF_READ_OK;
 }
@@ -391,6 +388,14 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
 {
     if (head == nullptr || line == nullptr)
         return;
+    g_reader.tail = tail_of(*head);
+    parse_line(head, line);
+}
+
+namespace {
+
+void parse_line(EDifConfigEntry **head, char *line)
+{
     CoreLTrim(line);
     CoreLogMessage(CORE_MSG_DEBUG, "CoreConfigParseString: line=%s", edif_safe(line, g_reader.secret_piece).c_str());
     const bool commented = CoreIsCommentStr(line) != 0;
@@ -409,6 +414,8 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
             continue;
         }
         if (CoreIsDelimiterChar(c)) {
+            if (CoreIsLeftBraceChar(c) || CoreIsRightBraceChar(c))
+                note_brace(line + i + 1, CoreIsLeftBraceChar(c));
             if (CoreIsLeftBraceChar(c)) {
                 g_reader.opens++;
                 reader_add(head, line + i, g_reader.level, EDIF_KIND_GROUP);
@@ -453,7 +460,7 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
             g_reader.pending_kind = rule->kind;
             continue;
         }
-        EDifConfigEntry *member = line_member(*head, line_name);
+        EDifConfigEntry *member = line_member(line_name);
         if (member == nullptr && !added) {
             // A line that starts with a word this reader does not know
             // comes back as it stands.
@@ -463,16 +470,14 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
         // Digits beyond the integer's range (a WWPN of digits only) stay text.
         if (CoreIsIntegerStr(word.c_str()) && fits_integer(word)) {
             if (member != nullptr)
-                CoreEDifConfigSetInteger(*head, member->name, (int32_t)strtol(word.c_str(), nullptr, 10),
-                                         member->level, member->index, g_reader.pending_mode);
+                set_integer(member, (int32_t)strtol(word.c_str(), nullptr, 10), g_reader.pending_mode);
             g_reader.pending_mode = EDIF_ACTIVE;
             continue;
         }
         if (same(line_name.c_str(), "vmware"))
             g_reader.pending_mode = EDIF_READ_ONLY;
         if (member != nullptr) {
-            CoreEDifConfigSetString(*head, member->name, word.c_str(), member->level, member->index,
-                                    g_reader.pending_mode);
+            __CoreConfigSetString(&member, word.c_str(), g_reader.pending_mode);
         } else {
             reader_add(head, word.c_str(), g_reader.level, g_reader.pending_kind);
             line_name = word;
@@ -480,6 +485,8 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
         g_reader.pending_mode = EDIF_ACTIVE;
     }
 }
+
+} // namespace
 
 ZC_EXPORT uint32_t CoreEDifConfigWriteToFile(EDifConfigEntry *head, const char *path)
 {
@@ -492,7 +499,7 @@ ZC_EXPORT uint32_t CoreEDifConfigWriteToFile(EDifConfigEntry *head, const char *
     for (const EDifConfigEntry *e = head; e != nullptr; e = e->next)
         text += entry_line(e);
     text += "\n";
-    if (!replace_file(path, text)) {
+    if (!fcm::replace_private_file(path, text)) {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigWriteToFile: Unable to write %s (%s)", path, strerror(errno));
         return CORE_FAIL;
     }
@@ -767,10 +774,7 @@ ZC_EXPORT uint32_t CoreEDifConfigSetInteger(EDifConfigEntry *head, const char *n
     EDifConfigEntry *e = configSearch(head, name, level, index);
     if (e == nullptr)
         return CORE_FAIL;
-    CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigSetInteger: name=%s value=%d", e->name, value);
-    e->kind = EDIF_KIND_INTEGER;
-    e->ivalue = value;
-    e->mode = mode;
+    set_integer(e, value, mode);
     return 1;
 }
 
@@ -858,17 +862,7 @@ ZC_EXPORT uint32_t configAdd(EDifConfigEntry **head, const char *name, int16_t l
 {
     if (head == nullptr || name == nullptr)
         return 0;
-    EDifConfigEntry *e = new_entry(name, level, kind, index);
-    if (e == nullptr)
-        return 0;
-    if (kind == EDIF_KIND_COMMENT)
-        e->mode = EDIF_DISABLED;
-    EDifConfigEntry *t = tail_of(*head);
-    if (t == nullptr)
-        *head = e;
-    else
-        t->next = e;
-    return 1;
+    return append_entry(head, tail_of(*head), name, level, kind, index) != nullptr ? 1 : 0;
 }
 
 ZC_EXPORT EDifConfigEntry *configInsert(EDifConfigEntry *after, const char *name, int16_t level, uint16_t kind,

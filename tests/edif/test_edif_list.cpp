@@ -180,7 +180,7 @@ TEST_F(EdifList, TextRoutines)
     EXPECT_EQ(0u, CoreIsDelimiterChar('\t'));
 }
 
-TEST_F(EdifList, WrittenFilesArePrivateOrKeepTheirMode)
+TEST_F(EdifList, WrittenFilesArePrivate)
 {
     ASSERT_EQ(1u, load("auth-els\n{\n   load = yes\n}\n"));
     std::string fresh = dir_ + "/new.conf";
@@ -188,10 +188,11 @@ TEST_F(EdifList, WrittenFilesArePrivateOrKeepTheirMode)
     struct stat st;
     ASSERT_EQ(0, stat(fresh.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 07777);
+    // The file holds secrets: a wider mode is not kept.
     ASSERT_EQ(0, chmod(conf_.c_str(), 0640));
     ASSERT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
     ASSERT_EQ(0, stat(conf_.c_str(), &st));
-    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(0600u, st.st_mode & 07777);
     // Only the file itself is left in the directory.
     EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()));
 }

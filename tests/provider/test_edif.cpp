@@ -535,6 +535,49 @@ TEST_F(Edif, TheFileIsReplacedWithMode0600AndItsOwner)
     EXPECT_EQ(1u, filesInItsDirectory()); // nothing is left beside it
 }
 
+TEST_F(Edif, ALinkAtTheNameIsReplacedAndItsTargetLeftAlone)
+{
+    const fs::path outside = root_ / "elsewhere.conf";
+    const std::string before = content();
+    { std::ofstream(outside, std::ios::binary) << before; }
+    ASSERT_EQ(0, chmod(outside.c_str(), 0644));
+    fs::remove(file_);
+    fs::create_symlink(outside, file_);
+    ASSERT_EQ(0u, setString(1, "no"));
+    EXPECT_EQ(before, readAll(outside));
+    struct stat st;
+    ASSERT_EQ(0, stat(outside.c_str(), &st));
+    EXPECT_EQ(0644u, st.st_mode & 07777);
+    ASSERT_EQ(0, lstat(file_.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    EXPECT_EQ((std::vector<std::string>{"   load=no"}), lines("load="));
+}
+
+TEST_F(Edif, BracesThatDoNotPairAreRefusedAndTheFileKept)
+{
+    for (const char *text : {"auth-els\n{{\nload = yes\n}\n", "auth-els\n{\nload = yes\n",
+                             "auth-els\n{\nload = yes\n}\n}\n", "auth-els\n{\nload = yes\n} x\n"}) {
+        SCOPED_TRACE(text);
+        write(text);
+        std::string message;
+        EXPECT_EQ(0xFFFFFFFFu, setString(1, "no", &message));
+        EXPECT_EQ("Error! Conf file parsing is failed", message);
+        EXPECT_EQ(text, content());
+    }
+}
+
+TEST_F(Edif, AFifoAtTheNameIsRefusedAtOnce)
+{
+    fs::remove(file_);
+    ASSERT_EQ(0, mkfifo(file_.c_str(), 0600));
+    alarm(20); // a reader that waits for a writer ends the test
+    std::string message;
+    EXPECT_EQ(0xFFFFFFFFu, setString(1, "yes", &message));
+    alarm(0);
+    EXPECT_EQ(std::string("Failed to open file '") + kEdifPath + "'", message);
+}
+
 TEST_F(Edif, AFailedWriteLeavesTheOldContent)
 {
     const std::string before = content();
