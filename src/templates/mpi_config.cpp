@@ -43,10 +43,12 @@ const FwtOutcome kOwnTexts[] = {
     {14, {nullptr, FwtArgs::None}}, {80, {nullptr, FwtArgs::None}},  {354, {nullptr, FwtArgs::None}},
 };
 
+// The save's text for every other status, with the output file's name.
+const FwtMessage kSaveFailed = {"Unable to save MPI config settings of HBA %u (%s)!", FwtArgs::InstanceFile};
+
 std::string save_text(uint32_t rc, const CoreDevice *dev, const char *path)
 {
-    return fwt_outcome(rc, dev, path, kOwnTexts,
-                       {"Unable to save MPI config settings of HBA %u (%s)!", FwtArgs::InstanceFile});
+    return fwt_outcome(rc, dev, path, kOwnTexts, kSaveFailed);
 }
 
 std::string update_text(uint32_t rc, const CoreDevice *dev, const char *path)
@@ -183,7 +185,9 @@ ZC_EXPORT uint32_t RetrieveMpiCfgFileVersion(const CoreDevice *dev, const uint8_
     return 0;
 }
 
-ZC_EXPORT uint32_t SaveMpiDataToFile(CoreDevice *dev, const char *path)
+namespace {
+
+uint32_t save_mpi_data(CoreDevice *dev, const char *path, bool *output_refused)
 {
     std::lock_guard<std::recursive_mutex> lock(mpi_state_lock());
     uint32_t rc = mpi_table_checks(dev);
@@ -209,8 +213,12 @@ ZC_EXPORT uint32_t SaveMpiDataToFile(CoreDevice *dev, const char *path)
         return rc;
     fwt_print(fwt_format("Saving current MPI config table of HBA %u - %s to %s...", dev->DeviceInstance,
                          fwt_model(dev).c_str(), path != nullptr ? path : ""));
-    return mpi_write_file(image.data, image.size, tmpl, path);
+    return mpi_write_file(image.data, image.size, tmpl, path, output_refused);
 }
+
+} // namespace
+
+ZC_EXPORT uint32_t SaveMpiDataToFile(CoreDevice *dev, const char *path) { return save_mpi_data(dev, path, nullptr); }
 
 ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *dev, const char *path)
 {
@@ -227,9 +235,12 @@ ZC_EXPORT uint32_t SaveAdapterMpiCfgToDatFile(CoreDevice *dev, const char *path)
         fwt_show(fwt_fill({"Option is unsupported with HBA %u (%s)!", FwtArgs::Hba}, dev, path), true);
         return MPI_ERR_NOT_SUPPORTED;
     }
-    uint32_t rc = SaveMpiDataToFile(dev, path);
+    bool output_refused = false;
+    uint32_t rc = save_mpi_data(dev, path, &output_refused);
     if (rc != 0) {
-        fwt_show(save_text(rc, dev, path), true);
+        // Status 1 names the template; an output file that cannot be made
+        // (a save never overwrites) takes the save's own failure text.
+        fwt_show(output_refused ? fwt_fill(kSaveFailed, dev, path) : save_text(rc, dev, path), true);
         return rc;
     }
     const uint8_t *v = g_version != nullptr ? g_version->Adapter : nullptr;

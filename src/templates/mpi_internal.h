@@ -273,7 +273,10 @@ uint32_t mpi_read_pass(FILE *f, const MpiPassJob &job);
 // image) or 1 (a write failed).
 uint32_t mpi_write_stream(const uint8_t *image, uint32_t size, FILE *tmpl, FILE *out);
 // The same into a new file at `path` (never over an existing one).
-uint32_t mpi_write_file(const uint8_t *image, uint32_t size, const char *tmpl, const char *path);
+// output_refused (when given) tells a status 1 that came from the output
+// file, which could not be created (it exists, or its folder refuses it).
+uint32_t mpi_write_file(const uint8_t *image, uint32_t size, const char *tmpl, const char *path,
+                        bool *output_refused = nullptr);
 // The same into "mpi_update.dat" of the current directory: a new file
 // renamed over the name.
 uint32_t mpi_write_update_file(const uint8_t *image, uint32_t size, const char *tmpl);

@@ -413,8 +413,10 @@ uint32_t write_to(const uint8_t *image, uint32_t size, const char *tmpl, FILE *t
 
 } // namespace
 
-uint32_t mpi_write_file(const uint8_t *image, uint32_t size, const char *tmpl, const char *path)
+uint32_t mpi_write_file(const uint8_t *image, uint32_t size, const char *tmpl, const char *path, bool *output_refused)
 {
+    if (output_refused != nullptr)
+        *output_refused = false;
     std::lock_guard<std::recursive_mutex> lock(mpi_state_lock());
     if (image == nullptr)
         return MPI_ERR_OPEN;
@@ -426,6 +428,8 @@ uint32_t mpi_write_file(const uint8_t *image, uint32_t size, const char *tmpl, c
     if (fd < 0) {
         fclose(tf);
         WEXOLogMessage(CORE_MSG_DEBUG, "WriteMpiBufferToFile: cannot create %s", path != nullptr ? path : "(null)");
+        if (output_refused != nullptr)
+            *output_refused = true;
         return MPI_ERR_OPEN;
     }
     return write_to(image, size, tmpl, tf, fd);

@@ -1,6 +1,7 @@
 // The MPI configuration save and update, the DCB getters, set command and
 // display, over the simulated converged adapters.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "mpi_fixture.h"
 
@@ -74,6 +75,30 @@ TEST_F(MpiCommandTest, SaveAndUpdateRefusals)
     EXPECT_TRUE(printed_line("Unable to find Mpi config template file for HBA 0 (ZW1002)!"));
     EXPECT_NE(access(out.c_str(), F_OK), 0);
     EXPECT_EQ(UpdateAdapterMpiCfgFromDatFile(d, (dir_ + "/none.dat").c_str()), 1u);
+    EXPECT_TRUE(journal("ZM15A").empty());
+}
+
+TEST_F(MpiCommandTest, SaveOverAnExistingFileKeepsItAndNamesTheOutput)
+{
+    CoreDevice *d = port(K15);
+    std::string out = file("kept.dat", "old contents\n");
+    printed().clear();
+    EXPECT_EQ(SaveAdapterMpiCfgToDatFile(d, out.c_str()), 1u);
+    EXPECT_TRUE(printed_line("Unable to save MPI config settings of HBA 0 (" + out + ")!"));
+    EXPECT_FALSE(printed_line("Cannot open default/template file!"));
+    EXPECT_EQ(slurp(out), "old contents\n");
+}
+
+TEST_F(MpiCommandTest, FifoTemplateAndDataFileAreRefusedAtOnce)
+{
+    CoreDevice *d = port(K15);
+    std::string tpath = tmpl("mpicfg1.dat");
+    ASSERT_EQ(unlink(tpath.c_str()), 0);
+    ASSERT_EQ(mkfifo(tpath.c_str(), 0600), 0);
+    EXPECT_EQ(SaveAdapterMpiCfgToDatFile(d, (dir_ + "/new.dat").c_str()), 194u);
+    std::string fifo = dir_ + "/in.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(UpdateAdapterMpiCfgFromDatFile(d, fifo.c_str()), 1u);
     EXPECT_TRUE(journal("ZM15A").empty());
 }
 
