@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <fcm/files.h>
 #include <fcm/zastrel_ids.h>
 
 #include "../core/core.h"
@@ -109,7 +110,7 @@ ZC_EXPORT uint32_t PopulateSubSystemData(SubSystemIDEntry *entry, char *line, ui
 
 ZC_EXPORT SubSystemIDEntry *BuildSubSystemListFromFile(const char *path)
 {
-    FILE *fp = path != nullptr ? fopen(path, "r") : nullptr;
+    FILE *fp = path != nullptr ? fcm::open_regular_stream(path, true) : nullptr;
     if (fp == nullptr) {
         CoreLogMessage(CORE_MSG_DEBUG, "BuildSubSystemListFromFile: Cannot open the adapter properties file %s !",
                        path != nullptr ? path : "");
@@ -150,7 +151,7 @@ ZC_EXPORT SubSystemIDEntry *BuildSubSystemListFromEncryptedFile(const char *path
                                                                 uint16_t key_len)
 {
     const char *fn = "BuildSubSystemListFromEncryptedFile";
-    FILE *fp = path != nullptr ? fopen(path, "rb") : nullptr;
+    FILE *fp = path != nullptr ? fcm::open_regular_stream(path, true) : nullptr;
     if (fp == nullptr) {
         CoreLogMessage(CORE_MSG_DEBUG, "%s: Cannot open the adapter properties file %s !", fn,
                        path != nullptr ? path : "");
@@ -272,14 +273,11 @@ ZC_EXPORT int32_t CoreCheckConfigFile(const char *path)
 {
     if (path == nullptr)
         return -1;
-    FILE *fp = fopen(path, "r");
-    if (fp == nullptr)
+    // A regular file only; a FIFO is refused at once rather than waited on.
+    int fd = fcm::open_regular_file(path, true);
+    if (fd < 0)
         return -1;
-    struct stat st;
-    int rc = fstat(fileno(fp), &st);
-    fclose(fp);
-    if (rc != 0 || S_ISDIR(st.st_mode))
-        return -1;
+    close(fd);
     return 0;
 }
 

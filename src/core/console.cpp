@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "core.h"
+#include "fcm/files.h"
 
 static struct termios g_savedTerm;
 static struct termios g_workTerm;
@@ -272,7 +273,7 @@ ZC_EXPORT char *GetPassword(char *out, int32_t size) { return read_entry(out, si
 
 ZC_EXPORT uint32_t MC_ParseConfigFile(const char *path)
 {
-    FILE *f = path != nullptr ? fopen(path, "r") : nullptr;
+    FILE *f = path != nullptr ? fcm::open_regular_stream(path, true) : nullptr;
     if (f == nullptr) {
         tavpPrint("Failed to read menu configuration file!");
         return CORE_FAIL;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core.h"
+#include "reqfile.h"
 
 namespace {
 
@@ -369,7 +370,7 @@ ZC_EXPORT uint32_t CoreCopyFile(const char *src, const char *dst)
     if (src == nullptr || dst == nullptr)
         return CORE_FAIL;
     File in;
-    in.f = fopen(src, "rb");
+    in.f = core_open_request_file(src);
     if (in.f == nullptr) {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreCopyFile: Could not open file %s  !", src);
         return CORE_FAIL;
@@ -409,7 +410,7 @@ ZC_EXPORT uint32_t CoreReadFileToBuffer(uint8_t **out, const char *path, uint32_
     if (out == nullptr || path == nullptr || length == nullptr)
         return CORE_FAIL;
     File in;
-    in.f = fopen(path, "rb");
+    in.f = core_open_request_file(path);
     if (in.f == nullptr) {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreGetDumpFile: Could not open file %s!", path);
         return CORE_FAIL;

@@ -321,7 +321,7 @@ ZC_EXPORT uint32_t SetHBAHardwarePortNumber(void) { return 0; }
 
 bool core_file_readable(const std::string &path)
 {
-    FILE *f = fopen(path.c_str(), "r");
+    FILE *f = fcm::open_regular_stream(path.c_str(), true);
     if (f == nullptr)
         return false;
     fclose(f);

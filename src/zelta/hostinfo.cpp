@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include <fcm/files.h>
 #include <fcm/seams.h>
 
 #include "zelta.h"
@@ -148,7 +149,7 @@ ZC_EXPORT uint32_t ReadKeyValue(const char *path, const char *key, char *value, 
 {
     if (path == nullptr || key == nullptr || value == nullptr)
         return 0xFFFFFFFFu;
-    FILE *f = fopen(path, "r");
+    FILE *f = fcm::open_regular_stream(path, true);
     if (f == nullptr)
         return 0xFFFFFFFEu;
     char piece[128];

@@ -183,8 +183,19 @@ TEST_F(SaveBuffer, WritesANewFileAndNeverOverwrites)
     ASSERT_EQ(0, symlink((dir_ + "/target").c_str(), (dir_ + "/link").c_str()));
     EXPECT_EQ(1u, SaveBufferToFile(data, 5, (dir_ + "/link").c_str()));
     EXPECT_NE(0, access((dir_ + "/target").c_str(), F_OK));
-    for (std::string bad : {std::string("rom.bin"), dir_ + "/../x.bin", dir_ + "/./x.bin", dir_ + "/a\nb"})
-        EXPECT_EQ(1u, SaveBufferToFile(data, 5, bad.c_str())) << bad;
+    EXPECT_EQ(1u, SaveBufferToFile(data, 5, (dir_ + "/a\nb").c_str()));
+    // A name as the user typed it: against the working directory, with
+    // "." and ".." as the shell takes them; still never over a file.
+    char cwd[4096];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(0, chdir(dir_.c_str()));
+    ASSERT_EQ(0, mkdir("sub", 0700));
+    uint32_t over = SaveBufferToFile(data, 5, "rom.bin");
+    uint32_t typed = SaveBufferToFile(data, 5, "./sub/../x.bin");
+    ASSERT_EQ(0, chdir(cwd));
+    EXPECT_EQ(1u, over);
+    EXPECT_EQ(0u, typed);
+    EXPECT_EQ(0, access((dir_ + "/x.bin").c_str(), F_OK));
     EXPECT_EQ(1u, SaveBufferToFile(data, 5, (dir_ + "/missing/x.bin").c_str()));
 }
 
