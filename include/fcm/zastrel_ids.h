@@ -112,6 +112,11 @@
 #define ZSUBSYS_OEM_GOSTRA_A 0x0E71u // the two ids of the OEM card without the loopback test
 #define ZSUBSYS_OEM_GOSTRA_B 0x0E72u // (subvendor: the maker)
 #define ZSUBSYS_OEM_S_CHIPS 0x0170u  // the OEM board whose boot-code chip texts end in "s" (subvendor 0x1028)
+// The boards of the simulated default host (subvendor: the maker), as the
+// supported-adapter list names them.
+#define ZSUBSYS_ZF3202_32G 0x0B32u // two-port 32G board (16/32G family)
+#define ZSUBSYS_ZF1601_16G 0x0B16u // one-port 16G board
+#define ZSUBSYS_ZT6402_64G 0x0B64u // two-port 64G board
 
 #ifdef __cplusplus
 namespace zastrel {

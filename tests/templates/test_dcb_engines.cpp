@@ -207,6 +207,23 @@ TEST_F(EPortBufferTest, PometWritesFromTheRegionsSection)
     EXPECT_EQ(word_sum(buf_, 1024, 2048), 0u);
 }
 
+// The shipped section templates serve as parameter files on any adapter:
+// the vendor id FFFF takes the adapter's, the device id 0 stands.
+TEST_F(EPortBufferTest, ShippedTemplatesLoadAsParameterFiles)
+{
+    std::vector<uint8_t> fresh = buf_;
+    const std::string pomet_tmpl = slurp(tmpl("pometcfg1.dat")), v9m_tmpl = slurp(tmpl("v9mcfg1.dat"));
+    ASSERT_EQ(pomet(pomet_tmpl + pomet_tmpl + pomet_tmpl + pomet_tmpl, 167), 0u);
+    // The ids lie at 0x18 of the shipped section.
+    EXPECT_EQ(buf_[2048 + 0x18], 0xC1);
+    EXPECT_EQ(buf_[2048 + 0x19], 0xF5);
+    EXPECT_EQ(buf_[2048 + 0x1A], 0);
+    EXPECT_EQ(word_sum(buf_, 2048, 3072), 0u);
+    buf_ = fresh;
+    const std::string four = v9m_tmpl + v9m_tmpl + v9m_tmpl + v9m_tmpl;
+    EXPECT_EQ(UpdateV9MEPortParametersBuffer(dev_, file("e.dat", four).c_str(), buf_.data(), 1024, 133), 0u);
+}
+
 TEST_F(EPortBufferTest, RefusalsAndMissingSections)
 {
     std::vector<uint8_t> fresh = buf_;

@@ -63,11 +63,8 @@ TEST_F(MpiMutationTest, EveryPassStaysInsideItsBuffers)
     ASSERT_EQ(mpi_write_file(table.data(), MPI_IMAGE_MIN, tmpl("mpicfg1.dat").c_str(), saved.c_str()), 0u);
     const std::string mpi_data = slurp(saved), mpi_tmpl = slurp(tmpl("mpicfg1.dat"));
     const std::string v9m_tmpl = slurp(tmpl("v9mcfg1.dat")), pomet_tmpl = slurp(tmpl("pometcfg1.dat"));
-    // As a parameter file: a device id of 0 loads on any adapter.
-    std::string one = v9m_tmpl;
-    const std::string any_id = "PCI subsystem device id [0-FFFFh] = ";
-    one.replace(one.find(any_id) + any_id.size(), 4, "0");
-    const std::string eport = one + one + one + one;
+    // As a parameter file (its device id of 0 loads on any adapter).
+    const std::string eport = v9m_tmpl + v9m_tmpl + v9m_tmpl + v9m_tmpl;
     const std::set<uint32_t> known = {0, 1, 2, 11, 13, 15, 35, 115};
     std::mt19937 rng(45);
     for (int round = 0; round < 40; round++) {
