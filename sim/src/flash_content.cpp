@@ -180,31 +180,53 @@ uint32_t word_sum(const std::vector<uint8_t> &b, size_t from, size_t to)
     return sum;
 }
 
+// Bytes laid over a content before its checksums:
+// "bytes": [{"offset": 0x502, "hex": "08"}].
+void overlay_bytes(std::vector<uint8_t> &b, const json &item)
+{
+    for (const json &o : item.value("bytes", json::array())) {
+        size_t at = get_num<size_t>(o, "offset", 0);
+        std::vector<uint8_t> hex = parse_hex(get_text(o, "hex", ""), "bytes");
+        if (at > b.size() || hex.size() > b.size() - at)
+            throw std::runtime_error("content bytes past the content's end");
+        if (!hex.empty())
+            memcpy(&b[at], hex.data(), hex.size());
+    }
+}
+
 // FC board configuration: signature at 0, the port settings bytes at
-// 818 + 960 x (port - 1), the board checksum at 8 over bytes 0 to 0x11FF
-// and the serdes checksum at 0x1208 over 0x1200 to 0xEDFF (both when the
-// area holds them; "bad_checksum" breaks the first).
+// "port_base" + "port_stride" x (port - 1), the "bytes" laid over, the board
+// checksum at 8 over bytes 0 to the SerDes start ("serdes_start", 0x1200)
+// and the SerDes checksum at "serdes_checksum" (0x1208) over the SerDes
+// start to "serdes_end" (0xEE00), the latter when the area reaches it
+// ("bad_checksum" breaks the first).
 std::vector<uint8_t> board_config(const json &item)
 {
-    const size_t kBoardEnd = 0x1200, kSerdesEnd = 0xEE00, kSerdesCks = 0x1208;
-    size_t size = get_num<uint32_t>(item, "size", (uint32_t)kSerdesEnd);
+    size_t board_end = get_num<uint32_t>(item, "serdes_start", 0x1200);
+    size_t serdes_end = get_num<uint32_t>(item, "serdes_end", 0xEE00);
+    size_t serdes_cks = get_num<uint32_t>(item, "serdes_checksum", 0x1208);
+    size_t size = get_num<uint32_t>(item, "size", 0xEE00);
     if (size < 16 || size > 0x100000)
         throw std::runtime_error("a board_config size must be 16 to 0x100000 bytes");
+    if (serdes_end > board_end && size >= serdes_end && (serdes_cks < board_end || serdes_cks + 4 > serdes_end))
+        throw std::runtime_error("a board_config SerDes checksum lies outside its part");
     std::vector<uint8_t> b(size, get_num<uint8_t>(item, "fill", 0));
     put32le(b, 0, get_num<uint32_t>(item, "signature", 0x27464243u));
+    size_t base = get_num<uint32_t>(item, "port_base", 818), stride = get_num<uint32_t>(item, "port_stride", 960);
     json ports = item.value("ports", json::array());
     for (size_t i = 0; i < ports.size() && i < 4; i++) {
-        size_t at = 818 + 960 * i;
+        size_t at = base + stride * i;
         if (at < size)
             b[at] = (uint8_t)to_u64(ports[i], "board_config port byte");
     }
+    overlay_bytes(b, item);
     if (item.value("checksums", true)) {
         put32le(b, 8, 0);
-        put32le(b, 8, 0u - word_sum(b, 0, std::min(size, kBoardEnd)) +
+        put32le(b, 8, 0u - word_sum(b, 0, std::min(size, board_end)) +
                           (item.value("bad_checksum", false) ? 1u : 0u));
-        if (size >= kSerdesEnd) {
-            put32le(b, kSerdesCks, 0);
-            put32le(b, kSerdesCks, 0u - word_sum(b, kBoardEnd, kSerdesEnd));
+        if (serdes_end > board_end && size >= serdes_end) {
+            put32le(b, serdes_cks, 0);
+            put32le(b, serdes_cks, 0u - word_sum(b, board_end, serdes_end));
         }
     }
     return b;
@@ -234,16 +256,19 @@ std::vector<uint8_t> vpd(const json &item)
         b.push_back((uint8_t)val.size());
         b.insert(b.end(), val.begin(), val.end());
     }
-    if (item.value("rv", true)) {
+    bool rv = item.value("rv", true);
+    // The section's length is part of what RV's checksum byte covers, so it
+    // is written first (RV adds its 3-byte header and the checksum byte).
+    size_t ro_len = b.size() + (rv ? 4 : 0) - ro - 3;
+    b[ro + 1] = (uint8_t)ro_len;
+    b[ro + 2] = (uint8_t)(ro_len >> 8);
+    if (rv) {
         b.insert(b.end(), {'R', 'V', 1});
         uint8_t sum = 0;
         for (uint8_t c : b)
             sum = (uint8_t)(sum + c);
         b.push_back((uint8_t)(0u - sum));
     }
-    size_t ro_len = b.size() - ro - 3;
-    b[ro + 1] = (uint8_t)ro_len;
-    b[ro + 2] = (uint8_t)(ro_len >> 8);
     b.push_back(0x78);
     size_t size = get_num<size_t>(item, "size", 512);
     if (b.size() > size)
@@ -252,19 +277,83 @@ std::vector<uint8_t> vpd(const json &item)
     return b;
 }
 
-// NVRAM image: "hex" at the start, "fill" after it, and the last 32-bit
-// word making all little-endian words sum to 0 unless "checksum" is false.
-std::vector<uint8_t> nvram(const json &item)
+// The fields of an NVRAM definition file laid into an image, in file
+// order: a line "name [low-high]= value" is a number as wide as the high
+// bound's bits, packed from the least significant bit of each byte up; a
+// line "name ["n"]= "text"" is n bytes of text (zeros when the text is not
+// n long). Lines of 10 characters or fewer and ";" lines are comments.
+// "values" ({"<name>": value}) replace the file's value of a field.
+void lay_definition(std::vector<uint8_t> &b, const std::string &path, const json &values)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot read NVRAM definition " + path);
+    size_t bit = 0; // running position in bits
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == ';' || line.size() + 1 <= 10)
+            continue;
+        size_t open = line.find('['), close = line.find(']'), eq = line.find('=');
+        if (open == std::string::npos || close == std::string::npos || eq == std::string::npos || close < open)
+            continue;
+        std::string name = line.substr(first, open - first);
+        name.erase(name.find_last_not_of(" \t") + 1);
+        const json *over = values.contains(name) ? &values[name] : nullptr;
+        std::string range = line.substr(open + 1, close - open - 1);
+        size_t q = range.find('"');
+        if (q != std::string::npos) {
+            size_t n = std::stoul(range.substr(q + 1));
+            size_t t1 = line.find('"', eq), t2 = t1 == std::string::npos ? t1 : line.find('"', t1 + 1);
+            std::string text = t2 == std::string::npos ? "" : line.substr(t1 + 1, t2 - t1 - 1);
+            if (over != nullptr)
+                text = over->get<std::string>();
+            size_t at = (bit + 7) / 8;
+            if (at + n > b.size())
+                throw std::runtime_error("NVRAM definition " + path + " runs past the image");
+            if (text.size() == n)
+                memcpy(&b[at], text.data(), n);
+            bit = 8 * (at + n);
+            continue;
+        }
+        size_t dash = range.find('-');
+        if (dash == std::string::npos)
+            continue;
+        uint64_t high = std::stoull(range.substr(dash + 1));
+        unsigned width = 0;
+        while (width < 64 && (high >> width) != 0)
+            width++;
+        uint64_t value = over != nullptr ? to_u64(*over, name) : std::stoull(line.substr(eq + 1));
+        if (bit + width > 8 * b.size())
+            throw std::runtime_error("NVRAM definition " + path + " runs past the image");
+        for (unsigned i = 0; i < width; i++, bit++)
+            if ((value >> i) & 1)
+                b[bit / 8] |= (uint8_t)(1u << (bit % 8));
+    }
+}
+
+// NVRAM image: the fields of "definition" (a definition file, relative to
+// the description's directory) or "hex" at the start and "fill" after it;
+// the "bytes" laid over; "ssvid" and "ssdid" as NVRAM parameters 127 and
+// 128; the last 32-bit word making all little-endian words sum to 0
+// unless "checksum" is false.
+std::vector<uint8_t> nvram(const json &item, const std::string &base_dir)
 {
     size_t size = get_num<size_t>(item, "size", 512);
     if (size < 4 || size % 4 != 0)
         throw std::runtime_error("an NVRAM image is a whole number of words");
     std::vector<uint8_t> b(size, get_num<uint8_t>(item, "fill", 0));
+    std::string def = get_text(item, "definition", "");
+    if (!def.empty()) {
+        std::fill(b.begin(), b.end(), 0);
+        lay_definition(b, def[0] == '/' ? def : base_dir + "/" + def, item.value("values", json::object()));
+    }
     std::vector<uint8_t> head = parse_hex(get_text(item, "hex", ""), "hex");
     if (head.size() > size)
         throw std::runtime_error("NVRAM hex longer than its size");
     if (!head.empty())
         memcpy(b.data(), head.data(), head.size());
+    overlay_bytes(b, item);
     // The adapter's subsystem ids as NVRAM parameters 127 and 128.
     if (size >= 0x1FC) {
         if (item.contains("ssvid"))
@@ -279,6 +368,37 @@ std::vector<uint8_t> nvram(const json &item)
                    ((uint32_t)b[i + 3] << 24);
         put32le(b, size - 4, 0u - sum);
     }
+    return b;
+}
+
+// NVMe boot parameter block: "ZNVM", version 2, length 2560, the checksum
+// at 12 that makes the words sum to 0, eight 284-byte boot drives from 16
+// ("entries": [{"wwpn", "wwnn", "nsid", "controller", "enabled", "nqn"}],
+// the rest empty), the host NQN at 2288 and the host id at 2544.
+std::vector<uint8_t> nvme_boot(const json &item)
+{
+    std::vector<uint8_t> b(2560, 0);
+    memcpy(&b[0], "ZNVM", 4);
+    put32le(b, 4, get_num<uint32_t>(item, "version", 2));
+    put32le(b, 8, 2560);
+    json entries = item.value("entries", json::array());
+    if (entries.size() > 8)
+        throw std::runtime_error("an NVMe boot block holds 8 drives");
+    for (size_t i = 0; i < entries.size(); i++) {
+        const json &e = entries[i];
+        size_t at = 16 + 284 * i;
+        get_wwn(e, "wwpn", &b[at]);
+        get_wwn(e, "wwnn", &b[at + 8]);
+        put32le(b, at + 16, get_num<uint32_t>(e, "nsid", 0));
+        put16le(b, at + 20, get_num<uint16_t>(e, "controller", 0));
+        b[at + 24] = e.value("enabled", false) ? 1 : 0;
+        std::string nqn = get_text(e, "nqn", "");
+        memcpy(&b[at + 28], nqn.data(), std::min<size_t>(nqn.size(), 255));
+    }
+    std::string host = get_text(item, "host_nqn", "");
+    memcpy(&b[2288], host.data(), std::min<size_t>(host.size(), 255));
+    get_bytes(item, "host_id", &b[2544], 16);
+    put32le(b, 12, 0u - word_sum(b, 0, b.size()) + (item.value("bad_checksum", false) ? 1u : 0u));
     return b;
 }
 
@@ -308,20 +428,6 @@ std::vector<uint8_t> memo(const json &item)
     put32le(b, 12, 0);
     put32le(b, 12, 0u - word_sum(b, 0, 48) + (item.value("bad_checksum", false) ? 1u : 0u));
     return b;
-}
-
-// Bytes laid over a content before its checksums:
-// "bytes": [{"offset": 0x502, "hex": "08"}].
-void overlay_bytes(std::vector<uint8_t> &b, const json &item)
-{
-    for (const json &o : item.value("bytes", json::array())) {
-        size_t at = get_num<size_t>(o, "offset", 0);
-        std::vector<uint8_t> hex = parse_hex(get_text(o, "hex", ""), "bytes");
-        if (at > b.size() || hex.size() > b.size() - at)
-            throw std::runtime_error("content bytes past the content's end");
-        if (!hex.empty())
-            memcpy(&b[at], hex.data(), hex.size());
-    }
 }
 
 // Stores at `at` the negated word sum of [from, to) taken with that word 0.
@@ -401,7 +507,7 @@ std::vector<uint8_t> trailer(const json &item)
 
 } // namespace
 
-std::vector<uint8_t> build_content(const json &item)
+std::vector<uint8_t> build_content(const json &item, const std::string &base_dir)
 {
     std::string kind = get_text(item, "kind", "");
     if (kind == "bootcode") return bootcode(item);
@@ -414,7 +520,8 @@ std::vector<uint8_t> build_content(const json &item)
     if (kind == "image_status") return image_status(item);
     if (kind == "board_config") return board_config(item);
     if (kind == "vpd") return vpd(item);
-    if (kind == "nvram") return nvram(item);
+    if (kind == "nvram") return nvram(item, base_dir);
+    if (kind == "nvme_boot") return nvme_boot(item);
     if (kind == "memo") return memo(item);
     if (kind == "mpi_config") return mpi_config(item);
     if (kind == "dcbx") return dcbx(item);
@@ -428,7 +535,7 @@ std::vector<uint8_t> content_bytes(const json &value, const std::string &base_di
     if (!value.is_object())
         throw std::runtime_error("content is neither hex nor an object");
     if (value.contains("kind"))
-        return build_content(value);
+        return build_content(value, base_dir);
     if (value.contains("file")) {
         std::string file = get_text(value, "file", "");
         if (!file.empty() && file[0] != '/')

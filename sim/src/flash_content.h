@@ -13,8 +13,9 @@
 
 namespace xovsim {
 
-// Builds the bytes of one {"kind": ...} object. Throws std::runtime_error.
-std::vector<uint8_t> build_content(const nlohmann::json &item);
+// Builds the bytes of one {"kind": ...} object; files it names are
+// relative to base_dir. Throws std::runtime_error.
+std::vector<uint8_t> build_content(const nlohmann::json &item, const std::string &base_dir = "");
 
 // Bytes of a description value: hex text, {"file": path} (relative to
 // base_dir), {"kind": ...}, or {"hex": ...}.

@@ -116,7 +116,7 @@ void write_blobs(const json &flash, const std::string &base_dir, std::vector<uin
                 throw std::runtime_error("cannot read blob file " + file);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         } else if (b.contains("content")) {
-            bytes = build_content(b["content"]);
+            bytes = build_content(b["content"], base_dir);
         } else {
             bytes = parse_hex(get_text(b, "hex", ""), "hex");
         }
