@@ -62,8 +62,8 @@ TEST_F(PortTexts, PortListShowsWhatTheAdaptersHold)
         {kP1, {1, "Enabled", "Enabled", "Disabled", "Enabled", "1", "14", "1.2.3", "1.02.03", "4.05.06", "38",
                "Online 32 Gbps"}},
         // Link down: the plain credit-recovery read fails; the FEC setting
-        // needs the board template, which the installation does not hold.
-        {kP2, {2, "Enabled", "Enabled", "Disabled", "N/A", "N/A", "N/A", "1.2.3", "1.02.03", "4.05.06", "38",
+        // is read through the shipped board template: off.
+        {kP2, {2, "Enabled", "Enabled", "Disabled", "Disabled", "N/A", "N/A", "1.2.3", "1.02.03", "4.05.06", "38",
                "Link Down"}},
         // Chip kind 24: no lockdown, credit recovery, running MPI or sensor.
         {kP16, {1, "Option Unsupported on HBA", "Option Unsupported on HBA", "Option Unsupported on HBA", "N/A",
