@@ -242,40 +242,11 @@ const std::map<std::string, std::string> &cannotSucceed()
 // fail, so this list shrinks as the host grows.
 const std::map<std::string, std::string> &knownFailures()
 {
-    const char *unsupported = "no supported-adapter list in the build tree's data folder: every adapter is an "
-                              "unsupported one (121)";
-    const char *erased = "the simulated NVRAM is erased flash: the saved file carries unset boot WWPNs, refused "
-                         "by the set (\"Invalid 'Drive0WWPN'\")";
-    const char *scmOff = "the simulated NVRAM is erased flash: its congestion-management setting reads disabled "
-                         "(503 \"PLWT Feature is disabled\")";
     static const std::map<std::string, std::string> routes = {
-        {"GET /fcport/nvmebootconfig", "no simulated port carries an NVMe boot block"},
-        {"GET /fcport/plwtstats", scmOff},
-        {"GET /fcport/plwtcheck", scmOff},
-        {"GET /fctarget/plwtstatistics", scmOff},
-        {"GET /fctarget/plwtstatus", scmOff},
-        {"PUT /fcadapter/saveconfig", unsupported},
-        {"PUT /fcadapter/setconfig", "no configuration region could be saved to set from"},
-        {"POST /fcport/portnvramoperations", unsupported},
-        {"PUT /fcport/portnvramoperations", "no port NVRAM could be saved to set from"},
-        {"PUT /fcport/biosbootconfigoperations", erased},
-        {"PUT /fcport/nvmebootconfigoperations", erased},
-        {"PUT /fcport/uefibootconfigoperations", erased},
-        {"PUT /fcport/portparametersoperations",
-         "the simulated NVRAM holds values no adapter has: the saved connection option is refused by the set"},
-        {"PUT /fcport/plwtprofileactivation",
-         "the profile change ends in an NVRAM write, refused on the simulated host (bad status)"},
-        {"PUT /fcport/plwtprofiledriversettings",
-         "the profile change ends in an NVRAM write, refused on the simulated host (bad status)"},
-        {"POST /fcport/plwtstats", "congestion management reads disabled from the erased NVRAM (bad status, 301)"},
         {"POST /fcport/portctdiagtest",
          "the CT command finds the port through the common HBA library, which opens no simulated adapter (209)"},
-        {"PUT /fcport/dport", "the simulated NVRAM regions are larger than the NVRAM image: every NVRAM write is "
-                              "refused (82)"},
-        {"POST /fcport/dport", "the erased NVRAM reads as a configured boot target (132 \"Feature unsupported on "
-                               "BFS mode\")"},
-        {"POST /fcport/nvram", "no default NVRAM area matches the simulated subsystem ids (115, 116)"},
-        {"PUT /fcadapter/updateflash", unsupported},
+        {"POST /fcport/dport", "the test runs only on a port whose NVRAM has D-Port enabled, and the walk turns it "
+                               "off again after PUT /fcport/dport (129 \"DPort is not enabled\")"},
     };
     return routes;
 }
