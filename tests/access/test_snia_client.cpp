@@ -78,9 +78,10 @@ protected:
         std::string text;
         ASSERT_TRUE(read_file(description_file(), &text));
         desc_ = json::parse(text);
-        std::ofstream(dir_ + "/adapters.json") << desc_.dump(2);
         setenv("FCM_ROOT", dir_.c_str(), 1);
-        setenv("XOV_SIM_ADAPTERS", (dir_ + "/adapters.json").c_str(), 1);
+        // The description where it stands: the files it names are relative
+        // to its own folder.
+        setenv("XOV_SIM_ADAPTERS", description_file().c_str(), 1);
         setenv("XOV_SIM_STATE", (dir_ + "/sim.state").c_str(), 1);
         setenv("FCM_SLEEP_SCALE", "0.001", 1);
         unsetenv("XOV_FCAPI_DEBUG");
