@@ -70,6 +70,21 @@ inline int create_new_file(const char *path)
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
+// Writes the whole of content to fd, through short writes and EINTR;
+// false when a write fails (errno set).
+inline bool write_all(int fd, const std::string &content)
+{
+    for (size_t done = 0; done < content.size();) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
 // Replaces the file at path with content: a new file beside it
 // (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), written, checked (a regular file
 // of one link, mode 0600, the whole content), synced and renamed over path;
@@ -113,15 +128,7 @@ inline bool replace_private_file(const char *path, const std::string &content)
         int kept = fchown(fd, old.st_uid, old.st_gid);
         (void)kept;
     }
-    for (size_t done = 0; ok && done < content.size();) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += (size_t)n;
-    }
+    ok = ok && write_all(fd, content);
     struct stat now;
     ok = ok && fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 && (now.st_mode & 07777) == 0600 &&
          (size_t)now.st_size == content.size();

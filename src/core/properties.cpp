@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include <fcm/files.h>
 #include <fcm/seams.h>
 
 #include "core.h"
@@ -109,17 +110,7 @@ uint32_t core_replace_file(const char *path, const std::string &content, int *fd
     mode_t mode = 0644;
     if (stat(path, &st) == 0)
         mode = st.st_mode & 07777;
-    bool ok = fchmod(fd, mode) == 0;
-    size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += (size_t)n;
-    }
+    bool ok = fchmod(fd, mode) == 0 && fcm::write_all(fd, content);
     ok = ok && fsync(fd) == 0;
     if (!ok || rename(tmpl.c_str(), path) != 0) {
         close(fd);

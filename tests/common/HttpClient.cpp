@@ -99,22 +99,30 @@ HttpReply rawHttpRequest(unsigned short port, const std::string &request, const 
     if (raw.compare(0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos)
         return reply;
     reply.status = atoi(raw.c_str() + 9);
-    size_t pos = raw.find("\r\n") + 2;
-    while (pos < end) {
-        size_t eol = raw.find("\r\n", pos);
-        std::string line = raw.substr(pos, eol - pos);
+    parseHeaderLines(raw, end, reply.headers);
+    reply.body = raw.substr(end + 4);
+    return reply;
+}
+
+void parseHeaderLines(const std::string &head, size_t end, std::map<std::string, std::string> &headers)
+{
+    size_t pos = head.find("\r\n");
+    while (pos != std::string::npos && pos < end) {
+        pos += 2;
+        size_t eol = head.find("\r\n", pos);
+        if (eol == std::string::npos || eol > end)
+            eol = end;
+        std::string line = head.substr(pos, eol - pos);
         size_t colon = line.find(':');
         if (colon != std::string::npos) {
             std::string name = line.substr(0, colon);
             for (auto &c : name)
                 c = (char)tolower((unsigned char)c);
             size_t v = line.find_first_not_of(' ', colon + 1);
-            reply.headers[name] = v == std::string::npos ? "" : line.substr(v);
+            headers[name] = v == std::string::npos ? "" : line.substr(v);
         }
-        pos = eol + 2;
+        pos = eol;
     }
-    reply.body = raw.substr(end + 4);
-    return reply;
 }
 
 HttpReply httpRequest(unsigned short port, const std::string &method, const std::string &target,

@@ -21,5 +21,9 @@ HttpReply httpRequest(unsigned short port, const std::string &method, const std:
 // the first reply.
 HttpReply rawHttpRequest(unsigned short port, const std::string &request, const std::string &host = "127.0.0.1");
 
+// The header lines of a reply head, from the line after the status line up
+// to end (the blank line), into headers with lower-case names.
+void parseHeaderLines(const std::string &head, size_t end, std::map<std::string, std::string> &headers);
+
 // Joins name=value pairs into a query ("?a=1&b=2"), or "" when there are none.
 std::string queryString(const std::map<std::string, std::string> &params);

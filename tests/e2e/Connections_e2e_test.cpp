@@ -100,21 +100,7 @@ public:
         reply = RawReply{};
         reply.version = head.substr(0, space);
         reply.status = atoi(head.c_str() + space + 1);
-        size_t pos = head.find("\r\n");
-        while (pos != std::string::npos && pos < head.size()) {
-            pos += 2;
-            size_t eol = head.find("\r\n", pos);
-            std::string line = head.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
-            size_t colon = line.find(':');
-            if (colon != std::string::npos) {
-                std::string name = line.substr(0, colon);
-                for (auto &c : name)
-                    c = (char)tolower((unsigned char)c);
-                size_t v = line.find_first_not_of(' ', colon + 1);
-                reply.headers[name] = v == std::string::npos ? "" : line.substr(v);
-            }
-            pos = eol;
-        }
+        parseHeaderLines(head, head.size(), reply.headers);
         const size_t length = strtoul(reply.headers["content-length"].c_str(), nullptr, 10);
         while (buf_.size() < end + 4 + length)
             if (!fill(deadline))

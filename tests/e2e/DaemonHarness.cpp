@@ -328,3 +328,16 @@ FaultyDescription::~FaultyDescription()
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }
+
+bool generateDefaultHostImages(const std::string &dir, std::string &printed)
+{
+    const std::string command = std::string(FCM_SIM_IMAGEGEN) + " " + FCM_DEFAULT_HOST + " " + dir + " 2>&1";
+    FILE *out = popen(command.c_str(), "r");
+    if (out == nullptr)
+        return false;
+    printed.clear();
+    char buf[256];
+    while (fgets(buf, sizeof buf, out) != nullptr)
+        printed += buf;
+    return pclose(out) == 0;
+}

@@ -93,3 +93,8 @@ public:
 private:
     std::string dir_;
 };
+
+// Runs the simulated host's image generator over the default host, one
+// update image per adapter into dir; true when it ended with status 0.
+// printed receives what it wrote (standard error too).
+bool generateDefaultHostImages(const std::string &dir, std::string &printed);

@@ -246,14 +246,8 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
 {
     const std::string dir = scratch + "/images";
     std::filesystem::create_directories(dir);
-    const std::string command = std::string(FCM_SIM_IMAGEGEN) + " " + FCM_DEFAULT_HOST + " " + dir;
-    FILE *out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
     std::string printed;
-    char buf[256];
-    while (fgets(buf, sizeof buf, out) != nullptr)
-        printed += buf;
-    ASSERT_EQ(pclose(out), 0) << printed;
+    ASSERT_TRUE(generateDefaultHostImages(dir, printed)) << printed;
     const std::string image = dir + "/" + kFenokSerial + ".img";
     EXPECT_NE(printed.find(image + " (firmware 9.12.02, multi-boot image 3.12.02)"), std::string::npos) << printed;
 

@@ -295,15 +295,8 @@ protected:
     // scratch directory.
     void generateImages() const
     {
-        const std::string command =
-            std::string(FCM_SIM_IMAGEGEN) + " " + FCM_DEFAULT_HOST + " " + files.dir + "/images 2>&1";
-        FILE *out = popen(command.c_str(), "r");
-        ASSERT_NE(out, nullptr);
         std::string printed;
-        char buf[256];
-        while (fgets(buf, sizeof buf, out) != nullptr)
-            printed += buf;
-        ASSERT_EQ(pclose(out), 0) << printed;
+        ASSERT_TRUE(generateDefaultHostImages(files.dir + "/images", printed)) << printed;
     }
 
     std::unique_ptr<Daemon> daemon;
