@@ -98,6 +98,10 @@ Daemon::Daemon(const std::string &binary, DaemonOptions options)
     fs::create_directories(root_ + "/pam.d");
     fs::create_directories(root_ + "/fs/var/log");
     fs::create_directories(root_ + "/fs/var/tmp");
+    // A root without /tmp is no host: the access library keeps its shared
+    // database there, and the common HBA library finds no adapter without it.
+    fs::create_directories(root_ + "/fs/tmp");
+    fs::permissions(root_ + "/fs/tmp", fs::perms::all | fs::perms::sticky_bit);
     const std::string passdb = root_ + "/passdb";
     writeFile(passdb, "demo:" + password_ + ":daemonvx\nroot:" + password_ + ":daemonvx\nnoacct:" + password_ +
                           ":otherservice\n");

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -68,10 +69,15 @@ protected:
         more["PhyPortHandle"] = port;
         return reply(method, route, more);
     }
+    // Callbacks the requests made: the access library's event thread polls
+    // each port for events (36) on its own every 15 seconds.
     static size_t driverCalls()
     {
-        const std::string trace = readFile(daemon->callTraceFile());
-        return std::count(trace.begin(), trace.end(), '\n');
+        std::istringstream trace(readFile(daemon->callTraceFile()));
+        size_t n = 0;
+        for (std::string line; std::getline(trace, line);)
+            n += line.rfind("fc 36 ", 0) != 0;
+        return n;
     }
 
     static inline std::unique_ptr<Daemon> daemon;
@@ -148,8 +154,9 @@ TEST_F(Diagnostics, PingAndCTCommandRun)
     EXPECT_EQ(r["FCPortInstanceID"], kP25) << r;
     EXPECT_EQ(r["ResultMessage"], "Operation Successful") << r;
     EXPECT_EQ(r["Message"].get<std::string>().rfind("1 replies in ", 0), 0u) << r;
-    // The CT command goes through the common HBA library, which knows no
-    // simulated adapter here: the library's failure and its own text.
+    // The CT command goes through the common HBA library to a fabric with
+    // no rule for the ping, which rejects it: the library's failure and its
+    // own text.
     r = onPort("POST", "/portctdiagtest", p, targetParams("/portctdiagtest", kTarget, "1"));
     EXPECT_EQ(r["ReturnCode"], 209) << r;
     EXPECT_EQ(r["ResultMessage"], "Failed") << r;
