@@ -105,6 +105,7 @@ struct Step {
     std::vector<std::function<Params(const Candidate &, const Files &, size_t)>> variants;
     Params undo; // values that, sent once more after a success, undo it; empty: nothing to undo
     bool everyCandidate = false; // a save: run on every candidate, so that each has a file for its set
+    bool undoAfterNext = false;  // the next step needs what this one set: undo after it
 };
 
 using Variant = std::function<Params(const Candidate &, const Files &, size_t)>;
@@ -218,7 +219,7 @@ std::vector<Step> walk()
         {"PUT", "/fcport/portloopbackdiagtest", Scope::Port, {none}, {}},
         {"PUT", "/fcport/portreadwritebufferdiagtest", Scope::Port, {none}, {}},
         // D_Port: on, its test, off again.
-        {"PUT", "/fcport/dport", Scope::Port, {fixed({{"Value", "1"}})}, {{"Value", "0"}}},
+        {"PUT", "/fcport/dport", Scope::Port, {fixed({{"Value", "1"}})}, {{"Value", "0"}}, false, true},
         {"POST", "/fcport/dport", Scope::Port, {none}, {}},
         // The refresh, then what changes an adapter for good.
         {"GET", "/host/sync", Scope::Host, {none}, {}},
@@ -242,12 +243,7 @@ const std::map<std::string, std::string> &cannotSucceed()
 // fail, so this list shrinks as the host grows.
 const std::map<std::string, std::string> &knownFailures()
 {
-    static const std::map<std::string, std::string> routes = {
-        {"POST /fcport/portctdiagtest",
-         "the CT command finds the port through the common HBA library, which opens no simulated adapter (209)"},
-        {"POST /fcport/dport", "the test runs only on a port whose NVRAM has D-Port enabled, and the walk turns it "
-                               "off again after PUT /fcport/dport (129 \"DPort is not enabled\")"},
-    };
+    static const std::map<std::string, std::string> routes = {};
     return routes;
 }
 
@@ -333,7 +329,22 @@ TEST_F(RouteWalk, EveryRouteAnswersZeroSomewhereOnTheDefaultHost)
     ASSERT_FALSE(l.targets.empty());
     ASSERT_FALSE(l.luns.empty());
 
+    // Undoes a step's success; a held undo waits for the step after its own.
+    struct Undo {
+        std::string route;
+        Params back;
+    };
+    auto undo = [&](const Step &step, const Undo &u) {
+        const HttpReply r = ask(step.method, step.path, u.back);
+        const json j = json::parse(r.body, nullptr, false);
+        EXPECT_TRUE(r.status == 200 && j.is_object() && j.value("ReturnCode", -1) == 0)
+            << u.route << " undo " << queryString(u.back) << ": " << r.status << " " << r.body;
+    };
+    std::vector<std::pair<const Step *, Undo>> held;
+
     for (const Step &step : walk()) {
+        std::vector<std::pair<const Step *, Undo>> due;
+        due.swap(held);
         const std::string route = key(step.method, step.path);
         const RouteRow *rowOf = nullptr;
         for (const RouteRow &r : routeTable())
@@ -363,11 +374,13 @@ TEST_F(RouteWalk, EveryRouteAnswersZeroSomewhereOnTheDefaultHost)
                     answers << "ReturnCode " << j["ReturnCode"] << " " << j.value("ResultMessage", json()) << " ";
                 answers << r.body.substr(0, 300);
                 if (here && !step.undo.empty()) {
-                    Params back = q;
+                    Undo u{route, q};
                     for (const auto &[name, value] : step.undo)
-                        back[name] = value;
-                    const HttpReply u = ask(step.method, step.path, back);
-                    EXPECT_EQ(u.status, 200) << route << " undo: " << u.body;
+                        u.back[name] = value;
+                    if (step.undoAfterNext)
+                        held.emplace_back(&step, u);
+                    else
+                        undo(step, u);
                 }
             }
             if (passed && !step.everyCandidate)
@@ -384,5 +397,9 @@ TEST_F(RouteWalk, EveryRouteAnswersZeroSomewhereOnTheDefaultHost)
                                  << ")" << answers.str();
         else
             EXPECT_TRUE(passed) << route << " answered 0 nowhere:" << answers.str();
+        for (const auto &[s, u] : due)
+            undo(*s, u);
     }
+    for (const auto &[s, u] : held)
+        undo(*s, u);
 }
