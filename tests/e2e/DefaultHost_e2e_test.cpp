@@ -13,7 +13,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,75 +29,16 @@ const char kTulpSerial[] = "ZTC2405P0021";
 const char kFenokPort[] = "21:00:00:0a:f5:c1:10:01"; // congestion management on, one target
 const char kTulpPort[] = "21:00:00:0a:f5:c1:30:01";
 
-json readJson(const std::string &path)
-{
-    std::ifstream in(path);
-    return json::parse(in);
-}
-
-// The supported adapters list naming every adapter of the description
-// (subsystem device id, subsystem vendor id, chip, description, supported).
-std::string supportedList(const json &host)
-{
-    std::string out = "# subsystem device id, subsystem vendor id, chip, description, supported\n";
-    for (const json &a : host["adapters"]) {
-        const json &pci = a["pci"];
-        out += pci.value("subsystem", std::string("0x0001")) + "," + pci.value("subvendor", std::string("0xF5C1")) +
-               ",K" + pci.value("device", std::string("0x0000")).substr(2) + "," + a.value("model", "") + ",TRUE\n";
-    }
-    return out;
-}
-
-// The flash update reads the adapter's subsystem ids from its NVRAM: a
-// copy of the default host with NVRAM images that carry them, for as long
-// as the default host has none of its own; empty when it has.
-std::string withNvramIds(const json &host, const std::string &dir)
-{
-    json copy = host;
-    bool added = false;
-    for (json &a : copy["adapters"]) {
-        json &blobs = a["flash"]["blobs"];
-        for (int region : {0x15, 0x17}) {
-            bool laid_out = false, present = false;
-            for (const json &r : a["flash"]["flt"]["regions"])
-                laid_out = laid_out || r["code"] == region;
-            for (const json &b : blobs)
-                present = present || (b.contains("region") && b["region"] == region);
-            if (!laid_out || present)
-                continue;
-            blobs.push_back({{"region", region},
-                             {"content",
-                              {{"kind", "nvram"},
-                               {"hex", "4b 5a 50 20"},
-                               {"ssvid", a["pci"].value("subvendor", std::string("0xF5C1"))},
-                               {"ssdid", a["pci"].value("subsystem", std::string("0x0001"))}}}});
-            added = true;
-        }
-    }
-    if (!added)
-        return "";
-    const std::string path = dir + "/default-with-nvram.json";
-    std::ofstream(path) << copy.dump(2);
-    return path;
-}
-
 class DefaultHost : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { start(false); }
-    static void start(bool nvramIds)
+    static void SetUpTestSuite()
     {
         char tmpl[] = "/tmp/defaulthost_e2eXXXXXX";
         ASSERT_NE(nullptr, mkdtemp(tmpl));
         scratch = tmpl;
-        const json host = readJson(FCM_DEFAULT_HOST);
-        DaemonOptions options; // no description: the default host
-        if (nvramIds)
-            options.adapters = withNvramIds(host, scratch);
+        DaemonOptions options; // the default host and the build tree's data, as scripts/run has them
         options.shortWaits = true;
-        options.dataFiles["adapters_adapter_provider.properties"] = supportedList(host);
         daemon = std::make_unique<Daemon>(kDaemon, options);
-        // The flash update session's token goes to the root's /tmp, as on a real host.
-        std::filesystem::create_directories(daemon->root() + "/fs/tmp");
     }
     static void TearDownTestSuite()
     {
@@ -137,10 +77,8 @@ protected:
     static inline std::string scratch;
 };
 
-class DefaultHostFlash : public DefaultHost {
-protected:
-    static void SetUpTestSuite() { start(true); }
-};
+// A daemon of its own: the update changes the adapters for what follows.
+class DefaultHostFlash : public DefaultHost {};
 
 } // namespace
 
