@@ -28,6 +28,7 @@ const char kFenokSerial[] = "ZFA2231K0193";
 const char kTulpSerial[] = "ZTC2405P0021";
 const char kFenokPort[] = "21:00:00:0a:f5:c1:10:01"; // congestion management on, one target
 const char kTulpPort[] = "21:00:00:0a:f5:c1:30:01";
+const char kFenokTarget[] = "50:0a:f5:c1:00:00:b0:01";
 
 class DefaultHost : public ::testing::Test {
 protected:
@@ -138,6 +139,33 @@ TEST_F(DefaultHost, PortOperationsOfTheFactoryAdapters)
 
     r = onPort("GET", "/fcport/plwtprofile", kFenokPort);
     EXPECT_EQ(r["ReturnCode"], 0) << r;
+    // The congestion statistics of the port and of its target as the
+    // factory leaves them: read, with their identities, every count 0, and
+    // both healthy.
+    const json target = listed("/fctarget", "FcTargetList", "PortWWN", kFenokTarget);
+    const std::map<std::string, std::string> onTarget = {{"PortHandle", target.value("PortHandle", "")},
+                                                         {"TargetHandle", target.value("TargetHandle", "")}};
+    const struct {
+        json reply;
+        const char *node, *port, *id;
+    } stats[] = {
+        {onPort("GET", "/fcport/plwtstats", kFenokPort), "20:00:00:0a:f5:c1:10:01", kFenokPort, "01:02:00"},
+        {call("GET", "/fctarget/plwtstatistics", onTarget), "50:0a:f5:c1:00:00:b0:00", kFenokTarget, "01:04:00"},
+    };
+    for (const auto &c : stats) {
+        EXPECT_EQ(c.reply["ReturnCode"], 0) << c.reply;
+        EXPECT_EQ(c.reply["NodeName"], c.node) << c.reply;
+        EXPECT_EQ(c.reply["PortName"], c.port) << c.reply;
+        EXPECT_EQ(c.reply["PortID"], c.id) << c.reply;
+        EXPECT_NE(c.reply["TimeStamp"], "N/A") << c.reply;
+        for (const char *key : {"LinkFailureCount", "CongestionClearCount", "ThrottledDownCount", "BottomOutCount"})
+            EXPECT_EQ(c.reply[key], "0") << key << " " << c.reply;
+    }
+    for (const json &state : {onPort("GET", "/fcport/plwtcheck", kFenokPort),
+                              call("GET", "/fctarget/plwtstatus", onTarget)}) {
+        EXPECT_EQ(state["ReturnCode"], 0) << state;
+        EXPECT_EQ(state["CongestionCurrentState"], "Healthy") << state;
+    }
 
     // The FEC counters of a 32G port reset.
     r = onPort("POST", "/fcport/FECCounters", kFenokPort);
