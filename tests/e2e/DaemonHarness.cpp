@@ -96,6 +96,7 @@ Daemon::Daemon(const std::string &binary, DaemonOptions options)
     root_ = tmpl;
     password_ = randomText(20);
     fs::create_directories(root_ + "/pam.d");
+    fs::create_directories(workDir());
     fs::create_directories(root_ + "/fs/var/log");
     fs::create_directories(root_ + "/fs/var/tmp");
     // A root without /tmp is no host: the access library keeps its shared
@@ -185,6 +186,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     envp.push_back(nullptr);
 
     const std::string out = root_ + "/daemon.out";
+    const std::string work = workDir();
     // The child reports through a pipe whether it could take the host name.
     int ready[2] = {-1, -1};
     if (pipe2(ready, O_CLOEXEC) != 0)
@@ -201,6 +203,9 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
                     sethostname(options.hostName.data(), options.hostName.size()) == 0;
         ssize_t ignored = write(ready[1], &named, 1);
         (void)ignored;
+        // What the daemon leaves in its working directory goes with the scratch directory.
+        if (chdir(work.c_str()) != 0)
+            _exit(126);
         char *argv[] = {const_cast<char *>(binary.c_str()), nullptr};
         execve(binary.c_str(), argv, envp.data());
         _exit(127);

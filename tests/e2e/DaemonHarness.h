@@ -1,8 +1,9 @@
 // Starts a daemon binary on a free port under pam_wrapper with pam_matrix
-// and its own scratch directory, and stops it with a signal. The daemons of
-// one test share its host (tests/own-host) on purpose: one /etc/hba.conf,
-// one loopback and one set of the libraries' SysV semaphores, so that they
-// meet on the cross-process locks as daemons of one machine do.
+// and its own scratch directory (its working directory in it), and stops it
+// with a signal. The daemons of one test share its host (tests/own-host) on
+// purpose: one /etc/hba.conf, one loopback and one set of the libraries'
+// SysV semaphores, so that they meet on the cross-process locks as daemons
+// of one machine do.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,7 @@ public:
     unsigned short port() const { return port_; }
     const std::string &password() const { return password_; }
     const std::string &root() const { return root_; }
+    std::string workDir() const { return root_ + "/work"; } // the daemon's working directory
     std::string auth() const;              // good Basic credentials of "demo"
     std::string rootAuth() const;          // good Basic credentials of "root" (user id 0)
     bool hostNameSet() const { return hostNameSet_; } // false: no UTS namespace here

@@ -11,6 +11,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -179,9 +180,12 @@ TEST_F(DefaultHost, PortOperationsOfTheFactoryAdapters)
 }
 
 // The flash memo blocks the factory wrote, one per adapter, and the MPI
-// firmware regions of the chip kinds that carry them.
+// firmware regions of the chip kinds that carry them. The reads leave their
+// copy of the block in the daemon's working directory, not in the test's.
 TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
 {
+    struct stat here_before = {}, here_after = {};
+    const bool here = stat("fmb.bin", &here_before) == 0;
     const struct {
         const char *serial;
         const char *mbi;
@@ -201,6 +205,13 @@ TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
         EXPECT_EQ(r["MBIBuildDate"], c.date) << c.serial;
         EXPECT_EQ(r["FlashToolID"], "Manufacturing Tool") << c.serial;
         EXPECT_EQ(listed("/fcadapter", "AdapterList", "SerialNumber", c.serial)["MPIFirmwareVersion"], c.mpi);
+    }
+    EXPECT_FALSE(readFile(daemon->workDir() + "/fmb.bin").empty());
+    ASSERT_EQ(stat("fmb.bin", &here_after) == 0, here);
+    if (here) {
+        EXPECT_EQ(here_after.st_ino, here_before.st_ino);
+        EXPECT_EQ(here_after.st_mtim.tv_sec, here_before.st_mtim.tv_sec);
+        EXPECT_EQ(here_after.st_mtim.tv_nsec, here_before.st_mtim.tv_nsec);
     }
 }
 
