@@ -37,12 +37,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kRegionBootCode = 0x07;
 constexpr uint16_t kRegionFirmware = 0x01;
-constexpr uint16_t kRegionMemo = 0xDF;
 constexpr uint16_t kCardType = 1; // the card type the lists and components share
 constexpr uint16_t kIltVersion = 5;
-// The firmware's supported value by family.
-constexpr uint32_t kFenokFirmwareSupported = 64;
-constexpr uint32_t kTulpFirmwareSupported = 128;
 
 void put16(uint8_t *p, uint16_t v)
 {
@@ -76,16 +72,27 @@ std::array<uint8_t, N> bytes_of(const json &v)
     return out;
 }
 
-// Families whose update takes a combined image with a layout table.
-enum class Family { None, Fenok, Tulp };
+// How a family's combined image is made: the PCI function its boot
+// images are for (0: the adapter's own device id) and the value its RISC
+// firmware must carry as supported.
+struct Family {
+    uint16_t boot_device;
+    uint32_t supported;
+};
 
-Family family_of(uint16_t device)
+// The family of a device id; false for one whose update takes no combined
+// image. The converged family's FC boot code is that of its FC function.
+bool family_of(uint16_t device, Family *f)
 {
     if (zastrel::id_in(zastrel::kFenokChips, device) || zastrel::id_in(zastrel::kBrandolChips, device))
-        return Family::Fenok;
-    if (zastrel::id_in(zastrel::kTulpChips, device))
-        return Family::Tulp;
-    return Family::None;
+        *f = {0, 64};
+    else if (zastrel::id_in(zastrel::kTulpChips, device))
+        *f = {0, 128};
+    else if (zastrel::id_in(zastrel::kCorePometChips, device))
+        *f = {zastrel::kIltPometFc, 32};
+    else
+        return false;
+    return true;
 }
 
 // A PCI expansion-ROM image of one 512-byte block: its data structure at
@@ -200,15 +207,14 @@ Bytes combined_image(const ImageHeader &h, const std::vector<Component> &comps,
     return b;
 }
 
-// The memo block content of the adapter's flash, if the description
-// builds one in its memo region.
-const json *memo_of(const json &adapter, uint16_t region)
+// The first flash memo block the description builds in the adapter's
+// flash, if any.
+const json *memo_of(const json &adapter)
 {
     if (!adapter.contains("flash") || !adapter["flash"].contains("blobs"))
         return nullptr;
     for (const json &b : adapter["flash"]["blobs"])
-        if (b.contains("region") && number(b["region"]) == region && b.contains("content") &&
-            b["content"].value("kind", "") == "memo")
+        if (b.contains("content") && b["content"].is_object() && b["content"].value("kind", "") == "memo")
             return &b["content"];
     return nullptr;
 }
@@ -257,8 +263,8 @@ int main(int argc, char **argv)
         for (const json &a : host.value("adapters", json::array())) {
             const json &pci = a.value("pci", json::object());
             const uint16_t device = (uint16_t)number(pci.value("device", json(0)));
-            const Family family = family_of(device);
-            if (family == Family::None)
+            Family family;
+            if (!family_of(device, &family))
                 continue;
             const uint16_t vendor = (uint16_t)number(pci.value("vendor", json(ZASTREL_PCI_VENDOR_ID)));
             const uint16_t ssvid = (uint16_t)number(pci.value("subvendor", json(vendor)));
@@ -269,20 +275,21 @@ int main(int argc, char **argv)
             std::array<uint8_t, 3> fw = {held[0], held[1], (uint8_t)(held[2] + 1)};
             ImageHeader h;
             h.ffv = {fw[0], fw[1], fw[2], 0};
-            const json *memo = memo_of(a, kRegionMemo);
+            const json *memo = memo_of(a);
             h.mbi = memo != nullptr ? bytes_of<3>(memo->value("mbi", json::array())) : std::array<uint8_t, 3>{1, 0, 0};
             h.mbi[2] = (uint8_t)(h.mbi[2] + 1);
 
             const std::array<uint8_t, 4> bios = bytes_of<4>(a.value("bios_version", json::array()));
             const std::array<uint8_t, 4> efi = bytes_of<4>(a.value("efi_version", json::array()));
-            Bytes boot = boot_image(0, device, (uint16_t)(bios[0] << 8 | (uint8_t)(bios[1] + 1)), false);
-            Bytes uefi = boot_image(3, device, (uint16_t)(efi[0] << 8 | (uint8_t)(efi[1] + 1)), true);
+            const uint16_t boot_device = family.boot_device != 0 ? family.boot_device : device;
+            Bytes boot = boot_image(0, boot_device, (uint16_t)(bios[0] << 8 | (uint8_t)(bios[1] + 1)), false);
+            Bytes uefi = boot_image(3, boot_device, (uint16_t)(efi[0] << 8 | (uint8_t)(efi[1] + 1)), true);
             boot.insert(boot.end(), uefi.begin(), uefi.end());
             // The firmware keeps the attributes the running one reports.
             const uint32_t attributes = (uint32_t)number(a.value("firmware_attributes", json(0)));
-            const uint32_t supported = family == Family::Tulp ? kTulpFirmwareSupported : kFenokFirmwareSupported;
-            const std::vector<Component> comps = {{kRegionBootCode, {0, 0, 0}, boot},
-                                                  {kRegionFirmware, fw, risc_firmware(fw, attributes, supported)}};
+            const std::vector<Component> comps = {
+                {kRegionBootCode, {0, 0, 0}, boot},
+                {kRegionFirmware, fw, risc_firmware(fw, attributes, family.supported)}};
             const Bytes image = combined_image(h, comps, {vendor, device, ssvid, ssdid});
 
             const std::string serial = a.value("serial", "adapter");

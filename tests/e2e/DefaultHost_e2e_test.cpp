@@ -27,9 +27,20 @@ const char kDaemon[] = FCM_REAL_DAEMON;
 const std::string kApi = "/krbnFcArboliteVexa";
 const char kFenokSerial[] = "ZFA2231K0193";
 const char kTulpSerial[] = "ZTC2405P0021";
+const char kConvergedSerial[] = "ZFB1918M0457"; // 16G, of the converged family
 const char kFenokPort[] = "21:00:00:0a:f5:c1:10:01"; // congestion management on, one target
 const char kTulpPort[] = "21:00:00:0a:f5:c1:30:01";
 const char kFenokTarget[] = "50:0a:f5:c1:00:00:b0:01";
+
+// The regions of the adapter's flash the simulated driver journalled writes to.
+std::set<int> journalledRegions(const Daemon &daemon, const std::string &serial)
+{
+    std::set<int> out;
+    const json state = json::parse(readFile(daemon.stateFile()));
+    for (const json &w : state["adapters"][serial]["flash_journal"])
+        out.insert(w["region"].get<int>());
+    return out;
+}
 
 class DefaultHost : public ::testing::Test {
 protected:
@@ -215,42 +226,67 @@ TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
     }
 }
 
-// The image generator's images: the 32G adapter's update answers 0, and
-// the listings show the new multi-boot image version, the daemon as the
-// last writer; the 64G adapter's answers 201 (the new image set is taken
-// at the next start) and writes its second image set.
+// The image generator's images, one update per adapter: the listings show
+// the new multi-boot image and family firmware versions, the daemon as the
+// last writer. The 32G adapter answers 0; the 16G adapter of the converged
+// family answers 201, as every family but the 32G and 64G ones does; the
+// 64G adapter's answers 201 (the new image set is taken at the next start)
+// and writes its second image set.
 TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
 {
     const std::string dir = scratch + "/images";
     std::filesystem::create_directories(dir);
     std::string printed;
     ASSERT_TRUE(generateDefaultHostImages(dir, printed)) << printed;
-    const std::string image = dir + "/" + kFenokSerial + ".img";
-    EXPECT_NE(printed.find(image + " (firmware 9.12.02, multi-boot image 3.12.02)"), std::string::npos) << printed;
 
-    const std::string handle = adapterHandle(kFenokSerial);
-    json r = call("PUT", "/fcadapter/updateflash", {{"AdapterHandle", handle}, {"FileName", image}, {"flag", "1"}});
-    EXPECT_EQ(r["ReturnCode"], 0) << r;
+    const struct {
+        const char *serial;
+        int code;
+        const char *firmware; // the family firmware version it carries
+        const char *image;    // its multi-boot image version
+        const char *mbi;      // both as the flash information shows them
+        const char *ffv;
+        // FlashMultiBootVersion; null where the library takes it from VPD
+        // keywords the adapter's VPD does not carry.
+        const char *multiboot;
+    } updated[] = {
+        {kFenokSerial, 0, "9.12.02", "3.12.02", "03.12.02", "09.12.02.00", "3.12.02"},
+        {kConvergedSerial, 201, "8.08.232", "2.08.232", "02.08.232", "08.08.232.00", nullptr},
+    };
+    for (const auto &c : updated) {
+        SCOPED_TRACE(c.serial);
+        const std::string image = dir + "/" + c.serial + ".img";
+        EXPECT_NE(printed.find(image + " (firmware " + c.firmware + ", multi-boot image " + c.image + ")"),
+                  std::string::npos)
+            << printed;
+        const std::string handle = adapterHandle(c.serial);
+        json r = call("PUT", "/fcadapter/updateflash", {{"AdapterHandle", handle}, {"FileName", image}, {"flag", "1"}});
+        EXPECT_EQ(r["ReturnCode"], c.code) << r;
 
-    r = call("GET", "/fcadapter/flashinformation", {{"AdapterHandle", handle}});
-    EXPECT_EQ(r["ReturnCode"], 0) << r;
-    EXPECT_EQ(r["MBIVersion"], "03.12.02") << r;
-    EXPECT_EQ(r["MBIBuildDate"], "2026-01-01") << r;
-    EXPECT_EQ(r["FamilyFWVersion"], "09.12.02.00") << r;
-    EXPECT_EQ(r["FlashToolID"], "FC Arbolite") << r;
-    const json a = listed("/fcadapter", "AdapterList", "SerialNumber", kFenokSerial);
-    EXPECT_EQ(a["FlashMultiBootVersion"], "3.12.02") << a;
-    EXPECT_EQ(a["FlashImageVersion"], "3.12.02") << a;
+        r = call("GET", "/fcadapter/flashinformation", {{"AdapterHandle", handle}});
+        EXPECT_EQ(r["ReturnCode"], 0) << r;
+        EXPECT_EQ(r["MBIVersion"], c.mbi) << r;
+        EXPECT_EQ(r["MBIBuildDate"], "2026-01-01") << r;
+        EXPECT_EQ(r["FamilyFWVersion"], c.ffv) << r;
+        EXPECT_EQ(r["FlashToolID"], "FC Arbolite") << r;
+        const json a = listed("/fcadapter", "AdapterList", "SerialNumber", c.serial);
+        EXPECT_EQ(a["FlashImageVersion"], c.image) << a;
+        EXPECT_EQ(a["FamilyFirmwareVersion"], c.firmware) << a;
+        if (c.multiboot != nullptr) {
+            EXPECT_EQ(a["FlashMultiBootVersion"], c.multiboot) << a;
+        }
+        // The boot code and the firmware were written.
+        const std::set<int> written = journalledRegions(*daemon, c.serial);
+        EXPECT_EQ(written.count(0x07), 1u);
+        EXPECT_EQ(written.count(0x01), 1u);
+    }
 
     const std::string tulp = adapterHandle(kTulpSerial);
-    r = call("PUT", "/fcadapter/updateflash",
-             {{"AdapterHandle", tulp}, {"FileName", dir + "/" + kTulpSerial + ".img"}, {"flag", "1"}});
+    const json r = call("PUT", "/fcadapter/updateflash",
+                        {{"AdapterHandle", tulp}, {"FileName", dir + "/" + kTulpSerial + ".img"}, {"flag", "1"}});
     EXPECT_EQ(r["ReturnCode"], 201) << r;
     EXPECT_EQ(call("GET", "/fcadapter/flashinformation", {{"AdapterHandle", tulp}})["MBIVersion"], "04.14.00");
-    std::set<int> written;
-    const json state = json::parse(readFile(daemon->stateFile()));
-    for (const json &w : state["adapters"][kTulpSerial]["flash_journal"])
-        written.insert(w["region"].get<int>());
+    const std::set<int> written = journalledRegions(*daemon, kTulpSerial);
     for (int region : {0x09, 0x02, 0x124, 0x95, 0x96})
         EXPECT_EQ(written.count(region), 1u) << region;
 }
