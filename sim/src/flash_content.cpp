@@ -5,12 +5,18 @@
 
 #include "json_values.h"
 
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#ifndef XOVSIM_DATA_DIR
+#define XOVSIM_DATA_DIR "data"
+#endif
 
 namespace xovsim {
 namespace {
@@ -332,8 +338,8 @@ void lay_definition(std::vector<uint8_t> &b, const std::string &path, const json
     }
 }
 
-// NVRAM image: the fields of "definition" (a definition file, relative to
-// the description's directory) or "hex" at the start and "fill" after it;
+// NVRAM image: the fields of "definition" (a definition file, found by
+// resolve_file) or "hex" at the start and "fill" after it;
 // the "bytes" laid over; "ssvid" and "ssdid" as NVRAM parameters 127 and
 // 128; the last 32-bit word making all little-endian words sum to 0
 // unless "checksum" is false.
@@ -346,7 +352,7 @@ std::vector<uint8_t> nvram(const json &item, const std::string &base_dir)
     std::string def = get_text(item, "definition", "");
     if (!def.empty()) {
         std::fill(b.begin(), b.end(), 0);
-        lay_definition(b, def[0] == '/' ? def : base_dir + "/" + def, item.value("values", json::object()));
+        lay_definition(b, resolve_file(def, base_dir), item.value("values", json::object()));
     }
     std::vector<uint8_t> head = parse_hex(get_text(item, "hex", ""), "hex");
     if (head.size() > size)
@@ -505,7 +511,25 @@ std::vector<uint8_t> trailer(const json &item)
     return b;
 }
 
+bool is_file(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 } // namespace
+
+std::string resolve_file(const std::string &name, const std::string &base_dir)
+{
+    if (name.empty() || name[0] == '/')
+        return name;
+    std::string here = base_dir + "/" + name;
+    if (is_file(here))
+        return here;
+    const char *data = getenv("XOV_SIM_DATA");
+    std::string shipped = std::string(data != nullptr && data[0] != '\0' ? data : XOVSIM_DATA_DIR) + "/" + name;
+    return is_file(shipped) ? shipped : here;
+}
 
 std::vector<uint8_t> build_content(const json &item, const std::string &base_dir)
 {
@@ -537,9 +561,7 @@ std::vector<uint8_t> content_bytes(const json &value, const std::string &base_di
     if (value.contains("kind"))
         return build_content(value, base_dir);
     if (value.contains("file")) {
-        std::string file = get_text(value, "file", "");
-        if (!file.empty() && file[0] != '/')
-            file = base_dir + "/" + file;
+        std::string file = resolve_file(get_text(value, "file", ""), base_dir);
         std::ifstream in(file, std::ios::binary);
         if (!in)
             throw std::runtime_error("cannot read content file " + file);

@@ -13,12 +13,18 @@
 
 namespace xovsim {
 
+// The path of a file the description names: an absolute name as it is; a
+// relative one in base_dir (the description's directory) when it is there,
+// else in the shipped data directory (XOV_SIM_DATA, by default the
+// project's data/) when it is there, else in base_dir (for the error).
+std::string resolve_file(const std::string &name, const std::string &base_dir);
+
 // Builds the bytes of one {"kind": ...} object; files it names are
-// relative to base_dir. Throws std::runtime_error.
+// looked up with resolve_file. Throws std::runtime_error.
 std::vector<uint8_t> build_content(const nlohmann::json &item, const std::string &base_dir = "");
 
-// Bytes of a description value: hex text, {"file": path} (relative to
-// base_dir), {"kind": ...}, or {"hex": ...}.
+// Bytes of a description value: hex text, {"file": path} (resolve_file),
+// {"kind": ...}, or {"hex": ...}.
 std::vector<uint8_t> content_bytes(const nlohmann::json &value, const std::string &base_dir);
 
 } // namespace xovsim

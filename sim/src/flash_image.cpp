@@ -108,9 +108,7 @@ void write_blobs(const json &flash, const std::string &base_dir, std::vector<uin
         at += get_num<uint64_t>(b, "offset", 0);
         std::vector<uint8_t> bytes;
         if (b.contains("file")) {
-            std::string file = get_text(b, "file", "");
-            if (!file.empty() && file[0] != '/')
-                file = base_dir + "/" + file;
+            std::string file = resolve_file(get_text(b, "file", ""), base_dir);
             std::ifstream in(file, std::ios::binary);
             if (!in)
                 throw std::runtime_error("cannot read blob file " + file);

@@ -586,3 +586,32 @@ TEST(InventoryBootFromSan, PortListingReportsTheNvramBootTarget)
     EXPECT_EQ(boot["21:00:00:0a:f5:c1:e1:02"], false);
     EXPECT_EQ(boot["21:00:00:0a:f5:c1:e2:01"], false);
 }
+
+// The fixture's ports carry NVRAM images as they leave the factory (512
+// bytes in regions of that size, laid out from the shipped definition it
+// names relatively), a copy of it outside the source tree too: an NVRAM
+// write, D-Port on and off, answers 0 on every port.
+TEST(InventoryCopy, NvramWritesOnEveryPortAnswerZero)
+{
+    FaultyDescription copy(json::array());
+    DaemonOptions options;
+    options.adapters = copy.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    for (const char *wwpn : {"21:00:00:0a:f5:c1:e1:01", "21:00:00:0a:f5:c1:e1:02", "21:00:00:0a:f5:c1:e2:01"}) {
+        SCOPED_TRACE(wwpn);
+        const std::map<std::string, std::string> port = {{"HostHandle", localHostHandle()},
+                                                         {"PhyPortHandle", portHandleOf(daemon, wwpn)}};
+        for (const char *value : {"1", "0"}) {
+            std::map<std::string, std::string> set = port;
+            set["Value"] = value;
+            const std::string route = kBase + "/fcport/dport";
+            EXPECT_EQ(okJson(httpRequest(daemon.port(), "PUT", route + queryString(set), daemon.auth()), route)
+                          ["ReturnCode"],
+                      0);
+            EXPECT_EQ(okJson(httpRequest(daemon.port(), "GET", route + queryString(port), daemon.auth()), route)
+                          ["Value"],
+                      value);
+        }
+    }
+}

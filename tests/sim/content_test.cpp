@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+
 using namespace simtest;
 using nlohmann::json;
 
@@ -91,6 +96,45 @@ TEST(SimContent, NvramFromADefinitionFile)
                                      "Too wide [0-4294967295]= 1\r\n");
     item["definition"] = "long.dat";
     EXPECT_THROW(xovsim::build_content(item, tmp.path()), std::runtime_error);
+}
+
+// A file the description names relatively: beside the description first,
+// then in the shipped data directory (XOV_SIM_DATA, by default the
+// project's data/); an absolute name as it stands; a name found nowhere
+// keeps the description's directory for the refusal.
+TEST(SimContent, RelativeFileNamesBesideTheDescriptionThenInTheDataDirectory)
+{
+    TempDir desc, data;
+    write_file(desc.file("both.dat"), "beside");
+    write_file(data.file("both.dat"), "data");
+    write_file(data.file("shipped.dat"), "data");
+    std::filesystem::create_directory(data.file("folder.dat"));
+    ASSERT_EQ(setenv("XOV_SIM_DATA", data.path().c_str(), 1), 0);
+    const struct {
+        std::string name;
+        std::string found;
+    } cases[] = {
+        {"both.dat", desc.file("both.dat")},
+        {"shipped.dat", data.file("shipped.dat")},
+        {"missing.dat", desc.file("missing.dat")},
+        {"folder.dat", desc.file("folder.dat")}, // not a file
+        {data.file("both.dat"), data.file("both.dat")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(xovsim::resolve_file(c.name, desc.path()), c.found) << c.name;
+
+    // The definition of an NVRAM content, the variable unset: the project's.
+    unsetenv("XOV_SIM_DATA");
+    json item = {{"kind", "nvram"}, {"definition", "default_nvramh6fc.dat"}};
+    std::vector<uint8_t> b = xovsim::build_content(item, desc.path());
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "KZP ");
+    item["definition"] = "missing.dat";
+    try {
+        xovsim::build_content(item, desc.path());
+        ADD_FAILURE() << "a missing definition was accepted";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find(desc.file("missing.dat")), std::string::npos) << e.what();
+    }
 }
 
 // The shipped default definitions lay their fields where the NVRAM
