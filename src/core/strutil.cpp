@@ -372,20 +372,29 @@ ZC_EXPORT uint32_t striscmp(const char *a, const char *b)
     return 0;
 }
 
+// Case-blind search within the first 255 characters of both texts, in
+// place: the template readers ask it for every keyword of every line.
 ZC_EXPORT const char *strnistr(const char *haystack, const char *needle, uint32_t exact)
 {
     if (haystack == nullptr || needle == nullptr)
         return nullptr;
     if (exact != 0)
         return strstr(haystack, needle);
-    char h[256] = {0};
-    char n[256] = {0};
-    for (size_t i = 0; i < 255 && haystack[i] != '\0'; i++)
-        h[i] = (char)tolower((unsigned char)haystack[i]);
-    for (size_t i = 0; i < 255 && needle[i] != '\0'; i++)
-        n[i] = (char)tolower((unsigned char)needle[i]);
-    const char *hit = strstr(h, n);
-    return hit == nullptr ? nullptr : haystack + (hit - h);
+    const size_t hn = strnlen(haystack, 255);
+    const size_t nn = strnlen(needle, 255);
+    if (nn == 0)
+        return haystack;
+    const int first = tolower((unsigned char)needle[0]);
+    for (size_t i = 0; i + nn <= hn; i++) {
+        if (tolower((unsigned char)haystack[i]) != first)
+            continue;
+        size_t j = 1;
+        while (j < nn && tolower((unsigned char)haystack[i + j]) == tolower((unsigned char)needle[j]))
+            j++;
+        if (j == nn)
+            return haystack + i;
+    }
+    return nullptr;
 }
 
 ZC_EXPORT char *strtolower(char *text)

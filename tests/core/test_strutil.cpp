@@ -1,5 +1,6 @@
 // String, number and WWN helpers.
 #include <arpa/inet.h>
+#include <ctype.h>
 
 #include "../../src/zelta/zelta.h"
 #include "test_util.h"
@@ -141,6 +142,35 @@ TEST(Compare, Strnistr)
     EXPECT_EQ(nullptr, strnistr(nullptr, "a", 0));
     std::string longer = std::string(300, 'a') + "needle";
     EXPECT_EQ(nullptr, strnistr(longer.c_str(), "needle", 0)); // beyond the first 255
+}
+
+// The search in place answers as a search of lowered copies of the first
+// 255 characters of both texts would.
+TEST(Compare, StrnistrMatchesASearchOfLoweredCopies)
+{
+    auto lowered = [](const std::string &t) {
+        std::string l = t.substr(0, 255);
+        for (char &c : l)
+            c = (char)tolower((unsigned char)c);
+        return l;
+    };
+    const std::string edge = std::string(250, 'x') + "KeyWord";
+    const struct {
+        std::string hay, needle;
+    } cases[] = {
+        {"aaab", "AAB"},          {"Training Enable [0-1]", "training enable"},
+        {"abc", ""},              {"", "a"},
+        {"short", "shorter"},     {"BB_SC_N enable", "bb_sc_n"},
+        {edge, "xkeyw"},          {edge, "keyword"}, // the second ends past character 255
+        {std::string(300, 'q'), std::string(260, 'Q')},
+    };
+    for (const auto &c : cases) {
+        const std::string h = lowered(c.hay), n = lowered(c.needle);
+        const size_t at = h.find(n);
+        const char *want = at == std::string::npos ? nullptr : c.hay.c_str() + at;
+        EXPECT_EQ(want, strnistr(c.hay.c_str(), c.needle.c_str(), 0))
+            << c.hay.substr(0, 20) << " / " << c.needle.substr(0, 20);
+    }
 }
 
 TEST(Numbers, FromText)
