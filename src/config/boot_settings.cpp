@@ -10,6 +10,7 @@
 #include "../inventory/inventory.h"
 #include "adapter_lock.h"
 #include "config.h"
+#include "read_scope.h"
 
 BootDeviceEntry *g_NLXBootDeviceList = nullptr;
 char g_BootConfigErrorText[256] = "";
@@ -115,7 +116,7 @@ ZC_EXPORT uint32_t GetBootDeviceInfo(CoreDevice *dev, HbaParamsInfo *p, uint32_t
     uint32_t h = dev->DeviceHandle;
     AdapterConfigLock lock(dev);
     uint8_t *image = choice == 0 ? dev->DeviceInitialNVRAM : dev->DeviceCurrentNVRAM;
-    SDStatus st = SDGetNVRam(h, 0, choice == 0 ? 2 : 1, image, CFG_NVRAM_SIZE);
+    SDStatus st = core_get_nvram(h, 0, choice == 0 ? 2 : 1, image, CFG_NVRAM_SIZE);
     auto get = [&](uint32_t id) { return SDGetVariableValue(h, image, id); };
     auto get8 = [&](uint32_t id) { return get(id) & 0xFFu; };
     if (cfg_efi_host()) {

@@ -13,6 +13,7 @@
 #include "adapter_lock.h"
 #include "nvram_def.h"
 #include "nvram_text.h"
+#include "read_scope.h"
 
 UserOptionEntry NOVRAMProgOptionTable[3] = {
     {"SerialNo", "SN", 12345, ""},
@@ -100,6 +101,7 @@ uint32_t write_global_region(CoreDevice *dev, const uint8_t *image, const char *
     WEXOLogMessage(CORE_MSG_DEBUG, "DoGlobalNVRAMUpdateAll: Updating Global Nvram [%c%c%c%c.....]", image[0],
                    image[1], image[2], image[3]);
     st = SDUpdateOptionRomEx2(dev->DeviceHandle, 0, region, size, GNV_REGION);
+    core_scope_forget();
     CoreFree(region);
     if (st == 0 || st == 0x20000100u) {
         written = true;

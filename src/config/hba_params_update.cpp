@@ -9,6 +9,7 @@
 #include "config.h"
 #include "../flashimage/flashimage.h"
 #include "../inventory/inventory.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ ZC_EXPORT uint32_t UpdateHBAParameters(CoreDevice *dev, const HbaParamsInfo *par
     memcpy(image, dev->DeviceCurrentNVRAM, sizeof(image));
     write_rows("UpdateHBAParameters", dev, image, params, kUpdateRows, kind);
     SDStatus st = SDUpdateNVRam(dev->DeviceHandle, 1, 3, image, size);
+    core_scope_forget();
     WEXOLogMessage(CORE_MSG_DEBUG, "UpdateHBAParameters: SDUpdateNVRam() return 0x%x (%s)", st, SDGetErrorString(st));
     if (st != SD_OK)
         return update_exit(CFG_ERR_NVRAM_COMMIT);
@@ -195,6 +197,7 @@ ZC_EXPORT uint32_t UpdateHBAParameters(CoreDevice *dev, const HbaParamsInfo *par
         }
     }
     st = SDReloadNvramAndInitFw(dev->DeviceHandle, 0);
+    core_scope_forget();
     WEXOLogMessage(CORE_MSG_DEBUG, "updateNVRam: SDReloadNvramAndInitFw() return 0x%x (%s)", st,
                    SDGetErrorString(st));
     if (st == SD_OK) {

@@ -15,6 +15,7 @@
 #include "../inventory/inventory.h"
 #include "adapter_lock.h"
 #include "config.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -554,7 +555,7 @@ ZC_EXPORT uint32_t DisplayNvmeBootDriveMapping(CoreDevice *dev)
     }
     AdapterConfigLock lock(dev);
     uint32_t nvme_on = 0;
-    if (SDGetNVRam(dev->DeviceHandle, 0, 2, dev->DeviceCurrentNVRAM, CFG_NVRAM_SIZE) == SD_OK)
+    if (core_get_nvram(dev->DeviceHandle, 0, 2, dev->DeviceCurrentNVRAM, CFG_NVRAM_SIZE) == SD_OK)
         nvme_on = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 148);
     else
         print_or_unsupport(dev, cfg_format("Unable to retrieve HBA parameters of HBA %u (%s)!", dev->DeviceInstance,

@@ -7,6 +7,7 @@
 #include "adapter_lock.h"
 #include "config.h"
 #include "../flashimage/flashimage.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ ZC_EXPORT uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, u
     if (sealed && !is_sealed(image, size))
         reseal(image, size);
     SDStatus st = SDUpdateNVRam(dev->DeviceHandle, 1, 3, image, size);
+    core_scope_forget();
     if (st != SD_OK)
         return commit_exit(st);
     if (kind > 26) {
@@ -102,6 +104,7 @@ ZC_EXPORT uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, u
         SetNoRebootRequired(0);
     } else {
         st = SDReloadNvramAndInitFw(dev->DeviceHandle, 0);
+        core_scope_forget();
         WEXOLogMessage(CORE_MSG_DEBUG, "updateNVRam: SDReloadNvramAndInitFw() return 0x%x (%s)", st,
                        SDGetErrorString(st));
         if (st == SD_OK) {
@@ -112,7 +115,7 @@ ZC_EXPORT uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, u
                 return commit_exit(CFG_ERR_NVRAM_COMMIT);
         }
     }
-    if (SDGetNVRam(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, size) != SD_OK) {
+    if (core_get_nvram(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, size) != SD_OK) {
         WEXOLogMessage(CORE_MSG_DEBUG, "updateNVRam: Unable to query adapter NVRAM after update!");
         return commit_exit(CFG_ERR_NVRAM_READ);
     }
@@ -124,5 +127,5 @@ ZC_EXPORT uint32_t PostVerifyHBAParameter(CoreDevice *dev)
     if (dev == nullptr)
         return CFG_ERR_NO_DEVICE;
     AdapterConfigLock lock(dev);
-    return SDGetNVRam(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, cfg_nvram_size(dev));
+    return core_get_nvram(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, cfg_nvram_size(dev));
 }

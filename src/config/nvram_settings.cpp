@@ -7,6 +7,7 @@
 #include "adapter_lock.h"
 #include "config_areas.h"
 #include "../inventory/inventory.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ uint32_t set_and_commit(CoreDevice *d, const char *who, uint32_t id, uint32_t va
 {
     read_failed = false;
     AdapterConfigLock lock(d);
-    SDStatus st = SDGetNVRam(d->DeviceHandle, 0, 1, d->DeviceCurrentNVRAM, CFG_NVRAM_SIZE);
+    SDStatus st = core_get_nvram(d->DeviceHandle, 0, 1, d->DeviceCurrentNVRAM, CFG_NVRAM_SIZE);
     if (st != SD_OK) {
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDGetNVRam() Error=0x%x (%s)", who, st, SDGetErrorString(st));
         read_failed = true;
@@ -412,7 +413,7 @@ ZC_EXPORT uint32_t DisplayAdapterDPortCfgInfo(CoreDevice *dev, uint32_t all_port
         SDStatus st;
         {
             AdapterConfigLock lock(d);
-            st = SDGetNVRam(d->DeviceHandle, 0, 1, d->DeviceCurrentNVRAM, CFG_NVRAM_SIZE);
+            st = core_get_nvram(d->DeviceHandle, 0, 1, d->DeviceCurrentNVRAM, CFG_NVRAM_SIZE);
         }
         if (st != SD_OK) {
             report(1, cfg_format("Unable to read NVRAM of HBA %u (%s)!", d->DeviceInstance, model.c_str()), 0, 1, 1);

@@ -13,6 +13,7 @@
 #include "../zelta/zelta.h"
 #include "config.h"
 #include "vpd.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -345,6 +346,23 @@ ZC_EXPORT char *getVpdTagField(const char *keyword, const uint8_t *data, uint32_
     return out;
 }
 
+// SDGetVpd into a zero-filled buffer of size bytes; inside a read scope the
+// port's VPD is read once.
+static SDStatus read_vpd_zeroed(const CoreDevice *dev, uint8_t *buf, uint32_t size)
+{
+    CoreKeptBytes kept = core_scope_find(CoreKept::Vpd, dev->DeviceHandle, 0, size);
+    if (kept) {
+        memcpy(buf, kept.data.get(), size);
+        return SD_OK;
+    }
+    const uint64_t writes = core_scope_writes();
+    uint32_t len = size;
+    SDStatus st = SDGetVpd(dev->DeviceHandle, 0, buf, &len);
+    if (st == SD_OK)
+        core_scope_keep_copy(CoreKept::Vpd, dev->DeviceHandle, 0, buf, size, writes);
+    return st;
+}
+
 ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *dev, const char *keyword, char *out, uint32_t size)
 {
     if (keyword == nullptr || out == nullptr)
@@ -358,8 +376,7 @@ ZC_EXPORT uint32_t retrieveSpecificVpdField(const CoreDevice *dev, const char *k
     if (buf == nullptr) {
         rc = CFG_ERR_NO_MEMORY;
     } else {
-        uint32_t len = vsize;
-        SDStatus st = SDGetVpd(dev->DeviceHandle, 0, buf, &len);
+        SDStatus st = read_vpd_zeroed(dev, buf, vsize);
         if (st != 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "Unable to read VPD of this HBA %u). Error=(x%x) (%s)!",
                            dev->DeviceInstance, st, SDGetErrorString(st));
@@ -430,8 +447,7 @@ ZC_EXPORT uint32_t checkVpdCheckSum(const CoreDevice *dev)
     uint8_t *buf = (uint8_t *)CoreZMalloc(vsize);
     if (buf == nullptr)
         return CFG_ERR_NO_MEMORY;
-    uint32_t len = vsize;
-    uint32_t rc = SDGetVpd(dev->DeviceHandle, 0, buf, &len) != 0 ? VPD_ERR_NOT_FOUND : verifyVpdChecksum(buf, vsize);
+    uint32_t rc = read_vpd_zeroed(dev, buf, vsize) != 0 ? VPD_ERR_NOT_FOUND : verifyVpdChecksum(buf, vsize);
     CoreFree(buf);
     WEXOLogMessage(CORE_MSG_DEBUG, "checkVpdCheckSum: HBA inst=%d Status=%d", (int)dev->DeviceInstance, (int)rc);
     return rc;

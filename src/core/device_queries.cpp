@@ -3,6 +3,7 @@
 // fabric port, the LUN QoS settings of targets and their flash image, and
 // the secure state of remote ports.
 #include "core.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -299,6 +300,7 @@ ZC_EXPORT uint32_t CoreSaveTargetLunQoSConfig(const CoreDevice *dev, uint32_t po
         sum = (uint16_t)(sum + (image[i] | image[i + 1] << 8));
     put16(image + 2, (uint16_t)(0 - sum));
     st = SDUpdateOptionRomOffset(dev->DeviceHandle, 0, image, start, kLunQosRegion);
+    core_scope_forget();
     CoreFree(image);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreSaveTargetLunQoSConfig: writing region 0x%x failed (0x%x) (%s)", start, st,

@@ -3,6 +3,7 @@
 // NVRAM images, targets and LUNs; the re-initialize that keeps a little
 // per-device state, the configuration write and the target replacement.
 #include "discovery.h"
+#include "read_scope.h"
 
 using namespace core_disc;
 
@@ -121,9 +122,9 @@ ZC_EXPORT void CreateNewNLXDevice(uint32_t handle, uint32_t instance)
     // third argument, so both images are the adapter's current NVRAM.
     dev->DeviceReserved1 = 0;
     dev->DeviceReserved2 = 0;
-    if ((st = SDGetNVRam(handle, 0, 2, dev->DeviceInitialNVRAM, sizeof(dev->DeviceInitialNVRAM))) != 0)
+    if ((st = core_get_nvram(handle, 0, 2, dev->DeviceInitialNVRAM, sizeof(dev->DeviceInitialNVRAM))) != 0)
         query_failed("SDGetNVRam", st);
-    if ((st = SDGetNVRam(handle, 0, 1, dev->DeviceCurrentNVRAM, sizeof(dev->DeviceCurrentNVRAM))) != 0)
+    if ((st = core_get_nvram(handle, 0, 1, dev->DeviceCurrentNVRAM, sizeof(dev->DeviceCurrentNVRAM))) != 0)
         query_failed("SDGetNVRam", st);
 
     if (CoreGetTargestLUNDiscoveryOption() != 0)

@@ -10,6 +10,7 @@
 
 #include "../flashimage/flashimage.h"
 #include "core.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ uint32_t attr_bit(const CoreDevice *dev, int bit)
 
 SDStatus read_nvram(CoreDevice *dev)
 {
-    return SDGetNVRam(dev->DeviceHandle, kNvramRegion, 0, dev->DeviceCurrentNVRAM, kNvramSize);
+    return core_get_nvram(dev->DeviceHandle, kNvramRegion, 0, dev->DeviceCurrentNVRAM, kNvramSize);
 }
 
 uint32_t nvram_param(CoreDevice *dev, uint32_t id)

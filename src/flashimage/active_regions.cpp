@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "flashimage.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -230,6 +231,25 @@ ZC_EXPORT int32_t CoreGetAdapterFlashActiveRegions(CoreDevice *dev, FlashActiveR
     return 0;
 }
 
+namespace {
+
+// The driver's answer, or inside a read scope the port's answer kept there.
+SDStatus active_regions_of(uint32_t handle, ActiveRegionsInfo *info)
+{
+    CoreKeptBytes kept = core_scope_find(CoreKept::ActiveRegions, handle, 0, sizeof(*info));
+    if (kept) {
+        memcpy(info, kept.data.get(), sizeof(*info));
+        return SD_OK;
+    }
+    const uint64_t writes = core_scope_writes();
+    SDStatus st = SDGetActiveRegions(handle, 0, info);
+    if (st == SD_OK)
+        core_scope_keep_copy(CoreKept::ActiveRegions, handle, 0, info, sizeof(*info), writes);
+    return st;
+}
+
+} // namespace
+
 ZC_EXPORT uint32_t CoreGetActiveRegions(CoreDevice *dev, ActiveRegionsInfo *regions)
 {
     if (dev == nullptr)
@@ -243,7 +263,7 @@ ZC_EXPORT uint32_t CoreGetActiveRegions(CoreDevice *dev, ActiveRegionsInfo *regi
     memset(&info, 0, sizeof(info));
     bool answered = false;
     for (int attempt = 1; attempt <= kActiveRegionsAttempts; attempt++) {
-        SDStatus st = SDGetActiveRegions(dev->DeviceHandle, 0, &info);
+        SDStatus st = active_regions_of(dev->DeviceHandle, &info);
         if (st == SD_OK) {
             if (info.ActiveGlobalRegions != 0)
                 answered = true;

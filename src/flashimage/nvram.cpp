@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "flashimage.h"
+#include "read_scope.h"
 
 // Sum of the little-endian words at 0, 4, ... below size; a last partial
 // word counts only with the bytes that exist.
@@ -80,6 +81,7 @@ ZC_EXPORT uint32_t CoreUpdateNVRam(CoreDevice *dev, uint8_t *image, uint32_t siz
             return rc;
     }
     SDStatus st = SDUpdateNVRam(dev->DeviceHandle, 1, 3, image, size);
+    core_scope_forget();
     if (st != 0) {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreUpdateNVRam: SDUpdateNVRam() return 0x%x (%s)", st, SDGetErrorString(st));
         return CORE_FAIL;
@@ -95,6 +97,7 @@ ZC_EXPORT uint32_t CoreUpdateNVRam(CoreDevice *dev, uint8_t *image, uint32_t siz
     if (activate == 0)
         return CORE_NVRAM_WRITTEN;
     st = SDReloadNvramAndInitFw(dev->DeviceHandle, 0);
+    core_scope_forget();
     if (st == 0)
         return CORE_NVRAM_ACTIVATED;
     if (st == SD_ERR_NOT_ACTIVATED)

@@ -7,6 +7,7 @@
 
 #include "../flashupdate/flashupdate.h"
 #include "flashimage.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ ZC_EXPORT int32_t CoreUpdateOptionRomEx(CoreDevice *dev, void *buffer, uint32_t 
     for (uint32_t attempt = 1;;) {
         uint16_t option = reset_disabled != nullptr ? *reset_disabled : 0;
         st = SDUpdateOptionRomEx2(dev->DeviceHandle, option, buffer, size, region);
+        core_scope_forget();
         if (st == SD_OK) {
             CoreLogMessage(CORE_MSG_DEBUG, "CoreUpdateOptionRomEx: Region 0x%x updated (0x%x - %s)", region, st,
                            SDGetErrorString(st));

@@ -14,6 +14,7 @@
 #include "../inventory/inventory.h"
 #include "bootcode.h"
 #include "bytes.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ ZC_EXPORT uint32_t DoStdBiosUpdate(CoreDevice *dev, const char *path)
             tavpPrint(line);
         }
         SDStatus st = SDUpdateOptionRom(dev->DeviceHandle, 0, buf.data(), kBiosSize);
+        core_scope_forget();
         if (st == SD_OK) {
             text(line, sizeof line, "Flash update complete. Changes have been saved to the HBA %u.\n", inst);
             update_outcome(line, true);

@@ -26,10 +26,10 @@ const char kFn[] = "GetAdapterFlashComponentsVersion";
 // query failed, the region is empty, no buffer could be had or the read
 // failed.
 struct Region {
-    FuRegionBuffer buf;
-    const uint8_t *bytes() const { return buf.data(); }
-    size_t size() const { return buf.size(); }
-    bool empty() const { return buf.data() == nullptr; }
+    CoreKeptBytes buf;
+    const uint8_t *bytes() const { return buf.data.get(); }
+    size_t size() const { return buf.size; }
+    bool empty() const { return buf.data == nullptr; }
     bool has(size_t end) const { return !empty() && size() >= end; }
 };
 
@@ -42,7 +42,7 @@ Region read_region(CoreDevice *dev, uint32_t code)
     uint32_t rc = fu_region_size_read(dev, code, &size, &r.buf);
     if (rc != 0 || size == 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: region 0x%x not read (size 0x%x, status %u)", kFn, code, size, rc);
-        r.buf = FuRegionBuffer();
+        r.buf = CoreKeptBytes();
     }
     return r;
 }
@@ -106,7 +106,8 @@ ZC_EXPORT uint32_t GetAdapterFlashComponentsVersion(CoreDevice *dev, uint8_t *re
         return kind >= from_kind ? active_copy(primary) : primary;
     };
 
-    // Each region's buffer goes back to the pool before the next read.
+    // Outside a read scope each region's buffer goes back to the pool before
+    // the next read.
     {
         Region boot = read_region(dev, code(0x07, 25));
         if (!boot.empty())

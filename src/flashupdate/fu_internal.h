@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flashupdate.h"
+#include "read_scope.h"
 
 // A buffer for one whole region read, not zero-filled: the read fills it
 // whole. Released buffers go back to a small process-wide pool, so the
@@ -38,9 +39,11 @@ class FuRegionBuffer {
 };
 
 // GetOptionROMRegionSize, handing on the bytes its read proved readable
-// (the whole region, size bytes) when bytes is not null and the read
-// succeeded, so that a caller who wants the region does not read it again.
-uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *size, FuRegionBuffer *bytes);
+// (the whole region, size bytes, read-only) when bytes is not null and the
+// read succeeded, so that a caller who wants the region does not read it
+// again. Inside a read scope the bytes are also kept there for the next
+// read of the region on any port of the adapter.
+uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *size, CoreKeptBytes *bytes);
 
 // The model text of messages: trailing blanks removed, "-S" for a Sun OEM
 // adapter.

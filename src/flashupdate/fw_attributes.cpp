@@ -8,6 +8,7 @@
 
 #include "../flashimage/ilt.h"
 #include "fu_internal.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ ZC_EXPORT SDStatus AppActivateOnlineFlashUpdate(CoreDevice *dev)
     SDStatus st = SD_OK;
     for (int tries = 1; tries <= kActivateTries; tries++) {
         st = SDOnlineActivateFlashUpdate(dev->DeviceHandle);
+        core_scope_forget();
         if (st == SD_OK) {
             WEXOLogMessage(CORE_MSG_DEBUG, "AppActivateOnlineFlashUpdate: Activated successfully.");
             return st;

@@ -7,6 +7,7 @@
 #include "../cli/cli.h"
 #include "../flashimage/flashimage.h"
 #include "online_update.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -502,6 +503,7 @@ uint32_t online_open_session(OnlineRun &run)
 SDStatus online_end_session(OnlineRun &run)
 {
     SDStatus st = SDEndFlashUpdate(run.dev->DeviceHandle, 0, (uint32_t)run.token);
+    core_scope_forget();
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDEndFlashUpdate 0x%x (%s)", run.fn, st, SDGetErrorString(st));
     if (st == SD_OK)
         UpdateFlashAccessAdapterEntry(run.dev, 0);

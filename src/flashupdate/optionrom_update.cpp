@@ -10,6 +10,7 @@
 #include "../flashimage/bootcode.h"
 #include "../flashimage/bytes.h"
 #include "fu_internal.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -288,8 +289,10 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
             }
             memcpy(edc_buf.p, o.file.data() + kEdcOffset, w.size < kEdcSize ? w.size : kEdcSize);
             st = SDUpdateOptionRomEx2(dev->DeviceHandle, 0, edc_buf.p, w.size, w.code);
+            core_scope_forget();
         } else {
             st = SDUpdateOptionRomEx(dev->DeviceHandle, 0, region.p + w.from, w.size, w.code);
+            core_scope_forget();
         }
         any = true;
         if (!written(st)) {
@@ -383,10 +386,12 @@ ZC_EXPORT uint32_t doOptionROMUpdate(CoreDevice *dev, const char *path)
         if (wsize >= 0x100000)
             PreserveOptionROMUnusedData(img.p, old.p);
         st = SDUpdateOptionRomEx(dev->DeviceHandle, 0, img.p, wsize, FU_REGION_ALL);
+        core_scope_forget();
     } else if (rc == FI_FW_VALID) {
         st = SD_ERR_FAILED;
     } else {
         st = SDUpdateOptionRomEx(dev->DeviceHandle, 0, img.p, wsize, current);
+        core_scope_forget();
     }
     if (st == SD_OK) {
         if (CoreGetKZPType(dev) >= 8 && QueryHBAType(dev) != 0)

@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <mutex>
 
 #include "fu_internal.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -56,9 +58,15 @@ uint32_t fetch_list(const char *who, const CoreDevice *dev, RegionList &list)
     return 0;
 }
 
-// Reads a whole region, retrying while the chip resets.
+// Reads a whole region, retrying while the chip resets; inside a read
+// scope a region the scope holds is copied from there.
 SDStatus read_region(const CoreDevice *dev, void *buffer, uint32_t size, uint32_t region)
 {
+    CoreKeptBytes kept = core_scope_find(CoreKept::Region, core_adapter_key(dev), region, size);
+    if (kept) {
+        memcpy(buffer, kept.data.get(), size);
+        return SD_OK;
+    }
     SDStatus st = SD_OK;
     for (int attempt = 0; attempt < kReadAttempts; attempt++) {
         st = SDGetOptionRomEx(dev->DeviceHandle, 0, buffer, size, region);
@@ -185,7 +193,7 @@ void FuRegionBuffer::release()
     size_ = capacity_ = 0;
 }
 
-uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *size, FuRegionBuffer *bytes)
+uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *size, CoreKeptBytes *bytes)
 {
     CriticalSection cs;
     if (size != nullptr)
@@ -204,15 +212,26 @@ uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *s
     if (entry == nullptr)
         return FU_ERR_REGION_MISSING;
     uint32_t rsize = entry[1];
-    FuRegionBuffer scratch(rsize);
-    if (scratch.data() == nullptr)
-        return FU_ERR_REGION_READ;
-    if (size != nullptr)
+    const uint64_t adapter = core_adapter_key(dev);
+    CoreKeptBytes kept = core_scope_find(CoreKept::Region, adapter, region, rsize);
+    if (!kept) {
+        auto scratch = std::make_shared<FuRegionBuffer>(rsize);
+        if (scratch->data() == nullptr)
+            return FU_ERR_REGION_READ;
+        if (size != nullptr)
+            *size = rsize;
+        const uint64_t writes = core_scope_writes();
+        if (read_region(dev, scratch->data(), rsize, region) != SD_OK)
+            return FU_ERR_REGION_READ;
+        // The buffer goes back to the pool when the last holder lets go.
+        kept.data = std::shared_ptr<const uint8_t>(scratch, scratch->data());
+        kept.size = rsize;
+        core_scope_keep(CoreKept::Region, adapter, region, kept, writes);
+    } else if (size != nullptr) {
         *size = rsize;
-    if (read_region(dev, scratch.data(), rsize, region) != SD_OK)
-        return FU_ERR_REGION_READ;
+    }
     if (bytes != nullptr)
-        *bytes = std::move(scratch);
+        *bytes = std::move(kept);
     return 0;
 }
 
@@ -315,6 +334,7 @@ SDStatus write_region(const char *who, WriteCall call, const CoreDevice *dev, vo
     for (int attempt = 0; attempt < kWriteAttempts; attempt++) {
         st = call == WriteCall::Ex ? SDUpdateOptionRomEx(dev->DeviceHandle, *options, buffer, size, region)
                                    : SDUpdateOptionRomEx2(dev->DeviceHandle, *options, buffer, size, region);
+        core_scope_forget();
         if (st == SD_OK)
             return st;
         if (st == SD_ERR_NOT_ACTIVATED) {

@@ -7,6 +7,7 @@
 
 #include "../flashimage/bootcode.h"
 #include "fu_internal.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ SessionWrite session_write(const Ctx &c, uint8_t *buf, uint32_t region, uint32_t
     w.opened = true;
     w.write = AppUpdateOptionRomEx2(c.dev, buf, region, size, 0);
     w.closed = SDEndFlashUpdate(c.dev->DeviceHandle, 0, (uint32_t)token) == SD_OK;
+    core_scope_forget();
     return w;
 }
 

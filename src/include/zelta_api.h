@@ -163,6 +163,13 @@ ZeltaStatus ZELTA_ResetConfigChange(void);
 ZeltaStatus ZELTA_RegisterAlarmNotificationCallback(ZeltaAlarmCallback cb);
 ZeltaStatus ZELTA_UnRegisterAlarmNotificationCallback(ZeltaAlarmCallback cb);
 
+// A read scope of the calling thread: until it is closed, reads of the
+// same flash region, NVRAM image, VPD or active image set are asked of the
+// driver once (a write through the library in between is read afresh).
+// Scopes nest; what was read goes with the outermost close.
+void ZELTA_OpenReadScope(void);
+void ZELTA_CloseReadScope(void);
+
 // Memory the library allocated for its caller.
 void ZELTA_FreeMem(void *p);
 void ZELTA_COMInitByAnotherModule(void);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "inventory.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ ZC_EXPORT uint32_t GetHBAParamsInfo(CoreDevice *dev, HbaParamsInfo *params, void
     uint32_t len = kind < 8 ? 256 : 512;
     uint8_t *image = copy == 0 ? dev->DeviceInitialNVRAM : copy == 1 ? dev->DeviceCurrentNVRAM : nullptr;
     uint32_t h = dev->DeviceHandle;
-    uint32_t st = SDGetNVRam(h, 0, 1, image, len);
+    uint32_t st = core_get_nvram(h, 0, 1, image, len);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_ERROR, "GetHBAParamsInfo: Error=0x%x (%s)", st, SDGetErrorString(st));
         return st;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "inventory.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ ZC_EXPORT CoreDevice *BuildWEXODeviceList(CoreDevice *input)
 
 ZC_EXPORT void BuildWEXODevices(void)
 {
+    // The sort and the virtual-port lookups ask each port's serial number
+    // many times over; the port's VPD is read once for the whole build.
+    CoreReadScope scope;
     UpdatePhysicalPortNumbers();
     CoreDeviceList *core = GetDeviceList();
     CoreDevice *sorted = SortAdapterList(core);

@@ -4,6 +4,7 @@
 
 #include "inventory.h"
 #include "../cli/cli.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ ZC_EXPORT uint32_t GetAdapterMinSupportedSpeed(CoreDevice *dev)
     if (dev != nullptr) {
         uint32_t size = CoreGetKZPType(dev) < 8 ? 256 : 512;
         uint8_t *image = dev->DeviceInitialNVRAM;
-        if (SDGetNVRam(dev->DeviceHandle, 0, 1, image, size) == 0 && CoreIsValidNvram(dev, image, size) != 0) {
+        if (core_get_nvram(dev->DeviceHandle, 0, 1, image, size) == 0 && CoreIsValidNvram(dev, image, size) != 0) {
             result = SDGetVariableValue(dev->DeviceHandle, image, 135);
             WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterMinSupportedSpeed: SDGetVariableValue() NVRAMVarMinSpeed=%d",
                            result);

@@ -11,6 +11,7 @@
 #include "../cli/xml_writers.h"
 #include "../config/config.h"
 #include "mfg.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ struct Image {
 
     SDStatus read(const CoreDevice *dev)
     {
-        SDStatus st = SDGetNVRam(dev->DeviceHandle, 0, 1, data, size);
+        SDStatus st = core_get_nvram(dev->DeviceHandle, 0, 1, data, size);
         if (st != 0)
             WEXOLogMessage(CORE_MSG_DEBUG, "Unable to read NVRAM of HBA %u (0x%x - %s)", dev->DeviceInstance, st,
                            SDGetErrorString(st));

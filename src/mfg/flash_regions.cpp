@@ -11,6 +11,7 @@
 
 #include "../core/reqfile.h"
 #include "../templates/templates.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -213,6 +214,7 @@ ZC_EXPORT uint32_t PDWKUpdateFromBinaryFileToHBAPort(const CoreDevice *dev, cons
     else
         MfgProgress(MfgFormat("Updating flash region 0x%x of HBA instance %u (%s)...", region, n, model.c_str()));
     st = SDUpdateOptionRomEx2(dev->DeviceHandle, 0, image.data(), size, region);
+    core_scope_forget();
     rc = MfgWriteStatus(st, failure);
     tavpPrint(rc == failure ? binary_fail_text(region, dev).c_str() : "Success");
     return rc;

@@ -7,6 +7,7 @@
 
 #include "../config/nvram_def.h"
 #include "../config/nvram_text.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ uint32_t update_port(const CoreDevice *dev, const char *path, uint32_t nvram_typ
                             n, model.c_str())
                       .c_str());
     SDStatus wrc = SDUpdateOptionRomEx2(dev->DeviceHandle, 0, image.data(), size, region);
+    core_scope_forget();
     rc = MfgWriteStatus(wrc, 82);
     if (rc == 82)
         tavpPrint(MfgFormat("Failed to update HBA parameters of selected HBA %u!", n).c_str());

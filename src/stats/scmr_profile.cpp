@@ -12,6 +12,7 @@
 #include "monitor_frame.h"
 #include "monitors.h"
 #include "port_stats.h"
+#include "read_scope.h"
 
 ScmrProfileOptionEntry ScmrProfileParams[SCMR_PROFILE_OPTIONS] = {{"RD", "RevertToDrv", -1},
                                                                   {"AC", "Activation", -1}};
@@ -133,7 +134,7 @@ ZC_EXPORT uint32_t UpdateSCMRProfileUserSettings(CoreDevice *dev, uint8_t *profi
         return kNoChange;
     }
     // Only logged: nothing below depends on this read.
-    SDGetNVRam(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, sizeof(dev->DeviceCurrentNVRAM));
+    core_get_nvram(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, sizeof(dev->DeviceCurrentNVRAM));
     WEXOLogMessage(CORE_MSG_DEBUG, "UpdateSCMRProfileUserSettings: nvramScmrDrvDefault=%d",
                    (int)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kNvramProfileFromDriver));
     WEXOLogMessage(CORE_MSG_DEBUG, "UpdateSCMRProfileUserSettings: nvramScmrProfileMode=%d",
@@ -339,7 +340,7 @@ ZC_EXPORT uint32_t GetAdapterNvramScmDisableOpt(CoreDevice *dev)
         return 1;
     }
     uint8_t image[512] = {0};
-    SDStatus st = SDGetNVRam(dev->DeviceHandle, 0, 1, image, sizeof(image));
+    SDStatus st = core_get_nvram(dev->DeviceHandle, 0, 1, image, sizeof(image));
     if (st == 0 && CoreIsValidNvram(dev, image, sizeof(image)) != 0)
         ret = SDGetVariableValue(dev->DeviceHandle, image, kNvramScmDisabled);
     WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterNvramScmDisableOpt: Exit - Nvram DisableScm=%d", (int)ret);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../inventory/inventory.h"
+#include "read_scope.h"
 #include "zelta.h"
 
 AdapterEntryList *gpAdapterList = nullptr;
@@ -164,6 +165,10 @@ ZC_EXPORT ZeltaStatus ZELTA_SetToolVersion(int32_t v1, int32_t v2, int32_t v3, i
     CoreSetToolVersion((uint32_t)v1 & 0xFF, (uint32_t)v2 & 0xFF, (uint32_t)v3 & 0xFF, (uint32_t)v4 & 0xFF);
     return ZELTA_SUCCESS;
 }
+
+ZC_EXPORT void ZELTA_OpenReadScope(void) { core_read_scope_begin(); }
+
+ZC_EXPORT void ZELTA_CloseReadScope(void) { core_read_scope_end(); }
 
 ZC_EXPORT AdapterEntryList *ZELTA_GetAdapterList(void)
 {

@@ -1,7 +1,10 @@
 // Boot settings of a port written and read back through its NVRAM, the
 // boot configuration mode, the boot device list and the boot-from-SAN
 // tests of a port and of its adapter.
+#include <map>
+
 #include "config_fixture.h"
+#include "read_scope.h"
 
 namespace {
 
@@ -34,6 +37,49 @@ protected:
         d->DeviceChipProperty.SubSystemId = 0x3061;
     }
 };
+
+// Inside a read scope each port's NVRAM is read once; a write through the
+// library is read back from the driver, and the next scope reads afresh.
+TEST_F(BootSettings, InsideAReadScopeEachPortsNvramIsReadOnceAndAfreshAfterAWrite)
+{
+    CoreDevice *d = open_dev(K25);
+    CoreDevice *other = open_dev(K25_P2);
+    std::map<uint32_t, int> reads;
+    sd_fake().nvram_read = [&](uint32_t h, void *buf, uint32_t size) {
+        reads[h]++;
+        return sd_real_get_nvram(h, buf, size);
+    };
+    HbaParamsInfo out;
+    {
+        CoreReadScope scope;
+        for (CoreDevice *dev : {d, other, d, other})
+            for (uint32_t choice : {0u, 1u}) {
+                memset(&out, 0, sizeof out);
+                EXPECT_EQ(GetBootDeviceInfo(dev, &out, choice), 0u);
+            }
+        EXPECT_EQ(reads[d->DeviceHandle], 1);
+        EXPECT_EQ(reads[other->DeviceHandle], 1);
+        EXPECT_EQ(memcmp(d->DeviceInitialNVRAM, d->DeviceCurrentNVRAM, 512), 0);
+        EXPECT_EQ(out.EnableSelectableBoot, 0u);
+
+        HbaParamsInfo in = boot_record();
+        ASSERT_EQ(SetBootDeviceInfo(d, &in), 0u);
+        const int after_write = reads[d->DeviceHandle];
+        EXPECT_GT(after_write, 1);
+        memset(&out, 0, sizeof out);
+        ASSERT_EQ(GetBootDeviceInfo(d, &out, 0), 0u);
+        EXPECT_EQ(memcmp(d->DeviceInitialNVRAM, stored(d).data(), 512), 0);
+        EXPECT_EQ(out.EnableSelectableBoot, 1u);
+        EXPECT_EQ(memcmp(cfg_slot_name(&out, 7), cfg_slot_name(&in, 7), 8), 0);
+        // What was kept of the other port before the write is read again.
+        EXPECT_EQ(GetBootDeviceInfo(other, &out, 0), 0u);
+        EXPECT_EQ(reads[other->DeviceHandle], 2);
+    }
+    const int before = reads[d->DeviceHandle];
+    EXPECT_EQ(GetBootDeviceInfo(d, &out, 0), 0u);
+    EXPECT_EQ(GetBootDeviceInfo(d, &out, 1), 0u);
+    EXPECT_EQ(reads[d->DeviceHandle], before + 2);
+}
 
 TEST_F(BootSettings, WrittenAndReadBack)
 {

@@ -25,3 +25,12 @@ SDStatus inv_real_iidma_read(uint32_t handle, uint32_t unused, const FcAddress *
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDGetTargetIDMALinkSpeed"));
     return real(handle, unused, addr, speed);
 }
+
+extern "C" SDStatus SDGetVpd(uint32_t handle, uint16_t port, void *buffer, uint32_t *size)
+{
+    if (inv_hooks().vpd_read)
+        inv_hooks().vpd_read(handle);
+    using Fn = SDStatus (*)(uint32_t, uint16_t, void *, uint32_t *);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDGetVpd"));
+    return real(handle, port, buffer, size);
+}

@@ -1,6 +1,7 @@
-// Test double for the one access-library call the target link-speed tests
-// fail on purpose: the executable's definition takes the place of the
-// library's and passes every call on to it until a test sets a hook.
+// Test doubles for access-library calls: the target link speed, which the
+// link-speed tests fail on purpose, and the VPD read, which the rebuild
+// tests count. The executable's definitions take the place of the
+// library's and pass every call on to it.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,8 @@
 
 struct InvHooks {
     std::function<SDStatus(uint32_t, uint32_t, const FcAddress *, uint32_t *)> iidma_read;
+    // Sees each VPD read's port handle before the read.
+    std::function<void(uint32_t)> vpd_read;
 };
 
 InvHooks &inv_hooks();

@@ -1,6 +1,9 @@
 // Device rebuild, release and target lookup over a real device discovery
 // of the simulated driver (tests/fixtures/inventory-rebuild.json).
+#include <map>
+
 #include "discovery_fixture.h"
+#include "hooks.h"
 #include "inventory/inventory.h"
 
 namespace {
@@ -55,6 +58,24 @@ class Rebuild : public Discovered {
     {
         for (int i = 0; i < 8; i++)
             out[i] = (uint8_t)strtoul(text.substr(3 * i, 2).c_str(), nullptr, 16);
+    }
+};
+
+// The shipped default host, read where it stands: a VMware driver,
+// virtual ports and the VPD of every port.
+class DefaultHostRebuild : public DiscoveryTest {
+  protected:
+    void SetUp() override
+    {
+        DiscoveryTest::SetUp();
+        setenv("XOV_SIM_ADAPTERS", FCM_FIXTURES "/../../sim/adapters/default.json", 1);
+        capture([] { CoreInitializeDevices(); });
+    }
+    void TearDown() override
+    {
+        inv_hooks().vpd_read = nullptr;
+        FreeMyDeviceList(1);
+        DiscoveryTest::TearDown();
     }
 };
 
@@ -268,4 +289,32 @@ TEST_F(Ordering, SunBoardModelGetsSuffixAndMSA2ArraysAreRetyped)
     // A second rebuild keeps one suffix.
     BuildWEXODevices();
     EXPECT_EQ("ZE0802-S", std::string(GetAdapterList()->AdapterHead->Model));
+}
+
+// With a VMware driver the ordering step looks for each physical port's
+// virtual ports in the core list, asking every virtual port's serial
+// number (from its VPD) for each of the 126 slots: one build reads each
+// port's VPD once, and the next build reads it again.
+TEST_F(DefaultHostRebuild, ABuildReadsEachPortsVpdOnce)
+{
+    ASSERT_NE(0u, DetectLinuxVmWareDriver());
+    std::map<uint32_t, int> reads;
+    inv_hooks().vpd_read = [&](uint32_t handle) { reads[handle]++; };
+    std::vector<std::string> first;
+    for (int build = 0; build < 2; build++) {
+        reads.clear();
+        BuildWEXODevices();
+        std::vector<std::string> found;
+        for (CoreAdapter *a = GetAdapterList()->AdapterHead; a != nullptr; a = a->Next)
+            for (uint8_t *slot : a->vPortWWPN)
+                if (slot != nullptr && IsWwpnValid(slot))
+                    found.push_back(wwn(a->WWPN) + " " + wwn(slot));
+        EXPECT_FALSE(found.empty());
+        if (build == 0)
+            first = found;
+        EXPECT_EQ(first, found);
+        EXPECT_FALSE(reads.empty());
+        for (const auto &r : reads)
+            EXPECT_EQ(1, r.second) << "handle " << r.first << ", build " << build;
+    }
 }
