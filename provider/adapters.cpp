@@ -153,6 +153,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterList(uint32_t hostHandle, TSSR_ZELT
     *listOut = nullptr;
     *countOut = 0;
     KrbnFcTreeReadGuard tree;
+    KrbnFcReadScope reads;
     AdapterEntryList *root = ZELTA_GetAdapterList();
     if (root == nullptr || root->pFirst == nullptr) {
         PRVDR_EXIT();

@@ -277,6 +277,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortList(uint32_t, TSSR_ZELTA_PHYPORT **li
     *listOut = nullptr;
     *countOut = 0;
     KrbnFcTreeReadGuard tree;
+    KrbnFcReadScope reads;
     AdapterEntryList *root = ZELTA_GetAdapterList();
     WorkRecords work;
     if (root == nullptr || !work.ok()) {

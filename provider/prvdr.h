@@ -54,6 +54,17 @@ public:
     KrbnFcTreeWriteGuard &operator=(const KrbnFcTreeWriteGuard &) = delete;
 };
 
+// The library's read scope for the length of one listing: the queries of
+// a port (and the ports of an adapter) that read the same flash region,
+// NVRAM image or VPD have it read from the driver once per listing.
+class KrbnFcReadScope {
+public:
+    KrbnFcReadScope() { ZELTA_OpenReadScope(); }
+    ~KrbnFcReadScope() { ZELTA_CloseReadScope(); }
+    KrbnFcReadScope(const KrbnFcReadScope &) = delete;
+    KrbnFcReadScope &operator=(const KrbnFcReadScope &) = delete;
+};
+
 // Congestion formatters with the PLWT feature query handed in (the
 // library's ZELTA_IsPLWTFeatureEnabled in the daemon).
 typedef ZeltaStatus (*PrvdrPlwtQuery)(ZeltaDevice *device, uint8_t *enabled);
