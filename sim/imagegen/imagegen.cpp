@@ -12,6 +12,7 @@
 // the working directory. One line per image written: serial, model, path
 // and the versions it carries.
 #include "fcm/zastrel_ids.h"
+#include "ilt_image.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,24 +34,13 @@
 namespace {
 
 using json = nlohmann::json;
-using Bytes = std::vector<uint8_t>;
+using iltimage::Bytes;
 
 constexpr uint16_t kRegionBootCode = 0x07;
 constexpr uint16_t kRegionFirmware = 0x01;
 constexpr uint16_t kCardType = 1; // the card type the lists and components share
-constexpr uint16_t kIltVersion = 5;
 
-void put16(uint8_t *p, uint16_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-void put_be32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (24 - 8 * i));
-}
+using iltimage::le16;
 
 uint64_t number(const json &v)
 {
@@ -106,104 +96,17 @@ Bytes boot_image(uint8_t type, uint16_t device, uint16_t revision, bool last)
     b[1] = 0xAA;
     b[2] = 1;
     const uint16_t pcir = 0x40;
-    put16(&b[24], pcir);
+    le16(&b[24], pcir);
     uint8_t *d = &b[pcir];
     memset(d, 0, 24);
     memcpy(d, "PCIR", 4);
-    put16(d + 4, ZASTREL_PCI_VENDOR_ID);
-    put16(d + 6, device);
-    put16(d + 10, 24);
-    put16(d + 16, 1);
-    put16(d + 18, revision);
+    le16(d + 4, ZASTREL_PCI_VENDOR_ID);
+    le16(d + 6, device);
+    le16(d + 10, 24);
+    le16(d + 16, 1);
+    le16(d + 18, revision);
     d[20] = type;
     d[21] = last ? 0x80 : 0x00;
-    return b;
-}
-
-// RISC firmware: the version as big-endian words at 16, 20 and 24, its
-// attribute word at 28 (what the driver checks before it activates it
-// online), the family's supported value at 32, its identification text
-// at 85.
-Bytes risc_firmware(const std::array<uint8_t, 3> &v, uint32_t attributes, uint32_t supported)
-{
-    Bytes b(128, 0);
-    put_be32(&b[16], v[0]);
-    put_be32(&b[20], v[1]);
-    put_be32(&b[24], v[2]);
-    put_be32(&b[28], attributes);
-    put_be32(&b[32], supported);
-    memcpy(&b[85], "Firmware", 8);
-    return b;
-}
-
-struct Component {
-    uint16_t code;
-    std::array<uint8_t, 3> version;
-    Bytes data;
-};
-
-struct ImageHeader {
-    std::array<uint8_t, 3> mbi{};
-    std::array<uint8_t, 4> ffv{};
-    uint16_t year = 2026;
-    uint8_t month = 1, day = 1;
-    uint8_t activation = 1;
-};
-
-// The layout table, then each component at a 16-byte boundary.
-Bytes combined_image(const ImageHeader &h, const std::vector<Component> &comps,
-                     const std::array<uint16_t, 4> &card)
-{
-    const uint32_t regions = (uint32_t)comps.size();
-    const uint32_t lists = 2; // card types 0 and 1 both name the adapter
-    uint32_t table = 32 * (regions + 2) + 8 + lists * (8 + 8);
-    table = (table + 15) & ~15u;
-    std::vector<uint32_t> at;
-    uint32_t end = table;
-    for (const Component &c : comps) {
-        at.push_back(end);
-        end += ((uint32_t)c.data.size() + 15) & ~15u;
-    }
-    Bytes b(end, 0);
-    memcpy(&b[0], "ZILT", 4);
-    put16(&b[4], kIltVersion);
-    put16(&b[6], (uint16_t)table);
-    put16(&b[10], (uint16_t)(regions + 1));
-    memcpy(&b[13], h.mbi.data(), 3);
-    b[16] = h.month;
-    b[17] = h.day;
-    put16(&b[18], h.year);
-    memcpy(&b[21], h.ffv.data(), 4);
-    b[25] = h.activation;
-    for (uint32_t i = 0; i < regions; i++) {
-        const Component &c = comps[i];
-        uint8_t *e = &b[32 * (i + 1)];
-        const uint32_t size = (uint32_t)c.data.size();
-        put16(e, c.code);
-        e[2] = 3;
-        memcpy(e + 3, c.version.data(), 3);
-        put16(e + 6, (uint16_t)at[i]);
-        put16(e + 8, (uint16_t)(at[i] >> 16));
-        put16(e + 10, (uint16_t)size);
-        put16(e + 12, (uint16_t)(size >> 16));
-        put16(e + 14, kCardType);
-        memcpy(&b[at[i]], c.data.data(), size);
-    }
-    uint32_t p = 32 * (regions + 2); // after the time stamp entry
-    put16(&b[p], (uint16_t)lists);
-    p += 8;
-    for (uint16_t type = 0; type < lists; type++) {
-        put16(&b[p], type);
-        put16(&b[p + 2], 1);
-        p += 8;
-        for (int k = 0; k < 4; k++)
-            put16(&b[p + 2 * k], card[k]);
-        p += 8;
-    }
-    uint16_t sum = 0;
-    for (uint32_t i = 0; i < table / 2; i++)
-        sum = (uint16_t)(sum + get16(&b[2 * i]));
-    put16(&b[8], (uint16_t)(0u - sum));
     return b;
 }
 
@@ -273,7 +176,7 @@ int main(int argc, char **argv)
             // One subminor step above the firmware the flash holds.
             std::array<uint8_t, 4> held = bytes_of<4>(a.value("flash_fw_version", json::array()));
             std::array<uint8_t, 3> fw = {held[0], held[1], (uint8_t)(held[2] + 1)};
-            ImageHeader h;
+            iltimage::Image h; // built 2026-01-01, activation level 1
             h.ffv = {fw[0], fw[1], fw[2], 0};
             const json *memo = memo_of(a);
             h.mbi = memo != nullptr ? bytes_of<3>(memo->value("mbi", json::array())) : std::array<uint8_t, 3>{1, 0, 0};
@@ -287,10 +190,13 @@ int main(int argc, char **argv)
             boot.insert(boot.end(), uefi.begin(), uefi.end());
             // The firmware keeps the attributes the running one reports.
             const uint32_t attributes = (uint32_t)number(a.value("firmware_attributes", json(0)));
-            const std::vector<Component> comps = {
-                {kRegionBootCode, {0, 0, 0}, boot},
-                {kRegionFirmware, fw, risc_firmware(fw, attributes, family.supported)}};
-            const Bytes image = combined_image(h, comps, {vendor, device, ssvid, ssdid});
+            h.comps = {{kRegionBootCode, {0, 0, 0}, kCardType, 0, boot},
+                       {kRegionFirmware, fw, kCardType, 0, iltimage::risc(fw[0], fw[1], fw[2], family.supported,
+                                                                           "Firmware", attributes)}};
+            // Card types 0 and 1 both name the adapter.
+            const iltimage::CardEntry mine = {vendor, device, ssvid, ssdid};
+            h.lists = {{0, {mine}}, {kCardType, {mine}}};
+            const Bytes image = h.build();
 
             const std::string serial = a.value("serial", "adapter");
             const std::string path = dir + "/" + file_name_part(serial) + ".img";

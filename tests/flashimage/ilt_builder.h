@@ -1,6 +1,7 @@
 // Builders of combined flash images for the layout-table tests: the table
 // (header, region entries, time stamp, card-type lists) followed by its
-// components, and the components themselves (RISC, EDC and MPI headers,
+// components (the image generator's writer, with the tests' header
+// values), and the components themselves (RISC, EDC and MPI headers,
 // trailer components, NIC firmware, MPI configuration block, signature
 // region, PEP and configuration version blocks, boot-code chains with
 // their locator).
@@ -15,6 +16,7 @@
 
 #include "flashimage/flashimage.h"
 #include "flashimage/ilt.h"
+#include "../../sim/imagegen/ilt_image.h"
 #include "rom_builder.h"
 #include "log_fixture.h"
 
@@ -25,102 +27,21 @@ inline void put32(uint8_t *p, uint32_t v)
 }
 inline uint32_t get32(const uint8_t *p) { return (uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
-struct Comp {
-    Comp(uint16_t c = 0, std::array<uint8_t, 3> v = {0, 0, 0}, uint16_t ct = 0, uint16_t rev = 0, Bytes d = {},
-         int64_t off = -1, int64_t sz = -1)
-        : code(c), ver(v), card_type(ct), chip_rev(rev), data(std::move(d)), offset(off), size(sz)
+using iltimage::CardEntry;
+using iltimage::CardList;
+using iltimage::Comp;
+using iltimage::risc;
+
+// The layout-table writer with the tests' own header values.
+struct Image : iltimage::Image {
+    Image()
     {
-    }
-    uint16_t code;
-    std::array<uint8_t, 3> ver;
-    uint16_t card_type;
-    uint16_t chip_rev;
-    Bytes data;
-    int64_t offset; // -1: placed after the table
-    int64_t size;   // -1: data.size()
-};
-
-using CardEntry = std::array<uint16_t, 4>; // vendor, device, ssvid, ssdid
-struct CardList {
-    uint16_t card_type = 0;
-    std::vector<CardEntry> entries;
-};
-
-struct Image {
-    const char *signature = "ZILT";
-    uint16_t version = 5;
-    std::array<uint8_t, 3> mbi = {1, 2, 3};
-    uint8_t month = 12, day = 31;
-    uint16_t year = 2021;
-    std::array<uint8_t, 4> ffv = {21, 22, 23, 24};
-    uint8_t activation = 7;
-    std::vector<Comp> comps;
-    std::vector<CardList> lists;
-    int32_t n = -1; // entry count written; -1: regions + 1
-
-    // Byte offset of region entry i.
-    static uint32_t entry_at(uint32_t i) { return 32 * (i + 1); }
-
-    Bytes build() const
-    {
-        uint32_t regions = (uint32_t)comps.size();
-        uint32_t table = 32 * (regions + 2) + 8;
-        for (const CardList &l : lists)
-            table += 8 + 8 * (uint32_t)l.entries.size();
-        table = (table + 15) & ~15u;
-        uint32_t end = table;
-        std::vector<uint32_t> at;
-        for (const Comp &c : comps) {
-            at.push_back(c.offset >= 0 ? (uint32_t)c.offset : end);
-            if (c.offset < 0)
-                end += ((uint32_t)c.data.size() + 15) & ~15u;
-        }
-        Bytes b(end, 0);
-        memcpy(&b[0], signature, 4);
-        put16(&b[4], version);
-        put16(&b[6], (uint16_t)table);
-        put16(&b[10], (uint16_t)(n >= 0 ? n : regions + 1));
-        memcpy(&b[13], mbi.data(), 3);
-        b[16] = month;
-        b[17] = day;
-        put16(&b[18], year);
-        memcpy(&b[21], ffv.data(), 4);
-        b[25] = activation;
-        for (uint32_t i = 0; i < regions; i++) {
-            const Comp &c = comps[i];
-            uint8_t *e = &b[entry_at(i)];
-            put16(e, c.code);
-            e[2] = 3;
-            memcpy(e + 3, c.ver.data(), 3);
-            uint32_t size = c.size >= 0 ? (uint32_t)c.size : (uint32_t)c.data.size();
-            put16(e + 6, (uint16_t)at[i]);
-            put16(e + 8, (uint16_t)(at[i] >> 16));
-            put16(e + 10, (uint16_t)size);
-            put16(e + 12, (uint16_t)(size >> 16));
-            put16(e + 14, c.card_type);
-            put16(e + 16, c.chip_rev);
-            if (c.offset < 0 && !c.data.empty())
-                memcpy(&b[at[i]], c.data.data(), c.data.size());
-        }
-        uint32_t p = 32 * (regions + 1); // time stamp
-        p += 32;
-        put16(&b[p], (uint16_t)lists.size());
-        p += 8;
-        for (const CardList &l : lists) {
-            put16(&b[p], l.card_type);
-            put16(&b[p + 2], (uint16_t)l.entries.size());
-            p += 8;
-            for (const CardEntry &e : l.entries) {
-                for (int k = 0; k < 4; k++)
-                    put16(&b[p + 2 * k], e[k]);
-                p += 8;
-            }
-        }
-        uint16_t sum = 0;
-        for (uint32_t i = 0; i < table / 2; i++)
-            sum = (uint16_t)(sum + get16(&b[2 * i]));
-        put16(&b[8], (uint16_t)(0u - sum));
-        return b;
+        mbi = {1, 2, 3};
+        month = 12;
+        day = 31;
+        year = 2021;
+        ffv = {21, 22, 23, 24};
+        activation = 7;
     }
 };
 
@@ -138,19 +59,6 @@ inline void fix_sum32(Bytes &b, uint32_t words)
     for (uint32_t i = 0; i < words; i++)
         sum += get32(&b[4 * i]);
     put32(&b[4 * (words - 1)], 0u - sum);
-}
-
-// RISC firmware: version words at 16, 20, 24 and the supported value at
-// 32 (big-endian), "Firmware" at 85.
-inline Bytes risc(uint32_t major, uint32_t minor, uint32_t sub, uint32_t supported, const char *text = "Firmware")
-{
-    Bytes b(128, 0);
-    put_be32(&b[16], major);
-    put_be32(&b[20], minor);
-    put_be32(&b[24], sub);
-    put_be32(&b[32], supported);
-    memcpy(&b[85], text, 8);
-    return b;
 }
 
 // EDC or MPI firmware: cookie at 0, version at 17-19, supported at 32.
