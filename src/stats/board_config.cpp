@@ -57,7 +57,9 @@ uint32_t BoardConfigImage::load(CoreDevice *dev, const char *fn, uint32_t unknow
         return rc;
     if (size == 0)
         return FU_ERR_REGION_MISSING;
-    image_ = static_cast<uint8_t *>(CoreZMalloc(size));
+    // Not zero-filled: the read fills it whole, and a failed read leaves
+    // the copy unused.
+    image_ = static_cast<uint8_t *>(CoreMalloc(size));
     if (image_ == nullptr)
         return PF_ERR_NO_MEMORY;
     rc = GetOptionROMRegionData(dev, image_, read_region_, &size);
