@@ -1,10 +1,12 @@
 // Debug output of the access library: trace and error lines gated by the
 // debug mask, written to standard error and optionally to a log file, and
-// memory dumps as tables of hexadecimal values.
+// memory dumps as tables of hexadecimal values. The log file is opened,
+// written and closed for each line, the line's stamp and text in one write.
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +26,10 @@ __attribute__((visibility("default"))) FILE *xovdbg_fp = nullptr;
 
 static char xov_line_buf[256];
 static uint8_t xov_line_cnt;
+
+// The stamp of the line being built, written in front of its next part
+// that reaches the log file.
+static char xov_line_stamp[64];
 
 // The debug semaphore is absent in many processes and never serialises the
 // threads of one process on its own; the mutex guards the line buffer, its
@@ -66,22 +72,35 @@ private:
 
 // The helpers below run with xov_dbg_mutex held.
 
-FILE *get_fptr_locked()
+// The log file's path, the default one once the mask is set; empty when
+// there is none.
+const char *log_path_locked()
 {
-    if (xovdbg_fp != nullptr)
-        return xovdbg_fp;
     if (xovlog_path[0] == '\0' && xov_debug != 0) {
         std::string p = fcm::path(XOV_LOG_FILE);
         // A cut path would name another file.
         if (p.size() >= sizeof(xovlog_path))
-            return nullptr;
+            return "";
         memcpy(xovlog_path, p.c_str(), p.size() + 1);
     }
-    if (xovlog_path[0] == '\0')
-        return nullptr;
-    // The directory is world-writable and we may run as root: never follow
-    // a link planted at the path, and keep the file private.
-    int fd = open(xovlog_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return xovlog_path;
+}
+
+// The directory is world-writable and we may run as root: never follow a
+// link planted at the path, and keep the file private.
+int open_log_locked()
+{
+    const char *path = log_path_locked();
+    if (path[0] == '\0')
+        return -1;
+    return open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+FILE *get_fptr_locked()
+{
+    if (xovdbg_fp != nullptr)
+        return xovdbg_fp;
+    int fd = open_log_locked();
     if (fd < 0)
         return nullptr;
     FILE *fp = fdopen(fd, "a");
@@ -101,6 +120,29 @@ void close_log_locked()
     }
 }
 
+// Appends a part of a line, with the pending stamp in front, in one write;
+// a stamped line is synced to the disk.
+void write_log_locked(const char *text, size_t n)
+{
+    // A file handed out by xovfcapi_dbg_get_fptr goes first.
+    if (xovdbg_fp != nullptr)
+        fflush(xovdbg_fp);
+    char stamp[sizeof(xov_line_stamp)];
+    memcpy(stamp, xov_line_stamp, sizeof(stamp));
+    xov_line_stamp[0] = '\0';
+    int fd = open_log_locked();
+    if (fd < 0)
+        return;
+    struct iovec parts[] = {
+        {stamp, strlen(stamp)},
+        {const_cast<char *>(text), n},
+    };
+    ssize_t w = writev(fd, parts, 2);
+    close(fd);
+    if (w > 0 && parts[0].iov_len != 0)
+        sync();
+}
+
 void putc_locked(char c)
 {
     xov_line_buf[xov_line_cnt++] = c;
@@ -108,11 +150,8 @@ void putc_locked(char c)
         return;
     xov_line_buf[xov_line_cnt] = '\0';
     fwrite(xov_line_buf, 1, xov_line_cnt, stderr);
-    if (xov_debug & XOV_DBG_LOGFILE) {
-        FILE *fp = get_fptr_locked();
-        if (fp != nullptr)
-            fwrite(xov_line_buf, 1, xov_line_cnt, fp);
-    }
+    if (xov_debug & XOV_DBG_LOGFILE)
+        write_log_locked(xov_line_buf, xov_line_cnt);
     xov_line_cnt = 0;
     memset(xov_line_buf, 0, sizeof(xov_line_buf));
 }
@@ -249,25 +288,18 @@ XOV_EXPORT void xovfcapi_dbg_print(const char *name, const char *text, uint64_t 
 {
     if (xov_debug == 0)
         return;
-    char scratch[256];
     DbgSem sem;
     std::lock_guard<std::mutex> lk(xov_dbg_mutex);
 
     // The stamp goes to the file before the line it belongs to; standard
     // error gets none.
     if (eol == 1 && (xov_debug & XOV_DBG_LOGFILE)) {
-        FILE *fp = get_fptr_locked();
-        if (fp != nullptr) {
-            time_t now = time(nullptr);
-            struct tm tm;
-            scratch[0] = '\0';
-            if (localtime_r(&now, &tm) != nullptr)
-                strftime(scratch, sizeof(scratch), "%b %d %T", &tm);
-            fputs(scratch, fp);
-            fputs(": ", fp);
-            fflush(fp);
-            sync();
-        }
+        time_t now = time(nullptr);
+        struct tm tm;
+        size_t n = 0;
+        if (localtime_r(&now, &tm) != nullptr)
+            n = strftime(xov_line_stamp, sizeof(xov_line_stamp) - 2, "%b %d %T", &tm);
+        memcpy(xov_line_stamp + n, ": ", 3);
     }
 
     if (name != nullptr)

@@ -62,7 +62,8 @@ void version_entry(const json &versions, const char *key, uint16_t code, XovCnaV
 uint32_t register_value(const Description &d, const Adapter &a, const char *key, uint32_t addr)
 {
     std::string reg = std::to_string(addr);
-    json s = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &s = *held;
     const json &written = member(state_adapter(s, a.key), key);
     if (written.is_object() && written.contains(reg))
         return written[reg].get<uint32_t>();

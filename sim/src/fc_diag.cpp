@@ -107,7 +107,8 @@ uint32_t statistics(const Description &d, const Host &h, const Adapter &, uint8_
         put_words(snap, "remote_statistics", r->stats, sizeof r->stats);
         return kStatusOk;
     }
-    const json state = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &state = *held;
     const json &port = state_port(state, h.host_no);
     bool reset = r->kind == 0 && port.is_object() && port.value("statistics_reset", false);
     // Counters a test put into the state file stand for the description's
@@ -208,7 +209,8 @@ uint32_t beacon(const Description &d, const Host &h, const Adapter &, uint8_t *r
         return kStatusInvalidParam;
     r->detail = 0;
     if (r->operation == XOV_BEACON_OP_READ) {
-        const json state = state_read(d.state_path);
+        std::shared_ptr<const json> held = state_snapshot(d.state_path);
+        const json &state = *held;
         const json &port = state_port(state, h.host_no);
         uint32_t v = get_num<uint32_t>(h.raw, "beacon", 0);
         if (port.is_object() && port.contains("beacon"))

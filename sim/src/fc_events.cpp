@@ -52,7 +52,8 @@ uint32_t event_get(const Description &d, const Host &h, const Adapter &, uint8_t
     r->length = 0;
 
     // Most polls find nothing: look before taking the write lock.
-    const json state = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &state = *held;
     const json &port = state_port(state, h.host_no);
     if (!port.is_object() || !port.contains("events") || port["events"].empty() || room == 0)
         return kStatusOk;

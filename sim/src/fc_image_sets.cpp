@@ -80,7 +80,8 @@ void settle_active_set(const Description &d, const Adapter &a)
         return;
     uint8_t sel[6] = {1, 1, 1, 1, 1, 1};
     get_bytes(a.raw, "active_regions", sel, sizeof sel);
-    json state = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &state = *held;
     uint32_t signature = get_num<uint32_t>(a.raw, "image_status_signature", kDefaultSignature);
     int global = deciding(read_record(a, state, 0x95, signature), read_record(a, state, 0x96, signature));
     if (global != 0)

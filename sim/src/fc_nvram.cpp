@@ -31,7 +31,8 @@ std::string to_hex(const uint8_t *p, size_t n)
 // the description's, else none.
 std::vector<uint8_t> current(const Description &d, const Host &h, const Adapter &a, const char *key)
 {
-    json state = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &state = *held;
     const json &port = state_port(state, h.host_no);
     if (port.is_object() && port.contains(key))
         return parse_hex(port[key].get<std::string>(), key);

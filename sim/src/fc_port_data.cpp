@@ -89,7 +89,8 @@ uint32_t fru(const Description &d, const Host &h, XovI2cReq *r)
     }
     if (r->op != XOV_I2C_READ)
         return kStatusInvalidParam;
-    json state = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &state = *held;
     const json &p = state_port(state, h.host_no);
     memset(r->data, 0, sizeof r->data);
     for (uint16_t i = 0; i < r->length; i++) {
@@ -225,7 +226,8 @@ uint32_t i2c(const Description &d, const Host &h, const Adapter &a, uint8_t *rec
     if (r->op != XOV_I2C_READ)
         return kStatusInvalidParam;
     std::vector<uint8_t> page = sfp_page(h, a, r->dev_addr);
-    json state = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &state = *held;
     const json &p = state_port(state, h.host_no);
     if (p.is_object() && p.contains("i2c_writes") && p["i2c_writes"].contains(dev))
         for (auto it = p["i2c_writes"][dev].begin(); it != p["i2c_writes"][dev].end(); ++it)

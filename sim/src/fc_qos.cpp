@@ -69,7 +69,8 @@ uint32_t fcp_priority(const Description &d, const Host &h, uint8_t *rec, uint32_
         state_update(d.state_path, [&](json &s) { state_port(s, host)["fcp_priority"]["enabled"] = r->op == 1; });
         return kStatusOk;
     case 2: {
-        json s = state_read(d.state_path);
+        std::shared_ptr<const json> held = state_snapshot(d.state_path);
+        const json &s = *held;
         const json &st = obj_or_null(state_port(s, host), "fcp_priority");
         uint8_t data[XOV_QOS_CFG_DATA] = {};
         if (st.is_object() && st.contains("config"))
@@ -103,7 +104,8 @@ uint32_t npiv_qos(const Description &d, const Host &h, uint8_t *rec, uint32_t si
         return kStatusOk;
     }
     case 3: {
-        json s = state_read(d.state_path);
+        std::shared_ptr<const json> held = state_snapshot(d.state_path);
+        const json &s = *held;
         const json &st = obj_or_null(state_port(s, host), "npiv_qos");
         memset(r->data, 0, XOV_NPIV_QOS_CFG_DATA);
         if (st.is_object() && st.contains("config"))
@@ -208,7 +210,8 @@ uint32_t lun_qos(const Description &d, const Host &h, uint64_t id, uint8_t *rec,
     uint8_t qos[XOV_LUN_QOS_COUNT];
     if (!lun_qos_known(h, r->wwpn, qos))
         return kStatusNoHost;
-    json s = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &s = *held;
     const json &st = obj_or_null(state_port(s, host), "lun_qos");
     if (st.is_object() && st.contains(key)) {
         memset(qos, 0, sizeof qos);

@@ -53,8 +53,9 @@ void counters_at(const json &obj, uint64_t *out, size_t n)
 // Counter versions the commands have reset on this port.
 uint32_t reset_mask(const Description &d, const Host &h)
 {
-    json state = state_read(d.state_path);
-    const json &p = state_port(static_cast<const json &>(state), h.host_no);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &state = *held;
+    const json &p = state_port(state, h.host_no);
     return p.is_object() ? p.value("scm_reset", 0u) : 0u;
 }
 
@@ -217,8 +218,9 @@ uint32_t scm_command(const Description &d, const Host &h, const Adapter &, uint8
         return kStatusOk;
     }
     case 8: {
-        json state = state_read(d.state_path);
-        const json &p = state_port(static_cast<const json &>(state), host_no);
+        std::shared_ptr<const json> held = state_snapshot(d.state_path);
+        const json &state = *held;
+        const json &p = state_port(state, host_no);
         const json &profile = p.is_object() && p.contains("scm_profile")
                                   ? object_at(p, "scm_profile")
                                   : object_at(port_keys(d, h, "scm_profile"), "scm_profile");

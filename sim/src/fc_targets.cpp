@@ -295,7 +295,8 @@ uint32_t port_param(const Description &d, const Host &h, uint8_t *rec, uint32_t 
     }
     if (r->op != 0)
         return kStatusInvalidParam;
-    json state = state_read(d.state_path);
+    std::shared_ptr<const json> held = state_snapshot(d.state_path);
+    const json &state = *held;
     const json &p = state_port(state, h.host_no);
     uint16_t speed = t->iidma_speed != 0 ? t->iidma_speed : (uint16_t)h.current_speed;
     if (p.is_object() && p.contains("iidma") && p["iidma"].contains(key))

@@ -3,6 +3,9 @@
 // 64-bit generation word at the start of the lock file. The file is not
 // synced to the disk: it has to survive a restart of the processes, not of
 // the machine, and a sync per change made a loaded machine's refreshes wait.
+// A read that finds the state unchanged costs one stat of the state file
+// and a load of the generation word through a shared mapping of the lock
+// file; only a change takes the lock and reads the file.
 #include "state_store.h"
 
 #include <errno.h>
@@ -11,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +53,8 @@ public:
     }
     StateLock(const StateLock &) = delete;
     StateLock &operator=(const StateLock &) = delete;
+
+    int fd() const { return fd_; }
 
     uint64_t generation() const
     {
@@ -132,10 +138,10 @@ struct Stamp {
     }
 };
 
-Stamp stamp_of(const std::string &path, const StateLock &lock)
+Stamp stamp_with(const std::string &path, uint64_t generation)
 {
     Stamp s;
-    s.generation = lock.generation();
+    s.generation = generation;
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return s;
@@ -148,18 +154,96 @@ Stamp stamp_of(const std::string &path, const StateLock &lock)
     return s;
 }
 
-// The state this process read or wrote last.
+Stamp stamp_of(const std::string &path, const StateLock &lock) { return stamp_with(path, lock.generation()); }
+
+// The generation word of a lock file, mapped shared so that a check reads
+// it without a system call. The lock file is never truncated, so the page
+// stays backed once the word is there.
+class GenerationMap {
+public:
+    // Maps the word of the lock file held open by `lock` (any lock held);
+    // null when it cannot.
+    static std::shared_ptr<const GenerationMap> of(const StateLock &lock)
+    {
+        struct stat st;
+        if (fstat(lock.fd(), &st) != 0)
+            return nullptr;
+        // A new lock file is empty: a word of 0 is the generation it has.
+        if (st.st_size < (off_t)sizeof(uint64_t) && ftruncate(lock.fd(), sizeof(uint64_t)) != 0)
+            return nullptr;
+        void *p = mmap(nullptr, sizeof(uint64_t), PROT_READ, MAP_SHARED, lock.fd(), 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        return std::shared_ptr<const GenerationMap>(new GenerationMap(p, st.st_dev, st.st_ino));
+    }
+    ~GenerationMap() { munmap(word_, sizeof(uint64_t)); }
+    GenerationMap(const GenerationMap &) = delete;
+    GenerationMap &operator=(const GenerationMap &) = delete;
+
+    uint64_t generation() const { return __atomic_load_n(static_cast<const uint64_t *>(word_), __ATOMIC_ACQUIRE); }
+
+    // Whether `lock` holds the same file, so the map may be kept.
+    bool maps(const StateLock &lock) const
+    {
+        struct stat st;
+        return fstat(lock.fd(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+    }
+
+private:
+    GenerationMap(void *word, dev_t dev, ino_t ino) : word_(word), dev_(dev), ino_(ino) {}
+    void *word_;
+    dev_t dev_;
+    ino_t ino_;
+};
+
+// The state this process read or wrote last, and the mapped generation
+// word of its lock file.
 struct Cache {
     std::mutex mutex;
     std::string path;
     Stamp stamp;
     std::shared_ptr<const json> state;
+    std::shared_ptr<const GenerationMap> generation;
 };
 
 Cache &cache()
 {
     static Cache c;
     return c;
+}
+
+// Keeps what was read or written under the held lock (c.mutex held).
+void remember(Cache &c, const std::string &path, const Stamp &stamp, std::shared_ptr<const json> state,
+              const StateLock &lock)
+{
+    if (c.path != path || !c.generation || !c.generation->maps(lock))
+        c.generation = GenerationMap::of(lock);
+    c.path = path;
+    c.stamp = stamp;
+    c.state = std::move(state);
+}
+
+// The cached state when the file and the generation word are as they
+// were when it was read; null otherwise. No lock: a writer replaces the
+// file before it counts the word, and both under its exclusive lock, so a
+// stamp taken in the middle of an update differs from either side's.
+std::shared_ptr<const json> unchanged(const std::string &path)
+{
+    Cache &c = cache();
+    std::shared_ptr<const json> state;
+    std::shared_ptr<const GenerationMap> generation;
+    Stamp was;
+    {
+        std::lock_guard<std::mutex> g(c.mutex);
+        if (!c.state || !c.generation || c.path != path)
+            return nullptr;
+        state = c.state;
+        generation = c.generation;
+        was = c.stamp;
+    }
+    if (!(stamp_with(path, generation->generation()) == was))
+        return nullptr;
+    return state;
 }
 
 // The state under the held lock: the cached one while the file has not
@@ -175,9 +259,7 @@ std::shared_ptr<const json> read_cached(const std::string &path, const StateLock
     }
     auto state = std::make_shared<const json>(read_unlocked(path));
     std::lock_guard<std::mutex> g(c.mutex);
-    c.path = path;
-    c.stamp = now;
-    c.state = state;
+    remember(c, path, now, state, lock);
     return state;
 }
 
@@ -199,6 +281,8 @@ std::string state_path_for(const std::string &description_path)
 
 std::shared_ptr<const json> state_snapshot(const std::string &state_path)
 {
+    if (std::shared_ptr<const json> state = unchanged(state_path))
+        return state;
     StateLock lock(state_path, LOCK_SH);
     return read_cached(state_path, lock);
 }
@@ -222,9 +306,7 @@ void state_update(const std::string &state_path, const std::function<void(json &
     Stamp now = stamp_of(state_path, lock);
     Cache &c = cache();
     std::lock_guard<std::mutex> g(c.mutex);
-    c.path = state_path;
-    c.stamp = now;
-    c.state = written;
+    remember(c, state_path, now, std::move(written), lock);
 }
 
 json &state_adapter(json &state, const std::string &adapter_key)

@@ -1,5 +1,6 @@
 // The library log file: one line per open, write and close in append mode,
-// so the file may be read, moved or removed while the library runs. The
+// so the file may be read, moved or removed while the library runs; a line
+// is formatted once and goes out in one write, so lines never interleave. The
 // files live in /var/tmp, where anyone may plant a link, so they are never
 // opened through one. /var/tmp is small: past kLogBound bytes the file moves
 // to the previous log file and the next line starts it anew.
@@ -10,6 +11,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -101,27 +103,32 @@ ZC_EXPORT char *zeltaGetTimeStamp(char *buf, size_t size)
     return buf;
 }
 
+// The time and source position in front of a levelled message:
+// "%s:%s(%04d):" of time, unit name and line, or "%s:" without a unit.
+// Returns the length it needs, as snprintf does.
+static int levelled_prefix(char *out, size_t size, const char *file, int32_t line)
+{
+    char stamp[13];
+    zeltaGetTimeStamp(stamp, sizeof(stamp));
+    if (file == nullptr)
+        return snprintf(out, size, "%s:", stamp);
+    const char *slash = strrchr(file, '/');
+    return snprintf(out, size, "%s:%s(%04d):", stamp, slash != nullptr ? slash + 1 : file, line);
+}
+
 ZC_EXPORT char *MakeLogFormat(const char *file, int32_t line, const char *fmt)
 {
     if (fmt == nullptr)
         return nullptr;
-    char stamp[13];
-    zeltaGetTimeStamp(stamp, sizeof(stamp));
-    if (file == nullptr) {
-        size_t n = strlen(stamp) + strlen(fmt) + 2;
-        char *out = static_cast<char *>(calloc(1, n));
-        if (out != nullptr)
-            snprintf(out, n, "%s:%s", stamp, fmt);
-        return out;
-    }
-    const char *slash = strrchr(file, '/');
-    const char *base = slash != nullptr ? slash + 1 : file;
-    int n = snprintf(nullptr, 0, "%s:%s(%04d):%s", stamp, base, line, fmt);
+    int n = levelled_prefix(nullptr, 0, file, line);
     if (n < 0)
         return nullptr;
-    char *out = static_cast<char *>(calloc(1, (size_t)n + 1));
-    if (out != nullptr)
-        snprintf(out, (size_t)n + 1, "%s:%s(%04d):%s", stamp, base, line, fmt);
+    size_t total = (size_t)n + strlen(fmt) + 1;
+    char *out = static_cast<char *>(calloc(1, total));
+    if (out != nullptr) {
+        levelled_prefix(out, (size_t)n + 1, file, line);
+        core_copy(out + strlen(out), total - strlen(out), fmt);
+    }
     return out;
 }
 
@@ -144,30 +151,23 @@ ZC_EXPORT uint32_t OSSLogMessage2(int32_t type, const char *text)
 {
     if (messagesfile[0] == '\0')
         return 1;
-    // "%s: %s\n", built in memory and written at once.
+    // "%s: %s\n" in one write of its pieces.
     const char *word = TranslateMessageTypeToString(type);
     if (text == nullptr)
         text = "";
-    size_t wl = strlen(word), tl = strlen(text), n = wl + 2 + tl + 1;
-    char small[640];
-    std::string large;
-    char *line = small;
-    if (n > sizeof(small)) {
-        large.resize(n);
-        line = &large[0];
-    }
-    memcpy(line, word, wl);
-    line[wl] = ':';
-    line[wl + 1] = ' ';
-    memcpy(line + wl + 2, text, tl);
-    line[n - 1] = '\n';
-
+    struct iovec parts[] = {
+        {const_cast<char *>(word), strlen(word)},
+        {const_cast<char *>(": "), 2},
+        {const_cast<char *>(text), strlen(text)},
+        {const_cast<char *>("\n"), 1},
+    };
     int fd = open_log(messagesfile, O_APPEND);
     if (fd < 0)
         return 1;
-    ssize_t w = write(fd, line, n);
+    ssize_t w = writev(fd, parts, 4);
+    // An appending write leaves the offset at the end of its line.
     struct stat st;
-    bool full = w > 0 && fstat(fd, &st) == 0 && st.st_size > kLogBound;
+    bool full = w > 0 && lseek(fd, 0, SEEK_CUR) > kLogBound && fstat(fd, &st) == 0;
     close(fd);
     if (full)
         move_full_log(st);
@@ -193,22 +193,19 @@ ZC_EXPORT void LogMessage(int32_t type, const char *fmt, ...)
     va_end(ap);
 }
 
-// A levelled line: the prefixed format is used once with the arguments;
-// the finished text is written as it is, never read as a format again.
+// A levelled line: the time and source position, then the message
+// formatted once after them, cut as LogMessage cuts a text.
 static void log_levelled(int32_t type, const char *file, int32_t line, const char *fmt, va_list ap)
 {
-    char text[1024];
-    char *prefixed = MakeLogFormat(file, line, fmt);
-    if (prefixed == nullptr) {
-        core_copy(text, sizeof(text), "zeltaReFormat Failed");
-    } else {
+    char text[512];
+    int n = levelled_prefix(text, sizeof(text), file, line);
+    if (n >= 0 && (size_t)n < sizeof(text) - 1) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        vsnprintf(text, sizeof(text), prefixed, ap);
+        vsnprintf(text + n, sizeof(text) - (size_t)n, fmt, ap);
 #pragma GCC diagnostic pop
-        free(prefixed);
     }
-    LogMessage(type, "%s", text);
+    OSSLogMessage2(type, text);
 }
 
 #define LEVELLED(name, type, bit)                                                                            \

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 using namespace simtest;
 
@@ -170,6 +175,34 @@ TEST(SimState, AFileReplacedOrRemovedFromOutsideIsSeen)
     const json s = xovsim::state_read(path);
     EXPECT_TRUE(xovsim::state_port(s, 1).is_null()) << "an update starts from the file as it is";
     EXPECT_EQ(xovsim::state_port(s, 2)["w"], 5);
+}
+
+TEST(SimState, AnUnchangedStateIsAnsweredWithoutItsLock)
+{
+    // A callback of an unchanged state costs a check, not the lock: it is
+    // answered while another holder keeps the lock, and a change made under
+    // that lock is read once the lock is free.
+    SimEnv env(fixture("sim-basic.json"));
+    const std::string path = env.state_path();
+    xovsim::state_update(path, [](json &s) { xovsim::state_port(s, 1)["v"] = 1; });
+    auto value = [&] { return xovsim::state_port(*xovsim::state_snapshot(path), 1)["v"].get<int>(); };
+    EXPECT_EQ(value(), 1);
+
+    int fd = open((path + ".lock").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    std::future<int> unchanged = std::async(std::launch::async, value);
+    ASSERT_EQ(unchanged.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "waited for the lock";
+    EXPECT_EQ(unchanged.get(), 1);
+
+    write_file(path + ".next", R"({"ports": {"1": {"v": 2}}})");
+    ASSERT_EQ(rename((path + ".next").c_str(), path.c_str()), 0);
+    std::future<int> changed = std::async(std::launch::async, value);
+    EXPECT_EQ(changed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "a changed file is read under the lock";
+    flock(fd, LOCK_UN);
+    close(fd);
+    EXPECT_EQ(changed.get(), 2);
 }
 
 TEST(SimState, ABeaconWrittenByAnotherProcessIsAnswered)

@@ -1,9 +1,11 @@
 // The library log: naming and restart of the file by the trace level, the
 // gating of levelled lines, the line format and the refusal of links.
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
+#include <thread>
 
 #include "zelta_test_util.h"
 
@@ -132,6 +134,61 @@ TEST_F(LogTest, PastEightMiBTheFileMovesToThePreviousOne)
     EXPECT_EQ(0u, got[0].rfind("Profile: PROFILER EXIT FUNCTION passes the bound ", 0));
     EXPECT_NE(std::string::npos, got[1].find(":newest"));
     EXPECT_EQ(moved.size(), read_file(prev).size());
+}
+
+TEST_F(LogTest, LinesOfConcurrentWritersNeverInterleave)
+{
+    // Processes and their threads append long lines of every kind at once;
+    // a line written in pieces would be torn by the others' lines.
+    zelta_ApplyTraceLevel(31);
+    const int kProcesses = 3, kThreads = 3, kLines = 150;
+    auto write_lines = [&](int writer) {
+        std::string body(400, (char)('a' + writer));
+        for (int i = 0; i < kLines; i++) {
+            switch (i % 3) {
+            case 0: LogDebug("w.cpp", writer, "%s", body.c_str()); break;
+            case 1: WEXOLogMessage(CORE_MSG_DEBUG, "%.200s", body.c_str()); break;
+            default: OSSLogMessage2(ZLOG_PROFILE, body.c_str()); break;
+            }
+        }
+    };
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; p++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; t++)
+                threads.emplace_back(write_lines, p * kThreads + t);
+            for (auto &t : threads)
+                t.join();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    // One writer's letter, as many times as its kind of line carries it.
+    auto whole = [](const std::string &line) {
+        static const std::regex head(std::string("Debug: ") + kStamp + R"(:w\.cpp\(\d{4}\):)");
+        std::smatch m;
+        std::string rest;
+        size_t want = 400;
+        if (std::regex_search(line, m, head, std::regex_constants::match_continuous))
+            rest = m.suffix();
+        else if (line.rfind("Profile: ", 0) == 0)
+            rest = line.substr(strlen("Profile: "));
+        else if (line.rfind("Debug: ", 0) == 0)
+            rest = line.substr(strlen("Debug: ")), want = 200;
+        return rest.size() == want && rest.find_first_not_of(rest[0]) == std::string::npos;
+    };
+    std::vector<std::string> got = lines_of(read_file(log));
+    EXPECT_EQ((size_t)(kProcesses * kThreads * kLines), got.size());
+    for (const std::string &line : got)
+        ASSERT_TRUE(whole(line)) << line;
 }
 
 TEST_F(LogTest, NoRestartInsideARefreshOrWithoutBitOne)
