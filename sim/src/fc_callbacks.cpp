@@ -160,8 +160,7 @@ uint32_t flash_read(const Description &d, const Adapter &a, uint8_t *rec, uint32
         return kStatusInvalidParam;
     uint64_t at = r->start + r->chunk_offset;
     memcpy(r->data, a.flash.data() + at, r->chunk_len);
-    std::shared_ptr<const json> state = state_snapshot(d.state_path);
-    flash_overlay_apply(state_adapter(*state, a.key), at, r->data, r->chunk_len);
+    flash_overlay_apply(state_snapshot(d.state_path), a.key, at, r->data, r->chunk_len);
     return kStatusOk;
 }
 

@@ -5,11 +5,14 @@
 
 #include "flash_content.h"
 #include "json_values.h"
+#include "state_store.h"
 
 #include <string.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace xovsim {
@@ -155,22 +158,79 @@ void flash_overlay_store(json &adapter_state, uint64_t address, const uint8_t *d
     writes.push_back({{"address", address}, {"hex", hex}});
 }
 
-void flash_overlay_apply(const json &adapter_state, uint64_t address, uint8_t *dst, size_t len)
+namespace {
+
+struct Write {
+    uint64_t at;
+    std::vector<uint8_t> bytes;
+};
+using Writes = std::vector<Write>;
+
+Writes parse_writes(const json &adapter_state)
 {
+    Writes out;
     if (!adapter_state.is_object())
-        return;
+        return out;
     auto writes = adapter_state.find("flash_writes");
     if (writes == adapter_state.end() || !writes->is_array())
-        return;
-    for (const auto &w : *writes) {
-        uint64_t at = get_num<uint64_t>(w, "address", 0);
-        std::vector<uint8_t> bytes = parse_hex(get_text(w, "hex", ""), "flash_writes");
-        uint64_t lo = at > address ? at : address;
-        uint64_t hi_w = at + bytes.size(), hi_r = address + len;
+        return out;
+    for (const auto &w : *writes)
+        out.push_back({get_num<uint64_t>(w, "address", 0), parse_hex(get_text(w, "hex", ""), "flash_writes")});
+    return out;
+}
+
+void apply_writes(const Writes &writes, uint64_t address, uint8_t *dst, size_t len)
+{
+    for (const Write &w : writes) {
+        uint64_t lo = w.at > address ? w.at : address;
+        uint64_t hi_w = w.at + w.bytes.size(), hi_r = address + len;
         uint64_t hi = hi_w < hi_r ? hi_w : hi_r;
         if (lo < hi)
-            memcpy(dst + (lo - address), bytes.data() + (lo - at), hi - lo);
+            memcpy(dst + (lo - address), w.bytes.data() + (lo - w.at), hi - lo);
     }
+}
+
+// The parsed writes of the adapters of one state, kept while it is the
+// state read: a read callback would otherwise parse every written byte
+// again for each chunk.
+struct ParsedWrites {
+    std::mutex mutex;
+    std::shared_ptr<const json> state;
+    std::map<std::string, std::shared_ptr<const Writes>> by_adapter;
+};
+
+std::shared_ptr<const Writes> parsed_writes(const std::shared_ptr<const json> &state, const std::string &adapter_key)
+{
+    static ParsedWrites cache;
+    {
+        std::lock_guard<std::mutex> g(cache.mutex);
+        if (cache.state == state) {
+            auto it = cache.by_adapter.find(adapter_key);
+            if (it != cache.by_adapter.end())
+                return it->second;
+        }
+    }
+    auto parsed = std::make_shared<const Writes>(parse_writes(state_adapter(*state, adapter_key)));
+    std::lock_guard<std::mutex> g(cache.mutex);
+    if (cache.state != state) {
+        cache.state = state;
+        cache.by_adapter.clear();
+    }
+    cache.by_adapter[adapter_key] = parsed;
+    return parsed;
+}
+
+} // namespace
+
+void flash_overlay_apply(const json &adapter_state, uint64_t address, uint8_t *dst, size_t len)
+{
+    apply_writes(parse_writes(adapter_state), address, dst, len);
+}
+
+void flash_overlay_apply(const std::shared_ptr<const json> &state, const std::string &adapter_key, uint64_t address,
+                         uint8_t *dst, size_t len)
+{
+    apply_writes(*parsed_writes(state, adapter_key), address, dst, len);
 }
 
 } // namespace xovsim

@@ -8,6 +8,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
+#include <string>
+
 namespace xovsim {
 
 // Builds adapter.flash from adapter.raw["flash"]. Throws std::runtime_error.
@@ -19,5 +22,10 @@ void flash_overlay_store(nlohmann::json &adapter_state, uint64_t address, const 
 
 // Applies the recorded writes that touch [address, address + len) to dst.
 void flash_overlay_apply(const nlohmann::json &adapter_state, uint64_t address, uint8_t *dst, size_t len);
+
+// The same for an adapter of a state snapshot; the writes are parsed once
+// per snapshot.
+void flash_overlay_apply(const std::shared_ptr<const nlohmann::json> &state, const std::string &adapter_key,
+                         uint64_t address, uint8_t *dst, size_t len);
 
 } // namespace xovsim

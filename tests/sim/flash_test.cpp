@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace simtest;
@@ -193,6 +194,32 @@ TEST(SimFlash, StateOverlaysAreRead)
     EXPECT_EQ(memcmp(c.data.data(), want, 8), 0);
     Chunk other = read(fc, 10, 0x1FC, 8); // the other adapter is untouched
     EXPECT_EQ(other.data[2], 0xFF);
+}
+
+TEST(SimFlash, WritesMadeAfterAReadAreSeenByTheNextRead)
+{
+    // The written bytes are parsed once per state: each newer state, from
+    // this process or another, brings its own writes, applied in order.
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    auto store = [&](uint64_t at, std::vector<uint8_t> bytes) {
+        xovsim::state_update(env.state_path(), [&](json &s) {
+            xovsim::flash_overlay_store(xovsim::state_adapter(s, "SIMB0002"), at, bytes.data(), bytes.size());
+        });
+    };
+    store(0x1FE, {1, 2, 3, 4});
+    EXPECT_EQ(read(fc, 30, 0x1FC, 8).data, (std::vector<uint8_t>{0x5A, 0x5A, 1, 2, 3, 4, 0x5A, 0x5A}));
+    store(0x1FD, {9, 9});
+    EXPECT_EQ(read(fc, 30, 0x1FC, 8).data, (std::vector<uint8_t>{0x5A, 9, 9, 2, 3, 4, 0x5A, 0x5A}));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        store(0x202, {7});
+        _exit(0);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_EQ(read(fc, 30, 0x1FC, 8).data, (std::vector<uint8_t>{0x5A, 9, 9, 2, 3, 4, 7, 0x5A}));
 }
 
 // The kernel-management stand-in hands the caller's record to the driver,
