@@ -2,7 +2,11 @@
 // libraries, and a refresh racing the lists.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -229,4 +233,50 @@ TEST_F(SimLists, LunsNameOnlyListedTargetsAfterAFailedTargetRead)
             EXPECT_EQ(1u, it->second.count(l->LunHandle)) << l->TargetHandle << "/" << l->LunHandle;
     }
     KRBN_FC_PRVDR_FreeTargetLUNList(luns);
+}
+
+// A port listing reads within one library read scope: the second port of
+// an adapter gets the component versions from the flash regions read for
+// the first, the next listing reads them again, and a query outside a
+// listing reads them itself.
+TEST_F(SimLists, PortsOfOneAdapterShareTheListingsFlashReads)
+{
+    const std::string trace = dir_ + "/listing.trace";
+    setenv("XOV_SIM_TRACE", trace.c_str(), 1);
+    auto flash_reads = [&trace] {
+        std::ifstream in(trace);
+        size_t n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.rfind("fc 21 ", 0) == 0;
+        return n;
+    };
+    using Fn = ZeltaStatus (*)(ZeltaDevice *, uint8_t *);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "ZELTA_GetFlashComponentVersion"));
+    ASSERT_NE(real, nullptr);
+    std::map<std::string, size_t> reads; // per port of the last listing
+    libdouble::hooks().componentVersions = [&](ZeltaDevice *d, uint8_t *record) {
+        const size_t before = flash_reads();
+        ZeltaStatus st = real(d, record);
+        reads[wwn(d->DevicePortProperty.WWPN)] += flash_reads() - before;
+        return st;
+    };
+    const std::string first = "21:00:00:0a:f5:c1:81:01", second = "21:00:00:0a:f5:c1:81:02";
+    for (int listing = 0; listing < 2; listing++) {
+        reads.clear();
+        TSSR_ZELTA_PHYPORT *ports = nullptr;
+        uint32_t count = 0;
+        ASSERT_EQ(0u, KRBN_FC_PRVDR_GetPortList(0, &ports, &count, 0));
+        KRBN_FC_PRVDR_FreePortList(ports);
+        ASSERT_EQ(1u, reads.count(first)) << "listing " << listing;
+        ASSERT_EQ(1u, reads.count(second)) << "listing " << listing;
+        // One of the two read the regions, the other read none.
+        EXPECT_GT(std::max(reads[first], reads[second]), 0u) << "listing " << listing;
+        EXPECT_EQ(0u, std::min(reads[first], reads[second])) << "listing " << listing;
+    }
+    libdouble::hooks().componentVersions = nullptr;
+    uint8_t record[252] = {};
+    const size_t before = flash_reads();
+    EXPECT_EQ(0u, ZELTA_GetFlashComponentVersion(port(second.c_str()), record));
+    EXPECT_GT(flash_reads(), before);
+    unsetenv("XOV_SIM_TRACE");
 }
