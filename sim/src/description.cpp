@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -205,7 +206,13 @@ void read_ports(const json &a, const Adapter &ad, std::vector<Host> &hosts)
     json ports = a.value("ports", json::array());
     if (!ports.is_array())
         throw std::runtime_error("\"ports\" is not a list");
-    for (const auto &p : ports) {
+    // The driver numbers an adapter's ports from 1 in the order of their
+    // PCI functions.
+    std::vector<std::pair<uint8_t, size_t>> order;
+    for (size_t pos = 0; pos < ports.size(); pos++)
+        order.push_back({get_num<uint8_t>(ports[pos], "function", 0), pos});
+    for (size_t pos = 0; pos < ports.size(); pos++) {
+        const json &p = ports[pos];
         if (!p.is_object())
             throw std::runtime_error("a port is not an object");
         Host h;
@@ -216,7 +223,9 @@ void read_ports(const json &a, const Adapter &ad, std::vector<Host> &hosts)
         h.function = get_num<uint8_t>(p, "function", 0);
         if (h.function > 7)
             throw std::runtime_error("\"function\" above 7");
-        h.port_number = get_num<uint8_t>(p, "port_number", h.function);
+        // 0 would stand for every port of the adapter in its settings.
+        const size_t rank = std::count_if(order.begin(), order.end(), [&](const auto &o) { return o < order[pos]; });
+        h.port_number = get_num<uint8_t>(p, "port_number", (uint8_t)(rank + 1));
         h.vmhba = get_num<uint32_t>(p, "vmhba", 0);
         read_port_fields(p, h);
         hosts.push_back(h);

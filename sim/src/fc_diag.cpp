@@ -17,6 +17,9 @@
 namespace xovsim {
 namespace {
 
+// The beacon word of a port whose beacon is off, as the adapters report it.
+constexpr uint32_t kBeaconOff = 0x01ED00FFu;
+
 const json *key_of(const json &obj, const char *key)
 {
     if (!obj.is_object())
@@ -212,7 +215,7 @@ uint32_t beacon(const Description &d, const Host &h, const Adapter &, uint8_t *r
         std::shared_ptr<const json> held = state_snapshot(d.state_path);
         const json &state = *held;
         const json &port = state_port(state, h.host_no);
-        uint32_t v = get_num<uint32_t>(h.raw, "beacon", 0);
+        uint32_t v = get_num<uint32_t>(h.raw, "beacon", kBeaconOff);
         if (port.is_object() && port.contains("beacon"))
             v = (uint32_t)to_u64(port["beacon"], "beacon");
         memset(r->data, 0, sizeof r->data);

@@ -198,7 +198,7 @@ TEST_F(DiagTest, BeaconIsReadAndWrittenPerPortButNotOnAVirtualPort)
     uint32_t hv = open_port(1);
     uint32_t state = 0xFFFFFFFF;
     ASSERT_EQ(SDGetBeaconControl(h, &state), 0u);
-    EXPECT_EQ(state, 0u);
+    EXPECT_EQ(state, 0x01ED00FFu); // off
     ASSERT_EQ(SDUpdateBeaconControl(h, 0x01ED0017), 0u);
     ASSERT_EQ(SDGetBeaconControl(h, &state), 0u);
     EXPECT_EQ(state, 0x01ED0017u);
@@ -208,7 +208,7 @@ TEST_F(DiagTest, BeaconIsReadAndWrittenPerPortButNotOnAVirtualPort)
     EXPECT_EQ(SDUpdateBeaconControl(hv, 0x01ED0017), 0x20000066u);
     EXPECT_EQ(count_calls(9, XOV_CB_BEACON), 0);
     ASSERT_EQ(SDGetBeaconControl(hv, &state), 0u);
-    EXPECT_EQ(state, 0u);
+    EXPECT_EQ(state, 0x01ED00FFu);
     EXPECT_EQ(SDGetBeaconControl(42, &state), 0x2000006Du);
     EXPECT_EQ(SDUpdateBeaconControl(42, 0), 0x2000006Du);
 }

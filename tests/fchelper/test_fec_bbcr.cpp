@@ -139,6 +139,25 @@ TEST_F(FecBbcr, FecWriteOfOnePortLeavesTheOther)
     EXPECT_EQ(14u, configured);
 }
 
+// A description that leaves the port numbers to the simulator: its ports
+// are numbered from 1 as the driver numbers them, so a change on the
+// second port stays on it (number 0 would stand for every port).
+TEST_F(FecBbcr, CreditRecoveryChangeOfOnePortWithoutGivenPortNumbers)
+{
+    json desc = with_bbcr(base());
+    for (json &p : desc["adapters"][0]["ports"])
+        p.erase("port_number");
+    init_over(desc);
+    ASSERT_EQ(0u, ZELTA_FCSetBBCSupportInfo(port(kP32b), 0, 8));
+    // The first port's link is down: its answer is its stored configuration.
+    uint8_t option = 9, configured = 9, status = 9, negotiated = 9;
+    char reason[32];
+    ASSERT_EQ(0u, ZELTA_FCGetBBCSupportInfoEx(port(kP32), &option, &configured, &status, &negotiated, reason,
+                                              sizeof(reason)));
+    EXPECT_EQ(1u, option);
+    EXPECT_EQ(14u, configured);
+}
+
 // The access library passes an offline reason of 1 to 4 for a running
 // recovery; "Link Down" is the driver's reason 1 of a recovery that is not
 // running (status 2), any other reason byte reads as 0.

@@ -152,6 +152,34 @@ TEST_F(SimRecords, VirtualPortReportsPhysicalPciLocation)
     EXPECT_EQ(virt[54], 0);
 }
 
+TEST(SimDefaults, PortNumbersAndBeaconOfPortsThatGiveNone)
+{
+    // Ports count from 1 on each adapter, in the order of their PCI
+    // functions; a virtual port has its physical port's number.
+    json d = fixture("sim-basic.json");
+    for (json &a : d["adapters"])
+        for (json &p : a["ports"])
+            p.erase("port_number");
+    d["adapters"][0]["ports"][0]["function"] = 1;
+    d["adapters"][0]["ports"][1]["function"] = 0;
+    d["adapters"][1]["ports"][0]["function"] = 2;
+    SimEnv env(d);
+    Handle fc;
+    const std::pair<uint64_t, uint8_t> want[] = {{10, 2}, {20, 2}, {11, 1}, {30, 1}};
+    for (const auto &[host, number] : want) {
+        std::vector<uint8_t> pci = record(XOV_CB_PCI, host);
+        ASSERT_EQ(fc.invoke(XOV_CB_PCI, pci), 0);
+        EXPECT_EQ(pci[XOV_PCI_REC_PORT_NUMBER_OFFSET], number) << host;
+    }
+    // The beacon reads as off.
+    std::vector<uint8_t> rec = record(XOV_CB_BEACON, 11);
+    reinterpret_cast<XovBeaconReq *>(rec.data())->operation = XOV_BEACON_OP_READ;
+    ASSERT_EQ(fc.invoke(XOV_CB_BEACON, rec), 0);
+    const auto *r = reinterpret_cast<const XovBeaconReq *>(rec.data());
+    EXPECT_EQ(r->status, 0u);
+    EXPECT_EQ(at<uint32_t>(rec, offsetof(XovBeaconReq, data)), 0x01ED00FFu);
+}
+
 TEST_F(SimRecords, DriverRecordFields)
 {
     std::vector<uint8_t> rec = ask(XOV_CB_DRIVER, 10);
