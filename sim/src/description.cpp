@@ -2,6 +2,7 @@
 // (sim_model.h). The format is documented in sim/README.md.
 #include "sim_model.h"
 
+#include "flash_content.h"
 #include "json_values.h"
 #include "sim_targets.h"
 #include "state_store.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -137,6 +139,64 @@ void check_adapter_forms(const json &a, size_t index)
     }
 }
 
+// Values the callbacks read only when asked for. A value no adapter could
+// hold is refused at the open, naming it, rather than answered later as a
+// failure of that one callback.
+void check_port_values(const json &p, const std::string &base_dir, const std::string &where)
+{
+    try {
+        get_num<uint32_t>(p, "beacon", 0);
+        std::string priority = get_text(p, "fcp_priority", "");
+        if (parse_hex(priority, "fcp_priority").size() > XOV_QOS_CFG_DATA)
+            throw std::runtime_error("\"fcp_priority\" longer than " + std::to_string(XOV_QOS_CFG_DATA) + " bytes");
+    } catch (const std::exception &e) {
+        throw std::runtime_error(where + e.what());
+    }
+    for (const char *key : {"nvram", "vpd"}) {
+        auto it = p.find(key);
+        if (it == p.end() || it->is_null())
+            continue;
+        try {
+            content_bytes(*it, base_dir);
+        } catch (const std::exception &e) {
+            throw std::runtime_error(where + "\"" + key + "\": " + e.what());
+        }
+    }
+}
+
+void check_values(const json &a, size_t index, const std::string &base_dir)
+{
+    const std::string where = "adapter " + std::to_string(index) + ": ";
+    try {
+        get_num<uint32_t>(a, "temperature", 0);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(where + e.what());
+    }
+    auto ports = a.find("ports");
+    if (ports == a.end() || !ports->is_array())
+        return;
+    for (size_t p = 0; p < ports->size(); p++) {
+        const json &port = (*ports)[p];
+        const std::string pw = where + "port " + std::to_string(p) + ": ";
+        check_port_values(port, base_dir, pw);
+        auto vports = port.find("vports");
+        if (vports == port.end() || !vports->is_array())
+            continue;
+        for (size_t v = 0; v < vports->size(); v++)
+            check_port_values((*vports)[v], base_dir, pw + "virtual port " + std::to_string(v) + ": ");
+    }
+}
+
+// Host numbers name the ports in every record: two ports with one number
+// would answer as one.
+void check_hosts_unique(const std::vector<Host> &hosts)
+{
+    std::set<uint64_t> seen;
+    for (const Host &h : hosts)
+        if (!seen.insert(h.host_no).second)
+            throw std::runtime_error("two ports have \"host\" " + std::to_string(h.host_no));
+}
+
 void read_adapter(const json &root, const json &a, Adapter &ad)
 {
     json pci = a.value("pci", json::object());
@@ -146,6 +206,8 @@ void read_adapter(const json &root, const json &a, Adapter &ad)
     ad.subsystem = get_num<uint16_t>(pci, "subsystem", ZSUBSYS_DEFAULT);
     ad.domain = get_num<uint16_t>(pci, "domain", 0);
     ad.bus = get_num<uint16_t>(pci, "bus", 0);
+    if (ad.bus > 255)
+        throw std::runtime_error("\"bus\" above 255");
     ad.device_number = get_num<uint8_t>(pci, "device_number", 0);
     if (ad.device_number > 31)
         throw std::runtime_error("\"device_number\" above 31");
@@ -415,8 +477,10 @@ std::shared_ptr<Description> load_description(const Description *last)
             check_adapter_forms(a, ad->index);
             read_adapter(root, a, *ad);
             read_ports(a, *ad, d->hosts);
+            check_values(a, ad->index, ad->base_dir);
             d->adapters.push_back(std::move(ad));
         }
+        check_hosts_unique(d->hosts);
         for (auto &h : d->hosts)
             read_port_fabric(h);
         read_faults(root, *d);

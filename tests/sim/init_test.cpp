@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <functional>
 #include <thread>
 
@@ -251,4 +253,85 @@ TEST(SimInit, MalformedMemberFailsInitNamingIt)
     SimEnv env(fixture("sim-basic.json"));
     Handle h;
     EXPECT_EQ(h.init_result(), 0);
+}
+
+// Values the callbacks read only when asked for, that no adapter could
+// hold: the open refuses them and names the key.
+TEST(SimInit, ValueNoAdapterCouldHoldFailsInitNamingIt)
+{
+    struct Case {
+        const char *name;
+        std::function<void(json &)> edit;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"temperature text", [](json &d) { d["adapters"][0]["temperature"] = "hot"; },
+         "adapter 0: bad number \"hot\" for \"temperature\""},
+        {"temperature wider than its word", [](json &d) { d["adapters"][1]["temperature"] = "0x100000000"; },
+         "adapter 1: value of \"temperature\" too large"},
+        {"priority not hex", [](json &d) { d["adapters"][0]["ports"][0]["fcp_priority"] = "zz"; },
+         "adapter 0: port 0: bad hex text for \"fcp_priority\""},
+        {"priority not a text", [](json &d) { d["adapters"][0]["ports"][1]["fcp_priority"] = 5; },
+         "adapter 0: port 1: \"fcp_priority\" is not a text"},
+        {"priority longer than its area",
+         [](json &d) { d["adapters"][0]["ports"][1]["fcp_priority"] = std::string(2 * 32769, 'a'); },
+         "adapter 0: port 1: \"fcp_priority\" longer than 32768 bytes"},
+        {"beacon text", [](json &d) { d["adapters"][0]["ports"][0]["vports"][0]["beacon"] = "off"; },
+         "adapter 0: port 0: virtual port 0: bad number \"off\" for \"beacon\""},
+        {"bus above 8 bits", [](json &d) { d["adapters"][1]["pci"]["bus"] = 300; }, "\"bus\" above 255"},
+        {"two ports, one host", [](json &d) { d["adapters"][1]["ports"][0]["host"] = 11; },
+         "two ports have \"host\" 11"},
+        {"virtual port with its port's host", [](json &d) { d["adapters"][0]["ports"][0]["vports"][0]["host"] = 10; },
+         "two ports have \"host\" 10"},
+        {"hosts by position and given",
+         [](json &d) {
+             d["adapters"][0]["ports"][1]["host"] = 3;
+             d["adapters"][1]["ports"][0].erase("host");
+         },
+         "two ports have \"host\" 3"},
+        {"missing NVRAM definition",
+         [](json &d) {
+             d["adapters"][1]["ports"][0]["nvram"] = {{"kind", "nvram"}, {"definition", "no-such-nvram.dat"}};
+         },
+         "adapter 1: port 0: \"nvram\": cannot read NVRAM definition"},
+        {"missing VPD file", [](json &d) { d["adapters"][0]["ports"][1]["vpd"] = {{"file", "no-such-vpd.bin"}}; },
+         "adapter 0: port 1: \"vpd\": cannot read content file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        json d = fixture("sim-basic.json");
+        c.edit(d);
+        SimEnv env(d);
+        testing::internal::CaptureStderr();
+        { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    }
+}
+
+// The shipped descriptions and every fixture open where they stand (their
+// files named relatively are found beside them).
+TEST(SimInit, ShippedDescriptionsAndFixturesOpen)
+{
+    TempDir dir;
+    setenv("XOV_SIM_STATE", dir.file("state").c_str(), 1);
+    unsetenv("XOV_SIM_TRACE");
+    std::vector<std::string> paths = {fixture_path("../../sim/adapters/default.json")};
+    DIR *fixtures = opendir(FCM_FIXTURES);
+    ASSERT_NE(fixtures, nullptr);
+    while (const dirent *e = readdir(fixtures)) {
+        const std::string name = e->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0)
+            paths.push_back(fixture_path(name));
+    }
+    closedir(fixtures);
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        setenv("XOV_SIM_ADAPTERS", path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        { Handle h; EXPECT_EQ(h.init_result(), 0); }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "");
+    }
+    unsetenv("XOV_SIM_STATE");
 }
