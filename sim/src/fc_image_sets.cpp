@@ -28,7 +28,7 @@ struct Record {
 uint32_t le32(const uint8_t *p) { return (uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
 // The first 16 bytes of a layout region as the flash holds them now.
-bool region_head(const Adapter &a, const json &state, uint16_t code, uint8_t *out)
+bool region_head(const Adapter &a, const std::shared_ptr<const json> &state, uint16_t code, uint8_t *out)
 {
     const json &flash = a.raw.value("flash", json::object());
     const json regions = flash.value("flt", json::object()).value("regions", json::array());
@@ -39,13 +39,13 @@ bool region_head(const Adapter &a, const json &state, uint16_t code, uint8_t *ou
         if (at > a.flash.size() || a.flash.size() - at < kRecordSize)
             return false;
         memcpy(out, a.flash.data() + at, kRecordSize);
-        flash_overlay_apply(state_adapter(state, a.key), at, out, kRecordSize);
+        flash_overlay_apply(state, a.key, at, out, kRecordSize);
         return true;
     }
     return false;
 }
 
-Record read_record(const Adapter &a, const json &state, uint16_t code, uint32_t signature)
+Record read_record(const Adapter &a, const std::shared_ptr<const json> &state, uint16_t code, uint32_t signature)
 {
     Record rec;
     uint8_t b[kRecordSize];
@@ -80,8 +80,7 @@ void settle_active_set(const Description &d, const Adapter &a)
         return;
     uint8_t sel[6] = {1, 1, 1, 1, 1, 1};
     get_bytes(a.raw, "active_regions", sel, sizeof sel);
-    std::shared_ptr<const json> held = state_snapshot(d.state_path);
-    const json &state = *held;
+    std::shared_ptr<const json> state = state_snapshot(d.state_path);
     uint32_t signature = get_num<uint32_t>(a.raw, "image_status_signature", kDefaultSignature);
     int global = deciding(read_record(a, state, 0x95, signature), read_record(a, state, 0x96, signature));
     if (global != 0)

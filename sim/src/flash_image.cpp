@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -160,46 +161,73 @@ void flash_overlay_store(json &adapter_state, uint64_t address, const uint8_t *d
 
 namespace {
 
-struct Write {
-    uint64_t at;
-    std::vector<uint8_t> bytes;
-};
-using Writes = std::vector<Write>;
-
-Writes parse_writes(const json &adapter_state)
-{
-    Writes out;
-    if (!adapter_state.is_object())
-        return out;
-    auto writes = adapter_state.find("flash_writes");
-    if (writes == adapter_state.end() || !writes->is_array())
-        return out;
-    for (const auto &w : *writes)
-        out.push_back({get_num<uint64_t>(w, "address", 0), parse_hex(get_text(w, "hex", ""), "flash_writes")});
-    return out;
-}
-
-void apply_writes(const Writes &writes, uint64_t address, uint8_t *dst, size_t len)
-{
-    for (const Write &w : writes) {
-        uint64_t lo = w.at > address ? w.at : address;
-        uint64_t hi_w = w.at + w.bytes.size(), hi_r = address + len;
-        uint64_t hi = hi_w < hi_r ? hi_w : hi_r;
-        if (lo < hi)
-            memcpy(dst + (lo - address), w.bytes.data() + (lo - w.at), hi - lo);
+// The recorded writes of one adapter folded, in their order, into disjoint
+// extents that hold the bytes last written there: a read copies only what
+// the extents it touches hold.
+class Overlay {
+public:
+    explicit Overlay(const json &adapter_state)
+    {
+        if (!adapter_state.is_object())
+            return;
+        auto writes = adapter_state.find("flash_writes");
+        if (writes == adapter_state.end() || !writes->is_array())
+            return;
+        for (const auto &w : *writes)
+            add(get_num<uint64_t>(w, "address", 0), parse_hex(get_text(w, "hex", ""), "flash_writes"));
     }
-}
 
-// The parsed writes of the adapters of one state, kept while it is the
-// state read: a read callback would otherwise parse every written byte
-// again for each chunk.
+    void apply(uint64_t address, uint8_t *dst, size_t len) const
+    {
+        const uint64_t end = address + len;
+        auto it = extents_.upper_bound(address);
+        if (it != extents_.begin())
+            --it;
+        for (; it != extents_.end() && it->first < end; ++it) {
+            uint64_t lo = std::max(it->first, address);
+            uint64_t hi = std::min<uint64_t>(it->first + it->second.size(), end);
+            if (lo < hi)
+                memcpy(dst + (lo - address), it->second.data() + (lo - it->first), hi - lo);
+        }
+    }
+
+private:
+    // Cuts what the new bytes cover out of the extents they overlap.
+    void add(uint64_t at, std::vector<uint8_t> bytes)
+    {
+        const uint64_t end = at + bytes.size();
+        if (bytes.empty() || end < at)
+            return;
+        auto it = extents_.upper_bound(at);
+        if (it != extents_.begin() && std::prev(it)->first + std::prev(it)->second.size() > at)
+            --it;
+        while (it != extents_.end() && it->first < end) {
+            const uint64_t from = it->first;
+            std::vector<uint8_t> old = std::move(it->second);
+            it = extents_.erase(it);
+            if (from < at)
+                extents_.emplace(from, std::vector<uint8_t>(old.begin(), old.begin() + (at - from)));
+            if (from + old.size() > end) {
+                extents_.emplace(end, std::vector<uint8_t>(old.begin() + (end - from), old.end()));
+                break;
+            }
+        }
+        extents_.emplace(at, std::move(bytes));
+    }
+
+    std::map<uint64_t, std::vector<uint8_t>> extents_; // start -> bytes
+};
+
+// The overlays of the adapters of one state, kept while it is the state
+// read: a read callback would otherwise parse every written byte again for
+// each chunk.
 struct ParsedWrites {
     std::mutex mutex;
     std::shared_ptr<const json> state;
-    std::map<std::string, std::shared_ptr<const Writes>> by_adapter;
+    std::map<std::string, std::shared_ptr<const Overlay>> by_adapter;
 };
 
-std::shared_ptr<const Writes> parsed_writes(const std::shared_ptr<const json> &state, const std::string &adapter_key)
+std::shared_ptr<const Overlay> parsed_writes(const std::shared_ptr<const json> &state, const std::string &adapter_key)
 {
     static ParsedWrites cache;
     {
@@ -210,7 +238,7 @@ std::shared_ptr<const Writes> parsed_writes(const std::shared_ptr<const json> &s
                 return it->second;
         }
     }
-    auto parsed = std::make_shared<const Writes>(parse_writes(state_adapter(*state, adapter_key)));
+    auto parsed = std::make_shared<const Overlay>(state_adapter(*state, adapter_key));
     std::lock_guard<std::mutex> g(cache.mutex);
     if (cache.state != state) {
         cache.state = state;
@@ -222,15 +250,10 @@ std::shared_ptr<const Writes> parsed_writes(const std::shared_ptr<const json> &s
 
 } // namespace
 
-void flash_overlay_apply(const json &adapter_state, uint64_t address, uint8_t *dst, size_t len)
-{
-    apply_writes(parse_writes(adapter_state), address, dst, len);
-}
-
 void flash_overlay_apply(const std::shared_ptr<const json> &state, const std::string &adapter_key, uint64_t address,
                          uint8_t *dst, size_t len)
 {
-    apply_writes(*parsed_writes(state, adapter_key), address, dst, len);
+    parsed_writes(state, adapter_key)->apply(address, dst, len);
 }
 
 } // namespace xovsim

@@ -20,11 +20,9 @@ void build_flash_image(Adapter &adapter);
 // (key "flash_writes", a list of {address, hex} applied in order).
 void flash_overlay_store(nlohmann::json &adapter_state, uint64_t address, const uint8_t *data, size_t len);
 
-// Applies the recorded writes that touch [address, address + len) to dst.
-void flash_overlay_apply(const nlohmann::json &adapter_state, uint64_t address, uint8_t *dst, size_t len);
-
-// The same for an adapter of a state snapshot; the writes are parsed once
-// per snapshot.
+// Applies the recorded writes of an adapter of a state snapshot that touch
+// [address, address + len) to dst, later writes over earlier ones; the
+// writes are parsed once per snapshot.
 void flash_overlay_apply(const std::shared_ptr<const nlohmann::json> &state, const std::string &adapter_key,
                          uint64_t address, uint8_t *dst, size_t len);
 

@@ -256,3 +256,57 @@ TEST(SimFlash, AReadTouchesOnlyTheChunkAndTheStatus)
     EXPECT_EQ(std::vector<uint8_t>(rec->data, rec->data + len), whole.data);
     munmap(map, span);
 }
+
+// Many recorded writes, overlapping one another in every way: each byte
+// reads as the last write over it left it, whatever the read's bounds, and
+// bytes no write touched read as the flash holds them.
+TEST(SimFlash, ManyOverlappingWritesReadAsWrittenInTheirOrder)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    const uint64_t window = 0x1000, size = 0x3000;
+    Chunk before = read(fc, 30, 0, window + size + 0x2000);
+    ASSERT_EQ(before.status, 0u);
+    std::vector<uint8_t> want = before.data;
+
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> writes;
+    for (int i = 0; i < 400; i++) {
+        uint64_t len = 1 + next(i % 10 == 0 ? 2048 : 64);
+        uint64_t at = window + next((uint32_t)(size - len + 1));
+        std::vector<uint8_t> bytes(len);
+        for (auto &b : bytes)
+            b = (uint8_t)next(256);
+        writes.push_back({at, bytes});
+        std::copy(bytes.begin(), bytes.end(), want.begin() + at);
+    }
+    // One write exactly over another, and one inside a longer earlier one.
+    writes.push_back({window, std::vector<uint8_t>(16, 0xA1)});
+    writes.push_back({window, std::vector<uint8_t>(16, 0xA2)});
+    writes.push_back({window + 0x800, std::vector<uint8_t>(64, 0xB1)});
+    writes.push_back({window + 0x810, std::vector<uint8_t>(8, 0xB2)});
+    for (size_t i = writes.size() - 4; i < writes.size(); i++)
+        std::copy(writes[i].second.begin(), writes[i].second.end(), want.begin() + writes[i].first);
+    xovsim::state_update(env.state_path(), [&](json &s) {
+        for (const auto &[at, bytes] : writes)
+            xovsim::flash_overlay_store(xovsim::state_adapter(s, "SIMB0002"), at, bytes.data(), bytes.size());
+    });
+
+    Chunk all = read(fc, 30, 0, want.size());
+    ASSERT_EQ(all.status, 0u);
+    EXPECT_EQ(all.data, want);
+    for (uint64_t step : {1u, 7u, 500u, 4096u}) {
+        SCOPED_TRACE(step);
+        for (uint64_t at = window - 3; at < window + size + 3; at += step * 13 + 1) {
+            Chunk c = read(fc, 30, at, step);
+            ASSERT_EQ(c.status, 0u);
+            ASSERT_EQ(c.data, std::vector<uint8_t>(want.begin() + at, want.begin() + at + step)) << at;
+        }
+    }
+    // A read that no write touches: the flash as described.
+    EXPECT_EQ(read(fc, 30, 0x100, 4).data, (std::vector<uint8_t>{0xde, 0xad, 0xbe, 0xef}));
+}
