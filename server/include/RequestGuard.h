@@ -18,7 +18,9 @@
 // HTTP/1.0 request without keep-alive, is answered "Connection: Close" and
 // its connection is ended once the reply is written; any other is answered
 // "Connection: Keep-Alive" and is ended after kIdleConnectionLimit without
-// a request.
+// a request. A request refused while it is parsed (too large, malformed)
+// leaves the stream at an unknown point: its reply says "Connection: Close"
+// and nothing more is read from the connection.
 #pragma once
 
 #include <pistache/http.h>
@@ -52,6 +54,7 @@ public:
 private:
     // Gives each connection the checking parser in place of the library's.
     void onConnection(const std::shared_ptr<Pistache::Tcp::Peer> &peer) override;
+    void onInput(const char *buffer, size_t len, const std::shared_ptr<Pistache::Tcp::Peer> &peer) override;
 };
 
 // Sends a reply (no Content-Type header for an empty media type); when the

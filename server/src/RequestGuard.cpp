@@ -92,6 +92,9 @@ public:
         static_assert(std::tuple_size<decltype(allSteps)>::value == 3, "request line, headers, body");
         allSteps[1] = std::make_unique<DeclaredLengthStep>(std::move(allSteps[1]), &request, maxDataSize);
     }
+
+    // Set once a request of the connection was refused while parsed.
+    bool refused = false;
 };
 
 // The transport of the worker running on this thread; null elsewhere.
@@ -213,6 +216,41 @@ void GuardedRouterHandler::onConnection(const std::shared_ptr<Tcp::Peer> &peer)
 {
     t_transport = transport();
     peer->putData(ParserData, std::make_shared<GuardedRequestParser>(getMaxRequestSize()));
+}
+
+// The library's input step, except that a request refused while parsed
+// ends its connection: what follows it on the stream is no request.
+void GuardedRouterHandler::onInput(const char *buffer, size_t len, const std::shared_ptr<Tcp::Peer> &peer)
+{
+    t_transport = transport();
+    auto parser = std::static_pointer_cast<GuardedRequestParser>(getParser(peer));
+    if (parser->refused)
+        return; // the connection ends once its refusal is written
+    Http::Request &request = parser->request;
+    int code = 0;
+    std::string reason;
+    try {
+        if (!parser->feed(buffer, len))
+            throw Http::HttpError(Http::Code::Request_Entity_Too_Large, kTooLarge);
+        if (parser->parse() != State::Done)
+            return;
+        request.copyAddress(peer->address());
+        onRequest(request, Http::ResponseWriter(request.version(), transport(), this, peer));
+        parser->reset();
+        return;
+    } catch (const Http::HttpError &e) {
+        code = e.code();
+        reason = e.reason();
+    } catch (const std::exception &e) {
+        code = static_cast<int>(Http::Code::Internal_Server_Error);
+        reason = e.what();
+    }
+    parser->refused = true;
+    Http::ResponseWriter response(request.version(), transport(), this, peer);
+    response.headers().add<Http::Header::Connection>(Http::ConnectionControl::Close);
+    sendReply(response, static_cast<Http::Code>(code), reason);
+    parser->reset();
+    writeQueuedReplies(t_transport);
 }
 
 void GuardedRouterHandler::onRequest(const Http::Request &request, Http::ResponseWriter response)

@@ -407,3 +407,48 @@ TEST_F(ConnectionEnd, AnIdleKeepAliveConnectionIsEndedAfterTheLimit)
     EXPECT_LT(secondsSince(idle), kIdleLimitSeconds + 10);
     EXPECT_EQ(httpRequest(daemon->port(), "GET", kBase + "/host", daemon->auth()).status, 200);
 }
+
+// A request the HTTP library refuses before any route sees it (too large,
+// malformed) leaves the stream at an unknown point: the rest of it would be
+// read as further requests. Its reply says "Connection: Close" and the
+// connection ends once it is written, with no other reply after it.
+TEST_F(ConnectionEnd, ARequestTheHttpLibraryRefusesEndsItsConnectionAfterTheReply)
+{
+    ASSERT_TRUE(daemon->running()) << daemon->output();
+    const std::string head = "GET " + kBase + "/host HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " +
+                             daemon->auth() + "\r\n";
+    // A body that reads as requests of its own once its head is refused.
+    std::string requests;
+    while (requests.size() < 6000)
+        requests += requestText("GET", kBase + "/host", daemon->auth(), "HTTP/1.1", "keep-alive");
+    const struct {
+        const char *name;
+        std::string text;
+        int status;
+        const char *body;
+    } cases[] = {
+        {"request beyond the limit", "GET " + kBase + "/host?x=" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 413,
+         "Request exceeded maximum buffer size"},
+        {"declared body beyond the limit", head + "Content-Length: " + std::to_string(requests.size()) + "\r\n\r\n" +
+                                               requests,
+         413, "Request exceeded maximum buffer size"},
+        {"malformed length", head + "Content-Length: -1\r\n\r\n" + requests, 400, "Malformed Content-Length"},
+        {"unknown method", "BREW " + kBase + "/host HTTP/1.1\r\n\r\n" + requests, 400, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection conn(daemon->port());
+        ASSERT_TRUE(conn.open());
+        ASSERT_TRUE(conn.send(c.text));
+        RawReply r;
+        ASSERT_TRUE(conn.readReply(r, 30)) << conn.pending();
+        EXPECT_EQ(r.status, c.status);
+        if (c.body != nullptr)
+            EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.headers["connection"], "Close");
+        const auto start = Clock::now();
+        EXPECT_TRUE(conn.endsWithin(kIdleLimitSeconds / 2)) << "still open, or more came: " << conn.pending();
+        EXPECT_LT(secondsSince(start), 2.0);
+    }
+    EXPECT_EQ(httpRequest(daemon->port(), "GET", kBase + "/host", daemon->auth()).status, 200);
+}
