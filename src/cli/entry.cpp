@@ -420,6 +420,8 @@ ZC_EXPORT uint32_t RunFCCommandLine(int32_t argc, char **argv)
             DisplayVersion();
         result = 0;
     } else if (bParseErr != 0) {
+        // The executor has no command to run and answers 0: the parse status
+        // keeps a refused command line from ending as a success.
         ProcessArg();
         result = status;
     } else if (bOptionEnable != 0) {
