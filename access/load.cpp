@@ -484,6 +484,8 @@ XOV_EXPORT uint32_t xovfcapi_unload_lib(void)
         xov_cnaapi_handle = nullptr;
     }
     load_library_done = 0;
+    // The online-update flag lives as long as this load.
+    ofu_enabled = 0;
     return rc;
 }
 

@@ -55,6 +55,18 @@ TEST_F(AccessFlashUpdateSim, CapabilitiesOfOnlineUpdateChips)
     EXPECT_EQ(ofu_enabled, 0);
 }
 
+// The flag belongs to one load of the library: a process that unloads it
+// and loads it again starts without it, whatever the earlier load asked.
+TEST_F(AccessFlashUpdateSim, TheOnlineUpdateFlagEndsWithTheLoad)
+{
+    uint64_t caps = 0;
+    ASSERT_EQ(SDGetFlashUpdateCapabilities(open(kALate), 0, &caps), SD_OK);
+    EXPECT_EQ(ofu_enabled, 1);
+    unload();
+    EXPECT_EQ(SDGetNumberOfAdapters(), 5u); // loads it again
+    EXPECT_EQ(ofu_enabled, 0);
+}
+
 TEST_F(AccessFlashUpdateSim, SessionStartSecondStartTokenFileAndEnd)
 {
     uint32_t h = open(kALate);
