@@ -322,7 +322,18 @@ TEST_F(FlashTest, ActiveImageSetFromTheImageStatusRecords)
 TEST_F(FlashTest, FlashSemaphoreSerialisesProcesses)
 {
     const int key = 0x5A000000 | (getpid() & 0xFFFFFF);
+    // The children load the library with this key's semaphore, whatever an
+    // earlier load of this process took; later loads take the usual one.
+    struct KeyRestore {
+        int32_t before = flash_semkey;
+        ~KeyRestore()
+        {
+            flash_semkey = before;
+            api_flash_sem_id = -1;
+        }
+    } restore;
     flash_semkey = key;
+    api_flash_sem_id = -1;
     add_fault({{"id", 21}, {"delay_ms", 15}});
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);

@@ -352,11 +352,15 @@ TEST_F(LoadTest, UntrustedFlashSemaphoreStillLoads)
     const key_t key = (key_t)(0x5b000000 | (getpid() & 0xffff));
     int id = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
     ASSERT_GE(id, 0);
+    const int32_t key_before = flash_semkey;
     flash_semkey = key;
     api_flash_sem_id = -1;
     EXPECT_EQ(SDGetNumberOfAdapters(), 5u);
     EXPECT_EQ(api_flash_sem_id, XOV_SEM_UNPROTECTED);
     semctl(id, 0, IPC_RMID);
+    // Later loads of this process take the usual semaphore again.
+    flash_semkey = key_before;
+    api_flash_sem_id = -1;
 }
 
 } // namespace
