@@ -83,6 +83,7 @@ TEST(Alarms, RegisterUnregisterAndFanOut)
     g_calls.clear();
     FC_GenerateHostNotificationAlarm(4, 0, 1, nullptr);
     EXPECT_EQ((std::vector<std::vector<uintptr_t>>{{2, 4, 0, 1, 0}}), g_calls);
+    ZELTA_UnRegisterAlarmNotificationCallback(cb_b); // the slots are process-wide
 }
 
 template <int N>
@@ -105,6 +106,8 @@ TEST(Alarms, ThirtyTwoSlots)
     EXPECT_EQ(0u, FC_RegisterAlarmNotificationCallback(cbs[5])); // already there
     EXPECT_EQ(0u, FC_UnRegisterAlarmNotificationCallback(cbs[0]));
     EXPECT_EQ(0u, FC_RegisterAlarmNotificationCallback(cbs[32]));
+    for (ZeltaAlarmCallback cb : cbs)
+        FC_UnRegisterAlarmNotificationCallback(cb);
 }
 
 } // namespace

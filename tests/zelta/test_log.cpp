@@ -7,12 +7,32 @@
 #include <regex>
 #include <thread>
 
+#include "../../src/cli/cli_parse.h"
 #include "zelta_test_util.h"
 
 namespace {
 
 class LogTest : public ::testing::Test {
   protected:
+    // The trace level drives process-wide console switches: each test
+    // leaves them as it found them.
+    void SetUp() override
+    {
+        quiet_ = CoreGetQuietMode();
+        display_ = GetDisplayMode();
+        debug_ = GetCoreEnableDebugMessage();
+        level_ = gTraceLevel;
+    }
+    void TearDown() override
+    {
+        CoreSetQuietMode(quiet_);
+        SetDisplayMode(display_);
+        SetCoreEnableDebugMessage(debug_);
+        gTraceLevel = level_;
+    }
+
+    uint32_t quiet_ = 0, display_ = 0, debug_ = 0;
+    int32_t level_ = 0;
     ScratchRoot root;
     std::string log = root.file("/var/tmp/zelta.log");
     std::string prev = root.file("/var/tmp/zelta_prev.log");
