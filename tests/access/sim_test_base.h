@@ -33,6 +33,9 @@ protected:
 
     void make_root(const RootOptions &o)
     {
+        // A library an earlier test of this process left loaded (with
+        // another description, its CNA channel open) is unloaded first.
+        unload();
         std::string tmpl_text = std::string("/tmp/") + o.prefix + "-XXXXXX";
         std::vector<char> tmpl(tmpl_text.begin(), tmpl_text.end());
         tmpl.push_back('\0');
