@@ -13,13 +13,18 @@ class CliLog : public testing::Test {
         setenv("FCM_ROOT", dir.path().c_str(), 1);
         std::filesystem::create_directories(dir.file("var/tmp"));
         InitializeLogMessageFile();
+        // The tests start with the debug switch off, whatever came before.
+        debug_ = GetCoreEnableDebugMessage();
+        SetCoreEnableDebugMessage(0);
     }
     void TearDown() override
     {
+        SetCoreEnableDebugMessage(debug_);
         WEXOUnInitializeLogFile();
         unsetenv("FCM_ROOT");
         bSilent = bSysLog = bXmlOutPut = 0;
     }
+    uint32_t debug_ = 0;
     std::string library_log() const { return read_file(dir.file("var/tmp/zelta.log")); }
 };
 

@@ -153,6 +153,11 @@ TEST_F(CmdLine, EventsUpdateTheDeviceState)
 TEST_F(CmdLine, PollingLoopEndsWhenStopped)
 {
     OSSInitCriticalSection();
+    // The loop runs once its start hook has run, whatever an earlier test of
+    // this process stopped; the hook wants a device in the list.
+    ASSERT_EQ(0u, AddDeviceToDeviceList(make_device(1)));
+    capture([] { OSSPreCorePollingLoop(); });
+    capture([] { RemoveAllDevicesFromDeviceList(); });
     forceSingleRefresh();
     std::thread stop([] {
         usleep(100000);

@@ -14,8 +14,19 @@ TEST(DevConfig, DeviceWithoutTargetsIsNotWritten)
     CoreFree(d);
 }
 
+// These requests go out before the access library is loaded: one an
+// earlier test of this process left loaded is unloaded, and the feature
+// word every load leaves in the older interface's table is zero again.
+static void access_library_unloaded()
+{
+    XovLibLock lock(true);
+    xovfcapi_unload_lib();
+    memset(api_priv_data, 0, sizeof api_priv_data);
+}
+
 TEST(DevConfig, SaveFailsAtTheDriversLunData)
 {
+    access_library_unloaded();
     CoreDevice *d = make_device(1);
     Captured got = capture([&] { EXPECT_EQ(CORE_FAIL, SaveDeviceConfiguration(d)); });
     EXPECT_NE(std::string::npos,
@@ -27,6 +38,7 @@ TEST(DevConfig, FailoverListRequestsBeforeTheAccessLibraryLoads)
 {
     // The placeholders of the older driver interface fail, and the store of
     // an instance without a known driver name is not looked at.
+    access_library_unloaded();
     FoHbaData hba{};
     std::vector<uint8_t> list(FO_LUN_DATA_SIZE);
     auto check = [&](auto request, auto *typed, const char *name) {

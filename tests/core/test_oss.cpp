@@ -274,11 +274,13 @@ TEST_F(OssTest, SmallServices)
 
 TEST_F(OssTest, PreInitializeDevicesBlocksSignals)
 {
+    sigset_t before, cur;
+    pthread_sigmask(SIG_BLOCK, nullptr, &before);
     EXPECT_EQ(0, OSSPreInitializeDevices());
-    sigset_t cur;
     pthread_sigmask(SIG_BLOCK, nullptr, &cur);
     for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
         EXPECT_EQ(1, sigismember(&cur, sig)) << sig;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr); // later tests raise these
 }
 
 TEST_F(OssTest, HostInformationForCommandLine)

@@ -7,7 +7,8 @@ TEST(Settings, DefaultsWithoutPropertiesFile)
         EXPECT_EQ(0u, CorePreInitialize());
         EXPECT_EQ(0u, CoreInitialize());
     });
-    EXPECT_STREQ("agent.properties", CoreGetConfigFileName()); // no OS layer start yet
+    // The bare name until the OS layer starts, its configuration path after.
+    EXPECT_EQ(std::string(OSSGetConfigPath()) + "agent.properties", CoreGetConfigFileName());
     EXPECT_EQ(30, CoreGetPollingInterval());
     EXPECT_EQ(0u, CoreGetFabricScanning());
     EXPECT_EQ(0u, CoreGetQuietMode());
