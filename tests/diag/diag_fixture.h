@@ -23,6 +23,8 @@ protected:
 
     void SetUp() override
     {
+        for (size_t i = 0; i < 3; i++)
+            GetLinkStatusUserConfig(kLinkSettings[i], link_settings_[i]);
         RootOptions o;
         o.prefix = "diag";
         o.sleep_scale = "0.0001";
@@ -40,6 +42,9 @@ protected:
 
     void TearDown() override
     {
+        // The link status settings are process-wide: left as found.
+        for (size_t i = 0; i < 3; i++)
+            AddUserDataForLinkStatus(kLinkSettings[i], link_settings_[i]);
         FreeDiagLoopBackList();
         DeleteAllDeviceFromDisableDiagList();
         WexoDeviceList *l = GetMyDeviceList();
@@ -53,6 +58,9 @@ protected:
     }
 
     static json base() { return fixture("diag-ports.json"); }
+
+    static constexpr const char *kLinkSettings[3] = {"AP", "SR", "LF"};
+    char link_settings_[3][260] = {};
 
     // Callbacks of this id sent so far (faulted ones too).
     size_t sent(uint32_t id) const
