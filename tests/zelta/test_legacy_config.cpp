@@ -17,12 +17,23 @@ class LegacyConfig : public ZeltaSimTest {
         if (HasFatalFailure())
             return;
         use(fixture("legacy-config.json"));
+        // The core's lines are read here: not quieted by an earlier level 0.
+        quiet_ = CoreGetQuietMode();
+        CoreSetQuietMode(0);
         // A module dependency tool that records every run.
         std::filesystem::create_directories(dir_ + "/sbin");
         write_file(dir_ + "/sbin/depmod", "#!/bin/sh\necho \"$@\" >> \"" + dir_ + "/depmod.runs\"\n");
         chmod((dir_ + "/sbin/depmod").c_str(), 0755);
         std::filesystem::create_directories(dir_ + "/inst/data");
     }
+
+    void TearDown() override
+    {
+        CoreSetQuietMode(quiet_);
+        ZeltaSimTest::TearDown();
+    }
+
+    uint32_t quiet_ = 0;
 
     std::string inst() const { return dir_ + "/inst/"; }
 
