@@ -104,10 +104,41 @@ void check_forms(const json &obj, const MemberForm (&forms)[N], const std::strin
     }
 }
 
-void check_adapter_forms(const json &a, size_t index)
+// Values the callbacks read only when asked for are checked here too: a
+// value no adapter could hold is refused at the open, naming it, rather
+// than answered later as a failure of that one callback.
+void check_port(const json &p, const std::string &base_dir, const std::string &where)
+{
+    check_forms(p, kPortForms, where);
+    try {
+        get_num<uint32_t>(p, "beacon", 0);
+        std::string priority = get_text(p, "fcp_priority", "");
+        if (parse_hex(priority, "fcp_priority").size() > XOV_QOS_CFG_DATA)
+            throw std::runtime_error("\"fcp_priority\" longer than " + std::to_string(XOV_QOS_CFG_DATA) + " bytes");
+    } catch (const std::exception &e) {
+        throw std::runtime_error(where + e.what());
+    }
+    for (const char *key : {"nvram", "vpd"}) {
+        auto it = p.find(key);
+        if (it == p.end() || it->is_null())
+            continue;
+        try {
+            content_bytes(*it, base_dir);
+        } catch (const std::exception &e) {
+            throw std::runtime_error(where + "\"" + key + "\": " + e.what());
+        }
+    }
+}
+
+void check_adapter(const json &a, size_t index, const std::string &base_dir)
 {
     const std::string where = "adapter " + std::to_string(index) + ": ";
     check_forms(a, kAdapterForms, where);
+    try {
+        get_num<uint32_t>(a, "temperature", 0);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(where + e.what());
+    }
     auto flash = a.find("flash");
     if (flash != a.end() && flash->is_object()) {
         check_forms(*flash, kFlashForms, where + "flash ");
@@ -129,61 +160,13 @@ void check_adapter_forms(const json &a, size_t index)
         if (!port.is_object())
             continue; // told by read_ports
         const std::string pw = where + "port " + std::to_string(p) + ": ";
-        check_forms(port, kPortForms, pw);
+        check_port(port, base_dir, pw);
         auto vports = port.find("vports");
         if (vports == port.end() || !vports->is_array())
             continue;
         for (size_t v = 0; v < vports->size(); v++)
             if ((*vports)[v].is_object())
-                check_forms((*vports)[v], kPortForms, pw + "virtual port " + std::to_string(v) + ": ");
-    }
-}
-
-// Values the callbacks read only when asked for. A value no adapter could
-// hold is refused at the open, naming it, rather than answered later as a
-// failure of that one callback.
-void check_port_values(const json &p, const std::string &base_dir, const std::string &where)
-{
-    try {
-        get_num<uint32_t>(p, "beacon", 0);
-        std::string priority = get_text(p, "fcp_priority", "");
-        if (parse_hex(priority, "fcp_priority").size() > XOV_QOS_CFG_DATA)
-            throw std::runtime_error("\"fcp_priority\" longer than " + std::to_string(XOV_QOS_CFG_DATA) + " bytes");
-    } catch (const std::exception &e) {
-        throw std::runtime_error(where + e.what());
-    }
-    for (const char *key : {"nvram", "vpd"}) {
-        auto it = p.find(key);
-        if (it == p.end() || it->is_null())
-            continue;
-        try {
-            content_bytes(*it, base_dir);
-        } catch (const std::exception &e) {
-            throw std::runtime_error(where + "\"" + key + "\": " + e.what());
-        }
-    }
-}
-
-void check_values(const json &a, size_t index, const std::string &base_dir)
-{
-    const std::string where = "adapter " + std::to_string(index) + ": ";
-    try {
-        get_num<uint32_t>(a, "temperature", 0);
-    } catch (const std::exception &e) {
-        throw std::runtime_error(where + e.what());
-    }
-    auto ports = a.find("ports");
-    if (ports == a.end() || !ports->is_array())
-        return;
-    for (size_t p = 0; p < ports->size(); p++) {
-        const json &port = (*ports)[p];
-        const std::string pw = where + "port " + std::to_string(p) + ": ";
-        check_port_values(port, base_dir, pw);
-        auto vports = port.find("vports");
-        if (vports == port.end() || !vports->is_array())
-            continue;
-        for (size_t v = 0; v < vports->size(); v++)
-            check_port_values((*vports)[v], base_dir, pw + "virtual port " + std::to_string(v) + ": ");
+                check_port((*vports)[v], base_dir, pw + "virtual port " + std::to_string(v) + ": ");
     }
 }
 
@@ -474,10 +457,9 @@ std::shared_ptr<Description> load_description(const Description *last)
             ad->index = d->adapters.size();
             ad->raw = a;
             ad->base_dir = dir_of(d->path);
-            check_adapter_forms(a, ad->index);
+            check_adapter(a, ad->index, ad->base_dir);
             read_adapter(root, a, *ad);
             read_ports(a, *ad, d->hosts);
-            check_values(a, ad->index, ad->base_dir);
             d->adapters.push_back(std::move(ad));
         }
         check_hosts_unique(d->hosts);

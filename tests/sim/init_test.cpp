@@ -19,6 +19,34 @@ int init(Signature s, vmk_MgmtUserHandle *h)
     return vmk_MgmtUserInit(&s.sig, XOV_FC_COOKIE, h);
 }
 
+// Opens on the description, which the open must refuse; the lines the
+// refusal wrote on stderr.
+std::string refusal(const json &d)
+{
+    SimEnv env(d);
+    testing::internal::CaptureStderr();
+    { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
+    return testing::internal::GetCapturedStderr();
+}
+
+struct RefusalCase {
+    const char *name;
+    std::function<void(json &)> edit;
+    const char *told;
+};
+
+// Each case's edit of sim-basic.json is refused with its line.
+void expect_refusals(const std::vector<RefusalCase> &cases)
+{
+    for (const RefusalCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        json d = fixture("sim-basic.json");
+        c.edit(d);
+        const std::string err = refusal(d);
+        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+    }
+}
+
 } // namespace
 
 TEST(SimInit, CorrectSignaturesOpen)
@@ -204,10 +232,7 @@ TEST(SimInit, LunNumberOutsideItsRangeFailsInitNamingIt)
     }
     for (const json &lun : {json(65536), json(-1), json("0x10000"), json("-5")}) {
         SCOPED_TRACE(lun.dump());
-        SimEnv env(with_lun(lun));
-        testing::internal::CaptureStderr();
-        { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = refusal(with_lun(lun));
         const std::string shown = lun.is_string() ? lun.get<std::string>() : lun.dump();
         EXPECT_NE(err.find("LUN " + shown + " of target \"50:00:00:0a:f5:00:00:01\" is outside 0-65535"),
                   std::string::npos)
@@ -220,12 +245,7 @@ TEST(SimInit, LunNumberOutsideItsRangeFailsInitNamingIt)
 // refuses it and names it.
 TEST(SimInit, MalformedMemberFailsInitNamingIt)
 {
-    struct Case {
-        const char *name;
-        std::function<void(json &)> edit;
-        const char *told;
-    };
-    const Case cases[] = {
+    expect_refusals({
         {"pci text", [](json &d) { d["adapters"][0]["pci"] = "0xF5C1"; }, "adapter 0: \"pci\" is not an object"},
         {"ports object", [](json &d) { d["adapters"][0]["ports"] = json::object(); }, "adapter 0: \"ports\" is not a list"},
         {"flash list", [](json &d) { d["adapters"][0]["flash"] = json::array(); }, "adapter 0: \"flash\" is not an object"},
@@ -238,17 +258,7 @@ TEST(SimInit, MalformedMemberFailsInitNamingIt)
         {"virtual port fabric text",
          [](json &d) { d["adapters"][0]["ports"][0]["vports"] = json::array({{{"fabric", "none"}}}); },
          "adapter 0: port 0: virtual port 0: \"fabric\" is not an object"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        json d = fixture("sim-basic.json");
-        c.edit(d);
-        SimEnv env(d);
-        testing::internal::CaptureStderr();
-        { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(c.told), std::string::npos) << err;
-    }
+    });
     // The same members in their own forms open.
     SimEnv env(fixture("sim-basic.json"));
     Handle h;
@@ -259,12 +269,7 @@ TEST(SimInit, MalformedMemberFailsInitNamingIt)
 // hold: the open refuses them and names the key.
 TEST(SimInit, ValueNoAdapterCouldHoldFailsInitNamingIt)
 {
-    struct Case {
-        const char *name;
-        std::function<void(json &)> edit;
-        const char *told;
-    };
-    const Case cases[] = {
+    expect_refusals({
         {"temperature text", [](json &d) { d["adapters"][0]["temperature"] = "hot"; },
          "adapter 0: bad number \"hot\" for \"temperature\""},
         {"temperature wider than its word", [](json &d) { d["adapters"][1]["temperature"] = "0x100000000"; },
@@ -296,17 +301,7 @@ TEST(SimInit, ValueNoAdapterCouldHoldFailsInitNamingIt)
          "adapter 1: port 0: \"nvram\": cannot read NVRAM definition"},
         {"missing VPD file", [](json &d) { d["adapters"][0]["ports"][1]["vpd"] = {{"file", "no-such-vpd.bin"}}; },
          "adapter 0: port 1: \"vpd\": cannot read content file"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        json d = fixture("sim-basic.json");
-        c.edit(d);
-        SimEnv env(d);
-        testing::internal::CaptureStderr();
-        { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(c.told), std::string::npos) << err;
-    }
+    });
 }
 
 // The shipped descriptions and every fixture open where they stand (their
