@@ -61,12 +61,16 @@ void KrbnFcTargetApiImpl::settargetlinkspeed(const Optional<std::string> &HostHa
     const uint32_t targetHandle = hostHandleOf(TargetHandle);
     char message[128] = {};
     uint32_t status = checkLocalHost(kName, hostHandle);
+    if (status == 0 && (requested < 0 || requested > 0xFFFF)) {
+        // A speed code is 16 bits: a larger value is refused, not cut.
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: LinkSpeed %d out of range", kName, __LINE__, requested);
+        status = KRBN_FC_PRVDR_INVALID_PARAMETER;
+    }
     if (status == 0) {
         char current[16] = {};
         status = KRBN_FC_PRVDR_GetTargetLinkSpeed(hostHandle, portHandle, targetHandle, current, sizeof current,
                                                   message, sizeof message);
         if (status == 0) {
-            // The speed code is the value's low 16 bits.
             const uint16_t code = static_cast<uint16_t>(requested);
             char wanted[16] = {};
             KRBN_FC_PRVDR_GetLinkSpeedString(code, wanted, sizeof wanted);

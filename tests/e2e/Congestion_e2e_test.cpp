@@ -200,10 +200,9 @@ TEST_F(Congestion, TargetLinkSpeedChangeRefusalsAndReadBack)
         {kSlow, "5", 143, "Failed to save IIDMA setting"},
         {kSlow, "100", 2, "Error ! Invalid Input ! Maximum supported speed is 32 Gbps !"},
         {kSlow, "16", 142, "Speed 10 Gbps is not supported"},
-        // The code is the value's low 16 bits: 65544 asks for 8 Gbps, -1 for
-        // 0xFFFF, which is above every port's maximum.
-        {kSlow, "65544", 2, "Error !! Input Link Speed '8 Gbps' is same as current Link Speed."},
-        {kSlow, "-1", 2, "Error ! Invalid Input ! Maximum supported speed is 32 Gbps !"},
+        // A code is 16 bits: 65544 would act as 8 Gbps, -1 as 0xFFFF.
+        {kSlow, "65544", 2, "Invalid parameter"},
+        {kSlow, "-1", 2, "Invalid parameter"},
         {kUnseen, "22", 139, "Target not found"},
     };
     for (const auto &c : refusals) {
@@ -225,11 +224,6 @@ TEST_F(Congestion, TargetLinkSpeedChangeRefusalsAndReadBack)
     EXPECT_EQ(r["ReturnCode"], 0) << r;
     EXPECT_EQ(r["ResultMessage"], "Operation Successful");
     EXPECT_EQ(onTarget("GET", "/fctarget/linkspeed", p, kSlow)["LinkSpeed"], "16 Gbps");
-
-    // 65544 is 8 Gbps toward a target that runs at another speed too.
-    r = onTarget("PUT", "/fctarget/linkspeed", p, kSlow, {{"LinkSpeed", "65544"}});
-    EXPECT_EQ(r["ReturnCode"], 0) << r;
-    EXPECT_EQ(onTarget("GET", "/fctarget/linkspeed", p, kSlow)["LinkSpeed"], "8 Gbps");
 }
 
 TEST_F(Congestion, TargetLinkSpeedBadParameters)
