@@ -236,7 +236,7 @@ ZC_EXPORT uint32_t getCRBInitVersionFromAdapter(CoreDevice *dev, CnaImageVersion
     if (GetOptionROMRegionSize(dev, kCrbInitRegion, &size) != 0 || size == 0)
         return FU_ERR_NO_DEVICE;
     std::vector<uint8_t> region(size, 0);
-    uint32_t got = 0;
+    uint32_t got = size;
     if (GetOptionROMRegionData(dev, region.data(), kCrbInitRegion, &got) != 0)
         return FU_ERR_NO_DEVICE;
     return GetAdapterCRBinitVersion(region.data(), versions, GetAdapterChipRevision(dev), size);

@@ -244,6 +244,9 @@ ZC_EXPORT uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region
 ZC_EXPORT uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t *size)
 {
     CriticalSection cs;
+    // A size given in is the buffer's room: a region that has grown since
+    // the caller sized the buffer is refused, not written past it.
+    const uint32_t room = size != nullptr ? *size : 0;
     if (size != nullptr)
         *size = 0;
     if (dev == nullptr)
@@ -261,6 +264,8 @@ ZC_EXPORT uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, u
         *size = entry[1];
     if (buffer == nullptr)
         return FU_ERR_NO_MEMORY;
+    if (room != 0 && entry[1] > room)
+        return FU_ERR_REGION_READ;
     return read_region(dev, buffer, entry[1], region) == SD_OK ? 0 : FU_ERR_REGION_READ;
 }
 

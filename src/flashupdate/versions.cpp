@@ -153,7 +153,7 @@ ZC_EXPORT uint32_t getMBImageVersionInFirmwareFromAdapter(const CoreDevice *dev,
         uint8_t *region = static_cast<uint8_t *>(CoreZMalloc(size != 0 ? size : 1));
         if (region == nullptr)
             return 0;
-        uint32_t got = 0;
+        uint32_t got = size != 0 ? size : 1;
         uint32_t rc = GetOptionROMRegionData(dev, region, FU_FIRMWARE_REGION, &got);
         if (rc != 0) {
             // Zeroed bytes are no version: the record stays as it was.

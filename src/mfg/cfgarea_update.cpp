@@ -530,7 +530,7 @@ uint32_t update_area(const AreaSpec &a, const CoreDevice *dev, const char *path)
     std::vector<uint8_t> image;
     if (!MfgAlloc(image, size))
         return CFGA_ERR_NO_MEMORY;
-    uint32_t got = 0;
+    uint32_t got = size;
     rc = GetOptionROMRegionData(dev, image.data(), a.region, &got);
     if (rc != 0) {
         CFGA_SAY("Unable to retrieve firmware area data of this HBA %u (%s)!", n, model.c_str());

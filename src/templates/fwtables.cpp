@@ -58,7 +58,7 @@ uint32_t fwt_read_shared(const CoreDevice *dev, uint32_t region, uint32_t *size)
     g_ptrOptionROMData = static_cast<uint8_t *>(CoreZMalloc(rsize != 0 ? rsize : 1));
     if (g_ptrOptionROMData == nullptr)
         return FWT_ERR_NO_MEMORY;
-    uint32_t got = 0;
+    uint32_t got = rsize != 0 ? rsize : 1;
     rc = GetOptionROMRegionData(dev, g_ptrOptionROMData, region, &got);
     if (rc == 0 && got != rsize)
         rc = FWT_ERR_REGION_READ; // the region list changed between the two reads

@@ -118,7 +118,7 @@ uint32_t mpi_read_region(const CoreDevice *dev, uint32_t region, FwtBuffer &imag
     if (!image.alloc(size))
         return MPI_ERR_NO_MEMORY;
     if (whole_read) {
-        uint32_t got = 0;
+        uint32_t got = size;
         rc = GetOptionROMRegionData(dev, image.data, region, &got);
         return rc == 0 && got != size ? FWT_ERR_REGION_READ : rc;
     }

@@ -101,6 +101,26 @@ TEST_F(RegionAccess, RealWriteIsJournalledInItsRegion)
     EXPECT_EQ(back, buf);
 }
 
+// A size given in is the buffer's room: a region larger than the room is
+// refused with the buffer untouched, and the size told is the region's.
+TEST_F(RegionAccess, ARegionLargerThanTheBufferIsRefused)
+{
+    CoreDevice *d = open_dev(K24);
+    const struct {
+        uint32_t room;
+        uint32_t status;
+    } cases[] = {{0x800, 36}, {0xFFF, 36}, {0x1000, 0}, {0x2000, 0}, {0, 0}};
+    for (const auto &c : cases) {
+        std::vector<uint8_t> buf(0x2000, 0xAB);
+        uint32_t size = c.room;
+        EXPECT_EQ(GetOptionROMRegionData(d, buf.data(), 77, &size), c.status) << c.room;
+        EXPECT_EQ(size, 0x1000u) << c.room;
+        if (c.status != 0) {
+            EXPECT_EQ(buf, std::vector<uint8_t>(0x2000, 0xAB)) << c.room;
+        }
+    }
+}
+
 TEST_F(RegionAccess, ReadsRetryWhileBusy)
 {
     CoreDevice *d = open_dev(K24);
