@@ -99,6 +99,37 @@ void core_scope_keep_copy(CoreKept kind, uint64_t key, uint32_t code, const void
     core_scope_keep(kind, key, code, std::move(kept), writes);
 }
 
+std::shared_ptr<const void> core_scope_find_object(CoreKept kind, uint64_t key)
+{
+    Scope &s = t_scope;
+    if (s.depth == 0)
+        return {};
+    const uint64_t writes = g_writes.load(std::memory_order_acquire);
+    for (const Kept &k : s.kept)
+        if (k.kind == kind && k.key == key && k.writes == writes)
+            return k.bytes.data;
+    return {};
+}
+
+void core_scope_keep_object(CoreKept kind, uint64_t key, std::shared_ptr<const void> object, uint32_t footprint,
+                            uint64_t writes)
+{
+    if (t_scope.depth == 0 || object == nullptr)
+        return;
+    // An earlier object of the key goes first: the kept list matches on size too.
+    for (auto it = t_scope.kept.begin(); it != t_scope.kept.end(); ++it) {
+        if (it->kind == kind && it->key == key) {
+            t_scope.held -= it->bytes.size;
+            t_scope.kept.erase(it);
+            break;
+        }
+    }
+    CoreKeptBytes kept;
+    kept.data = std::shared_ptr<const uint8_t>(object, static_cast<const uint8_t *>(object.get()));
+    kept.size = footprint != 0 ? footprint : 1;
+    core_scope_keep(kind, key, 0, std::move(kept), writes);
+}
+
 void core_scope_forget() { g_writes.fetch_add(1, std::memory_order_acq_rel); }
 
 uint64_t core_adapter_key(const CoreDevice *dev)

@@ -18,6 +18,7 @@ enum class CoreKept : uint32_t {
     Nvram,         // a port's NVRAM image, keyed by port handle
     Vpd,           // a port's VPD as read into a zero-filled buffer
     ActiveRegions, // a port's active image set record
+    TemplateLines, // a template file's lines as its reader took them apart
 };
 
 struct CoreKeptBytes {
@@ -50,6 +51,13 @@ void core_scope_keep(CoreKept kind, uint64_t key, uint32_t code, CoreKeptBytes b
 // Keeps a copy of size bytes.
 void core_scope_keep_copy(CoreKept kind, uint64_t key, uint32_t code, const void *bytes, uint32_t size,
                           uint64_t writes);
+
+// Something other than bytes a reader keeps for the scope, by kind and
+// key; `footprint` counts against the scope's budget. The reader checks
+// that what it finds answers its question (keys may collide).
+std::shared_ptr<const void> core_scope_find_object(CoreKept kind, uint64_t key);
+void core_scope_keep_object(CoreKept kind, uint64_t key, std::shared_ptr<const void> object, uint32_t footprint,
+                            uint64_t writes);
 
 // After a write to an adapter: nothing kept so far is used again, in any
 // thread's scope.

@@ -102,7 +102,7 @@ uint32_t walk_settings(const char *fn, CoreDevice *dev, bool write, uint8_t *ima
     rules.store_text = write;
     rules.store_numbers = false;
     uint32_t end = 0;
-    rc = fw_read_file(path, rules, image, size, walk, &end);
+    rc = fw_read_file_kept(path, rules, image, size, walk, &end);
     if (rc == 0 && write)
         rc = walk.sums.store_two_parts(image, size, end);
     if (rc == 0 && !walk.right && fw_serdes_part_signature_ok(walk.kind, walk.sums.alt.value()) == 0) {

@@ -59,6 +59,11 @@ uint32_t fw_read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint
 // fw_open_measured, then fw_read_fields, the file closed on every path.
 uint32_t fw_read_file(const char *path, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
                       uint32_t *end);
+// fw_read_file for a classifier that logs only the lines it leaves
+// unclassified: inside a read scope a file's lines are taken apart once
+// and handed again to each later read of the same bytes and rules.
+uint32_t fw_read_file_kept(const char *path, const FwReadRules &rules, uint8_t *buffer, uint32_t size,
+                           FwVisitor &v, uint32_t *end);
 
 // The value of a number field line; false when it has none.
 bool fw_line_value(const char *line, uint32_t *value);

@@ -7,8 +7,10 @@
 #include <fcm/zastrel_ids.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "../core/read_scope.h"
 #include "../core/reqfile.h"
 #include "fwarea_internal.h"
 
@@ -102,27 +104,146 @@ uint32_t fw_open_measured(const char *path, uint32_t chunk, FILE **out)
     return 0;
 }
 
-uint32_t fw_read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
-                        uint32_t *end)
-{
-    // Builders read data-file lines into 100 bytes; a longer line goes on
-    // as a line of its own.
-    char line[100];
-    uint32_t offset = 0, pending_bits = 0;
-    uint8_t pending = 0;
-    std::vector<uint8_t> scratch(rules.text_scratch);
-    uint8_t packed[16];
-    uint32_t rc = 0;
-    auto fits = [&](uint32_t n) { return (uint64_t)offset + n <= size && buffer != nullptr; };
-    while (rc == 0 && fgets(line, sizeof line, f) != nullptr) {
-        int32_t index = rules.classify(line);
-        uint16_t cls = rules.cls();
-        if ((cls & FWAREA_LINE_SKIP) != 0 || (cls & (FWAREA_LINE_TEXT | FWAREA_LINE_NUMBER)) == 0)
-            continue;
+namespace {
+
+// A field line as the lexing of the loop leaves it, or a line the
+// classifier left unclassified (kept as read: classifying it logs it).
+struct FwLine {
+    bool field = false;
+    std::string line;
+    uint16_t cls = 0;
+    bool text = false;
+    std::vector<uint8_t> bytes; // text field: its bytes
+    uint32_t width = 0, value = 0;
+};
+
+// The lines of one file under one classifier, kept for a read scope.
+struct FwKeptLines {
+    std::string file;
+    int32_t (*classify)(char *line);
+    uint16_t (*cls)(void);
+    uint32_t text_scratch;
+    std::vector<FwLine> lines;
+    size_t footprint = 0;
+};
+
+// Places lexed fields at their offsets for a visitor: the part of the
+// loop that depends on the buffer and the visitor.
+class FwPlacer {
+  public:
+    FwPlacer(const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v)
+        : rules_(rules), buffer_(buffer), size_(size), v_(v)
+    {
+    }
+    uint32_t offset = 0;
+    bool fatal = false; // the status ends the read without an end offset
+
+    uint32_t text(char *line, uint16_t cls, const uint8_t *bytes, uint32_t n)
+    {
         FwField fld{};
         fld.line = line;
         fld.cls = cls;
         fld.offset = offset;
+        fld.text = true;
+        fld.size = n;
+        uint32_t rc = v_.field(fld);
+        if (rc != 0)
+            return rc;
+        if (rules_.store_text) {
+            if (!fits(n))
+                return past();
+            memcpy(buffer_ + offset, bytes, n);
+        }
+        fld.bytes = bytes;
+        fld.count = n;
+        offset += n;
+        return v_.placed(fld);
+    }
+
+    uint32_t number(char *line, uint16_t cls, uint32_t width, uint32_t value)
+    {
+        FwField fld{};
+        fld.line = line;
+        fld.cls = cls;
+        fld.offset = offset;
+        fld.width = width;
+        fld.value = value;
+        uint32_t rc = v_.field(fld);
+        if (rc != 0)
+            return rc;
+        uint32_t n = fw_pack(fld.value, width, pending_, pending_bits_);
+        if (n > sizeof packed_)
+            n = sizeof packed_;
+        getFwAreaDataNum(packed_);
+        uint32_t used = getFwAreaDataNumBufUsed();
+        uint32_t whole = used != 0 ? n - 1 : n;
+        if (rules_.store_numbers && whole > 0) {
+            if (!fits(whole))
+                return past();
+            memcpy(buffer_ + offset, packed_, whole);
+        }
+        pending_ = used != 0 ? packed_[n - 1] : 0;
+        pending_bits_ = used;
+        fld.bytes = packed_;
+        fld.count = whole;
+        offset += whole;
+        return v_.placed(fld);
+    }
+
+  private:
+    const FwReadRules &rules_;
+    uint8_t *buffer_;
+    uint32_t size_;
+    FwVisitor &v_;
+    uint32_t pending_bits_ = 0;
+    uint8_t pending_ = 0;
+    uint8_t packed_[16];
+
+    bool fits(uint32_t n) const { return (uint64_t)offset + n <= size_ && buffer_ != nullptr; }
+    uint32_t past()
+    {
+        WEXOLogMessage(CORE_MSG_DEBUG, "Field at offset %u runs past the area (%u bytes)", offset, size_);
+        fatal = true;
+        return FWAREA_ERR_MALFORMED;
+    }
+};
+
+// The loop over an open file; with `keep`, the lines as lexed are added
+// to it, and it is marked whole (footprint set) when the file was read to
+// its end without a fault.
+uint32_t read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
+                     uint32_t *end, FwKeptLines *keep)
+{
+    // Builders read data-file lines into 100 bytes; a longer line goes on
+    // as a line of its own.
+    char line[100];
+    char raw[100];
+    std::vector<uint8_t> scratch(rules.text_scratch);
+    FwPlacer placer(rules, buffer, size, v);
+    uint32_t rc = 0;
+    size_t footprint = 0;
+    while (rc == 0 && fgets(line, sizeof line, f) != nullptr) {
+        if (keep != nullptr)
+            memcpy(raw, line, strlen(line) + 1);
+        int32_t index = rules.classify(line);
+        uint16_t cls = rules.cls();
+        if ((cls & FWAREA_LINE_SKIP) != 0 || (cls & (FWAREA_LINE_TEXT | FWAREA_LINE_NUMBER)) == 0) {
+            if (keep != nullptr && (cls & FWAREA_LINE_SKIP) == 0) {
+                FwLine kept;
+                kept.line = raw;
+                footprint += sizeof kept + kept.line.size();
+                keep->lines.push_back(std::move(kept));
+            }
+            continue;
+        }
+        FwLine *kept = nullptr;
+        if (keep != nullptr) {
+            keep->lines.emplace_back();
+            kept = &keep->lines.back();
+            kept->field = true;
+            kept->line = line;
+            kept->cls = cls;
+        }
         if ((cls & FWAREA_LINE_TEXT) != 0) {
             uint32_t n = getFwAreaDataCharSize(line, index);
             if (n > rules.text_scratch) {
@@ -131,61 +252,81 @@ uint32_t fw_read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint
             }
             memset(scratch.data(), 0, n);
             getFwAreaDataChar(line, n, scratch.data());
-            fld.text = true;
-            fld.size = n;
-            if ((rc = v.field(fld)) != 0)
-                break;
-            if (rules.store_text) {
-                if (!fits(n)) {
-                    WEXOLogMessage(CORE_MSG_DEBUG, "Field at offset %u runs past the area (%u bytes)", offset, size);
-                    return FWAREA_ERR_MALFORMED;
-                }
-                memcpy(buffer + offset, scratch.data(), n);
+            if (kept != nullptr) {
+                kept->text = true;
+                kept->bytes.assign(scratch.data(), scratch.data() + n);
+                footprint += sizeof *kept + kept->line.size() + n;
             }
-            fld.bytes = scratch.data();
-            fld.count = n;
-            offset += n;
-            rc = v.placed(fld);
-            continue;
-        }
-        uint32_t width = getFwAreaDataNumSize(line, index);
-        uint32_t value = 0;
-        if (!fw_line_value(line, &value)) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "Number field without a value: %s", line);
-            return FWAREA_ERR_MALFORMED;
-        }
-        // A value wider than its field would spill into the next fields.
-        if (fw_bits_of(value) > width) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "Value 0x%x wider than its %u-bit field: %s", value, width, line);
-            return FWAREA_ERR_MALFORMED;
-        }
-        fld.width = width;
-        fld.value = value;
-        if ((rc = v.field(fld)) != 0)
-            break;
-        uint32_t n = fw_pack(fld.value, width, pending, pending_bits);
-        if (n > sizeof packed)
-            n = sizeof packed;
-        getFwAreaDataNum(packed);
-        uint32_t used = getFwAreaDataNumBufUsed();
-        uint32_t whole = used != 0 ? n - 1 : n;
-        if (rules.store_numbers && whole > 0) {
-            if (!fits(whole)) {
-                WEXOLogMessage(CORE_MSG_DEBUG, "Field at offset %u runs past the area (%u bytes)", offset, size);
+            rc = placer.text(line, cls, scratch.data(), n);
+        } else {
+            uint32_t width = getFwAreaDataNumSize(line, index);
+            uint32_t value = 0;
+            if (!fw_line_value(line, &value)) {
+                WEXOLogMessage(CORE_MSG_DEBUG, "Number field without a value: %s", line);
                 return FWAREA_ERR_MALFORMED;
             }
-            memcpy(buffer + offset, packed, whole);
+            // A value wider than its field would spill into the next fields.
+            if (fw_bits_of(value) > width) {
+                WEXOLogMessage(CORE_MSG_DEBUG, "Value 0x%x wider than its %u-bit field: %s", value, width, line);
+                return FWAREA_ERR_MALFORMED;
+            }
+            if (kept != nullptr) {
+                kept->width = width;
+                kept->value = value;
+                footprint += sizeof *kept + kept->line.size();
+            }
+            rc = placer.number(line, cls, width, value);
         }
-        pending = used != 0 ? packed[n - 1] : 0;
-        pending_bits = used;
-        fld.bytes = packed;
-        fld.count = whole;
-        offset += whole;
-        rc = v.placed(fld);
+        if (placer.fatal)
+            return rc;
     }
     if (end != nullptr)
-        *end = offset;
+        *end = placer.offset;
+    if (keep != nullptr && rc == 0 && ferror(f) == 0)
+        keep->footprint = footprint + keep->file.size() + sizeof *keep;
     return rc;
+}
+
+// The loop again over kept lines: the same visits, stores and log lines
+// as reading the file.
+uint32_t replay_fields(const FwKeptLines &kept, const FwReadRules &rules, uint8_t *buffer, uint32_t size,
+                       FwVisitor &v, uint32_t *end)
+{
+    char line[100];
+    FwPlacer placer(rules, buffer, size, v);
+    uint32_t rc = 0;
+    for (const FwLine &l : kept.lines) {
+        if (rc != 0)
+            break;
+        memcpy(line, l.line.c_str(), l.line.size() + 1);
+        if (!l.field) {
+            rules.classify(line);
+            continue;
+        }
+        rc = l.text ? placer.text(line, l.cls, l.bytes.data(), (uint32_t)l.bytes.size())
+                    : placer.number(line, l.cls, l.width, l.value);
+        if (placer.fatal)
+            return rc;
+    }
+    if (end != nullptr)
+        *end = placer.offset;
+    return rc;
+}
+
+uint64_t lines_key(const std::string &file, const FwReadRules &rules)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : file)
+        h = (h ^ c) * 1099511628211ull;
+    return h ^ rules.text_scratch;
+}
+
+} // namespace
+
+uint32_t fw_read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
+                        uint32_t *end)
+{
+    return read_fields(f, rules, buffer, size, v, end, nullptr);
 }
 
 uint32_t fw_read_file(const char *path, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
@@ -197,6 +338,42 @@ uint32_t fw_read_file(const char *path, const FwReadRules &rules, uint8_t *buffe
         return rc;
     FilePtr f(raw);
     return fw_read_fields(f.get(), rules, buffer, size, v, end);
+}
+
+uint32_t fw_read_file_kept(const char *path, const FwReadRules &rules, uint8_t *buffer, uint32_t size,
+                           FwVisitor &v, uint32_t *end)
+{
+    if (!core_read_scope_open())
+        return fw_read_file(path, rules, buffer, size, v, end);
+    FILE *raw = nullptr;
+    uint32_t rc = fw_open_measured(path, size, &raw);
+    if (rc != 0)
+        return rc;
+    FilePtr f(raw);
+    // The lines are kept by the file's bytes, so a file changed in the
+    // scope is read again.
+    const uint64_t writes = core_scope_writes();
+    auto keep = std::make_shared<FwKeptLines>();
+    char chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f.get())) > 0)
+        keep->file.append(chunk, n);
+    bool failed = ferror(f.get()) != 0;
+    rewind(f.get());
+    if (failed)
+        return fw_read_fields(f.get(), rules, buffer, size, v, end);
+    const uint64_t key = lines_key(keep->file, rules);
+    auto found = std::static_pointer_cast<const FwKeptLines>(core_scope_find_object(CoreKept::TemplateLines, key));
+    if (found != nullptr && found->file == keep->file && found->classify == rules.classify &&
+        found->cls == rules.cls && found->text_scratch == rules.text_scratch)
+        return replay_fields(*found, rules, buffer, size, v, end);
+    keep->classify = rules.classify;
+    keep->cls = rules.cls;
+    keep->text_scratch = rules.text_scratch;
+    rc = read_fields(f.get(), rules, buffer, size, v, end, keep.get());
+    if (keep->footprint != 0 && keep->footprint <= UINT32_MAX)
+        core_scope_keep_object(CoreKept::TemplateLines, key, keep, (uint32_t)keep->footprint, writes);
+    return rc;
 }
 
 ZC_EXPORT uint32_t FindFWAreaTemplateDir(char *path, uint32_t ssdid, uint32_t ssvid, uint32_t kind)
