@@ -140,10 +140,7 @@ class FwPlacer {
 
     uint32_t text(char *line, uint16_t cls, const uint8_t *bytes, uint32_t n)
     {
-        FwField fld{};
-        fld.line = line;
-        fld.cls = cls;
-        fld.offset = offset;
+        FwField fld = start(line, cls);
         fld.text = true;
         fld.size = n;
         uint32_t rc = v_.field(fld);
@@ -162,10 +159,7 @@ class FwPlacer {
 
     uint32_t number(char *line, uint16_t cls, uint32_t width, uint32_t value)
     {
-        FwField fld{};
-        fld.line = line;
-        fld.cls = cls;
-        fld.offset = offset;
+        FwField fld = start(line, cls);
         fld.width = width;
         fld.value = value;
         uint32_t rc = v_.field(fld);
@@ -199,6 +193,14 @@ class FwPlacer {
     uint8_t pending_ = 0;
     uint8_t packed_[16];
 
+    FwField start(char *line, uint16_t cls) const
+    {
+        FwField fld{};
+        fld.line = line;
+        fld.cls = cls;
+        fld.offset = offset;
+        return fld;
+    }
     bool fits(uint32_t n) const { return (uint64_t)offset + n <= size_ && buffer_ != nullptr; }
     uint32_t past()
     {
