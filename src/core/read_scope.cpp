@@ -37,11 +37,19 @@ void drop_oldest(Scope &s)
 
 void core_read_scope_begin() { t_scope.depth++; }
 
+namespace {
+std::atomic<void (*)()> g_release{nullptr};
+}
+
+void core_read_scope_on_end(void (*release)()) { g_release.store(release, std::memory_order_release); }
+
 void core_read_scope_end()
 {
     if (t_scope.depth > 0 && --t_scope.depth == 0) {
         t_scope.kept.clear();
         t_scope.held = 0;
+        if (auto release = g_release.load(std::memory_order_acquire))
+            release();
     }
 }
 

@@ -30,6 +30,9 @@ struct CoreKeptBytes {
 void core_read_scope_begin();
 void core_read_scope_end();
 bool core_read_scope_open();
+// Something else a thread keeps for its scope lets go of it here: called
+// on that thread when its outermost scope ends.
+void core_read_scope_on_end(void (*release)());
 
 // A read scope for the length of a C++ scope.
 class CoreReadScope {

@@ -1,9 +1,13 @@
-// The library log file: one line per open, write and close in append mode,
-// so the file may be read, moved or removed while the library runs; a line
-// is formatted once and goes out in one write, so lines never interleave. The
-// files live in /var/tmp, where anyone may plant a link, so they are never
-// opened through one. /var/tmp is small: past kLogBound bytes the file moves
-// to the previous log file and the next line starts it anew.
+// The library log file, appended line by line so that it may be read, moved
+// or removed while the library runs: each line goes to the file that is at
+// the log's name when it is written, opened, written and closed; a line is
+// formatted once and goes out in one write, so lines never interleave.
+// Inside a read scope (one listing: a few hundred lines) a thread keeps the
+// file open and checks before each line that the name still leads to it,
+// else it opens the name afresh; the file is closed when the scope ends.
+// The files live in /var/tmp, where anyone may plant a link, so they are
+// never opened through one. /var/tmp is small: past kLogBound bytes the file
+// moves to the previous log file and the next line starts it anew.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -20,6 +24,7 @@
 #include <fcm/seams.h>
 
 #include "../cli/cli.h"
+#include "../core/read_scope.h"
 #include "zelta.h"
 
 char messagesfile[512];
@@ -147,6 +152,50 @@ static void move_full_log(const struct stat &written)
     RenameLogFile(messagesfile, oldmessagesfile);
 }
 
+namespace {
+
+// The log file a thread keeps open inside a read scope, and which file it is.
+struct KeptLog {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    ~KeptLog() { drop(); }
+    void drop()
+    {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+    // The open file at the log's name: the kept one while the name still
+    // leads to it (a regular file, not a link), else the name opened anew.
+    int at(const char *path)
+    {
+        struct stat st;
+        if (fd >= 0 && lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino)
+            return fd;
+        drop();
+        int f = open_log(path, O_APPEND);
+        if (f < 0)
+            return -1;
+        if (fstat(f, &st) != 0) {
+            close(f);
+            return -1;
+        }
+        fd = f;
+        dev = st.st_dev;
+        ino = st.st_ino;
+        return fd;
+    }
+};
+
+thread_local KeptLog t_log;
+
+void release_kept_log() { t_log.drop(); }
+
+const bool g_release_registered = (core_read_scope_on_end(release_kept_log), true);
+
+} // namespace
+
 ZC_EXPORT uint32_t OSSLogMessage2(int32_t type, const char *text)
 {
     if (messagesfile[0] == '\0')
@@ -161,14 +210,20 @@ ZC_EXPORT uint32_t OSSLogMessage2(int32_t type, const char *text)
         {const_cast<char *>(text), strlen(text)},
         {const_cast<char *>("\n"), 1},
     };
-    int fd = open_log(messagesfile, O_APPEND);
+    const bool keep = core_read_scope_open();
+    int fd = keep ? t_log.at(messagesfile) : open_log(messagesfile, O_APPEND);
     if (fd < 0)
         return 1;
     ssize_t w = writev(fd, parts, 4);
     // An appending write leaves the offset at the end of its line.
     struct stat st;
     bool full = w > 0 && lseek(fd, 0, SEEK_CUR) > kLogBound && fstat(fd, &st) == 0;
-    close(fd);
+    if (!keep || full) {
+        if (keep)
+            t_log.drop();
+        else
+            close(fd);
+    }
     if (full)
         move_full_log(st);
     return 1;

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <regex>
 #include <thread>
 
 #include "../../src/cli/cli_parse.h"
+#include "../../src/core/read_scope.h"
 #include "zelta_test_util.h"
 
 namespace {
@@ -249,6 +251,75 @@ TEST_F(LogTest, LinksAtTheLogNamesAreNotFollowed)
     SetLogFileName(messagesfile);
     EXPECT_EQ(1u, WEXOInitializeLogFile("a+"));
     EXPECT_EQ("keep", read_file(victim));
+}
+
+// The descriptors of this process open on a file of that name.
+size_t open_on(const std::string &path)
+{
+    size_t n = 0;
+    for (int fd = 0; fd < 1024; fd++) {
+        char target[4096];
+        ssize_t len = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        if (len > 0 && std::string(target, (size_t)len).rfind(path, 0) == 0)
+            n++;
+    }
+    return n;
+}
+
+// Each line lands in the file that is at the log's name when it is
+// written, whatever was done to the file since the line before: so too
+// inside a read scope, where a thread keeps the file open between lines
+// and closes it when the scope ends.
+TEST_F(LogTest, EachLineGoesToTheFileAtTheNameWhenItIsWritten)
+{
+    zelta_ApplyTraceLevel(1);
+    const std::string moved = root.file("/var/tmp/moved.log");
+    const std::string other = root.file("/var/tmp/other.log");
+    const std::string victim = root.file("/victim");
+    for (bool scoped : {false, true}) {
+        SCOPED_TRACE(scoped ? "inside a read scope" : "outside a read scope");
+        unlink(log.c_str());
+        unlink(moved.c_str());
+        unlink(victim.c_str());
+        {
+            std::unique_ptr<CoreReadScope> scope(scoped ? new CoreReadScope : nullptr);
+            OSSLogMessage2(ZLOG_PROFILE, "one");
+            EXPECT_EQ(scoped ? 1u : 0u, open_on(log)) << "the scope keeps the file it writes open";
+            ASSERT_EQ(0, rename(log.c_str(), moved.c_str()));
+            OSSLogMessage2(ZLOG_PROFILE, "two");
+            EXPECT_EQ("Profile: one\n", read_file(moved));
+            EXPECT_EQ("Profile: two\n", read_file(log));
+
+            ASSERT_EQ(0, unlink(log.c_str()));
+            OSSLogMessage2(ZLOG_PROFILE, "three");
+            EXPECT_EQ("Profile: three\n", read_file(log));
+
+            write_file(other, "other\n");
+            ASSERT_EQ(0, rename(other.c_str(), log.c_str()));
+            OSSLogMessage2(ZLOG_PROFILE, "four");
+            EXPECT_EQ("other\nProfile: four\n", read_file(log));
+
+            // Emptied in place, the file takes the next line at its start.
+            ASSERT_EQ(0, truncate(log.c_str(), 0));
+            OSSLogMessage2(ZLOG_PROFILE, "five");
+            EXPECT_EQ("Profile: five\n", read_file(log));
+
+            // A link put in its place is not written through, and the file
+            // the thread wrote before gets nothing either.
+            write_file(victim, "keep");
+            ASSERT_EQ(0, rename(log.c_str(), moved.c_str()));
+            ASSERT_EQ(0, symlink(victim.c_str(), log.c_str()));
+            OSSLogMessage2(ZLOG_PROFILE, "six");
+            EXPECT_EQ("keep", read_file(victim));
+            EXPECT_EQ("Profile: five\n", read_file(moved));
+            ASSERT_EQ(0, unlink(log.c_str()));
+            OSSLogMessage2(ZLOG_PROFILE, "seven");
+            EXPECT_EQ("Profile: seven\n", read_file(log));
+        }
+        // Once the line is written (outside) or the scope has ended, nothing
+        // holds the file: removing it frees it.
+        EXPECT_EQ(0u, open_on(log));
+    }
 }
 
 TEST_F(LogTest, RenameOfAMissingFileSucceeds)
