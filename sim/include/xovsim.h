@@ -20,6 +20,21 @@ uint32_t xovsim_invoke(const char *signature_name, uint64_t callback_id, void *r
 
 void xovsim_close(const char *signature_name);
 
+// For tests that follow the flash bytes: each answered flash read, told
+// on the caller's thread once the driver has copied its bytes into the
+// record.
+typedef struct XovsimFlashCopy {
+    const char *adapter;     // the adapter's state-file key (its serial number)
+    uint64_t host_no;        // as the record names it
+    uint64_t address;        // flash address of the chunk
+    uint64_t bytes;          // bytes copied into the record
+    const void *record_data; // where they went: the record's data
+} XovsimFlashCopy;
+typedef void (*XovsimFlashCopyObserver)(const XovsimFlashCopy *copy);
+
+// One observer at a time; nullptr ends it.
+void xovsim_observe_flash_copies(XovsimFlashCopyObserver observer);
+
 #ifdef __cplusplus
 }
 #endif

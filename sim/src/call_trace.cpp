@@ -3,6 +3,7 @@
 #include "call_trace.h"
 
 #include "xov_driver.h"
+#include "xovsim.h"
 
 #include <fcntl.h>
 #include <inttypes.h>
@@ -11,8 +12,12 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace xovsim {
 namespace {
+
+std::atomic<XovsimFlashCopyObserver> g_copy_observer{nullptr};
 
 // A flash record carries its chunk, any other record its whole size.
 uint64_t data_bytes(bool cna, uint64_t id, const uint8_t *rec, uint32_t size)
@@ -48,4 +53,18 @@ void trace_callback(bool cna, uint64_t id, const uint8_t *rec, uint32_t size)
     close(fd);
 }
 
+void report_flash_copy(const Adapter &a, uint64_t host_no, uint64_t address, uint64_t bytes, const void *data)
+{
+    XovsimFlashCopyObserver observer = g_copy_observer.load(std::memory_order_acquire);
+    if (observer == nullptr)
+        return;
+    XovsimFlashCopy copy{a.key.c_str(), host_no, address, bytes, data};
+    observer(&copy);
+}
+
 } // namespace xovsim
+
+extern "C" void xovsim_observe_flash_copies(XovsimFlashCopyObserver observer)
+{
+    xovsim::g_copy_observer.store(observer, std::memory_order_release);
+}

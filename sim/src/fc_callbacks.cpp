@@ -6,6 +6,7 @@
 // in kAnswerLookups. Every other id: not supported (27).
 #include "fc_callbacks.h"
 
+#include "call_trace.h"
 #include "cna_callbacks.h"
 #include "fc_qos.h"
 
@@ -159,8 +160,8 @@ uint32_t flash_read(const Description &d, const Adapter &a, uint8_t *rec, uint32
         r->chunk_len > flash_size - r->start - r->chunk_offset)
         return kStatusInvalidParam;
     uint64_t at = r->start + r->chunk_offset;
-    memcpy(r->data, a.flash.data() + at, r->chunk_len);
-    flash_overlay_apply(state_snapshot(d.state_path), a.key, at, r->data, r->chunk_len);
+    const uint64_t copied = flash_read_bytes(state_snapshot(d.state_path), a, at, r->data, r->chunk_len);
+    report_flash_copy(a, r->host_no, at, copied, r->data);
     return kStatusOk;
 }
 

@@ -38,8 +38,7 @@ bool region_head(const Adapter &a, const std::shared_ptr<const json> &state, uin
         uint64_t at = get_num<uint64_t>(r, "start", 0);
         if (at > a.flash.size() || a.flash.size() - at < kRecordSize)
             return false;
-        memcpy(out, a.flash.data() + at, kRecordSize);
-        flash_overlay_apply(state, a.key, at, out, kRecordSize);
+        flash_read_bytes(state, a, at, out, kRecordSize);
         return true;
     }
     return false;

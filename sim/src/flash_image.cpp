@@ -177,18 +177,35 @@ public:
             add(get_num<uint64_t>(w, "address", 0), parse_hex(get_text(w, "hex", ""), "flash_writes"));
     }
 
-    void apply(uint64_t address, uint8_t *dst, size_t len) const
+    // [address, address + len) of the flash into dst: the extents' bytes
+    // where they lie, the base image's elsewhere, each byte copied once.
+    // Returns the bytes copied.
+    size_t read(const uint8_t *base, uint64_t address, uint8_t *dst, size_t len) const
     {
         const uint64_t end = address + len;
+        uint64_t at = address; // the next byte not yet copied
+        size_t copied = 0;
         auto it = extents_.upper_bound(address);
         if (it != extents_.begin())
             --it;
         for (; it != extents_.end() && it->first < end; ++it) {
             uint64_t lo = std::max(it->first, address);
             uint64_t hi = std::min<uint64_t>(it->first + it->second.size(), end);
-            if (lo < hi)
-                memcpy(dst + (lo - address), it->second.data() + (lo - it->first), hi - lo);
+            if (lo >= hi)
+                continue;
+            if (at < lo) {
+                memcpy(dst + (at - address), base + at, lo - at);
+                copied += lo - at;
+            }
+            memcpy(dst + (lo - address), it->second.data() + (lo - it->first), hi - lo);
+            copied += hi - lo;
+            at = hi;
         }
+        if (at < end) {
+            memcpy(dst + (at - address), base + at, end - at);
+            copied += end - at;
+        }
+        return copied;
     }
 
 private:
@@ -250,10 +267,10 @@ std::shared_ptr<const Overlay> parsed_writes(const std::shared_ptr<const json> &
 
 } // namespace
 
-void flash_overlay_apply(const std::shared_ptr<const json> &state, const std::string &adapter_key, uint64_t address,
-                         uint8_t *dst, size_t len)
+size_t flash_read_bytes(const std::shared_ptr<const json> &state, const Adapter &adapter, uint64_t address,
+                        uint8_t *dst, size_t len)
 {
-    parsed_writes(state, adapter_key)->apply(address, dst, len);
+    return parsed_writes(state, adapter.key)->read(adapter.flash.data(), address, dst, len);
 }
 
 } // namespace xovsim

@@ -20,10 +20,12 @@ void build_flash_image(Adapter &adapter);
 // (key "flash_writes", a list of {address, hex} applied in order).
 void flash_overlay_store(nlohmann::json &adapter_state, uint64_t address, const uint8_t *data, size_t len);
 
-// Applies the recorded writes of an adapter of a state snapshot that touch
-// [address, address + len) to dst, later writes over earlier ones; the
-// writes are parsed once per snapshot.
-void flash_overlay_apply(const std::shared_ptr<const nlohmann::json> &state, const std::string &adapter_key,
-                         uint64_t address, uint8_t *dst, size_t len);
+// Copies [address, address + len) of an adapter's flash as a state
+// snapshot has it into dst: the recorded writes that touch it, later ones
+// over earlier ones, and the built image elsewhere, each byte once (the
+// writes are parsed once per snapshot). The caller checks the range lies
+// in the flash. Returns the bytes copied.
+size_t flash_read_bytes(const std::shared_ptr<const nlohmann::json> &state, const Adapter &adapter,
+                        uint64_t address, uint8_t *dst, size_t len);
 
 } // namespace xovsim

@@ -4,6 +4,7 @@
 
 #include "flash_image.h"
 #include "state_store.h"
+#include "xovsim.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,63 @@ TEST(SimFlash, AReadTouchesOnlyTheChunkAndTheStatus)
     ASSERT_EQ(whole.status, 0u);
     EXPECT_EQ(std::vector<uint8_t>(rec->data, rec->data + len), whole.data);
     munmap(map, span);
+}
+
+// What the driver tells a test of each read: the bytes it copied into the
+// record, each once even where written bytes lie over the built image,
+// the chunk's flash address, the adapter and the record's data.
+TEST(SimFlash, AReadCopiesEachByteOfItsChunkOnce)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    xovsim::state_update(env.state_path(), [&](json &s) {
+        json &a = xovsim::state_adapter(s, "SIMB0002");
+        const uint8_t one[] = {1, 2, 3, 4}, two[] = {9, 9};
+        xovsim::flash_overlay_store(a, 0x1FE, one, sizeof one);
+        xovsim::flash_overlay_store(a, 0x1FD, two, sizeof two);
+        xovsim::flash_overlay_store(a, 0x300, one, sizeof one);
+    });
+    static std::vector<XovsimFlashCopy> copies;
+    static std::vector<std::string> keys;
+    copies.clear();
+    keys.clear();
+    xovsim_observe_flash_copies([](const XovsimFlashCopy *c) {
+        copies.push_back(*c);
+        keys.push_back(c->adapter);
+    });
+    struct Case {
+        uint64_t start, offset, len;
+    };
+    // No written byte, written bytes inside, at both ends, a second chunk.
+    const Case cases[] = {{0x100, 0, 4}, {0x1F0, 0, 0x200}, {0x1FD, 0, 3}, {0x200, 0, 0x104}, {0x100, 0x200, 8}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start + c.offset);
+        copies.clear();
+        keys.clear();
+        std::vector<uint8_t> rec = record(XOV_CB_FLASH_READ, 30);
+        const uint64_t total = c.offset + c.len;
+        memcpy(rec.data() + 8, &total, 8);
+        memcpy(rec.data() + 16, &c.start, 8);
+        memcpy(rec.data() + 24, &c.offset, 8);
+        memcpy(rec.data() + 32, &c.len, 8);
+        ASSERT_EQ(fc.invoke(XOV_CB_FLASH_READ, rec), 0);
+        ASSERT_EQ(fc_status(rec, XOV_CB_FLASH_READ), 0u);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(keys[0], "SIMB0002");
+        EXPECT_EQ(copies[0].host_no, 30u);
+        EXPECT_EQ(copies[0].address, c.start + c.offset);
+        EXPECT_EQ(copies[0].bytes, c.len);
+        EXPECT_EQ(copies[0].record_data, rec.data() + offsetof(XovFlashReq, data));
+        EXPECT_EQ(std::vector<uint8_t>(rec.begin() + 40, rec.begin() + 40 + c.len),
+                  read(fc, 30, c.start + c.offset, c.len).data);
+    }
+    // A refused read copies nothing.
+    copies.clear();
+    EXPECT_EQ(read(fc, 30, 0xFFFFFF, 8).status, 6u);
+    EXPECT_TRUE(copies.empty());
+    xovsim_observe_flash_copies(nullptr);
+    read(fc, 30, 0x100, 4);
+    EXPECT_TRUE(copies.empty());
 }
 
 // Many recorded writes, overlapping one another in every way: each byte
