@@ -44,6 +44,10 @@ class FuRegionBuffer {
 // again. Inside a read scope the bytes are also kept there for the next
 // read of the region on any port of the adapter.
 uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *size, CoreKeptBytes *bytes);
+// GetOptionROMRegionData for a reader that only reads: the same region
+// list checks, statuses and driver reads, the bytes handed on read-only
+// in *bytes (their size the region's) instead of copied into a buffer.
+uint32_t fu_region_data_view(const CoreDevice *dev, uint32_t region, CoreKeptBytes *bytes);
 
 // The model text of messages: trailing blanks removed, "-S" for a Sun OEM
 // adapter.

@@ -155,6 +155,52 @@ void pool_give(uint8_t *data, size_t capacity)
     free(data);
 }
 
+// The region's bytes, whole: those the scope keeps, else read into a
+// pooled buffer (kept for the scope when one is open). *size, when given,
+// is set to rsize once a buffer is had. False when the read failed.
+bool read_kept(const CoreDevice *dev, uint32_t region, uint32_t rsize, uint32_t *size, CoreKeptBytes *bytes)
+{
+    const uint64_t adapter = core_adapter_key(dev);
+    CoreKeptBytes kept = core_scope_find(CoreKept::Region, adapter, region, rsize);
+    if (!kept) {
+        auto scratch = std::make_shared<FuRegionBuffer>(rsize);
+        if (scratch->data() == nullptr)
+            return false;
+        if (size != nullptr)
+            *size = rsize;
+        const uint64_t writes = core_scope_writes();
+        if (read_region(dev, scratch->data(), rsize, region) != SD_OK)
+            return false;
+        // The buffer goes back to the pool when the last holder lets go.
+        kept.data = std::shared_ptr<const uint8_t>(scratch, scratch->data());
+        kept.size = rsize;
+        core_scope_keep(CoreKept::Region, adapter, region, kept, writes);
+    } else if (size != nullptr) {
+        *size = rsize;
+    }
+    *bytes = std::move(kept);
+    return true;
+}
+
+// The region list checks of a data read: 0 with the region's size, or
+// FU_ERR_NO_DEVICE, the list's failure, FU_ERR_REGION_MISSING (no regions)
+// or FU_ERR_REGION_READ (not listed).
+uint32_t data_entry(const CoreDevice *dev, RegionList &list, uint32_t region, uint32_t *rsize)
+{
+    if (dev == nullptr)
+        return FU_ERR_NO_DEVICE;
+    uint32_t rc = fetch_list("GetOptionROMRegionData", dev, list);
+    if (rc != 0)
+        return rc;
+    if (list.count() == 0)
+        return FU_ERR_REGION_MISSING;
+    const uint32_t *entry = list.find(region);
+    if (entry == nullptr)
+        return FU_ERR_REGION_READ;
+    *rsize = entry[1];
+    return 0;
+}
+
 } // namespace
 
 FuRegionBuffer::FuRegionBuffer(size_t size)
@@ -212,27 +258,24 @@ uint32_t fu_region_size_read(const CoreDevice *dev, uint32_t region, uint32_t *s
     if (entry == nullptr)
         return FU_ERR_REGION_MISSING;
     uint32_t rsize = entry[1];
-    const uint64_t adapter = core_adapter_key(dev);
-    CoreKeptBytes kept = core_scope_find(CoreKept::Region, adapter, region, rsize);
-    if (!kept) {
-        auto scratch = std::make_shared<FuRegionBuffer>(rsize);
-        if (scratch->data() == nullptr)
-            return FU_ERR_REGION_READ;
-        if (size != nullptr)
-            *size = rsize;
-        const uint64_t writes = core_scope_writes();
-        if (read_region(dev, scratch->data(), rsize, region) != SD_OK)
-            return FU_ERR_REGION_READ;
-        // The buffer goes back to the pool when the last holder lets go.
-        kept.data = std::shared_ptr<const uint8_t>(scratch, scratch->data());
-        kept.size = rsize;
-        core_scope_keep(CoreKept::Region, adapter, region, kept, writes);
-    } else if (size != nullptr) {
-        *size = rsize;
-    }
+    CoreKeptBytes kept;
+    if (!read_kept(dev, region, rsize, size, &kept))
+        return FU_ERR_REGION_READ;
     if (bytes != nullptr)
         *bytes = std::move(kept);
     return 0;
+}
+
+uint32_t fu_region_data_view(const CoreDevice *dev, uint32_t region, CoreKeptBytes *bytes)
+{
+    CriticalSection cs;
+    *bytes = CoreKeptBytes{};
+    RegionList list;
+    uint32_t rsize = 0;
+    uint32_t rc = data_entry(dev, list, region, &rsize);
+    if (rc != 0)
+        return rc;
+    return read_kept(dev, region, rsize, nullptr, bytes) ? 0 : FU_ERR_REGION_READ;
 }
 
 ZC_EXPORT uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *size)
@@ -249,24 +292,18 @@ ZC_EXPORT uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, u
     const uint32_t room = size != nullptr ? *size : 0;
     if (size != nullptr)
         *size = 0;
-    if (dev == nullptr)
-        return FU_ERR_NO_DEVICE;
     RegionList list;
-    uint32_t rc = fetch_list("GetOptionROMRegionData", dev, list);
+    uint32_t rsize = 0;
+    uint32_t rc = data_entry(dev, list, region, &rsize);
     if (rc != 0)
         return rc;
-    if (list.count() == 0)
-        return FU_ERR_REGION_MISSING;
-    const uint32_t *entry = list.find(region);
-    if (entry == nullptr)
-        return FU_ERR_REGION_READ;
     if (size != nullptr)
-        *size = entry[1];
+        *size = rsize;
     if (buffer == nullptr)
         return FU_ERR_NO_MEMORY;
-    if (room != 0 && entry[1] > room)
+    if (room != 0 && rsize > room)
         return FU_ERR_REGION_READ;
-    return read_region(dev, buffer, entry[1], region) == SD_OK ? 0 : FU_ERR_REGION_READ;
+    return read_region(dev, buffer, rsize, region) == SD_OK ? 0 : FU_ERR_REGION_READ;
 }
 
 ZC_EXPORT uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region)

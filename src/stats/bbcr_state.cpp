@@ -175,8 +175,11 @@ ZC_EXPORT uint32_t GetAdapterBBCRInfo(CoreDevice *dev, AdapterBBCRInfo *info, ui
     }
     BoardConfigImage image(false);
     uint32_t ret = image.load(dev, "GetAdapterBBCRInfo", PF_ERR_BBCR);
-    if (ret == 0)
-        ret = AccessAdapterBBCRConfigData(dev, info, image.data(), image.size(), image.read_region());
+    if (ret == 0) {
+        // Only a change command writes into the image it is given.
+        uint8_t *bytes = info->Command == 1 ? image.data() : const_cast<uint8_t *>(image.bytes());
+        ret = AccessAdapterBBCRConfigData(dev, info, bytes, image.size(), image.read_region());
+    }
     if (ret == 0) {
         ret = GetAdapterBBCreditData(dev, info, 1);
         if (ret == BBCR_OFFLINE)

@@ -10,6 +10,7 @@
 
 #include "../flashimage/flashimage.h"
 #include "../flashupdate/flashupdate.h"
+#include "../flashupdate/fu_internal.h"
 #include "port_features.h"
 
 BoardConfigImage::BoardConfigImage(bool for_write) : for_write_(for_write) {}
@@ -57,6 +58,18 @@ uint32_t BoardConfigImage::load(CoreDevice *dev, const char *fn, uint32_t unknow
         return rc;
     if (size == 0)
         return FU_ERR_REGION_MISSING;
+    if (!for_write_) {
+        // Read in place; the checks of a read into a buffer of this size.
+        rc = fu_region_data_view(dev, read_region_, &kept_);
+        if (rc == 0 && kept_.size > size)
+            rc = FU_ERR_REGION_READ;
+        if (rc != 0) {
+            kept_ = CoreKeptBytes{};
+            return rc;
+        }
+        size_ = kept_.size;
+        return 0;
+    }
     // Not zero-filled: the read fills it whole, and a failed read leaves
     // the copy unused.
     image_ = static_cast<uint8_t *>(CoreMalloc(size));
@@ -67,6 +80,16 @@ uint32_t BoardConfigImage::load(CoreDevice *dev, const char *fn, uint32_t unknow
         return rc;
     size_ = size;
     return 0;
+}
+
+uint8_t *BoardConfigImage::data()
+{
+    if (image_ == nullptr && kept_) {
+        image_ = static_cast<uint8_t *>(CoreMalloc(size_ != 0 ? size_ : 1));
+        if (image_ != nullptr)
+            memcpy(image_, kept_.data.get(), size_);
+    }
+    return image_;
 }
 
 uint32_t BoardConfigImage::store(CoreDevice *dev, const char *fn, uint32_t failure)

@@ -83,8 +83,11 @@ ZC_EXPORT uint32_t GetAdapterFECSupportInfo(CoreDevice *dev, FecDataInfo *info)
         BoardConfigImage image(false);
         rc = image.load(dev, fn, 0);
         WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterFECSupportInfo: regionNo=0x%x", image.read_region());
-        if (rc == 0)
-            rc = AccessAdapterFECSettings(dev, info, image.data(), image.size(), image.read_region());
+        if (rc == 0) {
+            // Only a write access changes the image it is given.
+            uint8_t *bytes = info->AccessDirection == 1 ? image.data() : const_cast<uint8_t *>(image.bytes());
+            rc = AccessAdapterFECSettings(dev, info, bytes, image.size(), image.read_region());
+        }
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterFECSupportInfo: returns %d", rc);
     return rc;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../core/core.h"
+#include "../core/read_scope.h"
 #include "monitor_frame.h"
 
 // Statuses of the FEC and credit-recovery operations.
@@ -142,7 +143,12 @@ class BoardConfigImage {
     // active until a reboot), or `failure`.
     uint32_t store(CoreDevice *dev, const char *fn, uint32_t failure);
 
-    uint8_t *data() { return image_; }
+    // The image to change: its own copy (after a read-only load, made at
+    // the first call), null without memory.
+    uint8_t *data();
+    // The image to read: after a read-only load the region's bytes as the
+    // read left them, not copied.
+    const uint8_t *bytes() const { return image_ != nullptr ? image_ : kept_.data.get(); }
     uint32_t size() const { return size_; }
     uint32_t read_region() const { return read_region_; }
     uint32_t write_region() const { return write_region_; }
@@ -151,6 +157,7 @@ class BoardConfigImage {
     bool for_write_;
     bool locked_ = false;
     uint8_t *image_ = nullptr;
+    CoreKeptBytes kept_; // a read-only load's bytes
     uint32_t size_ = 0;
     uint32_t read_region_ = FC_BOARD_CONFIG_REGION;
     uint32_t write_region_ = FC_BOARD_CONFIG_REGION;

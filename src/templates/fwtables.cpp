@@ -9,6 +9,7 @@
 #include "../core/reqfile.h"
 #include "../flashimage/flashimage.h"
 #include "../flashupdate/flashupdate.h"
+#include "../flashupdate/fu_internal.h"
 #include "fwarea_internal.h"
 #include "fwtables.h"
 
@@ -64,6 +65,23 @@ uint32_t fwt_read_shared(const CoreDevice *dev, uint32_t region, uint32_t *size)
         rc = FWT_ERR_REGION_READ; // the region list changed between the two reads
     if (rc == 0)
         *size = rsize;
+    return rc;
+}
+
+uint32_t fwt_read_view(const CoreDevice *dev, uint32_t region, CoreKeptBytes *bytes)
+{
+    *bytes = CoreKeptBytes{};
+    uint32_t rsize = 0;
+    uint32_t rc = GetOptionROMRegionSize(dev, region, &rsize);
+    if (rc != 0)
+        return rc;
+    FreeOptionRomRegionBuffer();
+    CoreKeptBytes view;
+    rc = fu_region_data_view(dev, region, &view);
+    if (rc == 0 && view.size != rsize)
+        rc = FWT_ERR_REGION_READ; // the region list changed between the two reads
+    if (rc == 0)
+        *bytes = std::move(view);
     return rc;
 }
 

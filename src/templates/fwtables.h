@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "read_scope.h"
 #include "templates.h"
 
 // Region codes of the tables.
@@ -70,6 +71,9 @@ struct FwtSharedRelease {
 uint32_t fwt_read_shared(const CoreDevice *dev, uint32_t region, uint32_t *size);
 // The same, then a copy in `out` and the shared buffer released.
 uint32_t fwt_read_copy(const CoreDevice *dev, uint32_t region, FwtBuffer &out);
+// The same reads and statuses for a reader that only reads: the region's
+// bytes handed on read-only in *bytes, the shared buffer released.
+uint32_t fwt_read_view(const CoreDevice *dev, uint32_t region, CoreKeptBytes *bytes);
 
 // The model text of messages ("-S" for a Sun OEM adapter) and as stored.
 std::string fwt_model(const CoreDevice *dev);

@@ -118,14 +118,14 @@ ZC_EXPORT uint32_t GetFwPreloadVersionFromAdapter(CoreDevice *dev)
         return FWT_ERR_KIND;
     uint32_t region = fwt_preload_region(dev);
     FwtSharedRelease release;
-    uint32_t size = 0;
-    uint32_t rc = fwt_read_shared(dev, region, &size);
+    CoreKeptBytes table;
+    uint32_t rc = fwt_read_view(dev, region, &table);
     if (rc != 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "GetFwPreloadVersionFromAdapter: region 0x%x of HBA %u: %u", region,
                        dev->DeviceInstance, rc);
         return rc;
     }
-    rc = RetrieveFwPreloadVersion(dev, g_ptrOptionROMData, 0, size);
+    rc = RetrieveFwPreloadVersion(dev, table.data.get(), 0, table.size);
     if (rc == 0 && GetFwPreloadVersion() == nullptr)
         rc = FWT_ERR_PRELOAD_NO_RECORD;
     return rc;

@@ -174,11 +174,11 @@ ZC_EXPORT uint32_t GetSerdesVersionFromAdapter(const CoreDevice *dev)
     if (fwt_no_tables(kind))
         return FWT_ERR_KIND;
     FwtSharedRelease release;
-    uint32_t size = 0;
-    uint32_t rc = fwt_read_shared(dev, region_of(kind).region, &size);
+    CoreKeptBytes table;
+    uint32_t rc = fwt_read_view(dev, region_of(kind).region, &table);
     if (rc != 0)
         return rc;
-    rc = RetrieveSerdesVersion(dev, g_ptrOptionROMData, 0, size);
+    rc = RetrieveSerdesVersion(dev, table.data.get(), 0, table.size);
     if (rc == 0 && GetSerdesVersion() == nullptr)
         rc = FWT_ERR_SERDES_NO_RECORD;
     return rc;

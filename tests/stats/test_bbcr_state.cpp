@@ -112,6 +112,32 @@ TEST_F(BbcrState, SettingsWithTheRunningStateOfEveryPort)
     EXPECT_EQ(3, group(second, 2)->OfflineReason);
 }
 
+// Inside a read scope the settings are read from the region as the scope
+// keeps it; a change command handed to the read changes a copy of its
+// own: the reads after it see the flash as it is, and nothing is written.
+TEST_F(BbcrState, AReadGivenAChangeCommandLeavesTheKeptRegionAsItWas)
+{
+    use(with_bbcr(kOnline14, kOnline14));
+    CoreDevice *p1 = list_adapter();
+    CoreReadScope scope;
+    AdapterBBCRInfo info = {};
+    ASSERT_EQ(0u, GetAdapterBBCRInfo(p1, &info, 0));
+    clear_trace();
+    AdapterBBCRInfo change = {};
+    change.Command = 1;
+    change.PortNumber = 1;
+    BBCRGroup(&change, 1)->Configured = 3;
+    EXPECT_EQ(0u, GetAdapterBBCRInfo(p1, &change, 0));
+    AdapterBBCRInfo again = {};
+    ASSERT_EQ(0u, GetAdapterBBCRInfo(p1, &again, 0));
+    EXPECT_EQ(1, group(again, 1)->Enable);
+    EXPECT_EQ(14, group(again, 1)->Configured);
+    for (const std::string &l : trace_lines()) {
+        EXPECT_NE(0u, l.compare(0, 6, "fc 21 ")) << "the region is read once in the scope";
+        EXPECT_NE(0u, l.compare(0, 6, "fc 22 ")) << "nothing is written";
+    }
+}
+
 TEST_F(BbcrState, PortsNotEnabledAreNotAsked)
 {
     use(with_bbcr(kOnline14, kOnline14, {0xE0, 0xE8}));
