@@ -104,24 +104,19 @@ ZC_EXPORT uint32_t GetAdapterFlashMemoBlock(CoreDevice *dev, uint8_t *out)
         return rc;
     if (size == 0)
         return 0;
-    uint8_t *buf = static_cast<uint8_t *>(CoreZMalloc(size));
-    if (buf == nullptr)
-        return 0;
-    if (getHBAOptionROMInfos(dev, buf, region) != 0) {
-        CoreFree(buf);
+    // The region is read in place, not copied.
+    CoreKeptBytes region_bytes;
+    if (fu_region_data_view(dev, region, &region_bytes) != 0 || region_bytes.size != size)
         return FU_ERR_REGION_MISSING;
-    }
+    const uint8_t *buf = region_bytes.data.get();
     // The check runs on the bytes read; the file is only a copy of them.
     dump_region(buf, size);
-    if (isCorrectFlashMemoBlockSignature(buf, size) == 0) {
-        CoreFree(buf);
+    if (isCorrectFlashMemoBlockSignature(buf, size) == 0)
         return FU_ERR_INVALID_MEMO_BLOCK;
-    }
     // A region shorter than the block leaves the rest of the block zero.
     uint32_t n = size < sizeof(SFlashMemoBlock) ? size : (uint32_t)sizeof(SFlashMemoBlock);
     memset(out, 0, sizeof(SFlashMemoBlock));
     memcpy(out, buf, n);
-    CoreFree(buf);
     return 0;
 }
 

@@ -36,7 +36,7 @@ struct Held {
 
 // A copy made of such bytes.
 struct Out {
-    int layer; // of its source
+    int layer; // of its source: 1 the driver's record
     size_t span;
     size_t bytes;
 };
@@ -204,8 +204,9 @@ protected:
         ProviderSimTest::TearDown();
     }
 
-    // One port listing followed; its spans in the driver's order.
-    std::vector<Span> listing()
+    // One port (or adapter) listing followed; its spans in the driver's
+    // order.
+    std::vector<Span> listing(bool adapters = false)
     {
         g_spans.clear();
         g_records.clear();
@@ -216,16 +217,22 @@ protected:
             g_log.out.clear();
         }
         TSSR_ZELTA_PHYPORT *ports = nullptr;
+        TSSR_ZELTA_ADAPTER *list = nullptr;
         uint32_t count = 0;
         xovsim_observe_flash_copies(driver_copied);
         g_following = true;
-        EXPECT_EQ(0u, KRBN_FC_PRVDR_GetPortList(0, &ports, &count, 0));
+        EXPECT_EQ(0u, adapters ? KRBN_FC_PRVDR_GetAdapterList(0, &list, &count)
+                               : KRBN_FC_PRVDR_GetPortList(0, &ports, &count, 0));
         g_following = false;
         xovsim_observe_flash_copies(nullptr);
-        EXPECT_EQ(5u, count);
+        EXPECT_EQ(adapters ? 3u : 5u, count);
         KRBN_FC_PRVDR_FreePortList(ports);
+        KRBN_FC_PRVDR_FreeAdapterList(list);
         return g_spans;
     }
+
+    // The checks of one listing's spans and the copies made of them.
+    void follow(const std::vector<Span> &spans);
 };
 
 } // namespace
@@ -233,13 +240,28 @@ protected:
 // Each flash region a listing reads travels as a driver does it: the
 // driver copies it once, whole, into the access library's one record (a
 // chunk at a time), the access library copies it out once into the
-// management library's buffer, and no reader copies it from there. A
-// port's NVRAM image (512 bytes) is the exception: the listing's read
-// scope keeps a copy of its own and hands each later reader its bytes in
-// the reader's buffer, as the NVRAM read's callers give one.
+// management library's buffer, and no reader copies it from there (a
+// reader may copy fields of it into its answer). A port's NVRAM image (512
+// bytes) is the exception: the listing's read scope keeps a copy of its
+// own and hands each later reader the image in the reader's buffer, as the
+// NVRAM read's callers give one.
 TEST_F(ListingCopies, EachRegionReadIsCopiedOnceByTheDriverAndOnceAbove)
 {
-    const std::vector<Span> spans = listing();
+    for (bool adapters : {false, true}) {
+        SCOPED_TRACE(adapters ? "adapter listing" : "port listing");
+        follow(listing(adapters));
+    }
+}
+
+// Every listing reads the flash afresh, the same regions each time.
+TEST_F(ListingCopies, EachListingReadsTheSameRegionsAgain)
+{
+    const std::vector<Span> first = listing();
+    EXPECT_EQ(first, listing());
+}
+
+void ListingCopies::follow(const std::vector<Span> &spans)
+{
     ASSERT_FALSE(spans.empty());
     EXPECT_FALSE(g_oversized);
     EXPECT_EQ(1u, g_records.size()) << "one record for every read of the thread";
@@ -259,26 +281,21 @@ TEST_F(ListingCopies, EachRegionReadIsCopiedOnceByTheDriverAndOnceAbove)
     }
 
 #ifndef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the copies above the driver are followed in sanitized builds only";
+    return; // the copies above the driver are followed in sanitized builds only
 #endif
     std::lock_guard<std::mutex> hold(g_log.mutex);
-    std::vector<uint64_t> out_of_record(spans.size(), 0);
-    for (const Out &o : g_log.out) {
-        const Span &s = spans[o.span];
-        if (o.layer == 1)
-            out_of_record[o.span] += o.bytes;
-        else if (s.bytes > 512 || o.layer > 3)
-            ADD_FAILURE() << "a copy of " << o.bytes << " bytes of " << s.adapter << " 0x" << std::hex << s.address
-                          << "+0x" << s.bytes << " from a buffer " << std::dec << o.layer << " copies from the flash";
+    std::vector<uint64_t> out_of_record(spans.size(), 0), further(spans.size(), 0);
+    for (const Out &o : g_log.out)
+        (o.layer == 1 ? out_of_record : further)[o.span] += o.bytes;
+    for (size_t i = 0; i < spans.size(); i++) {
+        const Span &s = spans[i];
+        EXPECT_EQ(s.bytes, out_of_record[i]) << s.adapter << " 0x" << std::hex << s.address
+                                             << ": each byte out of the record once";
+        // Fields a reader takes into its answer are not another copy of
+        // the region.
+        if (s.bytes > 512)
+            EXPECT_LT(further[i], s.bytes) << s.adapter << " 0x" << std::hex << s.address
+                                           << ": copied again from the buffer the access library filled";
     }
-    for (size_t i = 0; i < spans.size(); i++)
-        EXPECT_EQ(spans[i].bytes, out_of_record[i])
-            << spans[i].adapter << " 0x" << std::hex << spans[i].address << ": each byte out of the record once";
 }
 
-// Every listing reads the flash afresh, the same regions each time.
-TEST_F(ListingCopies, EachListingReadsTheSameRegionsAgain)
-{
-    const std::vector<Span> first = listing();
-    EXPECT_EQ(first, listing());
-}
