@@ -483,6 +483,19 @@ char *ConvertAsciiStrToHexStr(char *out, const char *text, uint32_t len);
 float intBitsToFloat(uint32_t bits);
 uint32_t striscmp(const char *a, const char *b);
 const char *strnistr(const char *haystack, const char *needle, uint32_t exact);
+// One text lowered once for many case-blind searches: has(word) answers
+// as strnistr(text, word, 0) != nullptr does (both cut to 255 characters),
+// without lowering the text again for each word.
+class CoreLoweredText {
+  public:
+    explicit CoreLoweredText(const char *text);
+    bool has(const char *word) const;
+
+  private:
+    char low_[256];
+    size_t len_ = 0;
+    bool null_ = false;
+};
 char *strtolower(char *text);
 char *strtoupper(char *text);
 char *strtolwr(char *text);

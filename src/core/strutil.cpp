@@ -397,6 +397,44 @@ ZC_EXPORT const char *strnistr(const char *haystack, const char *needle, uint32_
     return nullptr;
 }
 
+CoreLoweredText::CoreLoweredText(const char *text)
+{
+    null_ = text == nullptr;
+    if (null_)
+        return;
+    len_ = strnlen(text, 255);
+    for (size_t i = 0; i < len_; i++)
+        low_[i] = (char)tolower((unsigned char)text[i]);
+}
+
+bool CoreLoweredText::has(const char *word) const
+{
+    if (null_ || word == nullptr)
+        return false;
+    const size_t nn = strnlen(word, 255);
+    if (nn == 0)
+        return true;
+    if (nn > len_)
+        return false;
+    // The word is lowered as it is compared, so the current locale's
+    // lowering applies to both sides as in strnistr.
+    const char first = (char)tolower((unsigned char)word[0]);
+    const char *p = low_;
+    const char *const last = low_ + (len_ - nn);
+    while (p <= last) {
+        p = static_cast<const char *>(memchr(p, first, (size_t)(last - p) + 1));
+        if (p == nullptr)
+            return false;
+        size_t j = 1;
+        while (j < nn && (unsigned char)p[j] == tolower((unsigned char)word[j]))
+            j++;
+        if (j == nn)
+            return true;
+        p++;
+    }
+    return false;
+}
+
 ZC_EXPORT char *strtolower(char *text)
 {
     if (text != nullptr)
@@ -707,7 +745,7 @@ static const char *ip_part(const char *p, uint64_t *value)
     if (p[0] == '0') {
         if (p[1] == 'x' || p[1] == 'X') {
             base = 16;
-            p += 2;
+            p++;
         } else {
             base = 8;
         }

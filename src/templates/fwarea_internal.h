@@ -6,6 +6,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <string>
+
 #include "templates.h"
 
 // One field line of a file as the reading loop meets it.
@@ -48,7 +50,9 @@ class FwVisitor {
 // Opens a template or data file (no links, regular files only) and
 // measures it as the builders do, reading it through in chunks: 0 with the
 // file rewound, 1 not opened, 115 no memory, 2 read error, 13 empty.
-uint32_t fw_open_measured(const char *path, uint32_t chunk, FILE **out);
+// With `bytes`, what the measuring read reads is kept there too; without
+// `out`, the file is closed.
+uint32_t fw_open_measured(const char *path, uint32_t chunk, FILE **out, std::string *bytes = nullptr);
 
 // The reading loop over an open file. Text fields over the scratch and
 // fields that would be stored past `size` end it with 15, as does a

@@ -2,12 +2,15 @@
 // a ".dat" file or template, the template lookup in the installation's
 // "data" folder, and the plain builder over it.
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <fcm/zastrel_ids.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../core/read_scope.h"
@@ -76,9 +79,10 @@ uint32_t fw_adapter_ids(const CoreDevice *dev, uint32_t *ssvid, uint32_t *ssdid)
     return 0;
 }
 
-uint32_t fw_open_measured(const char *path, uint32_t chunk, FILE **out)
+uint32_t fw_open_measured(const char *path, uint32_t chunk, FILE **out, std::string *bytes)
 {
-    *out = nullptr;
+    if (out != nullptr)
+        *out = nullptr;
     FilePtr f(core_open_request_file(path));
     if (f == nullptr) {
         WEXOLogMessage(CORE_MSG_DEBUG, "Unable to open file %s", path != nullptr ? path : "(null)");
@@ -86,21 +90,33 @@ uint32_t fw_open_measured(const char *path, uint32_t chunk, FILE **out)
     }
     if (chunk == 0)
         chunk = 512;
-    uint8_t *scratch = static_cast<uint8_t *>(CoreZMalloc(chunk));
+    // Only ever read into: no need to zero it.
+    uint8_t *scratch = static_cast<uint8_t *>(CoreMalloc(chunk));
     if (scratch == nullptr)
         return FWAREA_ERR_NO_MEMORY;
+    if (bytes != nullptr) {
+        bytes->clear();
+        struct stat st;
+        if (fstat(fileno(f.get()), &st) == 0 && st.st_size > 0)
+            bytes->reserve((size_t)st.st_size);
+    }
     uint64_t total = 0;
     size_t n;
-    while ((n = fread(scratch, 1, chunk, f.get())) > 0)
+    while ((n = fread(scratch, 1, chunk, f.get())) > 0) {
         total += n;
+        if (bytes != nullptr)
+            bytes->append(reinterpret_cast<const char *>(scratch), n);
+    }
     bool failed = ferror(f.get()) != 0;
     CoreFree(scratch);
     if (failed)
         return FWAREA_ERR_READ;
     if (total == 0)
         return FWAREA_ERR_EMPTY;
-    rewind(f.get());
-    *out = f.release();
+    if (out != nullptr) {
+        rewind(f.get());
+        *out = f.release();
+    }
     return 0;
 }
 
@@ -108,13 +124,15 @@ namespace {
 
 // A field line as the lexing of the loop leaves it, or a line the
 // classifier left unclassified (kept as read: classifying it logs it).
+// Its text, and a text field's bytes, lie in the kept lines' store.
 struct FwLine {
-    bool field = false;
-    std::string line;
-    uint16_t cls = 0;
-    bool text = false;
-    std::vector<uint8_t> bytes; // text field: its bytes
+    uint32_t at = 0;
+    uint32_t len = 0;
+    uint32_t bytes_at = 0, bytes_len = 0; // text field: its bytes
     uint32_t width = 0, value = 0;
+    uint16_t cls = 0;
+    bool field = false;
+    bool text = false;
 };
 
 // The lines of one file under one classifier, kept for a read scope.
@@ -124,7 +142,61 @@ struct FwKeptLines {
     uint16_t (*cls)(void);
     uint32_t text_scratch;
     std::vector<FwLine> lines;
+    std::string store; // the lines' texts and text bytes, one after another
     size_t footprint = 0;
+
+    uint32_t add(const void *p, size_t n)
+    {
+        uint32_t at = (uint32_t)store.size();
+        store.append(static_cast<const char *>(p), n);
+        return at;
+    }
+};
+
+// A source of lines as fgets into a 100-byte buffer hands them out: at
+// most 99 characters, up to and with the line end.
+class FwLineSource {
+  public:
+    virtual ~FwLineSource() = default;
+    virtual bool next(char *line, size_t room) = 0;
+    virtual bool failed() const = 0;
+};
+
+class FwFileLines : public FwLineSource {
+  public:
+    explicit FwFileLines(FILE *f) : f_(f) {}
+    bool next(char *line, size_t room) override { return fgets(line, (int)room, f_) != nullptr; }
+    bool failed() const override { return ferror(f_) != 0; }
+
+  private:
+    FILE *f_;
+};
+
+// The same cutting over bytes already read.
+class FwByteLines : public FwLineSource {
+  public:
+    explicit FwByteLines(const std::string &bytes) : bytes_(bytes) {}
+    bool next(char *line, size_t room) override
+    {
+        if (pos_ >= bytes_.size() || room == 0)
+            return false;
+        const char *p = bytes_.data() + pos_;
+        size_t n = bytes_.size() - pos_;
+        if (n > room - 1)
+            n = room - 1;
+        const void *nl = memchr(p, '\n', n);
+        if (nl != nullptr)
+            n = (size_t)(static_cast<const char *>(nl) - p) + 1;
+        memcpy(line, p, n);
+        line[n] = '\0';
+        pos_ += n;
+        return true;
+    }
+    bool failed() const override { return false; }
+
+  private:
+    const std::string &bytes_;
+    size_t pos_ = 0;
 };
 
 // Places lexed fields at their offsets for a visitor: the part of the
@@ -213,7 +285,7 @@ class FwPlacer {
 // The loop over an open file; with `keep`, the lines as lexed are added
 // to it, and it is marked whole (footprint set) when the file was read to
 // its end without a fault.
-uint32_t read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
+uint32_t read_fields(FwLineSource &src, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
                      uint32_t *end, FwKeptLines *keep)
 {
     // Builders read data-file lines into 100 bytes; a longer line goes on
@@ -223,18 +295,20 @@ uint32_t read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_
     std::vector<uint8_t> scratch(rules.text_scratch);
     FwPlacer placer(rules, buffer, size, v);
     uint32_t rc = 0;
-    size_t footprint = 0;
-    while (rc == 0 && fgets(line, sizeof line, f) != nullptr) {
-        if (keep != nullptr)
-            memcpy(raw, line, strlen(line) + 1);
+    size_t raw_len = 0;
+    while (rc == 0 && src.next(line, sizeof line)) {
+        if (keep != nullptr) {
+            raw_len = strlen(line);
+            memcpy(raw, line, raw_len + 1);
+        }
         int32_t index = rules.classify(line);
         uint16_t cls = rules.cls();
         if ((cls & FWAREA_LINE_SKIP) != 0 || (cls & (FWAREA_LINE_TEXT | FWAREA_LINE_NUMBER)) == 0) {
             if (keep != nullptr && (cls & FWAREA_LINE_SKIP) == 0) {
                 FwLine kept;
-                kept.line = raw;
-                footprint += sizeof kept + kept.line.size();
-                keep->lines.push_back(std::move(kept));
+                kept.at = keep->add(raw, raw_len);
+                kept.len = (uint32_t)raw_len;
+                keep->lines.push_back(kept);
             }
             continue;
         }
@@ -243,7 +317,8 @@ uint32_t read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_
             keep->lines.emplace_back();
             kept = &keep->lines.back();
             kept->field = true;
-            kept->line = line;
+            kept->len = (uint32_t)strlen(line);
+            kept->at = keep->add(line, kept->len);
             kept->cls = cls;
         }
         if ((cls & FWAREA_LINE_TEXT) != 0) {
@@ -256,8 +331,8 @@ uint32_t read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_
             getFwAreaDataChar(line, n, scratch.data());
             if (kept != nullptr) {
                 kept->text = true;
-                kept->bytes.assign(scratch.data(), scratch.data() + n);
-                footprint += sizeof *kept + kept->line.size() + n;
+                kept->bytes_at = keep->add(scratch.data(), n);
+                kept->bytes_len = n;
             }
             rc = placer.text(line, cls, scratch.data(), n);
         } else {
@@ -275,7 +350,6 @@ uint32_t read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_
             if (kept != nullptr) {
                 kept->width = width;
                 kept->value = value;
-                footprint += sizeof *kept + kept->line.size();
             }
             rc = placer.number(line, cls, width, value);
         }
@@ -284,8 +358,9 @@ uint32_t read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_
     }
     if (end != nullptr)
         *end = placer.offset;
-    if (keep != nullptr && rc == 0 && ferror(f) == 0)
-        keep->footprint = footprint + keep->file.size() + sizeof *keep;
+    if (keep != nullptr && rc == 0 && !src.failed())
+        keep->footprint =
+            sizeof *keep + keep->file.capacity() + keep->store.capacity() + keep->lines.capacity() * sizeof(FwLine);
     return rc;
 }
 
@@ -300,12 +375,14 @@ uint32_t replay_fields(const FwKeptLines &kept, const FwReadRules &rules, uint8_
     for (const FwLine &l : kept.lines) {
         if (rc != 0)
             break;
-        memcpy(line, l.line.c_str(), l.line.size() + 1);
+        memcpy(line, kept.store.data() + l.at, l.len);
+        line[l.len] = '\0';
         if (!l.field) {
             rules.classify(line);
             continue;
         }
-        rc = l.text ? placer.text(line, l.cls, l.bytes.data(), (uint32_t)l.bytes.size())
+        rc = l.text ? placer.text(line, l.cls, reinterpret_cast<const uint8_t *>(kept.store.data()) + l.bytes_at,
+                                  l.bytes_len)
                     : placer.number(line, l.cls, l.width, l.value);
         if (placer.fatal)
             return rc;
@@ -317,10 +394,7 @@ uint32_t replay_fields(const FwKeptLines &kept, const FwReadRules &rules, uint8_
 
 uint64_t lines_key(const std::string &file, const FwReadRules &rules)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : file)
-        h = (h ^ c) * 1099511628211ull;
-    return h ^ rules.text_scratch;
+    return (uint64_t)std::hash<std::string_view>{}(file) ^ rules.text_scratch;
 }
 
 } // namespace
@@ -328,7 +402,8 @@ uint64_t lines_key(const std::string &file, const FwReadRules &rules)
 uint32_t fw_read_fields(FILE *f, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
                         uint32_t *end)
 {
-    return read_fields(f, rules, buffer, size, v, end, nullptr);
+    FwFileLines lines(f);
+    return read_fields(lines, rules, buffer, size, v, end, nullptr);
 }
 
 uint32_t fw_read_file(const char *path, const FwReadRules &rules, uint8_t *buffer, uint32_t size, FwVisitor &v,
@@ -347,23 +422,14 @@ uint32_t fw_read_file_kept(const char *path, const FwReadRules &rules, uint8_t *
 {
     if (!core_read_scope_open())
         return fw_read_file(path, rules, buffer, size, v, end);
-    FILE *raw = nullptr;
-    uint32_t rc = fw_open_measured(path, size, &raw);
-    if (rc != 0)
-        return rc;
-    FilePtr f(raw);
     // The lines are kept by the file's bytes, so a file changed in the
-    // scope is read again.
+    // scope is read again. The measuring read keeps the bytes, and the
+    // lines are taken from them.
     const uint64_t writes = core_scope_writes();
     auto keep = std::make_shared<FwKeptLines>();
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f.get())) > 0)
-        keep->file.append(chunk, n);
-    bool failed = ferror(f.get()) != 0;
-    rewind(f.get());
-    if (failed)
-        return fw_read_fields(f.get(), rules, buffer, size, v, end);
+    uint32_t rc = fw_open_measured(path, size, nullptr, &keep->file);
+    if (rc != 0)
+        return rc;
     const uint64_t key = lines_key(keep->file, rules);
     auto found = std::static_pointer_cast<const FwKeptLines>(core_scope_find_object(CoreKept::TemplateLines, key));
     if (found != nullptr && found->file == keep->file && found->classify == rules.classify &&
@@ -372,7 +438,11 @@ uint32_t fw_read_file_kept(const char *path, const FwReadRules &rules, uint8_t *
     keep->classify = rules.classify;
     keep->cls = rules.cls;
     keep->text_scratch = rules.text_scratch;
-    rc = read_fields(f.get(), rules, buffer, size, v, end, keep.get());
+    // Lines of about 30 characters; a guess only.
+    keep->lines.reserve(keep->file.size() / 24 + 1);
+    keep->store.reserve(keep->file.size());
+    FwByteLines lines(keep->file);
+    rc = read_fields(lines, rules, buffer, size, v, end, keep.get());
     if (keep->footprint != 0 && keep->footprint <= UINT32_MAX)
         core_scope_keep_object(CoreKept::TemplateLines, key, keep, (uint32_t)keep->footprint, writes);
     return rc;

@@ -83,8 +83,11 @@ int32_t classify(char *line, const Keyword *table, size_t count, uint16_t &cls)
     while (blank(line[i]))
         i++;
     cls = line[i] == '"' ? FWAREA_LINE_TEXT : FWAREA_LINE_NUMBER;
+    if (count == 0)
+        return i;
+    const CoreLoweredText low(line);
     for (size_t k = 0; k < count; k++)
-        if (strnistr(line, table[k].word, 0) != nullptr) {
+        if (low.has(table[k].word)) {
             cls |= table[k].bit;
             break;
         }
@@ -184,13 +187,7 @@ ZC_EXPORT void getFwAreaDataChar(const char *line, uint32_t size, uint8_t *dest)
     memcpy(dest, q + 1, size);
 }
 
-uint32_t fw_bits_of(uint32_t v)
-{
-    uint32_t w = 0;
-    for (; v != 0; v >>= 1)
-        w++;
-    return w;
-}
+uint32_t fw_bits_of(uint32_t v) { return v == 0 ? 0 : 32u - (uint32_t)__builtin_clz(v); }
 
 uint32_t fw_range_max(const char *line, int32_t index)
 {

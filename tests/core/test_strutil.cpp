@@ -144,8 +144,8 @@ TEST(Compare, Strnistr)
     EXPECT_EQ(nullptr, strnistr(longer.c_str(), "needle", 0)); // beyond the first 255
 }
 
-// The search in place answers as a search of lowered copies of the first
-// 255 characters of both texts would.
+// The search in place, and the search of a text lowered once, answer as a
+// search of lowered copies of the first 255 characters of both texts would.
 TEST(Compare, StrnistrMatchesASearchOfLoweredCopies)
 {
     auto lowered = [](const std::string &t) {
@@ -163,6 +163,10 @@ TEST(Compare, StrnistrMatchesASearchOfLoweredCopies)
         {"short", "shorter"},     {"BB_SC_N enable", "bb_sc_n"},
         {edge, "xkeyw"},          {edge, "keyword"}, // the second ends past character 255
         {std::string(300, 'q'), std::string(260, 'Q')},
+        {edge.substr(0, 248) + "KeyWord", "keyword"}, // ends on character 255
+        {"checkchecksum", "CHECKSUM"},
+        {"Pad checksu", "checksum"},
+        {"\xC4\xB0 Checksum \xFF", "checksum \xFF"},
     };
     for (const auto &c : cases) {
         const std::string h = lowered(c.hay), n = lowered(c.needle);
@@ -170,7 +174,11 @@ TEST(Compare, StrnistrMatchesASearchOfLoweredCopies)
         const char *want = at == std::string::npos ? nullptr : c.hay.c_str() + at;
         EXPECT_EQ(want, strnistr(c.hay.c_str(), c.needle.c_str(), 0))
             << c.hay.substr(0, 20) << " / " << c.needle.substr(0, 20);
+        EXPECT_EQ(want != nullptr, CoreLoweredText(c.hay.c_str()).has(c.needle.c_str()))
+            << c.hay.substr(0, 20) << " / " << c.needle.substr(0, 20);
     }
+    EXPECT_FALSE(CoreLoweredText(nullptr).has("a"));
+    EXPECT_FALSE(CoreLoweredText("a").has(nullptr));
 }
 
 TEST(Numbers, FromText)

@@ -143,6 +143,59 @@ TEST_F(TokensTest, Classifiers)
     EXPECT_EQ(getFwAreaDataNumBufSize("x[0-FFh]=\r\n", 8, 0, 0), 0xFFFFFFFFu);
 }
 
+// Class and index of the lines where the keyword search could go wrong:
+// where the keyword lies, its case, two keywords in one line, the cut at
+// 255 characters, the shortest lines, comments and lines without "[".
+TEST_F(TokensTest, KeywordSearchOfTheClassifiers)
+{
+    const std::string pad = "Pad[0-FFh]= 0 " + std::string(233, 'x'); // 247 characters
+    const uint16_t num = FWAREA_LINE_NUMBER;
+    struct Case {
+        int32_t (*parse)(char *);
+        std::string line;
+        uint16_t cls;
+        int32_t index;
+    } cases[] = {
+        {parseFwAreaDataType, "Checksum[0-FFh]= 0\r\n", num | FWA_KEY_CHECKSUM, 9},
+        {parseFwAreaDataType, "Reserved byte[0-FFh]= 0 checksum\r\n", num | FWA_KEY_CHECKSUM, 14},
+        {parseFwAreaDataType, "Board cHeCkSuM word[0-FFFFFFFFh]= 0\r\n", num | FWA_KEY_CHECKSUM, 20},
+        {parseFwAreaDataType, "Training enable HostFECsupport[0-1]= 1\r\n", num | FWA_KEY_FEC, 31},
+        {parseFwAreaDataType, "bb_sc_n ENABLE[0-1]= 1\r\n", num | FWA_KEY_BBCR_ENABLE, 15},
+        {parseFwAreaDataType, "BB_SC_N count[0-Fh]= 1\r\n", num | FWA_KEY_LENGTH, 14},
+        {parseFwAreaDataType, "Signature or checksum[0-FFFFFFFFh]= 0\r\n", num | FWA_KEY_CHECKSUM, 22},
+        {parseFwAreaDataType, "cchecksum[0-FFh]= 0\r\n", num | FWA_KEY_CHECKSUM, 10},
+        {parseFwAreaDataType, "Serial numbe[0-FFh]= 0\r\n", num, 13},
+        {parseFwAreaDataType, "file version minor[0-FFh]= 1\r\n", num | FWA_KEY_VER_MINOR, 19},
+        {parseFwAreaDataType, "  \t File Version Subminor[0-FFh]= 1\r\n", num | FWA_KEY_VER_SUBMINOR, 22},
+        {parseFwAreaDataType, "Model[ \t\"8\"]= \"CHECKSUM\"\r\n", FWAREA_LINE_TEXT | FWA_KEY_CHECKSUM, 8},
+        {parseFwAreaDataType, "\xC4\xB0 Checksum[0-FFh]= 0\r\n", num | FWA_KEY_CHECKSUM, 12},
+        {parseFwAreaDataType, pad + "checksum\r\n", num | FWA_KEY_CHECKSUM, 4},
+        {parseFwAreaDataType, "  " + pad + "checksum\r\n", num | FWA_KEY_CHECKSUM, 4},
+        {parseFwAreaDataType, pad + "xchecksum\r\n", num, 4}, // its last letter is cut
+        {parseFwAreaDataType, "a[0-1]=1\r\n", FWAREA_LINE_SKIP, 0},
+        {parseFwAreaDataType, "ab[0-1]=1\r\n", num, 3},
+        {parseFwAreaDataType, "checksum!\r\n", 0, 0},
+        {parseFwAreaDataType, "; Checksum[0-FFh]= 1\r\n", FWAREA_LINE_SKIP, 0},
+        {parseFwAreaDataType, " \t; Checksum[0-FFh]= 1\r\n", FWAREA_LINE_SKIP, 0},
+        {parseFwAreaDataType, "checksum but no bracket\r\n", 0, 0},
+        {parsePometBoardConfigDataType, "Subsystem Vendor ID checksum version[0-FFh]= 1\r\n",
+         num | BRD_KEY_CHECKSUM, 37},
+        {parsePometBoardConfigDataType, "FEATURE_exclusive[0-FFh]= 1\r\n", num | BRD_KEY_FEATURE_EXCLUSIVE, 18},
+        {parsePometBoardConfigDataType, "subsystem device id[0-FFFFh]= 1\r\n", num | BRD_KEY_SSDID, 20},
+        {parseFJTableDataType, "Test Version Number Major Version Number[0-FFh]= 1\r\n", num | FJT_KEY_TEST, 41},
+        {parseFJTableDataType, "fjt signature x[0-FFFFFFFFh]= 1\r\n", num | FJT_KEY_SIGNATURE, 16},
+        {parseHex32DataType, "Checksum[0-FFFFFFFFh]= 0\r\n", num, 9},
+    };
+    for (const Case &c : cases) {
+        char line[300];
+        snprintf(line, sizeof line, "%s", c.line.c_str());
+        int32_t index = c.parse(line);
+        uint16_t got = c.parse == parseHex32DataType ? getHex32DataType() : getFwAreaDataType();
+        EXPECT_EQ(got, c.cls) << c.line;
+        EXPECT_EQ(index, c.index) << c.line;
+    }
+}
+
 TEST_F(TokensTest, TemplateLookupOrder)
 {
     std::string data = install_ + "/data/";

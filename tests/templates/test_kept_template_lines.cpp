@@ -207,3 +207,30 @@ TEST_F(KeptTemplateLines, FecSettingsOfTwoPortsInAScopeFollowTheTemplateFile)
     fec(2, &rc);
     EXPECT_EQ(rc, 35u);
 }
+
+// The kept lines are cut as a fresh read cuts them: at 99 characters (the
+// rest a line of its own), at a zero byte, and the last line without its
+// line end; a file that cannot be read fails with the fresh read's status.
+TEST_F(KeptTemplateLines, KeptLinesAreCutAsAFreshReadCutsThem)
+{
+    const std::string text = ";" + std::string(98, '-') + "Value[0-FFh]= 5\r\n" + "unclassified " +
+                             std::string(86, 'A') + "second part of it\r\n" + std::string("Nul[0-FFh]= 7") + '\0' +
+                             "junk[0-FFh]= 9\r\n" + "Wide[0-FFh]= 3" + std::string(85, ' ') + "\n" +
+                             "Last[0-FFh]= 1";
+    std::string path = file(text);
+    Read fresh = read(path, UINT32_MAX, false);
+    ASSERT_EQ(fresh.rc, 0u);
+    EXPECT_EQ(fresh.end, 4u);
+    EXPECT_EQ(std::vector<uint8_t>(fresh.area.begin(), fresh.area.begin() + 5),
+              (std::vector<uint8_t>{5, 7, 3, 1, 0xEE}));
+    {
+        CoreReadScope scope;
+        EXPECT_EQ(read(path), fresh);
+        EXPECT_EQ(read(path), fresh);
+        EXPECT_EQ(read(dir_ + "/none.dat").rc, 1u);
+        EXPECT_EQ(read(file("")).rc, 13u);
+    }
+    EXPECT_EQ(logged("unknown line unclassified " + std::string(86, 'A')), 3u);
+    EXPECT_EQ(logged("unknown line second part of it"), 3u);
+    EXPECT_EQ(logged("Unable to open file " + dir_ + "/none.dat"), 1u);
+}
