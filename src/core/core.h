@@ -490,10 +490,14 @@ class CoreLoweredText {
   public:
     explicit CoreLoweredText(const char *text);
     bool has(const char *word) const;
+    // The same, for a word of `len` characters.
+    bool has(const char *word, size_t len) const;
 
   private:
+    const int32_t *lower_; // the locale's lowering, as tolower applies it
     char low_[256];
     size_t len_ = 0;
+    uint64_t present_[4] = {0, 0, 0, 0}; // which lowered bytes occur
     bool null_ = false;
 };
 char *strtolower(char *text);

@@ -397,28 +397,57 @@ ZC_EXPORT const char *strnistr(const char *haystack, const char *needle, uint32_
     return nullptr;
 }
 
-CoreLoweredText::CoreLoweredText(const char *text)
+namespace {
+
+// tolower's table for the calling thread's locale: glibc hands it out, so
+// a text is lowered with one look-up of it rather than one per byte.
+const int32_t *lowering_table()
+{
+#ifdef __GLIBC__
+    return *__ctype_tolower_loc();
+#else
+    thread_local int32_t table[256];
+    for (int c = 0; c < 256; c++)
+        table[c] = tolower(c);
+    return table;
+#endif
+}
+
+} // namespace
+
+CoreLoweredText::CoreLoweredText(const char *text) : lower_(lowering_table())
 {
     null_ = text == nullptr;
     if (null_)
         return;
     len_ = strnlen(text, 255);
-    for (size_t i = 0; i < len_; i++)
-        low_[i] = (char)tolower((unsigned char)text[i]);
+    for (size_t i = 0; i < len_; i++) {
+        const unsigned char c = (unsigned char)lower_[(unsigned char)text[i]];
+        low_[i] = (char)c;
+        present_[c >> 6] |= 1ull << (c & 63);
+    }
 }
 
-bool CoreLoweredText::has(const char *word) const
+bool CoreLoweredText::has(const char *word) const { return has(word, word != nullptr ? strnlen(word, 255) : 0); }
+
+bool CoreLoweredText::has(const char *word, size_t nn) const
 {
     if (null_ || word == nullptr)
         return false;
-    const size_t nn = strnlen(word, 255);
+    if (nn > 255)
+        nn = 255;
     if (nn == 0)
         return true;
     if (nn > len_)
         return false;
-    // The word is lowered as it is compared, so the current locale's
-    // lowering applies to both sides as in strnistr.
-    const char first = (char)tolower((unsigned char)word[0]);
+    // Most words are ruled out by a letter the text lacks, without a search.
+    for (size_t j = 0; j < nn; j++) {
+        const unsigned char c = (unsigned char)lower_[(unsigned char)word[j]];
+        if ((present_[c >> 6] >> (c & 63) & 1u) == 0)
+            return false;
+    }
+    // The word is lowered as it is compared, by the same table.
+    const char first = (char)lower_[(unsigned char)word[0]];
     const char *p = low_;
     const char *const last = low_ + (len_ - nn);
     while (p <= last) {
@@ -426,7 +455,7 @@ bool CoreLoweredText::has(const char *word) const
         if (p == nullptr)
             return false;
         size_t j = 1;
-        while (j < nn && (unsigned char)p[j] == tolower((unsigned char)word[j]))
+        while (j < nn && (unsigned char)p[j] == lower_[(unsigned char)word[j]])
             j++;
         if (j == nn)
             return true;

@@ -5,6 +5,8 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <string>
+
 #include "fwarea_internal.h"
 
 namespace {
@@ -12,6 +14,7 @@ namespace {
 struct Keyword {
     const char *word;
     uint16_t bit;
+    size_t len = std::char_traits<char>::length(word);
 };
 
 // Tried in order; the first found anywhere in the line wins.
@@ -87,7 +90,7 @@ int32_t classify(char *line, const Keyword *table, size_t count, uint16_t &cls)
         return i;
     const CoreLoweredText low(line);
     for (size_t k = 0; k < count; k++)
-        if (low.has(table[k].word)) {
+        if (low.has(table[k].word, table[k].len)) {
             cls |= table[k].bit;
             break;
         }
