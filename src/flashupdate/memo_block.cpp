@@ -241,7 +241,9 @@ ZC_EXPORT uint32_t UpdateFlashMemoBlockRegion(CoreDevice *dev, const CnaImageVer
     if (GetOptionROMRegionSize(dev, region, &size) != 0 || size == 0)
         return failed();
     std::vector<uint8_t> buf(size);
-    if (getHBAOptionROMInfos(dev, buf.data(), region) != 0)
+    // The size given is the buffer's room: a region grown since is refused.
+    uint32_t got = size;
+    if (GetOptionROMRegionData(dev, buf.data(), region, &got) != 0 || got != size)
         return failed();
     if (UpdateFlashMemoBlockData(dev, buf.data(), size, image) != 0)
         return failed();

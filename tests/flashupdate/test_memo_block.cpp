@@ -94,6 +94,38 @@ TEST_F(MemoBlock, ReaderResults)
     EXPECT_EQ(system("test $(ls -A | wc -l) -eq 1"), 0);
 }
 
+// A region that has grown since its size was asked (a driver reloaded in
+// between) is refused, not read past the size its buffer was sized by:
+// the reader answers nothing, the update writes nothing.
+TEST_F(MemoBlock, ARegionThatGrewSinceItsSizeWasAskedIsRefused)
+{
+    CoreDevice *d = open_dev(V24);
+    int layouts = 0;
+    sd_fake().rom_layout = [&](uint32_t h, uint32_t *layout) {
+        SDStatus st = sd_real_get_layout(h, layout);
+        // Fetches 0 and 1 of four are the size query's, 2 and 3 the read's.
+        if (layouts++ % 4 >= 2 && st == SD_OK)
+            for (uint32_t i = 0; i < layout[1]; i++)
+                if (layout[2 + 2 * i] == 0x89)
+                    layout[3 + 2 * i] *= 2;
+        return st;
+    };
+    // A driver that fills what it is asked to.
+    sd_fake().region_read = [](uint32_t, void *buf, uint32_t size, uint32_t) -> SDStatus {
+        memset(buf, 0, size);
+        return SD_OK;
+    };
+    uint8_t out[48];
+    memset(out, 0xAB, sizeof(out));
+    EXPECT_EQ(GetAdapterFlashMemoBlock(d, out), FU_ERR_REGION_MISSING);
+    EXPECT_EQ(Bytes(out, out + 48), Bytes(48, 0xAB));
+    EXPECT_EQ(layouts, 4);
+    CnaImageVersions img = image(5, 2);
+    EXPECT_EQ(UpdateFlashMemoBlockRegion(d, &img), 526u);
+    EXPECT_EQ(layouts, 8);
+    EXPECT_TRUE(journal("FV0024").empty());
+}
+
 TEST_F(MemoBlock, TwoThreadsReadTwoAdapters)
 {
     CoreDevice *a = open_dev(V24), *b = open_dev(V27);
