@@ -774,7 +774,7 @@ static const char *ip_part(const char *p, uint64_t *value)
     if (p[0] == '0') {
         if (p[1] == 'x' || p[1] == 'X') {
             base = 16;
-            p++;
+            p += 2;
         } else {
             base = 8;
         }
