@@ -70,6 +70,10 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 // The line's class and the index after its "[" and blanks.
 int32_t classify(char *line, const Keyword *table, size_t count, uint16_t &cls)
 {
+    if (line == nullptr) { // no line: nothing to take from it
+        cls = FWAREA_LINE_SKIP;
+        return 0;
+    }
     ignoreWhiteSpace(line);
     size_t len = strlen(line);
     if (len == 0 || line[0] == ';' || len <= 10) {

@@ -194,6 +194,13 @@ TEST_F(TokensTest, KeywordSearchOfTheClassifiers)
         EXPECT_EQ(got, c.cls) << c.line;
         EXPECT_EQ(index, c.index) << c.line;
     }
+    // No line at all is skipped, as an empty one is.
+    for (auto parse : {parseFwAreaDataType, parsePometBoardConfigDataType, parseFJTableDataType}) {
+        EXPECT_EQ(0, parse(nullptr));
+        EXPECT_EQ(FWAREA_LINE_SKIP, getFwAreaDataType());
+    }
+    EXPECT_EQ(0, parseHex32DataType(nullptr));
+    EXPECT_EQ(FWAREA_LINE_SKIP, getHex32DataType());
 }
 
 TEST_F(TokensTest, TemplateLookupOrder)
