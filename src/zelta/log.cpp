@@ -156,7 +156,10 @@ namespace {
 
 // The log file a thread keeps open inside a read scope, and which file it is.
 struct KeptLog {
-    int fd = -1;
+    int fd = -1;      // the file written last
+    int dir = -1;     // the folder the name is looked up in
+    std::string path; // the name both were found by
+    size_t leaf = 0;  // where the file's own name starts in it
     dev_t dev = 0;
     ino_t ino = 0;
     ~KeptLog() { drop(); }
@@ -164,24 +167,43 @@ struct KeptLog {
     {
         if (fd >= 0)
             close(fd);
-        fd = -1;
+        if (dir >= 0)
+            close(dir);
+        fd = dir = -1;
+        path.clear();
     }
     // The open file at the log's name: the kept one while the name still
     // leads to it (a regular file, not a link), else the name opened anew.
-    int at(const char *path)
+    // The folder is found once, so a check looks up one name.
+    int at(const char *name)
     {
+        if (dir < 0 || path != name) {
+            drop();
+            path = name;
+            const size_t slash = path.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+            leaf = slash == std::string::npos ? 0 : slash + 1;
+            dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (dir < 0) {
+                path.clear();
+                return -1;
+            }
+        }
+        const char *file = path.c_str() + leaf;
         struct stat st;
-        if (fd >= 0 && lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino)
+        if (fd >= 0 && fstatat(dir, file, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_dev == dev && st.st_ino == ino)
             return fd;
-        drop();
-        int f = open_log(path, O_APPEND);
-        if (f < 0)
+        if (fd >= 0)
+            close(fd);
+        fd = openat(dir, file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0644);
+        if (fd < 0)
             return -1;
-        if (fstat(f, &st) != 0) {
-            close(f);
+        if (fstat(fd, &st) != 0) {
+            close(fd);
+            fd = -1;
             return -1;
         }
-        fd = f;
         dev = st.st_dev;
         ino = st.st_ino;
         return fd;

@@ -317,8 +317,8 @@ TEST_F(LogTest, EachLineGoesToTheFileAtTheNameWhenItIsWritten)
             EXPECT_EQ("Profile: seven\n", read_file(log));
         }
         // Once the line is written (outside) or the scope has ended, nothing
-        // holds the file: removing it frees it.
-        EXPECT_EQ(0u, open_on(log));
+        // holds the file or its folder: removing them frees them.
+        EXPECT_EQ(0u, open_on(root.file("/var/tmp")));
     }
 }
 
