@@ -182,19 +182,33 @@ bool read_kept(const CoreDevice *dev, uint32_t region, uint32_t rsize, uint32_t 
     return true;
 }
 
+// A region's entry in the adapter's list for a whole-region read: 0 with
+// the entry (nullptr when the region is not listed), or FU_ERR_NO_DEVICE,
+// the list's failure, or FU_ERR_REGION_MISSING when no region is listed.
+uint32_t listed_entry(const char *who, const CoreDevice *dev, RegionList &list, uint32_t region,
+                      const uint32_t **entry)
+{
+    *entry = nullptr;
+    if (dev == nullptr)
+        return FU_ERR_NO_DEVICE;
+    uint32_t rc = fetch_list(who, dev, list);
+    if (rc != 0)
+        return rc;
+    if (list.count() == 0)
+        return FU_ERR_REGION_MISSING;
+    *entry = list.find(region);
+    return 0;
+}
+
 // The region list checks of a data read: 0 with the region's size, or
 // FU_ERR_NO_DEVICE, the list's failure, FU_ERR_REGION_MISSING (no regions)
 // or FU_ERR_REGION_READ (not listed).
 uint32_t data_entry(const CoreDevice *dev, RegionList &list, uint32_t region, uint32_t *rsize)
 {
-    if (dev == nullptr)
-        return FU_ERR_NO_DEVICE;
-    uint32_t rc = fetch_list("GetOptionROMRegionData", dev, list);
+    const uint32_t *entry = nullptr;
+    uint32_t rc = listed_entry("GetOptionROMRegionData", dev, list, region, &entry);
     if (rc != 0)
         return rc;
-    if (list.count() == 0)
-        return FU_ERR_REGION_MISSING;
-    const uint32_t *entry = list.find(region);
     if (entry == nullptr)
         return FU_ERR_REGION_READ;
     *rsize = entry[1];
@@ -308,15 +322,11 @@ ZC_EXPORT uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, u
 
 ZC_EXPORT uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region)
 {
-    if (dev == nullptr)
-        return FU_ERR_NO_DEVICE;
     RegionList list;
-    uint32_t rc = fetch_list("getHBAOptionROMInfos", dev, list);
+    const uint32_t *entry = nullptr;
+    uint32_t rc = listed_entry("getHBAOptionROMInfos", dev, list, region, &entry);
     if (rc != 0)
         return rc;
-    if (list.count() == 0)
-        return FU_ERR_REGION_MISSING;
-    const uint32_t *entry = list.find(region);
     if (entry == nullptr)
         return 0;
     return read_region(dev, buffer, entry[1], region) == SD_OK ? 0 : FU_ERR_REGION_MISSING;
