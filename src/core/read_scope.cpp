@@ -26,6 +26,7 @@ struct Scope {
 
 thread_local Scope t_scope;
 std::atomic<uint64_t> g_writes{0};
+std::atomic<void (*)()> g_release{nullptr};
 
 void drop_oldest(Scope &s)
 {
@@ -36,10 +37,6 @@ void drop_oldest(Scope &s)
 } // namespace
 
 void core_read_scope_begin() { t_scope.depth++; }
-
-namespace {
-std::atomic<void (*)()> g_release{nullptr};
-}
 
 void core_read_scope_on_end(void (*release)()) { g_release.store(release, std::memory_order_release); }
 

@@ -63,10 +63,11 @@ ZC_EXPORT int32_t RenameLogFile(const char *current, const char *previous)
     return 0;
 }
 
-// Opens a log file for writing without following a link at its name.
-static int open_log(const char *path, int flags)
+// Opens a log file for writing without following a link at its name
+// (a name relative to the folder dir, or to the working directory).
+static int open_log(const char *path, int flags, int dir = AT_FDCWD)
 {
-    return open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0644);
+    return openat(dir, path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0644);
 }
 
 ZC_EXPORT void OpenCoreMessagesFile(void)
@@ -196,7 +197,7 @@ struct KeptLog {
             return fd;
         if (fd >= 0)
             close(fd);
-        fd = openat(dir, file, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0644);
+        fd = open_log(file, O_APPEND, dir);
         if (fd < 0)
             return -1;
         if (fstat(fd, &st) != 0) {
@@ -240,12 +241,10 @@ ZC_EXPORT uint32_t OSSLogMessage2(int32_t type, const char *text)
     // An appending write leaves the offset at the end of its line.
     struct stat st;
     bool full = w > 0 && lseek(fd, 0, SEEK_CUR) > kLogBound && fstat(fd, &st) == 0;
-    if (!keep || full) {
-        if (keep)
-            t_log.drop();
-        else
-            close(fd);
-    }
+    if (!keep)
+        close(fd);
+    else if (full)
+        t_log.drop();
     if (full)
         move_full_log(st);
     return 1;
