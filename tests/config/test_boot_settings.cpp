@@ -2,6 +2,7 @@
 // boot configuration mode, the boot device list and the boot-from-SAN
 // tests of a port and of its adapter.
 #include <map>
+#include <memory>
 
 #include "config_fixture.h"
 #include "read_scope.h"
@@ -291,6 +292,46 @@ TEST_F(BootSettings, AdapterBootSettingsForTheBinding)
     EXPECT_EQ(GetAdapterBootDeviceInfo(d, &out), 0u);
     sd_fake().nvram_read = [](uint32_t, void *, uint32_t) { return 0x2000006Fu; };
     EXPECT_EQ(GetAdapterBootDeviceInfo(d, &out), 90u);
+}
+
+// Chip kind 27 commits to the NVRAM copy not in force and records it in
+// the auxiliary image status; once activated that copy is the one read,
+// so each setting reads back, whichever copy holds it, in a scope or not.
+TEST_F(BootSettings, NewestChipReadsBackWhatItSetFromEitherCopy)
+{
+    CoreDevice *d = open_dev(K27);
+    std::vector<uint32_t> written;
+    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
+        written.push_back(r);
+        return sd_real_update_region(h, o, b, s, r);
+    };
+    const struct {
+        uint32_t selectable;
+        bool scoped;
+        uint32_t copy; // the NVRAM region the commit writes
+    } rounds[] = {{1, false, 0x10D}, {0, true, 0x15}, {1, true, 0x10D}};
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(testing::Message() << "copy 0x" << std::hex << r.copy);
+        std::unique_ptr<CoreReadScope> scope(r.scoped ? new CoreReadScope : nullptr);
+        HbaParamsInfo in;
+        memset(&in, 0, sizeof in);
+        ASSERT_EQ(GetBootDeviceInfo(d, &in, 0), 0u);
+        in.EnableSelectableBoot = r.selectable;
+        in.DisableBIOS = 1 - r.selectable;
+        cfg_set_slot_lun(&in, 2, (uint16_t)(r.copy + r.selectable));
+        written.clear();
+        ASSERT_EQ(SetBootDeviceInfo(d, &in), 0u);
+        EXPECT_EQ(written, (std::vector<uint32_t>{r.copy, 0x125, 0x126}));
+        for (uint32_t choice : {0u, 1u}) {
+            HbaParamsInfo out;
+            memset(&out, 0, sizeof out);
+            ASSERT_EQ(GetBootDeviceInfo(d, &out, choice), 0u);
+            EXPECT_EQ(out.EnableSelectableBoot, r.selectable) << choice;
+            EXPECT_EQ(out.DisableBIOS, 1 - r.selectable) << choice;
+            EXPECT_EQ(cfg_slot_lun(&out, 2), r.copy + r.selectable) << choice;
+        }
+        EXPECT_EQ(get(d, stored(d).data(), 60), r.selectable);
+    }
 }
 
 } // namespace

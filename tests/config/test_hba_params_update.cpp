@@ -115,11 +115,9 @@ TEST_F(HbaParams, UpdateWritesTheFieldsOfEachChipKind)
             bool held = f.nvram_offset < cfg_nvram_size(d);
             EXPECT_EQ(got, f.written(port.kind) && held ? f.value : 0u) << f.name;
         }
-        // Kind 27 writes the copy not in force; the port reads the other.
-        if (port.kind != 27) {
-            std::vector<uint8_t> now = stored(d);
-            EXPECT_EQ(memcmp(now.data(), d->DeviceCurrentNVRAM, cfg_nvram_size(d)), 0);
-        }
+        // Kind 27 writes the copy not in force, which the activation makes the one read.
+        std::vector<uint8_t> now = stored(d);
+        EXPECT_EQ(memcmp(now.data(), d->DeviceCurrentNVRAM, cfg_nvram_size(d)), 0);
         if (port.kind == 24 || port.kind == 25) {
             EXPECT_EQ(word_sum(d->DeviceCurrentNVRAM, 512), 0u);
         }

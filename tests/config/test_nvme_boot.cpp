@@ -247,6 +247,8 @@ TEST_F(NvmeBoot, NewestChipWritesTheOtherCopy)
     for (Row r : {Row{1, 0x14E, 0x179}, Row{2, 0x179, 0x14E}}) {
         SCOPED_TRACE(testing::Message() << "active byte " << (int)r.active);
         desc_ = fixture("config-ports.json");
+        // The row's selectors stand: this driver does not follow the records.
+        desc_["adapters"][A27]["active_follows_image_status"] = false;
         desc_["adapters"][A27]["active_regions"] = {1, 1, 1, 1, 1, r.active};
         put_slot(A27, 0, sealed(drives(r.active)), r.read);
         unload();
