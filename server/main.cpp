@@ -81,10 +81,7 @@ int main()
 
     auto endpoint = std::make_unique<Http::Endpoint>(Address(Ipv4::any(), Port(port)));
     auto router = std::make_shared<Rest::Router>();
-    endpoint->init(Http::Endpoint::options()
-                       .threads(2)
-                       .flags(Tcp::Options::ReuseAddr)
-                       .keepaliveTimeout(server::kIdleConnectionLimit));
+    endpoint->init(server::endpointOptions(2).flags(Tcp::Options::ReuseAddr));
 
     LogInit();
     KRBN_FC_PRVDR_LoadZeltaLibrary(true);
@@ -120,8 +117,10 @@ int main()
     while (sigwait(&signals, &received) != 0) {
     }
 
-    // The workers finish their requests before the API objects go; a
-    // refusal still held for PAM's delay goes with its connection.
+    // No request starts from now on; the workers finish the running ones
+    // before the API objects go. A refusal still held for PAM's delay goes
+    // with its connection.
+    server::stopServing();
     endpoint->shutdown();
     endpoint.reset();
     return 0;

@@ -1,17 +1,21 @@
-// The declared-length check in front of the HTTP library's header parser,
-// and the daemon's rules for writing replies and ending connections.
+// The checks in front of the HTTP library's request parser, and the
+// daemon's rules for serving a connection's requests, writing replies and
+// ending connections.
 #include "RequestGuard.h"
 
 #include <pistache/peer.h>
 #include <pistache/stream.h>
 #include <pistache/transport.h>
 
+#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -57,46 +61,137 @@ int valueRefusal(const char *value, size_t length, size_t limit)
     return tooLarge ? 413 : 0;
 }
 
-// Runs the library's header step after the check of what it is about to read.
-class DeclaredLengthStep : public Step {
+using Clock = std::chrono::steady_clock;
+
+const char kMalformedRequest[] = "Malformed request";
+
+// How often a worker looks for idle connections.
+constexpr std::chrono::milliseconds kIdleCheckInterval{250};
+
+// What may wait behind a held reply, in requests of the largest size.
+constexpr size_t kHeldRequests = 16;
+
+// Set once the daemon shuts down: no request starts after it.
+std::atomic<bool> g_stopping{false};
+
+// A connection of the daemon: the library's request parser, with its steps
+// checked, and what waits on the connection. Kept in the peer's data under
+// the parser's name, and used only on the worker's thread.
+class ConnectionParser : public Http::RequestParser {
 public:
-    DeclaredLengthStep(std::unique_ptr<Step> headers, Http::Message *message, size_t limit)
-        : Step(message), headers_(std::move(headers)), limit_(limit)
+    ConnectionParser(size_t maxDataSize, GuardedRouterHandler *handler);
+
+    void reset() override
+    {
+        Http::RequestParser::reset();
+        fed.clear();
+        rest = 0;
+    }
+
+    GuardedRouterHandler *const handler;
+    const size_t limit;     // the largest request
+    std::string unread;     // read, not yet handed to the parser
+    std::string fed;        // handed to the parser since its last request
+    size_t rest = 0;        // of fed, the bytes after the request just parsed
+    bool held = false;      // a reply is held back; the requests behind it wait
+    bool ending = false;    // the connection ends: nothing more of it is served
+    bool serving = false;   // inside serve()
+    bool overflow = false;  // input beyond what may wait behind a held reply came
+    Clock::time_point freeSince = Clock::now(); // nothing pending on it since
+};
+
+// True when a line of the header lines in [text, text + length), up to the
+// empty line that ends them, ends in a line feed without a carriage return.
+bool malformedHeaderLines(const char *text, size_t length)
+{
+    for (size_t line = 0; line < length;) {
+        const void *lf = memchr(text + line, '\n', length - line);
+        if (lf == nullptr)
+            return false;
+        const size_t end = static_cast<size_t>(static_cast<const char *>(lf) - text);
+        if (end == line || text[end - 1] != '\r')
+            return true;
+        if (end == line + 1)
+            return false; // the empty line: what follows is the body
+        line = end + 1;
+    }
+    return false;
+}
+
+// One step of the library's parser with the daemon's check of the bytes it
+// is about to read.
+class CheckedStep : public Step {
+public:
+    CheckedStep(std::unique_ptr<Step> step, Http::Message *message, ConnectionParser *parser)
+        : Step(message), step_(std::move(step)), parser_(parser)
     {
     }
 
-    StepId id() const override { return headers_->id(); }
+    StepId id() const override { return step_->id(); }
 
     State apply(StreamCursor &cursor) override
     {
-        switch (declaredLengthRefusal(cursor.offset(), cursor.remaining(), limit_)) {
-        case 413:
-            throw Http::HttpError(Http::Code::Request_Entity_Too_Large, kTooLarge);
-        case 400:
-            throw Http::HttpError(Http::Code::Bad_Request, kMalformed);
-        default:
-            return headers_->apply(cursor);
+        if (step_->id() == Http::Private::RequestLineStep::Id) {
+            if (malformedRequestHead(cursor.offset(), cursor.remaining()))
+                throw Http::HttpError(Http::Code::Bad_Request, kMalformedRequest);
+        } else if (step_->id() == Http::Private::HeadersStep::Id) {
+            if (malformedHeaderLines(cursor.offset(), cursor.remaining()))
+                throw Http::HttpError(Http::Code::Bad_Request, kMalformedRequest);
+            switch (declaredLengthRefusal(cursor.offset(), cursor.remaining(), parser_->limit)) {
+            case 413:
+                throw Http::HttpError(Http::Code::Request_Entity_Too_Large, kTooLarge);
+            case 400:
+                throw Http::HttpError(Http::Code::Bad_Request, kMalformed);
+            default:
+                break;
+            }
         }
+        const State state = step_->apply(cursor);
+        if (state == State::Done)
+            parser_->rest = cursor.remaining(); // the next request's bytes
+        return state;
     }
 
 private:
-    std::unique_ptr<Step> headers_;
-    size_t limit_;
+    std::unique_ptr<Step> step_;
+    ConnectionParser *parser_;
 };
 
-// The library's request parser with its header step checked.
-class GuardedRequestParser : public Http::RequestParser {
-public:
-    explicit GuardedRequestParser(size_t maxDataSize) : Http::RequestParser(maxDataSize)
-    {
-        static_assert(std::tuple_size<decltype(allSteps)>::value == 3, "request line, headers, body");
-        allSteps[1] = std::make_unique<DeclaredLengthStep>(std::move(allSteps[1]), &request, maxDataSize);
-    }
+ConnectionParser::ConnectionParser(size_t maxDataSize, GuardedRouterHandler *owner)
+    : Http::RequestParser(maxDataSize), handler(owner), limit(maxDataSize)
+{
+    static_assert(std::tuple_size<decltype(allSteps)>::value == 3, "request line, headers, body");
+    for (auto &step : allSteps)
+        step = std::make_unique<CheckedStep>(std::move(step), &request, this);
+}
 
-    // Set once a request of the connection was refused while parsed.
-    bool refused = false;
-};
+// The daemon's state of the peer's connection; null for a peer without it.
+ConnectionParser *connectionOf(const std::shared_ptr<Tcp::Peer> &peer)
+{
+    if (!peer)
+        return nullptr;
+    return static_cast<ConnectionParser *>(peer->tryGetData(Http::Handler::ParserData).get());
+}
 
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != '\0' && strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+// True when the client has ended its side of the connection (or reset it).
+bool clientGone(int fd)
+{
+    pollfd p{fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// True when bytes wait on the socket that the library has not read yet.
+bool inputWaiting(int fd)
+{
+    char byte;
+    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
 // The transport of the worker running on this thread; null elsewhere.
 thread_local Tcp::Transport *t_transport = nullptr;
 
@@ -130,8 +225,11 @@ bool isLivePeer(Tcp::Transport *transport, const std::shared_ptr<Tcp::Peer> &pee
 void endConnection(const std::weak_ptr<Tcp::Peer> &weak)
 {
     std::shared_ptr<Tcp::Peer> peer = weak.lock();
-    if (peer && isLivePeer(t_transport, peer))
-        shutdown(peer->fd(), SHUT_RDWR);
+    if (!peer || !isLivePeer(t_transport, peer))
+        return;
+    if (ConnectionParser *connection = connectionOf(peer))
+        connection->ending = true;
+    shutdown(peer->fd(), SHUT_RDWR);
 }
 
 // HTTP/1.1 keeps a connection unless asked to close; HTTP/1.0 only when
@@ -147,30 +245,34 @@ bool closesAfterReply(const Http::Request &request)
 }
 
 // Runs `due` on the worker's thread once the time point is reached, or
-// sooner when no timer can be had. The library's timers keep whole seconds
-// only from one second on, so a longer wait ends early and is armed again
-// for the rest.
-void runOnWorkerAt(Tcp::Transport *transport, std::chrono::steady_clock::time_point at,
-                   const std::function<void()> &due)
+// `untimed` when no timer can be had. The library's timers keep whole
+// seconds only from one second on, so a longer wait ends early and is armed
+// again for the rest.
+void runOnWorkerAt(Tcp::Transport *transport, Clock::time_point at, const std::function<void()> &due,
+                   const std::function<void()> &untimed)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - std::chrono::steady_clock::now());
-    int timer = left.count() > 0 ? timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC) : -1;
-    if (timer < 0) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now());
+    if (left.count() <= 0) {
         due();
+        return;
+    }
+    int timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (timer < 0) {
+        untimed();
         return;
     }
     Async::Promise<uint64_t> fired(
         [&](Async::Deferred<uint64_t> deferred) { transport->armTimer(timer, left, std::move(deferred)); });
     fired.then(
-        [timer, transport, at, due](uint64_t) {
+        [timer, transport, at, due, untimed](uint64_t) {
             // The library forgets this timer by its number only after this
             // call: a new one must not take the number before then.
-            runOnWorkerAt(transport, at, due);
+            runOnWorkerAt(transport, at, due, untimed);
             close(timer);
         },
-        [timer, due](std::exception_ptr) {
+        [timer, untimed](std::exception_ptr) {
             close(timer);
-            due(); // no timer after all: now rather than never
+            untimed();
         });
 }
 
@@ -208,48 +310,155 @@ int declaredLengthRefusal(const char *text, size_t length, size_t limit)
     return 0;
 }
 
-GuardedRouterHandler::GuardedRouterHandler(const Rest::Router &router) : Rest::Private::RouterHandler(router)
+bool malformedRequestHead(const char *text, size_t length)
+{
+    size_t i = 0;
+    while (i < length && isTokenChar(text[i]))
+        i++;
+    if (i == length)
+        return false;
+    if (i == 0 || text[i] != ' ')
+        return true; // no method, or no space after it
+    const size_t target = ++i;
+    for (; i < length && text[i] != ' '; i++)
+        if (text[i] == '\r' || text[i] == '\n')
+            return true; // the line ends without a version
+    if (i == length)
+        return false;
+    if (i == target)
+        return true;
+    i++;
+    static const char kVersion[] = "HTTP/#.#\r\n";
+    for (size_t k = 0; k + 1 < sizeof kVersion; k++, i++) {
+        if (i == length)
+            return false;
+        const bool fits = kVersion[k] == '#' ? text[i] >= '0' && text[i] <= '9' : text[i] == kVersion[k];
+        if (!fits)
+            return true;
+    }
+    return malformedHeaderLines(text + i, length - i);
+}
+
+GuardedRouterHandler::GuardedRouterHandler(const Rest::Router &router, std::chrono::milliseconds idleLimit)
+    : Rest::Private::RouterHandler(router), idleLimit_(idleLimit)
 {
 }
 
 void GuardedRouterHandler::onConnection(const std::shared_ptr<Tcp::Peer> &peer)
 {
     t_transport = transport();
-    peer->putData(ParserData, std::make_shared<GuardedRequestParser>(getMaxRequestSize()));
+    peer->putData(ParserData, std::make_shared<ConnectionParser>(getMaxRequestSize(), this));
+    // The library ends a connection it takes for busy with a 408 and a
+    // removal of its own, which can meet the end of the stream and remove
+    // it twice: to the library every connection is idle, and its idle limit
+    // lies far beyond the handler's (endpointOptions).
+    peer->setIdle(true);
+    if (!watchingIdle_) {
+        watchingIdle_ = true;
+        endIdleConnections();
+    }
 }
 
-// The library's input step, except that a request refused while parsed
-// ends its connection: what follows it on the stream is no request.
+void GuardedRouterHandler::endIdleConnections()
+{
+    Tcp::Transport *const worker = transport();
+    const auto now = Clock::now();
+    for (const auto &peer : worker->getAllPeer()) {
+        ConnectionParser *connection = connectionOf(peer);
+        if (connection == nullptr || connection->held || connection->ending || now - connection->freeSince < idleLimit_)
+            continue;
+        if (inputWaiting(peer->fd()))
+            continue; // a request the worker has yet to read
+        // The library then reads the end of the stream and lets it go.
+        connection->ending = true;
+        shutdown(peer->fd(), SHUT_RDWR);
+    }
+    runOnWorkerAt(
+        worker, now + kIdleCheckInterval, [this] { endIdleConnections(); },
+        [this] { watchingIdle_ = false; }); // the next connection tries again
+}
+
 void GuardedRouterHandler::onInput(const char *buffer, size_t len, const std::shared_ptr<Tcp::Peer> &peer)
 {
     t_transport = transport();
-    auto parser = std::static_pointer_cast<GuardedRequestParser>(getParser(peer));
-    if (parser->refused)
-        return; // the connection ends once its refusal is written
-    Http::Request &request = parser->request;
-    int code = 0;
-    std::string reason;
-    try {
-        if (!parser->feed(buffer, len))
-            throw Http::HttpError(Http::Code::Request_Entity_Too_Large, kTooLarge);
-        if (parser->parse() != State::Done)
-            return;
-        request.copyAddress(peer->address());
-        onRequest(request, Http::ResponseWriter(request.version(), transport(), this, peer));
-        parser->reset();
+    ConnectionParser *connection = connectionOf(peer);
+    if (connection == nullptr || connection->ending || connection->overflow)
+        return; // the connection ends once its last reply is written
+    if (connection->held && connection->unread.size() + len > kHeldRequests * connection->limit) {
+        connection->overflow = true; // refused once what came before it is answered
         return;
-    } catch (const Http::HttpError &e) {
-        code = e.code();
-        reason = e.reason();
-    } catch (const std::exception &e) {
-        code = static_cast<int>(Http::Code::Internal_Server_Error);
-        reason = e.what();
     }
-    parser->refused = true;
-    Http::ResponseWriter response(request.version(), transport(), this, peer);
-    response.headers().add<Http::Header::Connection>(Http::ConnectionControl::Close);
-    sendReply(response, static_cast<Http::Code>(code), reason);
-    parser->reset();
+    connection->unread.append(buffer, len);
+    serve(peer);
+}
+
+void GuardedRouterHandler::serve(const std::shared_ptr<Tcp::Peer> &peer)
+{
+    ConnectionParser *connection = connectionOf(peer);
+    if (connection == nullptr || connection->serving)
+        return; // a reply sent at once from inside a request: its loop goes on
+    ConnectionParser &c = *connection;
+    c.serving = true;
+    try {
+        while (!c.held && !c.ending) {
+            const size_t take = std::min(c.unread.size(), c.limit - c.fed.size());
+            if (take > 0) {
+                c.feed(c.unread.data(), take);
+                c.fed.append(c.unread, 0, take);
+                c.unread.erase(0, take);
+            }
+            if (c.fed.empty())
+                break;
+            if (c.parse() != State::Done) {
+                if (c.fed.size() >= c.limit)
+                    throw Http::HttpError(Http::Code::Request_Entity_Too_Large, kTooLarge);
+                break; // the rest of the request is still to come
+            }
+            c.unread.insert(0, c.fed, c.fed.size() - c.rest, c.rest);
+            runRequest(peer);
+        }
+        if (c.overflow && !c.held && !c.ending)
+            throw Http::HttpError(Http::Code::Request_Entity_Too_Large, kTooLarge);
+    } catch (const Http::HttpError &e) {
+        refuse(peer, e.code(), e.reason());
+    } catch (const std::exception &e) {
+        refuse(peer, static_cast<int>(Http::Code::Internal_Server_Error), e.what());
+    }
+    c.serving = false;
+}
+
+void GuardedRouterHandler::runRequest(const std::shared_ptr<Tcp::Peer> &peer)
+{
+    ConnectionParser &c = *connectionOf(peer);
+    Http::Request &request = c.request;
+    const bool read = request.method() == Http::Method::Get || request.method() == Http::Method::Head;
+    if (g_stopping || (read && clientGone(peer->fd()))) {
+        // No request starts once the daemon stops, and no read runs for a
+        // client that has gone; a change it sent whole is still made.
+        c.reset();
+        c.ending = true;
+        shutdown(peer->fd(), SHUT_RDWR);
+        return;
+    }
+    request.copyAddress(peer->address());
+    onRequest(request, Http::ResponseWriter(request.version(), transport(), this, peer));
+    c.reset();
+    if (!c.held)
+        c.freeSince = Clock::now();
+}
+
+void GuardedRouterHandler::refuse(const std::shared_ptr<Tcp::Peer> &peer, int code, const std::string &reason)
+{
+    ConnectionParser &c = *connectionOf(peer);
+    c.ending = true;
+    try {
+        Http::ResponseWriter response(c.request.version(), transport(), this, peer);
+        response.headers().add<Http::Header::Connection>(Http::ConnectionControl::Close);
+        sendReply(response, static_cast<Http::Code>(code), reason);
+    } catch (const std::exception &) {
+        shutdown(peer->fd(), SHUT_RDWR); // no reply could be made: the end at least
+    }
+    c.reset();
     writeQueuedReplies(t_transport);
 }
 
@@ -281,7 +490,10 @@ void sendReply(Http::ResponseWriter &response, Http::Code code, const std::strin
         response.send(code, body, mime);
         return;
     }
-    std::weak_ptr<Tcp::Peer> peer = response.getPeer();
+    const std::shared_ptr<Tcp::Peer> live = response.getPeer();
+    if (ConnectionParser *connection = connectionOf(live))
+        connection->ending = true; // nothing after this reply is served
+    std::weak_ptr<Tcp::Peer> peer = live;
     response.send(code, body, mime)
         .then([peer](ssize_t) { endConnection(peer); }, [peer](std::exception_ptr) { endConnection(peer); });
 }
@@ -290,24 +502,45 @@ void sendReplyAfter(std::chrono::microseconds delay, Http::ResponseWriter respon
                     const std::string &body)
 {
     Tcp::Transport *transport = t_transport;
-    if (transport == nullptr || delay.count() <= 0) {
+    const std::shared_ptr<Tcp::Peer> peer = response.getPeer();
+    ConnectionParser *connection = connectionOf(peer);
+    if (transport == nullptr || delay.count() <= 0 || connection == nullptr) {
         sendReply(response, code, body);
         return;
     }
+    connection->held = true;
     auto held = std::make_shared<Http::ResponseWriter>(std::move(response));
+    std::weak_ptr<Tcp::Peer> weak = peer;
     // On this worker's thread, where its connections are opened and closed,
     // a live peer still holds its own descriptor.
-    runOnWorkerAt(transport, std::chrono::steady_clock::now() + delay, [held, code, body, transport] {
-        if (!isLivePeer(transport, held->getPeer()))
+    auto send = [held, code, body, transport, weak] {
+        std::shared_ptr<Tcp::Peer> live = weak.lock();
+        if (!isLivePeer(transport, live))
             return; // the client has gone
+        ConnectionParser *waiting = connectionOf(live);
+        waiting->held = false;
         sendReply(*held, code, body);
         writeQueuedReplies(transport);
-    });
+        waiting->freeSince = Clock::now();
+        waiting->handler->serve(live); // the requests that waited behind it
+    };
+    runOnWorkerAt(transport, Clock::now() + delay, send, send); // no timer: now rather than never
 }
 
-std::shared_ptr<Http::Handler> requestHandler(const Rest::Router &router)
+std::shared_ptr<Http::Handler> requestHandler(const Rest::Router &router, std::chrono::milliseconds idleLimit)
 {
-    return std::make_shared<GuardedRouterHandler>(router);
+    return std::make_shared<GuardedRouterHandler>(router, idleLimit);
+}
+
+Http::Endpoint::Options endpointOptions(int threads)
+{
+    const auto far = std::chrono::hours(24 * 365);
+    return Http::Endpoint::options().threads(threads).keepaliveTimeout(far).headerTimeout(far).bodyTimeout(far);
+}
+
+void stopServing()
+{
+    g_stopping = true;
 }
 
 } // namespace server

@@ -5,15 +5,10 @@
 // the daemon's time limit.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "RawConnection.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -40,140 +35,6 @@ const double kIdleLimitSeconds = 10;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct RawReply {
-    std::string version; // "HTTP/1.1" or "HTTP/1.0"
-    int status = 0;
-    std::map<std::string, std::string> headers; // names in lower case
-    std::string body;
-};
-
-// One client connection that reads the replies as they come, so a test sees
-// every byte the daemon writes to it and when the daemon ends it.
-class Connection {
-public:
-    explicit Connection(unsigned short port)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-        if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~Connection() { abandon(); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    bool open() const { return fd_ >= 0; }
-
-    bool send(const std::string &text)
-    {
-        size_t sent = 0;
-        while (fd_ >= 0 && sent < text.size()) {
-            ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += (size_t)n;
-        }
-        return fd_ >= 0;
-    }
-
-    // The next whole reply; false when none came in time or the bytes are
-    // no reply (what came is kept in pending()).
-    bool readReply(RawReply &reply, double timeoutSeconds)
-    {
-        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(timeoutSeconds));
-        size_t end;
-        while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
-            if (!fill(deadline))
-                return false;
-        const std::string head = buf_.substr(0, end);
-        const size_t space = head.find(' ');
-        if (head.compare(0, 5, "HTTP/") != 0 || space == std::string::npos)
-            return false;
-        reply = RawReply{};
-        reply.version = head.substr(0, space);
-        reply.status = atoi(head.c_str() + space + 1);
-        parseHeaderLines(head, head.size(), reply.headers);
-        const size_t length = strtoul(reply.headers["content-length"].c_str(), nullptr, 10);
-        while (buf_.size() < end + 4 + length)
-            if (!fill(deadline))
-                return false;
-        reply.body = buf_.substr(end + 4, length);
-        buf_.erase(0, end + 4 + length);
-        return true;
-    }
-
-    // True when the daemon ends the connection within the timeout with
-    // nothing more written to it; what came instead stays in pending().
-    bool endsWithin(double timeoutSeconds)
-    {
-        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(timeoutSeconds));
-        while (fill(deadline)) {
-        }
-        return eof_ && buf_.empty();
-    }
-
-    const std::string &pending() const { return buf_; }
-
-    // Closes at once, whatever is still to come: a client that gives up.
-    void abandon()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    // Reads what is there; false at the end of the stream or the deadline.
-    bool fill(Clock::time_point deadline)
-    {
-        if (fd_ < 0 || eof_)
-            return false;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd p{fd_, POLLIN, 0};
-            int ready = poll(&p, 1, (int)left.count());
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                return false;
-            char chunk[8192];
-            ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                eof_ = true; // the end, or a reset: either way nothing more comes
-                return false;
-            }
-            buf_.append(chunk, (size_t)n);
-            return true;
-        }
-    }
-
-    int fd_ = -1;
-    std::string buf_;
-    bool eof_ = false;
-};
-
-std::string requestText(const std::string &method, const std::string &target, const std::string &authorization,
-                        const std::string &version = "HTTP/1.1", const std::string &connection = "close")
-{
-    std::string text = method + " " + target + " " + version + "\r\nHost: 127.0.0.1\r\n";
-    if (!connection.empty())
-        text += "Connection: " + connection + "\r\n";
-    if (!authorization.empty())
-        text += "Authorization: " + authorization + "\r\n";
-    return text + "\r\n";
 }
 
 bool holdsKey(const RawReply &reply, const char *key)
@@ -254,7 +115,7 @@ TEST(Connections, RepliesReachTheirOwnRequestsWhileClientsGiveUpOnSlowRoutes)
         for (int copy = 0; copy < 2; copy++)
             clients.emplace_back([&, kind] {
                 while (!stop) {
-                    Connection c(port);
+                    RawConnection c(port);
                     if (!c.open() || !c.send(kind.request)) {
                         fault(std::string(kind.name) + ": no connection");
                         return;
@@ -284,7 +145,7 @@ TEST(Connections, RepliesReachTheirOwnRequestsWhileClientsGiveUpOnSlowRoutes)
     for (int i = 0; i < kImpatient; i++)
         impatient.emplace_back([&] {
             for (int n = 0; n < kSlowEach; n++) {
-                Connection c(port);
+                RawConnection c(port);
                 if (!c.open() || !c.send(slowRequest)) {
                     fault("slow: no connection");
                     return;
@@ -301,7 +162,7 @@ TEST(Connections, RepliesReachTheirOwnRequestsWhileClientsGiveUpOnSlowRoutes)
     std::vector<std::thread> patient;
     for (int i = 0; i < 2; i++)
         patient.emplace_back([&] {
-            Connection c(port);
+            RawConnection c(port);
             RawReply r;
             if (!c.open() || !c.send(slowRequest) || !c.readReply(r, 120))
                 fault("patient slow: no reply");
@@ -364,7 +225,7 @@ TEST_F(ConnectionEnd, ARequestThatAsksToCloseHasItsConnectionEndedAfterTheReply)
     for (const Case &c : cases)
         for (const Reply &reply : replies) {
             SCOPED_TRACE(std::string(c.version) + " Connection: " + c.connection + " " + std::to_string(reply.status));
-            Connection conn(daemon->port());
+            RawConnection conn(daemon->port());
             ASSERT_TRUE(conn.open());
             ASSERT_TRUE(conn.send(requestText("GET", reply.target, reply.authorization, c.version, c.connection)));
             RawReply r;
@@ -392,7 +253,7 @@ TEST_F(ConnectionEnd, ARequestThatAsksToCloseHasItsConnectionEndedAfterTheReply)
 TEST_F(ConnectionEnd, AnIdleKeepAliveConnectionIsEndedAfterTheLimit)
 {
     ASSERT_TRUE(daemon->running()) << daemon->output();
-    Connection conn(daemon->port());
+    RawConnection conn(daemon->port());
     ASSERT_TRUE(conn.open());
     ASSERT_TRUE(conn.send(requestText("GET", kBase + "/host", daemon->auth(), "HTTP/1.1", "keep-alive")));
     RawReply r;
@@ -437,7 +298,7 @@ TEST_F(ConnectionEnd, ARequestTheHttpLibraryRefusesEndsItsConnectionAfterTheRepl
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Connection conn(daemon->port());
+        RawConnection conn(daemon->port());
         ASSERT_TRUE(conn.open());
         ASSERT_TRUE(conn.send(c.text));
         RawReply r;

@@ -1,0 +1,127 @@
+// The raw test connection.
+#include "RawConnection.h"
+
+#include "HttpClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+Clock::time_point deadlineIn(double seconds)
+{
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
+RawConnection::RawConnection(unsigned short port)
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool RawConnection::send(const std::string &text)
+{
+    size_t sent = 0;
+    while (fd_ >= 0 && sent < text.size()) {
+        ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += (size_t)n;
+    }
+    return fd_ >= 0;
+}
+
+bool RawConnection::readReply(RawReply &reply, double timeoutSeconds)
+{
+    const auto deadline = deadlineIn(timeoutSeconds);
+    size_t end;
+    while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
+        if (!fill(deadline))
+            return false;
+    const std::string head = buf_.substr(0, end);
+    const size_t space = head.find(' ');
+    if (head.compare(0, 5, "HTTP/") != 0 || space == std::string::npos)
+        return false;
+    reply = RawReply{};
+    reply.version = head.substr(0, space);
+    reply.status = atoi(head.c_str() + space + 1);
+    parseHeaderLines(head, head.size(), reply.headers);
+    const size_t length = strtoul(reply.headers["content-length"].c_str(), nullptr, 10);
+    while (buf_.size() < end + 4 + length)
+        if (!fill(deadline))
+            return false;
+    reply.body = buf_.substr(end + 4, length);
+    buf_.erase(0, end + 4 + length);
+    return true;
+}
+
+bool RawConnection::endsWithin(double timeoutSeconds)
+{
+    const auto deadline = deadlineIn(timeoutSeconds);
+    while (fill(deadline)) {
+    }
+    return eof_ && buf_.empty();
+}
+
+void RawConnection::abandon()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
+bool RawConnection::fill(Clock::time_point deadline)
+{
+    if (fd_ < 0 || eof_)
+        return false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd_, POLLIN, 0};
+        int ready = poll(&p, 1, (int)left.count());
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        char chunk[8192];
+        ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            eof_ = true; // the end, or a reset: either way nothing more comes
+            reset_ = n < 0 && errno == ECONNRESET;
+            return false;
+        }
+        buf_.append(chunk, (size_t)n);
+        return true;
+    }
+}
+
+std::string requestText(const std::string &method, const std::string &target, const std::string &authorization,
+                        const std::string &version, const std::string &connection)
+{
+    std::string text = method + " " + target + " " + version + "\r\nHost: 127.0.0.1\r\n";
+    if (!connection.empty())
+        text += "Connection: " + connection + "\r\n";
+    if (!authorization.empty())
+        text += "Authorization: " + authorization + "\r\n";
+    return text + "\r\n";
+}

@@ -1,0 +1,58 @@
+// One client connection over a raw socket that reads the replies as they
+// come, so a test sees every byte the daemon writes to it, how the
+// connection ends, and can send requests without waiting for replies.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+
+struct RawReply {
+    std::string version; // "HTTP/1.1" or "HTTP/1.0"
+    int status = 0;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;
+};
+
+class RawConnection {
+public:
+    explicit RawConnection(unsigned short port);
+    ~RawConnection() { abandon(); }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    bool open() const { return fd_ >= 0; }
+
+    // Writes the whole text in one go (one segment, as far as the socket
+    // goes); false when the connection is gone.
+    bool send(const std::string &text);
+
+    // The next whole reply; false when none came in time or the bytes are
+    // no reply (what came is kept in pending()).
+    bool readReply(RawReply &reply, double timeoutSeconds);
+
+    // True when the daemon ends the connection within the timeout with
+    // nothing more written to it; what came instead stays in pending().
+    bool endsWithin(double timeoutSeconds);
+
+    const std::string &pending() const { return buf_; }
+    // True once a read met a reset instead of an orderly end.
+    bool wasReset() const { return reset_; }
+
+    // Closes at once, whatever is still to come: a client that gives up.
+    void abandon();
+
+private:
+    // Reads what is there; false at the end of the stream or the deadline.
+    bool fill(std::chrono::steady_clock::time_point deadline);
+
+    int fd_ = -1;
+    std::string buf_;
+    bool eof_ = false;
+    bool reset_ = false;
+};
+
+// A request head: method, target, version, Host, the Connection header when
+// not empty and the Authorization header when not empty.
+std::string requestText(const std::string &method, const std::string &target, const std::string &authorization,
+                        const std::string &version = "HTTP/1.1", const std::string &connection = "close");
