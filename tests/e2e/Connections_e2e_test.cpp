@@ -10,12 +10,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,9 +254,12 @@ TEST_F(ConnectionEnd, ARequestThatAsksToCloseHasItsConnectionEndedAfterTheReply)
         }
 }
 
+// An idle keep-alive connection, and one that never sent a request, are
+// ended once past the limit.
 TEST_F(ConnectionEnd, AnIdleKeepAliveConnectionIsEndedAfterTheLimit)
 {
     ASSERT_TRUE(daemon->running()) << daemon->output();
+    RawConnection silent(daemon->port()); // never sends a request
     RawConnection conn(daemon->port());
     ASSERT_TRUE(conn.open());
     ASSERT_TRUE(conn.send(requestText("GET", kBase + "/host", daemon->auth(), "HTTP/1.1", "keep-alive")));
@@ -266,6 +273,7 @@ TEST_F(ConnectionEnd, AnIdleKeepAliveConnectionIsEndedAfterTheLimit)
     EXPECT_TRUE(conn.endsWithin(kIdleLimitSeconds + 10)) << conn.pending();
     EXPECT_GE(secondsSince(idle), kIdleLimitSeconds - 0.5);
     EXPECT_LT(secondsSince(idle), kIdleLimitSeconds + 10);
+    EXPECT_TRUE(silent.endsWithin(5)) << silent.pending();
     EXPECT_EQ(httpRequest(daemon->port(), "GET", kBase + "/host", daemon->auth()).status, 200);
 }
 
@@ -312,4 +320,309 @@ TEST_F(ConnectionEnd, ARequestTheHttpLibraryRefusesEndsItsConnectionAfterTheRepl
         EXPECT_LT(secondsSince(start), 2.0);
     }
     EXPECT_EQ(httpRequest(daemon->port(), "GET", kBase + "/host", daemon->auth()).status, 200);
+}
+
+// Requests written in one segment on a fresh connection are each answered,
+// in the order written.
+TEST_F(ConnectionEnd, RequestsWrittenTogetherAreEachAnsweredInOrder)
+{
+    ASSERT_TRUE(daemon->running()) << daemon->output();
+    const std::string good = daemon->auth(), wrong = basicAuth("demo", "Wr0ng" + daemon->password());
+    struct Request {
+        std::string target;
+        std::string authorization;
+        int status;
+    };
+    const std::vector<std::vector<Request>> cases = {
+        {{kBase + "/host", good, 200}, {kBase + "/fcadapter", good, 200}},
+        {{kBase + "/host", wrong, 401}, {kBase + "/host", good, 200}},
+        {{kBase + "/host", good, 200}, {kBase + "/fcadapter", wrong, 401}, {kBase + "/nosuchroute", good, 404}},
+    };
+    for (const auto &requests : cases) {
+        std::string text;
+        for (const Request &r : requests)
+            text += requestText("GET", r.target, r.authorization, "HTTP/1.1", "");
+        SCOPED_TRACE(text);
+        RawConnection conn(daemon->port());
+        ASSERT_TRUE(conn.send(text));
+        for (const Request &r : requests) {
+            RawReply reply;
+            ASSERT_TRUE(conn.readReply(reply, 30)) << "came: " << conn.pending();
+            EXPECT_EQ(reply.status, r.status) << describe(reply);
+            if (r.status == 200)
+                EXPECT_EQ(holdsKey(reply, "HostInfo"), r.target == kBase + "/host") << describe(reply);
+        }
+    }
+}
+
+// Bytes that can be no request (a TLS client hello, a request line without
+// a version, lines ended by a line feed alone) are answered 400 and the
+// connection ends.
+TEST_F(ConnectionEnd, InputThatCannotBeARequestIsRefusedAndItsConnectionEnded)
+{
+    ASSERT_TRUE(daemon->running()) << daemon->output();
+    const std::string hello("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
+    for (const std::string &text : {hello, "GET " + kBase + "/host\r\n\r\n",
+                                    "GET " + kBase + "/host HTTP/1.1\nAuthorization: " + daemon->auth() + "\n\n"}) {
+        SCOPED_TRACE(text);
+        RawConnection conn(daemon->port());
+        ASSERT_TRUE(conn.send(text));
+        RawReply r;
+        ASSERT_TRUE(conn.readReply(r, 30)) << conn.pending();
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.headers["connection"], "Close");
+        EXPECT_TRUE(conn.endsWithin(kIdleLimitSeconds / 2)) << conn.pending();
+    }
+}
+
+// The 401 of a wrong password waits out PAM's failure delay; a request the
+// client sends after it on the same connection is answered after it, as
+// HTTP/1.1 has replies come in the order of their requests.
+TEST(Connections, ARefusalHeldForPamsDelayComesBeforeTheRepliesAfterIt)
+{
+    DaemonOptions options;
+    options.unixPam = true;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string wrong = requestText("GET", kBase + "/fcadapter", basicAuth("demo", "Wr0ng" + daemon.password()),
+                                          "HTTP/1.1", "");
+    const std::string good = requestText("GET", kBase + "/host", daemon.auth(), "HTTP/1.1", "");
+    for (int pauseMs : {0, 100, 400}) {
+        SCOPED_TRACE(pauseMs);
+        RawConnection conn(daemon.port());
+        ASSERT_TRUE(conn.send(wrong));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        ASSERT_TRUE(conn.send(good));
+        RawReply first, second;
+        ASSERT_TRUE(conn.readReply(first, 30)) << conn.pending();
+        EXPECT_EQ(first.status, 401) << describe(first);
+        EXPECT_EQ(first.body, kRefused);
+        ASSERT_TRUE(conn.readReply(second, 30)) << conn.pending();
+        EXPECT_EQ(second.status, 200) << describe(second);
+        EXPECT_TRUE(holdsKey(second, "HostInfo")) << describe(second);
+    }
+}
+
+namespace {
+
+// The end-to-end adapters with the target list of one port late: each GET
+// /fctarget then holds its worker for about a second and a half.
+nlohmann::json slowTargets()
+{
+    return nlohmann::json::array({{{"id", 32}, {"host", 2}, {"delay_ms", 500}}});
+}
+
+size_t countOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// Logged by each GET /fctarget that ran, at its end.
+const char kTargetsRun[] = "KrbnFcTargetApiImpl::fctargets - Target Data data response";
+
+} // namespace
+
+// Clients that send a read and leave before a worker takes it up: their
+// reads are not run, and a later client is served without waiting for them.
+TEST(Connections, ReadsOfClientsThatHaveGoneAreNotRun)
+{
+    FaultyDescription slow(slowTargets());
+    DaemonOptions options;
+    options.adapters = slow.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string targets = requestText("GET", kBase + "/fctarget", daemon.auth());
+    std::vector<std::unique_ptr<RawConnection>> gone;
+    for (int i = 0; i < 8; i++) {
+        gone.push_back(std::make_unique<RawConnection>(daemon.port()));
+        ASSERT_TRUE(gone.back()->send(targets));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (auto &c : gone)
+        c->abandon();
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kBase + "/host", daemon.auth()).status, 200);
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // what had started has ended
+    // At most one read per worker had started when its client left.
+    EXPECT_LE(countOf(daemon.syslogText(), kTargetsRun), 2u);
+}
+
+// On SIGTERM the daemon takes no more requests: the reads that wait for a
+// worker are dropped, the running ones end with their replies, and the
+// daemon exits.
+TEST(Connections, OnSigtermTheDaemonEndsOnceTheRunningRequestsEnd)
+{
+    FaultyDescription slow(slowTargets());
+    DaemonOptions options;
+    options.adapters = slow.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string targets = requestText("GET", kBase + "/fctarget", daemon.auth());
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (int i = 0; i < 6; i++) {
+        clients.push_back(std::make_unique<RawConnection>(daemon.port()));
+        ASSERT_TRUE(clients.back()->send(targets));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // the workers are inside a read
+    daemon.signal(SIGTERM);
+    const int status = daemon.waitExit(60);
+    ASSERT_NE(status, -1) << "the daemon did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
+    // One read per worker at most had started; each one that ran was answered.
+    const size_t ran = countOf(daemon.syslogText(), kTargetsRun);
+    EXPECT_GE(ran, 1u);
+    EXPECT_LE(ran, 2u);
+    size_t answered = 0;
+    for (auto &c : clients) {
+        RawReply r;
+        if (c->readReply(r, 5)) {
+            EXPECT_EQ(r.status, 200) << describe(r);
+            answered++;
+        }
+    }
+    EXPECT_EQ(answered, ran);
+}
+
+// Clients as they behave in practice, side by side for a few seconds:
+// keep-alive connections that write requests before reading the replies
+// (together or apart, wrong passwords among them), clients that give up
+// early, connections the client ends as the daemon ends them, and
+// connections that never send a request. Every reply reaches its own
+// request, in order, a wrong password never sees 200, no connection is
+// reset and no request is left unanswered; the daemon serves on.
+TEST(Connections, MixedClientsEachGetTheirOwnRepliesInOrder)
+{
+    DaemonOptions options;
+    options.unixPam = true; // wrong passwords wait out pam_unix's failure delay
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const unsigned short port = daemon.port();
+    const std::string good = daemon.auth(), wrong = basicAuth("demo", "Wr0ng" + daemon.password());
+
+    struct Kind {
+        const char *name;
+        std::string target;
+        std::string authorization;
+        bool (*own)(const RawReply &);
+    };
+    const std::vector<Kind> kinds = {
+        {"host", kBase + "/host", good, [](const RawReply &r) { return r.status == 200 && holdsKey(r, "HostInfo"); }},
+        {"adapters", kBase + "/fcadapter", good,
+         [](const RawReply &r) { return r.status == 200 && holdsKey(r, "AdapterList") && !holdsKey(r, "HostInfo"); }},
+        {"ports", kBase + "/fcport", good, [](const RawReply &r) { return r.status == 200 && holdsKey(r, "FcPortList"); }},
+        {"wrong password", kBase + "/fcadapter", wrong,
+         [](const RawReply &r) { return r.status == 401 && r.body == kRefused; }},
+        {"no route", kBase + "/nosuchroute", good,
+         [](const RawReply &r) { return r.status == 404 && r.body == kNoRoute; }},
+    };
+
+    std::mutex mutex;
+    std::vector<std::string> faults;
+    std::atomic<int> answered{0};
+    const auto start = Clock::now();
+    auto fault = [&](const std::string &text) {
+        char at[32];
+        snprintf(at, sizeof at, "%.1f s: ", secondsSince(start));
+        std::lock_guard<std::mutex> lock(mutex);
+        faults.push_back(at + text);
+    };
+    const double kRunSeconds = 8;
+    auto running = [&] { return secondsSince(start) < kRunSeconds; };
+
+    // Connections that never send a request: ended once past the idle limit.
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 3; i++)
+        silent.push_back(std::make_unique<RawConnection>(port));
+
+    std::vector<std::thread> clients;
+    // Keep-alive clients: batches of one to three requests, written in one
+    // segment or apart, then read in order; now and then the last one closes.
+    for (int id = 0; id < 5; id++)
+        clients.emplace_back([&, id] {
+            std::mt19937 random(id);
+            std::unique_ptr<RawConnection> c;
+            while (running()) {
+                if (!c)
+                    c = std::make_unique<RawConnection>(port);
+                std::vector<const Kind *> batch;
+                const int size = 1 + (int)(random() % 3);
+                const bool closes = random() % 5 == 0, together = random() % 2 == 0;
+                std::string text;
+                for (int i = 0; i < size; i++) {
+                    batch.push_back(&kinds[random() % kinds.size()]);
+                    const std::string one = requestText("GET", batch.back()->target, batch.back()->authorization,
+                                                        "HTTP/1.1", closes && i == size - 1 ? "close" : "");
+                    if (together) {
+                        text += one;
+                        continue;
+                    }
+                    if (!c->send(one))
+                        fault(std::string(batch.back()->name) + ": could not send");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
+                }
+                if (together && !c->send(text))
+                    fault("batch: could not send");
+                for (const Kind *kind : batch) {
+                    RawReply r;
+                    if (!c->readReply(r, 60)) {
+                        fault(std::string(kind->name) + ": no reply" + (c->wasReset() ? " (reset)" : "") +
+                              ", got \"" + c->pending().substr(0, 60) + "\"");
+                        return;
+                    }
+                    if (kind->authorization == wrong && r.status == 200)
+                        fault("a wrong password answered 200: " + describe(r));
+                    else if (!kind->own(r))
+                        fault(std::string(kind->name) + ": another request's reply: " + describe(r));
+                    answered++;
+                }
+                if (closes) {
+                    if (!c->endsWithin(10) || c->wasReset())
+                        fault("not ended after a closing reply: \"" + c->pending().substr(0, 60) + "\"");
+                    c.reset();
+                }
+            }
+        });
+    // Clients that give up: a request, and gone before or while it is answered.
+    for (int id = 0; id < 3; id++)
+        clients.emplace_back([&, id] {
+            std::mt19937 random(100 + id);
+            while (running()) {
+                const Kind &kind = kinds[random() % kinds.size()];
+                RawConnection c(port);
+                c.send(requestText("GET", kind.target, kind.authorization, "HTTP/1.1", ""));
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 80));
+            }
+        });
+    // Connections ended from both sides at once: a closing request, and the
+    // client closes as its reply comes.
+    for (int id = 0; id < 2; id++)
+        clients.emplace_back([&, id] {
+            std::mt19937 random(200 + id);
+            while (running()) {
+                RawConnection c(port);
+                c.send(requestText("GET", kBase + "/host", good));
+                RawReply r;
+                if (random() % 2 == 0 && c.readReply(r, 60) && !holdsKey(r, "HostInfo"))
+                    fault("closing request: another request's reply: " + describe(r));
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 5));
+            }
+        });
+    for (auto &t : clients)
+        t.join();
+
+    // Past the idle limit by now, with nothing pending on them.
+    for (auto &c : silent)
+        if (!c->endsWithin(kIdleLimitSeconds + 5 - secondsSince(start)) || c->wasReset())
+            fault("a connection without a request was not ended: \"" + c->pending().substr(0, 60) + "\"");
+
+    std::string listed;
+    for (size_t i = 0; i < faults.size() && i < 10; i++)
+        listed += "\n  " + faults[i];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:" << listed;
+    EXPECT_GT(answered, 20);
+    ASSERT_TRUE(daemon.running());
+    EXPECT_EQ(daemon.waitExit(0), -1) << daemon.output();
+    EXPECT_EQ(httpRequest(port, "GET", kBase + "/host", good).status, 200);
 }
