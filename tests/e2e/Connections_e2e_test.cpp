@@ -1,8 +1,12 @@
 // The real daemon's connections as raw sockets see them: under clients that
-// give up on slow routes, every reply reaches its own request and no refused
-// request is answered 200; a request that asks to close has its connection
-// ended after the reply, and an idle keep-alive connection is ended after
-// the daemon's time limit.
+// give up on slow routes, and under a mix of clients side by side, every
+// reply reaches its own request, in order, and no refused request is
+// answered 200; requests written together are each answered, a refusal held
+// for PAM's delay comes before the replies after it, and input that is no
+// request is refused; a request that asks to close has its connection ended
+// after the reply, and an idle connection is ended after the daemon's time
+// limit; reads of clients that have gone are not run, and SIGTERM ends the
+// daemon once its running requests end.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RawConnection.h"
