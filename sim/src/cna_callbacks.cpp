@@ -30,17 +30,6 @@ const json &member(const json &o, const char *key)
     return it == o.end() ? null_obj : *it;
 }
 
-void hex_into(const json &obj, const char *key, uint8_t *out, size_t width)
-{
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_string())
-        return;
-    std::vector<uint8_t> v = parse_hex(it->get<std::string>(), key);
-    if (v.size() > width)
-        throw std::runtime_error(std::string("\"") + key + "\" longer than " + std::to_string(width) + " bytes");
-    memcpy(out, v.data(), v.size());
-}
-
 // One component version: a list of bytes (major, minor, sub-minor, ...).
 void version_entry(const json &versions, const char *key, uint16_t code, XovCnaVersionEntry &e)
 {

@@ -193,7 +193,8 @@ uint32_t edc(const Description &d, const Host &h, const Adapter &a, XovI2cReq *r
             v = v[std::min(n, v.size() - 1)];
         }
         std::vector<uint8_t> bytes = keyed_bytes(v, "edc");
-        memcpy(r->data, bytes.data(), std::min<size_t>(bytes.size(), r->length));
+        if (!bytes.empty())
+            memcpy(r->data, bytes.data(), std::min<size_t>(bytes.size(), r->length));
     }
     return kStatusOk;
 }

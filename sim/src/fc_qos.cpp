@@ -29,19 +29,6 @@ std::string to_hex(const uint8_t *p, size_t n)
     return s;
 }
 
-// Hex text of a key into a fixed area (shorter text leaves zeros); longer
-// data than the area is a description error.
-void hex_into(const json &obj, const char *key, uint8_t *out, size_t width)
-{
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_string())
-        return;
-    std::vector<uint8_t> v = parse_hex(it->get<std::string>(), key);
-    if (v.size() > width)
-        throw std::runtime_error(std::string("\"") + key + "\" longer than " + std::to_string(width) + " bytes");
-    memcpy(out, v.data(), v.size());
-}
-
 const json &obj_or_null(const json &o, const char *key)
 {
     static const json null_obj;

@@ -96,7 +96,21 @@ void get_bytes(const nlohmann::json &obj, const char *key, uint8_t *out, size_t 
     }
     if (b.size() > width)
         throw std::runtime_error(std::string("\"") + key + "\" is longer than its field");
-    memcpy(out, b.data(), b.size());
+    // An empty list is an empty value: the field stays zero.
+    if (!b.empty())
+        memcpy(out, b.data(), b.size());
+}
+
+void hex_into(const nlohmann::json &obj, const char *key, uint8_t *out, size_t width)
+{
+    auto it = obj.find(key);
+    if (it == obj.end() || !it->is_string())
+        return;
+    std::vector<uint8_t> v = parse_hex(it->get<std::string>(), key);
+    if (v.size() > width)
+        throw std::runtime_error(std::string("\"") + key + "\" longer than " + std::to_string(width) + " bytes");
+    if (!v.empty())
+        memcpy(out, v.data(), v.size());
 }
 
 } // namespace xovsim

@@ -40,4 +40,9 @@ std::vector<uint8_t> parse_hex(const std::string &text, const std::string &what)
 // from an array of numbers (such as version bytes [9, 12, 0, 0]).
 void get_bytes(const nlohmann::json &obj, const char *key, uint8_t *out, size_t width);
 
+// Hex text of a key into a fixed area (shorter text leaves the rest as it
+// was); a value that is no text is passed over, longer data than the area
+// is a description error.
+void hex_into(const nlohmann::json &obj, const char *key, uint8_t *out, size_t width);
+
 } // namespace xovsim

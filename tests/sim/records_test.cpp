@@ -250,3 +250,38 @@ TEST_F(SimRecords, CnaIdsAnswerInTheLastWordAndStatus9ForUnknownHosts)
         EXPECT_EQ(at<uint32_t>(unknown, unknown.size() - 4), 9u) << id;
     }
 }
+
+// An empty byte list (empty hex or an empty list of numbers) is an empty
+// value: the field it fills stays zero.
+TEST(SimRecordValues, EmptyByteListsAreEmptyValues)
+{
+    json d = fixture("sim-basic.json");
+    json &a = d["adapters"][0];
+    a["bios_version"] = "";
+    a["efi_version"] = json::array();
+    a["node_extra"] = "";
+    a["ports"][0]["secure_ports"] = json::array({{{"port_id", "0x010200"}, {"state", json::array()}},
+                                                 {{"port_id", "0x010300"}, {"state", ""}}});
+    SimEnv env(d);
+    Handle fc;
+    ASSERT_EQ(fc.init_result(), 0);
+
+    std::vector<uint8_t> node = record(XOV_CB_NODE, 10);
+    ASSERT_EQ(fc.invoke(XOV_CB_NODE, node), 0);
+    EXPECT_EQ(fc_status(node, XOV_CB_NODE), 0u);
+    EXPECT_EQ(at<uint32_t>(node, 8 + 788), 0u);
+    EXPECT_EQ(at<uint32_t>(node, 8 + 796), 0u);
+    EXPECT_EQ(text_at(node, 144, 128), "ZF3202-TEST");
+
+    std::vector<uint8_t> sec = record(XOV_CB_SECURE_PORT, 10);
+    const uint32_t version = XOV_SECURE_VERSION;
+    memcpy(sec.data() + 8, &version, 4);
+    ASSERT_EQ(fc.invoke(XOV_CB_SECURE_PORT, sec), 0);
+    EXPECT_EQ(fc_status(sec, XOV_CB_SECURE_PORT), 0u);
+    EXPECT_EQ(sec[8 + XOV_SECURE_COUNT], 2);
+    for (size_t i = 0; i < 2; i++) {
+        const size_t entry = 8 + XOV_SECURE_FIRST + i * XOV_SECURE_ENTRY;
+        EXPECT_EQ(sec[entry + 1], 0x02 + i);
+        EXPECT_EQ(at<uint32_t>(sec, entry + 11), 0u);
+    }
+}
