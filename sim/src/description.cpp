@@ -14,9 +14,7 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #ifndef XOVSIM_DEFAULT_DESCRIPTION
@@ -423,12 +421,12 @@ std::shared_ptr<Description> load_description(const Description *last)
 {
     auto d = std::make_shared<Description>();
     d->path = description_path();
-    std::ifstream in(d->path);
-    if (!in)
-        throw std::runtime_error("cannot read " + d->path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    std::string text;
+    try {
+        text = read_regular_file(d->path);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("cannot read ") + e.what());
+    }
     d->state_path = state_path_for(d->path);
     d->identity = d->path + '\n' + d->state_path + '\n' + text;
     if (last != nullptr && last->identity == d->identity)

@@ -5,13 +5,18 @@
 
 #include "json_values.h"
 
+#include "fcm/files.h"
+#include "xov_driver.h"
+
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #ifndef XOVSIM_DATA_DIR
@@ -291,9 +296,13 @@ std::vector<uint8_t> vpd(const json &item)
 // "values" ({"<name>": value}) replace the file's value of a field.
 void lay_definition(std::vector<uint8_t> &b, const std::string &path, const json &values)
 {
-    std::ifstream in(path);
-    if (!in)
-        throw std::runtime_error("cannot read NVRAM definition " + path);
+    std::string text;
+    try {
+        text = read_regular_file(path);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("cannot read NVRAM definition ") + e.what());
+    }
+    std::istringstream in(text);
     size_t bit = 0; // running position in bits
     std::string line;
     while (std::getline(in, line)) {
@@ -345,7 +354,12 @@ void lay_definition(std::vector<uint8_t> &b, const std::string &path, const json
 // unless "checksum" is false.
 std::vector<uint8_t> nvram(const json &item, const std::string &base_dir)
 {
+    // No adapter keeps more NVRAM than one NVRAM record carries; a size
+    // past it would only cost memory and time before any callback.
     size_t size = get_num<size_t>(item, "size", 512);
+    if (size > XOV_NVRAM_DATA_MAX)
+        throw std::runtime_error("NVRAM \"size\" " + std::to_string(size) + " above " +
+                                 std::to_string(XOV_NVRAM_DATA_MAX) + " bytes");
     if (size < 4 || size % 4 != 0)
         throw std::runtime_error("an NVRAM image is a whole number of words");
     std::vector<uint8_t> b(size, get_num<uint8_t>(item, "fill", 0));
@@ -519,6 +533,32 @@ bool is_file(const std::string &path)
 
 } // namespace
 
+std::string read_regular_file(const std::string &path)
+{
+    // A FIFO or a device would hold the driver's start-up (and the
+    // library's with it) until someone writes or forever.
+    int fd = fcm::open_regular_file(path.c_str(), true);
+    if (fd < 0)
+        throw std::runtime_error(path + (errno == EINVAL ? ": not a regular file" : ": " + std::string(strerror(errno))));
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int e = errno;
+            close(fd);
+            throw std::runtime_error(path + ": " + strerror(e));
+        }
+        if (n == 0)
+            break;
+        text.append(buf, (size_t)n);
+    }
+    close(fd);
+    return text;
+}
+
 std::string resolve_file(const std::string &name, const std::string &base_dir)
 {
     if (name.empty() || name[0] == '/')
@@ -562,10 +602,13 @@ std::vector<uint8_t> content_bytes(const json &value, const std::string &base_di
         return build_content(value, base_dir);
     if (value.contains("file")) {
         std::string file = resolve_file(get_text(value, "file", ""), base_dir);
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            throw std::runtime_error("cannot read content file " + file);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string bytes;
+        try {
+            bytes = read_regular_file(file);
+        } catch (const std::exception &e) {
+            throw std::runtime_error(std::string("cannot read content file ") + e.what());
+        }
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
     return parse_hex(get_text(value, "hex", ""), "hex");
 }

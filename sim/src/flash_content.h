@@ -13,6 +13,11 @@
 
 namespace xovsim {
 
+// The bytes of the regular file at path (a link is followed); throws
+// std::runtime_error naming the path when it is no regular file (a FIFO,
+// a device, a directory) or cannot be read.
+std::string read_regular_file(const std::string &path);
+
 // The path of a file the description names: an absolute name as it is; a
 // relative one in base_dir (the description's directory) when it is there,
 // else in the shipped data directory (XOV_SIM_DATA, by default the

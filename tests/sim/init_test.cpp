@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace simtest;
@@ -301,7 +308,82 @@ TEST(SimInit, ValueNoAdapterCouldHoldFailsInitNamingIt)
          "adapter 1: port 0: \"nvram\": cannot read NVRAM definition"},
         {"missing VPD file", [](json &d) { d["adapters"][0]["ports"][1]["vpd"] = {{"file", "no-such-vpd.bin"}}; },
          "adapter 0: port 1: \"vpd\": cannot read content file"},
+        {"NVRAM larger than its record",
+         [](json &d) { d["adapters"][1]["ports"][0]["nvram"] = {{"kind", "nvram"}, {"size", 4294967296ull}}; },
+         "adapter 1: port 0: \"nvram\": NVRAM \"size\" 4294967296 above 4096 bytes"},
+        {"NVRAM one word past its record",
+         [](json &d) { d["adapters"][0]["ports"][0]["nvram"] = {{"kind", "nvram"}, {"size", 4100}}; },
+         "adapter 0: port 0: \"nvram\": NVRAM \"size\" 4100 above 4096 bytes"},
+        {"flash NVRAM larger than its record",
+         [](json &d) {
+             d["adapters"][0]["flash"]["blobs"] = json::array(
+                 {{{"region", 21}, {"content", {{"kind", "nvram"}, {"size", "0x100000000"}}}}});
+         },
+         "NVRAM \"size\" 4294967296 above 4096 bytes"},
     });
+    // The largest NVRAM a record carries opens.
+    json d = fixture("sim-basic.json");
+    d["adapters"][0]["ports"][0]["nvram"] = {{"kind", "nvram"}, {"size", 4096}};
+    SimEnv env(d);
+    Handle h;
+    EXPECT_EQ(h.init_result(), 0);
+}
+
+// A description, or a file it names, that is a FIFO is refused at the open
+// with a line naming it, not waited on. Should the open wait all the same,
+// a writer comes after a while and hands it a text that is no description,
+// so the test fails instead of hanging.
+TEST(SimInit, FifoForADescriptionOrItsFileIsRefusedAtOnce)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    const std::string fifo = env.dir().file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << strerror(errno);
+    const struct {
+        const char *name;
+        std::function<void()> use;
+    } cases[] = {
+        {"description", [&] { setenv("XOV_SIM_ADAPTERS", fifo.c_str(), 1); }},
+        {"content file",
+         [&] {
+             json d = fixture("sim-basic.json");
+             d["adapters"][0]["ports"][1]["vpd"] = {{"file", fifo}};
+             env.rewrite(d);
+             setenv("XOV_SIM_ADAPTERS", env.description_path().c_str(), 1);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.use();
+        std::mutex m;
+        std::condition_variable cv;
+        bool opened = false;
+        std::thread writer([&] {
+            std::unique_lock<std::mutex> l(m);
+            if (cv.wait_for(l, std::chrono::seconds(10), [&] { return opened; }))
+                return;
+            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ssize_t n = write(fd, "not a description", 17);
+                (void)n;
+                close(fd);
+            }
+        });
+        testing::internal::CaptureStderr();
+        int rc;
+        {
+            Handle h;
+            rc = h.init_result();
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        {
+            std::lock_guard<std::mutex> l(m);
+            opened = true;
+        }
+        cv.notify_one();
+        writer.join();
+        EXPECT_EQ((uint32_t)rc, 0xbad0001u);
+        EXPECT_NE(err.find(fifo + ": not a regular file"), std::string::npos) << err;
+    }
 }
 
 // The shipped descriptions and every fixture open where they stand (their
