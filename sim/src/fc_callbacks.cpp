@@ -60,7 +60,7 @@ uint32_t host_number(const Description &d, uint8_t *rec, uint32_t size)
     return kStatusOk;
 }
 
-uint32_t node(const Host &h, const Adapter &a, uint8_t *rec, uint32_t size)
+uint32_t node(const Description &d, const Host &h, const Adapter &a, uint8_t *rec, uint32_t size)
 {
     auto *r = as<XovNodeReq>(rec, size);
     if (r == nullptr)
@@ -73,11 +73,22 @@ uint32_t node(const Host &h, const Adapter &a, uint8_t *rec, uint32_t size)
     put_text(n.model, sizeof n.model, a.model);
     put_text(n.serial, sizeof n.serial, a.serial);
     put_text(n.driver_version, sizeof n.driver_version, a.driver_version);
-    put_text(n.fw_version, sizeof n.fw_version, a.fw_version);
     put_text(n.optrom_version, sizeof n.optrom_version, a.optrom_version);
     n.vport_index = h.vport_index;
     n.interface_type = h.interface_type;
-    memcpy(n.flash_fw_version, a.flash_fw_version, 4);
+    // The firmware the flash boots once it is no longer the factory's,
+    // from the driver's last start on.
+    uint8_t running[3];
+    if (running_firmware(d, a, running)) {
+        char text[16];
+        snprintf(text, sizeof text, "%d.%02d.%02d", running[0], running[1], running[2]);
+        put_text(n.fw_version, sizeof n.fw_version, text);
+        memcpy(n.flash_fw_version, running, 3);
+        n.flash_fw_version[3] = 0;
+    } else {
+        put_text(n.fw_version, sizeof n.fw_version, a.fw_version);
+        memcpy(n.flash_fw_version, a.flash_fw_version, 4);
+    }
     memcpy(n.bios_version, a.bios_version, 4);
     memcpy(n.fcode_version, a.fcode_version, 4);
     memcpy(n.efi_version, a.efi_version, 4);
@@ -269,7 +280,7 @@ uint32_t answer_fc(const Description &d, uint64_t id, uint8_t *rec, uint32_t siz
         if (other != nullptr)
             return other(d, h, a, rec, size);
         switch (id) {
-        case XOV_CB_NODE: return node(h, a, rec, size);
+        case XOV_CB_NODE: return node(d, h, a, rec, size);
         case XOV_CB_PORT: return port(h, rec, size);
         case XOV_CB_PCI: return pci(h, a, rec, size);
         case XOV_CB_FLASH_READ: return flash_read(d, a, rec, size);

@@ -1,9 +1,11 @@
-// The active image set of an adapter that follows its image-status
-// records: the valid record (checksum words summing to 0, the expected
+// What a restart of the driver works out from the flash. The active image
+// set of an adapter that follows its image-status records: the valid record (checksum words summing to 0, the expected
 // signature) marked active names the set, the higher generation winning
 // when both are; the auxiliary records, likewise, give the component
 // selectors (bit n of the bitmap set: the secondary copy). Without a
-// deciding record the described selectors stay.
+// deciding record the described selectors stay. And the version of the
+// firmware the adapter runs, once its flash holds another one than it
+// left the factory with.
 #include "fc_image_sets.h"
 
 #include "flash_image.h"
@@ -25,10 +27,19 @@ struct Record {
     uint8_t bitmap = 0;
 };
 
-uint32_t le32(const uint8_t *p) { return (uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+// The regions the adapter boots its firmware from, by the global selector.
+constexpr uint16_t kFirmwareRegion = 0x01;
+constexpr uint16_t kSecondaryFirmwareRegion = 0x02;
+// A firmware image's head up to its version words.
+constexpr size_t kFirmwareHead = 28;
 
-// The first 16 bytes of a layout region as the flash holds them now.
-bool region_head(const Adapter &a, const std::shared_ptr<const json> &state, uint16_t code, uint8_t *out)
+uint32_t le32(const uint8_t *p) { return (uint32_t)p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+uint32_t be32(const uint8_t *p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | (uint32_t)p[3]; }
+
+// The first len bytes of a layout region as the flash holds them now, and
+// where the region starts.
+bool region_head(const Adapter &a, const std::shared_ptr<const json> &state, uint16_t code, uint8_t *out,
+                 size_t len = kRecordSize, uint64_t *start = nullptr)
 {
     const json &flash = a.raw.value("flash", json::object());
     const json regions = flash.value("flt", json::object()).value("regions", json::array());
@@ -36,9 +47,11 @@ bool region_head(const Adapter &a, const std::shared_ptr<const json> &state, uin
         if (get_num<uint16_t>(r, "code", 0) != code)
             continue;
         uint64_t at = get_num<uint64_t>(r, "start", 0);
-        if (at > a.flash.size() || a.flash.size() - at < kRecordSize)
+        if (at > a.flash.size() || a.flash.size() - at < len)
             return false;
-        flash_read_bytes(state, a, at, out, kRecordSize);
+        flash_read_bytes(state, a, at, out, len);
+        if (start != nullptr)
+            *start = at;
         return true;
     }
     return false;
@@ -99,8 +112,63 @@ void settle_active_set(const Description &d, const Adapter &a)
 
 void settle_active_sets(const Description &d)
 {
-    for (const auto &a : d.adapters)
+    for (const auto &a : d.adapters) {
         settle_active_set(d, *a);
+        settle_running_firmware(d, *a);
+    }
+}
+
+// The firmware version that the firmware image at the start of the
+// booted firmware region carries (big-endian words 4, 5 and 6), when the
+// flash holds other bytes there than the built image: the description's
+// versions stand for the firmware the adapter left the factory with.
+void settle_running_firmware(const Description &d, const Adapter &a)
+{
+    uint8_t sel[6] = {1, 1, 1, 1, 1, 1};
+    if (!reported_active_set(d, a, sel, sizeof sel))
+        get_bytes(a.raw, "active_regions", sel, sizeof sel);
+    const uint16_t code = sel[0] == 2 ? kSecondaryFirmwareRegion : kFirmwareRegion;
+    std::shared_ptr<const json> state = state_snapshot(d.state_path);
+    uint8_t head[kFirmwareHead];
+    uint64_t start = 0;
+    json version; // null: the description's versions
+    if (region_head(a, state, code, head, sizeof head, &start) &&
+        memcmp(head, a.flash.data() + start, sizeof head) != 0) {
+        // Erased (0xFF) or zeroed flash holds no version.
+        const uint32_t major = be32(head + 16), minor = be32(head + 20), sub = be32(head + 24);
+        if (major <= 0xFF && minor <= 0xFF && sub <= 0xFF && (major | minor | sub) != 0)
+            version = json::array({major, minor, sub});
+    }
+    const json &was = state_adapter(*state, a.key);
+    const bool kept = was.is_object() && was.contains("running_firmware");
+    if (kept ? was["running_firmware"] == version : version.is_null())
+        return; // as it is kept
+    state_update(d.state_path, [&](json &s) {
+        if (!version.is_null()) {
+            state_adapter(s, a.key)["running_firmware"] = version;
+            return;
+        }
+        auto adapters = s.find("adapters");
+        if (adapters == s.end() || !adapters->is_object())
+            return;
+        auto it = adapters->find(a.key);
+        if (it != adapters->end() && it->is_object())
+            it->erase("running_firmware");
+    });
+}
+
+bool running_firmware(const Description &d, const Adapter &a, uint8_t version[3])
+{
+    std::shared_ptr<const json> state = state_snapshot(d.state_path);
+    const json &kept = state_adapter(*state, a.key);
+    if (!kept.is_object() || !kept.contains("running_firmware"))
+        return false;
+    const json &v = kept["running_firmware"];
+    if (!v.is_array() || v.size() != 3)
+        return false;
+    for (size_t i = 0; i < 3; i++)
+        version[i] = (uint8_t)to_u64(v[i], "running_firmware");
+    return true;
 }
 
 bool reported_active_set(const Description &d, const Adapter &a, uint8_t *selectors, size_t n)

@@ -1,7 +1,8 @@
-// Adapters whose reported active image set (callback 67) follows their
-// image-status records: the set is worked out from the flash at a restart
-// of the driver (its open) and after each successful region activation,
-// and reported as kept in the state file in between.
+// What the driver works out from its flash at a restart (its open) and
+// reports as kept in the state file until the next one: for adapters whose
+// reported active image set (callback 67) follows their image-status
+// records, the set (also after each successful region activation); for
+// every adapter, the version of the firmware its flash now boots.
 #pragma once
 
 #include "sim_model.h"
@@ -15,8 +16,19 @@ bool follows_image_status(const Adapter &a);
 // in the state file (adapters.<key>.reported_active_regions).
 void settle_active_set(const Description &d, const Adapter &a);
 
-// Every adapter of the description that follows its records: at a restart.
+// At a restart, every adapter: the active set of those that follow their
+// records, and the running firmware (settle_running_firmware).
 void settle_active_sets(const Description &d);
+
+// Keeps the version of the firmware image in the booted firmware region
+// (0x01, 0x02 when the global selector is the secondary set) as
+// adapters.<key>.running_firmware, when the flash holds other bytes there
+// than the description built; otherwise removes it.
+void settle_running_firmware(const Description &d, const Adapter &a);
+
+// The kept running firmware version (major, minor, sub-minor); false when
+// none is kept: the description's versions stand.
+bool running_firmware(const Description &d, const Adapter &a, uint8_t version[3]);
 
 // The kept selectors of an adapter that follows its records; false when
 // the adapter does not follow them or nothing is kept yet.

@@ -291,6 +291,57 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
         EXPECT_EQ(written.count(region), 1u) << region;
 }
 
+// After an update the adapter listing shows the firmware its flash now
+// holds from the next start of the driver (GET /host/sync) on, as the flash
+// information does. With the state file removed the driver answers as it
+// left the factory at once; what the library took from it at its last start
+// follows at the next sync.
+TEST_F(DefaultHostFlash, ListingShowsTheFlashedFirmwareFromTheNextStart)
+{
+    const std::string dir = scratch + "/images";
+    std::filesystem::create_directories(dir);
+    std::string printed;
+    ASSERT_TRUE(generateDefaultHostImages(dir, printed)) << printed;
+    const struct {
+        const char *serial;
+        int code;
+        const char *factory, *flashed;             // firmware
+        const char *factory_image, *flashed_image; // multi-boot image
+    } cases[] = {
+        {kFenokSerial, 0, "9.12.01", "9.12.02", "3.12.01", "3.12.02"},
+        {kConvergedSerial, 201, "8.08.231", "8.08.232", "2.08.231", "2.08.232"},
+    };
+    // Firmware as the node record gives it, then as the flash's memo block does.
+    auto expect = [&](const char *when, bool node_flashed, bool memo_flashed) {
+        SCOPED_TRACE(when);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.serial);
+            const json a = listed("/fcadapter", "AdapterList", "SerialNumber", c.serial);
+            const char *node = node_flashed ? c.flashed : c.factory;
+            EXPECT_EQ(a["FlashFirmwareVersion"], node) << a;
+            EXPECT_EQ(a["ActiveFirmwareVersion"], node) << a;
+            EXPECT_EQ(a["FamilyFirmwareVersion"], memo_flashed ? c.flashed : c.factory) << a;
+            EXPECT_EQ(a["FlashImageVersion"], memo_flashed ? c.flashed_image : c.factory_image) << a;
+        }
+    };
+    expect("factory", false, false);
+    for (const auto &c : cases) {
+        const json r = call("PUT", "/fcadapter/updateflash",
+                            {{"AdapterHandle", adapterHandle(c.serial)}, {"FileName", dir + "/" + c.serial + ".img"},
+                             {"flag", "1"}});
+        ASSERT_EQ(r["ReturnCode"], c.code) << r;
+    }
+    // The adapter runs the firmware it started with until the next start.
+    expect("updated", false, true);
+    EXPECT_EQ(call("GET", "/host/sync", {})["ReturnCode"], 0);
+    expect("synced", true, true);
+
+    ASSERT_EQ(0, unlink(daemon->stateFile().c_str()));
+    expect("state removed", true, false);
+    EXPECT_EQ(call("GET", "/host/sync", {})["ReturnCode"], 0);
+    expect("state removed and synced", false, false);
+}
+
 // The 16G adapter of the converged family leaves the factory in its FC
 // personality with the change allowed: to CNA and back.
 TEST_F(DefaultHost, PersonalityOfTheConvergedFamilyAdapter)

@@ -123,3 +123,69 @@ TEST(SimFcFlash, NvramAndVpdPerPort)
 }
 
 } // namespace
+
+// The node record's firmware versions follow the firmware image that the
+// booted firmware region (0x01, or 0x02 with the secondary set active)
+// holds once it is no longer the built one, from the driver's next start
+// (an open) on; without the state file the description's stand again.
+TEST(SimFcFlash, NodeFirmwareFollowsTheFlashFromTheNextStart)
+{
+    for (const int global : {1, 2}) {
+        SCOPED_TRACE(global);
+        json d = json::parse(R"({
+          "adapters": [{
+            "serial": "ZS2", "pci": {"device": "0x7040"}, "firmware_version": "9.08.01", "flash_fw_version": [9, 8, 1, 0],
+            "flash": {"size": "0x10000", "fill": "0xFF",
+                      "flt": {"address": "0x100", "regions": [{"code": 1, "start": "0x1000", "size": "0x1000"},
+                                                               {"code": 2, "start": "0x2000", "size": "0x1000"}]}},
+            "ports": [{"host": 4}]}]})");
+        d["adapters"][0]["active_regions"] = {global, 1, 1, 1, 1, 1};
+        SimEnv env(d);
+        auto firmware = [](const Handle &h) {
+            std::vector<uint8_t> n = record(XOV_CB_NODE, 4);
+            EXPECT_EQ(h.invoke(XOV_CB_NODE, n), 0);
+            return text_at(n, 528, 128) + " " + std::to_string(n[792]) + "." + std::to_string(n[793]) + "." +
+                   std::to_string(n[794]) + "." + std::to_string(n[795]);
+        };
+        // A firmware image's head: version words 4, 5 and 6, big-endian.
+        auto image = [](uint8_t major, uint8_t minor, uint8_t sub) {
+            std::vector<uint8_t> b(28, 0);
+            b[19] = major;
+            b[23] = minor;
+            b[27] = sub;
+            return b;
+        };
+        auto write = [](const Handle &h, uint64_t at, const std::vector<uint8_t> &bytes) {
+            std::vector<uint8_t> w = flash_rec(XOV_CB_FLASH_WRITE, 4, at, bytes);
+            ASSERT_EQ(h.invoke(XOV_CB_FLASH_WRITE, w), 0);
+            ASSERT_EQ(fc_status(w, XOV_CB_FLASH_WRITE), 0u);
+        };
+        const uint64_t booted = global == 1 ? 0x1000 : 0x2000, other = global == 1 ? 0x2000 : 0x1000;
+        {
+            Handle h;
+            ASSERT_EQ(h.init_result(), 0);
+            EXPECT_EQ(firmware(h), "9.08.01 9.8.1.0");
+            write(h, other, image(9, 9, 9));
+            write(h, booted, image(9, 8, 102));
+            EXPECT_EQ(firmware(h), "9.08.01 9.8.1.0"); // until the next start
+        }
+        {
+            Handle h;
+            EXPECT_EQ(firmware(h), "9.08.102 9.8.102.0");
+        }
+        // Erased again: no version in it, the description's stand.
+        {
+            Handle h;
+            write(h, booted, std::vector<uint8_t>(28, 0xFF));
+        }
+        {
+            Handle h;
+            EXPECT_EQ(firmware(h), "9.08.01 9.8.1.0");
+            write(h, booted, image(10, 1, 0));
+        }
+        Handle h;
+        EXPECT_EQ(firmware(h), "10.01.00 10.1.0.0");
+        ASSERT_EQ(unlink(env.state_path().c_str()), 0);
+        EXPECT_EQ(firmware(h), "9.08.01 9.8.1.0");
+    }
+}
