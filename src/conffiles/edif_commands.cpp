@@ -32,6 +32,10 @@ uint32_t ConfigFile::read()
     uint32_t rc = CoreEDifConfigCreateListFromFile(&head, path);
     if (rc == EDIF_READ_OK)
         CoreEDifConfigDisplay(head);
+    else if (rc == EDIF_UNWRITABLE && bXmlOutPut == 0)
+        print("Config file %s holds an entry that would not read back the same once written (its line longer "
+              "than %d characters, or ending in a carriage return)!",
+              path, EDIF_LINE_MAX);
     return rc;
 }
 

@@ -46,6 +46,10 @@
 // The braces of the file do not pair (or a brace shares its line with more
 // than blanks after it): nothing read, the list left empty.
 #define EDIF_MALFORMED 0xFFFFFFFDu
+// An entry would not read back as it was read once written (its line
+// longer than the reader's, or ending in a carriage return): nothing read,
+// the list left empty.
+#define EDIF_UNWRITABLE 0xFFFFFFFCu
 
 // Statuses of the EDIF commands.
 #define EDIF_ST_OK 0u

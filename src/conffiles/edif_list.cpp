@@ -311,6 +311,26 @@ std::string entry_line(const EDifConfigEntry *e)
     }
 }
 
+// Why the lines the writer lays out for the entry would not read back as
+// the same entry, or null when they would: each must fit the reader's line
+// and none may end in a carriage return (the reader takes one before the
+// line end as part of the line end).
+const char *rewrite_fault(const EDifConfigEntry *e)
+{
+    const std::string out = entry_line(e);
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            end = out.size();
+        if (end - at > EDIF_LINE_MAX)
+            return "is longer than a line of 127 characters once written";
+        if (end > at && out[end - 1] == '\r')
+            return "ends in a carriage return";
+        at = end + 1;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string edif_safe(const char *text, bool secret)
@@ -379,6 +399,19 @@ ZC_EXPORT uint32_t CoreEDifConfigCreateListFromFile(EDifConfigEntry **head, cons
                        path);
         CoreEDifConfigDestroyList(head);
         return EDIF_MALFORMED;
+    }
+    // Every command writes back what it read: an entry that its written
+    // line would cut or change would change the file without being asked.
+    for (const EDifConfigEntry *e = *head; !failed && e != nullptr; e = e->next) {
+        const char *fault = rewrite_fault(e);
+        if (fault == nullptr)
+            continue;
+        // A piece of a long secret line is shown masked like the line.
+        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: entry %s of %s %s; file not read",
+                       edif_safe(skip_blanks(e->name), (e->options & EDIF_OPT_SECRET_PIECE) != 0).c_str(), path,
+                       fault);
+        CoreEDifConfigDestroyList(head);
+        return EDIF_UNWRITABLE;
     }
     CoreEDifConfigResyncList(head);
     return failed ? EDIF_READ_ERROR : EDIF_READ_OK;

@@ -173,7 +173,7 @@ TEST_F(EdifGroups, SecretReachesTheFileOnly)
 }
 
 // A hand-written secret longer than the reader's line comes in pieces:
-// none of them reaches the log.
+// none of them reaches the log, the refusal of the file included.
 TEST_F(EdifGroups, LongSecretLineIsMaskedInEveryPiece)
 {
     std::string tail(150, 'S');
@@ -185,7 +185,8 @@ TEST_F(EdifGroups, LongSecretLineIsMaskedInEveryPiece)
     CoreEDifConfigDisplay(head);
     CoreEDifConfigDestroyList(&head);
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(1u, rc);
+    // Its first piece would be written back longer than the line.
+    EXPECT_EQ(EDIF_UNWRITABLE, rc);
     EXPECT_EQ(std::string::npos, out.find("SSSSSSSSSS"));
     for (const std::string &l : edif_log_lines())
         EXPECT_EQ(std::string::npos, l.find("SSSSSSSSSS")) << l;

@@ -222,3 +222,55 @@ TEST_F(EdifList, AWriteFailingHalfWayKeepsTheOldFile)
 }
 
 } // namespace
+
+// A file whose entries the writer cannot give back as read is refused by
+// the reader: an EDIF command then writes nothing and says why. Entries
+// that fit come back the same after two rewrites.
+TEST_F(EdifList, AnEntryTheRewriteWouldChangeRefusesTheFile)
+{
+    const std::string group = "shared_secret_config\n{\nshared_secret_1\n{\n";
+    const std::string close = "}\n}\n";
+    const struct {
+        const char *what;
+        std::string input;
+    } refused[] = {
+        {"100-character secret, no blanks round '='", group + "shared_secret=" + std::string(100, 'Z') + "\n" + close},
+        {"113-character secret in a 127-character line", group + "shared_secret=" + std::string(113, 'Z') + "\n" + close},
+        {"carriage return before the line end", "auth-els\n{\nload = yes\r\r\n}\n"},
+        {"comment that its indentation pushes past the line",
+         group + "# " + std::string(120, 'c') + "\n" + close},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EDIF_UNWRITABLE, load(c.input));
+        EXPECT_EQ(nullptr, head_);
+    }
+
+    // An EDIF command on such a file changes nothing and says why.
+    const std::string secret_file = refused[0].input;
+    write_conf(secret_file);
+    lines().clear();
+    EXPECT_EQ(227u, ModifyEDifCfgString(record("load", 1, 4, "load"), 1, "load", "no"));
+    EXPECT_EQ(secret_file, conf());
+    EXPECT_EQ("", reload_calls());
+    EXPECT_NE(std::string::npos, joined().find("holds an entry that would not read back the same once written"))
+        << joined();
+    EXPECT_EQ(std::string::npos, joined().find("ZZZZ"));
+
+    const std::string kept[] = {
+        group + "shared_secret = " + std::string(99, 'Z') + "\n" + close,
+        "auth-els\n{\nload = y\rs\r\n}\n",
+        group + "# " + std::string(113, 'c') + "\n" + close,
+    };
+    for (const std::string &input : kept) {
+        SCOPED_TRACE(input);
+        ASSERT_EQ(1u, load(input));
+        const std::string first = shape();
+        ASSERT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
+        const std::string written = conf();
+        ASSERT_EQ(1u, CoreEDifConfigCreateListFromFile(&head_, conf_.c_str()));
+        EXPECT_EQ(first, shape());
+        ASSERT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
+        EXPECT_EQ(written, conf());
+    }
+}
