@@ -31,7 +31,7 @@ uint32_t cfg_read_region(const CoreDevice *dev, uint32_t region, uint32_t need, 
     uint8_t *buf = static_cast<uint8_t *>(CoreZMalloc(rsize));
     if (buf == nullptr)
         return CFG_ERR_NO_MEMORY;
-    rc = getHBAOptionROMInfos(dev, buf, region);
+    rc = getHBAOptionROMInfos(dev, buf, region, rsize);
     if (rc != 0) {
         CoreFree(buf);
         return rc;

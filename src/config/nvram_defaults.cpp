@@ -160,11 +160,12 @@ ZC_EXPORT uint32_t IsNvramRestoreDefaultFromFlashSupport(const CoreDevice *dev)
                        region);
         return answer(CFG_ERR_UNSUPPORTED);
     }
+    const uint32_t room = size < kImageBuffer ? kImageBuffer : size;
     Buffer buf;
-    buf.p = static_cast<uint8_t *>(CoreZMalloc(size < kImageBuffer ? kImageBuffer : size));
+    buf.p = static_cast<uint8_t *>(CoreZMalloc(room));
     if (buf.p == nullptr)
         return CFG_ERR_NO_MEMORY;
-    if (getHBAOptionROMInfos(dev, buf.p, region) != 0) {
+    if (getHBAOptionROMInfos(dev, buf.p, region, room) != 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "IsNvramRestoreDefaultFromFlashSupport: Failed to read flash region 0x%x)!",
                        region);
         return answer(CFG_ERR_UNSUPPORTED);
@@ -189,13 +190,14 @@ ZC_EXPORT uint32_t RestoreNVRAMDefaultFromFlash(CoreDevice *dev)
         return rc != 0 ? rc : CFG_ERR_RESTORE;
     }
     // The region is read whole; its first 512 bytes are the image.
+    const uint32_t room = size < kImageBuffer ? kImageBuffer : size;
     Buffer buf;
-    buf.p = static_cast<uint8_t *>(CoreZMalloc(size < kImageBuffer ? kImageBuffer : size));
+    buf.p = static_cast<uint8_t *>(CoreZMalloc(room));
     if (buf.p == nullptr) {
         WEXOLogMessage(CORE_MSG_DEBUG, "RestoreNVRAMDefaultFromFlash: Unable to get flash data of region 0x%x", region);
         return CFG_ERR_NO_MEMORY;
     }
-    if (getHBAOptionROMInfos(dev, buf.p, region) != 0) {
+    if (getHBAOptionROMInfos(dev, buf.p, region, room) != 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "RestoreNVRAMDefaultFromFlash: Memory error!");
         return CFG_ERR_NO_MEMORY;
     }

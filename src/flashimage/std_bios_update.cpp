@@ -269,7 +269,7 @@ ZC_EXPORT uint32_t SaveFlashToFile(CoreDevice *dev, const char *path)
         text(line, sizeof line, "Saving current Flash on HBA %u to %s. Please wait...", inst, path);
         if (bXmlOutPut == 0)
             tavpPrint(line);
-        uint32_t rc = getHBAOptionROMInfos(dev, buf.data(), FU_REGION_ALL);
+        uint32_t rc = getHBAOptionROMInfos(dev, buf.data(), FU_REGION_ALL, size);
         if (rc != 0) {
             text(line, sizeof line, "Unable to read current flash of this HBA %u) (0x%x) (%s)!", inst, rc,
                  SDGetErrorString(rc));

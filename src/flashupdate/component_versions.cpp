@@ -347,7 +347,7 @@ ZC_EXPORT uint32_t checkAdapterBios(CoreDevice *dev)
     std::vector<uint8_t> buf(size);
     if (size == 0)
         return 0;
-    rc = getHBAOptionROMInfos(dev, buf.data(), region);
+    rc = getHBAOptionROMInfos(dev, buf.data(), region, size);
     if (rc != 0)
         return rc;
     if (size < 0x1A || buf[0] != 0x55 || buf[1] != 0xAA)
@@ -371,7 +371,7 @@ ZC_EXPORT uint32_t getPEPBrdCfgVersionFromAdapter(const CoreDevice *dev, PepVers
         return FU_ERR_NO_DEVICE;
     // The check sums a whole PEP image: the buffer holds at least that.
     std::vector<uint8_t> buf(size > CFG_PEP_IMAGE_SIZE ? size : CFG_PEP_IMAGE_SIZE, 0);
-    if (getHBAOptionROMInfos(dev, buf.data(), 0xCF) != 0)
+    if (getHBAOptionROMInfos(dev, buf.data(), 0xCF, (uint32_t)buf.size()) != 0)
         return FU_ERR_NO_DEVICE;
     uint32_t rc = GetAdapterPEPBrdCfgVersion(buf.data(), pair, GetAdapterChipRevision(dev));
     return rc == 0 ? 0 : 22;

@@ -87,7 +87,7 @@ bool read_image_status(CoreDevice *dev, uint32_t region, ImageStatus &out)
     uint8_t *buf = static_cast<uint8_t *>(CoreZMalloc(size));
     if (buf == nullptr)
         return false;
-    if (getHBAOptionROMInfos(dev, buf, region) == 0 && size >= sizeof(ImageStatusRecord)) {
+    if (getHBAOptionROMInfos(dev, buf, region, size) == 0 && size >= sizeof(ImageStatusRecord)) {
         memcpy(&out.record, buf, sizeof(out.record));
         if (CoreIsImageStatusRegionValid(&out.record, IMAGE_STATUS_SIGNATURE_K25) != 0) {
             out.state = CoreGetImageStatusMask(&out.record) != 0 ? kActive : kInactive;
@@ -391,7 +391,7 @@ ZC_EXPORT uint32_t GetAdapterFlashActiveRegionInfo(CoreDevice *dev, uint32_t reg
     if (buf == nullptr)
         return 0xFFFFFFFFu;
     uint32_t rc = 0;
-    if (getHBAOptionROMInfos(dev, buf, region) != 0) {
+    if (getHBAOptionROMInfos(dev, buf, region, size) != 0) {
         rc = 0xFFFFFFFFu;
     } else {
         ImageStatusRecord rec{};

@@ -67,7 +67,7 @@ uint32_t read_state(OnlineRun &run, uint32_t region, bool secondary, SetState &o
     } catch (const std::bad_alloc &) {
         return online_fail("Unable to allocate memory for read buffer!", FU_ERR_NO_MEMORY, true);
     }
-    if (getHBAOptionROMInfos(run.dev, buf.data(), region) != 0) {
+    if (getHBAOptionROMInfos(run.dev, buf.data(), region, size) != 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: Image status region 0x%x unreadable", kFn, region);
         return 0;
     }

@@ -321,7 +321,8 @@ uint32_t UpdatePEPBrdCfgBuffer(uint8_t *buffer, uint32_t size, const SubsysInfoR
 // Flash region primitives.
 uint32_t GetOptionROMRegionSize(const CoreDevice *dev, uint32_t region, uint32_t *size);
 uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t *size);
-uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region);
+// room: the bytes the buffer holds; a listed region larger than that is refused.
+uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t room);
 uint32_t GetOptionRomRegionLayout(const CoreDevice *dev, OptionRomRegionInfo **layout, uint32_t region,
                                   uint32_t *size);
 SDStatus AppUpdateOptionRomEx(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,

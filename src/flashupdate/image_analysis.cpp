@@ -275,7 +275,7 @@ ZC_EXPORT uint32_t GetAdapterImageStatusMask(CoreDevice *dev, uint32_t set, uint
     uint8_t *buf = static_cast<uint8_t *>(CoreZMalloc(size));
     if (buf == nullptr)
         return FU_ERR_NO_MEMORY;
-    if (getHBAOptionROMInfos(dev, buf, region) != 0) {
+    if (getHBAOptionROMInfos(dev, buf, region, size) != 0) {
         CoreFree(buf);
         return FU_ERR_REGION_READ;
     }

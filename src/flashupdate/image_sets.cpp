@@ -166,7 +166,7 @@ ZC_EXPORT uint32_t FixAdapterOptionRomBootCode(CoreDevice *dev)
             const ImageStatusRecord *rec = reinterpret_cast<const ImageStatusRecord *>(status);
             // Each family checks its records with its own signature.
             uint32_t signature = kind == 25 ? IMAGE_STATUS_SIGNATURE_K25 : IMAGE_STATUS_SIGNATURE_K27;
-            if (getHBAOptionROMInfos(dev, status, IMAGE_STATUS_REGION_PRI) == 0 &&
+            if (getHBAOptionROMInfos(dev, status, IMAGE_STATUS_REGION_PRI, size) == 0 &&
                 CoreIsImageStatusRegionValid(rec, signature) != 0 && CoreGetImageStatusMask(rec) == 0) {
                 region = kBootCodeSet2;
                 set = 2;
@@ -193,7 +193,7 @@ ZC_EXPORT uint32_t FixAdapterOptionRomBootCode(CoreDevice *dev)
         release();
         return FU_ERR_NO_MEMORY;
     }
-    rc = getHBAOptionROMInfos(dev, current, region);
+    rc = getHBAOptionROMInfos(dev, current, region, size);
     if (rc != 0) {
         release();
         return rc;
@@ -262,7 +262,7 @@ ZC_EXPORT uint16_t GetAdapterFlashLayoutVersion(CoreDevice *dev)
         if (table == nullptr) {
             rc = FU_ERR_NO_MEMORY;
         } else {
-            rc = getHBAOptionROMInfos(dev, table, kLayoutTableRegion);
+            rc = getHBAOptionROMInfos(dev, table, kLayoutTableRegion, room);
             if (rc == 0)
                 version = GetFlashLayoutVersion(reinterpret_cast<const FlashLayoutTable *>(table));
             CoreFree(table);

@@ -219,7 +219,7 @@ ZC_EXPORT uint32_t OptionROMRegionUpdate(CoreDevice *dev, const char *path)
     }
     // The bytes beyond the file's end keep the flash's current content; a
     // region that cannot be read is not written from zeros.
-    if (getHBAOptionROMInfos(dev, region.p, want) != 0) {
+    if (getHBAOptionROMInfos(dev, region.p, want, rsize) != 0) {
         fu_format(line, sizeof line, "Error: Unable to read specified flash region of HBA %u (%s)!\n", o.inst, o.model);
         fu_report(line, true, 0);
         return FU_ERR_REGION_READ;

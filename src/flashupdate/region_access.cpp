@@ -320,7 +320,7 @@ ZC_EXPORT uint32_t GetOptionROMRegionData(const CoreDevice *dev, void *buffer, u
     return read_region(dev, buffer, rsize, region) == SD_OK ? 0 : FU_ERR_REGION_READ;
 }
 
-ZC_EXPORT uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region)
+ZC_EXPORT uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uint32_t region, uint32_t room)
 {
     RegionList list;
     const uint32_t *entry = nullptr;
@@ -329,6 +329,13 @@ ZC_EXPORT uint32_t getHBAOptionROMInfos(const CoreDevice *dev, void *buffer, uin
         return rc;
     if (entry == nullptr)
         return 0;
+    // The room is the buffer's: a region that has grown since the caller
+    // sized the buffer is refused, not written past it.
+    if (entry[1] > room) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "getHBAOptionROMInfos: region 0x%x of %u bytes is larger than the buffer (%u)",
+                       region, entry[1], room);
+        return FU_ERR_REGION_MISSING;
+    }
     return read_region(dev, buffer, entry[1], region) == SD_OK ? 0 : FU_ERR_REGION_MISSING;
 }
 

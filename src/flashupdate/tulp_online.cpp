@@ -336,7 +336,7 @@ ZC_EXPORT uint32_t UpdateTulpFlashMemoBlockRegion(CoreDevice *dev, const FlashCo
     if (size == 0)
         return 0;
     std::vector<uint8_t> buf(size, 0);
-    rc = getHBAOptionROMInfos(dev, buf.data(), region);
+    rc = getHBAOptionROMInfos(dev, buf.data(), region, size);
     if (rc != 0)
         return rc;
 

@@ -98,7 +98,7 @@ ZC_EXPORT uint32_t RetrieveFFVVersionFromAdapter(CoreDevice *dev, char *text, ui
     if (GetOptionROMRegionSize(dev, region, &rsize) != 0 || rsize == 0)
         return FU_ERR_REGION_MISSING;
     std::vector<uint8_t> buf(rsize);
-    uint32_t rc = getHBAOptionROMInfos(dev, buf.data(), region);
+    uint32_t rc = getHBAOptionROMInfos(dev, buf.data(), region, rsize);
     if (rc != 0)
         return rc;
     char mbi[16] = {0};

@@ -55,7 +55,7 @@ uint32_t read_listed(CoreDevice *dev, uint32_t region, uint32_t size, std::vecto
     }
     if (buf.empty())
         return FU_ERR_NO_MEMORY;
-    return getHBAOptionROMInfos(dev, buf.data(), region);
+    return getHBAOptionROMInfos(dev, buf.data(), region, (uint32_t)buf.size());
 }
 
 // The multi-boot version: "RM", else "V9" (whose failure is the result).

@@ -64,7 +64,7 @@ uint32_t MfgReadRegion(const CoreDevice *dev, uint32_t region, std::vector<uint8
     if (!MfgAlloc(image, *size))
         return 115;
     *step = MFG_READ_DATA;
-    rc = getHBAOptionROMInfos(dev, image.data(), region);
+    rc = getHBAOptionROMInfos(dev, image.data(), region, (uint32_t)image.size());
     if (rc != 0)
         return rc;
     *step = MFG_READ_OK;

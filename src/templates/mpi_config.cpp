@@ -122,7 +122,7 @@ uint32_t mpi_read_region(const CoreDevice *dev, uint32_t region, FwtBuffer &imag
         rc = GetOptionROMRegionData(dev, image.data, region, &got);
         return rc == 0 && got != size ? FWT_ERR_REGION_READ : rc;
     }
-    return getHBAOptionROMInfos(dev, image.data, region);
+    return getHBAOptionROMInfos(dev, image.data, region, image.size);
 }
 
 uint32_t mpi_table_checks(const CoreDevice *dev)

@@ -50,7 +50,7 @@ protected:
         EXPECT_EQ(GetOptionROMRegionSize(d, code, &size), 0u) << code;
         std::vector<uint8_t> b(size, 0);
         if (size != 0) {
-            EXPECT_EQ(getHBAOptionROMInfos(d, b.data(), code), 0u) << code;
+            EXPECT_EQ(getHBAOptionROMInfos(d, b.data(), code, (uint32_t)b.size()), 0u) << code;
         }
         return b;
     }

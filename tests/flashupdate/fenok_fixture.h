@@ -153,7 +153,7 @@ protected:
     ImageStatusRecord record_of(CoreDevice *d, uint32_t region)
     {
         std::vector<uint8_t> buf(0x1000, 0);
-        EXPECT_EQ(getHBAOptionROMInfos(d, buf.data(), region), 0u);
+        EXPECT_EQ(getHBAOptionROMInfos(d, buf.data(), region, (uint32_t)buf.size()), 0u);
         ImageStatusRecord r;
         memcpy(&r, buf.data(), sizeof r);
         return r;

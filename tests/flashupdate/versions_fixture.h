@@ -83,7 +83,7 @@ protected:
         uint32_t size = 0;
         EXPECT_EQ(GetOptionROMRegionSize(d, code, &size), 0u);
         Bytes b(size);
-        EXPECT_EQ(getHBAOptionROMInfos(d, b.data(), code), 0u);
+        EXPECT_EQ(getHBAOptionROMInfos(d, b.data(), code, (uint32_t)b.size()), 0u);
         return b;
     }
 
