@@ -50,18 +50,29 @@ std::string get_text(const nlohmann::json &obj, const char *key, const std::stri
 
 std::vector<uint8_t> parse_hex(const std::string &text, const std::string &what)
 {
-    std::string digits;
+    std::vector<uint8_t> out;
+    out.reserve(text.size() / 2);
+    bool high = true;
     for (char c : text) {
-        if (isxdigit((unsigned char)c))
-            digits += c;
-        else if (c != ' ' && c != ':' && c != '\n' && c != '\t' && c != '-')
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c == ' ' || c == ':' || c == '\n' || c == '\t' || c == '-')
+            continue;
+        else
             throw std::runtime_error("bad hex text for \"" + what + "\"");
+        if (high)
+            out.push_back((uint8_t)(v << 4));
+        else
+            out.back() |= (uint8_t)v;
+        high = !high;
     }
-    if (digits.size() % 2 != 0)
+    if (!high)
         throw std::runtime_error("odd number of hex digits for \"" + what + "\"");
-    std::vector<uint8_t> out(digits.size() / 2);
-    for (size_t i = 0; i < out.size(); i++)
-        out[i] = (uint8_t)strtoul(digits.substr(2 * i, 2).c_str(), nullptr, 16);
     return out;
 }
 

@@ -283,6 +283,8 @@ TEST(SimInit, ValueNoAdapterCouldHoldFailsInitNamingIt)
          "adapter 1: value of \"temperature\" too large"},
         {"priority not hex", [](json &d) { d["adapters"][0]["ports"][0]["fcp_priority"] = "zz"; },
          "adapter 0: port 0: bad hex text for \"fcp_priority\""},
+        {"priority of an odd digit count", [](json &d) { d["adapters"][0]["ports"][0]["fcp_priority"] = "50 a"; },
+         "adapter 0: port 0: odd number of hex digits for \"fcp_priority\""},
         {"priority not a text", [](json &d) { d["adapters"][0]["ports"][1]["fcp_priority"] = 5; },
          "adapter 0: port 1: \"fcp_priority\" is not a text"},
         {"priority longer than its area",
