@@ -12,6 +12,7 @@
 #include "../inventory/inventory.h"
 #include "../templates/templates.h"
 #include "../zelta/zelta.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -121,8 +122,8 @@ uint32_t board_payload(const BoardPayload &b, CoreDevice *d, const char *base, i
     if (d != nullptr && isVirtualPortHBA(d) == 0 && (chip == 25 || chip == 27) && kind >= 7 && kind <= b.max_kind) {
         uint32_t ssvid, ssdid;
         if (b.ids_from_nvram) {
-            ssvid = SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 127);
-            ssdid = SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128);
+            ssvid = core_nvram_image_value(d, CoreImage::Current, 127);
+            ssdid = core_nvram_image_value(d, CoreImage::Current, 128);
         } else {
             ssvid = d->DeviceChipProperty.SubVendorId;
             ssdid = d->DeviceChipProperty.SubSystemId;

@@ -11,6 +11,7 @@
 #include "../core/reqfile.h"
 #include "../flashimage/flashimage.h"
 #include "config_areas.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ uint32_t update_all(const char *name, uint32_t selector, AllKind which)
         if (!fits)
             continue;
         eligible++;
-        uint32_t ssdid = SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 128);
-        uint32_t ssvid = SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, 127);
+        uint32_t ssdid = core_nvram_image_value(d, CoreImage::Current, 128);
+        uint32_t ssvid = core_nvram_image_value(d, CoreImage::Current, 127);
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: HBA %d ssvid=0x%04x ssdid=0x%04x", who, (int)d->DeviceInstance, ssvid,
                        ssdid);
         char path[260] = {0};

@@ -9,6 +9,7 @@
 #include "../core/discovery.h"
 #include "../inventory/inventory.h"
 #include "adapter_lock.h"
+#include "nvram_image.h"
 #include "config.h"
 #include "read_scope.h"
 
@@ -115,8 +116,9 @@ ZC_EXPORT uint32_t GetBootDeviceInfo(CoreDevice *dev, HbaParamsInfo *p, uint32_t
     uint32_t kind = CoreGetKZPType(dev);
     uint32_t h = dev->DeviceHandle;
     AdapterConfigLock lock(dev);
-    uint8_t *image = choice == 0 ? dev->DeviceInitialNVRAM : dev->DeviceCurrentNVRAM;
-    SDStatus st = core_get_nvram(h, 0, choice == 0 ? 2 : 1, image, CFG_NVRAM_SIZE);
+    uint8_t image[CFG_NVRAM_SIZE];
+    SDStatus st = core_read_nvram_image(dev, choice == 0 ? CoreImage::Initial : CoreImage::Current, 0,
+                                        choice == 0 ? 2 : 1, image, sizeof(image));
     auto get = [&](uint32_t id) { return SDGetVariableValue(h, image, id); };
     auto get8 = [&](uint32_t id) { return get(id) & 0xFFu; };
     if (cfg_efi_host()) {
@@ -181,7 +183,7 @@ ZC_EXPORT uint32_t SetBootDeviceInfo(CoreDevice *dev, const HbaParamsInfo *p)
     // The changes go into a copy; the commit re-reads the current image
     // once the adapter holds them.
     uint8_t image[CFG_NVRAM_SIZE];
-    memcpy(image, dev->DeviceCurrentNVRAM, sizeof(image));
+    core_copy_nvram_image(dev, CoreImage::Current, image, sizeof(image));
     auto set = [&](uint32_t id, uint32_t v) { SDSetVariableValue(h, image, id, v); };
     set(kIdUpdateFlag, 1);
     if (cfg_efi_host()) {

@@ -9,6 +9,7 @@
 #include "config.h"
 #include "../flashimage/flashimage.h"
 #include "../inventory/inventory.h"
+#include "nvram_image.h"
 #include "read_scope.h"
 
 namespace {
@@ -180,14 +181,14 @@ ZC_EXPORT uint32_t UpdateHBAParameters(CoreDevice *dev, const HbaParamsInfo *par
     AdapterConfigLock lock(dev);
     // The device keeps its current image until the adapter holds the new one.
     uint8_t image[CFG_NVRAM_SIZE];
-    memcpy(image, dev->DeviceCurrentNVRAM, sizeof(image));
+    core_copy_nvram_image(dev, CoreImage::Current, image, sizeof(image));
     write_rows("UpdateHBAParameters", dev, image, params, kUpdateRows, kind);
     SDStatus st = SDUpdateNVRam(dev->DeviceHandle, 1, 3, image, size);
     core_scope_forget();
     WEXOLogMessage(CORE_MSG_DEBUG, "UpdateHBAParameters: SDUpdateNVRam() return 0x%x (%s)", st, SDGetErrorString(st));
     if (st != SD_OK)
         return update_exit(CFG_ERR_NVRAM_COMMIT);
-    memcpy(dev->DeviceCurrentNVRAM, image, size);
+    core_set_nvram_image(dev, CoreImage::Current, image, size);
     if (kind == 27) {
         ActiveRegionsInfo regions;
         memset(&regions, 0, sizeof(regions));
@@ -336,7 +337,9 @@ ZC_EXPORT uint32_t UpdateNVRAMPortNameAndNodeName(CoreDevice *dev, uint8_t *imag
     uint32_t h = dev->DeviceHandle;
     for (uint32_t i = 0; i < 8; i++)
         SDSetVariableValue(h, image, 24 + i, wwpn[i]);
-    if ((dev->DeviceInitialNVRAM[10] & 0x40) != 0) {
+    uint8_t initial[CFG_NVRAM_SIZE];
+    core_copy_nvram_image(dev, CoreImage::Initial, initial, sizeof(initial));
+    if ((initial[10] & 0x40) != 0) {
         image[10] |= 0x40;
         for (uint32_t i = 0; i < 8; i++)
             SDSetVariableValue(h, image, 35 + i, wwnn[i]);

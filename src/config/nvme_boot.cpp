@@ -16,6 +16,7 @@
 #include "adapter_lock.h"
 #include "config.h"
 #include "read_scope.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -457,7 +458,7 @@ ZC_EXPORT uint32_t SetNVMeParametersAndDriveMapping(CoreDevice *dev, const HbaPa
     AdapterConfigLock lock(dev);
     // The switches go into a copy that is committed once the block is written.
     uint8_t image[CFG_NVRAM_SIZE];
-    memcpy(image, dev->DeviceCurrentNVRAM, sizeof(image));
+    core_copy_nvram_image(dev, CoreImage::Current, image, sizeof(image));
     SDSetVariableValue(h, image, 18, 1);
     SDSetVariableValue(h, image, 148, p->NVMeEnable);
     SDSetVariableValue(h, image, 58, p->DisableBIOS & 0xFF);
@@ -555,8 +556,9 @@ ZC_EXPORT uint32_t DisplayNvmeBootDriveMapping(CoreDevice *dev)
     }
     AdapterConfigLock lock(dev);
     uint32_t nvme_on = 0;
-    if (core_get_nvram(dev->DeviceHandle, 0, 2, dev->DeviceCurrentNVRAM, CFG_NVRAM_SIZE) == SD_OK)
-        nvme_on = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 148);
+    uint8_t image[CFG_NVRAM_SIZE];
+    if (core_read_nvram_image(dev, CoreImage::Current, 0, 2, image, sizeof(image)) == SD_OK)
+        nvme_on = SDGetVariableValue(dev->DeviceHandle, image, 148);
     else
         print_or_unsupport(dev, cfg_format("Unable to retrieve HBA parameters of HBA %u (%s)!", dev->DeviceInstance,
                                            model));

@@ -7,6 +7,7 @@
 #include "adapter_lock.h"
 #include "config.h"
 #include "../flashimage/flashimage.h"
+#include "nvram_image.h"
 #include "read_scope.h"
 
 namespace {
@@ -115,7 +116,8 @@ ZC_EXPORT uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, u
                 return commit_exit(CFG_ERR_NVRAM_COMMIT);
         }
     }
-    if (core_get_nvram(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, size) != SD_OK) {
+    std::vector<uint8_t> fresh(size > CFG_NVRAM_SIZE ? size : CFG_NVRAM_SIZE);
+    if (core_read_nvram_image(dev, CoreImage::Current, 0, 1, fresh.data(), size) != SD_OK) {
         WEXOLogMessage(CORE_MSG_DEBUG, "updateNVRam: Unable to query adapter NVRAM after update!");
         return commit_exit(CFG_ERR_NVRAM_READ);
     }
@@ -127,5 +129,6 @@ ZC_EXPORT uint32_t PostVerifyHBAParameter(CoreDevice *dev)
     if (dev == nullptr)
         return CFG_ERR_NO_DEVICE;
     AdapterConfigLock lock(dev);
-    return core_get_nvram(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, cfg_nvram_size(dev));
+    uint8_t fresh[CFG_NVRAM_SIZE];
+    return core_read_nvram_image(dev, CoreImage::Current, 0, 1, fresh, cfg_nvram_size(dev));
 }

@@ -13,6 +13,7 @@
 #include "../core/reqfile.h"
 #include "nvram_def.h"
 #include "vpd.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -111,12 +112,12 @@ bool cfg_split_lines(const std::string &text, std::vector<std::string> &lines)
 
 uint16_t cfg_ssvid(const CoreDevice *dev)
 {
-    return (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
+    return (uint16_t)core_nvram_image_value(dev, CoreImage::Current, 127);
 }
 
 uint16_t cfg_ssdid(const CoreDevice *dev)
 {
-    return (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
+    return (uint16_t)core_nvram_image_value(dev, CoreImage::Current, 128);
 }
 
 ZC_EXPORT int32_t indexOf(const char *text, char c, int32_t start)

@@ -9,6 +9,7 @@
 #include "../inventory/inventory.h"
 #include "adapter_lock.h"
 #include "config_areas.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -218,8 +219,8 @@ ZC_EXPORT uint32_t RestoreNVRAMDefault(CoreDevice *dev)
     if (dev == nullptr)
         return CFG_ERR_NO_DEVICE;
     AdapterConfigLock lock(dev);
-    uint16_t ssdid = (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
-    uint16_t ssvid = (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
+    uint16_t ssdid = (uint16_t)core_nvram_image_value(dev, CoreImage::Current, 128);
+    uint16_t ssvid = (uint16_t)core_nvram_image_value(dev, CoreImage::Current, 127);
     WEXOLogMessage(CORE_MSG_DEBUG, "RestoreNVRAMDefault: subsystemvendorid=0x%04x", ssvid);
     WEXOLogMessage(CORE_MSG_DEBUG, "RestoreNVRAMDefault: subsystemdeviceid=0x%04x", ssdid);
     uint32_t kind = CoreGetKZPType(dev);

@@ -8,6 +8,7 @@
 #include "config_areas.h"
 #include "../inventory/inventory.h"
 #include "read_scope.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -129,16 +130,19 @@ uint32_t set_and_commit(CoreDevice *d, const char *who, uint32_t id, uint32_t va
 {
     read_failed = false;
     AdapterConfigLock lock(d);
-    SDStatus st = core_get_nvram(d->DeviceHandle, 0, 1, d->DeviceCurrentNVRAM, CFG_NVRAM_SIZE);
+    uint8_t image[CFG_NVRAM_SIZE];
+    SDStatus st = core_read_nvram_image(d, CoreImage::Current, 0, 1, image, sizeof(image));
     if (st != SD_OK) {
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDGetNVRam() Error=0x%x (%s)", who, st, SDGetErrorString(st));
         read_failed = true;
         return CFG_ERR_NVRAM_READ;
     }
-    st = SDSetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, id, value);
+    st = SDSetVariableValue(d->DeviceHandle, image, id, value);
     if (st != SD_OK)
         return st;
-    return updateNVRam(d, d->DeviceCurrentNVRAM, CFG_NVRAM_SIZE, 1, 1);
+    // The commit keeps the adapter's own fields from the current image.
+    core_set_nvram_image(d, CoreImage::Current, image, sizeof(image));
+    return updateNVRam(d, image, sizeof(image), 1, 1);
 }
 
 std::string completion_text(const CoreDevice *d)
@@ -411,9 +415,10 @@ ZC_EXPORT uint32_t DisplayAdapterDPortCfgInfo(CoreDevice *dev, uint32_t all_port
             continue;
         std::string model = raw_model(d);
         SDStatus st;
+        uint8_t image[CFG_NVRAM_SIZE];
         {
             AdapterConfigLock lock(d);
-            st = core_get_nvram(d->DeviceHandle, 0, 1, d->DeviceCurrentNVRAM, CFG_NVRAM_SIZE);
+            st = core_read_nvram_image(d, CoreImage::Current, 0, 1, image, sizeof(image));
         }
         if (st != SD_OK) {
             report(1, cfg_format("Unable to read NVRAM of HBA %u (%s)!", d->DeviceInstance, model.c_str()), 0, 1, 1);
@@ -421,7 +426,7 @@ ZC_EXPORT uint32_t DisplayAdapterDPortCfgInfo(CoreDevice *dev, uint32_t all_port
                 return CFG_ERR_NVRAM_READ;
             continue;
         }
-        uint32_t option = SDGetVariableValue(d->DeviceHandle, d->DeviceCurrentNVRAM, kIdEnableDPort);
+        uint32_t option = SDGetVariableValue(d->DeviceHandle, image, kIdEnableDPort);
         WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterDPortCfgInfo: HBA %d (%s) Port=%d: D_Port option=%d",
                        (int)d->DeviceInstance, model.c_str(), (int)GetPortIndex(d), (int)option);
         if (bXmlOutPut != 0)
@@ -443,7 +448,9 @@ ZC_EXPORT uint32_t GetAdapterNvramMinLinkSpeed(const CoreDevice *dev, uint32_t *
 {
     if (dev == nullptr || speed == nullptr)
         return CORE_FAIL;
-    *speed = CoreGetKZPType(dev) == 25 ? dev->DeviceCurrentNVRAM[kMinLinkSpeedOffset] : 0;
+    uint8_t image[CFG_NVRAM_SIZE];
+    core_copy_nvram_image(dev, CoreImage::Current, image, sizeof(image));
+    *speed = CoreGetKZPType(dev) == 25 ? image[kMinLinkSpeedOffset] : 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterNvramMinLinkSpeed: NVRAM Minimum Link Speed=%d", (int)*speed);
     WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterNvramMinLinkSpeed: return %d", 0);
     return 0;

@@ -8,6 +8,7 @@
 #include "../cli/cli.h"
 #include "../inventory/inventory.h"
 #include "adapter_lock.h"
+#include "nvram_image.h"
 #include "nvram_def.h"
 #include "nvram_text.h"
 
@@ -349,13 +350,14 @@ ZC_EXPORT uint32_t UpdateHBAParametersFromTemplateFile(CoreDevice *dev, char *pa
                       .c_str());
     AdapterConfigLock lock(dev);
     uint8_t image[512];
-    memcpy(image, dev->DeviceCurrentNVRAM, sizeof(image));
+    core_copy_nvram_image(dev, CoreImage::Current, image, sizeof(image));
     rc = size == 256 ? updateRawNvramTemplateBufferFor2GbHBA(dev, path, serial, image, size, 0, 1)
                      : updateRawNvramTemplateBufferFor4GbHBA(dev, path, serial, image, size, 0, 1);
     if (rc != 0)
         return rc;
-    memcpy(dev->DeviceCurrentNVRAM, image, size);
-    return updateNVRam(dev, dev->DeviceCurrentNVRAM, size, 1, 1);
+    // The commit keeps the adapter's own fields from the current image.
+    core_set_nvram_image(dev, CoreImage::Current, image, size);
+    return updateNVRam(dev, image, size, 1, 1);
 }
 
 ZC_EXPORT uint32_t LoadHBAParametersFromTemplateFile(CoreDevice *dev, uint32_t profile)

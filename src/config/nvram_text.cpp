@@ -16,6 +16,7 @@
 #include "../inventory/inventory.h"
 #include "../zelta/zelta.h"
 #include "adapter_lock.h"
+#include "nvram_image.h"
 #include "nvram_def.h"
 #include "nvram_text.h"
 
@@ -311,7 +312,8 @@ ZC_EXPORT uint32_t SaveNVRAMToFile(CoreDevice *dev, const char *path)
     if (isAdapterSupported(dev, &chip) == 0)
         return CFG_ERR_NOT_SUPPORTED_HBA;
     uint32_t size = cfg_nvram_size(dev);
-    std::vector<uint8_t> copy(dev->DeviceCurrentNVRAM, dev->DeviceCurrentNVRAM + size);
+    std::vector<uint8_t> copy(size);
+    core_copy_nvram_image(dev, CoreImage::Current, copy.data(), size);
     char tmpl[260];
     uint32_t is_default = FindNVRAMDir(dev, tmpl, sizeof(tmpl), ssdid, ssvid);
     std::vector<uint8_t> check(size, 0);

@@ -5,6 +5,7 @@
 #include <fcm/zastrel_ids.h>
 
 #include "core.h"
+#include "nvram_image.h"
 
 using zastrel::IdPattern;
 using zastrel::id_in;
@@ -103,8 +104,8 @@ ZC_EXPORT uint32_t CoreGetKZP16GbKavrelType(const CoreDevice *dev)
 {
     if (dev == nullptr || dev_id(dev) != ZDEV_16G_A)
         return 0;
-    uint32_t sub_id = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kNvramSubsystemId);
-    uint32_t sub_vendor = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kNvramSubsystemVendor);
+    uint32_t sub_id = core_nvram_image_value(dev, CoreImage::Current, kNvramSubsystemId);
+    uint32_t sub_vendor = core_nvram_image_value(dev, CoreImage::Current, kNvramSubsystemVendor);
     return sub_id == ZSUBSYS_OEM_KAVREL && sub_vendor == ZASTREL_PCI_VENDOR_ID ? 1 : 0;
 }
 

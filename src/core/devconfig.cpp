@@ -3,6 +3,7 @@
 // adapter-specific values carried from the adapter's NVRAM images into a
 // new image before it is written.
 #include "discovery.h"
+#include "nvram_image.h"
 
 using namespace core_disc;
 
@@ -318,8 +319,10 @@ ZC_EXPORT uint32_t PreserveNvramData(CoreDevice *dev, uint8_t *img, uint32_t opt
 {
     if (dev == nullptr || img == nullptr)
         return 0;
-    const uint8_t *initial = dev->DeviceInitialNVRAM;
-    const uint8_t *current = dev->DeviceCurrentNVRAM;
+    uint8_t initial[sizeof(dev->DeviceInitialNVRAM)];
+    uint8_t current[sizeof(dev->DeviceCurrentNVRAM)];
+    core_copy_nvram_image(dev, CoreImage::Initial, initial, sizeof(initial));
+    core_copy_nvram_image(dev, CoreImage::Current, current, sizeof(current));
     copy_ids(dev, img, initial, 24, 31);
     copy_ids(dev, img, initial, 17, 17);
     if (SDGetVariableValue(dev->DeviceHandle, initial, 17) != 0)

@@ -10,6 +10,7 @@
 
 #include "../flashimage/flashimage.h"
 #include "core.h"
+#include "nvram_image.h"
 #include "read_scope.h"
 
 namespace {
@@ -33,14 +34,16 @@ uint32_t attr_bit(const CoreDevice *dev, int bit)
     return (dev->DeviceDriverProperty.DriverAttributes >> bit) & 1u;
 }
 
-SDStatus read_nvram(CoreDevice *dev)
+// The port's NVRAM into a call's own image (the record's current image
+// follows it).
+SDStatus read_nvram(CoreDevice *dev, uint8_t (&image)[kNvramSize])
 {
-    return core_get_nvram(dev->DeviceHandle, kNvramRegion, 0, dev->DeviceCurrentNVRAM, kNvramSize);
+    return core_read_nvram_image(dev, CoreImage::Current, kNvramRegion, 0, image, kNvramSize);
 }
 
-uint32_t nvram_param(CoreDevice *dev, uint32_t id)
+uint32_t nvram_param(const CoreDevice *dev, const uint8_t (&image)[kNvramSize], uint32_t id)
 {
-    return SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, id);
+    return SDGetVariableValue(dev->DeviceHandle, image, id);
 }
 
 uint32_t le32(const uint8_t *p) { return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
@@ -145,12 +148,13 @@ ZC_EXPORT uint32_t CoreIsPLWTFeatureEnabled(CoreDevice *dev)
     CoreLogMessage(CORE_MSG_DEBUG, "CoreIsPLWTFeatureEnabled: Enter...");
     uint32_t on = 0;
     if (dev != nullptr && CoreGetKZPType(dev) >= 25) {
-        SDStatus st = read_nvram(dev);
+        uint8_t image[kNvramSize];
+        SDStatus st = read_nvram(dev, image);
         if (st != 0)
             CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSCMRProfile: SDGetNVRam() return 0x%x (%s)", st,
                            SDGetErrorString(st));
         else
-            on = nvram_param(dev, kParamScmDisabled) == 0 ? 1 : 0;
+            on = nvram_param(dev, image, kParamScmDisabled) == 0 ? 1 : 0;
     } else {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSCMRProfile: Feature not supported with HBA!");
     }
@@ -174,12 +178,13 @@ ZC_EXPORT uint32_t CoreGetSCMRProfile(CoreDevice *dev, uint8_t *profile)
     uint32_t scm2 = CoreIsDriverWithSanCongMgmtV2Support(dev);
     CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSCMRProfile:Driver with SCM support=%d", scm);
     CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSCMRProfile: Driver with SCMR support=%d", scm2);
-    SDStatus st = read_nvram(dev);
+    uint8_t image[kNvramSize];
+    SDStatus st = read_nvram(dev, image);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSCMRProfile: SDGetNVRam() return 0x%x (%s)", st, SDGetErrorString(st));
         return CORE_FAIL;
     }
-    uint32_t disabled = nvram_param(dev, kParamScmDisabled);
+    uint32_t disabled = nvram_param(dev, image, kParamScmDisabled);
     CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSCMRProfile: Disable SCMR=%d", disabled);
     if (profile != nullptr)
         profile[0] = (uint8_t)disabled;
@@ -188,9 +193,9 @@ ZC_EXPORT uint32_t CoreGetSCMRProfile(CoreDevice *dev, uint8_t *profile)
         return (scm != 0 || scm2 != 0) ? (uint32_t)-59 : CORE_FAIL;
     }
     CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSCMRProfile: Reading current NVRAM settings...");
-    uint32_t control = nvram_param(dev, kParamProfileControl);
+    uint32_t control = nvram_param(dev, image, kParamProfileControl);
     CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSCMRProfile: PLWT profile active=%d (0=driver, 1=NVRAM)", control);
-    uint32_t policy = nvram_param(dev, kParamProfilePolicy);
+    uint32_t policy = nvram_param(dev, image, kParamProfilePolicy);
     CoreLogMessage(CORE_MSG_DEBUG,
                    "CoreGetSCMRProfile: PLWT profile policy=%d (0=Monitor-Only, 1=Conservative, 2=Moderate, 3=Aggressive)",
                    policy);
@@ -236,7 +241,8 @@ ZC_EXPORT uint32_t CoreSetSCMRProfile(CoreDevice *dev, const uint8_t *profile)
         CoreLogMessage(CORE_MSG_DEBUG, "CoreSetSCMRProfile: Feature not supported with HBA!");
         ret = (uint32_t)-58;
     } else {
-        SDStatus st = read_nvram(dev);
+        uint8_t image[kNvramSize];
+        SDStatus st = read_nvram(dev, image);
         if (st != 0) {
             CoreLogMessage(CORE_MSG_DEBUG, "CoreSetSCMRProfile: SDGetNVRam() return 0x%x (%s)", st,
                            SDGetErrorString(st));
@@ -258,9 +264,10 @@ ZC_EXPORT uint32_t CoreSetSCMRProfile(CoreDevice *dev, const uint8_t *profile)
                 CoreLogMessage(CORE_MSG_DEBUG, "CoreSetSCMRProfile: SDSendSCMMgmt() returns 0x%x (&s)", st);
                 ret = CORE_FAIL;
             } else {
-                SDSetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kParamProfileControl, profile[1]);
-                SDSetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kParamProfilePolicy, profile[2]);
-                uint32_t rc = CoreUpdateNVRam(dev, dev->DeviceCurrentNVRAM, kNvramSize, 1);
+                SDSetVariableValue(dev->DeviceHandle, image, kParamProfileControl, profile[1]);
+                SDSetVariableValue(dev->DeviceHandle, image, kParamProfilePolicy, profile[2]);
+                uint32_t rc = CoreUpdateNVRam(dev, image, kNvramSize, 1);
+                core_set_nvram_image(dev, CoreImage::Current, image, kNvramSize);
                 ret = (rc == 0 || rc == CORE_NVRAM_WRITTEN || rc == CORE_NVRAM_ACTIVATED) ? 0 : CORE_FAIL;
             }
             CoreFree(req);
@@ -275,12 +282,13 @@ ZC_EXPORT uint32_t CoreIsAdapterVirtualLaneEnabled(CoreDevice *dev)
     CoreLogMessage(CORE_MSG_DEBUG, "CoreIsAdapterVirtualLaneEnabled: Enter...");
     uint32_t on = 0;
     if (dev != nullptr && CoreGetKZPType(dev) == 27) {
-        SDStatus st = read_nvram(dev);
+        uint8_t image[kNvramSize];
+        SDStatus st = read_nvram(dev, image);
         if (st != 0)
             CoreLogMessage(CORE_MSG_DEBUG, "CoreIsAdapterVirtualLaneEnabled: SDGetNVRam() returned 0x%x (%s)", st,
                            SDGetErrorString(st));
-        else if (CoreIsValidNvram(dev, dev->DeviceCurrentNVRAM, kNvramSize) != 0)
-            on = nvram_param(dev, kParamVirtualLanes) & 0xFF;
+        else if (CoreIsValidNvram(dev, image, kNvramSize) != 0)
+            on = nvram_param(dev, image, kParamVirtualLanes) & 0xFF;
     }
     CoreLogMessage(CORE_MSG_DEBUG, "CoreIsAdapterVirtualLaneEnabled: bIsVirtualLaneEnabled=%d", on);
     return on;

@@ -16,6 +16,7 @@
 #include "../cli/cli.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
+#include "nvram_image.h"
 
 extern "C" {
 UserDiagOptionEntry UserDiagnosticsParam[DIAG_TABLE_ROWS];
@@ -644,8 +645,8 @@ ZC_EXPORT uint32_t isDellGostraCard(const CoreDevice *dev)
 {
     if (dev == nullptr)
         return 0;
-    uint32_t ssdid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
-    uint32_t ssvid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
+    uint32_t ssdid = core_nvram_image_value(dev, CoreImage::Current, 128);
+    uint32_t ssvid = core_nvram_image_value(dev, CoreImage::Current, 127);
     bool card = ssdid == ZSUBSYS_OEM_GOSTRA_A || ssdid == ZSUBSYS_OEM_GOSTRA_B;
     return card && ssvid == ZASTREL_PCI_VENDOR_ID ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "../cli/cli.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
+#include "nvram_image.h"
 
 extern "C" SDStatus SDRunDportDiag(uint32_t handle, ...);
 
@@ -255,7 +256,7 @@ ZC_EXPORT uint32_t CheckAdapterDPortOption(const CoreDevice *dev)
 {
     if (dev == nullptr)
         return 0;
-    return SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 132) == 1 ? 1 : 0;
+    return core_nvram_image_value(dev, CoreImage::Current, 132) == 1 ? 1 : 0;
 }
 
 ZC_EXPORT uint32_t DisplayAdapterDPortDiagnosticResult(CoreDevice *dev, DPortTestResult *rec)

@@ -9,6 +9,7 @@
 #include "../core/reqfile.h"
 #include "../flashupdate/flashupdate.h"
 #include "flashctl.h"
+#include "nvram_image.h"
 
 FlashCtrVersionEntry *g_VersionCtrEntryList = nullptr;
 
@@ -73,8 +74,8 @@ bool skipped(const char *line)
 // The adapter's subsystem ids from its current NVRAM image, "0x%04x".
 void subsystem_texts(const CoreDevice *dev, char *device, char *vendor)
 {
-    uint32_t ssdid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
-    uint32_t ssvid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
+    uint32_t ssdid = core_nvram_image_value(dev, CoreImage::Current, 128);
+    uint32_t ssvid = core_nvram_image_value(dev, CoreImage::Current, 127);
     snprintf(device, 10, "0x%04x", ssdid & 0xFFFFu);
     snprintf(vendor, 10, "0x%04x", ssvid & 0xFFFFu);
 }

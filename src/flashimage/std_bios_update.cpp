@@ -15,6 +15,7 @@
 #include "bootcode.h"
 #include "bytes.h"
 #include "read_scope.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void text(char *line, size_t size, const char *fmt, ...)
 
 uint16_t nvram_id(const CoreDevice *dev, uint32_t id)
 {
-    return (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, id);
+    return (uint16_t)core_nvram_image_value(dev, CoreImage::Current, id);
 }
 
 // The outcome of the standard update: printed, or in XML the adapter's

@@ -11,6 +11,7 @@
 #include "../core/reqfile.h"
 #include "../inventory/inventory.h"
 #include "fu_internal.h"
+#include "nvram_image.h"
 
 const char kFuNotAcceptableData[] =
     "%s is not an acceptable flash data file for this HBA %u (%s), wrong size and wrong file for this specific adapter!!";
@@ -51,12 +52,12 @@ bool fu_inbox_driver(const CoreDevice *dev)
 
 uint16_t fu_ssdid(const CoreDevice *dev)
 {
-    return (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
+    return (uint16_t)core_nvram_image_value(dev, CoreImage::Current, 128);
 }
 
 uint16_t fu_ssvid(const CoreDevice *dev)
 {
-    return (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
+    return (uint16_t)core_nvram_image_value(dev, CoreImage::Current, 127);
 }
 
 void fu_format(char *line, size_t size, const char *fmt, ...)

@@ -8,6 +8,7 @@
 #include "../flashimage/flashimage.h"
 #include "online_update.h"
 #include "read_scope.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -211,8 +212,8 @@ uint32_t online_begin(OnlineRun &run, CoreDevice *dev, const char *path, uint16_
         return online_fail(line, FU_ERR_VIRTUAL_PORT, false);
     }
 
-    run.ssdid = (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kNvramSsdid);
-    run.ssvid = (uint16_t)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kNvramSsvid);
+    run.ssdid = (uint16_t)core_nvram_image_value(dev, CoreImage::Current, kNvramSsdid);
+    run.ssvid = (uint16_t)core_nvram_image_value(dev, CoreImage::Current, kNvramSsvid);
     uint16_t pci_ssvid = dev->DeviceChipProperty.SubVendorId, pci_ssdid = dev->DeviceChipProperty.SubSystemId;
     if (pci_ssvid != run.ssvid) {
         fu_format(line, sizeof line, "Adapter subsystem vendor Id mismatched (pci ssvid=0x%X nvram ssvid=0x%X)",

@@ -4,6 +4,7 @@
 
 #include "inventory.h"
 #include "read_scope.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -113,9 +114,11 @@ ZC_EXPORT uint32_t GetHBAParamsInfo(CoreDevice *dev, HbaParamsInfo *params, void
         return SD_ERR_INVALID_PARAMETER;
     uint32_t kind = CoreGetKZPType(dev);
     uint32_t len = kind < 8 ? 256 : 512;
-    uint8_t *image = copy == 0 ? dev->DeviceInitialNVRAM : copy == 1 ? dev->DeviceCurrentNVRAM : nullptr;
+    // A copy other than the two images reads into no buffer, which the access library refuses.
+    uint8_t own[sizeof(dev->DeviceCurrentNVRAM)];
+    uint8_t *image = copy <= 1 ? own : nullptr;
     uint32_t h = dev->DeviceHandle;
-    uint32_t st = core_get_nvram(h, 0, 1, image, len);
+    uint32_t st = core_read_nvram_image(dev, copy == 0 ? CoreImage::Initial : CoreImage::Current, 0, 1, image, len);
     if (st != 0) {
         CoreLogMessage(CORE_MSG_ERROR, "GetHBAParamsInfo: Error=0x%x (%s)", st, SDGetErrorString(st));
         return st;

@@ -5,6 +5,7 @@
 #include "inventory.h"
 #include "../cli/cli.h"
 #include "read_scope.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -144,8 +145,9 @@ ZC_EXPORT uint32_t GetAdapterMinSupportedSpeed(CoreDevice *dev)
     uint32_t result = 0;
     if (dev != nullptr) {
         uint32_t size = CoreGetKZPType(dev) < 8 ? 256 : 512;
-        uint8_t *image = dev->DeviceInitialNVRAM;
-        if (core_get_nvram(dev->DeviceHandle, 0, 1, image, size) == 0 && CoreIsValidNvram(dev, image, size) != 0) {
+        uint8_t image[sizeof(dev->DeviceInitialNVRAM)];
+        if (core_read_nvram_image(dev, CoreImage::Initial, 0, 1, image, size) == 0 &&
+            CoreIsValidNvram(dev, image, size) != 0) {
             result = SDGetVariableValue(dev->DeviceHandle, image, 135);
             WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterMinSupportedSpeed: SDGetVariableValue() NVRAMVarMinSpeed=%d",
                            result);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "inventory.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ ZC_EXPORT uint32_t AddNewvPortToAdapterList(const CoreDevice *dev, const VPortCr
         return 280;
     WEXOLogMessage(CORE_MSG_DEBUG, "AddNewvPortToAdapterList: HBA=%d WWNN=" WWN_FMT " WWPN=" WWN_FMT,
                    dev->DeviceInstance, WWN_ARGS(dev->DeviceNodeProperty.WWNN), WWN_ARGS(dev->DevicePortProperty.WWPN));
-    uint32_t ssvid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceInitialNVRAM, 128);
-    uint32_t ssdid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceInitialNVRAM, 127);
+    uint32_t ssvid = core_nvram_image_value(dev, CoreImage::Initial, 128);
+    uint32_t ssdid = core_nvram_image_value(dev, CoreImage::Initial, 127);
     WEXOLogMessage(CORE_MSG_DEBUG, "AddNewvPortToAdapterList: ssvid=0x%x ssdid=0x%x", ssvid, ssdid);
     CoreAdapter *e = CreateNewAdapter();
     if (e == nullptr)

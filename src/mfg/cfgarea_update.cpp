@@ -11,6 +11,7 @@
 #include "../core/reqfile.h"
 #include "cfgarea.h"
 #include "mfg_internal.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ protected:
     virtual uint32_t finish() = 0;
 
     uint32_t kind() const { return CoreGetKZPType(dev_); }
-    uint16_t ssvid() const { return (uint16_t)SDGetVariableValue(dev_->DeviceHandle, dev_->DeviceCurrentNVRAM, 127); }
-    uint16_t ssdid() const { return (uint16_t)SDGetVariableValue(dev_->DeviceHandle, dev_->DeviceCurrentNVRAM, 128); }
+    uint16_t ssvid() const { return (uint16_t)core_nvram_image_value(dev_, CoreImage::Current, 127); }
+    uint16_t ssdid() const { return (uint16_t)core_nvram_image_value(dev_, CoreImage::Current, 128); }
 
     const char *who_;
     const CoreDevice *dev_;

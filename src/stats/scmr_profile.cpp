@@ -13,6 +13,7 @@
 #include "monitors.h"
 #include "port_stats.h"
 #include "read_scope.h"
+#include "nvram_image.h"
 
 ScmrProfileOptionEntry ScmrProfileParams[SCMR_PROFILE_OPTIONS] = {{"RD", "RevertToDrv", -1},
                                                                   {"AC", "Activation", -1}};
@@ -134,11 +135,12 @@ ZC_EXPORT uint32_t UpdateSCMRProfileUserSettings(CoreDevice *dev, uint8_t *profi
         return kNoChange;
     }
     // Only logged: nothing below depends on this read.
-    core_get_nvram(dev->DeviceHandle, 0, 1, dev->DeviceCurrentNVRAM, sizeof(dev->DeviceCurrentNVRAM));
+    uint8_t image[sizeof(dev->DeviceCurrentNVRAM)];
+    core_read_nvram_image(dev, CoreImage::Current, 0, 1, image, sizeof(image));
     WEXOLogMessage(CORE_MSG_DEBUG, "UpdateSCMRProfileUserSettings: nvramScmrDrvDefault=%d",
-                   (int)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kNvramProfileFromDriver));
+                   (int)SDGetVariableValue(dev->DeviceHandle, image, kNvramProfileFromDriver));
     WEXOLogMessage(CORE_MSG_DEBUG, "UpdateSCMRProfileUserSettings: nvramScmrProfileMode=%d",
-                   (int)SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, kNvramProfileMode));
+                   (int)SDGetVariableValue(dev->DeviceHandle, image, kNvramProfileMode));
     if (profile == nullptr)
         return CORE_FAIL;
     int32_t revert = (int32_t)GetScmrProfileParamValue("RD");

@@ -16,6 +16,7 @@
 #include "../core/read_scope.h"
 #include "../core/reqfile.h"
 #include "fwarea_internal.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ uint32_t fw_store_checksum(uint8_t *buffer, uint32_t size, uint32_t at, uint32_t
 
 uint32_t fw_adapter_ids(const CoreDevice *dev, uint32_t *ssvid, uint32_t *ssdid)
 {
-    *ssvid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
-    *ssdid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
+    *ssvid = core_nvram_image_value(dev, CoreImage::Current, 127);
+    *ssdid = core_nvram_image_value(dev, CoreImage::Current, 128);
     if (*ssvid > 0xFFFFu || *ssdid > 0xFFFFu) {
         WEXOLogMessage(CORE_MSG_DEBUG, "Unable to read subsystem ids of HBA %u (ssvid=0x%x ssdid=0x%x)",
                        dev->DeviceInstance, *ssvid, *ssdid);
@@ -484,8 +485,8 @@ ZC_EXPORT uint32_t updateBufferFromHex32File(const CoreDevice *dev, const char *
         return FWAREA_ERR_NO_DEVICE;
     WEXOLogMessage(CORE_MSG_DEBUG, "updateBufferFromHex32File: chip kind %u revision %u", CoreGetKZPType(dev),
                    GetAdapterChipRevision(dev));
-    uint32_t ssvid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
-    uint32_t ssdid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
+    uint32_t ssvid = core_nvram_image_value(dev, CoreImage::Current, 127);
+    uint32_t ssdid = core_nvram_image_value(dev, CoreImage::Current, 128);
     WEXOLogMessage(CORE_MSG_DEBUG, "updateBufferFromHex32File: ssvid=0x%x ssdid=0x%x file=%s", ssvid, ssdid,
                    path != nullptr ? path : "(null)");
     FwVisitor plain;

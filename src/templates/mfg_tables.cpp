@@ -15,6 +15,7 @@
 #include "../flashupdate/flashupdate.h"
 #include "../inventory/inventory.h"
 #include "fwtables.h"
+#include "nvram_image.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ uint32_t all_handler(const char *path, uint32_t family, uint32_t ssdid_filter, c
         if (isVirtualPortHBA(dev) != 0 || !admitted(rows, family, CoreGetKZPType(dev)))
             continue;
         if (ssdid_filter != 0xFFFF) {
-            uint32_t ssvid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 127);
-            uint32_t ssdid = SDGetVariableValue(dev->DeviceHandle, dev->DeviceCurrentNVRAM, 128);
+            uint32_t ssvid = core_nvram_image_value(dev, CoreImage::Current, 127);
+            uint32_t ssdid = core_nvram_image_value(dev, CoreImage::Current, 128);
             if (ssdid != ssdid_filter) {
                 WEXOLogMessage(CORE_MSG_DEBUG, "Skipping HBA 0x%4X 0x%4X", ssvid, ssdid);
                 continue;

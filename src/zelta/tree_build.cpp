@@ -12,6 +12,7 @@
 #include "../flashimage/flashimage.h"
 #include "../flashupdate/flashupdate.h"
 #include "zelta.h"
+#include "nvram_image.h"
 
 char g_multibootVersion[ZELTA_MULTIBOOT_TEXT];
 
@@ -200,8 +201,8 @@ void zelta_CopyDeviceFields(const CoreDevice *src, ZeltaDevice *dst)
     dst->DeviceStatistics = src->DeviceStatistics;
     dst->DeviceFlashSequenceNumber = src->DeviceReserved1;
     dst->DeviceReserved2 = src->DeviceReserved2;
-    memcpy(dst->DeviceInitialNVRAM, src->DeviceInitialNVRAM, sizeof(dst->DeviceInitialNVRAM));
-    memcpy(dst->DeviceCurrentNVRAM, src->DeviceCurrentNVRAM, sizeof(dst->DeviceCurrentNVRAM));
+    core_copy_nvram_image(src, CoreImage::Initial, dst->DeviceInitialNVRAM, sizeof(dst->DeviceInitialNVRAM));
+    core_copy_nvram_image(src, CoreImage::Current, dst->DeviceCurrentNVRAM, sizeof(dst->DeviceCurrentNVRAM));
     dst->DeviceFlags = src->DeviceCoreFlags;
     dst->BeaconControl = src->DeviceBeaconState;
     dst->DeviceStateWord1 = src->DeviceStateWord1;
