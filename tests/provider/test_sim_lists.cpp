@@ -241,8 +241,12 @@ TEST_F(SimLists, LunsNameOnlyListedTargetsAfterAFailedTargetRead)
 // listing reads them itself.
 TEST_F(SimLists, PortsOfOneAdapterShareTheListingsFlashReads)
 {
+    // The trace is named before the libraries start their threads, which
+    // read the environment.
+    KRBN_FC_PRVDR_LoadZeltaLibrary(false);
     const std::string trace = dir_ + "/listing.trace";
     setenv("XOV_SIM_TRACE", trace.c_str(), 1);
+    ASSERT_EQ(0u, KRBN_FC_PRVDR_LoadZeltaLibrary(true));
     auto flash_reads = [&trace] {
         std::ifstream in(trace);
         size_t n = 0;
@@ -278,5 +282,4 @@ TEST_F(SimLists, PortsOfOneAdapterShareTheListingsFlashReads)
     const size_t before = flash_reads();
     EXPECT_EQ(0u, ZELTA_GetFlashComponentVersion(port(second.c_str()), record));
     EXPECT_GT(flash_reads(), before);
-    unsetenv("XOV_SIM_TRACE");
 }
