@@ -203,10 +203,11 @@ TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
         const char *ffv;
         const char *date;
         const char *mpi;
+        const char *multiboot; // the listing's multi-boot version
     } cases[] = {
-        {kFenokSerial, "03.12.01", "09.12.01.00", "2024-01-15", "3.01.02"},
-        {"ZFB1918M0457", "02.08.231", "08.08.231.00", "2019-05-07", "N/A"},
-        {kTulpSerial, "04.14.00", "09.14.00.00", "2024-05-20", "4.02.01"},
+        {kFenokSerial, "03.12.01", "09.12.01.00", "2024-01-15", "3.01.02", "3.12.01"},
+        {"ZFB1918M0457", "02.08.31", "08.08.231.00", "2019-05-07", "N/A", "2.08.31"},
+        {kTulpSerial, "04.14.00", "09.14.00.00", "2024-05-20", "4.02.01", "4.14.00"},
     };
     for (const auto &c : cases) {
         const json r = call("GET", "/fcadapter/flashinformation", {{"AdapterHandle", adapterHandle(c.serial)}});
@@ -215,7 +216,9 @@ TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
         EXPECT_EQ(r["FamilyFWVersion"], c.ffv) << c.serial;
         EXPECT_EQ(r["MBIBuildDate"], c.date) << c.serial;
         EXPECT_EQ(r["FlashToolID"], "Manufacturing Tool") << c.serial;
-        EXPECT_EQ(listed("/fcadapter", "AdapterList", "SerialNumber", c.serial)["MPIFirmwareVersion"], c.mpi);
+        const json a = listed("/fcadapter", "AdapterList", "SerialNumber", c.serial);
+        EXPECT_EQ(a["MPIFirmwareVersion"], c.mpi) << c.serial;
+        EXPECT_EQ(a["FlashMultiBootVersion"], c.multiboot) << c.serial;
     }
     EXPECT_FALSE(readFile(daemon->workDir() + "/fmb.bin").empty());
     ASSERT_EQ(stat("fmb.bin", &here_after) == 0, here);
@@ -246,12 +249,12 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
         const char *image;    // its multi-boot image version
         const char *mbi;      // both as the flash information shows them
         const char *ffv;
-        // FlashMultiBootVersion; null where the library takes it from VPD
-        // keywords the adapter's VPD does not carry.
+        // FlashMultiBootVersion: from the memo block (32G), from the VPD
+        // keyword the update rewrote (16G).
         const char *multiboot;
     } updated[] = {
         {kFenokSerial, 0, "9.12.02", "3.12.02", "03.12.02", "09.12.02.00", "3.12.02"},
-        {kConvergedSerial, 201, "8.08.232", "2.08.232", "02.08.232", "08.08.232.00", nullptr},
+        {kConvergedSerial, 201, "8.08.232", "2.08.32", "02.08.32", "08.08.232.00", "2.08.32"},
     };
     for (const auto &c : updated) {
         SCOPED_TRACE(c.serial);
@@ -272,9 +275,7 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
         const json a = listed("/fcadapter", "AdapterList", "SerialNumber", c.serial);
         EXPECT_EQ(a["FlashImageVersion"], c.image) << a;
         EXPECT_EQ(a["FamilyFirmwareVersion"], c.firmware) << a;
-        if (c.multiboot != nullptr) {
-            EXPECT_EQ(a["FlashMultiBootVersion"], c.multiboot) << a;
-        }
+        EXPECT_EQ(a["FlashMultiBootVersion"], c.multiboot) << a;
         // The boot code and the firmware were written.
         const std::set<int> written = journalledRegions(*daemon, c.serial);
         EXPECT_EQ(written.count(0x07), 1u);
@@ -309,7 +310,7 @@ TEST_F(DefaultHostFlash, ListingShowsTheFlashedFirmwareFromTheNextStart)
         const char *factory_image, *flashed_image; // multi-boot image
     } cases[] = {
         {kFenokSerial, 0, "9.12.01", "9.12.02", "3.12.01", "3.12.02"},
-        {kConvergedSerial, 201, "8.08.231", "8.08.232", "2.08.231", "2.08.232"},
+        {kConvergedSerial, 201, "8.08.231", "8.08.232", "2.08.31", "2.08.32"},
     };
     // Firmware as the node record gives it, then as the flash's memo block does.
     auto expect = [&](const char *when, bool node_flashed, bool memo_flashed) {
