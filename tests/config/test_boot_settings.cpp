@@ -301,10 +301,7 @@ TEST_F(BootSettings, NewestChipReadsBackWhatItSetFromEitherCopy)
 {
     CoreDevice *d = open_dev(K27);
     std::vector<uint32_t> written;
-    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        written.push_back(r);
-        return sd_real_update_region(h, o, b, s, r);
-    };
+    sd_record_region_writes(written);
     const struct {
         uint32_t selectable;
         bool scoped;

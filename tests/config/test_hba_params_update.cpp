@@ -147,10 +147,7 @@ TEST_F(HbaParams, NewestChipRecordsTheWrittenCopyBeforeActivating)
     CoreDevice *d = open_dev(K27);
     std::vector<uint32_t> regions;
     int reloads = 0;
-    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        regions.push_back(r);
-        return sd_real_update_region(h, o, b, s, r);
-    };
+    sd_record_region_writes(regions);
     sd_fake().nvram_reload = [&](uint32_t h) {
         reloads++;
         // the auxiliary status is written before the activation

@@ -206,10 +206,7 @@ TEST_F(Commit, NewestChipRecordsTheNvramCopyInTheAuxImageStatus)
 {
     CoreDevice *d = open_dev(K27);
     std::vector<uint32_t> regions;
-    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        regions.push_back(r);
-        return sd_real_update_region(h, o, b, s, r);
-    };
+    sd_record_region_writes(regions);
     uint8_t img[512];
     memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
     set(d, img, 21, 99);

@@ -220,3 +220,11 @@ extern "C" SDStatus SDGetFlashUpdateCapabilities(uint32_t handle, uint32_t reser
     static auto real = next<SDStatus (*)(uint32_t, uint32_t, uint64_t *)>("SDGetFlashUpdateCapabilities");
     return real(handle, reserved, caps);
 }
+
+void sd_record_region_writes(std::vector<uint32_t> &regions)
+{
+    sd_fake().region_write = [&regions](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
+        regions.push_back(r);
+        return sd_real_update_region(h, o, b, s, r);
+    };
+}

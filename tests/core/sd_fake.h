@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "core.h"
 
@@ -58,3 +59,7 @@ SDStatus sd_real_get_layout(uint32_t handle, uint32_t *layout);
 // The hooks of the running test; cleared by sd_fake_reset().
 SdFake &sd_fake();
 void sd_fake_reset();
+
+// Sets the region-write hook to note each region written in `regions` and
+// carry the write on to the access library.
+void sd_record_region_writes(std::vector<uint32_t> &regions);

@@ -427,59 +427,66 @@ size_t countOf(const std::string &text, const std::string &what)
 // Logged by each GET /fctarget that ran, at its end.
 const char kTargetsRun[] = "KrbnFcTargetApiImpl::fctargets - Target Data data response";
 
+// A daemon whose GET /fctarget is slow, and clients that each sent one.
+class SlowTargets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        options_.adapters = slow_.path();
+        daemon_ = std::make_unique<Daemon>(kDaemon, options_);
+        ASSERT_TRUE(daemon_->running()) << daemon_->output();
+    }
+
+    void sendTargets(int clients)
+    {
+        const std::string targets = requestText("GET", kBase + "/fctarget", daemon_->auth());
+        for (int i = 0; i < clients; i++) {
+            clients_.push_back(std::make_unique<RawConnection>(daemon_->port()));
+            ASSERT_TRUE(clients_.back()->send(targets));
+        }
+    }
+
+    size_t targetsRun() const { return countOf(daemon_->syslogText(), kTargetsRun); }
+
+    FaultyDescription slow_{slowTargets()};
+    DaemonOptions options_;
+    std::unique_ptr<Daemon> daemon_;
+    std::vector<std::unique_ptr<RawConnection>> clients_;
+};
+
 } // namespace
 
 // Clients that send a read and leave before a worker takes it up: their
 // reads are not run, and a later client is served without waiting for them.
-TEST(Connections, ReadsOfClientsThatHaveGoneAreNotRun)
+TEST_F(SlowTargets, ReadsOfClientsThatHaveGoneAreNotRun)
 {
-    FaultyDescription slow(slowTargets());
-    DaemonOptions options;
-    options.adapters = slow.path();
-    Daemon daemon(kDaemon, options);
-    ASSERT_TRUE(daemon.running()) << daemon.output();
-    const std::string targets = requestText("GET", kBase + "/fctarget", daemon.auth());
-    std::vector<std::unique_ptr<RawConnection>> gone;
-    for (int i = 0; i < 8; i++) {
-        gone.push_back(std::make_unique<RawConnection>(daemon.port()));
-        ASSERT_TRUE(gone.back()->send(targets));
-    }
+    ASSERT_NO_FATAL_FAILURE(sendTargets(8));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (auto &c : gone)
+    for (auto &c : clients_)
         c->abandon();
-    EXPECT_EQ(httpRequest(daemon.port(), "GET", kBase + "/host", daemon.auth()).status, 200);
+    EXPECT_EQ(httpRequest(daemon_->port(), "GET", kBase + "/host", daemon_->auth()).status, 200);
     std::this_thread::sleep_for(std::chrono::seconds(2)); // what had started has ended
     // At most one read per worker had started when its client left.
-    EXPECT_LE(countOf(daemon.syslogText(), kTargetsRun), 2u);
+    EXPECT_LE(targetsRun(), 2u);
 }
 
 // On SIGTERM the daemon takes no more requests: the reads that wait for a
 // worker are dropped, the running ones end with their replies, and the
 // daemon exits.
-TEST(Connections, OnSigtermTheDaemonEndsOnceTheRunningRequestsEnd)
+TEST_F(SlowTargets, OnSigtermTheDaemonEndsOnceTheRunningRequestsEnd)
 {
-    FaultyDescription slow(slowTargets());
-    DaemonOptions options;
-    options.adapters = slow.path();
-    Daemon daemon(kDaemon, options);
-    ASSERT_TRUE(daemon.running()) << daemon.output();
-    const std::string targets = requestText("GET", kBase + "/fctarget", daemon.auth());
-    std::vector<std::unique_ptr<RawConnection>> clients;
-    for (int i = 0; i < 6; i++) {
-        clients.push_back(std::make_unique<RawConnection>(daemon.port()));
-        ASSERT_TRUE(clients.back()->send(targets));
-    }
+    ASSERT_NO_FATAL_FAILURE(sendTargets(6));
     std::this_thread::sleep_for(std::chrono::milliseconds(700)); // the workers are inside a read
-    daemon.signal(SIGTERM);
-    const int status = daemon.waitExit(60);
+    daemon_->signal(SIGTERM);
+    const int status = daemon_->waitExit(60);
     ASSERT_NE(status, -1) << "the daemon did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon_->output();
     // One read per worker at most had started; each one that ran was answered.
-    const size_t ran = countOf(daemon.syslogText(), kTargetsRun);
+    const size_t ran = targetsRun();
     EXPECT_GE(ran, 1u);
     EXPECT_LE(ran, 2u);
     size_t answered = 0;
-    for (auto &c : clients) {
+    for (auto &c : clients_) {
         RawReply r;
         if (c->readReply(r, 5)) {
             EXPECT_EQ(r.status, 200) << describe(r);

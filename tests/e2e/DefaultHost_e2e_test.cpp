@@ -91,7 +91,20 @@ protected:
 };
 
 // A daemon of its own: the update changes the adapters for what follows.
-class DefaultHostFlash : public DefaultHost {};
+class DefaultHostFlash : public DefaultHost {
+protected:
+    // Writes the image generator's images into the scratch folder; "" when
+    // it failed. `printed` is what the generator printed.
+    static std::string generateImages(std::string &printed)
+    {
+        const std::string dir = scratch + "/images";
+        std::filesystem::create_directories(dir);
+        if (generateDefaultHostImages(dir, printed))
+            return dir;
+        ADD_FAILURE() << printed;
+        return "";
+    }
+};
 
 } // namespace
 
@@ -237,10 +250,9 @@ TEST_F(DefaultHost, FlashInformationFromTheMemoBlocks)
 // and writes its second image set.
 TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
 {
-    const std::string dir = scratch + "/images";
-    std::filesystem::create_directories(dir);
     std::string printed;
-    ASSERT_TRUE(generateDefaultHostImages(dir, printed)) << printed;
+    const std::string dir = generateImages(printed);
+    ASSERT_FALSE(dir.empty());
 
     const struct {
         const char *serial;
@@ -299,10 +311,9 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
 // follows at the next sync.
 TEST_F(DefaultHostFlash, ListingShowsTheFlashedFirmwareFromTheNextStart)
 {
-    const std::string dir = scratch + "/images";
-    std::filesystem::create_directories(dir);
     std::string printed;
-    ASSERT_TRUE(generateDefaultHostImages(dir, printed)) << printed;
+    const std::string dir = generateImages(printed);
+    ASSERT_FALSE(dir.empty());
     const struct {
         const char *serial;
         int code;

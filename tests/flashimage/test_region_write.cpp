@@ -289,10 +289,7 @@ TEST_F(RegionWriteTest, GlobalSwitchToABlankSecondary)
     CoreDevice *d = open_dev(K25_P1);
     ImageStatusRecord p_before = record(d, 0x95);
     std::vector<uint32_t> order;
-    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        order.push_back(r);
-        return sd_real_update_region(h, o, b, s, r);
-    };
+    sd_record_region_writes(order);
     ActiveRegionsInfo ar;
     memset(&ar, 0, sizeof ar);
     ar.ActiveGlobalRegions = 1;
@@ -322,10 +319,7 @@ TEST_F(RegionWriteTest, GlobalSwitchBackToThePrimary)
     reuse();
     CoreDevice *d = open_dev(K27_P1);
     std::vector<uint32_t> order;
-    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        order.push_back(r);
-        return sd_real_update_region(h, o, b, s, r);
-    };
+    sd_record_region_writes(order);
     clear_trace();
     ActiveRegionsInfo ar;
     memset(&ar, 0, sizeof ar);

@@ -154,10 +154,7 @@ TEST_F(BbcrConfigTest, ChipKind27RegionsFollowTheActiveCopy)
         auto ports = list_ports(K27_P1, K27_P2);
         std::vector<uint8_t> source = region(ports[0], c.read);
         std::vector<uint32_t> written;
-        sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-            written.push_back(r);
-            return sd_real_update_region(h, o, b, s, r);
-        };
+        sd_record_region_writes(written);
         ASSERT_EQ(ConfigureAdapterBBCRSCN(ports[0], 1, 9, 0), 0u) << c.active.dump();
         ASSERT_FALSE(written.empty());
         EXPECT_EQ(written[0], c.written);
@@ -225,10 +222,7 @@ TEST_F(BbcrConfigTest, AllAdaptersWalk)
     auto k25 = list_ports(K25_P1, K25_P2);
     list_ports(K26_P1, K26_P1);
     std::vector<uint32_t> written;
-    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t r) {
-        written.push_back(r);
-        return sd_real_update_region(h, o, b, s, r);
-    };
+    sd_record_region_writes(written);
     EXPECT_EQ(ConfigureAllAdaptersBBCRSCN(1, 2, 1), 0u);
     EXPECT_EQ(written.size(), 1u) << "one adapter, once, through its first port";
     written.clear();
