@@ -192,7 +192,7 @@ ZC_EXPORT uint32_t UpdateHBAParameters(CoreDevice *dev, const HbaParamsInfo *par
     if (kind == 27) {
         ActiveRegionsInfo regions;
         memset(&regions, 0, sizeof(regions));
-        if (CoreUpdateAuxImageStatus(dev, &regions, 1, 0x02) != 0) {
+        if (core_aux_record_written(dev, &regions, 1, 0x02) != 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "updateNVRam: Unable to update aux image status!");
             return update_exit(CFG_ERR_NVRAM_COMMIT);
         }

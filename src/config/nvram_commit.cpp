@@ -96,7 +96,7 @@ ZC_EXPORT uint32_t updateNVRam(CoreDevice *dev, uint8_t *image, uint32_t size, u
     if (kind > 26) {
         ActiveRegionsInfo regions;
         memset(&regions, 0, sizeof(regions));
-        if (CoreUpdateAuxImageStatus(dev, &regions, 1, kAuxNvramComponent) != 0) {
+        if (core_aux_record_written(dev, &regions, 1, kAuxNvramComponent) != 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "updateNVRam: Unable to update aux image status!");
             return commit_exit(CFG_ERR_NVRAM_COMMIT);
         }

@@ -116,6 +116,9 @@ int32_t CoreUpdateOptionRomEx(CoreDevice *dev, void *buffer, uint32_t region, ui
 int32_t CoreCheckOptionRomData(CoreDevice *dev, uint32_t region, uint32_t length, const void *expected,
                                uint32_t expected_length);
 uint32_t CoreUpdateAuxImageStatus(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh, uint8_t mask);
+// As CoreUpdateAuxImageStatus after a write to the copy not in force: the
+// component is named at that copy, even when it already was.
+uint32_t core_aux_record_written(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh, uint8_t mask);
 uint32_t CoreUpdateImageStatus(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh);
 
 // Image checksums, the flash layout table locator and image-status header

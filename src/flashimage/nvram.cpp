@@ -90,7 +90,7 @@ ZC_EXPORT uint32_t CoreUpdateNVRam(CoreDevice *dev, uint8_t *image, uint32_t siz
         CoreLogMessage(CORE_MSG_DEBUG, "CoreUpdateNVRam: NVRAM data checksum failure");
         return CORE_FAIL;
     }
-    if (aux && CoreUpdateAuxImageStatus(dev, &regions, 1, 0x02) != 0) {
+    if (aux && core_aux_record_written(dev, &regions, 1, 0x02) != 0) {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreUpdateNVRam: Failed to update aux image status region!");
         return CORE_FAIL;
     }

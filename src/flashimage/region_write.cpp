@@ -232,8 +232,11 @@ static uint32_t read_pair(CoreDevice *dev, const char *fn, StatusRegion &pri, St
     return 0;
 }
 
-ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh,
-                                            uint8_t mask)
+// The auxiliary switch. `written` names the copy other than the one the
+// record has in force instead of inverting the component's bit: a write
+// whose activation is held back leaves the record as it was, so a second
+// write goes to the same copy and must not switch back.
+static uint32_t aux_switch(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh, uint8_t mask, bool written)
 {
     if (dev == nullptr)
         return (uint32_t)FI_ERR_NO_DEVICE;
@@ -284,6 +287,14 @@ ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *dev, ActiveRegionsInfo *
     put16(neu + 1, generation);
     neu[7] = CoreGetToolId();
     neu[5] = (uint8_t)(cur.bytes()[5] ^ flip);
+    if (written && flip != 0 && regions != nullptr) {
+        // Record bytes 1 to 5 follow the component bits 0 to 4.
+        uint8_t in_force = reinterpret_cast<const uint8_t *>(regions)[bit + 1];
+        if (in_force == 1)
+            neu[5] = (uint8_t)(cur.bytes()[5] | flip);
+        else if (in_force == 2)
+            neu[5] = (uint8_t)(cur.bytes()[5] & ~flip);
+    }
     neu[0] |= 0x01;
     if (!seal(neu)) {
         CoreLogMessage(CORE_MSG_DEBUG, ap_current ? "CoreUpdateAuxImageStatus: Secondary checksum error!"
@@ -306,6 +317,17 @@ ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *dev, ActiveRegionsInfo *
     if (wr == 0)
         wr = write_region(dev, old, AUX_IMAGE_STATUS_REGION_SEC, &flag, ap_current);
     return (uint32_t)wr;
+}
+
+ZC_EXPORT uint32_t CoreUpdateAuxImageStatus(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh,
+                                            uint8_t mask)
+{
+    return aux_switch(dev, regions, refresh, mask, false);
+}
+
+uint32_t core_aux_record_written(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh, uint8_t mask)
+{
+    return aux_switch(dev, regions, refresh, mask, true);
 }
 
 ZC_EXPORT uint32_t CoreUpdateImageStatus(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t refresh)

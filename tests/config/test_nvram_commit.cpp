@@ -2,6 +2,7 @@
 // notice, the fields it keeps, the image size by chip kind, the auxiliary
 // image status of the newest chip and the notice kept per thread.
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "config_fixture.h"
@@ -222,6 +223,73 @@ TEST_F(Commit, NewestChipRecordsTheNvramCopyInTheAuxImageStatus)
     uint8_t bitmap = rec.BitMap;
     EXPECT_EQ(generation, 5); // the new current record
     EXPECT_EQ(bitmap & 0x02, 0x02); // the NVRAM/VPD component switched
+}
+
+// Commits held back by the firmware all go to the copy not in force; the
+// auxiliary image status names that copy after each, so the copy that
+// takes force holds the last commit. The same for each NVRAM committer.
+TEST_F(Commit, NewestChipHeldBackCommitsKeepTheLastInTheNamedCopy)
+{
+    struct Row {
+        const char *name;
+        uint32_t id; // the parameter changed
+        std::function<uint32_t(CoreDevice *, uint32_t)> commit;
+        uint32_t rc;
+    };
+    const Row rows[] = {
+        {"updateNVRam", 21,
+         [](CoreDevice *d, uint32_t v) {
+             uint8_t img[512];
+             memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+             set(d, img, 21, v);
+             return updateNVRam(d, img, 512, 1, 1);
+         },
+         0},
+        {"CoreUpdateNVRam", 21,
+         [](CoreDevice *d, uint32_t v) {
+             uint8_t img[512];
+             memcpy(img, d->DeviceCurrentNVRAM, sizeof img);
+             set(d, img, 21, v);
+             return CoreUpdateNVRam(d, img, 512, 1);
+         },
+         CORE_NVRAM_WRITTEN},
+        {"UpdateHBAParameters", 97,
+         [](CoreDevice *d, uint32_t v) {
+             HbaParamsInfo p;
+             memset(&p, 0, sizeof p);
+             EXPECT_EQ(GetAdapterNVRAMSettings(d, d->DeviceCurrentNVRAM, &p), 0u);
+             p.LinkDownTimeout = v;
+             return UpdateHBAParameters(d, &p);
+         },
+         0},
+    };
+    // The rows run one after the other, so the copy in force alternates.
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        CoreDevice *d = open_dev(K27);
+        ActiveRegionsInfo active;
+        ASSERT_EQ(sd_real_active_regions(d->DeviceHandle, &active), 0u);
+        const bool primary = active.ActiveVpdNvram == 1;
+        const uint32_t copy = primary ? 0x10D : 0x15;
+        const uint32_t before = get(d, d->DeviceCurrentNVRAM, r.id);
+        std::vector<uint32_t> regions;
+        sd_record_region_writes(regions);
+        sd_fake().nvram_reload = [](uint32_t) { return SD_ERR_NOT_ACTIVATED; };
+        std::vector<uint8_t> aux(0x10000);
+        for (uint32_t value : {99u, 77u}) {
+            SCOPED_TRACE(value);
+            regions.clear();
+            ASSERT_EQ(r.commit(d, value), r.rc);
+            EXPECT_EQ(regions, (std::vector<uint32_t>{copy, 0x125, 0x126}));
+            // The written copy is named; the other stays in force until then.
+            ASSERT_EQ(SDGetOptionRomEx(d->DeviceHandle, 0, aux.data(), (uint32_t)aux.size(), 0x125), 0u);
+            EXPECT_EQ(aux[5] & 0x02, primary ? 0x02 : 0x00);
+            EXPECT_EQ(get(d, stored(d).data(), r.id), before);
+        }
+        sd_fake_reset();
+        ASSERT_EQ(sd_real_reload_nvram(d->DeviceHandle), 0u);
+        EXPECT_EQ(get(d, stored(d).data(), r.id), 77u);
+    }
 }
 
 // Each worker thread reads the outcome of its own commit.
