@@ -102,7 +102,7 @@ uint32_t BoardConfigImage::store(CoreDevice *dev, const char *fn, uint32_t failu
     if (kind_ != 27)
         return st == SD_OK ? 0 : PF_NOT_ACTIVE;
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: Updating aux image status region with bit %d", fn, 1);
-    uint32_t rc = CoreUpdateAuxImageStatus(dev, &regions_, 1, AUX_COMPONENT_BOARD_CONFIG);
+    uint32_t rc = core_aux_record_written(dev, &regions_, 1, AUX_COMPONENT_BOARD_CONFIG);
     if (rc == 0 || rc == PF_NOT_ACTIVE)
         return rc;
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: Unable to update aux image status!", fn);

@@ -405,7 +405,7 @@ ZC_EXPORT uint32_t UpdateSerdesTableFromDatFile(CoreDevice *dev, uint32_t region
         return FWT_ERR_SERDES;
     }
     if (kind > 26)
-        return CoreUpdateAuxImageStatus(dev, &active, 1, 1);
+        return core_aux_record_written(dev, &active, 1, 1);
     return 0;
 }
 

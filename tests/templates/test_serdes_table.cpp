@@ -1,12 +1,16 @@
 // The FC board configuration (SerDes) table over the simulated adapters:
 // versions and their text comparison, the save per chip kind, the update
 // per chip kind (kind 27 into the copy not in force, then the auxiliary
-// image status), the direct-read fallback, and the outcome texts.
+// image status; held-back changes of each board configuration writer),
+// the direct-read fallback, and the outcome texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "board_template.h"
 #include "fwtables_fixture.h"
+#include "stats/port_features.h"
 
 namespace {
 
@@ -270,6 +274,81 @@ TEST_F(SerdesTable, Kind27WritesTheOtherCopyThenItsImageStatus)
     size_t before = journal("ZT27A").size();
     EXPECT_EQ(UpdateSerdesTableFromDatFile(d, 0xBA, dat.c_str()), 360u);
     EXPECT_EQ(journal("ZT27A").size(), before);
+}
+
+// Changes of the board configuration held back by the firmware all go to
+// the copy not in force; the auxiliary image status names that copy after
+// each, so the copy that takes force holds the last change. The same for
+// each writer of the board configuration.
+TEST_F(SerdesTable, Kind27HeldBackChangesKeepTheLastInTheNamedCopy)
+{
+    file("fbck5xx.dat", board_template(kFour, FWAREA_SIG_SERDES_TULP), true);
+    struct Row {
+        const char *name;
+        std::function<uint32_t(CoreDevice *, int)> change; // the n-th change
+    };
+    const Row rows[] = {
+        {"UpdateSerdesTableFromDatFile",
+         [this](CoreDevice *d, int n) {
+             const uint8_t v[3] = {3, (uint8_t)(2 + n), 0};
+             std::string dat = file("k27.dat", two_part(FWAREA_SIG_BOARD_TULP, 4608, FWAREA_SIG_SERDES_TULP, v, 5));
+             return UpdateSerdesTableFromDatFile(d, 0xBA, dat.c_str());
+         }},
+        {"ConfigureAdapterFECSupport",
+         [](CoreDevice *d, int n) {
+             FecDataInfo w;
+             memset(&w, 0, sizeof w);
+             w.PortNumber = (uint8_t)(n + 1);
+             w.AccessDirection = 1;
+             memset(&w.FECPort1, 0xFE, 4);
+             (&w.FECPort1)[n] = 1;
+             return ConfigureAdapterFECSupport(d, &w);
+         }},
+        {"ConfigureAdapterBBCRSCN",
+         [](CoreDevice *d, int n) { return ConfigureAdapterBBCRSCN(d, 1, (uint8_t)(9 - 4 * n), 0); }},
+    };
+    json &k27 = desc_["adapters"][4];
+    k27["active_follows_image_status"] = true;
+    // Both copies large enough for the credit-recovery settings.
+    for (json &r : k27["flash"]["flt"]["regions"])
+        if (r["code"] == "0xBA" || r["code"] == "0x10B") {
+            r["start"] = r["code"] == "0xBA" ? "0x110000" : "0x130000";
+            r["size"] = "0x10000";
+        }
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        reuse();
+        CoreDevice *d = port(K27);
+        port(K27_P2);
+        ActiveRegionsInfo active;
+        ASSERT_EQ(sd_real_active_regions(d->DeviceHandle, &active), 0u);
+        ASSERT_EQ(active.ActiveBoardConfig, 1);
+        const std::vector<uint8_t> old = region(d, 0xBA, 0x10000);
+        std::vector<uint32_t> regions;
+        sd_fake().region_write = [&regions](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t region) {
+            regions.push_back(region);
+            SDStatus st = sd_real_update_region(h, o, b, s, region);
+            return st == SD_OK && region != 0x125 && region != 0x126 ? SD_ERR_NOT_ACTIVATED : st;
+        };
+        std::vector<uint8_t> last;
+        for (int n = 0; n < 2; n++) {
+            SCOPED_TRACE(n);
+            regions.clear();
+            ASSERT_EQ(r.change(d, n), 0u);
+            EXPECT_EQ(regions, (std::vector<uint32_t>{0x10B, 0x125, 0x126}));
+            // The written copy is named; the other stays in force until then.
+            EXPECT_EQ(region(d, 0x125, 0x10000)[5] & 0x01, 0x01);
+            last = region(d, 0x10B, 0x10000);
+            EXPECT_TRUE(last != old);
+        }
+        sd_fake_reset();
+        ASSERT_EQ(sd_real_reload_nvram(d->DeviceHandle), 0u);
+        ASSERT_EQ(sd_real_active_regions(d->DeviceHandle, &active), 0u);
+        EXPECT_EQ(active.ActiveBoardConfig, 2);
+        EXPECT_TRUE(region(d, active.ActiveBoardConfig == 2 ? 0x10B : 0xBA, 0x10000) == last);
+        RemoveAllAdaptersFromAdapterList();
+        free_devs();
+    }
 }
 
 TEST_F(SerdesTable, UpdateOutcomes)
