@@ -314,7 +314,7 @@ ZC_EXPORT uint32_t SetNVMeBootDeviceEntries(CoreDevice *dev, const FcNVMeBootPar
             WEXOLogMessage(CORE_MSG_DEBUG, "SetNVMeBootDeviceEntries: %s", text);
     };
     progress(secondary ? "Updating Adapter Secondary Aux Image Status... " : "Updating Adapter Primary Aux Image Status... ");
-    if (CoreUpdateAuxImageStatus(dev, &regions.active, 0, kAuxNvmeComponent) != 0) {
+    if (core_aux_record_written(dev, &regions.active, 0, kAuxNvmeComponent) != 0) {
         progress("Failed");
         return CFG_ERR_AUX_STATUS;
     }

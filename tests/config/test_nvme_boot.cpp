@@ -275,9 +275,41 @@ TEST_F(NvmeBoot, NewestChipWritesTheOtherCopy)
         memcpy(&got, kept.data(), sizeof got);
         EXPECT_EQ(text(got.BootEntry[4].TargetNQN), cfg_format("nqn.2026-01.com.zastrel:subsys%d-4", r.active));
         std::vector<uint8_t> aux = region(d, 0x125, 0x10000);
-        EXPECT_EQ(aux[5] & 0x10, 0x10); // the NVMe component toggled from the stored bitmap 0
+        EXPECT_EQ(aux[5] & 0x10, r.write == 0x179 ? 0x10 : 0x00); // the NVMe component names the written copy
         unload();
     }
+}
+
+// Writes held back by the firmware all go to the copy not in force; the
+// auxiliary image status names that copy after each, so the copy that
+// takes force holds the last write.
+TEST_F(NvmeBoot, NewestChipHeldBackWritesKeepTheLastInTheNamedCopy)
+{
+    CoreDevice *d = open_dev(K27);
+    ActiveRegionsInfo active;
+    ASSERT_EQ(sd_real_active_regions(d->DeviceHandle, &active), 0u);
+    ASSERT_EQ(active.ActiveNVMeParameters, 1);
+    std::vector<uint32_t> writes;
+    sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t code) {
+        writes.push_back(code);
+        SDStatus st = sd_real_update_region(h, o, b, s, code);
+        return st == 0 && code == 0x179 ? SD_ERR_NOT_ACTIVATED : st;
+    };
+    for (int tag : {30, 31}) {
+        SCOPED_TRACE(tag);
+        writes.clear();
+        FcNVMeBootParams src = drives(tag);
+        ASSERT_EQ(SetNVMeBootDeviceEntries(d, &src), 0u);
+        EXPECT_EQ(writes, (std::vector<uint32_t>{0x179, 0x125, 0x126}));
+        EXPECT_EQ(region(d, 0x125, 0x10000)[5] & 0x10, 0x10);
+    }
+    sd_fake_reset();
+    ASSERT_EQ(sd_real_reload_nvram(d->DeviceHandle), 0u);
+    ASSERT_EQ(sd_real_active_regions(d->DeviceHandle, &active), 0u);
+    EXPECT_EQ(active.ActiveNVMeParameters, 2);
+    FcNVMeBootParams out;
+    ASSERT_EQ(GetNVMeBootDeviceEntries(d, &out), 0u);
+    EXPECT_EQ(text(out.BootEntry[4].TargetNQN), "nqn.2026-01.com.zastrel:subsys31-4");
 }
 
 TEST_F(NvmeBoot, NewestChipWithoutAuxImageStatusAnswers204AfterTheWrite)
