@@ -216,7 +216,7 @@ uint32_t closing_steps(OnlineRun &run, Tulp &t)
         return kImageStatusFailed;
     }
     online_diag("Success");
-    if (t.board_handled && CoreUpdateAuxImageStatus(run.dev, &t.active, 0, kAuxBoardConfig) != 0)
+    if (t.board_handled && core_aux_record_written(run.dev, &t.active, 0, kAuxBoardConfig) != 0)
         return kAuxStatusFailed;
     OSSSleep(2);
     return 0;

@@ -1,9 +1,11 @@
 // The Tulp online flash update over the simulated kind-27 board: a clean
 // update of the copies the adapter does not run from and a second one
-// after the activation, the board configuration backup, the per-region
-// failures, the closing steps and the outcomes; and the family's memo
-// block update.
+// after the activation or before it, the board configuration backup, the
+// per-region failures, the closing steps and the outcomes; and the
+// family's memo block update.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "flashupdate/image_sets.h"
 #include "tulp_fixture.h"
@@ -125,6 +127,30 @@ TEST_F(Tulp, SecondUpdateWritesThePrimaryCopies)
     EXPECT_FALSE(active(0x96));
     EXPECT_EQ(0x11, region_bytes(0xBA, 0x10000)[818]);
     EXPECT_TRUE(printed_line(kSaved));
+}
+
+// With the activation held back the driver still runs the primary set, so
+// a second update writes the secondary copies again; the auxiliary image
+// status names the board configuration written after each, and the set
+// that takes force keeps it.
+TEST_F(Tulp, HeldBackUpdatesKeepTheWrittenBoardConfiguration)
+{
+    sd_fake().online_activate = [](uint32_t) { return (SDStatus)0x20000100u; };
+    for (int n = 0; n < 2; n++) {
+        SCOPED_TRACE(n);
+        size_t first = tulp_journal().size();
+        ASSERT_EQ(update(), 201u);
+        Journal all = tulp_journal();
+        EXPECT_NE(std::find(all.begin() + (long)first, all.end(), "0x10B"), all.end());
+        EXPECT_TRUE(active(0x96));
+        EXPECT_EQ(region_bytes(0x125, 0x10000)[5] & 0x01, 0x01);
+    }
+    sd_fake_reset();
+    ASSERT_EQ(sd_real_reload_nvram(dev_->DeviceHandle), 0u);
+    ActiveRegionsInfo now;
+    ASSERT_EQ(sd_real_active_regions(dev_->DeviceHandle, &now), 0u);
+    EXPECT_EQ(now.ActiveGlobalRegions, 2);
+    EXPECT_EQ(now.ActiveBoardConfig, 2);
 }
 
 TEST_F(Tulp, BoardConfigurationBackupFromTheSecondaryCopy)
