@@ -232,6 +232,20 @@ static uint32_t read_pair(CoreDevice *dev, const char *fn, StatusRegion &pri, St
     return 0;
 }
 
+// The copy in force (1 primary, 2 secondary, 0 neither) of the component
+// of bit 0 to 4 of the auxiliary bitmap.
+static uint8_t component_in_force(const ActiveRegionsInfo &regions, unsigned bit)
+{
+    switch (bit) {
+    case 0: return regions.ActiveBoardConfig;
+    case 1: return regions.ActiveVpdNvram;
+    case 2: return regions.ActiveNpivConfig01;
+    case 3: return regions.ActiveNpivConfig23;
+    case 4: return regions.ActiveNVMeParameters;
+    default: return 0;
+    }
+}
+
 // The auxiliary switch. `written` names the copy other than the one the
 // record has in force instead of inverting the component's bit: a write
 // whose activation is held back leaves the record as it was, so a second
@@ -288,8 +302,7 @@ static uint32_t aux_switch(CoreDevice *dev, ActiveRegionsInfo *regions, uint8_t 
     neu[7] = CoreGetToolId();
     neu[5] = (uint8_t)(cur.bytes()[5] ^ flip);
     if (written && flip != 0 && regions != nullptr) {
-        // Record bytes 1 to 5 follow the component bits 0 to 4.
-        uint8_t in_force = reinterpret_cast<const uint8_t *>(regions)[bit + 1];
+        const uint8_t in_force = component_in_force(*regions, bit);
         if (in_force == 1)
             neu[5] = (uint8_t)(cur.bytes()[5] | flip);
         else if (in_force == 2)

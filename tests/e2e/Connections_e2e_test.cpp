@@ -45,6 +45,39 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What the client threads of a run find wrong, each with its time in the run.
+class FaultLog {
+public:
+    void operator()(const std::string &text)
+    {
+        char at[32];
+        snprintf(at, sizeof at, "%.1f s: ", secondsSince(start_));
+        std::lock_guard<std::mutex> lock(mutex_);
+        faults_.push_back(at + text);
+    }
+
+    bool empty() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return faults_.empty();
+    }
+
+    // The count and the first ten.
+    std::string summary() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string listed = std::to_string(faults_.size()) + " faults, the first:";
+        for (size_t i = 0; i < faults_.size() && i < 10; i++)
+            listed += "\n  " + faults_[i];
+        return listed;
+    }
+
+private:
+    const Clock::time_point start_ = Clock::now();
+    mutable std::mutex mutex_;
+    std::vector<std::string> faults_;
+};
+
 bool holdsKey(const RawReply &reply, const char *key)
 {
     const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
@@ -105,16 +138,9 @@ TEST(Connections, RepliesReachTheirOwnRequestsWhileClientsGiveUpOnSlowRoutes)
     const std::string slowRequest = requestText("GET", kBase + "/fctarget", good);
     auto slowOwn = [](const RawReply &r) { return r.status == 200 && holdsKey(r, "FcTargetList"); };
 
-    std::mutex mutex;
-    std::vector<std::string> faults;
+    std::mutex mutex; // of answered
     std::map<std::string, int> answered;
-    const auto start = Clock::now();
-    auto fault = [&](const std::string &text) {
-        char at[32];
-        snprintf(at, sizeof at, "%.1f s: ", secondsSince(start));
-        std::lock_guard<std::mutex> lock(mutex);
-        faults.push_back(at + text);
-    };
+    FaultLog fault;
 
     std::atomic<bool> stop{false};
     std::vector<std::thread> clients;
@@ -184,10 +210,7 @@ TEST(Connections, RepliesReachTheirOwnRequestsWhileClientsGiveUpOnSlowRoutes)
     for (auto &t : clients)
         t.join();
 
-    std::string listed;
-    for (size_t i = 0; i < faults.size() && i < 10; i++)
-        listed += "\n  " + faults[i];
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:" << listed;
+    EXPECT_TRUE(fault.empty()) << fault.summary();
     for (const Kind &kind : kinds)
         EXPECT_GT(answered[kind.name], 0) << kind.name;
     EXPECT_EQ(httpRequest(port, "GET", kBase + "/host", good).status, 200);
@@ -529,16 +552,9 @@ TEST(Connections, MixedClientsEachGetTheirOwnRepliesInOrder)
          [](const RawReply &r) { return r.status == 404 && r.body == kNoRoute; }},
     };
 
-    std::mutex mutex;
-    std::vector<std::string> faults;
     std::atomic<int> answered{0};
     const auto start = Clock::now();
-    auto fault = [&](const std::string &text) {
-        char at[32];
-        snprintf(at, sizeof at, "%.1f s: ", secondsSince(start));
-        std::lock_guard<std::mutex> lock(mutex);
-        faults.push_back(at + text);
-    };
+    FaultLog fault;
     const double kRunSeconds = 8;
     auto running = [&] { return secondsSince(start) < kRunSeconds; };
 
@@ -628,10 +644,7 @@ TEST(Connections, MixedClientsEachGetTheirOwnRepliesInOrder)
         if (!c->endsWithin(kIdleLimitSeconds + 5 - secondsSince(start)) || c->wasReset())
             fault("a connection without a request was not ended: \"" + c->pending().substr(0, 60) + "\"");
 
-    std::string listed;
-    for (size_t i = 0; i < faults.size() && i < 10; i++)
-        listed += "\n  " + faults[i];
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:" << listed;
+    EXPECT_TRUE(fault.empty()) << fault.summary();
     EXPECT_GT(answered, 20);
     ASSERT_TRUE(daemon.running());
     EXPECT_EQ(daemon.waitExit(0), -1) << daemon.output();
