@@ -1,9 +1,11 @@
 // The router's request handler and the connection rules of the daemon.
 //
-// A check of the declared body length: the HTTP library reserves a body of
-// the declared size before it reads it, so a request whose Content-Length
-// is larger than the request limit (413) or no plain decimal number (400)
-// is refused while its headers are parsed.
+// Each request's framing is checked (RequestFraming.h) before the HTTP
+// library's parser reads it. The library reserves a body of the declared
+// size before it reads it, so a request whose Content-Length is larger than
+// the request limit (413) or no plain decimal number (400) is refused while
+// its headers are parsed. A client that asks for 100 Continue is sent it
+// once the head is read, while the body has yet to come.
 //
 // A connection's requests are served one after the other, in the order they
 // came: every complete request in the bytes read is answered, a partial one
@@ -50,19 +52,6 @@ namespace server {
 
 // How long a connection may stay with nothing pending on it.
 constexpr std::chrono::seconds kIdleConnectionLimit{10};
-
-// 0 when every complete header line in [text, text + length) up to the end
-// of the header block declares an acceptable length (or none); else the
-// HTTP status that refuses the request (400 or 413). Lines the text does
-// not yet hold whole are left for a later call.
-int declaredLengthRefusal(const char *text, size_t length, size_t limit);
-
-// True when the bytes from the start of a request, [text, text + length),
-// cannot begin one: the request line is not a method token, a target and
-// "HTTP/" digit "." digit, each after one space, or a line of the head ends
-// in a line feed without a carriage return. What the bytes do not yet hold
-// is not judged.
-bool malformedRequestHead(const char *text, size_t length);
 
 class GuardedRouterHandler : public Pistache::Rest::Private::RouterHandler {
 public:

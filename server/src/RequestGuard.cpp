@@ -2,13 +2,13 @@
 // daemon's rules for serving a connection's requests, writing replies and
 // ending connections.
 #include "RequestGuard.h"
+#include "RequestFraming.h"
 
 #include <pistache/peer.h>
 #include <pistache/stream.h>
 #include <pistache/transport.h>
 
 #include <poll.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <functional>
 
 namespace server {
@@ -28,42 +27,7 @@ using Http::Private::StepId;
 
 namespace {
 
-const char kLengthHeader[] = "Content-Length";
-const char kTooLarge[] = "Request exceeded maximum buffer size"; // the library's own 413 text
-const char kMalformed[] = "Malformed Content-Length";
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// 0, 400 or 413 for the value of one Content-Length line.
-int valueRefusal(const char *value, size_t length, size_t limit)
-{
-    while (length > 0 && isBlank(value[0])) {
-        value++;
-        length--;
-    }
-    while (length > 0 && isBlank(value[length - 1]))
-        length--;
-    if (length == 0)
-        return 400;
-    bool tooLarge = false;
-    size_t declared = 0;
-    for (size_t i = 0; i < length; i++) {
-        if (value[i] < '0' || value[i] > '9')
-            return 400; // a sign, a blank inside or any other character
-        if (!tooLarge) {
-            declared = declared * 10 + static_cast<size_t>(value[i] - '0');
-            tooLarge = declared > limit; // stops before the number can wrap
-        }
-    }
-    return tooLarge ? 413 : 0;
-}
-
 using Clock = std::chrono::steady_clock;
-
-const char kMalformedRequest[] = "Malformed request";
 
 // How often a worker looks for idle connections.
 constexpr std::chrono::milliseconds kIdleCheckInterval{250};
@@ -86,6 +50,8 @@ public:
         Http::RequestParser::reset();
         fed.clear();
         rest = 0;
+        head = HeaderBlock();
+        continued = false;
     }
 
     GuardedRouterHandler *const handler;
@@ -93,30 +59,14 @@ public:
     std::string unread;     // read, not yet handed to the parser
     std::string fed;        // handed to the parser since its last request
     size_t rest = 0;        // of fed, the bytes after the request just parsed
+    HeaderBlock head;       // what the request's header block declares
+    bool continued = false; // 100 Continue sent for the request
     bool held = false;      // a reply is held back; the requests behind it wait
     bool ending = false;    // the connection ends: nothing more of it is served
     bool serving = false;   // inside serve()
     bool overflow = false;  // input beyond what may wait behind a held reply came
     Clock::time_point freeSince = Clock::now(); // nothing pending on it since
 };
-
-// True when a line of the header lines in [text, text + length), up to the
-// empty line that ends them, ends in a line feed without a carriage return.
-bool malformedHeaderLines(const char *text, size_t length)
-{
-    for (size_t line = 0; line < length;) {
-        const void *lf = memchr(text + line, '\n', length - line);
-        if (lf == nullptr)
-            return false;
-        const size_t end = static_cast<size_t>(static_cast<const char *>(lf) - text);
-        if (end == line || text[end - 1] != '\r')
-            return true;
-        if (end == line + 1)
-            return false; // the empty line: what follows is the body
-        line = end + 1;
-    }
-    return false;
-}
 
 // One step of the library's parser with the daemon's check of the bytes it
 // is about to read.
@@ -131,28 +81,53 @@ public:
 
     State apply(StreamCursor &cursor) override
     {
+        const size_t remaining = cursor.remaining();
+        size_t after = 0;     // of the remaining bytes, those after a chunked body
+        bool measured = false; // after holds
         if (step_->id() == Http::Private::RequestLineStep::Id) {
-            if (malformedRequestHead(cursor.offset(), cursor.remaining()))
+            if (malformedRequestHead(cursor.offset(), remaining))
                 throw Http::HttpError(Http::Code::Bad_Request, kMalformedRequest);
-        } else if (step_->id() == Http::Private::HeadersStep::Id) {
-            if (malformedHeaderLines(cursor.offset(), cursor.remaining()))
-                throw Http::HttpError(Http::Code::Bad_Request, kMalformedRequest);
-            switch (declaredLengthRefusal(cursor.offset(), cursor.remaining(), parser_->limit)) {
-            case 413:
-                throw Http::HttpError(Http::Code::Request_Entity_Too_Large, kTooLarge);
-            case 400:
-                throw Http::HttpError(Http::Code::Bad_Request, kMalformed);
-            default:
-                break;
+            size_t taken = 0;
+            const std::string line = requestLineToRead(cursor.offset(), remaining, taken);
+            if (taken > 0 && line.compare(0, std::string::npos, cursor.offset(), taken) != 0) {
+                // The library reads the line in the form it knows; the
+                // cursor goes past the line as it came.
+                ArrayStreamBuf<char> read(line.size());
+                read.feed(line.data(), line.size());
+                StreamCursor readCursor(&read);
+                const State state = step_->apply(readCursor);
+                if (state == State::Next)
+                    cursor.advance(taken);
+                return state;
             }
+        } else if (step_->id() == Http::Private::HeadersStep::Id) {
+            const bool http11 = static_cast<Http::Request *>(message)->version() == Http::Version::Http11;
+            parser_->head = checkHeaderBlock(cursor.offset(), remaining, parser_->limit, http11);
+            refuseOn(parser_->head.refusal);
+            if (!parser_->head.whole)
+                return State::Again; // the library reads the block once it is all there
+        } else if (step_->id() == Http::Private::BodyStep::Id && parser_->head.chunked) {
+            const ChunkedBody body = checkChunkedBody(cursor.offset(), remaining, parser_->limit);
+            refuseOn(body.refusal);
+            if (body.length == 0)
+                return State::Again; // the library reads the body once it is all there
+            // The library stops before the trailer section.
+            after = remaining - body.length;
+            measured = true;
         }
         const State state = step_->apply(cursor);
         if (state == State::Done)
-            parser_->rest = cursor.remaining(); // the next request's bytes
+            parser_->rest = measured ? after : cursor.remaining(); // the next request's bytes
         return state;
     }
 
 private:
+    static void refuseOn(const Refusal &refusal)
+    {
+        if (refusal)
+            throw Http::HttpError(static_cast<Http::Code>(refusal.status), refusal.reason);
+    }
+
     std::unique_ptr<Step> step_;
     ConnectionParser *parser_;
 };
@@ -171,12 +146,6 @@ ConnectionParser *connectionOf(const std::shared_ptr<Tcp::Peer> &peer)
     if (!peer)
         return nullptr;
     return static_cast<ConnectionParser *>(peer->tryGetData(Http::Handler::ParserData).get());
-}
-
-bool isTokenChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           (c != '\0' && strchr("!#$%&'*+-.^_`|~", c) != nullptr);
 }
 
 // True when the client has ended its side of the connection (or reset it).
@@ -206,6 +175,15 @@ void writeQueuedReplies(Tcp::Transport *transport) noexcept
     } catch (const std::exception &) {
         // a failed write fails that reply's promise; the others are written
     }
+}
+
+// Tells a client that waits for it (Expect: 100-continue) to send its
+// request's body: written as replies are, ahead of the request's own.
+void sendContinue(Tcp::Transport *transport, const std::shared_ptr<Tcp::Peer> &peer)
+{
+    static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+    transport->asyncWrite(peer->fd(), RawBuffer(kContinue, sizeof kContinue - 1));
+    writeQueuedReplies(transport);
 }
 
 // True when the peer is one of the transport's live connections (then its
@@ -284,61 +262,6 @@ bool saysClose(const Http::ResponseWriter &response)
 
 } // namespace
 
-int declaredLengthRefusal(const char *text, size_t length, size_t limit)
-{
-    size_t pos = 0;
-    while (pos < length) {
-        const void *cr = memmem(text + pos, length - pos, "\r\n", 2);
-        if (cr == nullptr)
-            return 0; // the line is not whole yet
-        const size_t end = static_cast<size_t>(static_cast<const char *>(cr) - text);
-        if (end == pos)
-            return 0; // the empty line ends the headers
-        const char *line = text + pos;
-        const size_t lineLength = end - pos;
-        const void *colon = memchr(line, ':', lineLength);
-        if (colon != nullptr) {
-            const size_t nameLength = static_cast<size_t>(static_cast<const char *>(colon) - line);
-            if (nameLength == sizeof kLengthHeader - 1 && strncasecmp(line, kLengthHeader, nameLength) == 0) {
-                int refusal = valueRefusal(line + nameLength + 1, lineLength - nameLength - 1, limit);
-                if (refusal != 0)
-                    return refusal;
-            }
-        }
-        pos = end + 2;
-    }
-    return 0;
-}
-
-bool malformedRequestHead(const char *text, size_t length)
-{
-    size_t i = 0;
-    while (i < length && isTokenChar(text[i]))
-        i++;
-    if (i == length)
-        return false;
-    if (i == 0 || text[i] != ' ')
-        return true; // no method, or no space after it
-    const size_t target = ++i;
-    for (; i < length && text[i] != ' '; i++)
-        if (text[i] == '\r' || text[i] == '\n')
-            return true; // the line ends without a version
-    if (i == length)
-        return false;
-    if (i == target)
-        return true;
-    i++;
-    static const char kVersion[] = "HTTP/#.#\r\n";
-    for (size_t k = 0; k + 1 < sizeof kVersion; k++, i++) {
-        if (i == length)
-            return false;
-        const bool fits = kVersion[k] == '#' ? text[i] >= '0' && text[i] <= '9' : text[i] == kVersion[k];
-        if (!fits)
-            return true;
-    }
-    return malformedHeaderLines(text + i, length - i);
-}
-
 GuardedRouterHandler::GuardedRouterHandler(const Rest::Router &router, std::chrono::milliseconds idleLimit)
     : Rest::Private::RouterHandler(router), idleLimit_(idleLimit)
 {
@@ -412,6 +335,10 @@ void GuardedRouterHandler::serve(const std::shared_ptr<Tcp::Peer> &peer)
             if (c.parse() != State::Done) {
                 if (c.fed.size() >= c.limit)
                     throw Http::HttpError(Http::Code::Request_Entity_Too_Large, kTooLarge);
+                if (c.head.expectsContinue && !c.continued && c.step()->id() == Http::Private::BodyStep::Id) {
+                    c.continued = true; // the head is whole, the body has yet to come
+                    sendContinue(transport(), peer);
+                }
                 break; // the rest of the request is still to come
             }
             c.unread.insert(0, c.fed, c.fed.size() - c.rest, c.rest);

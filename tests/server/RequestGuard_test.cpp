@@ -1,5 +1,4 @@
-// The checks over request texts as the parser hands them on, and the
-// connection rules of the request handler on a real endpoint with one
+// The connection rules of the request handler on a real endpoint with one
 // worker and a few routes of its own: a route that answers with its text, a
 // slow read, a refusal held back like a failed login's, and a change.
 #include "RawConnection.h"
@@ -22,11 +21,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace Http = Pistache::Http;
 namespace Rest = Pistache::Rest;
-
-int refusal(const std::string &text, size_t limit = 4096)
-{
-    return server::declaredLengthRefusal(text.data(), text.size(), limit);
-}
 
 // A request handler served by an endpoint of its own.
 class FrontEnd {
@@ -98,69 +92,6 @@ void expectReplies(RawConnection &connection, const std::vector<Expected> &expec
 
 } // namespace
 
-TEST(DeclaredLength, ValuesAgainstTheLimit)
-{
-    struct Case {
-        const char *value;
-        int refusal;
-    };
-    for (const Case &c : {Case{"0", 0}, Case{"4096", 0}, Case{"004096", 0}, Case{" 12\t", 0}, Case{"4097", 413},
-                          Case{"18446744073709551616", 413}, Case{"-0", 400}, Case{"-5", 400}, Case{"0x10", 400},
-                          Case{"1,2", 400}, Case{"", 400}, Case{"  ", 400}}) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(refusal(std::string("Host: x\r\nContent-Length:") + c.value + "\r\n\r\n"), c.refusal);
-    }
-}
-
-TEST(DeclaredLength, OnlyWholeHeaderLinesAreRead)
-{
-    EXPECT_EQ(refusal("Content-Length: 99999"), 0);   // the line may go on
-    EXPECT_EQ(refusal("Content-Length: 99999\r"), 0); // no line end yet
-    EXPECT_EQ(refusal("Content-Length: 99999\r\n"), 413);
-    EXPECT_EQ(refusal("\r\nContent-Length: 99999\r\n"), 0); // after the headers: body bytes
-    EXPECT_EQ(refusal("X-Content-Length: 99999\r\nContent-Length : 5\r\nAccept: */*\r\n\r\n"), 0);
-    EXPECT_EQ(refusal("Content-Length: 5\r\nCONTENT-LENGTH: 5000\r\n\r\n"), 413); // every copy counts
-    EXPECT_EQ(refusal("Content-Length: 10\r\n", 9), 413);
-}
-
-TEST(RequestHead, WhatCannotBeginARequest)
-{
-    struct Case {
-        std::string text;
-        bool malformed;
-    };
-    const Case cases[] = {
-        // Nothing judged before the bytes are there.
-        {"", false},
-        {"GE", false},
-        {"GET /a", false},
-        {"GET /a HT", false},
-        {"GET /a HTTP/1.1\r", false},
-        {"GET /a?b=c HTTP/1.1\r\nHost: x", false},
-        {"GET /a HTTP/1.1\r\nHost: x\r\n\r\n", false},
-        {"BREW /a HTTP/1.0\r\n\r\n", false}, // a method the parser refuses itself
-        {"GET /a HTTP/1.1\r\n\r\nbody\nwith\nline feeds", false},
-        // A TLS client hello, blanks, a line without a version.
-        {std::string("\x16\x03\x01\x02\x00\x01", 6), true},
-        {" GET /a HTTP/1.1\r\n", true},
-        {"GET  /a HTTP/1.1\r\n", true},
-        {"GET\t/a HTTP/1.1\r\n", true},
-        {"GET /a\r\n\r\n", true},
-        {"GET /a\n", true},
-        {"GET /a HTTP/1.1 \r\n", true},
-        {"GET /a HTTPS/1.1\r\n", true},
-        {"GET /a HTTP/x", true},
-        // Lines ended by a line feed alone.
-        {"GET /a HTTP/1.1\n", true},
-        {"GET /a HTTP/1.1\r\nHost: x\nAccept: */*\r\n\r\n", true},
-        {"GET /a HTTP/1.1\r\nHost: x\r\n\n", true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(server::malformedRequestHead(c.text.data(), c.text.size()), c.malformed);
-    }
-}
-
 // Requests sent before the previous reply was read, whole or in pieces, in
 // one segment or several: each is answered once, in the order sent.
 TEST(FrontEndConnection, EveryPipelinedRequestIsAnsweredInOrder)
@@ -194,8 +125,9 @@ TEST(FrontEndConnection, EveryPipelinedRequestIsAnsweredInOrder)
             std::this_thread::sleep_for(50ms);
         }
         expectReplies(connection, c.replies);
-        if (c.closes)
+        if (c.closes) {
             EXPECT_TRUE(connection.endsWithin(5)) << "more came: " << connection.pending();
+        }
     }
 }
 
@@ -313,10 +245,12 @@ TEST(FrontEndConnection, ConnectionsEndedFromBothSidesLeaveTheEndpointServing)
         std::vector<std::unique_ptr<RawConnection>> clients;
         for (int i = 0; i < 12; i++) {
             clients.push_back(std::make_unique<RawConnection>(front.port()));
-            if (i % 3 == 1)
+            if (i % 3 == 1) {
                 ASSERT_TRUE(clients.back()->send("GET /echo/partial HTTP/1.1\r\n"));
-            if (i % 3 == 2)
+            }
+            if (i % 3 == 2) {
                 ASSERT_TRUE(clients.back()->send(get("/echo/closing", "close")));
+            }
         }
         RawConnection busy(front.port());
         ASSERT_TRUE(busy.send(get("/slow/1500")));
