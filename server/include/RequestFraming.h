@@ -1,11 +1,13 @@
 // The framing of a request as HTTP/1.1 has it (RFC 9112): pure checks over
 // the bytes of a request, from the start of its request line, its header
 // block or its chunked body, run before the HTTP library's parser reads
-// them. The library's parser reads a header name up to the next colon
-// across line ends, takes any CR LF for a line end and stops a chunked body
-// before its trailer section; what it would read differently from what the
-// client meant is refused here, with its connection ended, so that no byte
-// of one request is ever read as part of another.
+// them. The library's parser reads a header name up to the next colon,
+// across line ends and into the next request; keeps a name with blanks
+// before its colon, a bare CR or a NUL in a value, and only the first of
+// two Content-Length values; and ends a chunked body before its trailer
+// section. What it would read otherwise than the client meant is refused
+// here, with its connection ended, so that no byte of one request is ever
+// read as part of another.
 //
 // Each check judges what the bytes already hold: a line that is not whole
 // yet is left for a later call with more bytes.
