@@ -163,8 +163,9 @@ static void report_other_library(const std::string &conf, const std::string &oth
     static std::atomic<bool> told{false};
     const std::string text = conf + " registers " ZELTA_HBA_REGISTRATION_NAME " as " + other +
                              ", but this program loads " + own +
-                             ", so the SNIA library reading that file loads both. Remove that line (the next start registers " + own +
-                             ") or make it name " + own + ".";
+                             ", so the SNIA library reading that file loads both. Remove that line (the next start "
+                             "registers " +
+                             own + ") or make it name " + own + ".";
     if (!told.exchange(true))
         fprintf(stderr, "Warning: %s\n", text.c_str());
     OSSLogMessage2(ZLOG_WARNING, text.c_str());
