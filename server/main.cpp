@@ -12,6 +12,8 @@
 #include "impl/KrbnFcPortApiImpl.h"
 #include "impl/KrbnFcTargetApiImpl.h"
 
+#include <fcm/seams.h>
+
 #include <pistache/endpoint.h>
 #include <pistache/router.h>
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <pthread.h>
+#include <string>
 
 using namespace Pistache;
 
@@ -78,6 +81,15 @@ int main()
         fprintf(stderr, "KrbnFcVexaDaemon: FCM_DAEMON_PORT is not a port number\n");
         return 1;
     }
+
+    // A scratch root gets the folders its host would have.
+    std::string made, error;
+    if (!fcm::make_root_folders(made, error)) {
+        fprintf(stderr, "KrbnFcVexaDaemon: %s\n", error.c_str());
+        return 1;
+    }
+    if (!made.empty())
+        fprintf(stderr, "KrbnFcVexaDaemon: made %s in FCM_ROOT %s\n", made.c_str(), getenv("FCM_ROOT"));
 
     auto endpoint = std::make_unique<Http::Endpoint>(Address(Ipv4::any(), Port(port)));
     auto router = std::make_shared<Rest::Router>();

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <time.h>
 #include <errno.h>
+#include <sys/stat.h>
 #include <mutex>
 #include <string>
 
@@ -66,6 +67,50 @@ inline std::string path(const char *fixed)
         out.pop_back();
     out += fixed;
     return out;
+}
+
+// Makes the folders of a host that the libraries and the daemon write in
+// (etc, tmp, var/tmp, var/log) where FCM_ROOT lacks them, tmp and var/tmp
+// open to all with the sticky bit as on a host. made lists those made
+// ("etc, tmp"). False, with the reason in error, when FCM_ROOT names no
+// folder or one cannot be made. Nothing to do while FCM_ROOT is unset.
+inline bool make_root_folders(std::string &made, std::string &error)
+{
+    made.clear();
+    error.clear();
+    const char *root = getenv("FCM_ROOT");
+    if (root == nullptr || root[0] == '\0')
+        return true;
+    struct stat st;
+    if (stat(root, &st) != 0) {
+        error = std::string("FCM_ROOT ") + root + " is not a folder: " + strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        error = std::string("FCM_ROOT ") + root + " is not a folder";
+        return false;
+    }
+    static const struct {
+        const char *name;
+        mode_t mode;
+    } kFolders[] = {{"/etc", 0755}, {"/tmp", 01777}, {"/var", 0755}, {"/var/tmp", 01777}, {"/var/log", 0755}};
+    for (const auto &f : kFolders) {
+        const std::string dir = path(f.name);
+        if (mkdir(dir.c_str(), f.mode) != 0) {
+            if (errno == EEXIST && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                continue;
+            error = "cannot make " + dir + ": " + strerror(errno);
+            return false;
+        }
+        // mkdir takes the umask off.
+        if (chmod(dir.c_str(), f.mode) != 0) {
+            error = "cannot set the mode of " + dir + ": " + strerror(errno);
+            return false;
+        }
+        if (strcmp(f.name, "/var") != 0)
+            made += std::string(made.empty() ? "" : ", ") + (f.name + 1);
+    }
+    return true;
 }
 
 // FCM_KERNEL_RELEASE=4.19.0 stands in for the kernel release the host

@@ -1,15 +1,20 @@
 // Registration of the access library in /etc/hba.conf, so that the SNIA
 // common library loads it. The file is only read and appended to: a
 // missing line is added in one write, a missing file is created, and what
-// is there is never rewritten.
+// is there is never rewritten. A line of the name that leads to another
+// library than this one (another build's) is named on the console and in
+// the log, as the SNIA library then loads both.
 #include <ctype.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include <fcm/seams.h>
@@ -112,6 +117,60 @@ ZC_EXPORT void createHBAConfFile(const char *libpath, const char *mode)
     close(fd);
 }
 
+// True when both names lead to one file.
+static bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0)
+        return a == b;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The first library path that a line of the registration name gives (the
+// lines haslibxovnlxEntry counts) and that is not the file own; empty when
+// there is none.
+static std::string other_registered_library(FILE *f, const std::string &own)
+{
+    const size_t nameLength = strlen(ZELTA_HBA_REGISTRATION_NAME);
+    char *line = nullptr;
+    size_t capacity = 0;
+    std::string other;
+    while (other.empty() && getline(&line, &capacity, f) != -1) {
+        const char *p = line;
+        while (isspace((unsigned char)*p))
+            p++;
+        if (strncmp(p, ZELTA_HBA_REGISTRATION_NAME, nameLength) != 0)
+            continue;
+        while (*p != '\0' && !isspace((unsigned char)*p))
+            p++;
+        while (isspace((unsigned char)*p))
+            p++;
+        const char *end = p;
+        while (*end != '\0' && !isspace((unsigned char)*end))
+            end++;
+        const std::string named(p, (size_t)(end - p));
+        if (!named.empty() && !same_file(named, own))
+            other = named;
+    }
+    free(line);
+    return other;
+}
+
+// Names a registration of another library than the loaded one: on the
+// console once per process, in the log at every check.
+static void report_other_library(const std::string &conf, const std::string &other, const std::string &own)
+{
+    static std::atomic<bool> told{false};
+    const std::string text = conf + " registers " ZELTA_HBA_REGISTRATION_NAME " as " + other +
+                             ", but this program loads " + own +
+                             ", so the SNIA library reading that file loads both. Remove that line (the next start "
+                             "registers " +
+                             own + ") or make it name " + own + ".";
+    if (!told.exchange(true))
+        fprintf(stderr, "Warning: %s\n", text.c_str());
+    OSSLogMessage2(ZLOG_WARNING, text.c_str());
+}
+
 ZC_EXPORT void checkAndInstallHBAConfFile(void)
 {
     const char *lib = findlibxovnlx_adapter_provider();
@@ -119,9 +178,22 @@ ZC_EXPORT void checkAndInstallHBAConfFile(void)
     FILE *f = fopen(path.c_str(), "r");
     if (f != nullptr) {
         uint32_t found = haslibxovnlxEntry(f);
-        fclose(f);
-        if (found == 0)
+        if (found == 0) {
+            fclose(f);
             createHBAConfFile(lib, "a");
+            return;
+        }
+        // The line stays as it is; the loaded library is compared with it.
+        char own[256];
+        zelta_AccessLibraryFile(own, sizeof(own));
+        std::string other;
+        if (own[0] != '\0') {
+            rewind(f);
+            other = other_registered_library(f, own);
+        }
+        fclose(f);
+        if (!other.empty())
+            report_other_library(path, other, own);
         return;
     }
     // A file that exists but cannot be read is left alone.

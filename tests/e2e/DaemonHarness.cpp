@@ -97,12 +97,20 @@ Daemon::Daemon(const std::string &binary, DaemonOptions options)
     password_ = randomText(20);
     fs::create_directories(root_ + "/pam.d");
     fs::create_directories(workDir());
-    fs::create_directories(root_ + "/fs/var/log");
-    fs::create_directories(root_ + "/fs/var/tmp");
-    // A root without /tmp is no host: the access library keeps its shared
-    // database there, and the common HBA library finds no adapter without it.
-    fs::create_directories(root_ + "/fs/tmp");
-    fs::permissions(root_ + "/fs/tmp", fs::perms::all | fs::perms::sticky_bit);
+    fs::create_directories(root_ + "/fs");
+    if (!options.bareRoot) {
+        fs::create_directories(root_ + "/fs/etc");
+        fs::create_directories(root_ + "/fs/var/log");
+        fs::create_directories(root_ + "/fs/var/tmp");
+        // A root without /tmp is no host: the access library keeps its shared
+        // database there, and the common HBA library finds no adapter without it.
+        fs::create_directories(root_ + "/fs/tmp");
+        fs::permissions(root_ + "/fs/tmp", fs::perms::all | fs::perms::sticky_bit);
+    }
+    if (!options.hbaConf.empty()) {
+        fs::create_directories(root_ + "/fs/etc");
+        writeFile(root_ + "/fs/etc/hba.conf", options.hbaConf);
+    }
     const std::string passdb = root_ + "/passdb";
     writeFile(passdb, "demo:" + password_ + ":daemonvx\nroot:" + password_ + ":daemonvx\nnoacct:" + password_ +
                           ":otherservice\n");
@@ -155,7 +163,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     env.push_back("PAM_WRAPPER_SERVICE_DIR=" + root_ + "/pam.d");
     // The sanitizers cannot run libpam opened with RTLD_DEEPBIND.
     env.push_back("UID_WRAPPER_DISABLE_DEEPBIND=1");
-    env.push_back("FCM_ROOT=" + root_ + "/fs");
+    env.push_back("FCM_ROOT=" + (options.fcmRoot.empty() ? root_ + "/fs" : options.fcmRoot));
     env.push_back("FCM_DAEMON_PORT=" + std::to_string(port_));
     env.push_back("FCM_SYSLOG_CAPTURE=" + root_ + "/syslog");
     if (options.logOn)

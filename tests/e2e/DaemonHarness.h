@@ -31,6 +31,9 @@ struct DaemonOptions {
     // loads the access library from a folder of its own, whose data folder
     // holds them (the supported adapters list, payload files).
     std::map<std::string, std::string> dataFiles;
+    bool bareRoot = false;   // the scratch root (FCM_ROOT) is an empty folder: no etc, tmp or var
+    std::string hbaConf;     // the scratch root's etc/hba.conf before the start; empty: none
+    std::string fcmRoot;     // FCM_ROOT in place of the scratch root (root() + "/fs")
 };
 
 class Daemon {

@@ -1,6 +1,6 @@
 // The real daemon's life: shutdown signals with a request in flight, a
-// restart on the same port, the HTTP library's size limit, IPv4 only, and
-// what reaches the logs.
+// restart on the same port, the HTTP library's size limit, IPv4 only, what
+// reaches the logs, and the scratch root's folders.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 
@@ -14,7 +14,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -129,4 +133,67 @@ TEST(Lifecycle, PasswordsNeverReachTheLogs)
     EXPECT_EQ(daemon.output().find(daemon.password()), std::string::npos);
     // The daemon log's file only gates the output.
     EXPECT_EQ(readFile(daemon.root() + "/fs/var/log/KrbnFcArbolite.log"), "");
+}
+
+// FCM_ROOT naming an empty folder: the daemon makes the host's folders its
+// libraries write in (the log, the access library's shared database, the
+// registration), says so, and serves the adapters.
+TEST(Lifecycle, AnEmptyRootGetsTheFoldersOfAHost)
+{
+    DaemonOptions options;
+    options.bareRoot = true;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string fs = daemon.root() + "/fs";
+    for (const char *dir : {"/etc", "/tmp", "/var/tmp", "/var/log"})
+        EXPECT_TRUE(std::filesystem::is_directory(fs + dir)) << dir;
+    EXPECT_NE(daemon.output().find("made etc, tmp, var/tmp, var/log in FCM_ROOT " + fs + "\n"), std::string::npos)
+        << daemon.output();
+    EXPECT_NE(readFile(fs + "/var/tmp/zelta.log"), "");
+    EXPECT_NE(readFile(fs + "/etc/hba.conf").find(FCM_ACCESS_LIBRARY), std::string::npos);
+    HttpReply r = httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/fcport", daemon.auth());
+    ASSERT_EQ(r.status, 200);
+    const nlohmann::json list = nlohmann::json::parse(r.body, nullptr, false);
+    ASSERT_TRUE(list.is_object() && list.contains("FcPortList")) << r.body;
+    EXPECT_FALSE(list["FcPortList"].empty()) << r.body;
+
+    // A second start finds them there and says nothing of them.
+    ASSERT_EQ(daemon.stop(SIGTERM), 0);
+    DaemonOptions again;
+    again.fcmRoot = fs;
+    Daemon second(kDaemon, again);
+    ASSERT_TRUE(second.running()) << second.output();
+    EXPECT_EQ(second.output().find("FCM_ROOT"), std::string::npos) << second.output();
+}
+
+// FCM_ROOT naming no folder (a typing error): the daemon does not start,
+// with one line saying why.
+TEST(Lifecycle, ARootThatIsNoFolderEndsTheStart)
+{
+    char dir[] = "/tmp/krbnfc-root-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/file";
+    std::ofstream(file) << "x";
+    struct Case {
+        std::string root;
+        std::string said;
+    } cases[] = {
+        {std::string(dir) + "/missing", "FCM_ROOT " + std::string(dir) + "/missing is not a folder: No such file or directory"},
+        {file, "FCM_ROOT " + file + " is not a folder"},
+        {file + "/sub", "FCM_ROOT " + file + "/sub is not a folder: Not a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.root);
+        DaemonOptions options;
+        options.fcmRoot = c.root;
+        options.waitReady = false;
+        Daemon daemon(kDaemon, options);
+        int status = daemon.waitExit(kDaemonStartSeconds);
+        ASSERT_NE(status, -1) << "the daemon runs";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(daemon.output().find(c.said + "\n"), std::string::npos) << daemon.output();
+        EXPECT_FALSE(std::filesystem::exists(std::string(dir) + "/missing"));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }

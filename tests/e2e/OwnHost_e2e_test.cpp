@@ -2,6 +2,8 @@
 // load the SNIA library, they read an /etc/hba.conf of the test's own that
 // names this build's access library, and the machine's /etc/hba.conf stays
 // byte for byte what it was before the test's namespaces were entered.
+// The registration line of the daemon's root: one that names another build's
+// access library stays as it is, and the start-up says so.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 
@@ -13,7 +15,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <fcm/zastrel_ids.h>
 
 namespace {
 
@@ -90,4 +95,67 @@ TEST(OwnHost, TheMachineHbaConfIsUntouchedWhileDaemonsLoadTheSniaLibrary)
 
     EXPECT_EQ(httpRequest(first.port(), "GET", "/krbnFcArboliteVexa/host/sync", first.auth()).status, 200);
     EXPECT_EQ(machineConf(etc, &machine), before);
+}
+
+namespace {
+
+// The lines of a text that hold a piece.
+size_t linesWith(const std::string &text, const std::string &piece)
+{
+    size_t count = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.substr(at, end - at).find(piece) != std::string::npos)
+            count++;
+        at = end + 1;
+    }
+    return count;
+}
+
+} // namespace
+
+// An earlier checkout's build registered under the name: the line is never
+// rewritten, and the start-up names both libraries once on the console and
+// in the library log. The line naming this build's library, also through a
+// link, says nothing.
+TEST(HbaConfRegistration, ALineNamingAnotherBuildIsKeptAndNamedAtStartUp)
+{
+    namespace fs = std::filesystem;
+    char dir[] = "/tmp/krbnfc-other-build-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string other = std::string(dir) + "/libxovnlx.so";
+    const std::string link = std::string(dir) + "/link.so";
+    fs::copy_file(FCM_ACCESS_LIBRARY, other);
+    fs::create_symlink(FCM_ACCESS_LIBRARY, link);
+    const std::string notice = "registers " ZASTREL_HBA_LIBRARY_NAME " as ";
+
+    struct Case {
+        std::string registered;
+        bool named;
+    } cases[] = {{other, true}, {link, false}, {FCM_ACCESS_LIBRARY, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.registered);
+        DaemonOptions options;
+        options.hbaConf = "# libraries\n" ZASTREL_HBA_LIBRARY_NAME "\t" + c.registered + "\n";
+        Daemon daemon(kDaemon, options);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        EXPECT_EQ(httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/host/sync", daemon.auth()).status, 200);
+        EXPECT_EQ(readFile(daemon.root() + "/fs/etc/hba.conf"), options.hbaConf);
+
+        const std::string console = daemon.output();
+        const std::string log = readFile(daemon.root() + "/fs/var/tmp/zelta.log");
+        if (!c.named) {
+            EXPECT_EQ(linesWith(console, notice), 0u) << console;
+            EXPECT_EQ(linesWith(log, notice), 0u) << log;
+            continue;
+        }
+        const std::string line = notice + other + ", but this program loads " FCM_ACCESS_LIBRARY;
+        EXPECT_EQ(linesWith(console, line), 1u) << console;
+        EXPECT_EQ(linesWith(console, "Remove that line"), 1u) << console;
+        EXPECT_GE(linesWith(log, "Warning: " + daemon.root() + "/fs/etc/hba.conf " + line), 1u) << log;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
