@@ -421,12 +421,7 @@ std::shared_ptr<Description> load_description(const Description *last)
 {
     auto d = std::make_shared<Description>();
     d->path = description_path();
-    std::string text;
-    try {
-        text = read_regular_file(d->path);
-    } catch (const std::exception &e) {
-        throw std::runtime_error(std::string("cannot read ") + e.what());
-    }
+    const std::string text = read_regular_file(d->path);
     d->state_path = state_path_for(d->path);
     d->identity = d->path + '\n' + d->state_path + '\n' + text;
     if (last != nullptr && last->identity == d->identity)

@@ -296,12 +296,7 @@ std::vector<uint8_t> vpd(const json &item)
 // "values" ({"<name>": value}) replace the file's value of a field.
 void lay_definition(std::vector<uint8_t> &b, const std::string &path, const json &values)
 {
-    std::string text;
-    try {
-        text = read_regular_file(path);
-    } catch (const std::exception &e) {
-        throw std::runtime_error(std::string("cannot read NVRAM definition ") + e.what());
-    }
+    std::string text = read_regular_file(path, "NVRAM definition ");
     std::istringstream in(text);
     size_t bit = 0; // running position in bits
     std::string line;
@@ -533,13 +528,19 @@ bool is_file(const std::string &path)
 
 } // namespace
 
-std::string read_regular_file(const std::string &path)
+std::string read_regular_file(const std::string &path, const std::string &what, bool missing_is_empty)
 {
+    auto refused = [&](const std::string &why) {
+        return std::runtime_error("cannot read " + what + path + ": " + why);
+    };
     // A FIFO or a device would hold the driver's start-up (and the
     // library's with it) until someone writes or forever.
     int fd = fcm::open_regular_file(path.c_str(), true);
-    if (fd < 0)
-        throw std::runtime_error(path + (errno == EINVAL ? ": not a regular file" : ": " + std::string(strerror(errno))));
+    if (fd < 0) {
+        if (errno == ENOENT && missing_is_empty)
+            return std::string();
+        throw refused(errno == EINVAL ? "not a regular file" : strerror(errno));
+    }
     std::string text;
     char buf[65536];
     for (;;) {
@@ -549,7 +550,7 @@ std::string read_regular_file(const std::string &path)
         if (n < 0) {
             int e = errno;
             close(fd);
-            throw std::runtime_error(path + ": " + strerror(e));
+            throw refused(strerror(e));
         }
         if (n == 0)
             break;
@@ -601,13 +602,7 @@ std::vector<uint8_t> content_bytes(const json &value, const std::string &base_di
     if (value.contains("kind"))
         return build_content(value, base_dir);
     if (value.contains("file")) {
-        std::string file = resolve_file(get_text(value, "file", ""), base_dir);
-        std::string bytes;
-        try {
-            bytes = read_regular_file(file);
-        } catch (const std::exception &e) {
-            throw std::runtime_error(std::string("cannot read content file ") + e.what());
-        }
+        std::string bytes = read_regular_file(resolve_file(get_text(value, "file", ""), base_dir), "content file ");
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
     return parse_hex(get_text(value, "hex", ""), "hex");

@@ -13,10 +13,13 @@
 
 namespace xovsim {
 
-// The bytes of the regular file at path (a link is followed); throws
-// std::runtime_error naming the path when it is no regular file (a FIFO,
-// a device, a directory) or cannot be read.
-std::string read_regular_file(const std::string &path);
+// The bytes of the regular file at path (a link is followed), for every
+// file the driver reads. Throws std::runtime_error "cannot read
+// <what><path>: <reason>" ("not a regular file" for a FIFO, a device or a
+// directory, never waited on). A missing file reads as empty when
+// missing_is_empty.
+std::string read_regular_file(const std::string &path, const std::string &what = "",
+                              bool missing_is_empty = false);
 
 // The path of a file the description names: an absolute name as it is; a
 // relative one in base_dir (the description's directory) when it is there,

@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -112,11 +111,8 @@ void write_blobs(const json &flash, const std::string &base_dir, std::vector<uin
         at += get_num<uint64_t>(b, "offset", 0);
         std::vector<uint8_t> bytes;
         if (b.contains("file")) {
-            std::string file = resolve_file(get_text(b, "file", ""), base_dir);
-            std::ifstream in(file, std::ios::binary);
-            if (!in)
-                throw std::runtime_error("cannot read blob file " + file);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::string file = read_regular_file(resolve_file(get_text(b, "file", ""), base_dir), "blob file ");
+            bytes.assign(file.begin(), file.end());
         } else if (b.contains("content")) {
             bytes = build_content(b["content"], base_dir);
         } else {
