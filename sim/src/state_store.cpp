@@ -82,7 +82,7 @@ private:
 // and then written over.
 json read_unlocked(const std::string &path)
 {
-    const std::string text = read_regular_file(path, "state file ", true);
+    const std::string text = read_regular_file(path, "state file ", UINT64_MAX, true);
     if (text.empty())
         return json::object();
     json j = json::parse(text, nullptr, false);
