@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 #include <stdexcept>
 
@@ -102,6 +103,21 @@ void check_forms(const json &obj, const MemberForm (&forms)[N], const std::strin
     }
 }
 
+// Sizes and counts of an object member that callbacks answer in a 32-bit
+// word of their record (nothing is built from them).
+void check_words(const json &obj, const char *member, std::initializer_list<const char *> keys)
+{
+    auto it = obj.find(member);
+    if (it == obj.end() || !it->is_object())
+        return;
+    try {
+        for (const char *key : keys)
+            get_num<uint32_t>(*it, key, 0);
+    } catch (const std::exception &e) {
+        throw std::runtime_error(std::string("\"") + member + "\": " + e.what());
+    }
+}
+
 // Values the callbacks read only when asked for are checked here too: a
 // value no adapter could hold is refused at the open, naming it, rather
 // than answered later as a failure of that one callback.
@@ -110,6 +126,8 @@ void check_port(const json &p, const std::string &base_dir, const std::string &w
     check_forms(p, kPortForms, where);
     try {
         get_num<uint32_t>(p, "beacon", 0);
+        get_num<uint32_t>(p, "summary_count", 0);
+        check_words(p, "fw_dump", {"size", "reported_size"});
         std::string priority = get_text(p, "fcp_priority", "");
         if (parse_hex(priority, "fcp_priority").size() > XOV_QOS_CFG_DATA)
             throw std::runtime_error("\"fcp_priority\" longer than " + std::to_string(XOV_QOS_CFG_DATA) + " bytes");
@@ -121,7 +139,8 @@ void check_port(const json &p, const std::string &base_dir, const std::string &w
         if (it == p.end() || it->is_null())
             continue;
         try {
-            content_bytes(*it, base_dir);
+            // Callbacks 23 to 26 carry them in one NVRAM record.
+            content_bytes(*it, base_dir, XOV_NVRAM_DATA_MAX);
         } catch (const std::exception &e) {
             throw std::runtime_error(where + "\"" + key + "\": " + e.what());
         }
@@ -134,6 +153,8 @@ void check_adapter(const json &a, size_t index, const std::string &base_dir)
     check_forms(a, kAdapterForms, where);
     try {
         get_num<uint32_t>(a, "temperature", 0);
+        check_words(a, "fw_dump", {"size", "reported_size"});
+        check_words(a, "fce_trace", {"length"});
     } catch (const std::exception &e) {
         throw std::runtime_error(where + e.what());
     }
@@ -421,12 +442,7 @@ std::shared_ptr<Description> load_description(const Description *last)
 {
     auto d = std::make_shared<Description>();
     d->path = description_path();
-    std::string text;
-    try {
-        text = read_regular_file(d->path);
-    } catch (const std::exception &e) {
-        throw std::runtime_error(std::string("cannot read ") + e.what());
-    }
+    const std::string text = read_regular_file(d->path);
     d->state_path = state_path_for(d->path);
     d->identity = d->path + '\n' + d->state_path + '\n' + text;
     if (last != nullptr && last->identity == d->identity)

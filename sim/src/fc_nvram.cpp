@@ -39,7 +39,7 @@ std::vector<uint8_t> current(const Description &d, const Host &h, const Adapter 
     auto it = h.raw.find(key);
     if (it == h.raw.end() || it->is_null())
         return {};
-    return content_bytes(*it, a.base_dir);
+    return content_bytes(*it, a.base_dir, XOV_NVRAM_DATA_MAX);
 }
 
 XovNvramReq *nvram_req(uint8_t *rec, uint32_t size)

@@ -51,6 +51,19 @@ uint32_t get32be(const std::vector<uint8_t> &b, size_t at)
     return ((uint32_t)b[at] << 24) | ((uint32_t)b[at + 1] << 16) | ((uint32_t)b[at + 2] << 8) | b[at + 3];
 }
 
+// A size or count key of a content, refused (naming it) when more than
+// its place holds: its record, or the flash from the blob's address on.
+// Checked before anything is built, so a size no adapter has costs nothing.
+uint64_t bounded(const json &item, const char *kind, const char *key, uint64_t def, uint64_t most,
+                 const char *unit = "bytes")
+{
+    uint64_t v = get_num<uint64_t>(item, key, def);
+    if (v > most)
+        throw std::runtime_error(std::string(kind) + " \"" + key + "\" " + std::to_string(v) + " above " +
+                                 std::to_string(most) + " " + unit);
+    return v;
+}
+
 std::vector<uint8_t> version_bytes(const json &item, size_t n, const char *key = "version")
 {
     std::vector<uint8_t> v(n, 0);
@@ -60,13 +73,15 @@ std::vector<uint8_t> version_bytes(const json &item, size_t n, const char *key =
 
 // PCI expansion-ROM images one after another; the last one carries the
 // last-image bit. {"images": [{"type": 0, "revision": "0x0307", "blocks": 1}]}
-std::vector<uint8_t> bootcode(const json &item)
+// An image's 16-bit block count, and all images together, fit in room.
+std::vector<uint8_t> bootcode(const json &item, uint64_t room)
 {
     std::vector<uint8_t> out;
     json images = item.value("images", json::array());
     for (size_t i = 0; i < images.size(); i++) {
         const json &im = images[i];
-        uint16_t blocks = get_num<uint16_t>(im, "blocks", 1);
+        const uint64_t left = (room - out.size()) / 512;
+        uint16_t blocks = (uint16_t)bounded(im, "bootcode", "blocks", 1, std::min<uint64_t>(0xFFFF, left), "blocks");
         if (blocks == 0)
             throw std::runtime_error("a boot code image of 0 blocks");
         std::vector<uint8_t> b(512u * blocks, 0);
@@ -93,7 +108,7 @@ void fw_segment(std::vector<uint8_t> &out, uint32_t words, const std::vector<uin
     if (words < 8)
         throw std::runtime_error("a firmware segment needs at least 8 words");
     size_t base = out.size();
-    out.resize(base + 4u * words, 0);
+    out.resize(base + (size_t)4 * words, 0);
     for (uint32_t w = 0; w < words; w++)
         put32be(out, base + 4 * w, 0x01010101u * (w & 0x3F));
     put32be(out, base + 12, words);
@@ -107,21 +122,27 @@ void fw_segment(std::vector<uint8_t> &out, uint32_t words, const std::vector<uin
 }
 
 // {"version": [9, 8, 2], "first_words": 64, "second_words": 32,
-//  "corrupt": "first" | "second"}
-std::vector<uint8_t> firmware(const json &item)
+//  "corrupt": "first" | "second"}; both segments fit in room.
+std::vector<uint8_t> firmware(const json &item, uint64_t room)
 {
+    const uint64_t words = room / 4;
+    const uint64_t first = bounded(item, "firmware", "first_words", 64, words, "words");
+    const uint64_t second = bounded(item, "firmware", "second_words", 32, words, "words");
+    if (first + second > words)
+        throw std::runtime_error("firmware \"first_words\" " + std::to_string(first) + " and \"second_words\" " +
+                                 std::to_string(second) + " above " + std::to_string(words) + " words");
     std::vector<uint8_t> out;
     std::string corrupt = get_text(item, "corrupt", "");
-    fw_segment(out, get_num<uint32_t>(item, "first_words", 64), version_bytes(item, 3), corrupt == "first");
-    fw_segment(out, get_num<uint32_t>(item, "second_words", 32), {}, corrupt == "second");
+    fw_segment(out, (uint32_t)first, version_bytes(item, 3), corrupt == "first");
+    fw_segment(out, (uint32_t)second, {}, corrupt == "second");
     return out;
 }
 
 // Converged component image: version bytes at 17-19, an optional 32-bit
 // little-endian cookie at 0. {"version": [1, 2, 3], "cookie": "0x5555BBBB"}
-std::vector<uint8_t> component(const json &item)
+std::vector<uint8_t> component(const json &item, uint64_t room)
 {
-    std::vector<uint8_t> b(get_num<uint32_t>(item, "size", 256), 0);
+    std::vector<uint8_t> b(bounded(item, "component", "size", 256, room), 0);
     if (b.size() < 20)
         throw std::runtime_error("a component image needs at least 20 bytes");
     if (item.contains("cookie"))
@@ -211,13 +232,13 @@ void overlay_bytes(std::vector<uint8_t> &b, const json &item)
 // and the SerDes checksum at "serdes_checksum" (0x1208) over the SerDes
 // start to "serdes_end" (0xEE00), the latter when the area reaches it
 // ("bad_checksum" breaks the first).
-std::vector<uint8_t> board_config(const json &item)
+std::vector<uint8_t> board_config(const json &item, uint64_t room)
 {
     size_t board_end = get_num<uint32_t>(item, "serdes_start", 0x1200);
     size_t serdes_end = get_num<uint32_t>(item, "serdes_end", 0xEE00);
     size_t serdes_cks = get_num<uint32_t>(item, "serdes_checksum", 0x1208);
-    size_t size = get_num<uint32_t>(item, "size", 0xEE00);
-    if (size < 16 || size > 0x100000)
+    size_t size = bounded(item, "board_config", "size", 0xEE00, std::min<uint64_t>(0x100000, room));
+    if (size < 16)
         throw std::runtime_error("a board_config size must be 16 to 0x100000 bytes");
     if (serdes_end > board_end && size >= serdes_end && (serdes_cks < board_end || serdes_cks + 4 > serdes_end))
         throw std::runtime_error("a board_config SerDes checksum lies outside its part");
@@ -246,8 +267,9 @@ std::vector<uint8_t> board_config(const json &item)
 // PCI VPD resource list: identifier string, a read-only section of
 // keywords ending in "RV" with its checksum byte, the end tag; padded to
 // "size". {"id": "...", "keywords": [["PN", "ZF3202"], ...], "rv": true}
-std::vector<uint8_t> vpd(const json &item)
+std::vector<uint8_t> vpd(const json &item, uint64_t room)
 {
+    const size_t size = bounded(item, "VPD", "size", 512, room);
     std::vector<uint8_t> b;
     std::string id = get_text(item, "id", "");
     b.push_back(0x82);
@@ -281,7 +303,6 @@ std::vector<uint8_t> vpd(const json &item)
         b.push_back((uint8_t)(0u - sum));
     }
     b.push_back(0x78);
-    size_t size = get_num<size_t>(item, "size", 512);
     if (b.size() > size)
         throw std::runtime_error("the VPD does not fit its size");
     b.resize(size, 0);
@@ -296,12 +317,7 @@ std::vector<uint8_t> vpd(const json &item)
 // "values" ({"<name>": value}) replace the file's value of a field.
 void lay_definition(std::vector<uint8_t> &b, const std::string &path, const json &values)
 {
-    std::string text;
-    try {
-        text = read_regular_file(path);
-    } catch (const std::exception &e) {
-        throw std::runtime_error(std::string("cannot read NVRAM definition ") + e.what());
-    }
+    std::string text = read_regular_file(path, "NVRAM definition ");
     std::istringstream in(text);
     size_t bit = 0; // running position in bits
     std::string line;
@@ -324,7 +340,7 @@ void lay_definition(std::vector<uint8_t> &b, const std::string &path, const json
             if (over != nullptr)
                 text = over->get<std::string>();
             size_t at = (bit + 7) / 8;
-            if (at + n > b.size())
+            if (at > b.size() || n > b.size() - at)
                 throw std::runtime_error("NVRAM definition " + path + " runs past the image");
             if (text.size() == n)
                 memcpy(&b[at], text.data(), n);
@@ -352,14 +368,11 @@ void lay_definition(std::vector<uint8_t> &b, const std::string &path, const json
 // the "bytes" laid over; "ssvid" and "ssdid" as NVRAM parameters 127 and
 // 128; the last 32-bit word making all little-endian words sum to 0
 // unless "checksum" is false.
-std::vector<uint8_t> nvram(const json &item, const std::string &base_dir)
+std::vector<uint8_t> nvram(const json &item, const std::string &base_dir, uint64_t room)
 {
     // No adapter keeps more NVRAM than one NVRAM record carries; a size
     // past it would only cost memory and time before any callback.
-    size_t size = get_num<size_t>(item, "size", 512);
-    if (size > XOV_NVRAM_DATA_MAX)
-        throw std::runtime_error("NVRAM \"size\" " + std::to_string(size) + " above " +
-                                 std::to_string(XOV_NVRAM_DATA_MAX) + " bytes");
+    size_t size = bounded(item, "NVRAM", "size", 512, std::min<uint64_t>(XOV_NVRAM_DATA_MAX, room));
     if (size < 4 || size % 4 != 0)
         throw std::runtime_error("an NVRAM image is a whole number of words");
     std::vector<uint8_t> b(size, get_num<uint8_t>(item, "fill", 0));
@@ -472,10 +485,10 @@ void config_header(std::vector<uint8_t> &b, const json &item)
 // MPI configuration image of the early converged chip (region 0x41):
 // signature, sizes, port section offsets, the header, then the three
 // block checksums at 0x004, 0x504 and 0xB04.
-std::vector<uint8_t> mpi_config(const json &item)
+std::vector<uint8_t> mpi_config(const json &item, uint64_t room)
 {
-    size_t size = get_num<size_t>(item, "size", 0x10000);
-    if (size < 0x1100 || size > 0x100000)
+    size_t size = bounded(item, "mpi_config", "size", 0x10000, std::min<uint64_t>(0x100000, room));
+    if (size < 0x1100)
         throw std::runtime_error("an mpi_config size must be 0x1100 to 0x100000 bytes");
     std::vector<uint8_t> b(size, 0);
     put32le(b, 0, get_num<uint32_t>(item, "signature", 0x5555AAAAu));
@@ -509,9 +522,9 @@ std::vector<uint8_t> dcbx(const json &item)
 // A converged component with a trailer: signature and version bytes in
 // its last 32 bytes, its 32-bit little-endian words summing to 0 (the
 // last word makes them).
-std::vector<uint8_t> trailer(const json &item)
+std::vector<uint8_t> trailer(const json &item, uint64_t room)
 {
-    std::vector<uint8_t> b(get_num<uint32_t>(item, "size", 256), 0);
+    std::vector<uint8_t> b(bounded(item, "trailer", "size", 256, room), 0);
     if (b.size() < 32 || b.size() % 4 != 0)
         throw std::runtime_error("a trailer component needs a size of at least 32, a multiple of 4");
     size_t at = b.size() - 32;
@@ -533,13 +546,25 @@ bool is_file(const std::string &path)
 
 } // namespace
 
-std::string read_regular_file(const std::string &path)
+std::string read_regular_file(const std::string &path, const std::string &what, uint64_t most,
+                              bool missing_is_empty)
 {
+    auto refused = [&](const std::string &why) {
+        return std::runtime_error("cannot read " + what + path + ": " + why);
+    };
     // A FIFO or a device would hold the driver's start-up (and the
     // library's with it) until someone writes or forever.
     int fd = fcm::open_regular_file(path.c_str(), true);
-    if (fd < 0)
-        throw std::runtime_error(path + (errno == EINVAL ? ": not a regular file" : ": " + std::string(strerror(errno))));
+    if (fd < 0) {
+        if (errno == ENOENT && missing_is_empty)
+            return std::string();
+        throw refused(errno == EINVAL ? "not a regular file" : strerror(errno));
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (uint64_t)st.st_size > most) {
+        close(fd);
+        throw refused("larger than " + std::to_string(most) + " bytes");
+    }
     std::string text;
     char buf[65536];
     for (;;) {
@@ -549,10 +574,15 @@ std::string read_regular_file(const std::string &path)
         if (n < 0) {
             int e = errno;
             close(fd);
-            throw std::runtime_error(path + ": " + strerror(e));
+            throw refused(strerror(e));
         }
         if (n == 0)
             break;
+        // A file that grew since its size was taken.
+        if (text.size() + (size_t)n > most) {
+            close(fd);
+            throw refused("larger than " + std::to_string(most) + " bytes");
+        }
         text.append(buf, (size_t)n);
     }
     close(fd);
@@ -571,46 +601,63 @@ std::string resolve_file(const std::string &name, const std::string &base_dir)
     return is_file(shipped) ? shipped : here;
 }
 
-std::vector<uint8_t> build_content(const json &item, const std::string &base_dir)
+namespace {
+
+std::vector<uint8_t> built(const json &item, const std::string &kind, const std::string &base_dir, uint64_t room)
 {
-    std::string kind = get_text(item, "kind", "");
-    if (kind == "bootcode") return bootcode(item);
-    if (kind == "firmware") return firmware(item);
-    if (kind == "component") return component(item);
-    if (kind == "trailer") return trailer(item);
+    if (kind == "bootcode") return bootcode(item, room);
+    if (kind == "firmware") return firmware(item, room);
+    if (kind == "component") return component(item, room);
+    if (kind == "trailer") return trailer(item, room);
     if (kind == "mpi") return mpi(item);
     if (kind == "pep") return pep(item);
     if (kind == "fw_header") return fw_header(item);
     if (kind == "image_status") return image_status(item);
-    if (kind == "board_config") return board_config(item);
-    if (kind == "vpd") return vpd(item);
-    if (kind == "nvram") return nvram(item, base_dir);
+    if (kind == "board_config") return board_config(item, room);
+    if (kind == "vpd") return vpd(item, room);
+    if (kind == "nvram") return nvram(item, base_dir, room);
     if (kind == "nvme_boot") return nvme_boot(item);
     if (kind == "memo") return memo(item);
-    if (kind == "mpi_config") return mpi_config(item);
+    if (kind == "mpi_config") return mpi_config(item, room);
     if (kind == "dcbx") return dcbx(item);
     throw std::runtime_error("unknown content kind \"" + kind + "\"");
 }
 
-std::vector<uint8_t> content_bytes(const json &value, const std::string &base_dir)
+// Refuses a content of more bytes than its place holds.
+void check_room(const std::string &what, size_t size, uint64_t room)
 {
-    if (value.is_string())
-        return parse_hex(value.get<std::string>(), "content");
-    if (!value.is_object())
+    if (size > room)
+        throw std::runtime_error(what + std::to_string(size) + " bytes above " + std::to_string(room) + " bytes");
+}
+
+} // namespace
+
+std::vector<uint8_t> build_content(const json &item, const std::string &base_dir, uint64_t room)
+{
+    const std::string kind = get_text(item, "kind", "");
+    std::vector<uint8_t> b = built(item, kind, base_dir, room);
+    check_room(kind + " of ", b.size(), room);
+    return b;
+}
+
+std::vector<uint8_t> content_bytes(const json &value, const std::string &base_dir, uint64_t room)
+{
+    std::vector<uint8_t> b;
+    if (value.is_string()) {
+        b = parse_hex(value.get<std::string>(), "content");
+    } else if (!value.is_object()) {
         throw std::runtime_error("content is neither hex nor an object");
-    if (value.contains("kind"))
-        return build_content(value, base_dir);
-    if (value.contains("file")) {
-        std::string file = resolve_file(get_text(value, "file", ""), base_dir);
-        std::string bytes;
-        try {
-            bytes = read_regular_file(file);
-        } catch (const std::exception &e) {
-            throw std::runtime_error(std::string("cannot read content file ") + e.what());
-        }
+    } else if (value.contains("kind")) {
+        return build_content(value, base_dir, room);
+    } else if (value.contains("file")) {
+        const std::string file = resolve_file(get_text(value, "file", ""), base_dir);
+        std::string bytes = read_regular_file(file, "content file ", room);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    } else {
+        b = parse_hex(get_text(value, "hex", ""), "hex");
     }
-    return parse_hex(get_text(value, "hex", ""), "hex");
+    check_room("", b.size(), room);
+    return b;
 }
 
 } // namespace xovsim

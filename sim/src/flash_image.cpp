@@ -7,10 +7,10 @@
 #include "json_values.h"
 #include "state_store.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -101,30 +101,53 @@ uint64_t region_start(const json &flash, const json &blob)
     throw std::runtime_error("blob names region " + std::to_string(code) + ", which the FLT lacks");
 }
 
-// Blobs: {"address" or "region" (+ optional "offset"), "hex" or "file"}.
+std::string hex_number(uint64_t v)
+{
+    char b[24];
+    snprintf(b, sizeof b, "0x%llX", (unsigned long long)v);
+    return b;
+}
+
+// Where a blob starts: its 32-bit "address", or the start of its FLT
+// "region", plus its 32-bit "offset", within the 32-bit flash addresses.
+uint64_t blob_address(const json &flash, const json &blob)
+{
+    const uint64_t base = blob.contains("region") ? region_start(flash, blob) : get_num<uint32_t>(blob, "address", 0);
+    const uint64_t offset = get_num<uint32_t>(blob, "offset", 0);
+    if (base + offset > 0xFFFFFFFFu)
+        throw std::runtime_error("\"offset\" " + hex_number(offset) + " from " + hex_number(base) + " passes 2^32");
+    return base + offset;
+}
+
+// Blobs: {"address" or "region" (+ optional "offset"), "hex", "file" or
+// "content"}, each within the flash from its address on.
 void write_blobs(const json &flash, const std::string &base_dir, std::vector<uint8_t> &img)
 {
     json blobs = flash.value("blobs", json::array());
     if (!blobs.is_array())
         throw std::runtime_error("\"flash.blobs\" is not a list");
-    for (const auto &b : blobs) {
-        uint64_t at = b.contains("region") ? region_start(flash, b) : get_num<uint64_t>(b, "address", 0);
-        at += get_num<uint64_t>(b, "offset", 0);
-        std::vector<uint8_t> bytes;
-        if (b.contains("file")) {
-            std::string file = resolve_file(get_text(b, "file", ""), base_dir);
-            std::ifstream in(file, std::ios::binary);
-            if (!in)
-                throw std::runtime_error("cannot read blob file " + file);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        } else if (b.contains("content")) {
-            bytes = build_content(b["content"], base_dir);
-        } else {
-            bytes = parse_hex(get_text(b, "hex", ""), "hex");
+    for (size_t i = 0; i < blobs.size(); i++) {
+        const json &b = blobs[i];
+        try {
+            const uint64_t at = blob_address(flash, b);
+            need_room(img, at, 0, "a blob");
+            const uint64_t room = img.size() - at;
+            std::vector<uint8_t> bytes;
+            if (b.contains("file")) {
+                const std::string path = resolve_file(get_text(b, "file", ""), base_dir);
+                std::string file = read_regular_file(path, "blob file ", room);
+                bytes.assign(file.begin(), file.end());
+            } else if (b.contains("content")) {
+                bytes = build_content(b["content"], base_dir, room);
+            } else {
+                bytes = parse_hex(get_text(b, "hex", ""), "hex");
+            }
+            need_room(img, at, bytes.size(), "a blob");
+            if (!bytes.empty())
+                memcpy(img.data() + at, bytes.data(), bytes.size());
+        } catch (const std::exception &e) {
+            throw std::runtime_error("flash blob " + std::to_string(i) + ": " + e.what());
         }
-        need_room(img, at, bytes.size(), "a blob");
-        if (!bytes.empty())
-            memcpy(img.data() + at, bytes.data(), bytes.size());
     }
 }
 
@@ -136,8 +159,9 @@ void build_flash_image(Adapter &adapter)
     if (!flash.is_object())
         throw std::runtime_error("\"flash\" is not an object");
     uint64_t size = get_num<uint64_t>(flash, "size", kDefaultFlashSize);
-    if (size > 256u * 1024 * 1024)
-        throw std::runtime_error("flash size above 256 MiB");
+    if (size > kMaxFlashSize)
+        throw std::runtime_error("flash \"size\" " + std::to_string(size) + " above " + std::to_string(kMaxFlashSize) +
+                                 " bytes");
     adapter.flash.assign(size, get_num<uint8_t>(flash, "fill", 0xFF));
     if (flash.contains("flt"))
         lay_out_flt(flash["flt"], adapter.flash);

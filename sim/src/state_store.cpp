@@ -8,6 +8,8 @@
 // file; only a change takes the lock and reads the file.
 #include "state_store.h"
 
+#include "flash_content.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -20,8 +22,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace xovsim {
@@ -77,16 +77,15 @@ private:
     int fd_ = -1;
 };
 
+// No file yet is an empty state; one that is not a regular file (a FIFO
+// would hold the driver) or cannot be read is refused, not taken as empty
+// and then written over.
 json read_unlocked(const std::string &path)
 {
-    std::ifstream in(path);
-    if (!in)
+    const std::string text = read_regular_file(path, "state file ", UINT64_MAX, true);
+    if (text.empty())
         return json::object();
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (ss.str().empty())
-        return json::object();
-    json j = json::parse(ss.str(), nullptr, false);
+    json j = json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object())
         throw std::runtime_error("state file " + path + " is not a JSON object");
     return j;

@@ -96,6 +96,12 @@ TEST(SimContent, NvramFromADefinitionFile)
                                      "Too wide [0-4294967295]= 1\r\n");
     item["definition"] = "long.dat";
     EXPECT_THROW(xovsim::build_content(item, tmp.path()), std::runtime_error);
+    // A text field wider than the whole address space runs past the image
+    // too, rather than wrapping back into it.
+    write_file(tmp.file("wide.dat"), "Signature [\"4\"]= \"KZP \"\r\n"
+                                     "Huge text [\"18446744073709551615\"]= \"x\"\r\n");
+    item["definition"] = "wide.dat";
+    EXPECT_THROW(xovsim::build_content(item, tmp.path()), std::runtime_error);
 }
 
 // A file the description names relatively: beside the description first,

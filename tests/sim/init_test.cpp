@@ -39,7 +39,7 @@ std::string refusal(const json &d)
 struct RefusalCase {
     const char *name;
     std::function<void(json &)> edit;
-    const char *told;
+    std::string told;
 };
 
 // Each case's edit of sim-basic.json is refused with its line.
@@ -331,10 +331,10 @@ TEST(SimInit, ValueNoAdapterCouldHoldFailsInitNamingIt)
     EXPECT_EQ(h.init_result(), 0);
 }
 
-// A description, or a file it names, that is a FIFO is refused at the open
-// with a line naming it, not waited on. Should the open wait all the same,
-// a writer comes after a while and hands it a text that is no description,
-// so the test fails instead of hanging.
+// A description, a file it names, or the state file, that is a FIFO is
+// refused at the open with a line naming it, not waited on. Should the
+// open wait all the same, a writer comes after a while and hands it a text
+// that is no description, so the test fails instead of hanging.
 TEST(SimInit, FifoForADescriptionOrItsFileIsRefusedAtOnce)
 {
     SimEnv env(fixture("sim-basic.json"));
@@ -351,6 +351,17 @@ TEST(SimInit, FifoForADescriptionOrItsFileIsRefusedAtOnce)
              d["adapters"][0]["ports"][1]["vpd"] = {{"file", fifo}};
              env.rewrite(d);
              setenv("XOV_SIM_ADAPTERS", env.description_path().c_str(), 1);
+         }},
+        {"blob file",
+         [&] {
+             json d = fixture("sim-basic.json");
+             d["adapters"][1]["flash"]["blobs"][2]["file"] = fifo;
+             env.rewrite(d);
+         }},
+        {"state file",
+         [&] {
+             env.rewrite(fixture("sim-basic.json"));
+             setenv("XOV_SIM_STATE", fifo.c_str(), 1);
          }},
     };
     for (const auto &c : cases) {
@@ -386,6 +397,27 @@ TEST(SimInit, FifoForADescriptionOrItsFileIsRefusedAtOnce)
         EXPECT_EQ((uint32_t)rc, 0xbad0001u);
         EXPECT_NE(err.find(fifo + ": not a regular file"), std::string::npos) << err;
     }
+    unsetenv("XOV_SIM_STATE");
+}
+
+// A folder in place of a blob file or of the state file is refused at the
+// open with the same line.
+TEST(SimInit, FolderForABlobFileOrTheStateIsRefused)
+{
+    TempDir dir;
+    const std::string folder = dir.file("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    expect_refusals({
+        {"blob file", [&](json &d) { d["adapters"][1]["flash"]["blobs"][2]["file"] = folder; },
+         "cannot read blob file " + folder + ": not a regular file"},
+    });
+    SimEnv env(fixture("sim-basic.json"));
+    setenv("XOV_SIM_STATE", folder.c_str(), 1);
+    testing::internal::CaptureStderr();
+    { Handle h; EXPECT_EQ((uint32_t)h.init_result(), 0xbad0001u); }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot read state file " + folder + ": not a regular file"), std::string::npos) << err;
+    unsetenv("XOV_SIM_STATE");
 }
 
 // The shipped descriptions and every fixture open where they stand (their
