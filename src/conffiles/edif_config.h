@@ -47,8 +47,9 @@
 // than blanks after it): nothing read, the list left empty.
 #define EDIF_MALFORMED 0xFFFFFFFDu
 // An entry would not read back as it was read once written (its line
-// longer than the reader's, or ending in a carriage return): nothing read,
-// the list left empty.
+// longer than the reader's or ending in a carriage return, a separator
+// other than a blank and one "=" on its line, a comment after it on its
+// line): nothing read, the list left empty.
 #define EDIF_UNWRITABLE 0xFFFFFFFCu
 
 // Statuses of the EDIF commands.

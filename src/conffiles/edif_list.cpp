@@ -41,6 +41,10 @@ struct ReaderState {
     // structure when written again, and the read refuses it.
     int32_t depth = 0;
     bool malformed = false;
+    // A line the writer would give back changed, and why: the file is
+    // refused (the line kept masked for the log).
+    const char *unwritable = nullptr;
+    std::string unwritable_line;
 };
 ReaderState g_reader;
 
@@ -400,8 +404,14 @@ ZC_EXPORT uint32_t CoreEDifConfigCreateListFromFile(EDifConfigEntry **head, cons
         CoreEDifConfigDestroyList(head);
         return EDIF_MALFORMED;
     }
-    // Every command writes back what it read: an entry that its written
-    // line would cut or change would change the file without being asked.
+    // Every command writes back what it read: a line or an entry that the
+    // writer would cut or change would change the file without being asked.
+    if (!failed && g_reader.unwritable != nullptr) {
+        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: line %s of %s %s; file not read",
+                       g_reader.unwritable_line.c_str(), path, g_reader.unwritable);
+        CoreEDifConfigDestroyList(head);
+        return EDIF_UNWRITABLE;
+    }
     for (const EDifConfigEntry *e = *head; !failed && e != nullptr; e = e->next) {
         const char *fault = rewrite_fault(e);
         if (fault == nullptr)
@@ -427,17 +437,53 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
 
 namespace {
 
-void parse_line(EDifConfigEntry **head, char *line)
+// The separators the writer never writes, and a second "=": a line that
+// gives entries loses them once written again.
+bool drops_separator(const char *line)
 {
-    CoreLTrim(line);
-    CoreLogMessage(CORE_MSG_DEBUG, "CoreConfigParseString: line=%s", edif_safe(line, g_reader.secret_piece).c_str());
+    const char *eq = strchr(line, '=');
+    return strpbrk(line, "'();[]") != nullptr || (eq != nullptr && strchr(eq + 1, '=') != nullptr);
+}
+
+// The line would be written back changed: the file is refused.
+void refuse_line(const char *line, const char *why)
+{
+    if (g_reader.unwritable != nullptr)
+        return;
+    g_reader.unwritable = why;
+    g_reader.unwritable_line = edif_safe(line, g_reader.secret_piece);
+}
+
+// The items of one line, left-trimmed, as the entries they give.
+void walk_line(EDifConfigEntry **head, const char *line)
+{
     const bool commented = CoreIsCommentStr(line) != 0;
+    // The line's comment starts at its first comment character: a group
+    // word or brace from there on is comment text, never configuration.
+    const size_t comment_at = strcspn(line, "#!");
     std::string line_name;
     bool added = false; // an entry of this line was added
+    // The line's member is commented out: every value it takes keeps it
+    // disabled.
+    bool disabled_member = false;
+    // The whole line as one comment entry; once an entry of the line is in
+    // the list it would be written back twice, so the file is refused.
+    auto keep_whole = [&](const char *why) {
+        if (added)
+            refuse_line(line, why);
+        else
+            reader_comment(head, line);
+    };
     size_t n = strlen(line);
     for (size_t i = 0; i < n;) {
         char c = line[i];
         if (CoreIsCommentChar(c)) {
+            // No written line carries a comment after its entry: the comment
+            // would be dropped, or its words read into the entry.
+            if (added) {
+                refuse_line(line, "has a comment after an entry");
+                return;
+            }
             g_reader.pending_kind = EDIF_KIND_COMMENT;
             if (strchr(line, '=') == nullptr) {
                 reader_comment(head, line);
@@ -447,7 +493,12 @@ void parse_line(EDifConfigEntry **head, char *line)
             continue;
         }
         if (CoreIsDelimiterChar(c)) {
-            if (CoreIsLeftBraceChar(c) || CoreIsRightBraceChar(c))
+            const bool brace = CoreIsLeftBraceChar(c) || CoreIsRightBraceChar(c);
+            if (brace && i > comment_at) {
+                keep_whole("has a brace inside its comment");
+                return;
+            }
+            if (brace)
                 note_brace(line + i + 1, CoreIsLeftBraceChar(c));
             if (CoreIsLeftBraceChar(c)) {
                 g_reader.opens++;
@@ -477,7 +528,11 @@ void parse_line(EDifConfigEntry **head, char *line)
         const WordRule *rule = word.find('\t') == std::string::npos ? classify(word.c_str()) : nullptr;
         if (rule != nullptr) {
             if (rule->comment == WordRule::CommentWhole && commented) {
-                reader_comment(head, line);
+                keep_whole("has a commented-out member after an entry");
+                return;
+            }
+            if (rule->kind == EDIF_KIND_GROUP && comment_at < j) {
+                keep_whole("has a group word inside its comment");
                 return;
             }
             g_reader.level = rule->level;
@@ -487,10 +542,15 @@ void parse_line(EDifConfigEntry **head, char *line)
                 g_reader.pending_mode = EDIF_DISABLED;
             else if (rule->comment == WordRule::DisabledWhenComment)
                 g_reader.pending_mode = EDIF_ACTIVE;
-            reader_add(head, word.c_str(), rule->level, rule->kind);
+            EDifConfigEntry *e = reader_add(head, word.c_str(), rule->level, rule->kind);
             added = true;
             line_name = word;
             g_reader.pending_kind = rule->kind;
+            if (rule->comment == WordRule::DisabledWhenComment && commented) {
+                disabled_member = true;
+                if (e != nullptr)
+                    e->mode = EDIF_DISABLED;
+            }
             continue;
         }
         EDifConfigEntry *member = line_member(line_name);
@@ -503,20 +563,43 @@ void parse_line(EDifConfigEntry **head, char *line)
         // Digits beyond the integer's range (a WWPN of digits only) stay text.
         if (CoreIsIntegerStr(word.c_str()) && fits_integer(word)) {
             if (member != nullptr)
-                set_integer(member, (int32_t)strtol(word.c_str(), nullptr, 10), g_reader.pending_mode);
+                set_integer(member, (int32_t)strtol(word.c_str(), nullptr, 10),
+                            disabled_member ? EDIF_DISABLED : g_reader.pending_mode);
             g_reader.pending_mode = EDIF_ACTIVE;
             continue;
         }
         if (same(line_name.c_str(), "vmware"))
             g_reader.pending_mode = EDIF_READ_ONLY;
         if (member != nullptr) {
-            __CoreConfigSetString(&member, word.c_str(), g_reader.pending_mode);
+            __CoreConfigSetString(&member, word.c_str(), disabled_member ? EDIF_DISABLED : g_reader.pending_mode);
         } else {
             reader_add(head, word.c_str(), g_reader.level, g_reader.pending_kind);
             line_name = word;
         }
         g_reader.pending_mode = EDIF_ACTIVE;
     }
+    if (added && drops_separator(line))
+        refuse_line(line, "holds a separator that its written line would drop");
+}
+
+void parse_line(EDifConfigEntry **head, char *line)
+{
+    CoreLTrim(line);
+    CoreLogMessage(CORE_MSG_DEBUG, "CoreConfigParseString: line=%s", edif_safe(line, g_reader.secret_piece).c_str());
+    if (!CoreIsCommentChar(line[0])) {
+        walk_line(head, line);
+        return;
+    }
+    // A comment line reads as the disabled members it names when they are
+    // written back the same; otherwise it is kept whole, as it stands.
+    const ReaderState before = g_reader;
+    walk_line(head, line);
+    if (g_reader.unwritable == nullptr || before.unwritable != nullptr)
+        return;
+    EDifConfigEntry **from = before.tail != nullptr ? &before.tail->next : head;
+    CoreEDifConfigDestroyList(from);
+    g_reader = before;
+    reader_comment(head, line);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core_records.h"
@@ -916,12 +917,36 @@ inline void core_list_append(uint32_t &count, T *&head, T *&tail, T *rec)
     count++;
 }
 
-// Bounded copy into a fixed field: cut to size - 1, always terminated.
-inline void core_copy(char *dst, size_t size, const char *src)
+// Bounded copies into a fixed field: cut to size - 1, always terminated.
+// The source is read up to its terminator and never past its src_size
+// bytes: a fixed field of that size need not hold a terminator.
+inline void core_copy(char *dst, size_t size, const char *src, size_t src_size)
 {
     if (dst == nullptr || size == 0)
         return;
-    size_t n = src != nullptr ? strnlen(src, size - 1) : 0;
-    memcpy(dst, src, n);
+    size_t n = src != nullptr ? strnlen(src, size - 1 < src_size ? size - 1 : src_size) : 0;
+    if (n > 0)
+        memcpy(dst, src, n);
     dst[n] = '\0';
+}
+
+// A fixed field (or any array) as the source: read within its size.
+template <size_t N>
+inline void core_copy(char *dst, size_t size, const char (&src)[N])
+{
+    core_copy(dst, size, src, N);
+}
+
+inline void core_copy(char *dst, size_t size, const std::string &src)
+{
+    core_copy(dst, size, src.data(), src.size());
+}
+
+// A terminated text given by a pointer (null copies the empty text). A
+// pointer into a fixed field passes the field's size instead.
+template <typename T, std::enable_if_t<std::is_convertible<T, const char *>::value, int> = 0>
+inline void core_copy(char *dst, size_t size, T src)
+{
+    const char *text = src;
+    core_copy(dst, size, text, size);
 }

@@ -131,15 +131,19 @@ ZC_EXPORT uint32_t OSSUninitialize(void)
 ZC_EXPORT const char *OSSGetConfigPath(void) { return g_configPath; }
 ZC_EXPORT const char *OSSGetHostName(void) { return g_hostName; }
 
+// The texts of the host information record: host name, system type,
+// system version and agent version, 64 bytes each.
+static const size_t kHostText = 64;
+
 ZC_EXPORT uint32_t OSSGetHostInformation(void *buf)
 {
     char *out = static_cast<char *>(buf);
     if (out == nullptr)
         return CORE_FAIL;
-    core_copy(out, 64, g_hostName);
-    core_copy(out + 64, 64, g_hostSystemType);
-    core_copy(out + 128, 64, g_hostVersion);
-    core_copy(out + 192, 64, g_agentVersion);
+    core_copy(out, kHostText, g_hostName);
+    core_copy(out + kHostText, kHostText, g_hostSystemType);
+    core_copy(out + 2 * kHostText, kHostText, g_hostVersion);
+    core_copy(out + 3 * kHostText, kHostText, g_agentVersion);
     return 0;
 }
 
@@ -373,8 +377,8 @@ ZC_EXPORT uint32_t getHostSystemType(void)
     if (rec == nullptr)
         return 0;
     OSSGetHostInformation(rec);
-    core_copy(g_hostSystemTypeCopy, sizeof(g_hostSystemTypeCopy), rec + 64);
-    core_copy(g_hostVersionCopy, sizeof(g_hostVersionCopy), rec + 128);
+    core_copy(g_hostSystemTypeCopy, sizeof(g_hostSystemTypeCopy), rec + kHostText, kHostText);
+    core_copy(g_hostVersionCopy, sizeof(g_hostVersionCopy), rec + 2 * kHostText, kHostText);
     DeleteHostInformation(rec);
     return 0;
 }
@@ -397,11 +401,11 @@ ZC_EXPORT uint32_t GetHostInfo(char *host, char *os_type, char *os_version, uint
     uint32_t rc = GetHostInformation(rec);
     if (rc == 0) {
         if (host != nullptr)
-            core_copy(host, size, rec);
+            core_copy(host, size, rec, kHostText);
         if (os_type != nullptr)
-            core_copy(os_type, size, rec + 64);
+            core_copy(os_type, size, rec + kHostText, kHostText);
         if (os_version != nullptr)
-            core_copy(os_version, size, rec + 128);
+            core_copy(os_version, size, rec + 2 * kHostText, kHostText);
     } else {
         tavpPrint("Unable to query host information!");
     }

@@ -36,12 +36,17 @@ static const char kProviderFile[] = "adapters_adapter_provider.properties";
 
 static std::string default_install_dir() { return fcm::path(kDefaultInstallDir); }
 
-static void set_path(char *buf, const char *text) { core_copy(buf, CORE_PATH_SIZE, text); }
+// A text, a fixed field or a std::string, each copied within its size.
+template <typename T>
+static void set_path(char *buf, const T &text)
+{
+    core_copy(buf, CORE_PATH_SIZE, text);
+}
 
 // buf = dir, sep and name, cut to the buffer.
 static void join_path(char *buf, const char *dir, const char *sep, const char *name)
 {
-    set_path(buf, (std::string(dir) + sep + name).c_str());
+    set_path(buf, std::string(dir) + sep + name);
 }
 
 static uint32_t get_path(const char *buf, char *out, uint32_t length)
@@ -89,8 +94,8 @@ ZC_EXPORT uint32_t SetApplicationPath(char *out, int32_t size)
     if (out == nullptr || size < 1)
         return CORE_FAIL;
     std::string dir = default_install_dir();
-    core_copy(out, (size_t)size, dir.c_str());
-    set_path(g_InstallationDir, dir.c_str());
+    core_copy(out, (size_t)size, dir);
+    set_path(g_InstallationDir, dir);
     return 0;
 }
 
@@ -111,7 +116,7 @@ ZC_EXPORT uint32_t CheckApplicationPath(void)
         return 0;
     }
     WEXOLogMessage(CORE_MSG_ERROR, "Unable to open file '%s' for reading!", here.c_str());
-    set_path(g_InstallationDir, default_install_dir().c_str());
+    set_path(g_InstallationDir, default_install_dir());
     return 270;
 }
 
@@ -122,7 +127,7 @@ static void build_file_names(bool log)
     join_path(g_MenuConfigFileName, d, "/", "menu.properties");
     join_path(g_WEXOExitCodesFileName, d, "/", "fcwexo-exitcodes.txt");
     join_path(g_FlashVersionCfgFileName, d, "/", "flashcfg.properties");
-    set_path(g_GlobalAliasFileName, fcm::path("/etc/agent.properties").c_str());
+    set_path(g_GlobalAliasFileName, fcm::path("/etc/agent.properties"));
     join_path(g_AliasFileName, d, "/", "agent.properties");
     if (!log)
         return;
@@ -182,10 +187,10 @@ ZC_EXPORT uint32_t GetAppInstallationDirectory(uint32_t reserved, int32_t size)
             WEXOLogMessage(CORE_MSG_DEBUG, "GetAppInstallationDirectory: ptr=%s", g_WEXOConfigFileName);
             set_path(g_InstallationDir, cwd);
         } else {
-            set_path(g_InstallationDir, def.c_str());
+            set_path(g_InstallationDir, def);
         }
     } else {
-        set_path(g_InstallationDir, def.c_str());
+        set_path(g_InstallationDir, def);
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "GetAppInstallationDirectory: Installation Directory=%s", g_InstallationDir);
     return 0;

@@ -231,7 +231,8 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam
         set_text(r, "Memory error");
         r->Status = 115;
         g_iDiagResult = 115;
-        core_copy(r->Message, sizeof r->Message, pattern_error(rec->PatternType, echo));
+        const char *text = pattern_error(rec->PatternType, echo);
+        core_copy(r->Message, sizeof r->Message, text, strlen(text));
         return r;
     }
     memcpy(tx, frame.data(), size);

@@ -66,9 +66,11 @@ void print_rows(const char *title, uint32_t rows, bool closing_line)
     tavpPrint(title);
     tavpPrint(dashes.c_str());
     for (uint32_t i = 0; i < rows; i++) {
-        char line[320];
-        snprintf(line, sizeof(line), "%s (%s): %s", UserHBAStatTable[i].LongName, UserHBAStatTable[i].Alias,
-                 UserHBAStatTable[i].Value);
+        // Each text read within its field: the longest line fits.
+        const UserOptionEntry &r = UserHBAStatTable[i];
+        char line[sizeof(r.LongName) + sizeof(r.Alias) + sizeof(r.Value) + 8];
+        snprintf(line, sizeof(line), "%.*s (%.*s): %.*s", (int)sizeof(r.LongName) - 1, r.LongName,
+                 (int)sizeof(r.Alias) - 1, r.Alias, (int)sizeof(r.Value) - 1, r.Value);
         tavpPrint(line);
     }
     if (closing_line)

@@ -49,8 +49,8 @@ ZC_EXPORT const char *TranslateMessageTypeToString(int64_t type)
 
 ZC_EXPORT void InitializeLogMessageFile(void)
 {
-    core_copy(messagesfile, sizeof(messagesfile), fcm::path("/var/tmp/zelta.log").c_str());
-    core_copy(oldmessagesfile, sizeof(oldmessagesfile), fcm::path("/var/tmp/zelta_prev.log").c_str());
+    core_copy(messagesfile, sizeof(messagesfile), fcm::path("/var/tmp/zelta.log"));
+    core_copy(oldmessagesfile, sizeof(oldmessagesfile), fcm::path("/var/tmp/zelta_prev.log"));
 }
 
 ZC_EXPORT int32_t RenameLogFile(const char *current, const char *previous)

@@ -2,6 +2,8 @@
 #include <arpa/inet.h>
 #include <ctype.h>
 
+#include <memory>
+
 #include "../../src/zelta/zelta.h"
 #include "test_util.h"
 
@@ -325,6 +327,43 @@ TEST(Clean, Trims)
     EXPECT_STREQ("abcde", d);
     EXPECT_EQ(0xFFFFFFFFu, StrSafeCat(d, 0, "x"));
     EXPECT_EQ(0xFFFFFFFFu, StrSafeCat(nullptr, 6, "x"));
+}
+
+// A record whose last field is full, without a terminator, and shorter
+// than the copy's destination. The record is allocated to its exact size,
+// so a read past the field leaves the allocation.
+struct TailField {
+    uint32_t Id;
+    char Model[8];
+};
+
+TEST(Copy, NeverReadsPastItsSourceField)
+{
+    std::unique_ptr<TailField> rec(new TailField());
+    memcpy(rec->Model, "ZF3202-X", sizeof(rec->Model));
+    char out[32];
+    // The field's size taken from the field, or passed with a pointer into it.
+    memset(out, '?', sizeof(out));
+    core_copy(out, sizeof(out), rec->Model);
+    EXPECT_STREQ("ZF3202-X", out);
+    memset(out, '?', sizeof(out));
+    const char *p = rec->Model;
+    core_copy(out, sizeof(out), p + 2, sizeof(rec->Model) - 2);
+    EXPECT_STREQ("3202-X", out);
+    // Still cut to the destination, and stopped at a terminator.
+    char small[5];
+    core_copy(small, sizeof(small), rec->Model);
+    EXPECT_STREQ("ZF32", small);
+    rec->Model[4] = '\0';
+    core_copy(out, sizeof(out), rec->Model);
+    EXPECT_STREQ("ZF32", out);
+    // A string by its size, a text by its terminator, null as empty.
+    core_copy(out, sizeof(out), std::string("host-a"));
+    EXPECT_STREQ("host-a", out);
+    core_copy(out, sizeof(out), p);
+    EXPECT_STREQ("ZF32", out);
+    core_copy(out, sizeof(out), nullptr);
+    EXPECT_STREQ("", out);
 }
 
 TEST(Substrings, LeftRightMid)

@@ -274,3 +274,91 @@ TEST_F(EdifList, AnEntryTheRewriteWouldChangeRefusesTheFile)
         EXPECT_EQ(written, conf());
     }
 }
+
+// A comment is written back as a comment, and a line whose separators the
+// writer would drop is not rewritten: a comment line that would change is
+// kept whole, a file with such an active line is refused and left as it is.
+TEST_F(EdifList, CommentsAndSeparatorsComeBackAsTheyStand)
+{
+    const std::string before = "auth-els\n{\n   load = yes\n   disabled_remotes\n   {\n      remote_1\n      {\n"
+                               "            wwpn = 21:00:00:0a:f5:c1:a0:01\n";
+    // The closing brace of auth-els stays at the level of disabled_remotes.
+    const std::string after = "      }\n   }\n   }\n\n";
+    auto active = [this]() {
+        std::string out;
+        for (const EDifConfigEntry *e = head_; e != nullptr; e = e->next)
+            if (e->kind != EDIF_KIND_COMMENT && e->mode == EDIF_ACTIVE)
+                out += std::string(e->name) + "=" + (e->kind == EDIF_KIND_INTEGER ? std::to_string(e->ivalue)
+                                                                                : std::string(e->svalue ? e->svalue : "")) + "\n";
+        return out;
+    };
+    ASSERT_EQ(1u, load(before + after));
+    const std::string context_active = active();
+
+    const struct {
+        const char *what;
+        const char *line;
+        const char *written; // null: the file is refused
+    } kLines[] = {
+        {"group word in a comment", "# auth-els=yes", "# auth-els=yes"},
+        {"group word of the secrets in a comment", "# shared_secret_config=x", "# shared_secret_config=x"},
+        {"remote header in a comment", "#remote_2 = 21:00:00:0a:f5:c1:a0:02", "#remote_2 = 21:00:00:0a:f5:c1:a0:02"},
+        {"brace in a comment", "# = {", "# = {"},
+        {"commented wwpn with a bracket", "# wwpn=21[00-00-0a-f5-c1-a0-02", "# wwpn=21[00-00-0a-f5-c1-a0-02"},
+        {"commented wwpn with a second comment", "# wwpn = 21:00:00:0a:f5:c1:a0:02 # old",
+         "# wwpn = 21:00:00:0a:f5:c1:a0:02 # old"},
+        {"commented wwpn then a header word", "# wwpn = 21:00:00:0a:f5:c1:a0:02 remote_3",
+         "# wwpn = 21:00:00:0a:f5:c1:a0:02 remote_3"},
+        {"commented rekey member with parentheses", "# rekey_time = 60 (one minute)", "# rekey_time = 60 (one minute)"},
+        {"commented wwpn of two words stays disabled", "# wwpn = 21:00:00:0a:f5:c1:a0:02 21:00:00:0a:f5:c1:a0:03",
+         "# wwpn = 21:00:00:0a:f5:c1:a0:03"},
+        {"commented member without a value stays disabled", "# wwpn =", "# wwpn = "},
+        {"bracket in a wwpn", "wwpn=21[00-00-0a-f5-c1-a0-02", nullptr},
+        {"semicolon after a value", "wwpn_separator = .:-;", nullptr},
+        {"apostrophes round a value", "wwpn_separator = '.:-'", nullptr},
+        {"parentheses round a value", "wwpn_separator = (.:-)", nullptr},
+        {"second '=' in a value", "shared_secret = Kx9=Secret", nullptr},
+        {"separator in a secret", "shared_secret = Kx9;Secret", nullptr},
+        {"comment after a value", "wwpn_separator = .:- # old", nullptr},
+        {"header word in a comment after a value", "wwpn_separator = .:- # remote_3", nullptr},
+        {"comment after a header", "remote_2 # spare", nullptr},
+    };
+    for (const auto &c : kLines) {
+        SCOPED_TRACE(c.what);
+        const std::string input = before + "            " + c.line + "\n" + after;
+        write_conf(input);
+        lines().clear();
+        edif_log_lines().clear();
+        const std::string reloads = reload_calls();
+        SetCoreEnableDebugMessage(1);
+        testing::internal::CaptureStdout();
+        uint32_t rc = ModifyEDifCfgString(record("auth-els", 1, 4, "load"), 1, "load", "no");
+        const std::string out = testing::internal::GetCapturedStdout();
+        SetCoreEnableDebugMessage(0);
+        DeleteEConfigParametersList();
+        EXPECT_EQ(std::string::npos, out.find("Secret"));
+        for (const std::string &l : edif_log_lines())
+            EXPECT_EQ(std::string::npos, l.find("Secret")) << l;
+        if (c.written == nullptr) {
+            EXPECT_EQ(227u, rc);
+            EXPECT_EQ(input, conf());
+            EXPECT_EQ(reloads, reload_calls());
+            EXPECT_NE(std::string::npos, joined().find("would not read back the same once written")) << joined();
+            EXPECT_EQ(EDIF_UNWRITABLE, load(input));
+            EXPECT_EQ(nullptr, head_);
+            continue;
+        }
+        EXPECT_EQ(0u, rc) << joined();
+        std::string expected = before + "            " + c.written + "\n" + after;
+        expected.replace(expected.find("load = yes"), 10, "load = no");
+        EXPECT_EQ(expected, conf());
+        // Read again, the line adds no active entry, and a second rewrite
+        // gives the same bytes.
+        EXPECT_EQ(1u, CoreEDifConfigCreateListFromFile(&head_, conf_.c_str()));
+        std::string want = context_active;
+        want.replace(want.find("load=yes"), 8, "load=no");
+        EXPECT_EQ(want, active());
+        EXPECT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
+        EXPECT_EQ(expected, conf());
+    }
+}

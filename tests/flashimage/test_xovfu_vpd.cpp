@@ -81,6 +81,12 @@ TEST_F(XovfuVpd, InformationRecordAndKeywords)
     Bytes empty = vpd_image("ID", {}, false);
     ASSERT_EQ(xovfuGetVPDInfoFromBuf(empty.data(), (uint32_t)empty.size(), &info), 0u);
     EXPECT_EQ(info.Count, 1u);
+
+    // The record keeps the first 127 characters of a longer identifier or field.
+    Bytes wide = vpd_image(std::string(200, 'I'), {{"PN", std::string(200, 'P')}}, true, 0);
+    ASSERT_EQ(xovfuGetVPDInfoFromBuf(wide.data(), (uint32_t)wide.size(), &info), 0u);
+    EXPECT_EQ(std::string(127, 'I'), info.Entries[0].Data);
+    EXPECT_EQ(std::string(127, 'P'), info.Entries[1].Data);
 }
 
 TEST_F(XovfuVpd, CraftedVpdIsReadWithinTheBufferAndThirtyEntries)

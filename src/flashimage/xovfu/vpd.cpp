@@ -45,7 +45,8 @@ void copy_text(char *out, size_t room, const uint8_t *from, size_t n)
 void set_entry(XovfuVpdInfoEntry &e, const char *keyword, const char *data)
 {
     snprintf(e.Keyword, sizeof(e.Keyword), "%.2s", keyword);
-    snprintf(e.Data, sizeof(e.Data), "%s", data);
+    // The record keeps the first 127 characters of a field (up to 255).
+    snprintf(e.Data, sizeof(e.Data), "%.*s", (int)sizeof(e.Data) - 1, data);
     snprintf(e.Description, sizeof(e.Description), "%s", xovfuGetVPDFieldDescripton(keyword));
 }
 
