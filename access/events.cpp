@@ -544,11 +544,12 @@ XOV_EXPORT uint32_t xovfcapi_start_event_thread(void)
 
 static bool terminating() { return __atomic_load_n(&xovfcapi_ev_terminate, __ATOMIC_SEQ_CST) != 0; }
 
-// One second, in slices, so that the unload does not wait for it.
+// One second, in slices, so that the unload does not wait for it. The
+// rounds run beside every call: they move no standing clock of the tests.
 static void sleep_one_tick()
 {
     for (int i = 0; i < 10 && !terminating(); i++)
-        xov_sleep_us(100000);
+        fcm::pause_us(100000);
 }
 
 XOV_EXPORT void *xovfcapi_event_thread(void *)

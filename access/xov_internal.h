@@ -474,8 +474,6 @@ static_assert(offsetof(SDCorvoRequest, total_byte_count) == 14 && offsetof(SDCor
               "converged engine request");
 
 extern "C" {
-extern uint8_t ofu_enabled;
-
 // QoS requests.
 uint32_t xovfcapi_enable_disable_qos(XovPdb *pdb, uint8_t enable);
 uint32_t xovfcapi_get_qos_config(XovPdb *pdb, void *buf, uint32_t len);

@@ -580,6 +580,11 @@ SDStatus SDSetFCSerDesRegister(uint32_t handle, uint32_t reserved, uint16_t addr
 SDStatus SDGetFCSerDesRegisterEx(uint32_t handle, uint32_t reserved, uint32_t addr, uint32_t *value);
 SDStatus SDSetFCSerDesRegisterEx(uint32_t handle, uint32_t reserved, uint32_t addr, uint32_t value);
 
+// The process's online-update mode: set by SDGetFlashUpdateCapabilities,
+// cleared by SDEndFlashUpdate. While it is 1, SDUpdateOptionRomEx2 asks a
+// session token for the firmware regions of every online-update adapter.
+extern uint8_t ofu_enabled;
+
 SDStatus SDGetFlashUpdateCapabilities(uint32_t handle, uint32_t reserved, uint64_t *caps);
 SDStatus SDSendFlashUpdateFWAttributes(uint32_t handle, uint32_t reserved, uint64_t attrs, uint32_t attr_word);
 SDStatus SDStartFlashUpdate(uint32_t handle, uint32_t reserved, int32_t *token);

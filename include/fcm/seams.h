@@ -17,7 +17,7 @@ namespace fcm {
 // FCM_CLOCK=<seconds since the epoch> stands the clock at that second.
 // While it is set, every sleep_us moves it on by the whole time asked for
 // (before FCM_SLEEP_SCALE), until FCM_CLOCK is given another value or is
-// seen unset.
+// seen unset; pause_us does not move it.
 struct ClockSeam {
     std::mutex lock;
     std::string base;
@@ -125,6 +125,27 @@ inline std::string kernel_release(const char *actual)
 
 // FCM_SLEEP_SCALE=0.001 shortens every wait a thousand times; the waits
 // keep their number and order.
+//
+// The wait of a background poll that runs beside every operation (the
+// access library's event thread): it leaves a standing clock standing,
+// which would otherwise move by as many rounds as the scheduler lets the
+// poll run.
+inline void pause_us(unsigned long long usec)
+{
+    const char *scale = getenv("FCM_SLEEP_SCALE");
+    if (scale != nullptr && scale[0] != '\0') {
+        double f = strtod(scale, nullptr);
+        if (f >= 0.0 && f < 1.0)
+            usec = (unsigned long long)((double)usec * f);
+    }
+    struct timespec ts;
+    ts.tv_sec = (time_t)(usec / 1000000ULL);
+    ts.tv_nsec = (long)((usec % 1000000ULL) * 1000ULL);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// The wait of the code's retries and polls: it moves a standing clock on.
 inline void sleep_us(unsigned long long usec)
 {
     const char *fixed = getenv("FCM_CLOCK");
@@ -137,17 +158,7 @@ inline void sleep_us(unsigned long long usec)
         }
         c.slept_us += usec;
     }
-    const char *scale = getenv("FCM_SLEEP_SCALE");
-    if (scale != nullptr && scale[0] != '\0') {
-        double f = strtod(scale, nullptr);
-        if (f >= 0.0 && f < 1.0)
-            usec = (unsigned long long)((double)usec * f);
-    }
-    struct timespec ts;
-    ts.tv_sec = (time_t)(usec / 1000000ULL);
-    ts.tv_nsec = (long)((usec % 1000000ULL) * 1000ULL);
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    pause_us(usec);
 }
 
 } // namespace fcm

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include "fcm/seams.h"
 #include "lib_sim_fixture.h"
 
 using nlohmann::json;
@@ -150,6 +151,24 @@ TEST_F(EventsTest, EnabledPortEventsArePolledQueuedAndFetchedOnce)
     EXPECT_EQ(SDGetAen(h, rec, sizeof rec, &n), 0x20000073u);
     EXPECT_EQ(SDGetAen(77, rec, sizeof rec, &n), 0x20000065u);
     EXPECT_EQ(SDEnableAen(77), 0x20000065u);
+}
+
+// The polling rounds run beside every operation, as often as the scheduler
+// lets them: they leave a standing clock (FCM_CLOCK) standing, so that it
+// moves only with the waits of the calls a test makes. The rounds run
+// meanwhile: an injected event is fetched.
+TEST_F(EventsTest, PollingRoundsLeaveAStandingClockStanding)
+{
+    struct StandingClock {
+        StandingClock() { setenv("FCM_CLOCK", "1700000000", 1); }
+        ~StandingClock() { unsetenv("FCM_CLOCK"); }
+    } clock;
+    uint32_t h = open_port(0);
+    ASSERT_EQ(SDEnableAen(h), 0u);
+    inject(kHost0, {"0x8014"});
+    EXPECT_EQ(wait_events(h), std::vector<uint32_t>{6});
+    usleep(20000); // more rounds
+    EXPECT_EQ(fcm::now(), (time_t)1700000000);
 }
 
 TEST_F(EventsTest, FailedRegistrationIsTranslated)

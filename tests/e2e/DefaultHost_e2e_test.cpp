@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -302,6 +303,44 @@ TEST_F(DefaultHostFlash, UpdateWithAGeneratedImage)
     const std::set<int> written = journalledRegions(*daemon, kTulpSerial);
     for (int region : {0x09, 0x02, 0x124, 0x95, 0x96})
         EXPECT_EQ(written.count(region), 1u) << region;
+}
+
+// A change of the 64G adapter's configuration (it switches the adapter's
+// auxiliary image status) leaves the other adapters' operations as they
+// were: the 32G adapter's flash update after each answers 0.
+TEST_F(DefaultHostFlash, ConfigurationChangeOfOneAdapterLeavesAnotherUpdatable)
+{
+    std::string printed;
+    const std::string dir = generateImages(printed);
+    ASSERT_FALSE(dir.empty());
+    const std::string tulp = adapterHandle(kTulpSerial), board = scratch + "/tulp-board";
+    auto update = [&] {
+        return call("PUT", "/fcadapter/updateflash",
+                    {{"AdapterHandle", adapterHandle(kFenokSerial)},
+                     {"FileName", dir + "/" + kFenokSerial + ".img"},
+                     {"flag", "1"}});
+    };
+    auto boardConfig = [&](const char *verb) {
+        return call("PUT", std::string("/fcadapter/") + verb,
+                    {{"AdapterHandle", tulp}, {"FileName", board}, {"configtype", "0"}});
+    };
+    ASSERT_EQ(boardConfig("saveconfig")["ReturnCode"], 0);
+
+    const struct {
+        const char *change;
+        std::function<json()> run;
+    } changes[] = {
+        {"board configuration restore", [&] { return boardConfig("setconfig"); }},
+        {"NVRAM defaults", [&] { return onPort("POST", "/fcport/nvram", kTulpPort); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        json r = c.run();
+        ASSERT_EQ(r["ReturnCode"], 0) << r;
+        r = update();
+        EXPECT_EQ(r["ReturnCode"], 0) << r;
+        EXPECT_EQ(r["ResultMessage"], "Operation successful, reboot the machine.") << r;
+    }
 }
 
 // After an update the adapter listing shows the firmware its flash now

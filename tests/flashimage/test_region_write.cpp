@@ -86,6 +86,30 @@ TEST_F(RegionWriteTest, WriteNeedsFlashUpdateCapabilities)
     EXPECT_EQ(region(d, 0xBA), before);
 }
 
+// The write asks for the flash update capabilities, which switches the
+// online-update mode of the process on (firmware regions of every adapter
+// of an online-update chip then need a session token). A write outside a
+// session leaves the mode as it was: another adapter's firmware is written
+// without a token after it. Inside a session (the capabilities asked
+// before, as an online update does) the mode stays on.
+TEST_F(RegionWriteTest, WriteLeavesTheOnlineUpdateModeAsItWas)
+{
+    // Firmware region 1 of the 32G board, a token-checked region.
+    adapter_of(K25_P1)["flash"]["flt"]["regions"].push_back({{"code", "0x1"}, {"start", "0x130000"}, {"size", "0x10000"}});
+    reuse();
+    CoreDevice *k27 = open_dev(K27_P1), *k25 = open_dev(K25_P1);
+    std::vector<uint8_t> img(0x1000, 0x44), fw(0x10000, 0x66);
+    uint16_t flag = 0;
+    ASSERT_EQ(CoreUpdateOptionRomEx(k27, img.data(), 0xBA, 0x1000, &flag), 0);
+    EXPECT_EQ(SDUpdateOptionRomEx2(k25->DeviceHandle, 1, fw.data(), (uint32_t)fw.size(), 1), 0u);
+    EXPECT_EQ(region(k25, 1), fw);
+
+    uint64_t caps = 0;
+    ASSERT_EQ(SDGetFlashUpdateCapabilities(k25->DeviceHandle, 0, &caps), 0u);
+    ASSERT_EQ(CoreUpdateOptionRomEx(k27, img.data(), 0xBA, 0x1000, &flag), 0);
+    EXPECT_EQ(SDUpdateOptionRomEx2(k25->DeviceHandle, 1, fw.data(), (uint32_t)fw.size(), 1), 0x200000C2u);
+}
+
 TEST_F(RegionWriteTest, ReadBack)
 {
     add_fault({{"id", 22}, {"region", "0xBA"}, {"alter", "0x01"}, {"count", 1}});
