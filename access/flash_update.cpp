@@ -359,12 +359,13 @@ XOV_EXPORT SDStatus SDEndFlashUpdate(uint32_t handle, uint32_t, uint32_t token)
         }
         status = clear_fut(pdb, token);
     }
+    // Whatever the removal gave: a file with another process's token is
+    // that process's session, not this one's.
+    ofu_enabled = 0;
     if (status != 0) {
-        // Another process's session goes on: this process keeps its flag.
         xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): clear fut failed. status=", status, 16);
         return xov_sd_exit(fn, handle, SDXlateNLXErr(status, 0));
     }
-    ofu_enabled = 0;
     return xov_sd_exit(fn, handle, SD_OK);
 }
 

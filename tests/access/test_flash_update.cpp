@@ -94,9 +94,11 @@ TEST_F(AccessFlashUpdateSim, SessionStartSecondStartTokenFileAndEnd)
     // The other function of the adapter shares the token file.
     EXPECT_EQ(SDStartFlashUpdate(open(kALate2), 0, &second), SD_ERR_SESSION_IN_PROGRESS);
 
-    EXPECT_EQ(SDEndFlashUpdate(h, 0, (uint32_t)token + 1), 0x20000075u); // not the file's token
+    // Not the file's token: the file stays, and this process's mode ends.
+    EXPECT_EQ(SDEndFlashUpdate(h, 0, (uint32_t)token + 1), 0x20000075u);
     EXPECT_EQ(access(token_path().c_str(), F_OK), 0);
-    EXPECT_EQ(ofu_enabled, 1);
+    EXPECT_EQ(ofu_enabled, 0);
+    ASSERT_EQ(SDGetFlashUpdateCapabilities(h, 0, &caps), SD_OK);
     ASSERT_EQ(SDEndFlashUpdate(h, 0, (uint32_t)token), SD_OK);
     EXPECT_NE(access(token_path().c_str(), F_OK), 0);
     EXPECT_EQ(ofu_enabled, 0);
