@@ -116,21 +116,6 @@ int32_t write_region(CoreDevice *dev, uint8_t *buf, uint32_t region, uint16_t *f
     return rc;
 }
 
-// The capabilities query of a write switches the online-update mode of the
-// whole process on, and only the end of an update session switches it off:
-// a write outside a session puts back the mode it found once it is done,
-// so that no other adapter's firmware writes come to need a token.
-class OnlineModeKept {
-  public:
-    OnlineModeKept() : was_(ofu_enabled) {}
-    ~OnlineModeKept() { ofu_enabled = was_; }
-    OnlineModeKept(const OnlineModeKept &) = delete;
-    OnlineModeKept &operator=(const OnlineModeKept &) = delete;
-
-  private:
-    uint8_t was_;
-};
-
 } // namespace
 
 ZC_EXPORT int32_t CoreUpdateOptionRomEx(CoreDevice *dev, void *buffer, uint32_t region, uint32_t size,
@@ -139,7 +124,7 @@ ZC_EXPORT int32_t CoreUpdateOptionRomEx(CoreDevice *dev, void *buffer, uint32_t 
     if (dev == nullptr)
         return FI_ERR_FAIL;
     std::lock_guard<std::recursive_mutex> lock(FlashWriteLock());
-    OnlineModeKept mode;
+    OnlineModeKept mode; // a write outside a session leaves the mode as it was
     uint64_t caps = 0;
     SDStatus st = SDGetFlashUpdateCapabilities(dev->DeviceHandle, 0, &caps);
     if (st != SD_OK) {

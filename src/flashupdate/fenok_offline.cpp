@@ -365,6 +365,7 @@ ZC_EXPORT uint32_t CheckFlashUpdateCapabilities(CoreDevice *dev, uint64_t *capab
 {
     if (dev == nullptr)
         return FU_ERR_NO_DEVICE;
+    OnlineModeKept mode; // a question: the online update asks again
     uint64_t caps = 0;
     SDStatus st = SDGetFlashUpdateCapabilities(dev->DeviceHandle, 0, &caps);
     if (capabilities != nullptr)

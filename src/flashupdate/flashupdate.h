@@ -14,6 +14,32 @@
 // never the other way round.
 std::recursive_mutex &FlashWriteLock();
 
+// The process's online-update mode (ofu_enabled of the access library) as a
+// scope found it. A capabilities query switches the mode on for every
+// adapter, and only the end of an update session switches it off: a scope
+// that asks for the capabilities puts back the mode it found once it is
+// done, so that no other adapter's firmware writes come to need a token,
+// unless ended() says that the scope's session has ended and left the mode
+// as the end set it. Saved and put back under the flash write lock.
+class OnlineModeKept {
+  public:
+    OnlineModeKept() : hold_(FlashWriteLock()), was_(ofu_enabled) {}
+    ~OnlineModeKept()
+    {
+        if (!ended_)
+            ofu_enabled = was_;
+    }
+    OnlineModeKept(const OnlineModeKept &) = delete;
+    OnlineModeKept &operator=(const OnlineModeKept &) = delete;
+
+    void ended() { ended_ = true; }
+
+  private:
+    std::lock_guard<std::recursive_mutex> hold_;
+    uint8_t was_;
+    bool ended_ = false;
+};
+
 // The adapter's flash region list as the access library fills it: layout
 // length, entry count, then a code and a size per entry.
 struct OptionRomRegionInfo {

@@ -506,8 +506,10 @@ SDStatus online_end_session(OnlineRun &run)
     SDStatus st = SDEndFlashUpdate(run.dev->DeviceHandle, 0, (uint32_t)run.token);
     core_scope_forget();
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: SDEndFlashUpdate 0x%x (%s)", run.fn, st, SDGetErrorString(st));
-    if (st == SD_OK)
+    if (st == SD_OK) {
         UpdateFlashAccessAdapterEntry(run.dev, 0);
+        run.mode.ended();
+    }
     run.session = false;
     return st;
 }

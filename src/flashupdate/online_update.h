@@ -45,6 +45,9 @@ struct OnlineRun {
     OnlineRun(const OnlineRun &) = delete;
     OnlineRun &operator=(const OnlineRun &) = delete;
 
+    // The capabilities query of online_begin switches the online-update
+    // mode on: an update that ends no session leaves the mode as it was.
+    OnlineModeKept mode;
     const char *fn; // the member's name, first word of its trace lines
     CoreDevice *dev = nullptr;
     const char *path = nullptr;
@@ -112,7 +115,8 @@ uint32_t fu_validation_outcome(uint32_t status, const char *path, uint32_t inst,
 // Announces the update and opens the flash update session; 525 with its
 // text while another session is open, else 0 and the token recorded.
 uint32_t online_open_session(OnlineRun &run);
-// Ends the session; the token is cleared in the adapter entry when it ended.
+// Ends the session; the token is cleared in the adapter entry and the
+// online-update mode left as the end set it when it ended.
 SDStatus online_end_session(OnlineRun &run);
 
 struct OnlineRegionStep;

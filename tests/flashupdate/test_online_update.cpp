@@ -4,6 +4,8 @@
 // made before the session opens.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "flashupdate/cna_steps.h"
 #include "online_fixture.h"
 
@@ -103,6 +105,13 @@ protected:
         return false;
     }
     static bool has(const Journal &j, const std::string &e) { return std::find(j.begin(), j.end(), e) != j.end(); }
+    // The host's distribution as the OS layer reads it.
+    void host(const char *pretty_name)
+    {
+        ASSERT_EQ(mkdir((dir_ + "/etc").c_str(), 0755) == 0 || errno == EEXIST, true);
+        std::ofstream(dir_ + "/etc/os-release") << "NAME=x\nPRETTY_NAME=\"" << pretty_name << "\"\n";
+        GetLinuxDistributionType();
+    }
 };
 
 TEST_F(Online, CleanUpdateWritesTheOtherSetSwitchesItAndActivates)
@@ -217,8 +226,9 @@ TEST_F(Online, FailedRegionsKeepTheRunningSet)
         printed().clear();
         EXPECT_EQ(update(), c.status) << c.name;
         EXPECT_EQ(journal(), c.journal) << c.name;
-        if (c.text != nullptr)
+        if (c.text != nullptr) {
             EXPECT_TRUE(printed_prefix(c.text)) << c.name;
+        }
         EXPECT_FALSE(token_file()) << c.name;
     }
 }
@@ -433,13 +443,6 @@ protected:
         path_hooks().armed = true;
         path_hooks().port_status = [](const CoreDevice *) { return 1u; };
     }
-    // The host's distribution as the OS layer reads it.
-    void host(const char *pretty_name)
-    {
-        ASSERT_EQ(mkdir((dir_ + "/etc").c_str(), 0755) == 0 || errno == EEXIST, true);
-        std::ofstream(dir_ + "/etc/os-release") << "NAME=x\nPRETTY_NAME=\"" << pretty_name << "\"\n";
-        GetLinuxDistributionType();
-    }
     std::string dispatch(const char *region)
     {
         EXPECT_EQ(addUserOptionROMRequest("region", region), 0u);
@@ -469,6 +472,118 @@ TEST_F(Kind25Dispatch, FirmwareRequestGoesToTheCopyThePrimaryStatusNames)
     adapter()["flash"]["blobs"][1]["content"]["mask"] = 1;
     restart();
     EXPECT_EQ(dispatch("1"), "PDWKFlashRegionUpdate 0 2");
+}
+
+} // namespace
+
+namespace {
+
+// The capabilities query of an online update switches the process's
+// online-update mode on, and only the end of a session switches it off. An
+// update that ends no session of its own, whatever stopped it, leaves the
+// mode as it found it: the firmware of a second board is then written
+// without a session, as the offline update of that board writes it.
+class OnlineModeAfterAnUpdate : public Online {
+protected:
+    CoreDevice *other_ = nullptr;
+    void SetUp() override
+    {
+        Online::SetUp();
+        if (HasFatalFailure())
+            return;
+        json b = adapter();
+        b["serial"] = "FO0002";
+        b["pci"]["bus"] = "0x47";
+        for (int i = 0; i < 2; i++) {
+            b["ports"][i]["host"] = 32 + i;
+            b["ports"][i]["wwnn"] = "20:00:00:0a:f5:c1:32:0" + std::to_string(i);
+            b["ports"][i]["wwpn"] = "21:00:00:0a:f5:c1:32:0" + std::to_string(i);
+        }
+        desc_["adapters"].push_back(b);
+        again();
+    }
+    void again()
+    {
+        restart();
+        other_ = port(2);
+    }
+    // The second board's firmware region written outside a session.
+    SDStatus other_firmware_write()
+    {
+        std::vector<uint8_t> fw(0x8000, 0x66);
+        return SDUpdateOptionRomEx2(other_->DeviceHandle, 1, fw.data(), (uint32_t)fw.size(), 1);
+    }
+    std::string token_path() const { return dir_ + "/tmp/xovfu_FO0001"; }
+    // Another process's session on the board.
+    void foreign_token() const
+    {
+        std::ofstream(token_path(), std::ios::trunc) << (time(nullptr) + 900) << "\n12345\n";
+    }
+    // A region write that runs an action before the write of a region.
+    void before_write(uint32_t region, std::function<void()> action)
+    {
+        sd_fake().region_write = [region, action](uint32_t h, uint32_t o, void *buf, uint32_t size, uint32_t r) {
+            if (r == region)
+                action();
+            return sd_real_update_region(h, o, buf, size, r);
+        };
+    }
+};
+
+TEST_F(OnlineModeAfterAnUpdate, AFailedUpdateLeavesTheModeOff)
+{
+    const std::string missing = dir_ + "/missing.bin";
+    const struct {
+        const char *name;
+        std::function<void()> arm;
+        const char *file; // the built image when null
+        uint32_t status;
+    } cases[] = {
+        {"image file missing", [] {}, missing.c_str(), 1},
+        {"another process's session", [&] { foreign_token(); }, nullptr, 525},
+        {"no token file can be made", [&] { ASSERT_EQ(mkdir(token_path().c_str(), 0700), 0); }, nullptr, 510},
+        {"session taken over", [&] { before_write(0x02, [&] { foreign_token(); }); }, nullptr, 201},
+        {"session gone", [&] { before_write(0x02, [&] { unlink(token_path().c_str()); }); }, nullptr, 459},
+        {"clean update", [] {}, nullptr, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sd_fake_reset();
+        rmdir(token_path().c_str());
+        unlink(token_path().c_str());
+        again();
+        c.arm();
+        uint32_t st = c.file != nullptr ? FenokOnlineFlashUpdate(dev_, c.file, 1) : update();
+        EXPECT_EQ(st, c.status);
+        EXPECT_EQ(other_firmware_write(), 0u);
+    }
+}
+
+// The dispatcher asks for the capabilities before it chooses the online
+// update: the question alone changes no mode.
+TEST_F(OnlineModeAfterAnUpdate, TheDispatchersQuestionLeavesTheModeOff)
+{
+    host("VMkernel 8.0.2");
+    path_hooks().port_status = [](const CoreDevice *) { return 1u; };
+    ASSERT_EQ(addUserOptionROMRequest("region", "0xff"), 0u);
+    uint16_t count = 0;
+    const std::string missing = dir_ + "/missing.bin";
+    updateOptionROMSingleHBA(dev_, missing.c_str(), &count, 0, 1);
+    EXPECT_TRUE(printed_line("Unable to open boot/multi-boot image file (" + missing + ")!"));
+    EXPECT_EQ(other_firmware_write(), 0u);
+}
+
+// A mode found on (a session of the process's own caller) stays on after a
+// failed update; a clean update ends its session and the mode with it.
+TEST_F(OnlineModeAfterAnUpdate, AModeFoundOnStaysOnUntilASessionEnds)
+{
+    uint64_t caps = 0;
+    ASSERT_EQ(SDGetFlashUpdateCapabilities(other_->DeviceHandle, 0, &caps), 0u);
+    const std::string missing = dir_ + "/missing.bin";
+    EXPECT_EQ(FenokOnlineFlashUpdate(dev_, missing.c_str(), 1), 1u);
+    EXPECT_EQ(other_firmware_write(), 0x200000C2u);
+    EXPECT_EQ(update(), 0u);
+    EXPECT_EQ(other_firmware_write(), 0u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "flashupdate/image_sets.h"
 #include "tulp_fixture.h"
@@ -315,6 +316,53 @@ TEST_F(Tulp, UnendedSessionAsksForAReboot)
     EXPECT_EQ(update(), 201u);
     EXPECT_TRUE(printed_line(kReboot));
     EXPECT_TRUE(after_writes().empty());
+}
+
+// An update stopped before its session, or whose session another process
+// took over, leaves the process's online-update mode as it found it: the
+// firmware of the kind-25 board is then written without a session.
+TEST_F(Tulp, AStoppedUpdateLeavesTheOnlineUpdateModeAsItWas)
+{
+    adapter(FENOK)["flash"]["flt"]["regions"].push_back({{"code", "0x1"}, {"start", "0x300000"}, {"size", "0x10000"}});
+    const std::string missing = dir_ + "/missing.bin";
+    const struct {
+        const char *name;
+        std::function<void()> arm;
+        const char *file; // the built image when null
+        uint32_t status;
+    } cases[] = {
+        {"image file missing", [] {}, missing.c_str(), 1},
+        {"no running set known",
+         [&] {
+             sd_fake().active_regions = [](uint32_t, ActiveRegionsInfo *r) {
+                 memset(r, 0, sizeof *r);
+                 return SD_OK;
+             };
+             desc_["faults"]["callbacks"] = json::array({{{"id", 21}, {"region", "0x95"}, {"status", 6}}});
+         },
+         nullptr, CORE_FAIL},
+        {"session taken over",
+         [&] {
+             sd_fake().region_write = [&](uint32_t h, uint32_t options, void *buf, uint32_t size, uint32_t region) {
+                 if (region == 0x02)
+                     std::ofstream(dir_ + "/tmp/xovfu_FU0027", std::ios::trunc) << (time(nullptr) + 900) << "\n12345\n";
+                 return sd_real_update_region(h, options, buf, size, region);
+             };
+         },
+         nullptr, 201},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sd_fake_reset();
+        desc_["faults"]["callbacks"] = json::array();
+        unlink((dir_ + "/tmp/xovfu_FU0027").c_str());
+        c.arm();
+        restart();
+        CoreDevice *fenok = port(F1);
+        EXPECT_EQ(c.file != nullptr ? TulpOnlineFlashUpdate(dev_, c.file, 1, 1) : update(), c.status);
+        std::vector<uint8_t> fw(0x10000, 0x66);
+        EXPECT_EQ(SDUpdateOptionRomEx2(fenok->DeviceHandle, 1, fw.data(), (uint32_t)fw.size(), 1), 0u);
+    }
 }
 
 TEST_F(Tulp, ImagesThatDoNotFitAreRefused)
