@@ -251,6 +251,23 @@ TEST_F(Usage, UsagePrintsTheInstalledHelpFile)
     EXPECT_EQ(cli_lines().back(), "General help");
 }
 
+// An installation directory so long that its help file's path does not fit
+// the 260-byte path: the cut path names another file, which is never shown.
+TEST_F(Usage, UsageOpensNoCutHelpPath)
+{
+    std::string dir = dir_ + "/";
+    dir += std::string(250 - dir.size(), 'd');
+    ASSERT_EQ(dir.size(), 250u);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/fc_conte") << "Another file\n";
+    std::ofstream(dir + "/fc_contents.dat") << "General help\n";
+    ASSERT_EQ(WEXOSetInstallationDir(dir.c_str(), 0), 0u);
+    std::vector<std::string> want = banner();
+    want.push_back("Couldn't open file " + dir + "/fc_contents.dat for reading.");
+    DisplayUsage(0);
+    EXPECT_EQ(cli_lines(), want);
+}
+
 TEST_F(Usage, HelpTextsFormOneText)
 {
     EXPECT_STREQ(AppUsage, "Usage: wexo [options]\n\n");
