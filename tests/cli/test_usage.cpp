@@ -154,8 +154,9 @@ TEST_F(Usage, QoSSectionsFollowTheirKeys)
         bool vf = std::find(s.begin(), s.end(), "Virtual Fabric Quality of Service (QoS)") != s.end();
         EXPECT_EQ(vp, r.vports) << r.prefs;
         EXPECT_EQ(vf, r.fabrics) << r.prefs;
-        if (!r.vports && !r.fabrics)
+        if (!r.vports && !r.fabrics) {
             EXPECT_EQ(s.size(), 7u);
+        }
     }
 }
 
@@ -184,8 +185,9 @@ TEST_F(Usage, CorvoExtensionSectionsFollowTheirKeys)
             if (std::find(kAll.begin(), kAll.end(), l) != kAll.end())
                 headings.push_back(l);
         EXPECT_EQ(headings, r.headings) << r.prefs;
-        if (r.headings.empty())
+        if (r.headings.empty()) {
             EXPECT_EQ(s, banner());
+        }
     }
 }
 

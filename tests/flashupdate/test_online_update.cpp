@@ -217,8 +217,9 @@ TEST_F(Online, FailedRegionsKeepTheRunningSet)
         printed().clear();
         EXPECT_EQ(update(), c.status) << c.name;
         EXPECT_EQ(journal(), c.journal) << c.name;
-        if (c.text != nullptr)
+        if (c.text != nullptr) {
             EXPECT_TRUE(printed_prefix(c.text)) << c.name;
+        }
         EXPECT_FALSE(token_file()) << c.name;
     }
 }
