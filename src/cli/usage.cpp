@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "../core/core.h"
 #include "../zelta/zelta.h"
 #include "cli_parse.h"
@@ -67,6 +69,11 @@ void port_options()
         tavpPrint(l);
 }
 
+void cannot_open(const char *path)
+{
+    tavpPrint((std::string("Couldn't open file ") + path + " for reading.").c_str());
+}
+
 } // namespace
 
 ZC_EXPORT uint32_t DisplayHelpFile(const char *path, uint32_t paging)
@@ -76,9 +83,7 @@ ZC_EXPORT uint32_t DisplayHelpFile(const char *path, uint32_t paging)
         return 0;
     FILE *f = fopen(path, "r");
     if (f == nullptr) {
-        char text[320];
-        snprintf(text, sizeof(text), "Couldn't open file %s for reading.", path);
-        tavpPrint(text);
+        cannot_open(path);
         return 0;
     }
     char line[256];
@@ -102,8 +107,15 @@ ZC_EXPORT void DisplayUsage(uint32_t paging)
 {
     char dir[260] = {0};
     WEXOGetInstallationDir(dir, sizeof(dir));
+    // A path cut to its 260-byte buffer would name another file: it is not
+    // opened, and the line names the whole path.
     char path[260];
-    snprintf(path, sizeof(path), "%s/%s", dir, "fc_contents.dat");
+    int n = snprintf(path, sizeof(path), "%s/%s", dir, "fc_contents.dat");
+    if (n < 0 || (size_t)n >= sizeof(path)) {
+        DisplayVersion();
+        cannot_open((std::string(dir) + "/fc_contents.dat").c_str());
+        return;
+    }
     DisplayHelpFile(path, paging);
 }
 

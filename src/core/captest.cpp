@@ -308,7 +308,13 @@ int bidi_kernel(int pos, const Tok *t, int *p)
     return kGoOn;
 }
 
-const char *driver_text(const CoreDevice *dev) { return dev->DeviceDriverProperty.DriverVersion; }
+// The device's driver version text, read within its field (the driver may
+// fill it without a terminator).
+std::string driver_text(const CoreDevice *dev)
+{
+    const char *f = dev->DeviceDriverProperty.DriverVersion;
+    return std::string(f, strnlen(f, sizeof dev->DeviceDriverProperty.DriverVersion));
+}
 
 // A version text as the walks read it: cut to 255 characters and cleaned.
 void clean_version(const char *v, char (&clean)[256])
@@ -407,9 +413,9 @@ ZC_EXPORT uint32_t isDriverWithSupportedSpeed(const CoreDevice *dev)
 {
     if (dev == nullptr)
         return 0;
-    if (isLinuxDriverWithSupportedSpeed(driver_text(dev)) != 0)
+    if (isLinuxDriverWithSupportedSpeed(driver_text(dev).c_str()) != 0)
         return 1;
-    return isEsxDriverWithSupportedSpeed(driver_text(dev));
+    return isEsxDriverWithSupportedSpeed(driver_text(dev).c_str());
 }
 
 ZC_EXPORT uint32_t isSupportedLinuxNlxApi(void)
@@ -428,7 +434,8 @@ ZC_EXPORT uint32_t IsLinuxSysfsWithStatsSupportsDriver(void)
 {
     bool rhel = isHostSystemType("Red Hat") != 0;
     for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
-        uint32_t r = rhel ? isRHELDrvWithStatsSupport(driver_text(d)) : isSLESDrvWithStatsSupport(driver_text(d));
+        const std::string v = driver_text(d);
+        uint32_t r = rhel ? isRHELDrvWithStatsSupport(v.c_str()) : isSLESDrvWithStatsSupport(v.c_str());
         if (r != 0)
             return r;
     }
@@ -452,7 +459,8 @@ ZC_EXPORT uint32_t countTokenDriverVersion(const char *v)
 ZC_EXPORT uint32_t IsLinuxVPortSupportsDriver(void)
 {
     for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
-        if (isImprovedInboxPhase2DriverVersion(driver_text(d)) != 0 || countTokenDriverVersion(driver_text(d)) > 5)
+        const std::string v = driver_text(d);
+        if (isImprovedInboxPhase2DriverVersion(v.c_str()) != 0 || countTokenDriverVersion(v.c_str()) > 5)
             return (uint32_t)WEXOPreferenceGetKeyValue("node.hba.virtual.vport.enable", 0);
     }
     return 0;
@@ -551,21 +559,21 @@ ZC_EXPORT uint32_t isCurrDriverType(const CoreDevice *dev, const char *sub)
 {
     if (dev == nullptr || sub == nullptr)
         return 0;
-    if (strstr(driver_text(dev), sub) != nullptr)
+    if (strstr(driver_text(dev).c_str(), sub) != nullptr)
         return 1;
     return strcmp(sub, "vmw") == 0 && _IsESX5OrAbove() > 1 ? 1 : 0;
 }
 
 ZC_EXPORT uint32_t isXOVCDriver(const CoreDevice *dev)
 {
-    uint32_t r = dev != nullptr && strstr(driver_text(dev), "xovc") != nullptr ? 1 : 0;
+    uint32_t r = dev != nullptr && strstr(driver_text(dev).c_str(), "xovc") != nullptr ? 1 : 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "isXOVCDriver: bXOVCDriver=%d", r);
     return r;
 }
 
 ZC_EXPORT uint32_t isXOVADriver(const CoreDevice *dev)
 {
-    uint32_t r = dev != nullptr && strstr(driver_text(dev), "xova") != nullptr ? 1 : 0;
+    uint32_t r = dev != nullptr && strstr(driver_text(dev).c_str(), "xova") != nullptr ? 1 : 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "isXOVADriver: bXOVADriver=%d", r);
     return r;
 }

@@ -950,3 +950,15 @@ inline void core_copy(char *dst, size_t size, T src)
     const char *text = src;
     core_copy(dst, size, text, size);
 }
+
+// CleanStr of a text that may fill its `src_size` bytes without a
+// terminator (a fixed field): read within them. `dst` holds `src_size` + 1.
+uint32_t CleanStrN(const char *src, size_t src_size, char *dst);
+
+// The same for a fixed field, into a destination that holds any text of it.
+template <size_t N, size_t M>
+inline uint32_t CleanStrN(const char (&src)[N], char (&dst)[M])
+{
+    static_assert(M > N, "the destination holds the whole field and its terminator");
+    return CleanStrN(src, N, dst);
+}

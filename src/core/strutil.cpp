@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <ctype.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -491,30 +492,33 @@ ZC_EXPORT char *strtolwr(char *text)
 
 // Cleaning and trimming.
 
+// The text ends at its terminator or after `size` bytes, whichever is first.
 template <typename Keep>
-static uint32_t clean(const char *src, char *dst, Keep keep)
+static uint32_t clean(const char *src, size_t size, char *dst, Keep keep)
 {
-    if (src == nullptr || dst == nullptr || src[0] == '\0')
+    if (src == nullptr || dst == nullptr || size == 0 || src[0] == '\0')
         return CORE_FAIL;
-    const char *p = src;
-    if (isspace((unsigned char)*p))
-        p++;
+    size_t i = 0;
+    if (isspace((unsigned char)src[0]))
+        i++;
     char *o = dst;
-    for (; *p != '\0'; p++)
-        if (keep((unsigned char)*p))
-            *o++ = *p;
+    for (; i < size && src[i] != '\0'; i++)
+        if (keep((unsigned char)src[i]))
+            *o++ = src[i];
     *o = '\0';
     return 0;
 }
 
 static bool printable_class(unsigned char c) { return isalnum(c) || ispunct(c) || isspace(c); }
 
-ZC_EXPORT uint32_t CleanStr(const char *src, char *dst) { return clean(src, dst, printable_class); }
-ZC_EXPORT uint32_t CleanStr2(const char *src, char *dst) { return clean(src, dst, printable_class); }
+ZC_EXPORT uint32_t CleanStr(const char *src, char *dst) { return clean(src, SIZE_MAX, dst, printable_class); }
+ZC_EXPORT uint32_t CleanStr2(const char *src, char *dst) { return clean(src, SIZE_MAX, dst, printable_class); }
+
+uint32_t CleanStrN(const char *src, size_t src_size, char *dst) { return clean(src, src_size, dst, printable_class); }
 
 ZC_EXPORT uint32_t CleanStr3(const char *src, char *dst)
 {
-    return clean(src, dst, [](unsigned char c) { return isdigit(c) || c == '.'; });
+    return clean(src, SIZE_MAX, dst, [](unsigned char c) { return isdigit(c) || c == '.'; });
 }
 
 ZC_EXPORT uint32_t CleanDeviceStr(const char *src, char *dst)

@@ -33,7 +33,7 @@ using pf::serial_of;
 uint32_t display_support(const CoreDevice *dev, bool revision_matters)
 {
     char fw[64] = {};
-    CleanStr(dev->DeviceNodeProperty.FirmwareVersion, fw);
+    CleanStrN(dev->DeviceNodeProperty.FirmwareVersion, fw);
     std::string model = stats_model(dev);
     if (isFirmwareWithBBCRSupport(fw) == 0) {
         print("Unsupported firmware on HBA %u (%s)", dev->DeviceInstance, model.c_str());

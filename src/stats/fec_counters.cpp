@@ -40,7 +40,7 @@ void fail_message(const char *text)
 uint32_t firmware_test(const CoreDevice *dev)
 {
     char fw[64] = {};
-    CleanStr(dev->DeviceNodeProperty.FirmwareVersion, fw);
+    CleanStrN(dev->DeviceNodeProperty.FirmwareVersion, fw);
     if (isFirmwareWithFECSupport(fw) != 0)
         return 0;
     const std::string model = stats_model(dev);

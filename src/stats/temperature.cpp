@@ -142,7 +142,7 @@ ZC_EXPORT uint32_t GetAdapterAsicBoardTemperature(CoreDevice *dev, void *record)
         return STATS_ERR_UNSUPPORTED_HBA;
     }
     char fw[64] = {};
-    CleanStr(dev->DeviceNodeProperty.FirmwareVersion, fw);
+    CleanStrN(dev->DeviceNodeProperty.FirmwareVersion, fw);
     if (isFirmwareWithTemperatureReadSupport(fw) == 0) {
         WEXOLogMessage(CORE_MSG_DEBUG, "GetAdapterAsicBoardTemperature: SDGetBoardTemp() return 0x%x (%s)",
                        0x2000006Fu, SDGetErrorString(0x2000006Fu));

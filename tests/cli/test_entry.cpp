@@ -315,8 +315,9 @@ TEST_F(Entry, CommandOutputHoldsOnlyTheCommandsText)
         std::string file = read_file(log);
         EXPECT_EQ(c.console, out.find("Debug: OSSInitialize: Cmd line option: -g\n") != std::string::npos)
             << c.level << "\n" << out;
-        if (!c.console)
+        if (!c.console) {
             EXPECT_EQ("", out) << c.level;
+        }
         EXPECT_EQ(std::string::npos, out.find("CoreFree: Attempted to free NULL pointer")) << c.level;
         EXPECT_EQ(c.file, file.find("Debug: OSSInitialize: Cmd line option: -g\n") != std::string::npos)
             << c.level << "\n" << file;

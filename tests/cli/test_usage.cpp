@@ -154,8 +154,9 @@ TEST_F(Usage, QoSSectionsFollowTheirKeys)
         bool vf = std::find(s.begin(), s.end(), "Virtual Fabric Quality of Service (QoS)") != s.end();
         EXPECT_EQ(vp, r.vports) << r.prefs;
         EXPECT_EQ(vf, r.fabrics) << r.prefs;
-        if (!r.vports && !r.fabrics)
+        if (!r.vports && !r.fabrics) {
             EXPECT_EQ(s.size(), 7u);
+        }
     }
 }
 
@@ -184,8 +185,9 @@ TEST_F(Usage, CorvoExtensionSectionsFollowTheirKeys)
             if (std::find(kAll.begin(), kAll.end(), l) != kAll.end())
                 headings.push_back(l);
         EXPECT_EQ(headings, r.headings) << r.prefs;
-        if (r.headings.empty())
+        if (r.headings.empty()) {
             EXPECT_EQ(s, banner());
+        }
     }
 }
 
@@ -249,6 +251,23 @@ TEST_F(Usage, UsagePrintsTheInstalledHelpFile)
     DisplayUsage(0);
     ASSERT_FALSE(cli_lines().empty());
     EXPECT_EQ(cli_lines().back(), "General help");
+}
+
+// An installation directory so long that its help file's path does not fit
+// the 260-byte path: the cut path names another file, which is never shown.
+TEST_F(Usage, UsageOpensNoCutHelpPath)
+{
+    std::string dir = dir_ + "/";
+    dir += std::string(250 - dir.size(), 'd');
+    ASSERT_EQ(dir.size(), 250u);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/fc_conte") << "Another file\n";
+    std::ofstream(dir + "/fc_contents.dat") << "General help\n";
+    ASSERT_EQ(WEXOSetInstallationDir(dir.c_str(), 0), 0u);
+    std::vector<std::string> want = banner();
+    want.push_back("Couldn't open file " + dir + "/fc_contents.dat for reading.");
+    DisplayUsage(0);
+    EXPECT_EQ(cli_lines(), want);
 }
 
 TEST_F(Usage, HelpTextsFormOneText)

@@ -365,8 +365,9 @@ TEST_F(Commit, KeptFieldsAreResealedOnDriverKeptPorts)
         ASSERT_EQ(updateNVRam(d, img, size, 0, 1), 0u);
         std::vector<uint8_t> now = stored(d);
         EXPECT_EQ(name_of(d, now.data(), 24), "21:00:00:0a:f5:c1:0c:00");
-        if (boot)
+        if (boot) {
             EXPECT_EQ(name_of(d, now.data(), 72), "50:0a:f5:c1:00:00:a0:01");
+        }
         EXPECT_EQ(get(d, now.data(), 19), 1024u);
         EXPECT_TRUE(seal_ok(now.data(), size));
         if (!boot)

@@ -71,6 +71,12 @@ TEST(CapTest, DeviceTests)
     EXPECT_EQ(1u, isXOVCDriver(&d));
     EXPECT_EQ(0u, isXOVADriver(&d));
     EXPECT_EQ(1u, isCurrDriverType(&d, "xovc"));
+    // A driver text filling its field ends there: the next field's bytes
+    // are not part of it.
+    memset(d.DeviceDriverProperty.DriverVersion, 'v', sizeof(d.DeviceDriverProperty.DriverVersion));
+    memcpy(&d.DeviceDriverProperty.DriverBusNumber, "xovc", 4);
+    EXPECT_EQ(0u, isXOVCDriver(&d));
+    EXPECT_EQ(0u, isCurrDriverType(&d, "xovc"));
 }
 
 TEST(CapTest, OtherTexts)

@@ -366,6 +366,27 @@ TEST(Copy, NeverReadsPastItsSourceField)
     EXPECT_STREQ("", out);
 }
 
+TEST(Clean, NeverReadsPastItsSourceField)
+{
+    std::unique_ptr<TailField> rec(new TailField());
+    memcpy(rec->Model, " ZF\x01" "3202", sizeof(rec->Model)); // a blank, a control byte
+    char out[16];
+    memset(out, '?', sizeof(out));
+    EXPECT_EQ(0u, CleanStrN(rec->Model, out));
+    EXPECT_STREQ("ZF3202", out);
+    // A pointer with the size left of the field; a terminator ends it first.
+    EXPECT_EQ(0u, CleanStrN(rec->Model + 4, sizeof(rec->Model) - 4, out));
+    EXPECT_STREQ("3202", out);
+    rec->Model[6] = '\0';
+    EXPECT_EQ(0u, CleanStrN(rec->Model, out));
+    EXPECT_STREQ("ZF32", out);
+    // Nothing to read is refused, as an empty text is.
+    strcpy(out, "keep");
+    EXPECT_EQ(0xFFFFFFFFu, CleanStrN(rec->Model, 0, out));
+    EXPECT_EQ(0xFFFFFFFFu, CleanStrN(nullptr, 8, out));
+    EXPECT_STREQ("keep", out);
+}
+
 TEST(Substrings, LeftRightMid)
 {
     char *s = substring("abcdef", 2, 3);

@@ -81,8 +81,9 @@ TEST_F(Diag, EchoCountsAndAddressTypes)
         EXPECT_EQ(c.status, r.Status);
         EXPECT_EQ(c.rc, r.ReturnCode);
         EXPECT_STREQ(c.message, r.ElsEchoTestMessage);
-        if (c.received != 0)
+        if (c.received != 0) {
             EXPECT_EQ(c.sent * 256, r.ResponseLength);
+        }
         EXPECT_EQ(3u, diag_state());
     }
     // The counters add to what the record holds.

@@ -163,8 +163,9 @@ TEST_F(CnaDriverTest, OutcomeLineByVpdRebootAndPorts)
         prepare(c.instance, c.second_port);
         EXPECT_EQ(run(c.instance, image_file(d_, c.instance), c.disable_reset), 0u);
         EXPECT_TRUE(printed_line(text(c.line))) << text(c.line);
-        if (c.mark != nullptr)
+        if (c.mark != nullptr) {
             EXPECT_TRUE(printed_line(c.mark));
+        }
         if (c.instance == POMET)
             EXPECT_EQ(GetVpdUpdateRetCode(), c.vpd_code);
         else
@@ -172,8 +173,9 @@ TEST_F(CnaDriverTest, OutcomeLineByVpdRebootAndPorts)
         std::vector<int> w = written(c.instance);
         EXPECT_EQ(std::count(w.begin(), w.end(), (int)c.drop), 0);
         // The disable-reset option reaches the VPD writes.
-        if (c.disable_reset != 0 && c.drop == 0)
+        if (c.disable_reset != 0 && c.drop == 0) {
             EXPECT_EQ(w.back(), c.instance == FIRST ? 0x2D : c.instance == POMET ? 0x16 : 0x81);
+        }
     }
 }
 
@@ -379,8 +381,9 @@ TEST_F(CnaDriverTest, PometHeldBackWriteGoesOnWithoutResetAndAsksForReboot)
     EXPECT_TRUE(printed_line(kReboot));
     bool after = false;
     for (auto &[region, opt] : options) {
-        if (after && region != 0x89) // the memo block is written as its own writer decides
+        if (after && region != 0x89) { // the memo block is written as its own writer decides
             EXPECT_EQ(opt, 1u) << std::hex << region;
+        }
         if (region == 0x2E) {
             EXPECT_EQ(opt, 0u);
             after = true;

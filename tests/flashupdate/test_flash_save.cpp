@@ -90,8 +90,9 @@ TEST_F(FlashSave, ByUpdateKind)
         EXPECT_EQ(printed().back().rfind(r.text, 0), 0u) << printed().back();
         Bytes b = saved(out);
         EXPECT_EQ(b.size(), r.file);
-        if (r.file == 0x100000)
+        if (r.file == 0x100000) {
             EXPECT_EQ(b, flash_);
+        }
     }
 }
 

@@ -165,10 +165,12 @@ TEST_F(VpdUpdate, FirstFamilyRestoreTable)
         EXPECT_EQ(UpdateAndRestoreFCVpds(d, &v, 0x200, 0), c.want) << c.name;
         EXPECT_EQ(field(region(d, 0x14), "RM") == "120401", c.copy0_new) << c.name;
         EXPECT_EQ(field(region(d, 0x16), "RM") == "120401", c.copy1_new) << c.name;
-        if (c.copy0.is_null())
+        if (c.copy0.is_null()) {
             EXPECT_EQ(region(d, 0x14), region(d, 0x16)) << c.name; // rebuilt from copy 1
-        if (c.copy1.is_null())
+        }
+        if (c.copy1.is_null()) {
             EXPECT_EQ(region(d, 0x16), Bytes(0x200, 0xFF)) << c.name;
+        }
     }
 }
 

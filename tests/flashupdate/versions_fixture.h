@@ -44,8 +44,9 @@ protected:
 
     void TearDown() override
     {
-        if (!old_cwd_.empty())
+        if (!old_cwd_.empty()) {
             EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+        }
         unsetenv("FCM_CLOCK");
         FlashUpdateTest::TearDown();
     }

@@ -150,8 +150,9 @@ TEST_F(XmlParams, DataRateAndFrameRulesOfTheAdapterFamilies)
         std::vector<std::string> lines = attributes(dev, p, false);
         for (const std::string &e : r.expect)
             EXPECT_TRUE(has(lines, e)) << std::hex << r.device << " " << e;
-        if (r.absent != nullptr)
+        if (r.absent != nullptr) {
             EXPECT_FALSE(has_name(lines, r.absent)) << std::hex << r.device;
+        }
     }
 }
 

@@ -293,9 +293,10 @@ void ListingCopies::follow(const std::vector<Span> &spans)
                                              << ": each byte out of the record once";
         // Fields a reader takes into its answer are not another copy of
         // the region.
-        if (s.bytes > 512)
+        if (s.bytes > 512) {
             EXPECT_LT(further[i], s.bytes) << s.adapter << " 0x" << std::hex << s.address
                                            << ": copied again from the buffer the access library filled";
+        }
     }
 }
 

@@ -229,8 +229,9 @@ TEST_F(SimLists, LunsNameOnlyListedTargetsAfterAFailedTargetRead)
     for (TSSR_ZELTA_TARGET_LUN *l = luns; l != nullptr; l = l->pNext) {
         auto it = listed.find(l->TargetHandle);
         EXPECT_NE(listed.end(), it) << "LUN " << l->LunHandle << " under target handle " << l->TargetHandle;
-        if (it != listed.end())
+        if (it != listed.end()) {
             EXPECT_EQ(1u, it->second.count(l->LunHandle)) << l->TargetHandle << "/" << l->LunHandle;
+        }
     }
     KRBN_FC_PRVDR_FreeTargetLUNList(luns);
 }

@@ -83,6 +83,18 @@ protected:
         return d;
     }
 
+    // A firmware version text that fills its field without a terminator
+    // (padded with dots, which the version checks skip), the fields after it
+    // full too: a read past the field runs over a 64-byte copy of the text.
+    static void unterminated_firmware(CoreDevice *d, const char *version)
+    {
+        DeviceNodeProperty &n = d->DeviceNodeProperty;
+        memset(n.FirmwareVersion, '.', sizeof n.FirmwareVersion);
+        memcpy(n.FirmwareVersion, version, strlen(version));
+        memset(n.OptionRomVersion, 'A', sizeof n.OptionRomVersion);
+        n.VirtualPortId = 0x4141;
+    }
+
     // Changes the sim's state file under its lock.
     void edit_state(const std::function<void(json &)> &change)
     {

@@ -194,6 +194,12 @@ TEST_F(BbcrState, DisplayOfSettingsAndState)
     snprintf(p1->DeviceNodeProperty.FirmwareVersion, sizeof p1->DeviceNodeProperty.FirmwareVersion, "8.2.0");
     EXPECT_EQ(300u, DisplayAdapterBBCreditsInfo(p1, 1, 1, 0, 0));
     EXPECT_TRUE(printed("Unsupported firmware on HBA 0 (ZS3202)"));
+
+    // A firmware text filling its field is read within it.
+    lines().clear();
+    unterminated_firmware(p1, "8.2.0");
+    EXPECT_EQ(300u, DisplayAdapterBBCreditsInfo(p1, 1, 1, 0, 0));
+    EXPECT_TRUE(printed("Unsupported firmware on HBA 0 (ZS3202)"));
 }
 
 TEST_F(BbcrState, DisabledPortIsShownDisabled)

@@ -167,6 +167,12 @@ TEST_F(FecDisplay, RefusalsAndAFailedRead)
     EXPECT_TRUE(printed("Unsupported firmware on HBA 0 (ZS3202)"));
     EXPECT_EQ(0u, calls_of(XOV_CB_PRIV_STATS));
     EXPECT_EQ(0u, DisplayAdapterFECErrorCounters(nullptr, 0, 1, 1));
+
+    // A firmware text filling its field is read within it.
+    lines().clear();
+    unterminated_firmware(d, "7.1.0");
+    EXPECT_EQ(310u, DisplayAdapterFECErrorCounters(d, 0, 1, 1));
+    EXPECT_TRUE(printed("Unsupported firmware on HBA 0 (ZS3202)"));
 }
 
 TEST_F(FecDisplay, AllPortsOfTheAdapter)

@@ -52,6 +52,11 @@ TEST_F(Temperature, FirmwareGateWithoutADriverCall)
         EXPECT_EQ(c.result, GetAdapterAsicBoardTemperature(d, rec)) << c.firmware;
         EXPECT_EQ(c.result, word(rec, 5)) << c.firmware;
         EXPECT_EQ(c.calls, calls_of(XOV_CB_BOARD_TEMP)) << c.firmware;
+        // The same text filling its field is read within it.
+        unterminated_firmware(d, c.firmware);
+        clear_trace();
+        EXPECT_EQ(c.result, GetAdapterAsicBoardTemperature(d, rec)) << c.firmware;
+        EXPECT_EQ(c.calls, calls_of(XOV_CB_BOARD_TEMP)) << c.firmware;
     }
 }
 
