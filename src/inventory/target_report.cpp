@@ -543,7 +543,8 @@ ZC_EXPORT uint32_t ListAdapterSanCongMgmtSlowDevices(CoreDevice *dev, uint32_t m
     bool v2 = CoreIsDriverWithSanCongMgmtV2Support(dev) != 0;
     if (!v2 && CoreIsDriverWithSanCongMgmtSupport(dev) == 0) {
         char text[256];
-        snprintf(text, sizeof(text), "Command aborted! Please update existing driver(%.40s) and try again.",
+        snprintf(text, sizeof(text), "Command aborted! Please update existing driver(%.*s) and try again.",
+                 static_cast<int>(sizeof dev->DeviceDriverProperty.DriverVersion),
                  dev->DeviceDriverProperty.DriverVersion);
         inv_report(120, text);
         return 120;

@@ -148,6 +148,12 @@ TEST_F(TargetReport, SlowDeviceListRefusals)
     d->DeviceDriverProperty.DriverAttributes = 0;
     EXPECT_EQ(120u, ListAdapterSanCongMgmtSlowDevices(d, 1));
     EXPECT_EQ("Command aborted! Please update existing driver(4.1.30.0) and try again.", printed().back());
+    // A version filling its field is printed up to the field's end, not into the next one.
+    memset(d->DeviceDriverProperty.DriverVersion, '9', sizeof d->DeviceDriverProperty.DriverVersion);
+    d->DeviceDriverProperty.DriverBusNumber = 0x41414141u;
+    EXPECT_EQ(120u, ListAdapterSanCongMgmtSlowDevices(d, 1));
+    EXPECT_EQ("Command aborted! Please update existing driver(" + std::string(32, '9') + ") and try again.",
+              printed().back());
     CoreDevice *bare = list_ports({T64})[0];
     EXPECT_EQ(119u, ListAdapterSanCongMgmtSlowDevices(bare, 1));
     EXPECT_EQ("No fabric attached devices on selected HBA 0!", printed().back());
