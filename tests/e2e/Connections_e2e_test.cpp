@@ -5,8 +5,8 @@
 // for PAM's delay comes before the replies after it, and input that is no
 // request is refused; a request that asks to close has its connection ended
 // after the reply, and an idle connection is ended after the daemon's time
-// limit; reads of clients that have gone are not run, and SIGTERM ends the
-// daemon once its running requests end.
+// limit; a HEAD is answered without a body; reads of clients that have gone
+// are not run, and SIGTERM ends the daemon once its running requests end.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RawConnection.h"

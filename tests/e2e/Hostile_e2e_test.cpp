@@ -1,6 +1,8 @@
 // The real daemon against a hostile client: declared bodies beyond the
 // request limit, credentials with a zero byte, failed logins in parallel
-// under the shipped PAM module, and a shutdown signal during a slow start.
+// under the shipped PAM module, clients that never read their replies,
+// connections up to the descriptor limit, and a shutdown signal during a
+// slow start.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RawConnection.h"
