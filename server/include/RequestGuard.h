@@ -83,6 +83,15 @@ constexpr size_t kDescriptorReserve = 96;
 // quarter of the limit.
 size_t connectionBound(size_t limit);
 
+// What a 503 says when descriptors are short: to a connection over the
+// bound, and for a credential check that failed with few descriptors left.
+inline constexpr char kTooManyConnections[] = "Too many connections";
+
+// Fewer descriptors than a credential check needs are free in the process
+// (kPamDescriptors), or none is left to count them with.
+constexpr size_t kPamDescriptors = 16;
+bool shortOfDescriptors();
+
 // 0 when every complete header line in [text, text + length) up to the end
 // of the header block declares an acceptable length (or none); else the
 // HTTP status that refuses the request (400 or 413). Lines the text does

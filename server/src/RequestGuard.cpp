@@ -10,6 +10,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <dirent.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/resource.h>
@@ -371,8 +372,6 @@ void abandonConnection(const std::shared_ptr<Tcp::Peer> &peer, ConnectionParser 
     shutdown(peer->fd(), SHUT_RDWR);
 }
 
-const char kNoSlot[] = "Too many connections";
-
 // At the start of a request: a HEAD is served as the GET of its target, and
 // its reply leaves the body out. False while the bytes cannot tell yet.
 bool takeMethod(ConnectionParser &c)
@@ -527,6 +526,22 @@ size_t connectionBound(size_t limit)
     return std::max(limit > kDescriptorReserve ? limit - kDescriptorReserve : 0, limit / 4);
 }
 
+bool shortOfDescriptors()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return errno == EMFILE || errno == ENFILE;
+    size_t open = 0;
+    while (readdir(dir) != nullptr)
+        open++;
+    closedir(dir);
+    open = open > 3 ? open - 3 : 0; // ".", ".." and the directory's own
+    return static_cast<size_t>(limit.rlim_cur) < open + kPamDescriptors;
+}
+
 int declaredLengthRefusal(const char *text, size_t length, size_t limit)
 {
     size_t pos = 0;
@@ -623,7 +638,7 @@ void GuardedRouterHandler::onConnection(const std::shared_ptr<Tcp::Peer> &peer)
         headers.add<Http::Header::Connection>(Http::ConnectionControl::Close);
         queueReply(peer, *connection,
                    replyBytes({Http::Version::Http11, false}, Http::Code::Service_Unavailable, headers,
-                              Http::CookieJar(), kNoSlot),
+                              Http::CookieJar(), kTooManyConnections),
                    true);
     }
 }

@@ -133,6 +133,9 @@ TEST(Hostile, FailedLoginsWaitOutPamsDelayWithoutHoldingAWorker)
 
 namespace {
 
+// The daemon's 503 when its connections are at their bound.
+const char kTooManyConnections[] = "Too many connections";
+
 std::string repeated(const std::string &text, int times)
 {
     std::string out;
@@ -140,8 +143,6 @@ std::string repeated(const std::string &text, int times)
         out += text;
     return out;
 }
-
-const char kNoSlot[] = "Too many connections";
 
 } // namespace
 
@@ -203,10 +204,13 @@ TEST(Hostile, AtTheDescriptorLimitTheDaemonServesOn)
     ASSERT_TRUE(right.open() && wrong.open());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto opened = Clock::now();
+    // A few milliseconds apart: a burst would take the last descriptors for
+    // a moment, which the sanitizers' own checks need.
     std::vector<std::unique_ptr<RawConnection>> silent;
     for (int i = 0; i < 150; i++) {
         silent.push_back(std::make_unique<RawConnection>(daemon.port(), false));
         ASSERT_TRUE(silent.back()->open()) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
@@ -230,7 +234,7 @@ TEST(Hostile, AtTheDescriptorLimitTheDaemonServesOn)
         ASSERT_TRUE(fresh.readReply(r, 2.0)) << "a new client not answered within 2 s";
         EXPECT_TRUE(r.status == 503 || r.status == 200) << r.status << " " << r.body;
         if (r.status == 503) {
-            EXPECT_EQ(r.body, kNoSlot);
+            EXPECT_EQ(r.body, kTooManyConnections);
         }
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -244,7 +248,7 @@ TEST(Hostile, AtTheDescriptorLimitTheDaemonServesOn)
         RawReply r;
         if (connection->readReply(r, 0.05)) {
             EXPECT_EQ(r.status, 503);
-            EXPECT_EQ(r.body, kNoSlot);
+            EXPECT_EQ(r.body, kTooManyConnections);
             refused++;
         } else {
             idle++;
