@@ -227,6 +227,7 @@ bool inputWaiting(int fd)
     char byte;
     return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
+
 // The connection of a peer the library still serves (then its descriptor
 // number is its own); null for a peer it has let go.
 ConnectionParser *liveConnection(const std::shared_ptr<Tcp::Peer> &peer)
@@ -262,8 +263,6 @@ std::string replyBytes(ReplyFrame frame, Http::Code code, const Http::Header::Co
     return os.str();
 }
 
-bool writeOut(const std::shared_ptr<Tcp::Peer> &peer, ConnectionParser &c);
-
 // Called by the library once the socket took bytes again (or the wait
 // failed): the worker writes on and serves what waited.
 void socketReady(const std::weak_ptr<Tcp::Peer> &weak)
@@ -293,10 +292,10 @@ void awaitSocket(const std::shared_ptr<Tcp::Peer> &peer, ConnectionParser &c)
     }
 }
 
-// Writes what waits on the connection as far as its socket takes it; true
-// once nothing waits. A connection whose last reply says close is ended
-// then; one whose client has gone drops what waits.
-bool writeOut(const std::shared_ptr<Tcp::Peer> &peer, ConnectionParser &c)
+// Writes what waits on the connection as far as its socket takes it. Once
+// nothing waits, a connection whose last reply says close is ended; one
+// whose client has gone drops what waits.
+void writeOut(const std::shared_ptr<Tcp::Peer> &peer, ConnectionParser &c)
 {
     const int fd = peer->fd();
     while (c.writing()) {
@@ -310,7 +309,7 @@ bool writeOut(const std::shared_ptr<Tcp::Peer> &peer, ConnectionParser &c)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             awaitSocket(peer, c);
-            return false;
+            return;
         }
         c.closeWhenWritten = true; // reset, or its end shut: the library reads the end next
         break;
@@ -327,7 +326,6 @@ bool writeOut(const std::shared_ptr<Tcp::Peer> &peer, ConnectionParser &c)
         // closes, and releases the connection.
         shutdown(fd, SHUT_RDWR);
     }
-    return true;
 }
 
 // Queues reply bytes on the connection and writes what the socket takes.
