@@ -94,6 +94,7 @@ int main()
     auto endpoint = std::make_unique<Http::Endpoint>(Address(Ipv4::any(), Port(port)));
     auto router = std::make_shared<Rest::Router>();
     endpoint->init(server::endpointOptions(2).flags(Tcp::Options::ReuseAddr));
+    server::backOffFailedAccepts(*endpoint, 2, Flags<Tcp::Options>(Tcp::Options::ReuseAddr));
 
     LogInit();
     KRBN_FC_PRVDR_LoadZeltaLibrary(true);

@@ -22,6 +22,9 @@ const int kPamFlags = 3;
 thread_local std::string t_authenticatedUser;
 // The failure delay PAM asked for in the last check on this thread.
 thread_local std::chrono::microseconds t_failDelay{0};
+// PAM failed the last check on this thread with few descriptors left in the
+// process: perhaps for want of them.
+thread_local bool t_shortOfDescriptors = false;
 
 const char kUnauthorized[] = "Authentication failed";
 
@@ -29,6 +32,7 @@ const char kUnauthorized[] = "Authentication failed";
 bool pamRefused(const char *step, VmkuserStatus status, VmkuserPamHandle_t handle)
 {
     syslog(LOG_ERR, "%s failed with error %d", step, VmkuserStatus_CodeToPamReturnValue(status));
+    t_shortOfDescriptors = shortOfDescriptors();
     if (handle != nullptr) {
         t_failDelay = std::chrono::microseconds(VmkuserPam_FailDelay(handle));
         VmkuserPam_End(handle);
@@ -69,6 +73,7 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
 {
     t_authenticatedUser.clear();
     t_failDelay = std::chrono::microseconds(0);
+    t_shortOfDescriptors = false;
     if (hostInfoTrace)
         syslog(LOG_ERR, "KrbnFcHostInfoApi::CheckAuth entered");
     auto header = request.headers().tryGet<Pistache::Http::Header::Authorization>();
@@ -88,6 +93,7 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
     if (status != VMKUSER_STATUS_OK) {
         syslog(LOG_ERR, "VmkuserPam_Start failed with error %d",
                VmkuserStatus_CodeToPamReturnValue(status));
+        t_shortOfDescriptors = shortOfDescriptors();
         return false;
     }
     status = VmkuserPam_Authenticate(handle, kPamFlags);
@@ -111,11 +117,15 @@ void sendPlain(ResponseWriter &response, int code, const std::string &text)
 
 void sendUnauthorized(ResponseWriter &response)
 {
+    // A check PAM may have failed for want of descriptors refuses nothing:
+    // the client is told to come back (after PAM's delay all the same).
+    const int code = t_shortOfDescriptors ? 503 : 401;
+    const char *text = t_shortOfDescriptors ? kTooManyConnections : kUnauthorized;
     if (t_failDelay.count() <= 0) {
-        sendPlain(response, 401, kUnauthorized);
+        sendPlain(response, code, text);
         return;
     }
-    sendReplyAfter(t_failDelay, std::move(response), Pistache::Http::Code::Unauthorized, kUnauthorized);
+    sendReplyAfter(t_failDelay, std::move(response), static_cast<Pistache::Http::Code>(code), text);
 }
 
 std::pair<int, std::string> mapParsingError(const std::exception &e)

@@ -4,6 +4,7 @@
 #include "HttpClient.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,17 +24,25 @@ Clock::time_point deadlineIn(double seconds)
 
 } // namespace
 
-RawConnection::RawConnection(unsigned short port)
+RawConnection::RawConnection(unsigned short port, bool waitConnected, int receiveBuffer)
 {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (waitConnected ? 0 : SOCK_NONBLOCK), 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+    if (fd_ < 0)
+        return;
+    if (receiveBuffer > 0)
+        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 &&
+        (waitConnected || errno != EINPROGRESS)) {
         close(fd_);
         fd_ = -1;
+        return;
     }
+    if (!waitConnected)
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 bool RawConnection::send(const std::string &text)
@@ -48,9 +57,8 @@ bool RawConnection::send(const std::string &text)
     return fd_ >= 0;
 }
 
-bool RawConnection::readReply(RawReply &reply, double timeoutSeconds)
+bool RawConnection::takeHead(RawReply &reply, Clock::time_point deadline, size_t &bodyAt)
 {
-    const auto deadline = deadlineIn(timeoutSeconds);
     size_t end;
     while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
         if (!fill(deadline))
@@ -63,12 +71,31 @@ bool RawConnection::readReply(RawReply &reply, double timeoutSeconds)
     reply.version = head.substr(0, space);
     reply.status = atoi(head.c_str() + space + 1);
     parseHeaderLines(head, head.size(), reply.headers);
+    bodyAt = end + 4;
+    return true;
+}
+
+bool RawConnection::readReply(RawReply &reply, double timeoutSeconds)
+{
+    const auto deadline = deadlineIn(timeoutSeconds);
+    size_t bodyAt = 0;
+    if (!takeHead(reply, deadline, bodyAt))
+        return false;
     const size_t length = strtoul(reply.headers["content-length"].c_str(), nullptr, 10);
-    while (buf_.size() < end + 4 + length)
+    while (buf_.size() < bodyAt + length)
         if (!fill(deadline))
             return false;
-    reply.body = buf_.substr(end + 4, length);
-    buf_.erase(0, end + 4 + length);
+    reply.body = buf_.substr(bodyAt, length);
+    buf_.erase(0, bodyAt + length);
+    return true;
+}
+
+bool RawConnection::readHead(RawReply &reply, double timeoutSeconds)
+{
+    size_t bodyAt = 0;
+    if (!takeHead(reply, deadlineIn(timeoutSeconds), bodyAt))
+        return false;
+    buf_.erase(0, bodyAt);
     return true;
 }
 
@@ -124,4 +151,40 @@ std::string requestText(const std::string &method, const std::string &target, co
     if (!authorization.empty())
         text += "Authorization: " + authorization + "\r\n";
     return text + "\r\n";
+}
+
+NonReadingClient::NonReadingClient(unsigned short port, std::string requests) : requests_(std::move(requests))
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    writer_ = std::thread([this] {
+        for (size_t sent = 0; connected_ && sent < requests_.size();) {
+            const ssize_t n = ::send(fd_, requests_.data() + sent, requests_.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            sent += (size_t)n;
+        }
+    });
+}
+
+NonReadingClient::~NonReadingClient()
+{
+    if (fd_ >= 0)
+        shutdown(fd_, SHUT_RDWR); // wakes a write that waits
+    writer_.join();
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool NonReadingClient::resetWithin(double timeoutSeconds) const
+{
+    // Unread replies keep an orderly end from being seen; a reset is at once.
+    pollfd p{fd_, 0, 0};
+    return poll(&p, 1, (int)(timeoutSeconds * 1000)) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
 }

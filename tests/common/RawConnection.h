@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 
 struct RawReply {
     std::string version; // "HTTP/1.1" or "HTTP/1.0"
@@ -16,7 +17,10 @@ struct RawReply {
 
 class RawConnection {
 public:
-    explicit RawConnection(unsigned short port);
+    // waitConnected false: returns while the connection is still being made
+    // (for a connection that may wait in the daemon's backlog);
+    // receiveBuffer: the socket's receive buffer, 0 for the system's.
+    explicit RawConnection(unsigned short port, bool waitConnected = true, int receiveBuffer = 0);
     ~RawConnection() { abandon(); }
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
@@ -30,6 +34,8 @@ public:
     // The next whole reply; false when none came in time or the bytes are
     // no reply (what came is kept in pending()).
     bool readReply(RawReply &reply, double timeoutSeconds);
+    // The next reply head alone (the reply to a HEAD request, which has no body).
+    bool readHead(RawReply &reply, double timeoutSeconds);
 
     // True when the daemon ends the connection within the timeout with
     // nothing more written to it; what came instead stays in pending().
@@ -45,6 +51,8 @@ public:
 private:
     // Reads what is there; false at the end of the stream or the deadline.
     bool fill(std::chrono::steady_clock::time_point deadline);
+    // Reads up to the end of the next head and parses it; the index past it.
+    bool takeHead(RawReply &reply, std::chrono::steady_clock::time_point deadline, size_t &bodyAt);
 
     int fd_ = -1;
     std::string buf_;
@@ -56,3 +64,23 @@ private:
 // not empty and the Authorization header when not empty.
 std::string requestText(const std::string &method, const std::string &target, const std::string &authorization,
                         const std::string &version = "HTTP/1.1", const std::string &connection = "close");
+
+// A client that writes its requests from a thread of its own and never reads
+// a reply, its receive buffer small (4 KB).
+class NonReadingClient {
+public:
+    NonReadingClient(unsigned short port, std::string requests);
+    ~NonReadingClient();
+    NonReadingClient(const NonReadingClient &) = delete;
+    NonReadingClient &operator=(const NonReadingClient &) = delete;
+
+    bool connected() const { return connected_; }
+    // True when the daemon resets the connection within the timeout.
+    bool resetWithin(double timeoutSeconds) const;
+
+private:
+    std::string requests_;
+    int fd_ = -1;
+    bool connected_ = false;
+    std::thread writer_;
+};

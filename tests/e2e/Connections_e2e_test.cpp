@@ -5,8 +5,8 @@
 // for PAM's delay comes before the replies after it, and input that is no
 // request is refused; a request that asks to close has its connection ended
 // after the reply, and an idle connection is ended after the daemon's time
-// limit; reads of clients that have gone are not run, and SIGTERM ends the
-// daemon once its running requests end.
+// limit; a HEAD is answered without a body; reads of clients that have gone
+// are not run, and SIGTERM ends the daemon once its running requests end.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RawConnection.h"
@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -339,8 +340,9 @@ TEST_F(ConnectionEnd, ARequestTheHttpLibraryRefusesEndsItsConnectionAfterTheRepl
         RawReply r;
         ASSERT_TRUE(conn.readReply(r, 30)) << conn.pending();
         EXPECT_EQ(r.status, c.status);
-        if (c.body != nullptr)
+        if (c.body != nullptr) {
             EXPECT_EQ(r.body, c.body);
+        }
         EXPECT_EQ(r.headers["connection"], "Close");
         const auto start = Clock::now();
         EXPECT_TRUE(conn.endsWithin(kIdleLimitSeconds / 2)) << "still open, or more came: " << conn.pending();
@@ -376,8 +378,9 @@ TEST_F(ConnectionEnd, RequestsWrittenTogetherAreEachAnsweredInOrder)
             RawReply reply;
             ASSERT_TRUE(conn.readReply(reply, 30)) << "came: " << conn.pending();
             EXPECT_EQ(reply.status, r.status) << describe(reply);
-            if (r.status == 200)
+            if (r.status == 200) {
                 EXPECT_EQ(holdsKey(reply, "HostInfo"), r.target == kBase + "/host") << describe(reply);
+            }
         }
     }
 }
@@ -400,6 +403,45 @@ TEST_F(ConnectionEnd, InputThatCannotBeARequestIsRefusedAndItsConnectionEnded)
         EXPECT_EQ(r.headers["connection"], "Close");
         EXPECT_TRUE(conn.endsWithin(kIdleLimitSeconds / 2)) << conn.pending();
     }
+}
+
+// A HEAD is answered as its GET would be, with the GET's Content-Length and
+// no body: the next reply on the connection follows the head at once.
+TEST_F(ConnectionEnd, AHeadRequestIsAnsweredAsItsGetWithoutABody)
+{
+    ASSERT_TRUE(daemon->running()) << daemon->output();
+    HttpReply get = httpRequest(daemon->port(), "GET", kBase + "/host", daemon->auth());
+    ASSERT_EQ(get.status, 200);
+    const struct {
+        std::string target;
+        std::string authorization;
+        int status;
+        size_t length; // of the GET's body
+    } cases[] = {
+        {kBase + "/host", daemon->auth(), 200, get.body.size()},
+        {kBase + "/nosuchroute", daemon->auth(), 404, strlen(kNoRoute)},
+        {kBase + "/fcport", basicAuth("demo", "Wr0ng" + daemon->password()), 401, strlen(kRefused)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        RawConnection conn(daemon->port());
+        ASSERT_TRUE(conn.send(requestText("HEAD", c.target, c.authorization, "HTTP/1.1", "") +
+                              requestText("GET", kBase + "/nosuchroute", daemon->auth(), "HTTP/1.1", "")));
+        RawReply head;
+        ASSERT_TRUE(conn.readHead(head, 30)) << conn.pending();
+        EXPECT_EQ(head.status, c.status);
+        EXPECT_EQ(head.headers["content-length"], std::to_string(c.length));
+        RawReply next;
+        ASSERT_TRUE(conn.readReply(next, 30)) << conn.pending();
+        EXPECT_EQ(next.status, 404) << describe(next);
+        EXPECT_EQ(next.body, kNoRoute);
+    }
+    RawConnection closing(daemon->port());
+    ASSERT_TRUE(closing.send(requestText("HEAD", kBase + "/host", daemon->auth())));
+    RawReply head;
+    ASSERT_TRUE(closing.readHead(head, 30)) << closing.pending();
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(closing.endsWithin(kIdleLimitSeconds / 2)) << "more came: " << closing.pending();
 }
 
 // The 401 of a wrong password waits out PAM's failure delay; a request the

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -213,6 +214,13 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
                     sethostname(options.hostName.data(), options.hostName.size()) == 0;
         ssize_t ignored = write(ready[1], &named, 1);
         (void)ignored;
+        if (options.descriptorLimit != 0) {
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = options.descriptorLimit;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                _exit(125);
+        }
         // What the daemon leaves in its working directory goes with the scratch directory.
         if (chdir(work.c_str()) != 0)
             _exit(126);
@@ -264,6 +272,22 @@ std::string Daemon::syslogText() const
 std::string Daemon::output() const
 {
     return readFile(root_ + "/daemon.out");
+}
+
+double Daemon::cpuSeconds() const
+{
+    // Fields 14 and 15 of /proc/<pid>/stat, after the name in parentheses.
+    const std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat");
+    const size_t name = stat.rfind(')');
+    if (pid_ <= 0 || name == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(name + 2));
+    std::string field;
+    for (int i = 3; i < 14; i++)
+        fields >> field;
+    unsigned long long user = 0, system = 0;
+    fields >> user >> system;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 int Daemon::stop(int signal, int timeoutSeconds)

@@ -27,6 +27,7 @@ struct DaemonOptions {
     std::string hostName;    // host name in a UTS namespace of its own; empty: the machine's
     bool callTrace = false;  // the simulated driver's calls go to callTraceFile()
     bool shortWaits = false; // the libraries' waits a thousand times shorter
+    unsigned descriptorLimit = 0; // the daemon's limit of open descriptors; 0: the test's own
     // Files of the library's data folder (name, contents): the daemon then
     // loads the access library from a folder of its own, whose data folder
     // holds them (the supported adapters list, payload files).
@@ -44,6 +45,9 @@ public:
     Daemon &operator=(const Daemon &) = delete;
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // The processor time the daemon has used so far (user and system), in seconds.
+    double cpuSeconds() const;
     unsigned short port() const { return port_; }
     const std::string &password() const { return password_; }
     const std::string &root() const { return root_; }

@@ -1,8 +1,11 @@
 // The real daemon against a hostile client: declared bodies beyond the
 // request limit, credentials with a zero byte, failed logins in parallel
-// under the shipped PAM module, and a shutdown signal during a slow start.
+// under the shipped PAM module, clients that never read their replies,
+// connections up to the descriptor limit, and a shutdown signal during a
+// slow start.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "RawConnection.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -125,6 +129,136 @@ TEST(Hostile, FailedLoginsWaitOutPamsDelayWithoutHoldingAWorker)
         EXPECT_LT(refusedAfter[i], 10.0);
     }
     EXPECT_NE(daemon.syslogText().find("VmkuserPam_Authenticate failed with error"), std::string::npos);
+}
+
+namespace {
+
+// The daemon's 503 when its connections are at their bound.
+const char kTooManyConnections[] = "Too many connections";
+
+std::string repeated(const std::string &text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; i++)
+        out += text;
+    return out;
+}
+
+} // namespace
+
+// Four clients pipeline requests and never read the replies, with and without
+// credentials: no worker waits on their sockets, so clients beside them are
+// answered at once and the daemon stays all but idle; SIGTERM still ends it
+// at once, the replies not yet written dropped.
+TEST(Hostile, ClientsThatDoNotReadTheirRepliesHoldNoWorker)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string bare = repeated("GET / HTTP/1.1\r\n\r\n", 40000);
+    std::vector<std::unique_ptr<NonReadingClient>> holders;
+    for (int i = 0; i < 3; i++)
+        holders.push_back(std::make_unique<NonReadingClient>(daemon.port(), bare));
+    holders.push_back(std::make_unique<NonReadingClient>(
+        daemon.port(), repeated(requestText("GET", "/krbnFcArboliteVexa/fcport", daemon.auth(), "HTTP/1.1", ""), 500)));
+    for (auto &holder : holders)
+        ASSERT_TRUE(holder->connected());
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // their sockets are full
+
+    const double cpuBefore = daemon.cpuSeconds();
+    const auto hold = Clock::now();
+    int probes = 0;
+    while (secondsSince(hold) < 4) {
+        RawConnection probe(daemon.port());
+        RawReply r;
+        ASSERT_TRUE(probe.send(requestText("GET", kHost, daemon.auth())));
+        EXPECT_TRUE(probe.readReply(r, 2.0)) << "probe " << probes << " not answered within 2 s";
+        EXPECT_EQ(r.status, 200) << "probe " << probes;
+        probes++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const double held = secondsSince(hold), cpu = daemon.cpuSeconds() - cpuBefore;
+    // Spinning workers would take a processor each; the probes take a little.
+    EXPECT_LT(cpu, 0.5 * held) << cpu << " s of processor time in " << held << " s, " << probes << " probes";
+
+    const auto signalled = Clock::now();
+    daemon.signal(SIGTERM);
+    const int status = daemon.waitExit(10);
+    ASSERT_NE(status, -1) << "the daemon did not end";
+    EXPECT_LT(secondsSince(signalled), 5.0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
+}
+
+// The daemon's descriptor limit lowered to 128, and 150 connections that send
+// nothing: the daemon answers every new client (503 while its connections
+// are at their bound), spins nowhere, ends the silent connections as idle,
+// accepts a right password on a connection opened before, and holds a wrong
+// one for PAM's failure delay. Ten seconds and more: the idle limit.
+TEST(Hostile, AtTheDescriptorLimitTheDaemonServesOn)
+{
+    DaemonOptions options;
+    options.unixPam = true; // a wrong password waits out pam_unix's failure delay
+    options.descriptorLimit = 128;
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    RawConnection right(daemon.port()), wrong(daemon.port());
+    ASSERT_TRUE(right.open() && wrong.open());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto opened = Clock::now();
+    // A few milliseconds apart: a burst would take the last descriptors for
+    // a moment, which the sanitizers' own checks need.
+    std::vector<std::unique_ptr<RawConnection>> silent;
+    for (int i = 0; i < 150; i++) {
+        silent.push_back(std::make_unique<RawConnection>(daemon.port(), false));
+        ASSERT_TRUE(silent.back()->open()) << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const double cpuBefore = daemon.cpuSeconds();
+    const auto hold = Clock::now();
+    ASSERT_TRUE(right.send(requestText("GET", kHost, daemon.auth(), "HTTP/1.1", "")));
+    RawReply reply;
+    ASSERT_TRUE(right.readReply(reply, 10)) << right.pending();
+    EXPECT_EQ(reply.status, 200) << reply.body;
+
+    const auto asked = Clock::now();
+    ASSERT_TRUE(wrong.send(requestText("GET", kHost, basicAuth("demo", "Wr0ng" + daemon.password()), "HTTP/1.1", "")));
+    ASSERT_TRUE(wrong.readReply(reply, 10)) << wrong.pending();
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_GE(secondsSince(asked), 1.0) << "no failure delay";
+
+    for (int i = 0; i < 3; i++) {
+        RawConnection fresh(daemon.port());
+        RawReply r;
+        ASSERT_TRUE(fresh.send(requestText("GET", kHost, daemon.auth())));
+        ASSERT_TRUE(fresh.readReply(r, 2.0)) << "a new client not answered within 2 s";
+        EXPECT_TRUE(r.status == 503 || r.status == 200) << r.status << " " << r.body;
+        if (r.status == 503) {
+            EXPECT_EQ(r.body, kTooManyConnections);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double held = secondsSince(hold), cpu = daemon.cpuSeconds() - cpuBefore;
+    EXPECT_LT(cpu, 0.5 * held) << cpu << " s of processor time in " << held << " s";
+
+    // Each silent connection ends: at once with a 503, or as idle (10 s).
+    int idle = 0, refused = 0;
+    for (auto &connection : silent) {
+        const double left = 10 + 8 - secondsSince(opened);
+        RawReply r;
+        if (connection->readReply(r, 0.05)) {
+            EXPECT_EQ(r.status, 503);
+            EXPECT_EQ(r.body, kTooManyConnections);
+            refused++;
+        } else {
+            idle++;
+        }
+        EXPECT_TRUE(connection->endsWithin(left)) << connection->pending();
+    }
+    EXPECT_GE(secondsSince(opened), 10 - 0.5);
+    EXPECT_GT(idle, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(httpRequest(daemon.port(), "GET", kHost, daemon.auth()).status, 200);
 }
 
 TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)

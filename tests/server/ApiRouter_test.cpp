@@ -4,6 +4,7 @@
 #include "FakeVmkuser.h"
 #include "HttpClient.h"
 #include "KrbnFcLog.h"
+#include "RawConnection.h"
 #include "RequestGuard.h"
 #include "SyslogCapture.h"
 #include "model/ModelHelpers.h"
@@ -16,6 +17,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <pistache/endpoint.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -137,6 +142,37 @@ TEST_F(ApiRouter, FailedPamStepsAnswer401AndLogTheConvertedValue)
     EXPECT_EQ(call("GET", kBase + "/fclun").status, 401);
     EXPECT_EQ(fakePam().takeCalls(), (std::vector<std::string>{"Start daemonvx demo"})); // no session to end
     EXPECT_EQ(texts(LOG_ERR), (std::vector<std::string>{"VmkuserPam_Start failed with error 4"}));
+}
+
+// A check PAM fails while the process has no descriptor left (PAM then
+// cannot open its files) refuses nothing: 503, and the client comes back.
+TEST_F(ApiRouter, ACheckFailedWithoutDescriptorsIsAnswered503)
+{
+    fakePam().startStatus = 0x1000 + 4;
+    EXPECT_EQ(call("GET", kBase + "/fclun").status, 401); // with descriptors to spare
+    RawConnection connection(server->endpoint.getPort());
+    const std::string request = "GET " + kBase + "/fclun HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                                basicAuth("demo", "s3cret") + "\r\n\r\n";
+    ASSERT_TRUE(connection.send(request));
+    RawReply reply;
+    ASSERT_TRUE(connection.readReply(reply, 10));
+    EXPECT_EQ(reply.status, 401);
+
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit lowered{256, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;)
+        taken.push_back(fd);
+    const bool sent = connection.send(request);
+    const bool answered = connection.readReply(reply, 10);
+    for (int fd : taken)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_TRUE(sent && answered);
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_EQ(reply.body, "Too many connections");
 }
 
 TEST_F(ApiRouter, MissingOrNonBasicHeaderNeverReachesPam)

@@ -1,6 +1,8 @@
 // The connection rules of the request handler on a real endpoint with one
 // worker and a few routes of its own: a route that answers with its text, a
-// slow read, a refusal held back like a failed login's, and a change.
+// large reply, a slow read, a refusal held back like a failed login's, and a
+// change; among the clients, some that do not read their replies, and a
+// process out of descriptors.
 #include "RawConnection.h"
 #include "RequestGuard.h"
 
@@ -8,7 +10,16 @@
 #include <pistache/endpoint.h>
 #include <pistache/router.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -26,7 +37,7 @@ namespace Rest = Pistache::Rest;
 class FrontEnd {
 public:
     explicit FrontEnd(Http::Endpoint::Options options = server::endpointOptions(1),
-                      std::chrono::milliseconds idleLimit = 1s)
+                      std::chrono::milliseconds idleLimit = 1s, std::chrono::milliseconds writeLimit = 5s)
     {
         // GET /echo/TEXT answers TEXT.
         Rest::Routes::Get(router_, "/echo/:text", [](const Rest::Request &request, Http::ResponseWriter response) {
@@ -48,13 +59,20 @@ public:
                                    Http::Code::Unauthorized, "held " + ms);
             return Rest::Route::Result::Ok;
         });
+        // GET /big/N answers N bytes.
+        Rest::Routes::Get(router_, "/big/:n", [](const Rest::Request &request, Http::ResponseWriter response) {
+            const size_t size = std::stoul(request.param(":n").as<std::string>());
+            server::sendReply(response, Http::Code::Ok, std::string(size, 'x'));
+            return Rest::Route::Result::Ok;
+        });
         Rest::Routes::Post(router_, "/change", [this](const Rest::Request &request, Http::ResponseWriter response) {
             changes++;
             server::sendReply(response, Http::Code::Ok, "changed " + request.body());
             return Rest::Route::Result::Ok;
         });
         endpoint_.init(options);
-        endpoint_.setHandler(server::requestHandler(router_, idleLimit));
+        server::backOffFailedAccepts(endpoint_, 1);
+        endpoint_.setHandler(server::requestHandler(router_, idleLimit, writeLimit));
         endpoint_.serveThreaded();
     }
     ~FrontEnd() { endpoint_.shutdown(); }
@@ -262,4 +280,202 @@ TEST(FrontEndConnection, ConnectionsEndedFromBothSidesLeaveTheEndpointServing)
         ASSERT_TRUE(after.send(get("/echo/after")));
         expectReplies(after, {{200, "after"}});
     }
+}
+
+namespace {
+
+std::string echoes(int from, int count)
+{
+    std::string text;
+    for (int i = from; i < from + count; i++)
+        text += get("/echo/" + std::to_string(i));
+    return text;
+}
+
+// The processor time of this process so far, in seconds.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+// A client that pipelines requests and reads no reply holds no worker: the
+// one worker answers another connection at once, and the client's
+// connection is ended once its reply makes no progress for the write limit
+// (1 s here).
+TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
+{
+    FrontEnd front(server::endpointOptions(1), 10s, 1s);
+    NonReadingClient holder(front.port(), echoes(0, 20000));
+    ASSERT_TRUE(holder.connected());
+    std::this_thread::sleep_for(300ms);
+    const auto start = Clock::now();
+    for (int i = 0; i < 3; i++) {
+        RawConnection other(front.port());
+        ASSERT_TRUE(other.send(get("/echo/other")));
+        RawReply reply;
+        ASSERT_TRUE(other.readReply(reply, 2)) << "not answered beside the client that does not read";
+        EXPECT_EQ(reply.body, "other");
+    }
+    EXPECT_TRUE(holder.resetWithin(5)) << "the connection was not ended";
+    EXPECT_GT(Clock::now() - start, 500ms) << "ended before the write limit";
+}
+
+// Requests pipelined behind replies the client has not read yet wait on the
+// connection, up to sixteen requests of the largest size: a client that
+// reads late gets each reply, in order. Beyond that bound the rest is
+// refused 413 after the replies before it, and the connection ends.
+TEST(FrontEndConnection, RequestsBehindUnreadRepliesWaitUpToABound)
+{
+    FrontEnd front;
+    struct Case {
+        int requests;
+        bool refused;
+    };
+    for (const Case &c : {Case{1000, false}, Case{4000, true}}) {
+        SCOPED_TRACE(c.requests);
+        RawConnection connection(front.port(), true, 4096);
+        ASSERT_TRUE(connection.send(echoes(0, c.requests)));
+        std::this_thread::sleep_for(300ms); // the socket is full, the rest waits
+        int answered = 0;
+        RawReply reply;
+        while (answered < c.requests && connection.readReply(reply, 10) && reply.status == 200) {
+            ASSERT_EQ(reply.body, std::to_string(answered));
+            answered++;
+        }
+        if (!c.refused) {
+            EXPECT_EQ(answered, c.requests);
+            continue;
+        }
+        EXPECT_GT(answered, 100);
+        EXPECT_LT(answered, c.requests);
+        EXPECT_EQ(reply.status, 413);
+        EXPECT_EQ(reply.body, "Request exceeded maximum buffer size");
+        EXPECT_EQ(reply.headers["connection"], "Close");
+        EXPECT_TRUE(connection.endsWithin(5)) << connection.pending().substr(0, 200);
+    }
+}
+
+// Replies far larger than the socket takes reach a client that reads them
+// late, through a small receive buffer, whole and in order.
+TEST(FrontEndConnection, LargeRepliesReachALateReaderWhole)
+{
+    FrontEnd front;
+    RawConnection connection(front.port(), true, 4096);
+    ASSERT_TRUE(connection.send(get("/big/1500000") + get("/big/700000") + get("/echo/after")));
+    std::this_thread::sleep_for(300ms);
+    for (size_t size : {1500000u, 700000u}) {
+        RawReply reply;
+        ASSERT_TRUE(connection.readReply(reply, 20)) << connection.pending().substr(0, 100);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, std::string(size, 'x'));
+    }
+    expectReplies(connection, {{200, "after"}});
+}
+
+// A HEAD is served as the GET of its target: its reply has the GET's
+// Content-Length and no body, held back or not, and the next reply follows
+// at once.
+TEST(FrontEndConnection, AHeadIsAnsweredAsItsGetWithoutABody)
+{
+    FrontEnd front;
+    struct Case {
+        std::string target;
+        int status;
+        const char *length;
+    };
+    for (const Case &c : {Case{"/echo/abc", 200, "3"}, Case{"/held/100", 401, "8"}}) {
+        SCOPED_TRACE(c.target);
+        RawConnection connection(front.port());
+        // The method comes apart from the rest of the request.
+        ASSERT_TRUE(connection.send("HE"));
+        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(connection.send(requestText("HEAD", c.target, "", "HTTP/1.1", "").substr(2) + get("/echo/next")));
+        RawReply head;
+        ASSERT_TRUE(connection.readHead(head, 10)) << connection.pending();
+        EXPECT_EQ(head.status, c.status);
+        EXPECT_EQ(head.headers["content-length"], c.length);
+        expectReplies(connection, {{200, "next"}});
+    }
+}
+
+// With no descriptor left in the process, the accept thread waits between
+// accepts instead of trying again at once, and what the workers do on their
+// clocks goes on: an idle connection is ended at the idle limit (1 s here)
+// and a held reply waits out its delay. The clients that waited are taken
+// once descriptors are free again.
+TEST(FrontEndConnection, WithoutDescriptorsTheEndpointSpinsNotAndItsClocksRun)
+{
+    FrontEnd front;
+    RawConnection silent(front.port());
+    RawConnection held(front.port());
+    ASSERT_TRUE(held.send(get("/echo/first")));
+    expectReplies(held, {{200, "first"}});
+    {
+        RawConnection closed(front.port());
+        ASSERT_TRUE(closed.send(get("/echo/closed", "close")));
+        expectReplies(closed, {{200, "closed"}});
+        ASSERT_TRUE(closed.endsWithin(5));
+    }
+    // Past the worker's first looks at its connections, a reply and an end:
+    // the sanitizers check the types of each call once, through a pipe of
+    // their own, which they cannot make without descriptors.
+    std::this_thread::sleep_for(600ms);
+    const auto heldAt = Clock::now();
+    ASSERT_TRUE(held.send(get("/held/1500")));
+    std::this_thread::sleep_for(50ms);
+
+    // Clients' sockets made while there are descriptors, connected after.
+    std::vector<int> waiting;
+    for (int i = 0; i < 3; i++)
+        waiting.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit lowered{256, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;)
+        taken.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(front.port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int fd : waiting)
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+
+    const double cpuBefore = cpuSeconds();
+    const auto hold = Clock::now();
+    RawReply reply;
+    const bool heldAnswered = held.readReply(reply, 5);
+    const auto answeredAt = Clock::now();
+    const bool silentEnded = silent.endsWithin(5);
+    std::this_thread::sleep_for(500ms);
+    const double cpu = cpuSeconds() - cpuBefore;
+    const double seconds = std::chrono::duration<double>(Clock::now() - hold).count();
+
+    for (int fd : taken)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_TRUE(heldAnswered) << held.pending();
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(answeredAt - heldAt).count(), 1500)
+        << "the delay was not kept";
+    EXPECT_TRUE(silentEnded) << "not ended as idle";
+    EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+
+    // The clients that waited are taken (and ended as idle, sending nothing);
+    // a new one is served.
+    for (int fd : waiting) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 5000), 1) << "never taken once descriptors were free";
+        close(fd);
+    }
+    RawConnection late(front.port());
+    ASSERT_TRUE(late.send(get("/echo/late")));
+    expectReplies(late, {{200, "late"}});
 }

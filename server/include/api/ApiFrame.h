@@ -54,7 +54,8 @@ void sendPlain(ResponseWriter &response, int code, const std::string &text);
 
 // Sends 401 "Authentication failed" for the check that just failed on this
 // thread: at once, or after the failure delay PAM asked for, with the worker
-// free meanwhile.
+// free meanwhile. When PAM failed it with few descriptors left in the
+// process, 503 "Too many connections" in its place.
 void sendUnauthorized(ResponseWriter &response);
 
 std::pair<int, std::string> mapParsingError(const std::exception &e);
