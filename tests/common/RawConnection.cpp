@@ -188,3 +188,26 @@ bool NonReadingClient::resetWithin(double timeoutSeconds) const
     pollfd p{fd_, 0, 0};
     return poll(&p, 1, (int)(timeoutSeconds * 1000)) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
 }
+
+AllDescriptorsTaken::AllDescriptorsTaken()
+{
+    if (getrlimit(RLIMIT_NOFILE, &limit_) != 0)
+        return;
+    const rlimit lowered{256, limit_.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+        return;
+    lowered_ = true;
+    for (int fd; (fd = fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;)
+        taken_.push_back(fd);
+    exhausted_ = errno == EMFILE;
+}
+
+void AllDescriptorsTaken::giveBack()
+{
+    for (int fd : taken_)
+        close(fd);
+    taken_.clear();
+    if (lowered_)
+        setrlimit(RLIMIT_NOFILE, &limit_);
+    lowered_ = false;
+}

@@ -3,10 +3,13 @@
 // connection ends, and can send requests without waiting for replies.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct RawReply {
     std::string version; // "HTTP/1.1" or "HTTP/1.0"
@@ -83,4 +86,25 @@ private:
     int fd_ = -1;
     bool connected_ = false;
     std::thread writer_;
+};
+
+// Leaves the process without a descriptor to open: the limit is lowered to
+// 256 and every descriptor under it taken, until giveBack() (or the end of
+// the object) closes them and puts the limit back.
+class AllDescriptorsTaken {
+public:
+    AllDescriptorsTaken();
+    ~AllDescriptorsTaken() { giveBack(); }
+    AllDescriptorsTaken(const AllDescriptorsTaken &) = delete;
+    AllDescriptorsTaken &operator=(const AllDescriptorsTaken &) = delete;
+
+    // The limit was lowered and the last open failed for want of a descriptor.
+    bool exhausted() const { return exhausted_; }
+    void giveBack();
+
+private:
+    rlimit limit_{};
+    bool lowered_ = false;
+    bool exhausted_ = false;
+    std::vector<int> taken_;
 };

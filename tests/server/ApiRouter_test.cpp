@@ -158,18 +158,11 @@ TEST_F(ApiRouter, ACheckFailedWithoutDescriptorsIsAnswered503)
     ASSERT_TRUE(connection.readReply(reply, 10));
     EXPECT_EQ(reply.status, 401);
 
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlimit lowered{256, limit.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<int> taken;
-    for (int fd; (fd = fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;)
-        taken.push_back(fd);
+    AllDescriptorsTaken descriptors;
     const bool sent = connection.send(request);
     const bool answered = connection.readReply(reply, 10);
-    for (int fd : taken)
-        close(fd);
-    setrlimit(RLIMIT_NOFILE, &limit);
+    descriptors.giveBack();
+    ASSERT_TRUE(descriptors.exhausted());
     ASSERT_TRUE(sent && answered);
     EXPECT_EQ(reply.status, 503);
     EXPECT_EQ(reply.body, "Too many connections");

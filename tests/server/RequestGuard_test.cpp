@@ -433,14 +433,8 @@ TEST(FrontEndConnection, WithoutDescriptorsTheEndpointSpinsNotAndItsClocksRun)
     std::vector<int> waiting;
     for (int i = 0; i < 3; i++)
         waiting.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlimit lowered{256, limit.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<int> taken;
-    for (int fd; (fd = fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;)
-        taken.push_back(fd);
-    ASSERT_EQ(errno, EMFILE);
+    AllDescriptorsTaken descriptors;
+    ASSERT_TRUE(descriptors.exhausted());
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(front.port());
@@ -458,9 +452,7 @@ TEST(FrontEndConnection, WithoutDescriptorsTheEndpointSpinsNotAndItsClocksRun)
     const double cpu = cpuSeconds() - cpuBefore;
     const double seconds = std::chrono::duration<double>(Clock::now() - hold).count();
 
-    for (int fd : taken)
-        close(fd);
-    setrlimit(RLIMIT_NOFILE, &limit);
+    descriptors.giveBack();
     EXPECT_TRUE(heldAnswered) << held.pending();
     EXPECT_EQ(reply.status, 401);
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(answeredAt - heldAt).count(), 1500)
