@@ -260,7 +260,10 @@ ZC_EXPORT uint32_t XML_EmitAllInfoForThisFCoEDevice(CoreDevice *dev)
 
 ZC_EXPORT uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *entry, uint32_t head, uint32_t hba)
 {
-    CoreDevice *dev = entry != nullptr ? FindDeviceInDeviceListByDeviceNumber(entry->Instance) : nullptr;
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    const CoreDevice *listed = entry != nullptr ? FindDeviceInDeviceListByDeviceNumber(entry->Instance) : nullptr;
+    CoreDevice *dev = core_copy_device(listed, &mine);
     if (dev == nullptr) {
         XML_EmitStatusMessage(1, kNoHba, 0, head != 0 ? 1 : 0, head != 0 ? 1 : 0);
         return 8;
@@ -401,7 +404,9 @@ ZC_EXPORT uint32_t XML_EmitPrintFCoEGenInfo(const CoreDevice *cdev, uint32_t vla
         XML_EmitStatusMessage(1, kNoHba, 0, head, hba);
         return 8;
     }
-    CoreDevice *dev = const_cast<CoreDevice *>(cdev);
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(cdev, &mine);
     if (dev->DeviceState == 0)
         GetHBADevicePortStatus(dev);
     static const uint8_t kNoMac[6] = {0};

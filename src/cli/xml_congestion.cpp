@@ -1,7 +1,7 @@
 // SAN congestion state of a port and its targets, the version-2 congestion
 // statistics and the SFP optics of a port as elements of the command-line
-// XML report. The port writers refresh the port property copy of the
-// device record they describe.
+// XML report. The port writers refresh the port property in their own
+// copy of the device record they describe.
 #include <stdio.h>
 #include <string.h>
 
@@ -202,7 +202,9 @@ ZC_EXPORT uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *cdev, uint
 {
     if (cdev == nullptr)
         return 8;
-    CoreDevice *dev = const_cast<CoreDevice *>(cdev);
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(cdev, &mine);
     refresh_port_property(dev);
     bool v1 = CoreIsDriverWithSanCongMgmtSupport(dev) != 0;
     bool v2 = CoreIsDriverWithSanCongMgmtV2Support(dev) != 0;
@@ -307,8 +309,11 @@ ZC_EXPORT uint32_t XML_EmitSANCongestionV2StatsResult(const CoreDevice *dev, con
     return 0;
 }
 
-ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *dev, uint32_t head, uint32_t hba)
+ZC_EXPORT uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *record, uint32_t head, uint32_t hba)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     if (dev == nullptr) {
         XML_EmitStatusMessage(1, kNoHba, 0, 1, 1);
         return 8;

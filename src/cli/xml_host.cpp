@@ -594,8 +594,9 @@ ZC_EXPORT uint32_t XML_2_EmitHBAGenInfo(const CoreDevice *cdev, uint32_t head, u
 {
     if (cdev == nullptr)
         return 8;
-    // The report refreshes the record it describes.
-    CoreDevice *dev = const_cast<CoreDevice *>(cdev);
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(cdev, &mine);
     uint32_t k = CoreGetKZPType(dev);
     GenInfoFrame frame(head, hba);
     GetHBADevicePortStatus(dev);
@@ -620,9 +621,6 @@ ZC_EXPORT uint32_t XML_2_EmitHBAGenInfo(const CoreDevice *cdev, uint32_t head, u
     DevicePortProperty &port = dev->DevicePortProperty;
     fabric_line(dev, "PrincipalFabricWNN", port.PrincipalFabricWWPN, CoreGetPrincipalFabricWWN);
     fabric_line(dev, "AdjacentFabricWNN", port.AdjacentFabricWWN, CoreGetAdjacentFabricWWN);
-    uint8_t principal[8], adjacent[8];
-    memcpy(principal, port.PrincipalFabricWWPN, sizeof(principal));
-    memcpy(adjacent, port.AdjacentFabricWWN, sizeof(adjacent));
     attr("SerialNumber", serial_number(dev));
     attr("DriverVersion", cli_xml::field(dev->DeviceDriverProperty.DriverVersion, 32));
     second_form_versions(dev, k);
@@ -640,10 +638,6 @@ ZC_EXPORT uint32_t XML_2_EmitHBAGenInfo(const CoreDevice *cdev, uint32_t head, u
     fabric_connection_line(dev, feature);
     lockdown_lines(dev);
     status_line(dev);
-    // The congestion and status reads refresh the port property copy; the
-    // fabric names read above stay in it.
-    memcpy(dev->DevicePortProperty.PrincipalFabricWWPN, principal, sizeof(principal));
-    memcpy(dev->DevicePortProperty.AdjacentFabricWWN, adjacent, sizeof(adjacent));
     return 0;
 }
 
@@ -653,7 +647,9 @@ ZC_EXPORT uint32_t XML_EmitHBAGenInfo(const CoreDevice *cdev, uint32_t head, uin
         return XML_2_EmitHBAGenInfo(cdev, head, hba);
     if (cdev == nullptr)
         return 8;
-    CoreDevice *dev = const_cast<CoreDevice *>(cdev);
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(cdev, &mine);
     uint32_t k = CoreGetKZPType(dev);
     GenInfoFrame frame(head, hba);
     GetHBADevicePortStatus(dev);

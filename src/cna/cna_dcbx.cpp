@@ -439,9 +439,12 @@ ZC_EXPORT uint32_t GetCnaDcbxParametersInfo(CoreDevice *dev, uint32_t mode, uint
     return 0;
 }
 
-ZC_EXPORT void PrintFCoEGenInfo(CoreDevice *dev, uint32_t vlan, uint32_t mode, const uint8_t *mac, const uint16_t *mpi,
-                                const uint16_t *edc)
+ZC_EXPORT void PrintFCoEGenInfo(CoreDevice *record, uint32_t vlan, uint32_t mode, const uint8_t *mac,
+                                const uint16_t *mpi, const uint16_t *edc)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     cna_dashes(54);
     cna_print("General Info");
     cna_dashes(54);

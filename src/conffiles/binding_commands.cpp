@@ -507,13 +507,13 @@ ZC_EXPORT uint32_t UpdateBindingEntryWithBootSettings(CoreDevice *dev, const Hba
         free_lists();
         return st == PB_STORE_READ || st == PB_NO_MEMORY ? st : PB_NO_BINDING;
     }
+    DiscTargetProperty p = {};
     const CoreTarget *t = nullptr;
     if (boot->EnableSelectableBoot != 0 && !wwn_zero(boot->BootPortName))
-        t = FindTargetInTargetListByWWPN(dev, boot->BootPortName);
+        t = inv_find_target_by_wwpn(dev, boot->BootPortName, &p);
     if (t != nullptr) {
         WEXOLogMessage(PB_LOG, "UpdateBindingEntryWithBootSettings: BootPortName=%02x%02x%02x%02x%02x%02x%02x%02x",
                        WWN8_ARGS(boot->BootPortName));
-        const DiscTargetProperty &p = t->DiscTargetProperty;
         const TargetItem *it = SearchTargetInTargetItemList(p.WWNN, p.WWPN, p.PortId, 0, by_port_name);
         if (it == nullptr) {
             st = PB_NO_BINDING;

@@ -76,9 +76,9 @@ void node_name_of_target(const CoreDevice *dev, const uint8_t *wwpn, uint8_t *ww
     memset(wwnn, 0, 8);
     if (cfg_zero8(wwpn))
         return;
-    const CoreTarget *t = FindTargetInTargetListByWWPN(dev, wwpn);
-    if (t != nullptr)
-        memcpy(wwnn, t->DiscTargetProperty.WWNN, 8);
+    DiscTargetProperty fresh = {};
+    if (inv_find_target_by_wwpn(dev, wwpn, &fresh) != nullptr)
+        memcpy(wwnn, fresh.WWNN, 8);
 }
 
 const char *on_off(uint32_t v) { return v != 0 ? "Enabled" : "Disabled"; }

@@ -165,7 +165,7 @@ uint32_t CoreIsDriverWithVirtualLaneSupport(const CoreDevice *dev);
 uint32_t CoreIsDriverWithIOThrottlingSupport(const CoreDevice *dev);
 uint32_t CoreIsBiosAvailableWithAdapter(const CoreDevice *dev);
 uint32_t CoreIsEfiAvailableWithAdapter(const CoreDevice *dev);
-uint32_t CoreGetSanCongMgmtFabricConnectionMode(CoreDevice *dev);
+uint32_t CoreGetSanCongMgmtFabricConnectionMode(const CoreDevice *dev);
 uint32_t CoreGetAdapterLockDownState(CoreDevice *dev, SDLockdownState *state);
 uint32_t CoreIsPLWTFeatureEnabled(CoreDevice *dev);
 uint32_t CoreGetSCMRProfile(CoreDevice *dev, uint8_t *profile);
@@ -838,6 +838,20 @@ struct CoreAenKind {
 const CoreAenKind &CoreAenLookup(uint32_t code);
 
 // Helpers shared inside the library.
+
+// Request threads read the device records at once (the daemon serves on
+// two), and only a rebuild or refresh writes them. A request that asks the
+// driver again keeps the answer in a copy of its own and reads it there.
+// The port's property as the driver answers it now, into *port; a failed
+// read leaves *port as it was.
+SDStatus core_read_port_property(const CoreDevice *dev, DevicePortProperty *port);
+// CoreGetSanCongMgmtFabricConnectionMode with the property it reads put
+// into *port (which a failed read leaves as it was).
+uint32_t core_fabric_connection_mode(const CoreDevice *dev, DevicePortProperty *port);
+// A command-line report's own copy of the record it describes (the NVRAM
+// images taken under their lock), for the refreshes its Part makes in the
+// record: *mine, or null for no record. Its target list is the record's.
+CoreDevice *core_copy_device(const CoreDevice *dev, CoreDevice *mine);
 
 // True when text can stand as a key or value of a key=value line.
 bool core_pref_text_ok(const char *text);

@@ -1,7 +1,8 @@
-// Per-device adapter queries: the target beacon round, a port's PCI
-// property and private statistics, the RDP and LCB link services to the
-// fabric port, the LUN QoS settings of targets and their flash image, and
-// the secure state of remote ports.
+// Per-device adapter queries: a port's property read into a request's own
+// copy, the target beacon round, a port's PCI property and private
+// statistics, the RDP and LCB link services to the fabric port, the LUN
+// QoS settings of targets and their flash image, and the secure state of
+// remote ports.
 #include "core.h"
 #include "read_scope.h"
 
@@ -86,6 +87,16 @@ void put16(uint8_t *p, uint16_t v)
 }
 
 } // namespace
+
+SDStatus core_read_port_property(const CoreDevice *dev, DevicePortProperty *port)
+{
+    DevicePortProperty fresh;
+    memset(&fresh, 0, sizeof(fresh));
+    SDStatus st = SDGetHbaDevicePortProperty(dev->DeviceHandle, 0, &fresh);
+    if (st == 0)
+        *port = fresh;
+    return st;
+}
 
 ZC_EXPORT uint32_t CoreHandleTargetBeacon(void)
 {

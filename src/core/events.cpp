@@ -120,14 +120,16 @@ ZC_EXPORT uint32_t CoreHandlePortStateChange(void)
 {
     bool rebuild = false;
     for (CoreDevice *d = GetDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
+        // The check reads the port's state into a copy of its own; the
+        // record keeps the property its rebuild read, the status word
+        // follows the check.
         DevicePortProperty p;
         memset(&p, 0, sizeof(p));
-        if (SDGetHbaDevicePortProperty(d->DeviceHandle, 0, &p) != 0) {
+        if (core_read_port_property(d, &p) != 0) {
             CoreLogMessage(CORE_MSG_ERROR, "CoreHandlePortStateChange: Cannot retrieve port status for device (%d)",
                            d->DeviceInstance);
             continue;
         }
-        d->DevicePortProperty = p;
         uint32_t &w = d->DeviceState;
         if (p.PortState == 2 || p.PortState == 3) {
             w |= kLinkDown;

@@ -86,19 +86,20 @@ ZC_EXPORT uint32_t CoreIsEfiAvailableWithAdapter(const CoreDevice *dev)
     return option_rom_bit(dev, 0x2, "CoreIsEfiAvailableWithAdapter");
 }
 
-ZC_EXPORT uint32_t CoreGetSanCongMgmtFabricConnectionMode(CoreDevice *dev)
+uint32_t core_fabric_connection_mode(const CoreDevice *dev, DevicePortProperty *port)
 {
     uint32_t mode = 0;
-    if (dev != nullptr) {
-        DevicePortProperty port;
-        memset(&port, 0, sizeof(port));
-        if (SDGetHbaDevicePortProperty(dev->DeviceHandle, 0, &port) == 0) {
-            dev->DevicePortProperty = port;
-            mode = port.ScmFabricConnection;
-        }
-    }
+    if (dev != nullptr && core_read_port_property(dev, port) == 0)
+        mode = port->ScmFabricConnection;
     CoreLogMessage(CORE_MSG_DEBUG, "CoreGetSanCongMgmtFabricConnectionMode: SCM Fabric Connection Mode=0x%x", mode);
     return mode;
+}
+
+ZC_EXPORT uint32_t CoreGetSanCongMgmtFabricConnectionMode(const CoreDevice *dev)
+{
+    DevicePortProperty port;
+    memset(&port, 0, sizeof(port));
+    return core_fabric_connection_mode(dev, &port);
 }
 
 ZC_EXPORT uint32_t CoreGetAdapterLockDownState(CoreDevice *dev, SDLockdownState *state)

@@ -1,4 +1,5 @@
-// The device records' NVRAM images behind one lock (see nvram_image.h).
+// The device records' NVRAM images behind one lock (see nvram_image.h),
+// and copies of whole records taken under it.
 #include "nvram_image.h"
 
 #include <mutex>
@@ -41,6 +42,15 @@ SDStatus core_read_nvram_image(CoreDevice *dev, CoreImage image, uint32_t reserv
             memcpy(image_of(dev, image), bytes, bounded(size));
     }
     return st;
+}
+
+CoreDevice *core_copy_device(const CoreDevice *dev, CoreDevice *mine)
+{
+    if (dev == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(g_images);
+    memcpy(mine, dev, sizeof(*mine));
+    return mine;
 }
 
 void core_copy_nvram_image(const CoreDevice *dev, CoreImage image, void *bytes, uint32_t size)

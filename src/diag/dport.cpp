@@ -414,14 +414,19 @@ ZC_EXPORT uint32_t StartAdapterDPortDiagnosticsTest(CoreDevice *dev)
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDPortDiagnosticsTest: HBA instance %d Device Status=0x%x",
                    dev->DeviceInstance, dev->DeviceState);
-    uint32_t port = GetHBADevicePortStatus(dev);
+    // The port status refresh goes into the run's own copy of the record;
+    // the run's mark below stays in the record.
+    CoreDevice mine;
+    core_copy_device(dev, &mine);
+    uint32_t port = GetHBADevicePortStatus(&mine);
+    const DevicePortProperty &pp = mine.DevicePortProperty;
     WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDPortDiagnosticsTest: HBA instance %d PortStatus=0x%x",
                    dev->DeviceInstance, port);
     WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDPortDiagnosticsTest: HBA instance %d LinkState2 = 0x%x",
-                   dev->DeviceInstance, dev->DevicePortProperty.LinkState2);
+                   dev->DeviceInstance, pp.LinkState2);
     WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDPortDiagnosticsTest: HBA instance %d LinkState3 = 0x%x",
-                   dev->DeviceInstance, dev->DevicePortProperty.LinkState3);
-    if (dev->DeviceState == 0x201) {
+                   dev->DeviceInstance, pp.LinkState3);
+    if (mine.DeviceState == 0x201) {
         WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDPortDiagnosticsTest: Diagnostics port is currently in static mode...");
         diag_report("Unable to start Diagnostics Port test on HBA %u (%s). Selected port is in Diagnostics mode.",
                     dev->DeviceInstance, model.c_str());
@@ -436,14 +441,14 @@ ZC_EXPORT uint32_t StartAdapterDPortDiagnosticsTest(CoreDevice *dev)
             dev->DeviceState &= ~0x1u;
         return rc;
     };
-    if (dev->DevicePortProperty.LinkState2 == 1) {
+    if (pp.LinkState2 == 1) {
         WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDPortDiagnosticsTest: Link down!");
         diag_report("Unable to start Diagnostics Port test on HBA %u (%s). No valid SFP module detected!",
                     dev->DeviceInstance, model.c_str());
         return finish(give_up(98));
     }
-    WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDPortDiagnosticsTest: PortSpeed=0x%x", dev->DevicePortProperty.PortSpeed);
-    if (dev->DevicePortProperty.PortSpeed < kMinSpeed) {
+    WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDPortDiagnosticsTest: PortSpeed=0x%x", pp.PortSpeed);
+    if (pp.PortSpeed < kMinSpeed) {
         diag_report("Unable to start Diagnostics Port test from HBA %u (%s). Minimum link speed must be 16Gbps!",
                     dev->DeviceInstance, model.c_str());
         return finish(give_up(75));

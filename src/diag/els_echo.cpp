@@ -478,8 +478,9 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsEchoPingTest(CoreDevice *dev)
             CoreFree(rec);
             return 207;
         }
-        CoreTarget *t = FindTargetInTargetListByWWPN(dev, first->WWPN);
-        memcpy(rec->DestinationWWN, t != nullptr ? t->DiscTargetProperty.WWPN : first->WWPN, 8);
+        DiscTargetProperty found = {};
+        const bool seen = inv_find_target_by_wwpn(dev, first->WWPN, &found) != nullptr;
+        memcpy(rec->DestinationWWN, seen ? found.WWPN : first->WWPN, 8);
     } else {
         CoreGetAttachedSwitchFabricWWN(dev, rec->DestinationWWN, 8);
     }

@@ -15,6 +15,7 @@
 
 #include "../cli/cli.h"
 #include "../inventory/inventory.h"
+#include "../stats/port_stats.h"
 #include "diag.h"
 
 extern "C" {
@@ -413,7 +414,11 @@ ZC_EXPORT uint32_t ResetLinkStatus(CoreDevice *dev)
 {
     if (dev == nullptr)
         return 8;
-    memset(&dev->DeviceStatistics, 0, sizeof dev->DeviceStatistics);
+    {
+        // The record's counters are read and written under the poll lock.
+        std::lock_guard<std::recursive_mutex> hold(stats_poll_mutex());
+        memset(&dev->DeviceStatistics, 0, sizeof dev->DeviceStatistics);
+    }
     return SDResetStatistics(dev->DeviceHandle) == 0 ? 0 : 51;
 }
 

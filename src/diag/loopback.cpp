@@ -425,8 +425,10 @@ ZC_EXPORT uint32_t StartAdapterDiagnosticsLoopbackTest(CoreDevice *dev)
     if (dev->DevicePortProperty.Topology == 1) {
         WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDiagnosticsLoopbackTest: P2P Connection.");
         rec->ConnectionKind = 1;
+        // The port status refresh goes into a copy of the record.
+        CoreDevice mine;
         if (rec->LoopbackType == 2 && (kind == 17 || kind == 21 || kind == 26) && dev->DeviceState == 0 &&
-            GetHBADevicePortStatus(dev) == 1)
+            GetHBADevicePortStatus(core_copy_device(dev, &mine)) == 1)
             rec->LoopbackType = 3;
     } else if (dev->DevicePortProperty.Topology == 2) {
         WEXOLogMessage(CORE_MSG_DEBUG, "StartAdapterDiagnosticsLoopbackTest: Loop Connection.");

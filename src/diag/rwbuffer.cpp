@@ -175,9 +175,9 @@ bool diag_target_excluded(CoreDevice *dev, const CoreTarget *t, const DiagParam 
         }
     }
     for (DisableDiagDevice *e = g_NLXDisableDiagDeviceList; e != nullptr; e = e->Next) {
-        CoreTarget *found = FindTargetInTargetListByWWPN(dev, e->WWPN);
-        if (found != nullptr)
-            memcpy(e->WWNN, found->DiscTargetProperty.WWNN, 8);
+        DiscTargetProperty found = {};
+        if (inv_find_target_by_wwpn(dev, e->WWPN, &found) != nullptr)
+            memcpy(e->WWNN, found.WWNN, 8);
         if (memcmp(e->WWPN, t->DiscTargetProperty.WWPN, 8) == 0 && memcmp(e->WWNN, t->DiscTargetProperty.WWNN, 8) == 0)
             return true;
     }

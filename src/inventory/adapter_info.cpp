@@ -138,7 +138,9 @@ ZC_EXPORT void PrintHBAHeader(const CoreDevice *cdev)
 {
     if (cdev == nullptr)
         return;
-    CoreDevice *dev = const_cast<CoreDevice *>(cdev);
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(cdev, &mine);
     inv_separator();
     char model[40];
     inv_model_text(dev, model, sizeof(model));
@@ -256,8 +258,11 @@ ZC_EXPORT uint32_t DisplayAdapterSerdesParams(CoreDevice *dev)
     return 0;
 }
 
-ZC_EXPORT uint32_t PrintHBAInformation(CoreDevice *dev)
+ZC_EXPORT uint32_t PrintHBAInformation(CoreDevice *record)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     if (dev == nullptr)
         return 0;
     HostInfo host;

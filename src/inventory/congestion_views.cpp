@@ -48,7 +48,8 @@ bool null_device(const CoreDevice *dev)
     return true;
 }
 
-// Copies a fresh port property over the record; a failed read keeps it.
+// Copies a fresh port property over the view's copy of the record; a
+// failed read keeps it.
 void refresh(CoreDevice *dev)
 {
     DevicePortProperty prop;
@@ -104,8 +105,11 @@ uint32_t refusal(CoreDevice *dev, uint32_t rc, const char *fmt)
 
 } // namespace
 
-ZC_EXPORT uint32_t DisplayAdapterSCMInfo(CoreDevice *dev)
+ZC_EXPORT uint32_t DisplayAdapterSCMInfo(CoreDevice *record)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterSCMInfo: Enter...");
     if (null_device(dev))
         return 8;
@@ -150,8 +154,11 @@ ZC_EXPORT uint32_t DisplayAdapterSCMInfo(CoreDevice *dev)
     return 8;
 }
 
-ZC_EXPORT uint32_t DisplayAdapterSanCongMgmtStatus(CoreDevice *dev)
+ZC_EXPORT uint32_t DisplayAdapterSanCongMgmtStatus(CoreDevice *record)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterSanCongMgmtStatus: Enter...");
     if (null_device(dev))
         return 8;
@@ -190,8 +197,11 @@ ZC_EXPORT uint32_t DisplayAdapterSanCongMgmtStatus(CoreDevice *dev)
     return 0;
 }
 
-ZC_EXPORT uint32_t DisplayAdapterIOThrottlingStatus(CoreDevice *dev)
+ZC_EXPORT uint32_t DisplayAdapterIOThrottlingStatus(CoreDevice *record)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterIOThrottlingStatus: Enter...");
     if (null_device(dev))
         return 8;
@@ -211,8 +221,11 @@ ZC_EXPORT uint32_t DisplayAdapterIOThrottlingStatus(CoreDevice *dev)
     return 0;
 }
 
-ZC_EXPORT uint32_t DisplayAdapterVirtualLaneStatus(CoreDevice *dev)
+ZC_EXPORT uint32_t DisplayAdapterVirtualLaneStatus(CoreDevice *record)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterVirtualLaneStatus: Enter...");
     if (null_device(dev))
         return 8;

@@ -10,8 +10,11 @@ namespace {
 
 const char kNoHba[] = "No compatible HBA(s) found in current system !";
 
-void port_line(CoreDevice *d)
+void port_line(const CoreDevice *record)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *d = core_copy_device(record, &mine);
     char status[32] = {0};
     uint32_t word = GetAdapterStatus(d, status, sizeof(status));
     const char *speed = word == 0 ? inv_port_speed_text(d->DevicePortProperty.PortSpeed) : "";

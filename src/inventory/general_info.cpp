@@ -1,6 +1,6 @@
 // The command line's general information report of one port and its
 // selectors. The report refreshes the port's node and port properties and
-// fabric names in its device record.
+// fabric names in its own copy of the device record.
 #include <stdio.h>
 #include <string.h>
 
@@ -283,9 +283,11 @@ uint32_t report_one(CoreDevice *dev, uint32_t instance)
 
 } // namespace
 
-ZC_EXPORT uint32_t PrintHBAGenInfos(CoreDevice *dev)
+ZC_EXPORT uint32_t PrintHBAGenInfos(CoreDevice *record)
 {
     WEXOLogMessage(CORE_MSG_DEBUG, "PrintHBAGenInfos: Enter...");
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     if (dev == nullptr)
         return 0;
     uint32_t k = CoreGetKZPType(dev);
@@ -375,10 +377,6 @@ ZC_EXPORT uint32_t PrintHBAGenInfos(CoreDevice *dev)
     char status[32] = {0};
     GetAdapterStatus(dev, status, sizeof(status));
     inv_field("HBA Status", "%s", status);
-    // The later property reads of the report replaced the record's port
-    // property; the fabric names asked for stay in it.
-    memcpy(port.PrincipalFabricWWPN, principal, sizeof(principal));
-    memcpy(port.AdjacentFabricWWN, adjacent, sizeof(adjacent));
     if (host != nullptr)
         DeleteHostInformation(host);
     return 0;

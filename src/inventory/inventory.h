@@ -530,6 +530,12 @@ bool inv_persistent_sections_shown(const CoreDevice *dev);
 CoreDevice *inv_copy_device(const CoreDevice *src);
 void inv_free_device(CoreDevice *dev);
 
+// FindTargetInTargetListByWWPN: each property is read afresh into the
+// lookup's own copy and compared there (the target records keep what the
+// last rebuild read, for the readers on other threads); the found record's
+// fresh property goes into *fresh when given.
+CoreTarget *inv_find_target_by_wwpn(const CoreDevice *dev, const uint8_t *wwpn, DiscTargetProperty *fresh);
+
 // Bounded formatting of one console line (256 bytes) to the print sink.
 void inv_print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 

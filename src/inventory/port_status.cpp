@@ -42,7 +42,10 @@ static_assert(sizeof(PortPropertyBlock) == sizeof(DevicePortProperty) + sizeof(C
               "port property and its trailing word");
 
 // Reads the port property afresh and copies it over the record; false
-// (record untouched) when the read fails.
+// (record untouched) when the read fails. The status functions refresh the
+// record they are handed: the rebuild hands them the record it builds,
+// every report a copy of its own (other threads read the device list's
+// records meanwhile).
 bool refresh_port_property(CoreDevice *dev)
 {
     PortPropertyBlock blk;

@@ -59,8 +59,11 @@ const char *sfp_state(uint16_t s2, uint16_t s3, uint32_t *status)
 
 } // namespace
 
-ZC_EXPORT uint32_t CheckAdapterSFPModule(CoreDevice *dev, uint32_t head, uint32_t foot)
+ZC_EXPORT uint32_t CheckAdapterSFPModule(CoreDevice *record, uint32_t head, uint32_t foot)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     WEXOLogMessage(CORE_MSG_DEBUG, "CheckAdapterSFPModule: Enter...");
     if (bXmlOutPut != 0)
         return XML_EmitCheckAdapterSFPModule(dev, head, foot);

@@ -26,18 +26,28 @@ ZC_EXPORT CoreTarget *FindTargetInTargetListByPortID(const CoreDevice *dev, cons
     return nullptr;
 }
 
-ZC_EXPORT CoreTarget *FindTargetInTargetListByWWPN(const CoreDevice *dev, const uint8_t *wwpn)
+CoreTarget *inv_find_target_by_wwpn(const CoreDevice *dev, const uint8_t *wwpn, DiscTargetProperty *fresh)
 {
     if (dev == nullptr || wwpn == nullptr || dev->TargetCount == 0 || dev->TargetHead == nullptr)
         return nullptr;
     uint32_t i = 0;
     for (CoreTarget *t = dev->TargetHead; t != nullptr && i < dev->TargetCount; t = t->Next, i++) {
-        // A failed read leaves the record as it was.
-        SDGetDiscTargetProperty(dev->DeviceHandle, 0, (uint16_t)i, 0, &t->DiscTargetProperty);
-        if (same(t->DiscTargetProperty.WWPN, wwpn, 8))
+        // The lookup's own copy of the record's property: a failed read
+        // leaves it as the record has it.
+        DiscTargetProperty p = t->DiscTargetProperty;
+        SDGetDiscTargetProperty(dev->DeviceHandle, 0, (uint16_t)i, 0, &p);
+        if (same(p.WWPN, wwpn, 8)) {
+            if (fresh != nullptr)
+                *fresh = p;
             return t;
+        }
     }
     return nullptr;
+}
+
+ZC_EXPORT CoreTarget *FindTargetInTargetListByWWPN(const CoreDevice *dev, const uint8_t *wwpn)
+{
+    return inv_find_target_by_wwpn(dev, wwpn, nullptr);
 }
 
 ZC_EXPORT CoreTarget *FindTargetInTargetListByWWNN(const CoreDevice *dev, const uint8_t *wwnn)

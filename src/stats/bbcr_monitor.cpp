@@ -44,8 +44,12 @@ ZC_EXPORT void PrintHBABBCreditStats(const CoreDevice *dev, uint32_t port, const
 {
     if (dev == nullptr)
         return;
-    // The time of the read, not of the print.
-    time_t when = (time_t)dev->StatPrevPollTime;
+    // The time of the read, not of the print (kept under the poll lock).
+    time_t when;
+    {
+        std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());
+        when = (time_t)dev->StatPrevPollTime;
+    }
     char clock[16];
     stats_clock_text(clock, sizeof(clock), &when);
     PrintHBAHeader(dev);

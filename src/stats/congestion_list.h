@@ -82,13 +82,16 @@ uint32_t build(Gen &gen, CoreDevice *dev, Entry **list)
         append(list, port);
         return 0;
     }
+    // The port's identity as the driver answers it now; the record keeps
+    // what its last refresh read, for the listings of other threads.
+    DevicePortProperty fresh = dev->DevicePortProperty;
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: ScmRdfFabricConnection=0x%x", gen.fn,
-                   CoreGetSanCongMgmtFabricConnectionMode(dev));
+                   core_fabric_connection_mode(dev, &fresh));
     port->EntryId = SCMR_ENTRY_PORT;
     port->Status = SCMR_ST_PORT_NOT_READ;
-    memcpy(port->PortId, dev->DevicePortProperty.PortId, 3);
+    memcpy(port->PortId, fresh.PortId, 3);
     memcpy(port->WWNN, dev->DeviceNodeProperty.WWNN, 8);
-    memcpy(port->WWPN, dev->DevicePortProperty.WWPN, 8);
+    memcpy(port->WWPN, fresh.WWPN, 8);
     snprintf(port->Message, sizeof(port->Message), "Congestion Management not available on connected fabric");
     snprintf(port->Type, sizeof(port->Type), "Port");
     gen.stamp(port->Time, sizeof(port->Time));

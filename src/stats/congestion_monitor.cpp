@@ -68,10 +68,12 @@ void section(const char *title)
 
 std::string pid_text(const uint8_t *id) { return stats_format("%02x:%02x:%02x", id[0], id[1], id[2]); }
 
-std::string status_text(CoreDevice *dev)
+// The status text; its refresh goes into a copy of the record.
+std::string status_text(const CoreDevice *dev)
 {
+    CoreDevice mine;
     char status[33] = {0};
-    GetAdapterStatus(dev, status, 32);
+    GetAdapterStatus(core_copy_device(dev, &mine), status, 32);
     return status;
 }
 
@@ -198,7 +200,8 @@ uint32_t run_monitor(CoreDevice *dev, Monitor m)
         return SCMR_ST_FEATURE_DISABLED;
     }
     if (m == Monitor::Target) {
-        if (GetHBADevicePortStatus(dev) != 1) {
+        CoreDevice mine;
+        if (GetHBADevicePortStatus(core_copy_device(dev, &mine)) != 1) {
             stats_report(true, stats_format("Command aborted. HBA %u (%s) link is currently down", inst, model.c_str()));
             return SCMR_ST_STOPPED;
         }
@@ -314,8 +317,11 @@ uint32_t run_monitor(CoreDevice *dev, Monitor m)
 
 } // namespace
 
-ZC_EXPORT uint32_t DisplayAdapterPortScmrStats(CoreDevice *dev, uint32_t print)
+ZC_EXPORT uint32_t DisplayAdapterPortScmrStats(CoreDevice *record, uint32_t print)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     WEXOLogMessage(CORE_MSG_DEBUG, "DisplayAdapterPortScmrStats: Enter...");
     if (dev == nullptr || print == 0)
         return 0;
@@ -356,8 +362,11 @@ ZC_EXPORT uint32_t DisplayAdapterPortScmrStats(CoreDevice *dev, uint32_t print)
     return 0;
 }
 
-ZC_EXPORT void PrintSANCongestionV2Stats(CoreDevice *dev, const ScmrStatisticsEntry *list, uint32_t)
+ZC_EXPORT void PrintSANCongestionV2Stats(CoreDevice *record, const ScmrStatisticsEntry *list, uint32_t)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     if (dev == nullptr || list == nullptr)
         return;
     GetHBADevicePortStatus(dev);

@@ -37,8 +37,11 @@ const char *profile_text(uint8_t profile)
 // A console message, or in XML mode an error status of its own document.
 void say(const std::string &text) { stats_report(true, text); }
 
-void print_port_head(CoreDevice *dev)
+void print_port_head(const CoreDevice *record)
 {
+    // The report refreshes the record it describes in a copy of its own.
+    CoreDevice mine;
+    CoreDevice *dev = core_copy_device(record, &mine);
     const uint8_t *n = dev->DeviceNodeProperty.WWNN;
     const uint8_t *p = dev->DevicePortProperty.WWPN;
     const uint8_t *id = dev->DevicePortProperty.PortId;

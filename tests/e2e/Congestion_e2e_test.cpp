@@ -15,6 +15,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -538,6 +541,68 @@ TEST_F(Congestion, ProfileChangesWhileStatesAreRead)
     json r = onPort("GET", "/fcport/plwtprofile", p, {}, *own);
     EXPECT_EQ(r["PLWTCongestionProfileActivation"], "Aggressive") << r;
     EXPECT_EQ(r["PLWTCongestionProfileManagement"], "NVRAM");
+    const int status = own->stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << own->output();
+    EXPECT_EQ(own->output().find("Sanitizer"), std::string::npos) << own->output();
+}
+
+// A statistics poller and its reset, two port listers and a writer of the
+// port's HBA parameters, all at once on one daemon of their own. Every
+// reply answers as it does alone (a listing is the one the refresh built),
+// and a sanitized daemon reports nothing.
+TEST_F(Congestion, StatisticsPollBesideListingsAndParameterChanges)
+{
+    std::unique_ptr<Daemon> own = start();
+    ASSERT_TRUE(own->running()) << own->output();
+    const std::string p = handle(kP32, *own);
+    const std::string ports = call("GET", "/fcport", {}, *own).body;
+    ASSERT_NE(ports.find(kP32), std::string::npos) << ports;
+    char dir[] = "/tmp/congestion_e2eXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string files[2] = {std::string(dir) + "/a.xml", std::string(dir) + "/b.xml"};
+    for (int i = 0; i < 2; i++)
+        std::ofstream(files[i]) << "<FCPortHBAConfiguration>\n <LoginRetryCount>" << (i == 0 ? "8" : "12")
+                                << "</LoginRetryCount>\n</FCPortHBAConfiguration>\n";
+
+    const int polls = 12;
+    std::atomic<bool> polling{true};
+    std::atomic<int> listings{0};
+    std::vector<std::string> bad[4];
+    std::thread poller([&] {
+        for (int i = 0; i < polls; i++) {
+            json r = onPort("GET", "/fcport/plwtstats", p, {}, *own);
+            if (r["ReturnCode"] != 0 || r["PortName"] != kP32 || r["PortID"] != "01:01:00")
+                bad[0].push_back(r.dump());
+            r = onPort("POST", "/fcport/plwtstats", p, {}, *own);
+            if (r["ReturnCode"] != 0)
+                bad[0].push_back(r.dump());
+        }
+        polling = false;
+    });
+    auto lister = [&](std::vector<std::string> &mine) {
+        for (int i = 0; polling || i < 2; i++) {
+            HttpReply r = call("GET", "/fcport", {}, *own);
+            if (r.status != 200 || r.body != ports)
+                mine.push_back(std::to_string(r.status) + " " + r.body);
+            listings++;
+        }
+    };
+    std::thread first(lister, std::ref(bad[1])), second(lister, std::ref(bad[2]));
+    std::thread writer([&] {
+        for (int i = 0; polling || i < 2; i++) {
+            json r = onPort("PUT", "/fcport/portparametersoperations", p, {{"FileName", files[i % 2]}}, *own);
+            if (r["ReturnCode"] != 0)
+                bad[3].push_back(r.dump());
+        }
+    });
+    poller.join();
+    first.join();
+    second.join();
+    writer.join();
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(listings.load(), 0);
+    for (const auto &b : bad)
+        EXPECT_TRUE(b.empty()) << b.size() << " bad replies, the first: " << b.front();
     const int status = own->stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << own->output();
     EXPECT_EQ(own->output().find("Sanitizer"), std::string::npos) << own->output();

@@ -3,6 +3,8 @@
 
 #include "HttpClient.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -140,6 +142,11 @@ Daemon::~Daemon()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    // A ThreadSanitizer report ends the daemon (halt_on_error): the test
+    // fails on it also when its requests were all answered before.
+    const std::string out = output();
+    if (out.find("WARNING: ThreadSanitizer") != std::string::npos)
+        ADD_FAILURE() << "ThreadSanitizer report in the daemon:\n" << out;
     std::error_code ec;
     fs::remove_all(root_, ec);
 }

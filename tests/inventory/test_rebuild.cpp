@@ -193,7 +193,10 @@ TEST_F(Rebuild, ReinitializeRebuildsWhetherOrNotResourcesWereFreed)
     }
 }
 
-TEST_F(Rebuild, TargetLookupByWWPNRefreshesTheRecords)
+// The lookup compares the targets' properties as the adapter answers them
+// now, in copies of its own: stale records are found by their fresh names
+// and keep what the last rebuild read (other threads read them meanwhile).
+TEST_F(Rebuild, TargetLookupByWWPNReadsTheRecordsAfresh)
 {
     BuildWEXODevices();
     CoreDevice *b = port(kB1);
@@ -201,17 +204,22 @@ TEST_F(Rebuild, TargetLookupByWWPNRefreshesTheRecords)
     CoreTarget *first = b->TargetHead, *second = first->Next;
     uint8_t want[8];
     wwn_bytes("50:0a:f5:c1:00:00:b0:01", want);
-    // Stale records: the read from the adapter puts the names back.
+    const std::string node = wwn(second->DiscTargetProperty.WWNN);
     memset(first->DiscTargetProperty.WWPN, 0, 8);
     memset(second->DiscTargetProperty.WWPN, 0, 8);
+    memset(second->DiscTargetProperty.WWNN, 0, 8);
+    DiscTargetProperty fresh = {};
+    EXPECT_EQ(second, inv_find_target_by_wwpn(b, want, &fresh));
+    EXPECT_EQ("50:0a:f5:c1:00:00:b0:01", wwn(fresh.WWPN));
+    EXPECT_EQ(node, wwn(fresh.WWNN));
     EXPECT_EQ(second, FindTargetInTargetListByWWPN(b, want));
-    EXPECT_EQ("50:0a:f5:c1:00:00:a0:01", wwn(first->DiscTargetProperty.WWPN));
     EXPECT_EQ(second, FindTargetInAllDeviceList(want));
+    for (const CoreTarget *t : {first, second})
+        EXPECT_EQ("00:00:00:00:00:00:00:00", wwn(t->DiscTargetProperty.WWPN));
+    EXPECT_EQ("00:00:00:00:00:00:00:00", wwn(second->DiscTargetProperty.WWNN));
     // Only the first discovered-target-count records are read and compared.
-    memset(second->DiscTargetProperty.WWPN, 0, 8);
     b->TargetCount = 1;
     EXPECT_EQ(nullptr, FindTargetInTargetListByWWPN(b, want));
-    EXPECT_EQ("00:00:00:00:00:00:00:00", wwn(second->DiscTargetProperty.WWPN));
     b->TargetCount = 2;
     uint8_t none[8] = {0x50, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(nullptr, FindTargetInTargetListByWWPN(b, none));

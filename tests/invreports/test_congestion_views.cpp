@@ -16,9 +16,11 @@ protected:
 TEST_F(CongestionViews, StatusOfASecondGenerationPort)
 {
     CoreDevice *d = list_ports({P32_1})[0];
+    // The view shows the driver's answer; the record keeps its own.
+    d->DevicePortProperty.ScmCurrentState = 7;
     EXPECT_EQ(DisplayAdapterSanCongMgmtStatus(d), 0u);
     expect_golden("congestion-status");
-    EXPECT_EQ(d->DevicePortProperty.ScmCurrentState, 1u); // refreshed in the record
+    EXPECT_EQ(d->DevicePortProperty.ScmCurrentState, 7u);
 }
 
 TEST_F(CongestionViews, FirstGenerationLinesOfTheGeneralReport)

@@ -1,5 +1,6 @@
 // The general information report: whole reports per chip-kind group,
-// its value texts and lists, the record it refreshes, and its selectors.
+// its value texts and lists, the refreshes it shows (made in a copy of the
+// record), and its selectors.
 #include "reports_fixture.h"
 
 namespace {
@@ -25,13 +26,17 @@ TEST_F(GeneralInfo, WholeReportPerChipKindGroup)
     }
 }
 
-TEST_F(GeneralInfo, RefreshesTheRecordAndStoresTheFabricNames)
+// The report shows the port as the driver answers it now; the record keeps
+// what its last refresh read (other threads read it meanwhile).
+TEST_F(GeneralInfo, ShowsFreshPropertiesAndLeavesTheRecord)
 {
     CoreDevice *d = list_ports({P32_1})[0];
     d->DevicePortProperty.PortSpeed = 0;
     memset(d->DevicePortProperty.PrincipalFabricWWPN, 0x77, 8);
     memset(d->DevicePortProperty.AdjacentFabricWWN, 0x77, 8);
     snprintf(d->DeviceNodeProperty.FirmwareVersion, sizeof(d->DeviceNodeProperty.FirmwareVersion), "%s", "stale");
+    CoreDevice before;
+    memcpy(&before, d, sizeof(before));
     report_hooks().principal_fabric = [](const CoreDevice *, uint8_t *w, uint32_t) -> uint32_t {
         const uint8_t name[8] = {0x10, 0, 0, 0x0a, 0xf5, 0xc1, 0xfa, 0x01};
         memcpy(w, name, 8);
@@ -44,12 +49,9 @@ TEST_F(GeneralInfo, RefreshesTheRecordAndStoresTheFabricNames)
     EXPECT_EQ(PrintHBAGenInfos(d), 0u);
     EXPECT_EQ(line_of("Principal Fabric WWN"), field("Principal Fabric WWN", "10:00:00:0a:f5:c1:fa:01"));
     EXPECT_EQ(line_of("Adjacent Fabric WWN"), field("Adjacent Fabric WWN", "Not connected"));
-    const uint8_t principal[8] = {0x10, 0, 0, 0x0a, 0xf5, 0xc1, 0xfa, 0x01};
-    const uint8_t zero[8] = {0};
-    EXPECT_EQ(memcmp(d->DevicePortProperty.PrincipalFabricWWPN, principal, 8), 0);
-    EXPECT_EQ(memcmp(d->DevicePortProperty.AdjacentFabricWWN, zero, 8), 0);
-    EXPECT_EQ(d->DevicePortProperty.PortSpeed, 0x32u);
-    EXPECT_STREQ(d->DeviceNodeProperty.FirmwareVersion, "9.10.01");
+    EXPECT_EQ(line_of("Actual Data Rate"), field("Actual Data Rate", "32 Gbps"));
+    EXPECT_EQ(line_of("Running Firmware Version"), field("Running Firmware Version", "9.10.01"));
+    EXPECT_EQ(memcmp(&before, d, sizeof(before)), 0);
 }
 
 TEST_F(GeneralInfo, ActualDataRateTexts)

@@ -113,7 +113,9 @@ TEST_F(XmlHost, SpeedTexts)
     }
 }
 
-TEST_F(XmlHost, FabricNamesAreWrittenBackAndZeroReadsNotConnected)
+// The names are asked afresh; the record keeps its own (the report's
+// refreshes go into a copy of it).
+TEST_F(XmlHost, FabricNamesAskedAfreshAndZeroReadsNotConnected)
 {
     std::vector<CoreDevice *> d = list_ports({A0});
     static const uint8_t kFabric[8] = {0x10, 0x00, 0x00, 0x05, 0x1e, 0x01, 0x02, 0x03};
@@ -126,13 +128,13 @@ TEST_F(XmlHost, FabricNamesAreWrittenBackAndZeroReadsNotConnected)
         return 0u;
     };
     memset(d[0]->DevicePortProperty.AdjacentFabricWWN, 0x77, 8);
+    CoreDevice before;
+    memcpy(&before, d[0], sizeof(before));
     bXmlOutPut2 = 1;
     XML_EmitHBAGenInfo(d[0], 0, 0);
     EXPECT_EQ(value_of("PrincipalFabricWNN"), "10:00:00:05:1e:01:02:03");
     EXPECT_EQ(value_of("AdjacentFabricWNN"), "Not connected");
-    EXPECT_EQ(memcmp(d[0]->DevicePortProperty.PrincipalFabricWWPN, kFabric, 8), 0);
-    static const uint8_t kZero[8] = {0};
-    EXPECT_EQ(memcmp(d[0]->DevicePortProperty.AdjacentFabricWWN, kZero, 8), 0);
+    EXPECT_EQ(memcmp(&before, d[0], sizeof(before)), 0);
 }
 
 TEST_F(XmlHost, TemperatureAndLockdownTexts)

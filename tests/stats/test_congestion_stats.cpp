@@ -203,6 +203,38 @@ TEST_F(Congestion, ResetOptionByDriverSupport)
     }
 }
 
+// The list, the reset and the fabric test read the port's property afresh
+// into their own copies: the port entry shows the driver's answer, and the
+// device record keeps what its last refresh read (other threads list it
+// meanwhile).
+TEST_F(Congestion, FreshPortPropertyStaysOutOfTheRecord)
+{
+    CoreDevice *d = open_dev(P32);
+    const DevicePortProperty driver = d->DevicePortProperty;
+    ASSERT_NE(0u, driver.ScmFabricConnection);
+    DevicePortProperty &record = d->DevicePortProperty;
+    const uint8_t old_id[3] = {0x0e, 0x0e, 0x0e};
+    memcpy(record.PortId, old_id, 3);
+    record.ScmFabricConnection = 0;
+    const DevicePortProperty before = record;
+    auto unchanged = [&](const char *what) {
+        EXPECT_EQ(0, memcmp(&before, &d->DevicePortProperty, sizeof(before))) << what;
+    };
+
+    ScmrStatisticsEntry *list = nullptr;
+    ASSERT_EQ(0u, GetSCMRStatistics(d, &list));
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(0, memcmp(list->PortId, driver.PortId, 3));
+    EXPECT_EQ(0, memcmp(list->WWPN, driver.WWPN, 8));
+    FreeScmrStatsList(list);
+    unchanged("statistics list");
+
+    EXPECT_EQ(0u, SANCongMgmtResetStatistics(d));
+    unchanged("reset");
+    EXPECT_EQ(driver.ScmFabricConnection, CoreGetSanCongMgmtFabricConnectionMode(d));
+    unchanged("fabric connection mode");
+}
+
 TEST_F(Congestion, ResetRefusals)
 {
     EXPECT_EQ(263u, SANCongMgmtResetStatistics(nullptr));
