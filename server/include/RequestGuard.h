@@ -65,7 +65,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace server {
@@ -137,12 +136,12 @@ private:
     std::chrono::milliseconds writeLimit_;
     std::shared_ptr<WorkerClock> clock_;          // a worker's; none in the endpoint's own copy
     std::shared_ptr<ConnectionCount> connections_; // shared by the workers
-    // The daemon's state of connections the library has let go, kept until
-    // their peer is gone: the last reference to a peer can be dropped on
-    // the library's accept thread, and the state, made and used on the
-    // worker's thread, is then still let go on it (swept by
-    // checkConnections()).
-    std::vector<std::pair<std::weak_ptr<Pistache::Tcp::Peer>, std::shared_ptr<void>>> retired_;
+    // Connections the library has let go, kept until no one else holds
+    // their peer (swept by checkConnections()): the peer and the daemon's
+    // state in it, made and used on the worker's thread, are then let go on
+    // it, not on the library's accept thread, whose reference to a new peer
+    // can otherwise be the last.
+    std::vector<std::shared_ptr<Pistache::Tcp::Peer>> retired_;
 };
 
 // Sends a reply (no Content-Type header for an empty media type), on the

@@ -559,8 +559,8 @@ void GuardedRouterHandler::onConnection(const std::shared_ptr<Tcp::Peer> &peer)
 
 void GuardedRouterHandler::checkConnections()
 {
-    retired_.erase(std::remove_if(retired_.begin(), retired_.end(), [](const auto &r) { return r.first.expired(); }),
-                   retired_.end());
+    const auto lastHolder = [](const std::shared_ptr<Tcp::Peer> &peer) { return peer.use_count() == 1; };
+    retired_.erase(std::remove_if(retired_.begin(), retired_.end(), lastHolder), retired_.end());
     const auto now = Clock::now();
     for (const auto &peer : transport()->getAllPeer()) {
         ConnectionParser *connection = connectionOf(peer);
@@ -703,7 +703,7 @@ void GuardedRouterHandler::onDisconnection(const std::shared_ptr<Tcp::Peer> &pee
         connection->out.clear();
         connection->written = 0;
         connections_->open.fetch_sub(1);
-        retired_.emplace_back(peer, peer->tryGetData(ParserData));
+        retired_.push_back(peer);
     }
     Rest::Private::RouterHandler::onDisconnection(peer);
 }
