@@ -41,10 +41,11 @@ bool malformedRequestHead(const char *text, size_t length);
 // The request line at the start of [text, text + length) (of a request
 // malformedRequestHead accepts) as the parser is to read it, its CR LF
 // included: an absolute-form target ("http://host/path") becomes its path
-// and query, a later minor version of HTTP/1 becomes "HTTP/1.1". `taken` is
+// and query, a later minor version of HTTP/1 becomes "HTTP/1.1", and a HEAD
+// becomes a GET (`head` says so: its reply leaves the body out). `taken` is
 // the length of the line as it stands, 0 (and the result empty) while it is
 // not whole.
-std::string requestLineToRead(const char *text, size_t length, size_t &taken);
+std::string requestLineToRead(const char *text, size_t length, size_t &taken, bool &head);
 
 // What the header block at the start of [text, text + length) declares, up
 // to the empty line that ends it.

@@ -185,9 +185,10 @@ bool malformedRequestHead(const char *text, size_t length)
     return false;
 }
 
-std::string requestLineToRead(const char *text, size_t length, size_t &taken)
+std::string requestLineToRead(const char *text, size_t length, size_t &taken, bool &head)
 {
     taken = 0;
+    head = false;
     const void *crlf = memmem(text, length, "\r\n", 2);
     if (crlf == nullptr)
         return std::string();
@@ -210,7 +211,12 @@ std::string requestLineToRead(const char *text, size_t length, size_t &taken)
             break;
         }
     }
-    return line.substr(0, first) + " " + target + " " + version + "\r\n";
+    std::string method = line.substr(0, first);
+    if (method == "HEAD") {
+        head = true; // served as its GET, the reply without the body
+        method = "GET";
+    }
+    return method + " " + target + " " + version + "\r\n";
 }
 
 HeaderBlock checkHeaderBlock(const char *text, size_t length, size_t limit, bool http11)

@@ -125,7 +125,9 @@ public:
             if (malformedRequestHead(cursor.offset(), remaining))
                 throw Http::HttpError(Http::Code::Bad_Request, kMalformedRequest);
             size_t taken = 0;
-            const std::string line = requestLineToRead(cursor.offset(), remaining, taken);
+            bool head = false;
+            const std::string line = requestLineToRead(cursor.offset(), remaining, taken, head);
+            parser_->headRequest = head;
             if (taken > 0 && line.compare(0, std::string::npos, cursor.offset(), taken) != 0) {
                 // The library reads the line in the form it knows; the
                 // cursor goes past the line as it came.
@@ -339,21 +341,6 @@ void abandonConnection(const std::shared_ptr<Tcp::Peer> &peer, ConnectionParser 
     const linger reset{1, 0};
     setsockopt(peer->fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     shutdown(peer->fd(), SHUT_RDWR);
-}
-
-// At the start of a request: a HEAD is served as the GET of its target, and
-// its reply leaves the body out. False while the bytes cannot tell yet.
-bool takeMethod(ConnectionParser &c)
-{
-    static const std::string kHead = "HEAD ";
-    const size_t n = std::min(c.unread.size(), kHead.size());
-    if (c.unread.compare(0, n, kHead, 0, n) != 0)
-        return true;
-    if (n < kHead.size())
-        return false;
-    c.unread.replace(0, kHead.size(), "GET ");
-    c.headRequest = true;
-    return true;
 }
 
 // The listener's log, which hears of each accept that failed (most often
@@ -611,8 +598,6 @@ void GuardedRouterHandler::serve(const std::shared_ptr<Tcp::Peer> &peer)
         if (c.writing())
             writeOut(peer, c);
         while (!c.held && !c.ending && !c.writing()) {
-            if (c.fed.empty() && !takeMethod(c))
-                break;
             const size_t take = std::min(c.unread.size(), c.limit - c.fed.size());
             if (take > 0) {
                 c.feed(c.unread.data(), take);

@@ -129,26 +129,32 @@ TEST(RequestLine, AsTheParserIsToReadIt)
         std::string text;
         std::string read;
         size_t taken;
+        bool head;
     };
     const Case cases[] = {
-        {"GET /a HTTP/1.1\r\nHost: x\r\n", "GET /a HTTP/1.1\r\n", 17},
-        {"GET /a?b=c HTTP/1.0\r\n", "GET /a?b=c HTTP/1.0\r\n", 21},
-        {"GET /a HTTP/1.1\r", "", 0},
-        {"GET /a HTTP/1.2\r\n", "GET /a HTTP/1.1\r\n", 17},
-        {"GET /a HTTP/1.9\r\n", "GET /a HTTP/1.1\r\n", 17},
-        {"GET /a HTTP/2.0\r\n", "GET /a HTTP/2.0\r\n", 17}, // refused by the parser
-        {"GET http://host/krbnFcArboliteVexa/host HTTP/1.1\r\n", "GET /krbnFcArboliteVexa/host HTTP/1.1\r\n", 50},
-        {"GET HTTPS://host:8443/a?b=c HTTP/1.1\r\n", "GET /a?b=c HTTP/1.1\r\n", 38},
-        {"GET http://host HTTP/1.1\r\n", "GET / HTTP/1.1\r\n", 26},
-        {"GET http://host?b=c HTTP/1.2\r\n", "GET /?b=c HTTP/1.1\r\n", 30},
-        {"GET /http://host/a HTTP/1.1\r\n", "GET /http://host/a HTTP/1.1\r\n", 29},
-        {"OPTIONS * HTTP/1.1\r\n", "OPTIONS * HTTP/1.1\r\n", 20},
+        {"GET /a HTTP/1.1\r\nHost: x\r\n", "GET /a HTTP/1.1\r\n", 17, false},
+        {"GET /a?b=c HTTP/1.0\r\n", "GET /a?b=c HTTP/1.0\r\n", 21, false},
+        {"GET /a HTTP/1.1\r", "", 0, false},
+        {"GET /a HTTP/1.2\r\n", "GET /a HTTP/1.1\r\n", 17, false},
+        {"GET /a HTTP/1.9\r\n", "GET /a HTTP/1.1\r\n", 17, false},
+        {"GET /a HTTP/2.0\r\n", "GET /a HTTP/2.0\r\n", 17, false}, // refused by the parser
+        {"GET http://host/krbnFcArboliteVexa/host HTTP/1.1\r\n", "GET /krbnFcArboliteVexa/host HTTP/1.1\r\n", 50, false},
+        {"GET HTTPS://host:8443/a?b=c HTTP/1.1\r\n", "GET /a?b=c HTTP/1.1\r\n", 38, false},
+        {"GET http://host HTTP/1.1\r\n", "GET / HTTP/1.1\r\n", 26, false},
+        {"GET http://host?b=c HTTP/1.2\r\n", "GET /?b=c HTTP/1.1\r\n", 30, false},
+        {"GET /http://host/a HTTP/1.1\r\n", "GET /http://host/a HTTP/1.1\r\n", 29, false},
+        {"OPTIONS * HTTP/1.1\r\n", "OPTIONS * HTTP/1.1\r\n", 20, false},
+        {"HEAD /a HTTP/1.1\r\n", "GET /a HTTP/1.1\r\n", 18, true},
+        {"HEAD http://host/a HTTP/1.2\r\n", "GET /a HTTP/1.1\r\n", 29, true},
+        {"HEADER /a HTTP/1.1\r\n", "HEADER /a HTTP/1.1\r\n", 20, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         size_t taken = 99;
-        EXPECT_EQ(server::requestLineToRead(c.text.data(), c.text.size(), taken), c.read);
+        bool head = !c.head;
+        EXPECT_EQ(server::requestLineToRead(c.text.data(), c.text.size(), taken, head), c.read);
         EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(head, c.head);
     }
 }
 
