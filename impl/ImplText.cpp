@@ -3,7 +3,7 @@
 
 #include "impl/AdapterInitializer.h"
 #include "KrbnFcProvider.h"
-#include "RequestGuard.h"
+#include "Replies.h"
 #include "model/FcPortOperationCommonReply.h"
 
 #include <cstdio>

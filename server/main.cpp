@@ -3,7 +3,7 @@
 // SIGTERM or SIGHUP.
 #include "KrbnFcLog.h"
 #include "KrbnFcProvider.h"
-#include "RequestGuard.h"
+#include "Endpoint.h"
 #include "api/ApiFrame.h"
 #include "impl/AdapterInitializer.h"
 #include "impl/KrbnFcAdapterApiImpl.h"
@@ -14,7 +14,6 @@
 
 #include <fcm/seams.h>
 
-#include <pistache/endpoint.h>
 #include <pistache/router.h>
 
 #include <csignal>
@@ -67,7 +66,7 @@ bool shutdownPending()
 int main()
 {
     // The four shutdown signals stay blocked in every thread; the main
-    // thread takes them with sigwait once the endpoint serves, so no
+    // thread takes them through the endpoint's poll once it serves, so no
     // worker is cut off inside the library. One that comes in while the
     // library starts ends the daemon as soon as that start returns.
     sigset_t signals;
@@ -91,10 +90,17 @@ int main()
     if (!made.empty())
         fprintf(stderr, "KrbnFcVexaDaemon: made %s in FCM_ROOT %s\n", made.c_str(), getenv("FCM_ROOT"));
 
-    auto endpoint = std::make_unique<Http::Endpoint>(Address(Ipv4::any(), Port(port)));
+    auto endpoint = std::make_unique<server::Endpoint>(Address(Ipv4::any(), Port(port)));
     auto router = std::make_shared<Rest::Router>();
-    endpoint->init(server::endpointOptions(2).flags(Tcp::Options::ReuseAddr));
-    server::backOffFailedAccepts(*endpoint, 2, Flags<Tcp::Options>(Tcp::Options::ReuseAddr));
+    server::EndpointOptions options;
+    options.threads = 2;
+    options.reuseAddr = true;
+    try {
+        endpoint->init(options);
+    } catch (const std::exception &e) {
+        fprintf(stderr, "KrbnFcVexaDaemon: cannot serve on 0.0.0.0:%u: %s\n", port, e.what());
+        return 1;
+    }
 
     LogInit();
     KRBN_FC_PRVDR_LoadZeltaLibrary(true);
@@ -118,23 +124,17 @@ int main()
     if (shutdownPending())
         return 0;
 
-    endpoint->setHandler(server::requestHandler(*router));
+    endpoint->setHandler(*router);
     try {
-        endpoint->serveThreaded();
+        // The main thread serves until one of the four signals: then no
+        // request starts, the running ones finish before the API objects
+        // go, and replies not yet written (a refusal held for PAM's delay
+        // among them) go with their connections.
+        endpoint->serve(&signals);
     } catch (const std::exception &e) {
         fprintf(stderr, "KrbnFcVexaDaemon: cannot serve on 0.0.0.0:%u: %s\n", port, e.what());
         return 1;
     }
-
-    int received = 0;
-    while (sigwait(&signals, &received) != 0) {
-    }
-
-    // No request starts from now on; the workers finish the running ones
-    // before the API objects go. A refusal still held for PAM's delay goes
-    // with its connection.
-    server::stopServing();
-    endpoint->shutdown();
     endpoint.reset();
     return 0;
 }

@@ -2,7 +2,8 @@
 #include "api/ApiFrame.h"
 
 #include "BasicCredentials.h"
-#include "RequestGuard.h"
+#include "Admission.h"
+#include "Replies.h"
 #include "model/ModelHelpers.h"
 #include "vmkuser_pam.h"
 

@@ -11,7 +11,7 @@
 #include "impl/AdapterInitializer.h"
 
 #include "KrbnFcLog.h"
-#include "RequestGuard.h"
+#include "Replies.h"
 
 #include <nlohmann/json.hpp>
 

@@ -189,8 +189,8 @@ TEST(Hostile, ClientsThatDoNotReadTheirRepliesHoldNoWorker)
 }
 
 // The daemon's descriptor limit lowered to 128, and 150 connections that send
-// nothing: the daemon answers every new client (503 while its connections
-// are at their bound), spins nowhere, ends the silent connections as idle,
+// nothing: the daemon answers every new client (503 while its connections,
+// or those of the client's address, are at their bound), spins nowhere, ends the silent connections as idle,
 // accepts a right password on a connection opened before, and holds a wrong
 // one for PAM's failure delay. Ten seconds and more: the idle limit.
 TEST(Hostile, AtTheDescriptorLimitTheDaemonServesOn)

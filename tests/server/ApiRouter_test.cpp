@@ -5,7 +5,7 @@
 #include "HttpClient.h"
 #include "KrbnFcLog.h"
 #include "RawConnection.h"
-#include "RequestGuard.h"
+#include "Endpoint.h"
 #include "SyslogCapture.h"
 #include "model/ModelHelpers.h"
 #include "impl/KrbnFcAdapterApiImpl.h"
@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <pistache/endpoint.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -41,17 +40,20 @@ struct Server {
     KrbnFcPortApiImpl port{router};
     KrbnFcTargetApiImpl target{router};
     KrbnFcLunApiImpl lun{router};
-    Pistache::Http::Endpoint endpoint{Pistache::Address(Pistache::Ipv4::loopback(), Pistache::Port(0))};
+    server::Endpoint endpoint{Pistache::Address(Pistache::Ipv4::loopback(), Pistache::Port(0))};
 
-    Server()
+    // descriptorLimit: the limit the endpoint's admission reckons with; 0: the process's.
+    explicit Server(size_t descriptorLimit = 0)
     {
         adapter.initRoutes();
         hostInfo.initRoutes();
         port.initRoutes();
         target.initRoutes();
         lun.initRoutes();
-        endpoint.init(Pistache::Http::Endpoint::options().threads(2));
-        endpoint.setHandler(server::requestHandler(*router));
+        server::EndpointOptions options;
+        options.descriptorLimit = descriptorLimit;
+        endpoint.init(options);
+        endpoint.setHandler(*router);
         endpoint.serveThreaded();
     }
     ~Server()
@@ -88,7 +90,7 @@ protected:
     static HttpReply call(const std::string &method, const std::string &target,
                           const std::string &auth = basicAuth("demo", "s3cret"))
     {
-        return httpRequest(server->endpoint.getPort(), method, target, auth);
+        return httpRequest(server->endpoint.port(), method, target, auth);
     }
     static json args(const HttpReply &reply)
     {
@@ -144,28 +146,21 @@ TEST_F(ApiRouter, FailedPamStepsAnswer401AndLogTheConvertedValue)
     EXPECT_EQ(texts(LOG_ERR), (std::vector<std::string>{"VmkuserPam_Start failed with error 4"}));
 }
 
-// A check PAM fails while the process has no descriptor left (PAM then
-// cannot open its files) refuses nothing: 503, and the client comes back.
+// A check PAM fails while the endpoint's count leaves fewer descriptors
+// free than a check needs (PAM then may not open its files) refuses
+// nothing: 503, and the client comes back.
 TEST_F(ApiRouter, ACheckFailedWithoutDescriptorsIsAnswered503)
 {
     fakePam().startStatus = 0x1000 + 4;
     EXPECT_EQ(call("GET", kBase + "/fclun").status, 401); // with descriptors to spare
-    RawConnection connection(server->endpoint.getPort());
-    const std::string request = "GET " + kBase + "/fclun HTTP/1.1\r\nHost: x\r\nAuthorization: " +
-                                basicAuth("demo", "s3cret") + "\r\n\r\n";
-    ASSERT_TRUE(connection.send(request));
-    RawReply reply;
-    ASSERT_TRUE(connection.readReply(reply, 10));
-    EXPECT_EQ(reply.status, 401);
 
-    AllDescriptorsTaken descriptors;
-    const bool sent = connection.send(request);
-    const bool answered = connection.readReply(reply, 10);
-    descriptors.giveBack();
-    ASSERT_TRUE(descriptors.exhausted());
-    ASSERT_TRUE(sent && answered);
+    // An endpoint whose limit leaves no room for a check beside what is open.
+    Server tight(17);
+    ASSERT_TRUE(tight.endpoint.admission().shortOfDescriptors());
+    const HttpReply reply = httpRequest(tight.endpoint.port(), "GET", kBase + "/fclun", basicAuth("demo", "s3cret"));
     EXPECT_EQ(reply.status, 503);
     EXPECT_EQ(reply.body, "Too many connections");
+    EXPECT_EQ(call("GET", kBase + "/fclun").status, 401) << "the other endpoint's count is its own";
 }
 
 TEST_F(ApiRouter, MissingOrNonBasicHeaderNeverReachesPam)
@@ -352,7 +347,7 @@ TEST_F(ApiRouter, ParsingErrorReplyMapsByType)
 
 TEST_F(ApiRouter, DeclaredBodyBeyondTheLimitIsRefusedBeforeTheCredentialCheck)
 {
-    const unsigned short port = server->endpoint.getPort();
+    const unsigned short port = server->endpoint.port();
     const std::string head = "GET " + kBase + "/fclun HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
     struct Case {
         const char *length;

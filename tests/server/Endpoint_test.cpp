@@ -1,13 +1,13 @@
-// The connection rules of the request handler on a real endpoint with one
+// The connection rules of the endpoint, on a real endpoint with one route
 // worker and a few routes of its own: a route that answers with its text, a
 // large reply, a slow read, a refusal held back like a failed login's, and a
-// change; among the clients, some that do not read their replies, and a
-// process out of descriptors.
+// change; among the clients, some that do not read their replies, some that
+// send slowly, and a process out of descriptors.
+#include "Endpoint.h"
 #include "RawConnection.h"
-#include "RequestGuard.h"
+#include "Replies.h"
 
 #include <gtest/gtest.h>
-#include <pistache/endpoint.h>
 #include <pistache/router.h>
 
 #include <arpa/inet.h>
@@ -33,11 +33,23 @@ using namespace std::chrono_literals;
 namespace Http = Pistache::Http;
 namespace Rest = Pistache::Rest;
 
-// A request handler served by an endpoint of its own.
+// The limits of the tests: short, so that each is seen in a second or two.
+server::ConnectionLimits shortLimits()
+{
+    server::ConnectionLimits limits;
+    limits.idle = 1s;
+    limits.head = 1s;
+    limits.bodyGrace = 1s;
+    limits.writeWindow = 1s;
+    limits.writeMinimum = 4096;
+    limits.ending = 500ms;
+    return limits;
+}
+
+// The routes served by an endpoint of its own, on one worker.
 class FrontEnd {
 public:
-    explicit FrontEnd(Http::Endpoint::Options options = server::endpointOptions(1),
-                      std::chrono::milliseconds idleLimit = 1s, std::chrono::milliseconds writeLimit = 5s)
+    explicit FrontEnd(server::ConnectionLimits limits = shortLimits(), size_t descriptorLimit = 0)
     {
         // GET /echo/TEXT answers TEXT.
         Rest::Routes::Get(router_, "/echo/:text", [](const Rest::Request &request, Http::ResponseWriter response) {
@@ -70,21 +82,25 @@ public:
             server::sendReply(response, Http::Code::Ok, "changed " + request.body());
             return Rest::Route::Result::Ok;
         });
+        server::EndpointOptions options;
+        options.threads = 1;
+        options.limits = limits;
+        options.descriptorLimit = descriptorLimit;
         endpoint_.init(options);
-        server::backOffFailedAccepts(endpoint_, 1);
-        endpoint_.setHandler(server::requestHandler(router_, idleLimit, writeLimit));
+        endpoint_.setHandler(router_);
         endpoint_.serveThreaded();
     }
     ~FrontEnd() { endpoint_.shutdown(); }
 
-    unsigned short port() const { return endpoint_.getPort(); }
+    unsigned short port() const { return endpoint_.port(); }
+    const server::Admission &admission() const { return endpoint_.admission(); }
 
     std::atomic<int> reads{0};   // slow reads run
     std::atomic<int> changes{0}; // changes made
 
 private:
     Rest::Router router_;
-    Http::Endpoint endpoint_{Pistache::Address(Pistache::Ipv4::loopback(), Pistache::Port(0))};
+    server::Endpoint endpoint_{Pistache::Address(Pistache::Ipv4::any(), Pistache::Port(0))};
 };
 
 std::string get(const std::string &target, const std::string &connection = "")
@@ -253,11 +269,13 @@ TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
 }
 
 // Connections that end from the client's side while the worker is busy, as
-// the HTTP library's own time limits for them pass (half a second here):
-// each ends once, and the endpoint goes on serving.
+// the limit of a begun head passes (half a second here): each ends once,
+// and the endpoint goes on serving.
 TEST(FrontEndConnection, ConnectionsEndedFromBothSidesLeaveTheEndpointServing)
 {
-    FrontEnd front(server::endpointOptions(1).headerTimeout(500ms).bodyTimeout(500ms));
+    server::ConnectionLimits limits = shortLimits();
+    limits.head = 500ms;
+    FrontEnd front(limits);
     for (int round = 0; round < 3; round++) {
         SCOPED_TRACE(round);
         std::vector<std::unique_ptr<RawConnection>> clients;
@@ -305,11 +323,13 @@ double cpuSeconds()
 
 // A client that pipelines requests and reads no reply holds no worker: the
 // one worker answers another connection at once, and the client's
-// connection is ended once its reply makes no progress for the write limit
-// (1 s here).
+// connection is reset once its socket took less than the minimum in a
+// window of the write limit (1 s here).
 TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
 {
-    FrontEnd front(server::endpointOptions(1), 10s, 1s);
+    server::ConnectionLimits limits = shortLimits();
+    limits.idle = 10s;
+    FrontEnd front(limits);
     NonReadingClient holder(front.port(), echoes(0, 20000));
     ASSERT_TRUE(holder.connected());
     std::this_thread::sleep_for(300ms);
@@ -325,38 +345,27 @@ TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
     EXPECT_GT(Clock::now() - start, 500ms) << "ended before the write limit";
 }
 
-// Requests pipelined behind replies the client has not read yet wait on the
-// connection, up to sixteen requests of the largest size: a client that
-// reads late gets each reply, in order. Beyond that bound the rest is
-// refused 413 after the replies before it, and the connection ends.
-TEST(FrontEndConnection, RequestsBehindUnreadRepliesWaitUpToABound)
+// Requests pipelined behind replies the client has not read yet stay in the
+// kernel, not in the endpoint: a client that reads late gets each reply, in
+// order, however many it sent.
+TEST(FrontEndConnection, RequestsBehindUnreadRepliesWaitInTheKernel)
 {
     FrontEnd front;
-    struct Case {
-        int requests;
-        bool refused;
-    };
-    for (const Case &c : {Case{1000, false}, Case{4000, true}}) {
-        SCOPED_TRACE(c.requests);
+    for (int requests : {1000, 4000}) {
+        SCOPED_TRACE(requests);
         RawConnection connection(front.port(), true, 4096);
-        ASSERT_TRUE(connection.send(echoes(0, c.requests)));
+        bool sent = false;
+        std::thread writer([&] { sent = connection.send(echoes(0, requests)); });
         std::this_thread::sleep_for(300ms); // the socket is full, the rest waits
         int answered = 0;
         RawReply reply;
-        while (answered < c.requests && connection.readReply(reply, 10) && reply.status == 200) {
+        while (answered < requests && connection.readReply(reply, 10) && reply.status == 200) {
             ASSERT_EQ(reply.body, std::to_string(answered));
             answered++;
         }
-        if (!c.refused) {
-            EXPECT_EQ(answered, c.requests);
-            continue;
-        }
-        EXPECT_GT(answered, 100);
-        EXPECT_LT(answered, c.requests);
-        EXPECT_EQ(reply.status, 413);
-        EXPECT_EQ(reply.body, "Request exceeded maximum buffer size");
-        EXPECT_EQ(reply.headers["connection"], "Close");
-        EXPECT_TRUE(connection.endsWithin(5)) << connection.pending().substr(0, 200);
+        writer.join();
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(answered, requests) << reply.status << " " << reply.body;
     }
 }
 
@@ -403,11 +412,11 @@ TEST(FrontEndConnection, AHeadIsAnsweredAsItsGetWithoutABody)
     }
 }
 
-// With no descriptor left in the process, the accept thread waits between
-// accepts instead of trying again at once, and what the workers do on their
-// clocks goes on: an idle connection is ended at the idle limit (1 s here)
-// and a held reply waits out its delay. The clients that waited are taken
-// once descriptors are free again.
+// With no descriptor left in the process, accepting pauses between tries
+// instead of trying again at once, and the endpoint's clock goes on: an
+// idle connection is ended at the idle limit (1 s here) and a held reply
+// waits out its delay. The clients that waited are taken once descriptors
+// are free again.
 TEST(FrontEndConnection, WithoutDescriptorsTheEndpointSpinsNotAndItsClocksRun)
 {
     FrontEnd front;
@@ -470,4 +479,157 @@ TEST(FrontEndConnection, WithoutDescriptorsTheEndpointSpinsNotAndItsClocksRun)
     RawConnection late(front.port());
     ASSERT_TRUE(late.send(get("/echo/late")));
     expectReplies(late, {{200, "late"}});
+}
+
+namespace {
+
+// A connection from a source address of its own (127.0.0.N).
+int connectFrom(const char *source, unsigned short port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the endpoint writes to a connection before it ends it, within `seconds`.
+std::string readToEnd(int fd, double seconds)
+{
+    std::string text;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    char buffer[4096];
+    while (Clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 50};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+} // namespace
+
+// Connections are admitted up to the bound, and from one address up to its
+// share: one over either is answered 503 and closed, while other addresses
+// are still served. A slot is free again once its connection ends.
+TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
+{
+    FrontEnd front(shortLimits(), 128); // bound 32, share 8
+    ASSERT_EQ(front.admission().bound(), 32u);
+    ASSERT_EQ(front.admission().share(), 8u);
+    std::vector<int> held;
+    for (size_t i = 0; i < front.admission().share(); i++)
+        held.push_back(connectFrom("127.0.0.2", front.port()));
+    for (int fd : held)
+        ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(100ms);
+
+    const int over = connectFrom("127.0.0.2", front.port());
+    const std::string refused = readToEnd(over, 3);
+    EXPECT_EQ(refused.compare(0, 12, "HTTP/1.1 503"), 0) << refused;
+    EXPECT_NE(refused.find("\r\n\r\nToo many connections"), std::string::npos) << refused;
+    close(over);
+
+    const int other = connectFrom("127.0.0.3", front.port());
+    const std::string request = get("/echo/other", "close");
+    ASSERT_EQ(send(other, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    const std::string served = readToEnd(other, 3);
+    EXPECT_NE(served.find("200 OK"), std::string::npos) << served;
+    close(other);
+
+    // Three more addresses fill the bound: the next from a fifth is refused.
+    for (const char *source : {"127.0.0.4", "127.0.0.5", "127.0.0.6"})
+        for (size_t i = 0; i < front.admission().share(); i++)
+            held.push_back(connectFrom(source, front.port()));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(front.admission().open(), 32u);
+    const int fifth = connectFrom("127.0.0.7", front.port());
+    EXPECT_EQ(readToEnd(fifth, 3).compare(0, 12, "HTTP/1.1 503"), 0);
+    close(fifth);
+
+    close(held[0]);
+    std::this_thread::sleep_for(200ms);
+    const int again = connectFrom("127.0.0.2", front.port());
+    ASSERT_EQ(send(again, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    EXPECT_NE(readToEnd(again, 3).find("200 OK"), std::string::npos);
+    close(again);
+    for (size_t i = 1; i < held.size(); i++)
+        close(held[i]);
+}
+
+// While the one worker is inside a long route, the limits of every other
+// connection hold on time: a head begun and not finished is answered 408, a
+// silent connection is ended as idle, a client that reads nothing is reset
+// by the write limit, a held reply goes out after its delay, and a request
+// that waits for the worker is not ended.
+TEST(FrontEndConnection, TheLimitsHoldWhileTheWorkerIsInsideARoute)
+{
+    FrontEnd front;
+    RawConnection held(front.port());
+    ASSERT_TRUE(held.send(get("/held/300")));
+    NonReadingClient reader(front.port(), get("/big/3000000"));
+    ASSERT_TRUE(reader.connected());
+    std::this_thread::sleep_for(100ms); // the reply fills the socket
+
+    RawConnection busy(front.port());
+    ASSERT_TRUE(busy.send(get("/slow/4000")));
+    std::this_thread::sleep_for(100ms);
+    const auto start = Clock::now();
+    RawConnection partial(front.port());
+    ASSERT_TRUE(partial.send("GET /echo/never HTTP/1.1\r\nHo"));
+    RawConnection silent(front.port());
+    RawConnection waiting(front.port());
+    ASSERT_TRUE(waiting.send(get("/echo/waited")));
+
+    expectReplies(held, {{401, "held 300"}});
+    RawReply timeout;
+    ASSERT_TRUE(partial.readReply(timeout, 3)) << partial.pending();
+    EXPECT_EQ(timeout.status, 408);
+    EXPECT_EQ(timeout.body, "Request Timeout");
+    EXPECT_EQ(timeout.headers["connection"], "Close");
+    EXPECT_TRUE(partial.endsWithin(2));
+    EXPECT_TRUE(silent.endsWithin(2));
+    EXPECT_TRUE(reader.resetWithin(3)) << "not ended by the write limit";
+    EXPECT_LT(Clock::now() - start, 3500ms) << "a limit waited for the worker";
+
+    expectReplies(busy, {{200, "slow 4000"}});
+    expectReplies(waiting, {{200, "waited"}});
+}
+
+// A request whose first bytes come just before the idle limit has a limit
+// of its own from its first byte: answered, never ended unanswered. A
+// request begun and never finished is answered 408 and the connection ends.
+TEST(FrontEndConnection, ARequestBegunHasALimitOfItsOwn)
+{
+    FrontEnd front;
+    RawConnection late(front.port());
+    std::this_thread::sleep_for(900ms);
+    const std::string request = get("/echo/late");
+    ASSERT_TRUE(late.send(request.substr(0, 10)));
+    std::this_thread::sleep_for(400ms); // past the idle limit
+    ASSERT_TRUE(late.send(request.substr(10)));
+    expectReplies(late, {{200, "late"}});
+
+    RawConnection body(front.port());
+    ASSERT_TRUE(body.send("POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc"));
+    const auto start = Clock::now();
+    RawReply reply;
+    ASSERT_TRUE(body.readReply(reply, 5)) << body.pending();
+    EXPECT_EQ(reply.status, 408);
+    EXPECT_GE(Clock::now() - start, 800ms) << "before the body's limit";
+    EXPECT_TRUE(body.endsWithin(2));
+    EXPECT_EQ(front.changes, 0);
 }

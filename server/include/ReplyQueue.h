@@ -1,0 +1,63 @@
+// What waits to be written on one connection: reply bytes, written to a
+// non-blocking socket as far as it takes them, with the rate at which the
+// socket takes them while it is full. A client that does not read, or reads
+// slower than kMinWriteRate, lets its socket fill; writeTooSlow() tells when
+// it has for a whole window, so that its connection can be ended and its
+// slot given to a client that reads.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace server {
+
+class ReplyQueue {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `window`: how long the socket may be full before its rate is judged;
+    // `minimum`: the bytes it must take in each such window.
+    ReplyQueue(Clock::duration window, size_t minimum) : window_(window), minimum_(minimum) {}
+    ~ReplyQueue() { clear(); }
+    ReplyQueue(const ReplyQueue &) = delete;
+    ReplyQueue &operator=(const ReplyQueue &) = delete;
+
+    void push(const std::string &bytes);
+    bool empty() const { return written_ == out_.size(); }
+    size_t unwritten() const { return out_.size() - written_; }
+
+    enum class Write {
+        Done,    // nothing waits any more
+        Blocked, // the socket takes no more for now
+        Failed,  // the connection is gone (reset, or the client's end shut)
+    };
+    // Writes what waits as far as the socket takes it.
+    Write writeTo(int fd, Clock::time_point now);
+
+    // The socket has been full for a window in which it took fewer bytes
+    // than the minimum.
+    bool writeTooSlow(Clock::time_point now);
+    // When writeTooSlow() is next worth asking; Clock::time_point::max()
+    // while the socket is not full.
+    Clock::time_point nextJudgement() const;
+
+    // Drops what waits and gives its memory back.
+    void clear();
+
+    // What all queues of the process hold unwritten.
+    static size_t unwrittenInAll();
+
+private:
+    void account(long delta);
+
+    const Clock::duration window_;
+    const size_t minimum_;
+    std::string out_;
+    size_t written_ = 0;
+    bool full_ = false;           // the last write met a full socket
+    Clock::time_point windowFrom_; // the socket full since, or the last judgement
+    size_t windowBytes_ = 0;      // taken since windowFrom_
+};
+
+} // namespace server

@@ -1,0 +1,90 @@
+// The threads that run the route handlers, apart from the endpoint's own
+// thread that reads and writes the sockets: a request framed whole on a
+// connection becomes a Job, a worker parses it with the HTTP library's
+// parser, runs its route and hands the framed reply back as an Outcome.
+// While both workers are inside long routes the endpoint goes on reading,
+// writing and ending connections on time; the jobs behind wait.
+#pragma once
+
+#include <pistache/http.h>
+#include <pistache/net.h>
+#include <pistache/router.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace server {
+
+class Admission;
+
+// One request of a connection, framed whole.
+struct Job {
+    uint64_t connection = 0;
+    std::string bytes;   // what the library's parser reads: the head in its form, then the body
+    bool head = false;   // came as HEAD: the reply leaves the body out
+    bool http11 = true;
+    bool closes = false; // the reply ends the connection
+    bool read = false;   // a GET or HEAD: not run for a client that has gone
+    Pistache::Address peer;
+};
+
+// The reply to a job, framed.
+struct Outcome {
+    uint64_t connection = 0;
+    std::string bytes;
+    bool closes = false;                  // the connection ends once it is written
+    std::chrono::microseconds delay{0};   // held back this long first (PAM's failure delay)
+};
+
+// Unwritten replies of all connections past which no further route starts
+// until they are written (or their connections ended).
+constexpr size_t kReplyBudget = 8 * 1024 * 1024;
+
+class RouteWorkers {
+public:
+    // `wake` is called (from a worker) after an outcome is added; the
+    // workers' credential checks ask `admission` (may be null) whether
+    // descriptors are short.
+    RouteWorkers(const Pistache::Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
+                 const Admission *admission = nullptr);
+    ~RouteWorkers() { stop(); }
+    RouteWorkers(const RouteWorkers &) = delete;
+    RouteWorkers &operator=(const RouteWorkers &) = delete;
+
+    void submit(Job job);
+    // Takes back a job not started yet; false when none of the connection waits.
+    bool cancel(uint64_t connection);
+    std::vector<Outcome> takeOutcomes();
+
+    // No job starts any more: those waiting are dropped, the running ones
+    // finish, then the threads end.
+    void stop();
+
+    // Runs one job on the calling thread (the workers' body; tests).
+    Outcome run(Job &job);
+
+private:
+    void work();
+
+    std::shared_ptr<Pistache::Rest::Router> router_;
+    Pistache::Rest::Private::RouterHandler handler_; // what a response writer asks its limits of
+    const size_t requestLimit_;
+    std::function<void()> wake_;
+    const Admission *admission_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    std::vector<Outcome> outcomes_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace server

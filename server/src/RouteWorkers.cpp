@@ -1,0 +1,231 @@
+// The route workers: each parses a framed request with the HTTP library's
+// parser, runs its route and frames the reply the route sends.
+#include "RouteWorkers.h"
+#include "Admission.h"
+#include "RequestFraming.h"
+#include "Replies.h"
+#include "ReplyQueue.h"
+
+#include <pistache/peer.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace server {
+
+using namespace Pistache;
+
+namespace {
+
+// The request a worker runs now, and the reply its route sent.
+struct RouteCall {
+    bool http11;
+    bool head;
+    bool replied = false;
+    Outcome outcome;
+};
+
+thread_local RouteCall *t_call = nullptr;
+
+bool saysClose(const Http::ResponseWriter &response)
+{
+    auto connection = response.headers().tryGet<Http::Header::Connection>();
+    return connection && connection->control() == Http::ConnectionControl::Close;
+}
+
+// The reply of the call, unless the route has already given one.
+void answer(Http::ResponseWriter &response, Http::Code code, const std::string &body,
+            const Http::Mime::MediaType &mime, std::chrono::microseconds delay)
+{
+    RouteCall *call = t_call;
+    if (call == nullptr || call->replied)
+        return;
+    if (mime.isValid())
+        response.setMime(mime);
+    call->replied = true;
+    call->outcome.bytes =
+        replyBytes(call->http11, call->head, code, response.headers(), response.cookies(), body);
+    call->outcome.closes = saysClose(response);
+    call->outcome.delay = delay;
+}
+
+void refuseCall(RouteCall &call, int code, const std::string &text)
+{
+    call.replied = true;
+    call.outcome.bytes = refusalBytes(call.http11, call.head, code, text);
+    call.outcome.closes = true;
+    call.outcome.delay = std::chrono::microseconds(0);
+}
+
+} // namespace
+
+std::string replyBytes(bool http11, bool head, Http::Code code, const Http::Header::Collection &headers,
+                       const Http::CookieJar &cookies, const std::string &body)
+{
+    std::ostringstream os;
+    os << (http11 ? Http::Version::Http11 : Http::Version::Http10) << ' ' << static_cast<int>(code) << ' ' << code
+       << "\r\n";
+    for (const auto &header : headers.list()) {
+        os << header->name() << ": ";
+        header->write(os);
+        os << "\r\n";
+    }
+    for (const auto &cookie : cookies)
+        os << "Set-Cookie: " << cookie << "\r\n";
+    os << "Content-Length: " << body.size() << "\r\n\r\n";
+    if (!head)
+        os << body;
+    return os.str();
+}
+
+std::string refusalBytes(bool http11, bool head, int code, const std::string &text)
+{
+    Http::Header::Collection headers;
+    headers.add<Http::Header::Connection>(Http::ConnectionControl::Close);
+    return replyBytes(http11, head, static_cast<Http::Code>(code), headers, Http::CookieJar(), text);
+}
+
+void sendReply(Http::ResponseWriter &response, Http::Code code, const std::string &body,
+               const Http::Mime::MediaType &mime)
+{
+    answer(response, code, body, mime, std::chrono::microseconds(0));
+}
+
+void sendReplyAfter(std::chrono::microseconds delay, Http::ResponseWriter response, Http::Code code,
+                    const std::string &body)
+{
+    answer(response, code, body, Http::Mime::MediaType(), std::max(delay, std::chrono::microseconds(0)));
+}
+
+RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
+                           const Admission *admission)
+    : router_(std::make_shared<Rest::Router>(router)), handler_(router), requestLimit_(requestLimit),
+      wake_(std::move(wake)), admission_(admission)
+{
+    for (int i = 0; i < threads; i++)
+        threads_.emplace_back([this] { work(); });
+}
+
+void RouteWorkers::submit(Job job)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return;
+        jobs_.push_back(std::move(job));
+    }
+    ready_.notify_one();
+}
+
+bool RouteWorkers::cancel(uint64_t connection)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job &job) { return job.connection == connection; });
+    if (it == jobs_.end())
+        return false;
+    jobs_.erase(it);
+    return true;
+}
+
+std::vector<Outcome> RouteWorkers::takeOutcomes()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Outcome> taken;
+    taken.swap(outcomes_);
+    return taken;
+}
+
+void RouteWorkers::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    ready_.notify_all();
+    for (auto &thread : threads_)
+        if (thread.joinable())
+            thread.join();
+    threads_.clear();
+}
+
+void RouteWorkers::work()
+{
+    serveAdmissionOnThisThread(admission_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        // Past the budget of unwritten replies, the next route waits for
+        // the endpoint to write or drop some (it is asked again shortly).
+        if (!stopping_ && !jobs_.empty() && ReplyQueue::unwrittenInAll() > kReplyBudget) {
+            ready_.wait_for(lock, std::chrono::milliseconds(50));
+            continue;
+        }
+        if (stopping_)
+            return;
+        if (jobs_.empty()) {
+            ready_.wait(lock);
+            continue;
+        }
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        Outcome outcome = run(job);
+        lock.lock();
+        outcomes_.push_back(std::move(outcome));
+        lock.unlock();
+        wake_();
+        lock.lock();
+    }
+}
+
+Outcome RouteWorkers::run(Job &job)
+{
+    RouteCall call{job.http11, job.head, false, Outcome()};
+    call.outcome.connection = job.connection;
+    // The framing has kept the request within the limit; the form the
+    // parser reads may differ from it by a few bytes.
+    Http::RequestParser parser(2 * requestLimit_ + 1024);
+    try {
+        if (!parser.feed(job.bytes.data(), job.bytes.size()) ||
+            parser.parse() != Http::Private::State::Done) {
+            refuseCall(call, 400, kMalformedRequest);
+            return std::move(call.outcome);
+        }
+    } catch (const Http::HttpError &e) {
+        refuseCall(call, e.code(), e.reason());
+        return std::move(call.outcome);
+    } catch (const std::exception &) {
+        refuseCall(call, 400, kMalformedRequest); // the client's head, not a fault of the server
+        return std::move(call.outcome);
+    }
+    Http::Request &request = parser.request;
+    request.copyAddress(job.peer);
+    // No peer: the reply goes through sendReply, never the library's own
+    // write, which fails at once for want of one.
+    Http::ResponseWriter response(request.version(), nullptr, &handler_, std::weak_ptr<Tcp::Peer>());
+    response.headers().add<Http::Header::Connection>(job.closes ? Http::ConnectionControl::Close
+                                                                : Http::ConnectionControl::KeepAlive);
+    t_call = &call;
+    try {
+        const Rest::Route::Status status = router_->route(request, response.clone());
+        if (status == Rest::Route::Status::NotFound && router_->hasNotFoundHandler())
+            router_->invokeNotFoundHandler(request, response.clone());
+        if (!call.replied && status != Rest::Route::Status::Match)
+            sendReply(response, status == Rest::Route::Status::NotAllowed ? Http::Code::Method_Not_Allowed
+                                                                           : Http::Code::Not_Found,
+                      status == Rest::Route::Status::NotAllowed ? "Method Not Allowed"
+                                                                 : "Could not find a matching route");
+    } catch (const Http::HttpError &e) {
+        if (!call.replied)
+            refuseCall(call, e.code(), e.reason());
+    } catch (const std::exception &e) {
+        if (!call.replied)
+            refuseCall(call, static_cast<int>(Http::Code::Internal_Server_Error), e.what());
+    }
+    t_call = nullptr;
+    if (!call.replied)
+        refuseCall(call, static_cast<int>(Http::Code::Internal_Server_Error), "No reply");
+    return std::move(call.outcome);
+}
+
+} // namespace server

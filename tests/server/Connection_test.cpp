@@ -1,0 +1,268 @@
+// One connection's phases, driven by hand: its socket is one end of a pair,
+// the test the client at the other, and the clock the test's own.
+#include "Connection.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Phase = server::Connection::Phase;
+using namespace std::chrono_literals;
+
+server::ConnectionLimits limits()
+{
+    server::ConnectionLimits l;
+    l.idle = 10s;
+    l.head = 10s;
+    l.bodyGrace = 10s;
+    l.bodyRate = 512;
+    l.writeWindow = 10s;
+    l.writeMinimum = 20 * 1024;
+    l.ending = 1s;
+    return l;
+}
+
+std::string get(const std::string &target, const std::string &extra = "")
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + extra + "\r\n";
+}
+
+struct Client {
+    int fds[2] = {-1, -1};
+    Clock::time_point t0 = Clock::now();
+    std::unique_ptr<server::Connection> connection;
+
+    Client()
+    {
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds);
+        connection = std::make_unique<server::Connection>(7, fds[0], 0, Pistache::Address("127.0.0.1", 1), limits(), t0);
+        fds[0] = -1; // the connection's now
+    }
+    ~Client()
+    {
+        connection.reset();
+        if (fds[1] >= 0)
+            close(fds[1]);
+    }
+    void send(const std::string &text, Clock::duration at = 0s, uint32_t events = EPOLLIN)
+    {
+        ASSERT_EQ(::send(fds[1], text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
+        connection->onEvents(events, t0 + at);
+    }
+    std::string received()
+    {
+        std::string text;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        return text;
+    }
+    bool endSeen()
+    {
+        char byte;
+        return recv(fds[1], &byte, 1, MSG_DONTWAIT) == 0;
+    }
+    void reply(const std::string &bytes, bool closes = false, Clock::duration at = 0s,
+               std::chrono::microseconds delay = std::chrono::microseconds(0))
+    {
+        server::Outcome outcome;
+        outcome.connection = 7;
+        outcome.bytes = bytes;
+        outcome.closes = closes;
+        outcome.delay = delay;
+        connection->onOutcome(std::move(outcome), t0 + at);
+    }
+    Phase phase() const { return connection->phase(); }
+};
+
+} // namespace
+
+// Pipelined requests go to the workers one at a time: the next is framed
+// from what was read once the reply before it is written, and what the
+// client sends meanwhile stays in the kernel.
+TEST(Connection, PipelinedRequestsGoOneAtATimeAndTheRestStaysInTheKernel)
+{
+    Client client;
+    client.send(get("/a") + get("/b"));
+    ASSERT_EQ(client.phase(), Phase::Routing);
+    auto job = client.connection->takeJob();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->bytes.compare(0, 7, "GET /a "), 0) << job->bytes;
+    EXPECT_TRUE(job->read);
+    EXPECT_FALSE(client.connection->takeJob());
+    EXPECT_EQ(client.connection->events(), static_cast<uint32_t>(EPOLLRDHUP)) << "input is read while routing";
+
+    client.send(get("/c"));
+    int waiting = 0;
+    ioctl(client.connection->fd(), FIONREAD, &waiting);
+    EXPECT_GT(waiting, 0) << "read while the request was with the workers";
+
+    client.reply("one");
+    EXPECT_EQ(client.received(), "one");
+    ASSERT_EQ(client.phase(), Phase::Routing);
+    job = client.connection->takeJob();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->bytes.compare(0, 7, "GET /b "), 0) << job->bytes;
+    client.reply("two");
+    EXPECT_EQ(client.phase(), Phase::Idle);
+    client.connection->onEvents(EPOLLIN, client.t0);
+    job = client.connection->takeJob();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->bytes.compare(0, 7, "GET /c "), 0) << job->bytes;
+}
+
+// Each phase's limit, at its time and not before.
+TEST(Connection, EachPhaseEndsAtItsLimit)
+{
+    struct Case {
+        const char *name;
+        std::string input;     // sent at 0 s
+        Clock::duration limit; // when the phase ends
+        const char *reply;     // what it says then, if anything
+    };
+    const Case cases[] = {
+        {"nothing sent", "", 10s, ""},
+        {"only an empty line", "\r\n", 10s, ""},
+        {"a head begun", "GET /a HTTP/1.1\r\nHo", 10s, "408"},
+        {"a body of 1024 bytes begun", "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 1024\r\n\r\nabc", 12s, "408"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client;
+        if (!c.input.empty())
+            client.send(c.input);
+        EXPECT_EQ(client.connection->nextDeadline(), client.t0 + c.limit);
+        client.connection->onClock(client.t0 + c.limit - 1ms);
+        EXPECT_NE(client.phase(), Phase::Gone);
+        EXPECT_EQ(client.received(), "");
+        client.connection->onClock(client.t0 + c.limit);
+        const std::string said = client.received();
+        if (c.reply[0] == '\0') {
+            EXPECT_EQ(client.phase(), Phase::Gone);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said.compare(0, 12, std::string("HTTP/1.1 ") + c.reply), 0) << said;
+            EXPECT_NE(said.find("Connection: Close"), std::string::npos) << said;
+            EXPECT_NE(said.find("\r\n\r\nRequest Timeout"), std::string::npos) << said;
+            EXPECT_EQ(client.phase(), Phase::Ending);
+            EXPECT_TRUE(client.endSeen()) << "no end after the reply";
+        }
+    }
+}
+
+// A request that begins just before the idle limit has the head's limit
+// from its first byte.
+TEST(Connection, ARequestBegunBeforeTheIdleLimitIsServed)
+{
+    Client client;
+    client.send("GET /late HTTP/1.1\r\n", 9600ms);
+    client.connection->onClock(client.t0 + 10500ms);
+    ASSERT_EQ(client.phase(), Phase::Head);
+    client.send("Host: x\r\n\r\n", 10500ms);
+    EXPECT_EQ(client.phase(), Phase::Routing);
+    EXPECT_TRUE(client.connection->takeJob());
+}
+
+// A held reply goes out at its time, and the requests behind it wait.
+TEST(Connection, AHeldReplyWaitsOutItsDelay)
+{
+    Client client;
+    client.send(get("/a") + get("/b"));
+    client.connection->takeJob();
+    client.reply("held", false, 0s, std::chrono::microseconds(1500000));
+    EXPECT_EQ(client.phase(), Phase::Held);
+    EXPECT_EQ(client.connection->nextDeadline(), client.t0 + 1500ms);
+    client.connection->onClock(client.t0 + 1499ms);
+    EXPECT_EQ(client.received(), "");
+    client.connection->onClock(client.t0 + 1500ms);
+    EXPECT_EQ(client.received(), "held");
+    EXPECT_EQ(client.phase(), Phase::Routing);
+    auto job = client.connection->takeJob();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->bytes.compare(0, 7, "GET /b "), 0);
+}
+
+// A client that ends its side is gone at once: a read of it waiting for a
+// worker is not to run, a change is; a change whole in its last bytes is
+// still handed on.
+TEST(Connection, AClientThatGoesTakesItsReadsNotItsChanges)
+{
+    const std::string change = "POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok";
+    {
+        Client client;
+        client.send(get("/a"));
+        client.connection->takeJob();
+        shutdown(client.fds[1], SHUT_WR);
+        client.connection->onEvents(EPOLLRDHUP, client.t0);
+        EXPECT_EQ(client.phase(), Phase::Gone);
+        EXPECT_TRUE(client.connection->readToCancel());
+    }
+    {
+        Client client;
+        client.send(change);
+        client.connection->takeJob();
+        shutdown(client.fds[1], SHUT_WR);
+        client.connection->onEvents(EPOLLRDHUP, client.t0);
+        EXPECT_EQ(client.phase(), Phase::Gone);
+        EXPECT_FALSE(client.connection->readToCancel());
+    }
+    for (const std::string &last : {change, get("/a")}) {
+        Client client;
+        ASSERT_EQ(::send(client.fds[1], last.data(), last.size(), 0), static_cast<ssize_t>(last.size()));
+        shutdown(client.fds[1], SHUT_WR);
+        client.connection->onEvents(EPOLLIN | EPOLLRDHUP, client.t0);
+        EXPECT_EQ(client.phase(), Phase::Gone);
+        EXPECT_EQ(bool(client.connection->takeJob()), last == change);
+    }
+}
+
+// 100 Continue goes out once the head is whole; a head that declares more
+// than the limit is refused instead.
+TEST(Connection, AClientWaitingToSendItsBodyIsToldToGoOnOrRefused)
+{
+    {
+        Client client;
+        client.send("POST /c HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+        EXPECT_EQ(client.received(), "HTTP/1.1 100 Continue\r\n\r\n");
+        EXPECT_EQ(client.phase(), Phase::Body);
+        client.send("ok");
+        EXPECT_EQ(client.phase(), Phase::Routing);
+    }
+    {
+        Client client;
+        client.send("POST /c HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 4000\r\n\r\n");
+        const std::string said = client.received();
+        EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 413"), 0) << said;
+        EXPECT_EQ(client.phase(), Phase::Ending);
+    }
+}
+
+// A reply after which the connection ends: written, our end shut, what the
+// client still sends read and dropped for a while, then closed.
+TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
+{
+    Client client;
+    client.send(get("/a", "Connection: close\r\n"));
+    ASSERT_TRUE(client.connection->takeJob());
+    client.reply("bye", true);
+    EXPECT_EQ(client.phase(), Phase::Ending);
+    EXPECT_EQ(client.received(), "bye");
+    EXPECT_TRUE(client.endSeen());
+    client.send(get("/after"), 100ms);
+    EXPECT_EQ(client.phase(), Phase::Ending);
+    EXPECT_FALSE(client.connection->takeJob()) << "served after the last reply";
+    client.connection->onClock(client.t0 + 1s);
+    EXPECT_EQ(client.phase(), Phase::Gone);
+}
