@@ -24,6 +24,11 @@ public:
 
     // True when the raw value begins with "Basic " and has more after it.
     bool isBasic() const;
+
+    // True when the raw value is one Basic credential: "Basic ", one
+    // token68 (RFC 9110 11.2) and nothing after it but blanks. A list of
+    // credentials is not one, nor is a token with more text after it.
+    bool oneCredential() const;
 };
 
 } // namespace server::auth

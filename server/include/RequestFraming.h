@@ -1,13 +1,14 @@
 // The framing of a request as HTTP/1.1 has it (RFC 9112): pure checks over
-// the bytes of a request, from the start of its request line, its header
-// block or its chunked body, run before the HTTP library's parser reads
-// them. The library's parser reads a header name up to the next colon,
-// across line ends and into the next request; keeps a name with blanks
-// before its colon, a bare CR or a NUL in a value, and only the first of
-// two Content-Length values; and ends a chunked body before its trailer
-// section. What it would read otherwise than the client meant is refused
-// here, with its connection ended, so that no byte of one request is ever
-// read as part of another.
+// the bytes at the start of a connection's input, run before the HTTP
+// library's parser reads them. The library's parser reads a header name up
+// to the next colon, across line ends and into the next request; keeps a
+// name with blanks before its colon, a bare CR or a NUL in a value, and
+// only the first of two lines of a header; reads a Transfer-Encoding with a
+// blank after "chunked" as another coding; throws at a Host whose port is
+// no port number, and ends a chunked body before its trailer section. What
+// it would read otherwise than the client meant is refused here, with its
+// connection ended, so that no byte of one request is ever read as part of
+// another; the rest is handed to it in a form it reads right.
 //
 // Each check judges what the bytes already hold: a line that is not whole
 // yet is left for a later call with more bytes.
@@ -31,20 +32,85 @@ struct Refusal {
     explicit operator bool() const { return status != 0; }
 };
 
+// What the bytes at the start of a connection's input hold of its next
+// request.
+struct FramedRequest {
+    Refusal refusal;        // status != 0: the request is refused (the connection then ends)
+    bool begun = false;     // a byte of a request is in (an empty line skipped before it does not count)
+    bool headWhole = false; // the head (request line to the empty line) is in and accepted
+    bool whole = false;     // the whole request, body included, is in
+    size_t length = 0;      // once whole: bytes of the input the request takes, a skipped empty line included
+    std::string toRead;     // once headWhole: the head as the library's parser is to read it
+    size_t bodyStart = 0;   // once headWhole: offset in the input where the body begins
+    bool head = false;      // came as HEAD (served as its GET, the reply without its body)
+    bool http11 = false;    // HTTP/1.1 (a later 1.x is read as 1.1); false: HTTP/1.0
+    bool chunked = false;
+    size_t declared = 0;    // Content-Length, 0 without
+    bool expectsContinue = false; // 100 Continue is due once the head is whole, while the body is not
+    bool closes = false;    // the reply ends the connection
+};
+
+// Frames the request at the start of [text, text + length), of at most
+// `limit` bytes (from its request line to the end of its body). One empty
+// line before the request line is skipped. Refused (with the connection):
+// - 400 "Malformed request", as soon as the bytes show it: a request line
+//   that is not a method token, a target and "HTTP/" digit "." digit, each
+//   after one space; a line of the head ended by a line feed alone;
+// - 400, a target not in origin ("/..."), absolute ("http://" or
+//   "https://" host[:port], then a path or a query: read as that path and
+//   query) or asterisk ("*") form, or with a control character in it;
+// - each header line once it is whole: a carriage return without a line
+//   feed, a NUL, a folded line, a line without a colon, a name that is no
+//   token; a Content-Length that is no decimal number (400), a second one
+//   with another value (400), or one that with the head so far is over
+//   `limit` (413); a Host value that is not host[:port] (a reg-name, IPv4
+//   or [IP-literal], a port of digits up to 65535), a second Authorization
+//   line (400);
+// - once the head is whole: a body both chunked and of a declared length, a
+//   Transfer-Encoding in HTTP/1.0 or whose last coding is not chunked
+//   (400), one with another coding before chunked (501); an HTTP/1.1
+//   request without Host, any with two (400); an expectation other than
+//   100-continue (417); a head and declared body over `limit` (413): each a
+//   final status sent instead of 100 Continue;
+// - a chunked body: a chunk size line that is not hexadecimal digits alone,
+//   chunk data not followed by CR LF, a malformed trailer line (400);
+// - 413 "Request exceeded maximum buffer size": more than `limit` bytes and
+//   the request not whole.
+// The method and the version are left to the library's parser, which
+// refuses one it does not know (HttpError 400).
+//
+// Once headWhole, the library's parser reads the request right from
+// `toRead` followed by the input's bytes [bodyStart, length): the request
+// line as parsed here (an absolute target reduced to its path and query, a
+// later HTTP/1.x as HTTP/1.1, HEAD as GET), each header line as "Name:
+// value" with the value trimmed of blanks (a Host's empty port left out),
+// one "Transfer-Encoding: chunked" for a chunked body, then the empty line.
+// `toRead` can be longer than the head as it came, by at most one byte a
+// header line (the blank after the colon): the parser's buffer needs that
+// room over `limit`.
+//
+// `closes`: a "close" token in any Connection line (the field read as a
+// comma list over all its lines, RFC 9112 9.6), or HTTP/1.0 without
+// "keep-alive". `expectsContinue`: an HTTP/1.1 "Expect: 100-continue" on a
+// request with a body. `head` and `http11` are set once the method and the
+// version are read, even on a refusal, so that it can be framed as the
+// request's reply.
+FramedRequest frameRequest(const char *text, size_t length, size_t limit);
+
+// The step-wise checks below are what frameRequest is made of, kept for the
+// handler that still runs them inside the library's parser steps.
+
 // True when the bytes from the start of a request, [text, text + length),
-// cannot begin one: the request line is not a method token, a target and
-// "HTTP/" digit "." digit, each after one space, or a line of the head ends
-// in a line feed without a carriage return. What the bytes do not yet hold
-// is not judged.
+// cannot begin one: the request line is refused as frameRequest refuses it,
+// or a line of the head ends in a line feed without a carriage return. What
+// the bytes do not yet hold is not judged.
 bool malformedRequestHead(const char *text, size_t length);
 
 // The request line at the start of [text, text + length) (of a request
 // malformedRequestHead accepts) as the parser is to read it, its CR LF
-// included: an absolute-form target ("http://host/path") becomes its path
-// and query, a later minor version of HTTP/1 becomes "HTTP/1.1", and a HEAD
-// becomes a GET (`head` says so: its reply leaves the body out). `taken` is
-// the length of the line as it stands, 0 (and the result empty) while it is
-// not whole.
+// included, as frameRequest has it in `toRead`. `head` says the request
+// came as HEAD; `taken` is the length of the line as it stands, 0 (and the
+// result empty) while it is not whole.
 std::string requestLineToRead(const char *text, size_t length, size_t &taken, bool &head);
 
 // What the header block at the start of [text, text + length) declares, up
@@ -57,16 +123,7 @@ struct HeaderBlock {
 };
 
 // Checks the header block of a request (`http11`: of HTTP/1.1, else 1.0)
-// whose limit in bytes is `limit`. A line is refused as soon as it is whole:
-// a line feed without a carriage return, a carriage return without a line
-// feed, a NUL, a line that begins with white space (a folded line), a line
-// without a colon, a name that is no token (white space before the colon);
-// a Content-Length that is no decimal number (400) or beyond the limit
-// (413), a second one with another value. Once the block is whole: a body
-// both chunked and of a declared length, a Transfer-Encoding in HTTP/1.0 or
-// whose last coding is not chunked (400), one with another coding before
-// chunked (501); an HTTP/1.1 request without Host, any with two; an
-// expectation other than 100-continue (417).
+// as frameRequest does, the block and its declared body within `limit`.
 HeaderBlock checkHeaderBlock(const char *text, size_t length, size_t limit, bool http11);
 
 // What the chunked body at the start of [text, text + length) is.
@@ -77,9 +134,9 @@ struct ChunkedBody {
 
 // Checks a chunked body: each chunk size a hexadecimal number on a line of
 // its own (no extension), its data followed by CR LF, the last chunk of
-// size 0 and a trailer section of header lines (each as checkHeaderBlock
-// has them) ended by an empty line. Chunks beyond the limit in all are
-// refused 413.
+// size 0 and a trailer section of header lines (each checked as a header
+// line) ended by an empty line. Chunks beyond the limit in all are refused
+// 413.
 ChunkedBody checkChunkedBody(const char *text, size_t length, size_t limit);
 
 } // namespace server

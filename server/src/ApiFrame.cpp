@@ -82,7 +82,9 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
         return false;
     auth::BasicAuthorization credentials;
     credentials.parseBasicCredentials(header->value());
-    if (!credentials.isBasic())
+    // A list of credentials, or more after the one, is refused before PAM
+    // rather than read as its first.
+    if (!credentials.isBasic() || !credentials.oneCredential())
         return false;
     // PAM takes zero-terminated texts: a zero byte would cut the credentials.
     if (holdsNul(credentials.basicUser) || holdsNul(credentials.basicPassword))

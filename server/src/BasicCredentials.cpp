@@ -92,4 +92,21 @@ bool BasicAuthorization::isBasic() const
     return raw.size() > kBasic.size() && raw.compare(0, kBasic.size(), kBasic) == 0;
 }
 
+bool BasicAuthorization::oneCredential() const
+{
+    const std::string raw = value();
+    if (raw.compare(0, kBasic.size(), kBasic) != 0)
+        return false;
+    size_t i = kBasic.size();
+    while (i < raw.size() && (sextet(raw[i]) >= 0 || raw[i] == '-' || raw[i] == '.' || raw[i] == '_' || raw[i] == '~'))
+        i++;
+    if (i == kBasic.size())
+        return false;
+    while (i < raw.size() && raw[i] == '=')
+        i++;
+    while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
+        i++;
+    return i == raw.size();
+}
+
 } // namespace server::auth

@@ -1,10 +1,14 @@
 // The framing checks of a request's bytes, ahead of the HTTP library's
-// parser: the request line, the header block and a chunked body.
+// parser: the request line, the header block and a chunked body, and the
+// head put in the form the parser reads.
 #include "RequestFraming.h"
 
+#include <arpa/inet.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace server {
 
@@ -27,18 +31,43 @@ const char kNotChunked[] = "Transfer-Encoding not ending in chunked";
 const char kUnsupportedCoding[] = "Unsupported Transfer-Encoding"; // the library's own 501 text
 const char kNoHost[] = "Missing Host header";
 const char kTwoHosts[] = "More than one Host header";
+const char kBadHost[] = "Malformed Host header";
+const char kTwoAuthorizations[] = "More than one Authorization header";
 const char kExpectation[] = "Unsupported expectation";
 const char kBadChunk[] = "Malformed chunked body";
+const char kBadTarget[] = "Malformed request target";
+const char kControlInTarget[] = "Control character in request target";
 
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c);
+}
+
 bool isTokenChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    return isAlnum(c) ||
            (c != '\0' && strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+int hexDigit(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // [text, text + length) without its leading and trailing blanks.
@@ -58,19 +87,37 @@ bool sameName(const std::string &text, const char *name)
     return strcasecmp(text.c_str(), name) == 0;
 }
 
-// The refusal of one Content-Length value (400 or 413), else its number.
-Refusal lengthRefusal(const std::string &value, size_t limit, size_t &declared)
+// The items of a comma list (RFC 9110 5.6.1), trimmed, the empty ones left
+// out.
+std::vector<std::string> listItems(const std::string &list)
+{
+    std::vector<std::string> items;
+    for (size_t pos = 0; pos <= list.size();) {
+        size_t comma = list.find(',', pos);
+        if (comma == std::string::npos)
+            comma = list.size();
+        std::string item = trimmed(list.data() + pos, comma - pos);
+        if (!item.empty())
+            items.push_back(std::move(item));
+        pos = comma + 1;
+    }
+    return items;
+}
+
+// The refusal of one Content-Length value (400, or 413 beyond `room`), else
+// its number.
+Refusal lengthRefusal(const std::string &value, size_t room, size_t &declared)
 {
     if (value.empty())
         return {400, kMalformedLength};
     bool tooLarge = false;
     declared = 0;
     for (char c : value) {
-        if (c < '0' || c > '9')
+        if (!isDigit(c))
             return {400, kMalformedLength}; // a sign, a blank inside or any other character
         if (!tooLarge) {
             declared = declared * 10 + static_cast<size_t>(c - '0');
-            tooLarge = declared > limit; // stops before the number can wrap
+            tooLarge = declared > room; // stops before the number can wrap
         }
     }
     if (tooLarge)
@@ -115,118 +162,200 @@ size_t lineEnd(const char *text, size_t length, size_t pos)
     return lf == nullptr ? kNotWhole : static_cast<size_t>(static_cast<const char *>(lf) - text);
 }
 
-int hexDigit(char c)
+// A reg-name of RFC 3986 3.2.2 (an IPv4 address is one too): unreserved
+// characters, sub-delims and percent-encoded octets.
+bool regName(const std::string &text)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The codings of a Transfer-Encoding list, as (the last one, how many).
-void lastCoding(const std::string &list, std::string &last, size_t &count)
-{
-    count = 0;
-    for (size_t pos = 0; pos <= list.size();) {
-        size_t comma = list.find(',', pos);
-        if (comma == std::string::npos)
-            comma = list.size();
-        const std::string coding = trimmed(list.data() + pos, comma - pos);
-        if (!coding.empty()) {
-            last = coding;
-            count++;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size() || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0)
+                return false;
+            i += 2;
+        } else if (!isAlnum(c) && (c == '\0' || strchr("-._~!$&'()*+,;=", c) == nullptr)) {
+            return false;
         }
-        pos = comma + 1;
     }
+    return true;
 }
 
-} // namespace
-
-bool malformedRequestHead(const char *text, size_t length)
+// What stands between the brackets of an IP-literal: an IPv6 address or an
+// IPvFuture ("v" hex digits "." and more).
+bool ipLiteral(const std::string &text)
 {
+    if (!text.empty() && (text[0] == 'v' || text[0] == 'V')) {
+        const size_t dot = text.find('.');
+        if (dot == std::string::npos || dot == 1 || dot + 1 == text.size())
+            return false;
+        for (size_t i = 1; i < dot; i++)
+            if (hexDigit(text[i]) < 0)
+                return false;
+        for (size_t i = dot + 1; i < text.size(); i++)
+            if (!isAlnum(text[i]) && (text[i] == '\0' || strchr("-._~!$&'()*+,;=:", text[i]) == nullptr))
+                return false;
+        return true;
+    }
+    in6_addr address;
+    return inet_pton(AF_INET6, text.c_str(), &address) == 1;
+}
+
+// True when `value` is host[:port] (RFC 3986 3.2.2, 3.2.3): a reg-name or
+// an [IP-literal], then a port of digits up to 65535 (the library throws at
+// any other), perhaps empty. The host is empty only in an empty value, and
+// only where `emptyAllowed`. `read` is the value as the parser is to read
+// it: an empty port, which it refuses, left out.
+bool hostPort(const std::string &value, bool emptyAllowed, std::string &read)
+{
+    if (value.empty()) {
+        read.clear();
+        return emptyAllowed;
+    }
+    size_t end; // of the host
+    if (value[0] == '[') {
+        end = value.find(']');
+        if (end == std::string::npos || !ipLiteral(value.substr(1, end - 1)))
+            return false;
+        end++;
+    } else {
+        end = std::min(value.find(':'), value.size());
+        if (end == 0 || !regName(value.substr(0, end)))
+            return false;
+    }
+    if (end < value.size() && value[end] != ':')
+        return false;
+    size_t port = 0;
+    for (size_t i = end + 1; i < value.size(); i++) {
+        if (!isDigit(value[i]))
+            return false;
+        port = port * 10 + static_cast<size_t>(value[i] - '0');
+        if (port > 65535)
+            return false;
+    }
+    read = end + 1 < value.size() ? value : value.substr(0, end);
+    return true;
+}
+
+// The request target as the parser is to read it: the origin form
+// ("/...") and the asterisk form ("*") as they are, the absolute form of
+// http and https as its path and query. Any other is refused.
+Refusal targetToRead(const std::string &target, std::string &read)
+{
+    if (target == "*" || target[0] == '/') {
+        read = target;
+        return {};
+    }
+    for (const char *scheme : {"http://", "https://"}) {
+        const size_t n = strlen(scheme);
+        if (target.size() < n || strncasecmp(target.c_str(), scheme, n) != 0)
+            continue;
+        const size_t path = std::min(target.find_first_of("/?", n), target.size()); // the authority ends there
+        std::string authority;
+        if (!hostPort(target.substr(n, path - n), false, authority))
+            return {400, kBadTarget}; // an empty host, user information, no port number
+        read = path == target.size() ? "/" : (target[path] == '/' ? "" : "/") + target.substr(path);
+        return {};
+    }
+    return {400, kBadTarget};
+}
+
+// The request line at the start of a request, read once.
+struct RequestLine {
+    Refusal refusal;
+    bool whole = false;  // the line and its CR LF are in (and nothing refused)
+    size_t length = 0;   // of the line as it came, its CR LF included, once whole
+    bool head = false;   // the method is HEAD (once it is read)
+    bool http11 = false; // the version is HTTP/1.1 or a later 1.x (once it is read)
+    std::string toRead;  // the line as the parser is to read it, once whole
+};
+
+// Reads the request line at the start of [text, text + length): a method
+// token, a target and "HTTP/" digit "." digit, each after one space, then
+// CR LF. What the bytes cannot begin is refused as soon as they show it.
+RequestLine parseRequestLine(const char *text, size_t length)
+{
+    RequestLine line;
     size_t i = 0;
     while (i < length && isTokenChar(text[i]))
         i++;
     if (i == length)
-        return false;
-    if (i == 0 || text[i] != ' ')
-        return true; // no method, or no space after it
-    const size_t target = ++i;
-    for (; i < length && text[i] != ' '; i++)
-        if (text[i] == '\r' || text[i] == '\n')
-            return true; // the line ends without a version
+        return line;
+    if (i == 0 || text[i] != ' ') {
+        line.refusal = {400, kMalformedRequest}; // no method, or no space after it
+        return line;
+    }
+    const std::string method(text, i);
+    line.head = method == "HEAD";
+    const size_t targetStart = ++i;
+    for (; i < length && text[i] != ' '; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' || c == '\n') {
+            line.refusal = {400, kMalformedRequest}; // the line ends without a version
+            return line;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            line.refusal = {400, kControlInTarget};
+            return line;
+        }
+    }
     if (i == length)
-        return false;
-    if (i == target)
-        return true;
-    i++;
+        return line;
+    if (i == targetStart) {
+        line.refusal = {400, kMalformedRequest};
+        return line;
+    }
+    std::string target;
+    if ((line.refusal = targetToRead(std::string(text + targetStart, i - targetStart), target)))
+        return line;
+    const size_t versionStart = ++i;
     static const char kVersion[] = "HTTP/#.#\r\n";
     for (size_t k = 0; k + 1 < sizeof kVersion; k++, i++) {
         if (i == length)
-            return false;
-        const bool fits = kVersion[k] == '#' ? text[i] >= '0' && text[i] <= '9' : text[i] == kVersion[k];
-        if (!fits)
-            return true;
-    }
-    // Any line of the head ended by a line feed alone.
-    for (size_t line = i; line < length;) {
-        const size_t end = lineEnd(text, length, line);
-        if (end == kNotWhole)
-            return false;
-        if (end == line || text[end - 1] != '\r')
-            return true;
-        if (end == line + 1)
-            return false; // the empty line: what follows is the body
-        line = end + 1;
-    }
-    return false;
-}
-
-std::string requestLineToRead(const char *text, size_t length, size_t &taken, bool &head)
-{
-    taken = 0;
-    head = false;
-    const void *crlf = memmem(text, length, "\r\n", 2);
-    if (crlf == nullptr)
-        return std::string();
-    const std::string line(text, static_cast<size_t>(static_cast<const char *>(crlf) - text));
-    taken = line.size() + 2;
-    const size_t first = line.find(' ');
-    const size_t last = line.rfind(' ');
-    if (first == std::string::npos || first == last)
-        return line + "\r\n"; // no request line: read as it stands
-    std::string target = line.substr(first + 1, last - first - 1);
-    std::string version = line.substr(last + 1);
-    // A server of 1.1 answers any later 1.x as 1.1.
-    if (version.size() == 8 && version.compare(0, 7, "HTTP/1.") == 0 && version[7] >= '2' && version[7] <= '9')
-        version = "HTTP/1.1";
-    for (const char *scheme : {"http://", "https://"}) {
-        const size_t n = strlen(scheme);
-        if (target.size() >= n && strncasecmp(target.c_str(), scheme, n) == 0) {
-            const size_t path = target.find_first_of("/?", n); // the authority ends there
-            target = path == std::string::npos ? "/" : (target[path] == '/' ? "" : "/") + target.substr(path);
-            break;
+            return line;
+        const bool fits = kVersion[k] == '#' ? isDigit(text[i]) : text[i] == kVersion[k];
+        if (!fits) {
+            line.refusal = {400, kMalformedRequest};
+            return line;
         }
+        if (k == 7)
+            line.http11 = text[i - 2] == '1' && text[i] != '0';
     }
-    std::string method = line.substr(0, first);
-    if (method == "HEAD") {
-        head = true; // served as its GET, the reply without the body
-        method = "GET";
-    }
-    return method + " " + target + " " + version + "\r\n";
+    line.whole = true;
+    line.length = i;
+    // A server of 1.1 answers any later 1.x as 1.1; another major version
+    // goes to the parser as it came, which refuses it.
+    std::string version(text + versionStart, 8);
+    if (line.http11)
+        version = "HTTP/1.1";
+    // A HEAD is served as its GET, the reply without the body.
+    line.toRead = (line.head ? std::string("GET") : method) + " " + target + " " + version + "\r\n";
+    return line;
 }
 
-HeaderBlock checkHeaderBlock(const char *text, size_t length, size_t limit, bool http11)
-{
-    HeaderBlock block;
-    bool lengthGiven = false;
+// What a header block declares, up to the empty line that ends it.
+struct HeadScan {
+    Refusal refusal;
+    bool whole = false;  // the empty line is in (and nothing refused)
+    size_t length = 0;   // of the block, its empty line included, once whole
+    bool chunked = false;
     size_t declared = 0;
+    bool expectsContinue = false;
+    bool closes = false;
+    std::string toRead;  // its lines as the parser is to read them, the empty line not included
+};
+
+// Checks the header block at the start of [text, text + length) of a
+// request (`http11`: of HTTP/1.1, else 1.0) whose block and body may take
+// `room` bytes. Each line is judged once it is whole, the block once its
+// empty line is in.
+HeadScan scanHeaderBlock(const char *text, size_t length, size_t room, bool http11)
+{
+    HeadScan block;
+    bool lengthGiven = false;
     bool coded = false;
     std::string codings;
+    std::string connection;
     int hosts = 0;
+    int authorizations = 0;
     bool continueAsked = false;
     bool otherExpectation = false;
     size_t pos = 0;
@@ -243,41 +372,57 @@ HeaderBlock checkHeaderBlock(const char *text, size_t length, size_t limit, bool
             return block;
         const size_t nameLength = static_cast<size_t>(static_cast<const char *>(memchr(line, ':', lineLength)) - line);
         const std::string name(line, nameLength);
-        const std::string value = trimmed(line + nameLength + 1, lineLength - nameLength - 2);
+        std::string value = trimmed(line + nameLength + 1, lineLength - nameLength - 2);
         if (sameName(name, "Content-Length")) {
             size_t number = 0;
-            if ((block.refusal = lengthRefusal(value, limit, number)))
+            // The block is at least as long as what came of it.
+            if ((block.refusal = lengthRefusal(value, room > pos ? room - pos : 0, number)))
                 return block;
-            if (lengthGiven && number != declared) {
+            if (lengthGiven && number != block.declared) {
                 block.refusal = {400, kConflictingLength};
                 return block;
             }
             // The same value again is the same length (RFC 9110 8.6).
             lengthGiven = true;
-            declared = number;
+            block.declared = number;
         } else if (sameName(name, "Transfer-Encoding")) {
             coded = true;
             codings += "," + value;
+            continue; // read as one line of the coding the checks below leave
         } else if (sameName(name, "Host")) {
             hosts++;
+            std::string read;
+            if (!hostPort(value, true, read)) {
+                block.refusal = {400, kBadHost};
+                return block;
+            }
+            value = read;
+        } else if (sameName(name, "Authorization")) {
+            // The library would use the first: a second is refused rather
+            // than guessed at.
+            if (++authorizations > 1) {
+                block.refusal = {400, kTwoAuthorizations};
+                return block;
+            }
+        } else if (sameName(name, "Connection")) {
+            connection += "," + value;
         } else if (sameName(name, "Expect")) {
             if (sameName(value, "100-continue"))
                 continueAsked = true;
             else
                 otherExpectation = true;
         }
+        block.toRead += name + ": " + value + "\r\n";
     }
     if (coded) {
-        std::string last;
-        size_t count = 0;
-        lastCoding(codings, last, count);
+        const std::vector<std::string> list = listItems(codings);
         if (lengthGiven)
             block.refusal = {400, kLengthAndCoding};
         else if (!http11)
             block.refusal = {400, kCodingInHttp10};
-        else if (!sameName(last, "chunked"))
+        else if (list.empty() || !sameName(list.back(), "chunked"))
             block.refusal = {400, kNotChunked};
-        else if (count > 1)
+        else if (list.size() > 1)
             block.refusal = {501, kUnsupportedCoding};
         if (block.refusal)
             return block;
@@ -288,12 +433,131 @@ HeaderBlock checkHeaderBlock(const char *text, size_t length, size_t limit, bool
         block.refusal = {400, kNoHost};
     else if (otherExpectation)
         block.refusal = {417, kExpectation};
+    else if (block.declared > (room > pos ? room - pos : 0))
+        block.refusal = {413, kTooLarge}; // decided now: no 100 Continue for it
     if (block.refusal)
         return block;
     block.whole = true;
+    block.length = pos;
     block.chunked = coded;
+    if (coded)
+        block.toRead += "Transfer-Encoding: chunked\r\n"; // the one form the library takes for chunked
     // An HTTP/1.0 client cannot be told to go on: it sends its body anyway.
-    block.expectsContinue = continueAsked && http11;
+    block.expectsContinue = continueAsked && http11 && (coded || block.declared > 0);
+    bool closeAsked = false;
+    bool keepAsked = false;
+    for (const std::string &option : listItems(connection)) {
+        closeAsked = closeAsked || sameName(option, "close");
+        keepAsked = keepAsked || sameName(option, "keep-alive");
+    }
+    // HTTP/1.1 keeps a connection unless asked to close; HTTP/1.0 only when
+    // asked to keep it.
+    block.closes = closeAsked || (!http11 && !keepAsked);
+    return block;
+}
+
+} // namespace
+
+FramedRequest frameRequest(const char *text, size_t length, size_t limit)
+{
+    FramedRequest framed;
+    // One empty line before a request line is skipped (RFC 9112 2.2).
+    size_t start = 0;
+    if (length > 0 && text[0] == '\r') {
+        if (length == 1)
+            return framed; // perhaps that empty line
+        if (text[1] == '\n')
+            start = 2;
+    }
+    const char *request = text + start;
+    const size_t available = length - start;
+    framed.begun = available > 0;
+    // Nothing beyond the limit is judged: a request not whole within it is
+    // too large.
+    const size_t view = std::min(available, limit);
+    const auto refuse = [&framed](Refusal refusal) {
+        framed.refusal = refusal;
+        return framed;
+    };
+    const auto notYet = [&]() {
+        return available > limit ? refuse({413, kTooLarge}) : framed;
+    };
+
+    const RequestLine line = parseRequestLine(request, view);
+    framed.head = line.head;
+    framed.http11 = line.http11;
+    if (line.refusal)
+        return refuse(line.refusal);
+    if (!line.whole)
+        return notYet();
+    const HeadScan block = scanHeaderBlock(request + line.length, view - line.length, limit - line.length, line.http11);
+    if (block.refusal)
+        return refuse(block.refusal);
+    if (!block.whole)
+        return notYet();
+    const size_t headLength = line.length + block.length;
+    framed.headWhole = true;
+    framed.toRead = line.toRead + block.toRead + "\r\n";
+    framed.bodyStart = start + headLength;
+    framed.chunked = block.chunked;
+    framed.declared = block.declared;
+    framed.expectsContinue = block.expectsContinue;
+    framed.closes = block.closes;
+
+    size_t bodyLength = block.declared;
+    if (block.chunked) {
+        const ChunkedBody body = checkChunkedBody(request + headLength, view - headLength, limit - headLength);
+        if (body.refusal)
+            return refuse(body.refusal);
+        if (body.length == 0)
+            return notYet();
+        bodyLength = body.length;
+    } else if (view - headLength < bodyLength) {
+        return notYet();
+    }
+    framed.whole = true;
+    framed.length = start + headLength + bodyLength;
+    return framed;
+}
+
+bool malformedRequestHead(const char *text, size_t length)
+{
+    const RequestLine line = parseRequestLine(text, length);
+    if (line.refusal)
+        return true;
+    if (!line.whole)
+        return false;
+    // Any line of the head ended by a line feed alone.
+    for (size_t pos = line.length; pos < length;) {
+        const size_t end = lineEnd(text, length, pos);
+        if (end == kNotWhole)
+            return false;
+        if (end == pos || text[end - 1] != '\r')
+            return true;
+        if (end == pos + 1)
+            return false; // the empty line: what follows is the body
+        pos = end + 1;
+    }
+    return false;
+}
+
+std::string requestLineToRead(const char *text, size_t length, size_t &taken, bool &head)
+{
+    const RequestLine line = parseRequestLine(text, length);
+    const bool read = line.whole && !line.refusal;
+    taken = read ? line.length : 0;
+    head = read && line.head;
+    return read ? line.toRead : std::string();
+}
+
+HeaderBlock checkHeaderBlock(const char *text, size_t length, size_t limit, bool http11)
+{
+    const HeadScan scan = scanHeaderBlock(text, length, limit, http11);
+    HeaderBlock block;
+    block.refusal = scan.refusal;
+    block.whole = scan.whole;
+    block.chunked = scan.chunked;
+    block.expectsContinue = scan.expectsContinue;
     return block;
 }
 

@@ -80,6 +80,42 @@ TEST(BasicAuthorization, HeaderTable)
     }
 }
 
+// Only a value that is one credential goes on to the password check; the
+// decoder still reads the first token of any other.
+TEST(BasicAuthorization, OneCredentialOrNone)
+{
+    const std::string right = "Basic " + enc("demo:s3cret");
+    const std::string wrong = "Basic " + enc("demo:wrong");
+    struct Case {
+        std::string value;
+        bool one;
+    } cases[] = {
+        {right, true},
+        {right + "  \t", true},                // trailing blanks
+        {"Basic " + enc("demo:s3cre"), true},  // its padding
+        {"Basic Zm9v-._~", true},               // the other token68 characters
+        {right + ", " + wrong, false},          // a list
+        {right + "," + wrong.substr(6), false},
+        {right + " " + wrong.substr(6), false}, // a second token
+        {right + "=junk", false},               // text after the padding
+        {right + ";", false},
+        {"Basic " + enc("demo:s3cre") + "a", false},
+        {"Basic  " + enc("demo:s3cret"), false}, // no token after the blank
+        {"Basic ", false},
+        {"Basic =", false},
+        {"Bearer abc", false},
+    };
+    for (const Case &c : cases) {
+        BasicAuthorization header;
+        header.parse(c.value);
+        EXPECT_EQ(header.oneCredential(), c.one) << c.value;
+    }
+    BasicAuthorization list;
+    list.parse(right + ", " + wrong);
+    EXPECT_EQ(list.basicUser, "demo"); // the decoder is left as it is
+    EXPECT_EQ(list.basicPassword, "s3cret");
+}
+
 TEST(BasicAuthorization, FreshHeaderHoldsNone)
 {
     BasicAuthorization header;

@@ -1,242 +1,461 @@
-// The framing checks over request texts as the parser is handed them: the
-// request line, the header block and a chunked body.
+// The framing of requests at the start of a connection's input: what is
+// refused, what is framed and in which form the HTTP library's parser is
+// handed it, checked against the library's own parser.
 #include "RequestFraming.h"
+
+#include <pistache/http.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-server::HeaderBlock block(const std::string &text, bool http11 = true, size_t limit = 4096)
+constexpr size_t kLimit = 4096;
+
+server::FramedRequest frame(const std::string &text, size_t limit = kLimit)
 {
-    return server::checkHeaderBlock(text.data(), text.size(), limit, http11);
+    return server::frameRequest(text.data(), text.size(), limit);
 }
 
-int refusal(const std::string &text, size_t limit = 4096)
+const std::string host = "Host: x\r\n";
+
+std::string get(const std::string &target = "/a", const char *version = "HTTP/1.1")
 {
-    return block(text, true, limit).refusal.status;
+    return "GET " + target + " " + version + "\r\n";
+}
+
+const std::string chunkedHead = "POST /a HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n";
+
+// A head of exactly `size` bytes declaring `declared` bytes of body.
+std::string headOfSize(size_t size, size_t declared, bool expect = false)
+{
+    std::string head = get() + host + (expect ? "Expect: 100-continue\r\n" : "") +
+                       "Content-Length: " + std::to_string(declared) + "\r\nX-Pad: ";
+    return head + std::string(size - head.size() - 4, 'p') + "\r\n\r\n";
+}
+
+const char kMalformed[] = "Malformed request";
+const char kTarget[] = "Malformed request target";
+const char kControl[] = "Control character in request target";
+const char kHost[] = "Malformed Host header";
+const char kTooLarge[] = "Request exceeded maximum buffer size";
+
+} // namespace
+
+// Each input with its refusal: as soon as the bytes show it, for a line
+// once it is whole, for the head once it is whole.
+TEST(FrameRequest, Refusals)
+{
+    struct Case {
+        std::string text;
+        int status;
+        const char *reason;
+    };
+    const std::string post = "POST /a HTTP/1.1\r\n" + host;
+    const Case cases[] = {
+        // Bytes that cannot begin a request: a TLS client hello, blanks,
+        // a line without a version, lines ended by a line feed alone.
+        {std::string("\x16\x03\x01\x02\x00\x01", 6), 400, kMalformed},
+        {" GET /a HTTP/1.1\r\n", 400, kMalformed},
+        {"GET  /a HTTP/1.1\r\n", 400, kMalformed},
+        {"GET\t/a HTTP/1.1\r\n", 400, kMalformed},
+        {"GET /a\r\n\r\n", 400, kMalformed},
+        {"GET /a\n", 400, kMalformed},
+        {"GET /a HTTP/1.1 \r\n", 400, kMalformed},
+        {"GET /a HTTPS/1.1\r\n", 400, kMalformed},
+        {"GET /a HTTP/x", 400, kMalformed},
+        {"GET /a HTTP/1.1\n", 400, kMalformed},
+        {get() + "Host: x\nAccept: */*\r\n\r\n", 400, kMalformed},
+        {get() + host + "\n", 400, kMalformed},
+        // One empty line before the request is skipped, not two nor a
+        // line feed alone.
+        {"\r\n\r\n" + get() + host + "\r\n", 400, kMalformed},
+        {"\n" + get() + host + "\r\n", 400, kMalformed},
+        {"\rGET", 400, kMalformed},
+        // Targets not in origin, absolute or asterisk form.
+        {"GET ?a=b HTTP/1.1\r\n" + host + "\r\n", 400, kTarget},
+        {"GET a/b HTTP/1.1\r\n", 400, kTarget},
+        {"GET ** HTTP/1.1\r\n", 400, kTarget},
+        {"GET ftp://x/a HTTP/1.1\r\n", 400, kTarget},
+        {"GET http:/x/a HTTP/1.1\r\n", 400, kTarget},
+        {"GET http:///a HTTP/1.1\r\n", 400, kTarget},
+        {"GET http://u@x/a HTTP/1.1\r\n", 400, kTarget},
+        {"GET http://x:y/a HTTP/1.1\r\n", 400, kTarget},
+        {"GET http://:80/a HTTP/1.1\r\n", 400, kTarget},
+        // Control characters in the target, judged as they come.
+        {"GET /a\x01" "b HTTP/1.1\r\n", 400, kControl},
+        {std::string("GET /a\0b HTTP/1.1\r\n", 19), 400, kControl},
+        {"GET /a\tb HTTP/1.1\r\n", 400, kControl},
+        {"GET /a\x7f HTTP/1.1\r\n", 400, kControl},
+        {"GET /a\x1b", 400, kControl},
+        {"GET http://x/\x01 HTTP/1.1\r\n", 400, kControl},
+        // Host values that are not host[:port], each once its line is whole.
+        {get() + "Host: a:b\r\n", 400, kHost},
+        {get() + "Host: a:99999\r\n", 400, kHost},
+        {get() + "Host: a:65536\r\n", 400, kHost},
+        {get() + "Host: a:+5\r\n", 400, kHost},
+        {get() + "Host: a: 5\r\n", 400, kHost},
+        {get() + "Host: a:1:2\r\n", 400, kHost},
+        {get() + "Host: :80\r\n", 400, kHost},
+        {get() + "Host: ::1\r\n", 400, kHost},
+        {get() + "Host: [::1\r\n", 400, kHost},
+        {get() + "Host: [::g]\r\n", 400, kHost},
+        {get() + "Host: [::1]x\r\n", 400, kHost},
+        {get() + "Host: [v1]\r\n", 400, kHost},
+        {get() + "Host: a b\r\n", 400, kHost},
+        {get() + "Host: u@a\r\n", 400, kHost},
+        {get() + "Host: a/b\r\n", 400, kHost},
+        {get() + "Host: a%4\r\n", 400, kHost},
+        // Two Authorization lines, whichever the right one.
+        {get() + host + "Authorization: Basic a\r\nAuthorization: Basic b\r\n", 400,
+         "More than one Authorization header"},
+        {get() + host + "authorization: Basic a\r\nX-A: a\r\nAUTHORIZATION: Basic a\r\n", 400,
+         "More than one Authorization header"},
+        // Lines the parser would read otherwise than the client meant.
+        {get() + host + "Content-Length : 5\r\n", 400, "White space before a header's colon"},
+        {get() + host + "Content-Length\t: 5\r\n", 400, "White space before a header's colon"},
+        {get() + host + "X-A: a\rContent-Length: 5\r\n", 400, "Bare CR in request head"},
+        {get() + host + "X-A: a\r\r\n", 400, "Bare CR in request head"},
+        {get() + host + "Junk\r\n\r\n", 400, "Header line without a colon"},
+        {get() + host + "X-A: a\r\n  folded\r\n\r\n", 400, "Folded header line"},
+        {get() + " X-A: a\r\n" + host + "\r\n", 400, "Folded header line"},
+        {get() + host + "\tfolded\r\n", 400, "Folded header line"},
+        {get() + host + std::string("X-A: a\0b\r\n", 10), 400, "NUL in header line"},
+        {get() + host + ": a\r\n", 400, "Malformed header name"},
+        {get() + host + "X A: a\r\n", 400, "Malformed header name"},
+        // Lengths.
+        {post + "Content-Length: 0\r\nContent-Length: 5\r\n", 400, "Conflicting Content-Length"},
+        {post + "Content-Length: -0\r\n", 400, "Malformed Content-Length"},
+        {post + "Content-Length: 0x10\r\n", 400, "Malformed Content-Length"},
+        {post + "Content-Length: 1,2\r\n", 400, "Malformed Content-Length"},
+        {post + "Content-Length: 1 2\r\n", 400, "Malformed Content-Length"},
+        {post + "Content-Length:  \r\n", 400, "Malformed Content-Length"},
+        {post + "Content-Length: 18446744073709551616\r\n", 413, kTooLarge},
+        {post + "Content-Length: 5\r\nCONTENT-LENGTH: 5000\r\n", 413, kTooLarge},
+        // A head and its declared body over the limit: refused at the head,
+        // with or without a wait for 100 Continue (headOfSize(96, 4000) is
+        // taken below).
+        {headOfSize(97, 4000), 413, kTooLarge},
+        {headOfSize(97, 4000, true), 413, kTooLarge},
+        {headOfSize(162, 4000, true), 413, kTooLarge},
+        // The body's framing.
+        {post + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n", 400, "Content-Length with Transfer-Encoding"},
+        {post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", 400, "Content-Length with Transfer-Encoding"},
+        {post + "Transfer-Encoding: chunked, gzip\r\n\r\n", 400, "Transfer-Encoding not ending in chunked"},
+        {post + "Transfer-Encoding: gzip\r\n\r\n", 400, "Transfer-Encoding not ending in chunked"},
+        {post + "Transfer-Encoding: chu\r\n\r\n", 400, "Transfer-Encoding not ending in chunked"},
+        {post + "Transfer-Encoding:\r\n\r\n", 400, "Transfer-Encoding not ending in chunked"},
+        {post + "Transfer-Encoding: gzip, chunked\r\n\r\n", 501, "Unsupported Transfer-Encoding"},
+        {post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n", 501, "Unsupported Transfer-Encoding"},
+        {"POST /a HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n", 400, "Transfer-Encoding in an HTTP/1.0 request"},
+        // Host and expectations.
+        {get() + "\r\n", 400, "Missing Host header"},
+        {get() + host + host + "\r\n", 400, "More than one Host header"},
+        {get() + "HOST: x\r\nhost: y\r\n\r\n", 400, "More than one Host header"},
+        {get("/a", "HTTP/1.0") + host + host + "\r\n", 400, "More than one Host header"},
+        {get() + host + "Expect: 200-ok\r\n\r\n", 417, "Unsupported expectation"},
+        {get() + host + "Expect: 100-continue, 200-ok\r\n\r\n", 417, "Unsupported expectation"},
+        // Chunked bodies.
+        {chunkedHead + "\r\n", 400, "Malformed chunked body"},
+        {chunkedHead + "5\n", 400, "Malformed chunked body"},
+        {chunkedHead + "-5\r\n", 400, "Malformed chunked body"},
+        {chunkedHead + " 5\r\n", 400, "Malformed chunked body"},
+        {chunkedHead + "0x5\r\n", 400, "Malformed chunked body"},
+        {chunkedHead + "5;ext=1\r\n", 400, "Malformed chunked body"},
+        {chunkedHead + "5\r\nhelloXY0\r\n\r\n", 400, "Malformed chunked body"},
+        {chunkedHead + "0\r\nX-T t\r\n\r\n", 400, "Header line without a colon"},
+        {chunkedHead + "0\r\nX-T: a\rb\r\n\r\n", 400, "Bare CR in request head"},
+        {chunkedHead + "0\r\n\n", 400, kMalformed},
+        // Beyond the limit: a request line, a head, a chunk, chunks in all,
+        // or the chunks' own framing.
+        {"GET /" + std::string(kLimit, 'a'), 413, kTooLarge},
+        {get() + host + "X-A: " + std::string(kLimit, 'a'), 413, kTooLarge},
+        {chunkedHead + "1001\r\n", 413, kTooLarge},
+        {chunkedHead + "FFFFFFFFFFFFFFFFFFFF\r\n", 413, kTooLarge},
+        {chunkedHead + "800\r\n" + std::string(0x800, 'a') + "\r\n800\r\n", 413, kTooLarge},
+        {chunkedHead + [] {
+             std::string chunks;
+             while (chunks.size() < kLimit)
+                 chunks += "1\r\na\r\n";
+             return chunks;
+         }(),
+         413, kTooLarge},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        const server::FramedRequest framed = frame(c.text);
+        EXPECT_EQ(framed.refusal.status, c.status);
+        EXPECT_STREQ(framed.refusal.reason, c.reason);
+        EXPECT_FALSE(framed.whole);
+    }
+}
+
+namespace {
+
+enum Flag { kHead = 1, kNot11 = 2, kChunked = 4, kContinue = 8, kCloses = 16 };
+
+} // namespace
+
+// Each whole request with its length in the input, the head as the parser
+// is to read it and what it declares.
+TEST(FrameRequest, WhatIsFramed)
+{
+    struct Case {
+        std::string text;
+        std::string toRead;
+        size_t after = 0; // bytes of a next request after it
+        size_t declared = 0;
+        int flags = 0;
+    };
+    const std::string end = "\r\n";
+    const std::string hostRead = "Host: x\r\n\r\n";
+    const Case cases[] = {
+        {get() + host + end, get() + hostRead},
+        {get("/a?b=c") + host + "Accept: */*\r\n\r\n", get("/a?b=c") + "Host: x\r\nAccept: */*\r\n\r\n"},
+        // One empty line before the request line, counted in its length.
+        {"\r\n" + get() + host + end, get() + hostRead},
+        // The request line parsed once: a later 1.x, absolute targets, HEAD.
+        {get("/a", "HTTP/1.2") + host + end, get() + hostRead},
+        {get("/a", "HTTP/1.9") + host + end, get() + hostRead},
+        {get("http://host/krbnFcArboliteVexa/host") + host + end, get("/krbnFcArboliteVexa/host") + hostRead},
+        {get("HTTPS://host:8443/a?b=c") + host + end, get("/a?b=c") + hostRead},
+        {get("http://host") + host + end, get("/") + hostRead},
+        {get("http://host?b=c", "HTTP/1.2") + host + end, get("/?b=c") + hostRead},
+        {get("http://[::1]:8/a") + host + end, get("/a") + hostRead},
+        {get("http://host:/a") + host + end, get("/a") + hostRead},
+        {get("/http://host/a") + host + end, get("/http://host/a") + hostRead},
+        {"OPTIONS * HTTP/1.1\r\n" + host + end, "OPTIONS * HTTP/1.1\r\n" + hostRead},
+        {"HEAD /a HTTP/1.1\r\n" + host + end, get() + hostRead, 0, 0, kHead},
+        {"HEAD http://host/a HTTP/1.2\r\n" + host + end, get() + hostRead, 0, 0, kHead},
+        // Left to the parser, which refuses them itself.
+        {"HEADER /a HTTP/1.1\r\n" + host + end, "HEADER /a HTTP/1.1\r\n" + hostRead},
+        {get("/a", "HTTP/2.0") + end, get("/a", "HTTP/2.0") + end, 0, 0, kNot11 | kCloses},
+        // HTTP/1.0: no Host needed, closed unless kept.
+        {get("/a", "HTTP/1.0") + end, get("/a", "HTTP/1.0") + end, 0, 0, kNot11 | kCloses},
+        {get("/a", "HTTP/1.0") + "Connection: keep-alive\r\n\r\n",
+         get("/a", "HTTP/1.0") + "Connection: keep-alive\r\n\r\n", 0, 0, kNot11},
+        {get("/a", "HTTP/1.0") + "Connection: Keep-Alive, close\r\n\r\n",
+         get("/a", "HTTP/1.0") + "Connection: Keep-Alive, close\r\n\r\n", 0, 0, kNot11 | kCloses},
+        // Connection read as a list over all its lines.
+        {get() + host + "Connection: close\r\n\r\n", get() + host + "Connection: close\r\n\r\n", 0, 0,
+         kCloses},
+        {get() + host + "Connection: Upgrade, close\r\n\r\n", get() + host + "Connection: Upgrade, close\r\n\r\n",
+         0, 0, kCloses},
+        {get() + host + "Connection: keep-alive, CLOSE\r\n\r\n", get() + host + "Connection: keep-alive, CLOSE\r\n\r\n",
+         0, 0, kCloses},
+        {get() + host + "Connection: keep-alive\r\nX-A: a\r\nconnection: ,close ,\r\n\r\n",
+         get() + host + "Connection: keep-alive\r\nX-A: a\r\nconnection: ,close ,\r\n\r\n", 0, 0,
+         kCloses},
+        {get() + host + "Connection: keep-alive\r\n\r\n", get() + host + "Connection: keep-alive\r\n\r\n"},
+        {get() + host + "Connection: closed, Upgrade\r\n\r\n", get() + host + "Connection: closed, Upgrade\r\n\r\n"},
+        // Values trimmed, each line with one blank after its colon.
+        {get() + "Host:x\r\nX-A:  a b \t\r\nX-Empty:\r\n\r\n", get() + "Host: x\r\nX-A: a b\r\nX-Empty: \r\n\r\n"},
+        // Host values: host[:port], the empty one too, an empty port left out.
+        {get() + "Host:\r\n\r\n", get() + "Host: \r\n\r\n"},
+        {get() + "Host: a:\r\n\r\n", get() + "Host: a\r\n\r\n"},
+        {get() + "Host: [::1]:\r\n\r\n", get() + "Host: [::1]\r\n\r\n"},
+        {get() + "Host: [::1]:8080\r\n\r\n", get() + "Host: [::1]:8080\r\n\r\n"},
+        {get() + "Host: [::ffff:1.2.3.4]\r\n\r\n", get() + "Host: [::ffff:1.2.3.4]\r\n\r\n"},
+        {get() + "Host: [v1.x:y]:1\r\n\r\n", get() + "Host: [v1.x:y]:1\r\n\r\n"},
+        {get() + "Host: 127.0.0.1:0\r\n\r\n", get() + "Host: 127.0.0.1:0\r\n\r\n"},
+        {get() + "Host: EXAMPLE.com:00080\r\n\r\n", get() + "Host: EXAMPLE.com:00080\r\n\r\n"},
+        {get() + "Host: a%41b-c_d~e!$&'()*+,;=:65535\r\n\r\n", get() + "Host: a%41b-c_d~e!$&'()*+,;=:65535\r\n\r\n"},
+        // Bodies of a declared length, the same length given twice.
+        {"POST /a HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhelloGET",
+         "POST /a HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\n", 3, 5},
+        {"POST /a HTTP/1.1\r\n" + host + "Content-Length:5\r\ncontent-length: 005 \r\n\r\nhello",
+         "POST /a HTTP/1.1\r\n" + host + "Content-Length: 5\r\ncontent-length: 005\r\n\r\n", 0, 5},
+        {headOfSize(96, 4000) + std::string(4000, 'b'), headOfSize(96, 4000), 0, 4000},
+        // Chunked, however the coding is written; its trailer is the request's.
+        {chunkedHead + "5\r\nhello\r\n0\r\nX-T: t\r\n\r\nGET", chunkedHead, 3, 0, kChunked},
+        {"POST /a HTTP/1.1\r\n" + host + "Transfer-Encoding:  Chunked \t\r\n\r\n0\r\n\r\n", chunkedHead,
+         0, 0, kChunked},
+        {"POST /a HTTP/1.1\r\n" + host + "Transfer-Encoding:\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         chunkedHead, 0, 0, kChunked},
+        {"POST /a HTTP/1.1\r\nTransfer-Encoding: , chunked\r\n" + host + "\r\n0\r\n\r\n", chunkedHead,
+         0, 0, kChunked},
+        // 100 Continue: due for a body yet to come, in HTTP/1.1.
+        {"POST /a HTTP/1.1\r\n" + host + "Expect: 100-Continue\r\nContent-Length: 2\r\n\r\nhi",
+         "POST /a HTTP/1.1\r\n" + host + "Expect: 100-Continue\r\nContent-Length: 2\r\n\r\n", 0, 2,
+         kContinue},
+        {"POST /a HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         "POST /a HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n",
+         0, 0, kChunked | kContinue},
+        {get() + host + "Expect: 100-continue\r\n\r\n", get() + host + "Expect: 100-continue\r\n\r\n"},
+        {"POST /a HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nhi",
+         "POST /a HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n", 0, 2,
+         kNot11 | kCloses},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 100));
+        const server::FramedRequest framed = frame(c.text);
+        ASSERT_EQ(framed.refusal.status, 0) << framed.refusal.reason;
+        EXPECT_TRUE(framed.begun);
+        EXPECT_TRUE(framed.headWhole);
+        EXPECT_TRUE(framed.whole);
+        EXPECT_EQ(framed.length, c.text.size() - c.after);
+        EXPECT_EQ(framed.toRead, c.toRead);
+        EXPECT_EQ(framed.bodyStart, c.text.find("\r\n\r\n") + 4);
+        EXPECT_EQ(framed.declared, c.declared);
+        EXPECT_EQ(framed.head, (c.flags & kHead) != 0);
+        EXPECT_EQ(framed.http11, (c.flags & kNot11) == 0);
+        EXPECT_EQ(framed.chunked, (c.flags & kChunked) != 0);
+        EXPECT_EQ(framed.expectsContinue, (c.flags & kContinue) != 0);
+        EXPECT_EQ(framed.closes, (c.flags & kCloses) != 0);
+    }
+}
+
+// Every prefix of an accepted request is not whole yet and never refused;
+// its head counts as whole from its empty line on, with the same framing.
+TEST(FrameRequest, PrefixesWaitForTheRest)
+{
+    const std::string samples[] = {
+        "\r\n" + get() + host + "\r\n",
+        "HEAD http://host:80/a?b=c HTTP/1.1\r\n" + host + "Authorization: Basic eDp5\r\n\r\n",
+        "POST /a HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nContent-Length: 5\r\n\r\nhello",
+        chunkedHead + "5\r\nhello\r\n6\r\n world\r\n0\r\nX-T: t\r\n\r\n",
+        headOfSize(kLimit - 8, 8) + "12345678",
+    };
+    for (const std::string &request : samples) {
+        SCOPED_TRACE(request.substr(0, 60));
+        const server::FramedRequest full = frame(request);
+        ASSERT_TRUE(full.whole) << full.refusal.reason;
+        ASSERT_EQ(full.length, request.size());
+        for (size_t n = 0; n < request.size(); n++) {
+            SCOPED_TRACE(n);
+            const server::FramedRequest framed = server::frameRequest(request.data(), n, kLimit);
+            ASSERT_EQ(framed.refusal.status, 0) << framed.refusal.reason;
+            ASSERT_FALSE(framed.whole);
+            EXPECT_EQ(framed.begun, n > (request[0] == '\r' ? 2u : 0u));
+            ASSERT_EQ(framed.headWhole, n >= full.bodyStart);
+            if (framed.headWhole) {
+                EXPECT_EQ(framed.toRead, full.toRead);
+                EXPECT_EQ(framed.bodyStart, full.bodyStart);
+                EXPECT_EQ(framed.expectsContinue, full.expectsContinue);
+            }
+        }
+    }
+}
+
+// Requests back to back: each is framed on its own from where the last
+// ended, an empty line between two skipped.
+TEST(FrameRequest, PipelinedRequestsOneAtATime)
+{
+    const std::vector<std::string> requests = {
+        "POST /a HTTP/1.1\r\n" + host + "Content-Length: 3\r\n\r\nabc",
+        "\r\n" + get("/b") + host + "\r\n",
+        chunkedHead + "3\r\nxyz\r\n0\r\n\r\n",
+        "HEAD /c HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n",
+    };
+    std::string input;
+    for (const std::string &request : requests)
+        input += request;
+    size_t at = 0;
+    for (const std::string &request : requests) {
+        SCOPED_TRACE(request);
+        const server::FramedRequest framed = server::frameRequest(input.data() + at, input.size() - at, kLimit);
+        ASSERT_TRUE(framed.whole) << framed.refusal.reason;
+        EXPECT_EQ(framed.length, request.size());
+        at += framed.length;
+    }
+    EXPECT_EQ(at, input.size());
+}
+
+namespace {
+
+struct Parsed {
+    std::string method;
+    std::string resource;
+    std::map<std::string, std::string> query;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;
+};
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
 }
 
 } // namespace
 
-TEST(DeclaredLength, ValuesAgainstTheLimit)
+// The framed request handed to the library's own parser in one feed, as
+// the connection hands it: the parser reads it whole, as the client meant.
+TEST(FrameRequest, TheLibrarysParserReadsItAsMeant)
 {
     struct Case {
-        const char *value;
-        int refusal;
+        std::string input;
+        Parsed parsed;
     };
-    for (const Case &c : {Case{"0", 0}, Case{"4096", 0}, Case{"004096", 0}, Case{" 12\t", 0}, Case{"4097", 413},
-                          Case{"18446744073709551616", 413}, Case{"-0", 400}, Case{"-5", 400}, Case{"0x10", 400},
-                          Case{"1,2", 400}, Case{"", 400}, Case{"  ", 400}}) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(refusal(std::string("Host: x\r\nContent-Length:") + c.value + "\r\n\r\n"), c.refusal);
-    }
-}
-
-TEST(DeclaredLength, OnlyWholeHeaderLinesAreRead)
-{
-    EXPECT_EQ(refusal("Content-Length: 99999"), 0);   // the line may go on
-    EXPECT_EQ(refusal("Content-Length: 99999\r"), 0); // no line end yet
-    EXPECT_EQ(refusal("Content-Length: 99999\r\n"), 413);
-    EXPECT_EQ(refusal("Host: x\r\n\r\nContent-Length: 99999\r\n"), 0); // after the headers: body bytes
-    EXPECT_EQ(refusal("Content-Length: 5\r\nCONTENT-LENGTH: 5000\r\n\r\n"), 413); // every copy counts
-    EXPECT_EQ(refusal("Content-Length: 10\r\n", 9), 413);
-}
-
-// Header blocks of HTTP/1.1 requests (unless said), each with what it
-// declares or the refusal it meets.
-TEST(HeaderBlock, WhatIsRefusedAndWhatIsDeclared)
-{
-    struct Case {
-        std::string text;
-        int status;          // 0: not refused
-        const char *reason;  // of the refusal
-        bool whole = false;  // when not refused
-        bool chunked = false;
-        bool expectsContinue = false;
-        bool http11 = true;
-    };
-    const std::string host = "Host: x\r\n";
+    const std::string auth = "Authorization: Basic eDp5\r\n";
     const Case cases[] = {
-        {host + "\r\n", 0, "", true},
-        {host + "Accept: */*\r\nX-Empty:\r\n\r\nbody", 0, "", true},
-        {"\r\n", 400, "Missing Host header"},
-        // Not judged before it is whole.
-        {"", 0, ""},
-        {host, 0, ""},
-        {host + "Junk", 0, ""},
-        {host + "X-A: a\r", 0, ""},
-        // One length, however often it is given.
-        {host + "Content-Length: 5\r\nContent-Length: 5\r\n\r\n", 0, "", true},
-        {host + "Content-Length: 5\r\ncontent-length: 005\r\n\r\n", 0, "", true},
-        {host + "Content-Length: 0\r\nContent-Length: 5\r\n", 400, "Conflicting Content-Length"},
-        // Lines the parser would read otherwise than the client meant.
-        {host + "Content-Length : 5\r\n", 400, "White space before a header's colon"},
-        {host + "Content-Length\t: 5\r\n", 400, "White space before a header's colon"},
-        {host + "X-A: a\rContent-Length: 5\r\n", 400, "Bare CR in request head"},
-        {host + "X-A: a\r\r\n", 400, "Bare CR in request head"},
-        {host + "Junk\r\n\r\n", 400, "Header line without a colon"},
-        {host + "X-A: a\r\n  folded\r\n\r\n", 400, "Folded header line"},
-        {" X-A: a\r\n" + host + "\r\n", 400, "Folded header line"},
-        {host + "\tfolded\r\n", 400, "Folded header line"},
-        {host + std::string("X-A: a\0b\r\n", 10), 400, "NUL in header line"},
-        {host + ": a\r\n", 400, "Malformed header name"},
-        {host + "X A: a\r\n", 400, "Malformed header name"},
-        {host + "X-A: a\nAccept: */*\r\n\r\n", 400, "Malformed request"},
-        {host + "\n", 400, "Malformed request"},
-        // The body's framing.
-        {host + "Transfer-Encoding: chunked\r\n\r\n", 0, "", true, true},
-        {host + "transfer-encoding:  Chunked \r\n\r\n", 0, "", true, true},
-        {host + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n", 400,
-         "Content-Length with Transfer-Encoding"},
-        {host + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", 400,
-         "Content-Length with Transfer-Encoding"},
-        {host + "Transfer-Encoding: chunked, gzip\r\n\r\n", 400, "Transfer-Encoding not ending in chunked"},
-        {host + "Transfer-Encoding: gzip\r\n\r\n", 400, "Transfer-Encoding not ending in chunked"},
-        {host + "Transfer-Encoding:\r\n\r\n", 400, "Transfer-Encoding not ending in chunked"},
-        {host + "Transfer-Encoding: gzip, chunked\r\n\r\n", 501, "Unsupported Transfer-Encoding"},
-        {host + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n", 501,
-         "Unsupported Transfer-Encoding"},
-        {"Transfer-Encoding: chunked\r\n\r\n", 400, "Transfer-Encoding in an HTTP/1.0 request", false, false,
-         false, false},
-        // Host.
-        {host + host + "\r\n", 400, "More than one Host header"},
-        {"HOST: x\r\nhost: y\r\n\r\n", 400, "More than one Host header"},
-        {"\r\n", 0, "", true, false, false, false},
-        {host + host + "\r\n", 400, "More than one Host header", false, false, false, false},
-        // Expectations.
-        {host + "Expect: 100-continue\r\n\r\n", 0, "", true, false, true},
-        {host + "Expect: 100-Continue\r\nContent-Length: 5\r\n\r\n", 0, "", true, false, true},
-        {"Expect: 100-continue\r\n\r\n", 0, "", true, false, false, false}, // HTTP/1.0 sends its body anyway
-        {host + "Expect: 200-ok\r\n\r\n", 417, "Unsupported expectation"},
-        {host + "Expect: 100-continue, 200-ok\r\n\r\n", 417, "Unsupported expectation"},
+        {"\r\nGET /krbnFcArboliteVexa/fcport?wwpn=10:00&all HTTP/1.1\r\nHost:127.0.0.1:8080\r\n" + auth + "\r\n",
+         {"GET", "/krbnFcArboliteVexa/fcport", {{"wwpn", "10:00"}, {"all", ""}},
+          {{"host", "127.0.0.1:8080"}, {"authorization", "Basic eDp5"}}, ""}},
+        {"GET http://127.0.0.1:8080/krbnFcArboliteVexa/host?x=1 HTTP/1.2\r\nHost: a:\r\n\r\n",
+         {"GET", "/krbnFcArboliteVexa/host", {{"x", "1"}}, {{"host", "a"}}, ""}},
+        {"HEAD /krbnFcArboliteVexa/host HTTP/1.1\r\nHost: [::1]\r\nX-A:  b \r\n\r\n",
+         {"GET", "/krbnFcArboliteVexa/host", {}, {{"host", "[::1]"}, {"x-a", "b"}}, ""}},
+        {"GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+         {"GET", "/a", {}, {{"connection", "keep-alive"}}, ""}},
+        {"PUT /a HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhelloGET /next HTTP/1.1\r\n",
+         {"PUT", "/a", {}, {{"host", "x"}, {"content-length", "5"}}, "hello"}},
+        {"POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n"
+         "0\r\nX-Trailer: t\r\n\r\nGET /next HTTP/1.1\r\n",
+         {"POST", "/a", {}, {{"host", "x"}, {"transfer-encoding", "chunked"}}, "hello world"}},
+        {"POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked \t\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         {"POST", "/a", {}, {{"host", "x"}, {"transfer-encoding", "chunked"}}, "abc"}},
+        {"POST /a HTTP/1.1\r\nTransfer-Encoding:\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         {"POST", "/a", {}, {{"host", "x"}, {"transfer-encoding", "chunked"}}, "abc"}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        const server::HeaderBlock b = block(c.text, c.http11);
-        EXPECT_EQ(b.refusal.status, c.status);
-        EXPECT_STREQ(b.refusal.reason, c.reason);
-        EXPECT_EQ(b.whole, c.whole);
-        EXPECT_EQ(b.chunked, c.chunked);
-        EXPECT_EQ(b.expectsContinue, c.expectsContinue);
+        SCOPED_TRACE(c.input);
+        const server::FramedRequest framed = frame(c.input);
+        ASSERT_TRUE(framed.whole) << framed.refusal.reason;
+        const std::string fed =
+            framed.toRead + c.input.substr(framed.bodyStart, framed.length - framed.bodyStart);
+        Pistache::Http::RequestParser parser(2 * kLimit);
+        ASSERT_TRUE(parser.feed(fed.data(), fed.size()));
+        Pistache::Http::Private::State state = Pistache::Http::Private::State::Again;
+        ASSERT_NO_THROW(state = parser.parse());
+        ASSERT_EQ(state, Pistache::Http::Private::State::Done);
+        const Pistache::Http::Request &request = parser.request;
+        EXPECT_EQ(Pistache::Http::methodString(request.method()), c.parsed.method);
+        EXPECT_EQ(request.resource(), c.parsed.resource);
+        std::map<std::string, std::string> query;
+        for (const std::string &name : request.query().parameters())
+            query[name] = request.query().get(name).value_or("?");
+        EXPECT_EQ(query, c.parsed.query);
+        std::map<std::string, std::string> headers;
+        for (const auto &raw : request.headers().rawList())
+            headers[lower(raw.first)] = raw.second.value();
+        EXPECT_EQ(headers, c.parsed.headers);
+        EXPECT_EQ(request.body(), c.parsed.body);
     }
 }
 
-TEST(RequestLine, AsTheParserIsToReadIt)
+// The step-wise checks still run inside the library's parser steps read
+// the request line as frameRequest does.
+TEST(StepWiseChecks, ReadTheRequestLineAsFrameRequestDoes)
 {
-    struct Case {
-        std::string text;
-        std::string read;
-        size_t taken;
-        bool head;
-    };
-    const Case cases[] = {
-        {"GET /a HTTP/1.1\r\nHost: x\r\n", "GET /a HTTP/1.1\r\n", 17, false},
-        {"GET /a?b=c HTTP/1.0\r\n", "GET /a?b=c HTTP/1.0\r\n", 21, false},
-        {"GET /a HTTP/1.1\r", "", 0, false},
-        {"GET /a HTTP/1.2\r\n", "GET /a HTTP/1.1\r\n", 17, false},
-        {"GET /a HTTP/1.9\r\n", "GET /a HTTP/1.1\r\n", 17, false},
-        {"GET /a HTTP/2.0\r\n", "GET /a HTTP/2.0\r\n", 17, false}, // refused by the parser
-        {"GET http://host/krbnFcArboliteVexa/host HTTP/1.1\r\n", "GET /krbnFcArboliteVexa/host HTTP/1.1\r\n", 50, false},
-        {"GET HTTPS://host:8443/a?b=c HTTP/1.1\r\n", "GET /a?b=c HTTP/1.1\r\n", 38, false},
-        {"GET http://host HTTP/1.1\r\n", "GET / HTTP/1.1\r\n", 26, false},
-        {"GET http://host?b=c HTTP/1.2\r\n", "GET /?b=c HTTP/1.1\r\n", 30, false},
-        {"GET /http://host/a HTTP/1.1\r\n", "GET /http://host/a HTTP/1.1\r\n", 29, false},
-        {"OPTIONS * HTTP/1.1\r\n", "OPTIONS * HTTP/1.1\r\n", 20, false},
-        {"HEAD /a HTTP/1.1\r\n", "GET /a HTTP/1.1\r\n", 18, true},
-        {"HEAD http://host/a HTTP/1.2\r\n", "GET /a HTTP/1.1\r\n", 29, true},
-        {"HEADER /a HTTP/1.1\r\n", "HEADER /a HTTP/1.1\r\n", 20, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        size_t taken = 99;
-        bool head = !c.head;
-        EXPECT_EQ(server::requestLineToRead(c.text.data(), c.text.size(), taken, head), c.read);
-        EXPECT_EQ(taken, c.taken);
-        EXPECT_EQ(head, c.head);
-    }
-}
-
-TEST(ChunkedBody, ItsEndOrItsRefusal)
-{
-    struct Case {
-        std::string text;
-        size_t length; // 0: not whole (or refused)
-        int status = 0;
-        const char *reason = "";
-    };
-    const Case cases[] = {
-        {"0\r\n\r\n", 5},
-        {"5\r\nhello\r\n0\r\n\r\nGET / HTTP/1.1\r\n", 15},
-        {"5\r\nhello\r\n6\r\n world\r\n000\r\nX-T: t\r\nX-U: u\r\n\r\n", 44},
-        {"A\r\n0123456789\r\n0\r\n\r\n", 20},
-        // Not whole yet.
-        {"", 0},
-        {"5", 0},
-        {"5\r\nhel", 0},
-        {"5\r\nhello\r", 0},
-        {"5\r\nhello\r\n0\r\n", 0},
-        {"5\r\nhello\r\n0\r\nX-T: t\r\n", 0},
-        // Malformed.
-        {"\r\n", 0, 400, "Malformed chunked body"},
-        {"5\n", 0, 400, "Malformed chunked body"},
-        {"-5\r\n", 0, 400, "Malformed chunked body"},
-        {" 5\r\n", 0, 400, "Malformed chunked body"},
-        {"0x5\r\n", 0, 400, "Malformed chunked body"},
-        {"5;ext=1\r\n", 0, 400, "Malformed chunked body"},
-        {"5\r\nhelloXY0\r\n\r\n", 0, 400, "Malformed chunked body"},
-        {"0\r\nX-T t\r\n\r\n", 0, 400, "Header line without a colon"},
-        {"0\r\nX-T: a\rb\r\n\r\n", 0, 400, "Bare CR in request head"},
-        {"0\r\n\n", 0, 400, "Malformed request"},
-        // Beyond the limit (4096), one chunk or all.
-        {"1001\r\n", 0, 413, "Request exceeded maximum buffer size"},
-        {"FFFFFFFFFFFFFFFFFFFF\r\n", 0, 413, "Request exceeded maximum buffer size"},
-        {"800\r\n" + std::string(0x800, 'a') + "\r\n801\r\n", 0, 413, "Request exceeded maximum buffer size"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 40));
-        const server::ChunkedBody body = server::checkChunkedBody(c.text.data(), c.text.size(), 4096);
-        EXPECT_EQ(body.length, c.length);
-        EXPECT_EQ(body.refusal.status, c.status);
-        EXPECT_STREQ(body.refusal.reason, c.reason);
-    }
-}
-
-TEST(RequestHead, WhatCannotBeginARequest)
-{
-    struct Case {
-        std::string text;
-        bool malformed;
-    };
-    const Case cases[] = {
-        // Nothing judged before the bytes are there.
-        {"", false},
-        {"GE", false},
-        {"GET /a", false},
-        {"GET /a HT", false},
-        {"GET /a HTTP/1.1\r", false},
-        {"GET /a?b=c HTTP/1.1\r\nHost: x", false},
-        {"GET /a HTTP/1.1\r\nHost: x\r\n\r\n", false},
-        {"BREW /a HTTP/1.0\r\n\r\n", false}, // a method the parser refuses itself
-        {"GET /a HTTP/1.1\r\n\r\nbody\nwith\nline feeds", false},
-        // A TLS client hello, blanks, a line without a version.
-        {std::string("\x16\x03\x01\x02\x00\x01", 6), true},
-        {" GET /a HTTP/1.1\r\n", true},
-        {"GET  /a HTTP/1.1\r\n", true},
-        {"GET\t/a HTTP/1.1\r\n", true},
-        {"GET /a\r\n\r\n", true},
-        {"GET /a\n", true},
-        {"GET /a HTTP/1.1 \r\n", true},
-        {"GET /a HTTPS/1.1\r\n", true},
-        {"GET /a HTTP/x", true},
-        // Lines ended by a line feed alone.
-        {"GET /a HTTP/1.1\n", true},
-        {"GET /a HTTP/1.1\r\nHost: x\nAccept: */*\r\n\r\n", true},
-        {"GET /a HTTP/1.1\r\nHost: x\r\n\n", true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(server::malformedRequestHead(c.text.data(), c.text.size()), c.malformed);
-    }
+    size_t taken = 0;
+    bool head = false;
+    const std::string line = "HEAD http://host/a HTTP/1.2\r\nHost: x\r\n";
+    EXPECT_EQ(server::requestLineToRead(line.data(), line.size(), taken, head), "GET /a HTTP/1.1\r\n");
+    EXPECT_EQ(taken, 29u);
+    EXPECT_TRUE(head);
+    EXPECT_EQ(server::requestLineToRead(line.data(), 20, taken, head), "");
+    EXPECT_EQ(taken, 0u);
+    for (const std::string &text : {std::string("GET ?a HTTP/1.1\r\n"), std::string("GET /a\x01"),
+                                    std::string("GET /a HTTP/1.1\r\nHost: x\n")})
+        EXPECT_TRUE(server::malformedRequestHead(text.data(), text.size())) << text;
+    for (const std::string &text : {std::string("GET /a HT"), std::string("GET /a HTTP/1.1\r\nHost: x\r\n\r\nb\nc")})
+        EXPECT_FALSE(server::malformedRequestHead(text.data(), text.size())) << text;
+    const std::string block = "Host: a:b\r\n";
+    EXPECT_EQ(server::checkHeaderBlock(block.data(), block.size(), kLimit, true).refusal.status, 400);
 }
