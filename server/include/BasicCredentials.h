@@ -25,9 +25,9 @@ public:
     // True when the raw value begins with "Basic " and has more after it.
     bool isBasic() const;
 
-    // True when the raw value is one Basic credential: "Basic ", one
-    // token68 (RFC 9110 11.2) and nothing after it but blanks. A list of
-    // credentials is not one, nor is a token with more text after it.
+    // True when the raw value is one Basic credential: "Basic " and one
+    // word (what the decoder ignores of it after the token included), then
+    // only blanks. A list of credentials (a comma, or another word) is not.
     bool oneCredential() const;
 };
 

@@ -102,11 +102,19 @@ bool BasicAuthorization::oneCredential() const
         i++;
     if (i == kBasic.size())
         return false;
-    while (i < raw.size() && raw[i] == '=')
-        i++;
-    while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
-        i++;
-    return i == raw.size();
+    // What follows the token in the same word is the decoder's to ignore
+    // (it stops at "=" or the first character outside the alphabet); a
+    // comma, or a blank with text after it, begins another credential.
+    for (; i < raw.size(); i++) {
+        if (raw[i] == ',')
+            return false;
+        if (raw[i] == ' ' || raw[i] == '\t') {
+            while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t'))
+                i++;
+            return i == raw.size();
+        }
+    }
+    return true;
 }
 
 } // namespace server::auth

@@ -382,16 +382,18 @@ TEST_F(ApiRouter, CredentialsHoldingAZeroByteNeverReachPam)
         EXPECT_EQ(r.body, "Authentication failed");
     }
     EXPECT_TRUE(fakePam().takeCalls().empty());
+    // Characters after the first "=" stay ignored.
+    EXPECT_EQ(call("GET", kBase + "/fclun", basicAuth("demo", "s3cret") + "=junk").status, 200);
 }
 
 // A value that is more than one credential is refused whole, never read as
-// its first: the right one first or last, or text after the token.
+// its first: the right one first or last, or another word after the token.
 TEST_F(ApiRouter, AValueThatIsNotOneCredentialNeverReachesPam)
 {
     const std::string right = basicAuth("demo", "s3cret");
     const std::string wrong = basicAuth("demo", "wrong");
     for (const std::string &auth : {right + ", " + wrong, wrong + ", " + right, right + " " + wrong.substr(6),
-                                    right + "=junk", right + ",", "Basic  " + right.substr(6)}) {
+                                    right + ",", "Basic  " + right.substr(6)}) {
         SCOPED_TRACE(auth);
         HttpReply r = call("GET", kBase + "/fclun", auth);
         EXPECT_EQ(r.status, 401);

@@ -242,7 +242,7 @@ TEST(Connection, AClientWaitingToSendItsBodyIsToldToGoOnOrRefused)
     }
     {
         Client client;
-        client.send("POST /c HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 4000\r\n\r\n");
+        client.send("POST /c HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 4050\r\n\r\n"); // with the head over 4096
         const std::string said = client.received();
         EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 413"), 0) << said;
         EXPECT_EQ(client.phase(), Phase::Ending);
