@@ -33,10 +33,8 @@ uint32_t ConfigFile::read()
     if (rc == EDIF_READ_OK)
         CoreEDifConfigDisplay(head);
     else if (rc == EDIF_UNWRITABLE && bXmlOutPut == 0)
-        print("Config file %s holds an entry that would not read back the same once written (its line longer "
-              "than %d characters or ending in a carriage return, a separator inside a value, or a comment "
-              "after an entry)!",
-              path, EDIF_LINE_MAX);
+        print("Config file %s holds a line that would not read back the same once written (line %u)!", path,
+              edif_unwritable_line());
     return rc;
 }
 

@@ -46,10 +46,9 @@
 // The braces of the file do not pair (or a brace shares its line with more
 // than blanks after it): nothing read, the list left empty.
 #define EDIF_MALFORMED 0xFFFFFFFDu
-// An entry would not read back as it was read once written (its line
-// longer than the reader's or ending in a carriage return, a separator
-// other than a blank and one "=" on its line, a comment after it on its
-// line): nothing read, the list left empty.
+// A line would not come back with the same words once written (blanks and
+// the spacing round "=" aside), a line holds a NUL, or a comment follows an
+// entry on its line: nothing read, the list left empty.
 #define EDIF_UNWRITABLE 0xFFFFFFFCu
 
 // Statuses of the EDIF commands.
@@ -230,6 +229,9 @@ uint32_t AddEDifCfgSharedSecretGroup(const char *secret);
 // the mask for a secret, and everything after a "shared_secret" member
 // word masked in a line or word that holds one.
 std::string edif_safe(const char *text, bool secret = false);
+
+// The line (from 1) for which the last file read answered EDIF_UNWRITABLE.
+uint32_t edif_unwritable_line();
 
 // "%s/auth-els.conf" of the stored directory; false while none is stored.
 bool edif_config_file(char *out, size_t size);

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../core/core.h"
 #include "edif_config.h"
@@ -41,10 +43,10 @@ struct ReaderState {
     // structure when written again, and the read refuses it.
     int32_t depth = 0;
     bool malformed = false;
-    // A line the writer would give back changed, and why: the file is
-    // refused (the line kept masked for the log).
+    // The first line the writer would give back with other words, its
+    // number from 1 and why: the file is refused.
     const char *unwritable = nullptr;
-    std::string unwritable_line;
+    uint32_t unwritable_at = 0;
 };
 ReaderState g_reader;
 
@@ -149,7 +151,11 @@ EDifConfigEntry *append_entry(EDifConfigEntry **head, EDifConfigEntry *tail, con
 
 void set_integer(EDifConfigEntry *e, int32_t value, uint8_t mode)
 {
-    CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigSetInteger: name=%s value=%d", e->name, value);
+    // A secret of digits is masked like any other.
+    if (CoreIsSharedSecretGroupMemberStr(e->name) != 0)
+        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigSetInteger: name=%s value=%s", e->name, EDIF_SECRET_MASK);
+    else
+        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigSetInteger: name=%s value=%d", e->name, value);
     e->kind = EDIF_KIND_INTEGER;
     e->ivalue = value;
     e->mode = mode;
@@ -315,23 +321,114 @@ std::string entry_line(const EDifConfigEntry *e)
     }
 }
 
-// Why the lines the writer lays out for the entry would not read back as
-// the same entry, or null when they would: each must fit the reader's line
-// and none may end in a carriage return (the reader takes one before the
-// line end as part of the line end).
-const char *rewrite_fault(const EDifConfigEntry *e)
+// Each line of text with the pieces the reader takes from it, as fgets
+// into the reader's buffer gives them: at most EDIF_LINE_MAX characters up
+// to and with the line end, the line end and one carriage return before it
+// removed. fn(line, pieces) gets the line without its line end (and one
+// carriage return before it) and its pieces in order.
+template <typename Fn> void each_line(const std::string &text, Fn &&fn)
 {
-    const std::string out = entry_line(e);
-    for (size_t at = 0; at < out.size();) {
-        size_t end = out.find('\n', at);
-        if (end == std::string::npos)
-            end = out.size();
-        if (end - at > EDIF_LINE_MAX)
-            return "is longer than a line of 127 characters once written";
-        if (end > at && out[end - 1] == '\r')
-            return "ends in a carriage return";
-        at = end + 1;
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < text.size();) {
+        size_t nl = text.find('\n', at);
+        size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        pieces.clear();
+        for (size_t p = at; p < end; p += EDIF_LINE_MAX) {
+            std::string piece = text.substr(p, std::min<size_t>(EDIF_LINE_MAX, end - p));
+            if (!piece.empty() && piece.back() == '\n')
+                piece.pop_back();
+            if (!piece.empty() && piece.back() == '\r')
+                piece.pop_back();
+            pieces.push_back(piece);
+        }
+        std::string line = text.substr(at, (nl == std::string::npos ? end : nl) - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        at = end;
+        fn(line, pieces);
     }
+}
+
+// The words of a line as a rewrite must keep them: blanks and tabs part
+// them and are not kept (the writer lays out its own), "=" is a word of
+// its own wherever it stands (the writer puts blanks round it), and so is
+// a comment character that opens the line (the writer writes "# ").
+std::vector<std::string> words_of(const std::string &line)
+{
+    std::vector<std::string> out;
+    std::string word;
+    auto end_word = [&]() {
+        if (!word.empty())
+            out.push_back(word);
+        word.clear();
+    };
+    for (char c : line) {
+        if (c == ' ' || c == '\t') {
+            end_word();
+        } else if (c == '=' || (CoreIsCommentChar(c) && out.empty() && word.empty())) {
+            end_word();
+            out.push_back(std::string(1, c));
+        } else {
+            word += c;
+        }
+    }
+    end_word();
+    return out;
+}
+
+// Whether the entries from `from` through `to` (none when from is null),
+// as the writer writes them and the reader takes them again, are one line
+// with the words of `line`, or nothing for a line without words. With
+// braces_apart a brace on the line may come back on a line of its own
+// ("auth-els {" as "auth-els" and "{"), the words in the same order. A
+// written line longer than the reader's comes back in two pieces and fails.
+bool comes_back(const std::string &line, const EDifConfigEntry *from, const EDifConfigEntry *to, bool braces_apart)
+{
+    std::string written;
+    for (const EDifConfigEntry *e = from; e != nullptr; e = e->next) {
+        written += entry_line(e);
+        if (e == to)
+            break;
+    }
+    std::vector<std::vector<std::string>> back;
+    each_line(written, [&](const std::string &, const std::vector<std::string> &pieces) {
+        for (const std::string &piece : pieces) {
+            std::vector<std::string> w = words_of(piece);
+            if (!w.empty())
+                back.push_back(w);
+        }
+    });
+    std::vector<std::string> want = words_of(line);
+    if (want.empty() || back.empty())
+        return want.empty() && back.empty();
+    std::vector<std::string> got = back[0];
+    for (size_t k = 1; k < back.size(); k++) {
+        const std::string &first = back[k][0];
+        if (!braces_apart || (first != "{" && first != "}"))
+            return false;
+        got.insert(got.end(), back[k].begin(), back[k].end());
+    }
+    return got == want;
+}
+
+// Why the line, as the reader took it into the entries from `from`
+// through `to`, would not come back the same once written; null when it
+// would.
+const char *line_fault(const std::string &line, const EDifConfigEntry *from, const EDifConfigEntry *to)
+{
+    // A comment character after (or inside) an entry on a line that is not
+    // commented out starts a comment for the service: no entry of every
+    // member alike holds it, and the writer writes no comment after one.
+    const char *text = skip_blanks(line.c_str());
+    if (!CoreIsCommentChar(text[0]) && CoreIsCommentStr(text) != 0)
+        for (const EDifConfigEntry *e = from; e != nullptr; e = e->next) {
+            if (e->kind != EDIF_KIND_COMMENT)
+                return "has a comment after its entry";
+            if (e == to)
+                break;
+        }
+    if (!comes_back(line, from, to, true))
+        return "would be written back with other words";
     return nullptr;
 }
 
@@ -344,8 +441,12 @@ std::string edif_safe(const char *text, bool secret)
     if (secret)
         return EDIF_SECRET_MASK;
     std::string t(text);
+    // The reader knows the member in any letter case.
+    std::string lower(t);
+    for (char &c : lower)
+        c = (char)tolower((unsigned char)c);
     static const char kWord[] = "shared_secret";
-    for (size_t at = t.find(kWord); at != std::string::npos; at = t.find(kWord, at + 1)) {
+    for (size_t at = lower.find(kWord); at != std::string::npos; at = lower.find(kWord, at + 1)) {
         size_t end = at + sizeof(kWord) - 1;
         if (end < t.size() && t[end] == '_')
             continue;
@@ -373,59 +474,69 @@ ZC_EXPORT uint32_t CoreEDifConfigCreateListFromFile(EDifConfigEntry **head, cons
     if (f == nullptr)
         return EDIF_NOT_OPENED;
     CoreEDifConfigDestroyList(head);
+    // The whole file is read once (a read error found before any line is
+    // taken), then taken line by line from memory.
+    std::string text;
     char piece[128];
-    while (fread(piece, 1, sizeof(piece), f) == sizeof(piece)) {
-    }
-    if (ferror(f)) {
-        fclose(f);
-        return EDIF_READ_ERROR;
-    }
-    rewind(f);
-    g_reader = ReaderState();
-    char line[EDIF_LINE_MAX + 1] = {0};
-    while (fgets(line, sizeof(line), f) != nullptr) {
-        size_t n = strlen(line);
-        bool ended = n > 0 && line[n - 1] == '\n';
-        if (ended)
-            line[--n] = '\0';
-        if (n > 0 && line[n - 1] == '\r')
-            line[--n] = '\0';
-        g_reader.secret_piece = g_reader.secret_goes_on;
-        bool whole = ended || feof(f);
-        parse_line(head, line);
-        // A piece of a long line that held a secret masks the pieces after it.
-        g_reader.secret_goes_on = !whole && (g_reader.secret_piece || edif_safe(line) != line);
-    }
+    size_t got;
+    while ((got = fread(piece, 1, sizeof(piece), f)) > 0)
+        text.append(piece, got);
     bool failed = ferror(f) != 0;
     fclose(f);
-    if (!failed && (g_reader.malformed || g_reader.depth != 0)) {
+    if (failed)
+        return EDIF_READ_ERROR;
+    g_reader = ReaderState();
+    // The reader's lines end at a NUL: what follows it on its line would be
+    // lost by the rewrite, and would hide a comment or separator there.
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        uint32_t at = 1 + (uint32_t)std::count(text.begin(), text.begin() + (std::ptrdiff_t)nul, '\n');
+        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: line %u of %s holds a NUL; file not read", at,
+                       path);
+        g_reader.unwritable_at = at;
+        return EDIF_UNWRITABLE;
+    }
+    uint32_t number = 0;
+    each_line(text, [&](const std::string &whole_line, const std::vector<std::string> &pieces) {
+        number++;
+        EDifConfigEntry *before = g_reader.tail;
+        for (size_t i = 0; i < pieces.size(); i++) {
+            char line[EDIF_LINE_MAX + 1] = {0};
+            memcpy(line, pieces[i].data(), pieces[i].size());
+            g_reader.secret_piece = g_reader.secret_goes_on;
+            parse_line(head, line);
+            // A piece of a long line that held a secret masks the pieces after it.
+            g_reader.secret_goes_on = i + 1 < pieces.size() && (g_reader.secret_piece || edif_safe(line) != line);
+        }
+        if (g_reader.unwritable != nullptr)
+            return;
+        EDifConfigEntry *from = before != nullptr ? before->next : *head;
+        const char *why = line_fault(whole_line, from, g_reader.tail);
+        if (why != nullptr) {
+            g_reader.unwritable = why;
+            g_reader.unwritable_at = number;
+        }
+    });
+    if (g_reader.malformed || g_reader.depth != 0) {
         CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: braces of %s do not pair; file not read",
                        path);
         CoreEDifConfigDestroyList(head);
         return EDIF_MALFORMED;
     }
-    // Every command writes back what it read: a line or an entry that the
-    // writer would cut or change would change the file without being asked.
-    if (!failed && g_reader.unwritable != nullptr) {
-        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: line %s of %s %s; file not read",
-                       g_reader.unwritable_line.c_str(), path, g_reader.unwritable);
-        CoreEDifConfigDestroyList(head);
-        return EDIF_UNWRITABLE;
-    }
-    for (const EDifConfigEntry *e = *head; !failed && e != nullptr; e = e->next) {
-        const char *fault = rewrite_fault(e);
-        if (fault == nullptr)
-            continue;
-        // A piece of a long secret line is shown masked like the line.
-        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: entry %s of %s %s; file not read",
-                       edif_safe(skip_blanks(e->name), (e->options & EDIF_OPT_SECRET_PIECE) != 0).c_str(), path,
-                       fault);
+    // Every command writes back what it read: a file the writer would give
+    // back with other words would change without being asked. The line is
+    // named by its number alone, so that no secret of it is logged.
+    if (g_reader.unwritable != nullptr) {
+        CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigCreateListFromFile: line %u of %s %s; file not read",
+                       g_reader.unwritable_at, path, g_reader.unwritable);
         CoreEDifConfigDestroyList(head);
         return EDIF_UNWRITABLE;
     }
     CoreEDifConfigResyncList(head);
-    return failed ? EDIF_READ_ERROR : EDIF_READ_OK;
+    return EDIF_READ_OK;
 }
+
+uint32_t edif_unwritable_line() { return g_reader.unwritable_at; }
 
 ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
 {
@@ -437,53 +548,18 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
 
 namespace {
 
-// The separators the writer never writes, and a second "=": a line that
-// gives entries loses them once written again.
-bool drops_separator(const char *line)
-{
-    const char *eq = strchr(line, '=');
-    return strpbrk(line, "'();[]") != nullptr || (eq != nullptr && strchr(eq + 1, '=') != nullptr);
-}
-
-// The line would be written back changed: the file is refused.
-void refuse_line(const char *line, const char *why)
-{
-    if (g_reader.unwritable != nullptr)
-        return;
-    g_reader.unwritable = why;
-    g_reader.unwritable_line = edif_safe(line, g_reader.secret_piece);
-}
-
 // The items of one line, left-trimmed, as the entries they give.
 void walk_line(EDifConfigEntry **head, const char *line)
 {
-    const bool commented = CoreIsCommentStr(line) != 0;
-    // The line's comment starts at its first comment character: a group
-    // word or brace from there on is comment text, never configuration.
-    const size_t comment_at = strcspn(line, "#!");
+    // Only a line that opens with a comment character is commented out: one
+    // with a comment after its entry is read as the entry, and refused.
+    const bool commented = CoreIsCommentChar(line[0]) != 0;
     std::string line_name;
     bool added = false; // an entry of this line was added
-    // The line's member is commented out: every value it takes keeps it
-    // disabled.
-    bool disabled_member = false;
-    // The whole line as one comment entry; once an entry of the line is in
-    // the list it would be written back twice, so the file is refused.
-    auto keep_whole = [&](const char *why) {
-        if (added)
-            refuse_line(line, why);
-        else
-            reader_comment(head, line);
-    };
     size_t n = strlen(line);
     for (size_t i = 0; i < n;) {
         char c = line[i];
         if (CoreIsCommentChar(c)) {
-            // No written line carries a comment after its entry: the comment
-            // would be dropped, or its words read into the entry.
-            if (added) {
-                refuse_line(line, "has a comment after an entry");
-                return;
-            }
             g_reader.pending_kind = EDIF_KIND_COMMENT;
             if (strchr(line, '=') == nullptr) {
                 reader_comment(head, line);
@@ -493,12 +569,7 @@ void walk_line(EDifConfigEntry **head, const char *line)
             continue;
         }
         if (CoreIsDelimiterChar(c)) {
-            const bool brace = CoreIsLeftBraceChar(c) || CoreIsRightBraceChar(c);
-            if (brace && i > comment_at) {
-                keep_whole("has a brace inside its comment");
-                return;
-            }
-            if (brace)
+            if (CoreIsLeftBraceChar(c) || CoreIsRightBraceChar(c))
                 note_brace(line + i + 1, CoreIsLeftBraceChar(c));
             if (CoreIsLeftBraceChar(c)) {
                 g_reader.opens++;
@@ -528,11 +599,7 @@ void walk_line(EDifConfigEntry **head, const char *line)
         const WordRule *rule = word.find('\t') == std::string::npos ? classify(word.c_str()) : nullptr;
         if (rule != nullptr) {
             if (rule->comment == WordRule::CommentWhole && commented) {
-                keep_whole("has a commented-out member after an entry");
-                return;
-            }
-            if (rule->kind == EDIF_KIND_GROUP && comment_at < j) {
-                keep_whole("has a group word inside its comment");
+                reader_comment(head, line);
                 return;
             }
             g_reader.level = rule->level;
@@ -543,14 +610,12 @@ void walk_line(EDifConfigEntry **head, const char *line)
             else if (rule->comment == WordRule::DisabledWhenComment)
                 g_reader.pending_mode = EDIF_ACTIVE;
             EDifConfigEntry *e = reader_add(head, word.c_str(), rule->level, rule->kind);
+            // A commented-out member without a value stays disabled too.
+            if (e != nullptr && rule->comment == WordRule::DisabledWhenComment && commented)
+                e->mode = EDIF_DISABLED;
             added = true;
             line_name = word;
             g_reader.pending_kind = rule->kind;
-            if (rule->comment == WordRule::DisabledWhenComment && commented) {
-                disabled_member = true;
-                if (e != nullptr)
-                    e->mode = EDIF_DISABLED;
-            }
             continue;
         }
         EDifConfigEntry *member = line_member(line_name);
@@ -563,23 +628,20 @@ void walk_line(EDifConfigEntry **head, const char *line)
         // Digits beyond the integer's range (a WWPN of digits only) stay text.
         if (CoreIsIntegerStr(word.c_str()) && fits_integer(word)) {
             if (member != nullptr)
-                set_integer(member, (int32_t)strtol(word.c_str(), nullptr, 10),
-                            disabled_member ? EDIF_DISABLED : g_reader.pending_mode);
+                set_integer(member, (int32_t)strtol(word.c_str(), nullptr, 10), g_reader.pending_mode);
             g_reader.pending_mode = EDIF_ACTIVE;
             continue;
         }
         if (same(line_name.c_str(), "vmware"))
             g_reader.pending_mode = EDIF_READ_ONLY;
         if (member != nullptr) {
-            __CoreConfigSetString(&member, word.c_str(), disabled_member ? EDIF_DISABLED : g_reader.pending_mode);
+            __CoreConfigSetString(&member, word.c_str(), g_reader.pending_mode);
         } else {
             reader_add(head, word.c_str(), g_reader.level, g_reader.pending_kind);
             line_name = word;
         }
         g_reader.pending_mode = EDIF_ACTIVE;
     }
-    if (added && drops_separator(line))
-        refuse_line(line, "holds a separator that its written line would drop");
 }
 
 void parse_line(EDifConfigEntry **head, char *line)
@@ -591,13 +653,15 @@ void parse_line(EDifConfigEntry **head, char *line)
         return;
     }
     // A comment line reads as the disabled members it names when they are
-    // written back the same; otherwise it is kept whole, as it stands.
+    // written back with its words; otherwise it is kept whole, as it stands
+    // (whatever group words or braces its text holds).
     const ReaderState before = g_reader;
     walk_line(head, line);
-    if (g_reader.unwritable == nullptr || before.unwritable != nullptr)
+    EDifConfigEntry *from = before.tail != nullptr ? before.tail->next : *head;
+    if (from != nullptr && comes_back(line, from, g_reader.tail, false))
         return;
-    EDifConfigEntry **from = before.tail != nullptr ? &before.tail->next : head;
-    CoreEDifConfigDestroyList(from);
+    EDifConfigEntry **added = before.tail != nullptr ? &before.tail->next : head;
+    CoreEDifConfigDestroyList(added);
     g_reader = before;
     reader_comment(head, line);
 }

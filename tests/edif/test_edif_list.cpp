@@ -3,7 +3,10 @@
 // atomic, private and keeps the old file when it fails.
 #include <signal.h>
 #include <sys/resource.h>
+#include <string.h>
 #include <sys/wait.h>
+
+#include <functional>
 
 #include "conffiles/conffiles.h"
 #include "edif_fixture.h"
@@ -25,12 +28,8 @@ const ReadCase kCases[] = {
      "   disabled_remotes\n   {\n      remote_1\n      {\n            # wwpn = 21:00:00:00:00:00:00:01\n      }\n   }\n\n"},
     {"commented load kept whole", "auth-els\n{\n#load = no\n}\n", "auth-els\n{\n   #load = no\n}\n\n"},
     {"comment line without '='", "# WWPN of remote port\n", "# WWPN of remote port\n\n"},
-    {"two words after load: the second", "auth-els\n{\n load = a b\n}\n", "auth-els\n{\n   load = b\n}\n\n"},
     {"tab before '=' is an unknown word, kept whole", "rekey_config\n{\nrekey_1\n{\nrekey_time\t= 60\n}\n}\n",
      "   rekey_config\n   {\n      rekey_1\n      {\n            rekey_time\t= 60\n      }\n   }\n\n"},
-    {"secret of two words keeps the last",
-     "shared_secret_config\n{\nshared_secret_1\n{\nshared_secret = abc def\n}\n}\n",
-     "   shared_secret_config\n   {\n      shared_secret_1\n      {\n            shared_secret = def\n      }\n   }\n\n"},
     {"unknown lines come back as they stand", "charon_option = 5 (x)\n#  other = 1\n",
      "charon_option = 5 (x)\n#  other = 1\n\n"},
     {"a digit line is kept", "auth-els\n{\n42\n}\n", "auth-els\n{\n   42\n}\n\n"},
@@ -92,6 +91,13 @@ TEST_F(EdifList, EntriesOfTheEdgeCases)
     // Indexes are positions after every read.
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(i, at(i)->index);
+    // The line reader keeps the last of two values (a file with such a line
+    // is refused: its rewrite would lose the first).
+    CoreEDifConfigDestroyList(&head_);
+    char load_line[] = "load = a b", secret_line[] = "shared_secret = abc def";
+    CoreConfigParseString(&head_, load_line);
+    CoreConfigParseString(&head_, secret_line);
+    EXPECT_EQ("1 4 0 load=b\n7 4 0 shared_secret=def\n", shape());
 }
 
 TEST_F(EdifList, WrappedFileRoundTripsAndReadsAlikeTwice)
@@ -253,7 +259,7 @@ TEST_F(EdifList, AnEntryTheRewriteWouldChangeRefusesTheFile)
     EXPECT_EQ(227u, ModifyEDifCfgString(record("load", 1, 4, "load"), 1, "load", "no"));
     EXPECT_EQ(secret_file, conf());
     EXPECT_EQ("", reload_calls());
-    EXPECT_NE(std::string::npos, joined().find("holds an entry that would not read back the same once written"))
+    EXPECT_NE(std::string::npos, joined().find("holds a line that would not read back the same once written (line 5)"))
         << joined();
     EXPECT_EQ(std::string::npos, joined().find("ZZZZ"));
 
@@ -310,8 +316,8 @@ TEST_F(EdifList, CommentsAndSeparatorsComeBackAsTheyStand)
         {"commented wwpn then a header word", "# wwpn = 21:00:00:0a:f5:c1:a0:02 remote_3",
          "# wwpn = 21:00:00:0a:f5:c1:a0:02 remote_3"},
         {"commented rekey member with parentheses", "# rekey_time = 60 (one minute)", "# rekey_time = 60 (one minute)"},
-        {"commented wwpn of two words stays disabled", "# wwpn = 21:00:00:0a:f5:c1:a0:02 21:00:00:0a:f5:c1:a0:03",
-         "# wwpn = 21:00:00:0a:f5:c1:a0:03"},
+        {"commented wwpn of two words kept whole", "# wwpn = 21:00:00:0a:f5:c1:a0:02 21:00:00:0a:f5:c1:a0:03",
+         "# wwpn = 21:00:00:0a:f5:c1:a0:02 21:00:00:0a:f5:c1:a0:03"},
         {"commented member without a value stays disabled", "# wwpn =", "# wwpn = "},
         {"bracket in a wwpn", "wwpn=21[00-00-0a-f5-c1-a0-02", nullptr},
         {"semicolon after a value", "wwpn_separator = .:-;", nullptr},
@@ -360,5 +366,190 @@ TEST_F(EdifList, CommentsAndSeparatorsComeBackAsTheyStand)
         EXPECT_EQ(want, active());
         EXPECT_EQ(1u, CoreEDifConfigWriteToFile(head_, conf_.c_str()));
         EXPECT_EQ(expected, conf());
+    }
+}
+
+namespace {
+
+// The words of a line as a rewrite must keep them: blanks part them, and
+// "=" and a comment character that opens the line are words of their own.
+std::vector<std::string> words(const std::string &line)
+{
+    std::vector<std::string> out;
+    std::string word;
+    auto end_word = [&]() {
+        if (!word.empty())
+            out.push_back(word);
+        word.clear();
+    };
+    for (char c : line) {
+        if (c == ' ' || c == '\t') {
+            end_word();
+        } else if (c == '=' || ((c == '#' || c == '!') && out.empty() && word.empty())) {
+            end_word();
+            out.push_back(std::string(1, c));
+        } else {
+            word += c;
+        }
+    }
+    end_word();
+    return out;
+}
+
+// The words of every line of a file that holds any, line by line; a brace
+// after a line's first word counts as a line of its own (the writer puts it
+// on one).
+std::vector<std::vector<std::string>> file_words(const std::string &text)
+{
+    std::vector<std::vector<std::string>> out;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> w = words(line);
+        for (size_t i = 0; i < w.size(); i++)
+            if (i == 0 || w[i] == "{" || w[i] == "}")
+                out.push_back({w[i]});
+            else
+                out.back().push_back(w[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+// The two remote-port commands on the fixture with one line changed: a file
+// whose every line comes back with its words is rewritten with the
+// command's change alone; any other is refused and left byte for byte, and
+// no secret of it reaches a log.
+TEST_F(EdifList, ARemotePortCommandRewritesOnlyAFileWhoseLinesComeBack)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char *what;
+        const char *anchor; // the fixture's text the line replaces; empty: none
+        std::string line;
+        bool refused;
+    } kRows[] = {
+        {"the fixture itself", "", "", false},
+        {"a comment line", "vmware = 7.0", "vmware = 7.0\n   # a note on the remotes", false},
+        {"a comment whose first word is a member, with one '='", "vmware = 7.0",
+         "vmware = 7.0\n   # WWPN of remote=port", false},
+        {"a commented-out load with a comment after it", "vmware = 7.0", "vmware = 7.0\n   # load = no # not yet",
+         false},
+        {"a commented-out wwpn with a comment after it", "# wwpn = 21:00:00:0a:f5:c1:a0:02",
+         "# wwpn = 21:00:00:0a:f5:c1:a0:02 # old", false},
+        {"a commented-out wwpn without a blank after '#'", "# wwpn = 21:00:00:0a:f5:c1:a0:02",
+         "#wwpn = 21:00:00:0a:f5:c1:a0:02", false},
+        {"no blanks round '='", "load = yes", "load=yes", false},
+        {"a carriage return before the line end", "load = yes", "load = yes\r", false},
+        {"blank lines", "vmware = 7.0", "vmware = 7.0\n\n \t \n", false},
+        {"a header and its brace on one line", "rekey_1\n      {", "rekey_1 {", false},
+        {"a comment line holding a brace", "vmware = 7.0", "vmware = 7.0\n   # wwpn = 21:00:00:0a:f5:c1:a0:05 {",
+         false},
+
+        {"a secret of two words", "shared_secret = Kx9-Secret.Value", "shared_secret=Initial Secret-1", true},
+        {"a secret member in capitals of two words", "shared_secret = Kx9-Secret.Value",
+         "SHARED_SECRET = Initial.Secret-1 Secret-2", true},
+        {"a numeric secret of two words", "shared_secret = Kx9-Secret.Value", "shared_secret = 7301 7302", true},
+        {"a rekey member of two words", "key_size = 256", "key_size=256 512", true},
+        {"load of two words", "load = yes", "load=yes no", true},
+        {"a wwpn and a further word", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn=21-00-00-0a-f5-c1-a0-01 extra", true},
+        {"rekey_config with a value", "rekey_config", "rekey_config=x", true},
+        {"a remote header with a value", "remote_1", "remote_1=x", true},
+        {"auth-els with a value", "auth-els", "auth-els=x", true},
+        {"a rekey header with a word", "rekey_1", "rekey_1 x", true},
+        {"a NUL inside the secret's member word", "shared_secret = Kx9-Secret.Value",
+         "shar\0ed_secret=Initial.Secret-1"s, true},
+        {"a NUL inside a value", "load = yes", "load=y\0es"s, true},
+        {"a NUL before a delimiter", "load = yes", "load = yes\0;"s, true},
+        {"a NUL before a comment", "load = yes", "load = yes\0 # loaded"s, true},
+        {"'#' inside an active wwpn", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn=21-00-00-0a-f5-c1-#0-01", true},
+        {"a line of ';' alone", "load = yes", "load = yes\n   ;", true},
+        {"a line of ']' alone", "load = yes", "load = yes\n   ]", true},
+        {"a member without '='", "vmware = 7.0", "vmware", true},
+        {"a member after a header on its line", "rekey_1", "rekey_1 key_size = 128", true},
+        {"a comment longer than the reader's line, before any group", "auth-els",
+         "#" + [] {
+             std::string words;
+             while (words.size() < 140)
+                 words += " word";
+             return words;
+         }() + "\nauth-els",
+         true},
+        {"an integer with a leading zero", "reauth_time = 86400", "reauth_time = 086400", true},
+        {"a comment after load", "load = yes", "load=yes # loaded", true},
+        {"a comment after vmware", "vmware = 7.0", "vmware = 7.0 # host", true},
+        {"a comment after the secret", "shared_secret = Kx9-Secret.Value", "shared_secret=Initial.Secret-1 # the key",
+         true},
+        {"a comment after a wwpn", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn = 21:00:00:0a:f5:c1:a0:01 # port", true},
+        {"a comment after a rekey member", "key_size = 256", "key_size = 256 # bits", true},
+        {"a comment after a proposal", "esp_proposal = aes128gcm16-aes256gcm16",
+         "esp_proposal = aes128gcm16-aes256gcm16 # fast", true},
+        {"a comment after a rekey header", "rekey_1", "rekey_1 # first", true},
+        {"a comment after a remote header", "remote_1", "remote_1 # first", true},
+    };
+    const char *kAdded = "21:00:00:0a:f5:c1:a0:09";
+    const std::string group = std::string("remote_3\n{\n# WWPN of remote port\nwwpn = ") + kAdded +
+                              "\n# WWPN separated by: .:-\nwwpn_separator = .:-\n}\n";
+    for (const auto &row : kRows) {
+        SCOPED_TRACE(row.what);
+        std::string input = kEdifSample;
+        if (row.anchor[0] != '\0') {
+            size_t at = input.find(row.anchor);
+            ASSERT_NE(std::string::npos, at);
+            input.replace(at, strlen(row.anchor), row.line);
+        }
+        // The command's change alone, on the input's lines.
+        std::string added = input;
+        added.insert(added.find("}\n", added.find("remote_2")) + 2, group);
+        std::string deleted = input;
+        size_t from = deleted.rfind('\n', deleted.find("remote_1")) + 1;
+        deleted.erase(from, deleted.find("}\n", from) + 2 - from);
+        const struct {
+            const char *command;
+            std::function<uint32_t()> run;
+            uint32_t refused_rc;
+            const char *refused_message;
+            const std::string &after;
+        } kCommands[] = {
+            {"add", [&] { return AddEDifCfgRemotePort(kAdded); }, 226, "Unable to update config!", added},
+            {"delete", [&] { return DeleteEDifCfgRemotePort("remote_1", "21:00:00:0a:f5:c1:a0:01"); }, 227,
+             "Unable to read config file. Command aborted!", deleted},
+        };
+        for (const auto &command : kCommands) {
+            SCOPED_TRACE(command.command);
+            write_conf(input);
+            lines().clear();
+            edif_log_lines().clear();
+            const std::string reloads = reload_calls();
+            SetCoreEnableDebugMessage(1);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            const uint32_t rc = command.run();
+            const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+            SetCoreEnableDebugMessage(0);
+            for (const char *secret : {"Secret", "7301", "7302"}) {
+                EXPECT_EQ(std::string::npos, out.find(secret)) << secret;
+                EXPECT_EQ(std::string::npos, joined().find(secret)) << joined();
+                for (const std::string &l : edif_log_lines())
+                    EXPECT_EQ(std::string::npos, l.find(secret)) << l;
+            }
+            if (row.refused) {
+                EXPECT_EQ(command.refused_rc, rc);
+                EXPECT_EQ(input, conf());
+                EXPECT_EQ(reloads, reload_calls());
+                EXPECT_NE(std::string::npos, joined().find("would not read back the same once written")) << joined();
+                EXPECT_NE(std::string::npos, joined().find(command.refused_message)) << joined();
+                continue;
+            }
+            EXPECT_EQ(0u, rc) << joined();
+            EXPECT_EQ(file_words(command.after), file_words(conf())) << conf();
+            EXPECT_EQ(reloads + "--reload-settings\n", reload_calls());
+        }
+        EXPECT_EQ(row.refused ? EDIF_UNWRITABLE : 1u, load(input));
+        if (!row.refused) {
+            EXPECT_EQ(1u, CoreEDifConfigCreateListFromFile(&head_, conf_.c_str())) << "the rewritten file reads again";
+        }
     }
 }
