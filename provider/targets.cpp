@@ -224,6 +224,10 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetList(uint32_t, TSSR_ZELTA_TARGET **l
     TSSR_ZELTA_TARGET *head = nullptr, *tail = nullptr;
     uint32_t count = 0;
     const bool done = forEachFcEntry(root, [&](ProtocolEntry *e) {
+        // A shallow copy: its TargetList is the tree's own, and
+        // ZELTA_UpdateDiscTargetProperty below writes those target
+        // records. Only the exclusive tree lock taken above makes that
+        // safe; under a shared one it races with every reader of them.
         memset(work, 0, sizeof(ZeltaDevice));
         memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
         const uint64_t portHandle = KRBN_FC_PRVDR_GetPortHandle(work);
@@ -356,6 +360,11 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
     const bool done = forEachFcEntry(root, [&](ProtocolEntry *e) {
         if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3)
             return true;
+        // A shallow copy, whose TargetList is the tree's own. The shared
+        // tree lock above is enough only because the statistics refresh
+        // writes fields held in the copy itself and leaves that list
+        // alone; a call here that writes through it needs the exclusive
+        // lock, as the target list takes.
         memset(work, 0, sizeof(ZeltaDevice));
         memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
         const ZeltaStatus st = ZELTA_RefreshDeviceStats(work);

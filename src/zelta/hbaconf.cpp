@@ -3,7 +3,8 @@
 // missing line is added in one write, a missing file is created, and what
 // is there is never rewritten. A line of the name that leads to another
 // library than this one (another build's) is named on the console and in
-// the log, as the SNIA library then loads both.
+// the log: the SNIA library then loads that file beside this one, or, when
+// the file is gone, no library of the name, and only this one is loaded.
 #include <ctype.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -157,15 +158,22 @@ static std::string other_registered_library(FILE *f, const std::string &own)
 }
 
 // Names a registration of another library than the loaded one: on the
-// console once per process, in the log at every check.
+// console once per process, in the log at every check. What is loaded
+// depends on whether the file the line names is there: the SNIA library
+// cannot load a file that is gone.
 static void report_other_library(const std::string &conf, const std::string &other, const std::string &own)
 {
     static std::atomic<bool> told{false};
-    const std::string text = conf + " registers " ZELTA_HBA_REGISTRATION_NAME " as " + other +
-                             ", but this program loads " + own +
-                             ", so the SNIA library reading that file loads both. Remove that line (the next start "
-                             "registers " +
-                             own + ") or make it name " + own + ".";
+    struct stat st;
+    const bool there = stat(other.c_str(), &st) == 0;
+    std::string text = conf + " registers " ZELTA_HBA_REGISTRATION_NAME " as " + other + ", but this program loads " +
+                       own;
+    if (there)
+        text += ", so the SNIA library reading that file loads both.";
+    else
+        text += "; " + other + " is not there, so the SNIA library reading that file loads no library of that "
+                "name and only this program's own is loaded.";
+    text += " Remove that line (the next start registers " + own + ") or make it name " + own + ".";
     if (!told.exchange(true))
         fprintf(stderr, "Warning: %s\n", text.c_str());
     OSSLogMessage2(ZLOG_WARNING, text.c_str());

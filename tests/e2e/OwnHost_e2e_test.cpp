@@ -13,9 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <fcm/zastrel_ids.h>
@@ -118,8 +121,11 @@ size_t linesWith(const std::string &text, const std::string &piece)
 
 // An earlier checkout's build registered under the name: the line is never
 // rewritten, and the start-up names both libraries once on the console and
-// in the library log. The line naming this build's library, also through a
-// link, says nothing.
+// in the library log, with what is loaded: both while the file the line
+// names is there, only this build's once it is gone (the checkout removed).
+// The line naming this build's library, also through a link, says nothing.
+// In a host of its own the SNIA library reads the same line, and the
+// daemon's mappings show that the line says what is so.
 TEST(HbaConfRegistration, ALineNamingAnotherBuildIsKeptAndNamedAtStartUp)
 {
     namespace fs = std::filesystem;
@@ -127,31 +133,68 @@ TEST(HbaConfRegistration, ALineNamingAnotherBuildIsKeptAndNamedAtStartUp)
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string other = std::string(dir) + "/libxovnlx.so";
     const std::string link = std::string(dir) + "/link.so";
+    const std::string gone = std::string(dir) + "/removed-checkout/libxovnlx.so";
     fs::copy_file(FCM_ACCESS_LIBRARY, other);
     fs::create_symlink(FCM_ACCESS_LIBRARY, link);
     const std::string notice = "registers " ZASTREL_HBA_LIBRARY_NAME " as ";
+    const char *ownHost = getenv("FCM_OWN_HOST");
+    const bool sniaReadsIt = ownHost != nullptr && strcmp(ownHost, "1") == 0;
+    // Written in place: /etc/hba.conf is a file bound over the machine's.
+    const auto writeHostConf = [](const std::string &text) {
+        FILE *f = fopen("/etc/hba.conf", "w");
+        if (f == nullptr)
+            return false;
+        const bool written = fputs(text.c_str(), f) >= 0;
+        return fclose(f) == 0 && written;
+    };
+    struct Restore {
+        std::function<bool(const std::string &)> write;
+        std::string text;
+        ~Restore()
+        {
+            if (write)
+                write(text);
+        }
+    } restore;
+    if (sniaReadsIt)
+        restore = {writeHostConf, readFile("/etc/hba.conf")};
 
+    enum Named { kSilent, kBothLoaded, kOwnOnly };
     struct Case {
         std::string registered;
-        bool named;
-    } cases[] = {{other, true}, {link, false}, {FCM_ACCESS_LIBRARY, false}};
+        Named named;
+    } cases[] = {{other, kBothLoaded}, {gone, kOwnOnly}, {link, kSilent}, {FCM_ACCESS_LIBRARY, kSilent}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.registered);
         DaemonOptions options;
         options.hbaConf = "# libraries\n" ZASTREL_HBA_LIBRARY_NAME "\t" + c.registered + "\n";
+        if (sniaReadsIt) {
+            ASSERT_TRUE(writeHostConf(options.hbaConf)) << strerror(errno);
+        }
         Daemon daemon(kDaemon, options);
         ASSERT_TRUE(daemon.running()) << daemon.output();
         EXPECT_EQ(httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/host/sync", daemon.auth()).status, 200);
         EXPECT_EQ(readFile(daemon.root() + "/fs/etc/hba.conf"), options.hbaConf);
+        if (sniaReadsIt) {
+            const std::string maps = readFile("/proc/" + std::to_string(daemon.pid()) + "/maps");
+            EXPECT_NE(maps.find(FCM_ACCESS_LIBRARY), std::string::npos);
+            // A second library, from the other build's folder, only where the line says both.
+            EXPECT_EQ(maps.find(std::string(dir) + "/") != std::string::npos, c.named == kBothLoaded) << maps;
+        }
 
         const std::string console = daemon.output();
         const std::string log = readFile(daemon.root() + "/fs/var/tmp/zelta.log");
-        if (!c.named) {
+        if (c.named == kSilent) {
             EXPECT_EQ(linesWith(console, notice), 0u) << console;
             EXPECT_EQ(linesWith(log, notice), 0u) << log;
             continue;
         }
-        const std::string line = notice + other + ", but this program loads " FCM_ACCESS_LIBRARY;
+        const std::string line =
+            notice + c.registered + ", but this program loads " FCM_ACCESS_LIBRARY +
+            (c.named == kBothLoaded ? std::string(", so the SNIA library reading that file loads both.")
+                                    : "; " + gone +
+                                          " is not there, so the SNIA library reading that file loads no library "
+                                          "of that name and only this program's own is loaded.");
         EXPECT_EQ(linesWith(console, line), 1u) << console;
         EXPECT_EQ(linesWith(console, "Remove that line"), 1u) << console;
         EXPECT_GE(linesWith(log, "Warning: " + daemon.root() + "/fs/etc/hba.conf " + line), 1u) << log;
