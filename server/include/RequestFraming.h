@@ -97,46 +97,4 @@ struct FramedRequest {
 // request's reply.
 FramedRequest frameRequest(const char *text, size_t length, size_t limit);
 
-// The step-wise checks below are what frameRequest is made of, kept for the
-// handler that still runs them inside the library's parser steps.
-
-// True when the bytes from the start of a request, [text, text + length),
-// cannot begin one: the request line is refused as frameRequest refuses it,
-// or a line of the head ends in a line feed without a carriage return. What
-// the bytes do not yet hold is not judged.
-bool malformedRequestHead(const char *text, size_t length);
-
-// The request line at the start of [text, text + length) (of a request
-// malformedRequestHead accepts) as the parser is to read it, its CR LF
-// included, as frameRequest has it in `toRead`. `head` says the request
-// came as HEAD; `taken` is the length of the line as it stands, 0 (and the
-// result empty) while it is not whole.
-std::string requestLineToRead(const char *text, size_t length, size_t &taken, bool &head);
-
-// What the header block at the start of [text, text + length) declares, up
-// to the empty line that ends it.
-struct HeaderBlock {
-    Refusal refusal;
-    bool whole = false;           // the empty line is in the text (and nothing refused)
-    bool chunked = false;         // the body is chunked
-    bool expectsContinue = false; // the client waits for 100 Continue before it sends the body
-};
-
-// Checks the header block of a request (`http11`: of HTTP/1.1, else 1.0)
-// as frameRequest does, the block and its declared body within `limit`.
-HeaderBlock checkHeaderBlock(const char *text, size_t length, size_t limit, bool http11);
-
-// What the chunked body at the start of [text, text + length) is.
-struct ChunkedBody {
-    Refusal refusal;
-    size_t length = 0; // to the end of its trailer section; 0 while not whole
-};
-
-// Checks a chunked body: each chunk size a hexadecimal number on a line of
-// its own (no extension), its data followed by CR LF, the last chunk of
-// size 0 and a trailer section of header lines (each checked as a header
-// line) ended by an empty line. Chunks beyond the limit in all are refused
-// 413.
-ChunkedBody checkChunkedBody(const char *text, size_t length, size_t limit);
-
 } // namespace server

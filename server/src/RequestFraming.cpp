@@ -456,6 +456,73 @@ HeadScan scanHeaderBlock(const char *text, size_t length, size_t room, bool http
     return block;
 }
 
+// What the chunked body at the start of [text, text + length) is.
+struct ChunkedBody {
+    Refusal refusal;
+    size_t length = 0; // to the end of its trailer section; 0 while not whole
+};
+
+// Checks a chunked body: each chunk size a hexadecimal number on a line of
+// its own (no extension), its data followed by CR LF, the last chunk of
+// size 0 and a trailer section of header lines (each checked as a header
+// line) ended by an empty line. Chunks beyond the limit in all are refused
+// 413.
+ChunkedBody checkChunkedBody(const char *text, size_t length, size_t limit)
+{
+    ChunkedBody body;
+    size_t pos = 0;
+    size_t total = 0;
+    for (;;) {
+        const size_t end = lineEnd(text, length, pos);
+        if (end == kNotWhole)
+            return body;
+        if (end < pos + 2 || text[end - 1] != '\r') {
+            body.refusal = {400, kBadChunk}; // no digit, or no CR before the line feed
+            return body;
+        }
+        size_t size = 0;
+        for (size_t i = pos; i + 1 < end; i++) {
+            const int digit = hexDigit(text[i]);
+            if (digit < 0) {
+                body.refusal = {400, kBadChunk}; // a sign, a blank, an extension
+                return body;
+            }
+            if (size <= limit)
+                size = size * 16 + static_cast<size_t>(digit); // stops before the number can wrap
+        }
+        if (size > limit - total) {
+            body.refusal = {413, kTooLarge};
+            return body;
+        }
+        total += size;
+        pos = end + 1;
+        if (size == 0)
+            break;
+        if (length - pos < size + 2)
+            return body;
+        if (text[pos + size] != '\r' || text[pos + size + 1] != '\n') {
+            body.refusal = {400, kBadChunk};
+            return body;
+        }
+        pos += size + 2;
+    }
+    // The trailer section, read and left aside.
+    for (;;) {
+        const size_t end = lineEnd(text, length, pos);
+        if (end == kNotWhole)
+            return body;
+        const char *line = text + pos;
+        const size_t lineLength = end - pos;
+        pos = end + 1;
+        if (lineLength == 1 && line[0] == '\r') {
+            body.length = pos;
+            return body;
+        }
+        if ((body.refusal = fieldLineRefusal(line, lineLength)))
+            return body;
+    }
+}
+
 } // namespace
 
 FramedRequest frameRequest(const char *text, size_t length, size_t limit)
@@ -518,103 +585,6 @@ FramedRequest frameRequest(const char *text, size_t length, size_t limit)
     framed.whole = true;
     framed.length = start + headLength + bodyLength;
     return framed;
-}
-
-bool malformedRequestHead(const char *text, size_t length)
-{
-    const RequestLine line = parseRequestLine(text, length);
-    if (line.refusal)
-        return true;
-    if (!line.whole)
-        return false;
-    // Any line of the head ended by a line feed alone.
-    for (size_t pos = line.length; pos < length;) {
-        const size_t end = lineEnd(text, length, pos);
-        if (end == kNotWhole)
-            return false;
-        if (end == pos || text[end - 1] != '\r')
-            return true;
-        if (end == pos + 1)
-            return false; // the empty line: what follows is the body
-        pos = end + 1;
-    }
-    return false;
-}
-
-std::string requestLineToRead(const char *text, size_t length, size_t &taken, bool &head)
-{
-    const RequestLine line = parseRequestLine(text, length);
-    const bool read = line.whole && !line.refusal;
-    taken = read ? line.length : 0;
-    head = read && line.head;
-    return read ? line.toRead : std::string();
-}
-
-HeaderBlock checkHeaderBlock(const char *text, size_t length, size_t limit, bool http11)
-{
-    const HeadScan scan = scanHeaderBlock(text, length, limit, http11);
-    HeaderBlock block;
-    block.refusal = scan.refusal;
-    block.whole = scan.whole;
-    block.chunked = scan.chunked;
-    block.expectsContinue = scan.expectsContinue;
-    return block;
-}
-
-ChunkedBody checkChunkedBody(const char *text, size_t length, size_t limit)
-{
-    ChunkedBody body;
-    size_t pos = 0;
-    size_t total = 0;
-    for (;;) {
-        const size_t end = lineEnd(text, length, pos);
-        if (end == kNotWhole)
-            return body;
-        if (end < pos + 2 || text[end - 1] != '\r') {
-            body.refusal = {400, kBadChunk}; // no digit, or no CR before the line feed
-            return body;
-        }
-        size_t size = 0;
-        for (size_t i = pos; i + 1 < end; i++) {
-            const int digit = hexDigit(text[i]);
-            if (digit < 0) {
-                body.refusal = {400, kBadChunk}; // a sign, a blank, an extension
-                return body;
-            }
-            if (size <= limit)
-                size = size * 16 + static_cast<size_t>(digit); // stops before the number can wrap
-        }
-        if (size > limit - total) {
-            body.refusal = {413, kTooLarge};
-            return body;
-        }
-        total += size;
-        pos = end + 1;
-        if (size == 0)
-            break;
-        if (length - pos < size + 2)
-            return body;
-        if (text[pos + size] != '\r' || text[pos + size + 1] != '\n') {
-            body.refusal = {400, kBadChunk};
-            return body;
-        }
-        pos += size + 2;
-    }
-    // The trailer section, read and left aside.
-    for (;;) {
-        const size_t end = lineEnd(text, length, pos);
-        if (end == kNotWhole)
-            return body;
-        const char *line = text + pos;
-        const size_t lineLength = end - pos;
-        pos = end + 1;
-        if (lineLength == 1 && line[0] == '\r') {
-            body.length = pos;
-            return body;
-        }
-        if ((body.refusal = fieldLineRefusal(line, lineLength)))
-            return body;
-    }
 }
 
 } // namespace server

@@ -438,24 +438,3 @@ TEST(FrameRequest, TheLibrarysParserReadsItAsMeant)
         EXPECT_EQ(request.body(), c.parsed.body);
     }
 }
-
-// The step-wise checks still run inside the library's parser steps read
-// the request line as frameRequest does.
-TEST(StepWiseChecks, ReadTheRequestLineAsFrameRequestDoes)
-{
-    size_t taken = 0;
-    bool head = false;
-    const std::string line = "HEAD http://host/a HTTP/1.2\r\nHost: x\r\n";
-    EXPECT_EQ(server::requestLineToRead(line.data(), line.size(), taken, head), "GET /a HTTP/1.1\r\n");
-    EXPECT_EQ(taken, 29u);
-    EXPECT_TRUE(head);
-    EXPECT_EQ(server::requestLineToRead(line.data(), 20, taken, head), "");
-    EXPECT_EQ(taken, 0u);
-    for (const std::string &text : {std::string("GET ?a HTTP/1.1\r\n"), std::string("GET /a\x01"),
-                                    std::string("GET /a HTTP/1.1\r\nHost: x\n")})
-        EXPECT_TRUE(server::malformedRequestHead(text.data(), text.size())) << text;
-    for (const std::string &text : {std::string("GET /a HT"), std::string("GET /a HTTP/1.1\r\nHost: x\r\n\r\nb\nc")})
-        EXPECT_FALSE(server::malformedRequestHead(text.data(), text.size())) << text;
-    const std::string block = "Host: a:b\r\n";
-    EXPECT_EQ(server::checkHeaderBlock(block.data(), block.size(), kLimit, true).refusal.status, 400);
-}
