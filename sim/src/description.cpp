@@ -438,15 +438,23 @@ void read_faults(const json &root, Description &d)
 
 } // namespace
 
-std::shared_ptr<Description> load_description(const Description *last)
+DescriptionFile read_description_file()
+{
+    DescriptionFile f;
+    f.path = description_path();
+    f.text = read_regular_file(f.path);
+    f.state_path = state_path_for(f.path);
+    f.identity = f.path + '\n' + f.state_path + '\n' + f.text;
+    return f;
+}
+
+std::shared_ptr<Description> load_description(const DescriptionFile &file)
 {
     auto d = std::make_shared<Description>();
-    d->path = description_path();
-    const std::string text = read_regular_file(d->path);
-    d->state_path = state_path_for(d->path);
-    d->identity = d->path + '\n' + d->state_path + '\n' + text;
-    if (last != nullptr && last->identity == d->identity)
-        return nullptr;
+    d->path = file.path;
+    d->state_path = file.state_path;
+    d->identity = file.identity;
+    const std::string &text = file.text;
 
     DepthProbe probe;
     json::sax_parse(text, &probe, json::input_format_t::json, true, true);

@@ -15,18 +15,6 @@
 namespace xovsim {
 namespace {
 
-std::string to_hex(const uint8_t *p, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * n);
-    for (size_t i = 0; i < n; i++) {
-        hex += digits[p[i] >> 4];
-        hex += digits[p[i] & 15];
-    }
-    return hex;
-}
-
 // The port's current bytes of "nvram" or "vpd": the state file's, else
 // the description's, else none.
 std::vector<uint8_t> current(const Description &d, const Host &h, const Adapter &a, const char *key)

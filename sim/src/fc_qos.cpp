@@ -9,7 +9,6 @@
 
 #include "xov_driver.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -17,17 +16,6 @@
 
 namespace xovsim {
 namespace {
-
-std::string to_hex(const uint8_t *p, size_t n)
-{
-    std::string s;
-    char b[3];
-    for (size_t i = 0; i < n; i++) {
-        snprintf(b, sizeof b, "%02x", p[i]);
-        s += b;
-    }
-    return s;
-}
 
 const json &obj_or_null(const json &o, const char *key)
 {

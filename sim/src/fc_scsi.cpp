@@ -5,6 +5,7 @@
 // command ends with CHECK CONDITION and fixed-format sense.
 #include "sim_targets.h"
 
+#include "json_values.h"
 #include "state_store.h"
 #include "xov_driver.h"
 
@@ -171,17 +172,6 @@ uint32_t read_capacity(XovScsiReq *r, const SimLun &l, bool sixteen)
     return data_in(r, d, alloc);
 }
 
-std::string hex_of(const uint8_t *p, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; i++) {
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-
 std::vector<uint8_t> bytes_of(const std::string &hex)
 {
     std::vector<uint8_t> out;
@@ -198,10 +188,10 @@ uint32_t rw_buffer(const Description &d, const Host &h, XovScsiReq *r, const Sim
     if ((r->cdb[1] & 0x1F) != 0x02)
         return check_condition(r, SimSense{5, 0x24, 0});
     uint32_t len = ((uint32_t)r->cdb[6] << 16) | ((uint32_t)r->cdb[7] << 8) | r->cdb[8];
-    const std::string key = hex_of(t.wwpn, 8);
+    const std::string key = to_hex(t.wwpn, 8);
     if (r->cdb[0] == 0x3B) {
         uint32_t n = std::min<uint32_t>({len, r->data_len, XOV_SCSI_MAX_DATA});
-        std::string data = hex_of(r->data, n);
+        std::string data = to_hex(r->data, n);
         state_update(d.state_path, [&](json &s) { state_port(s, h.host_no)["rw_buffer"][key] = data; });
         r->data_len = 0;
         r->sense_len = 0;
@@ -255,7 +245,7 @@ uint32_t scsi(const Description &d, const Host &h, uint8_t *rec, uint32_t size)
         return report_luns(r, *t);
     case 0x12:
         if (t->count_inquiries) {
-            const std::string key = hex_of(t->wwpn, 8);
+            const std::string key = to_hex(t->wwpn, 8);
             state_update(d.state_path, [&](json &s) {
                 json &p = state_port(s, h.host_no);
                 if (!p["inquiries"].is_object())

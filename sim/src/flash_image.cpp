@@ -23,6 +23,12 @@ constexpr uint64_t kDefaultFlashSize = 4u * 1024 * 1024;
 constexpr uint32_t kFltHeaderSize = 8;
 constexpr uint32_t kFltEntrySize = 16;
 
+// Bytes laid over the fill byte at a flash address.
+struct Piece {
+    uint64_t at;
+    std::vector<uint8_t> bytes;
+};
+
 void put16(std::vector<uint8_t> &img, uint64_t at, uint16_t v)
 {
     img[at] = (uint8_t)v;
@@ -35,19 +41,20 @@ void put32(std::vector<uint8_t> &img, uint64_t at, uint32_t v)
         img[at + i] = (uint8_t)(v >> (8 * i));
 }
 
-void need_room(const std::vector<uint8_t> &img, uint64_t at, uint64_t len, const char *what)
+void need_room(uint64_t flash_size, uint64_t at, uint64_t len, const char *what)
 {
-    if (at > img.size() || len > img.size() - at)
+    if (at > flash_size || len > flash_size - at)
         throw std::runtime_error(std::string(what) + " lies outside the flash");
 }
 
-// Lays out the FLT: header (version 1, length = 16 x entries, checksum so
-// that the 16-bit words of header and entries sum to 0, reserved 0) and the
-// entries (code, attribute, reserved, size, start, end = start + size - 1),
-// little-endian. flt.faults may break it: "version", "length" (the checksum
-// then covers the words that length names), "checksum" (an explicit value),
-// "bad_checksum" (the right checksum plus 1).
-void lay_out_flt(const json &flt, std::vector<uint8_t> &img)
+// Lays out the FLT from its address on, over the fill byte: header
+// (version 1, length = 16 x entries, checksum so that the 16-bit words of
+// header and entries sum to 0, reserved 0) and the entries (code,
+// attribute, reserved, size, start, end = start + size - 1),
+// little-endian. flt.faults may break it: "version", "length" (the
+// checksum then covers the words that length names), "checksum" (an
+// explicit value), "bad_checksum" (the right checksum plus 1).
+Piece lay_out_flt(const json &flt, uint64_t flash_size, uint8_t fill)
 {
     uint64_t at = get_num<uint64_t>(flt, "address", 0);
     json regions = flt.value("regions", json::array());
@@ -56,17 +63,18 @@ void lay_out_flt(const json &flt, std::vector<uint8_t> &img)
     uint64_t entries_len = kFltEntrySize * regions.size();
     if (entries_len > 0xFFFF)
         throw std::runtime_error("too many FLT regions");
-    need_room(img, at, kFltHeaderSize + entries_len, "the FLT");
+    need_room(flash_size, at, kFltHeaderSize + entries_len, "the FLT");
 
     json faults = flt.value("faults", json::object());
     uint16_t version = get_num<uint16_t>(faults, "version", 1);
     uint16_t length = get_num<uint16_t>(faults, "length", (uint16_t)entries_len);
 
-    put16(img, at, version);
-    put16(img, at + 2, length);
-    put16(img, at + 4, 0);
-    put16(img, at + 6, get_num<uint16_t>(flt, "reserved", 0));
-    uint64_t e = at + kFltHeaderSize;
+    std::vector<uint8_t> img(kFltHeaderSize + entries_len, fill);
+    put16(img, 0, version);
+    put16(img, 2, length);
+    put16(img, 4, 0);
+    put16(img, 6, get_num<uint16_t>(flt, "reserved", 0));
+    uint64_t e = kFltHeaderSize;
     for (const auto &r : regions) {
         uint32_t start = get_num<uint32_t>(r, "start", 0);
         uint32_t size = get_num<uint32_t>(r, "size", 0);
@@ -80,15 +88,18 @@ void lay_out_flt(const json &flt, std::vector<uint8_t> &img)
     }
 
     uint64_t words = (kFltHeaderSize + (uint64_t)length) / 2;
-    need_room(img, at, 2 * words, "the FLT checksum span");
+    need_room(flash_size, at, 2 * words, "the FLT checksum span");
+    if (img.size() < 2 * words)
+        img.resize(2 * words, fill); // the checksum covers fill bytes past the entries
     uint16_t sum = 0;
     for (uint64_t i = 0; i < words; i++)
-        sum = (uint16_t)(sum + (uint16_t)(img[at + 2 * i] | (img[at + 2 * i + 1] << 8)));
+        sum = (uint16_t)(sum + (uint16_t)(img[2 * i] | (img[2 * i + 1] << 8)));
     uint16_t checksum = (uint16_t)(0u - sum);
     if (faults.value("bad_checksum", false))
         checksum = (uint16_t)(checksum + 1);
     checksum = get_num<uint16_t>(faults, "checksum", checksum);
-    put16(img, at + 4, checksum);
+    put16(img, 4, checksum);
+    return {at, std::move(img)};
 }
 
 uint64_t region_start(const json &flash, const json &blob)
@@ -121,7 +132,7 @@ uint64_t blob_address(const json &flash, const json &blob)
 
 // Blobs: {"address" or "region" (+ optional "offset"), "hex", "file" or
 // "content"}, each within the flash from its address on.
-void write_blobs(const json &flash, const std::string &base_dir, std::vector<uint8_t> &img)
+void add_blobs(const json &flash, const std::string &base_dir, uint64_t flash_size, std::vector<Piece> &pieces)
 {
     json blobs = flash.value("blobs", json::array());
     if (!blobs.is_array())
@@ -130,8 +141,8 @@ void write_blobs(const json &flash, const std::string &base_dir, std::vector<uin
         const json &b = blobs[i];
         try {
             const uint64_t at = blob_address(flash, b);
-            need_room(img, at, 0, "a blob");
-            const uint64_t room = img.size() - at;
+            need_room(flash_size, at, 0, "a blob");
+            const uint64_t room = flash_size - at;
             std::vector<uint8_t> bytes;
             if (b.contains("file")) {
                 const std::string path = resolve_file(get_text(b, "file", ""), base_dir);
@@ -142,45 +153,60 @@ void write_blobs(const json &flash, const std::string &base_dir, std::vector<uin
             } else {
                 bytes = parse_hex(get_text(b, "hex", ""), "hex");
             }
-            need_room(img, at, bytes.size(), "a blob");
+            need_room(flash_size, at, bytes.size(), "a blob");
             if (!bytes.empty())
-                memcpy(img.data() + at, bytes.data(), bytes.size());
+                pieces.push_back({at, std::move(bytes)});
         } catch (const std::exception &e) {
             throw std::runtime_error("flash blob " + std::to_string(i) + ": " + e.what());
         }
     }
 }
 
-} // namespace
+// What an adapter's flash is built from, worked out and checked without
+// the image: its size, fill byte, and the FLT and blobs in their order.
+struct FlashPlan {
+    uint64_t size = 0;
+    uint8_t fill = 0xFF;
+    std::vector<Piece> pieces;
+};
 
-void build_flash_image(Adapter &adapter)
+FlashPlan plan_flash(const Adapter &adapter)
 {
     json flash = adapter.raw.value("flash", json::object());
     if (!flash.is_object())
         throw std::runtime_error("\"flash\" is not an object");
-    uint64_t size = get_num<uint64_t>(flash, "size", kDefaultFlashSize);
-    if (size > kMaxFlashSize)
-        throw std::runtime_error("flash \"size\" " + std::to_string(size) + " above " + std::to_string(kMaxFlashSize) +
-                                 " bytes");
-    adapter.flash.assign(size, get_num<uint8_t>(flash, "fill", 0xFF));
+    FlashPlan plan;
+    plan.size = get_num<uint64_t>(flash, "size", kDefaultFlashSize);
+    if (plan.size > kMaxFlashSize)
+        throw std::runtime_error("flash \"size\" " + std::to_string(plan.size) + " above " +
+                                 std::to_string(kMaxFlashSize) + " bytes");
+    plan.fill = get_num<uint8_t>(flash, "fill", 0xFF);
     if (flash.contains("flt"))
-        lay_out_flt(flash["flt"], adapter.flash);
-    write_blobs(flash, adapter.base_dir, adapter.flash);
+        plan.pieces.push_back(lay_out_flt(flash["flt"], plan.size, plan.fill));
+    add_blobs(flash, adapter.base_dir, plan.size, plan.pieces);
+    return plan;
 }
 
-void flash_overlay_store(json &adapter_state, uint64_t address, const uint8_t *data, size_t len)
+} // namespace
+
+void build_flash_images(Description &d)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * len);
-    for (size_t i = 0; i < len; i++) {
-        hex += digits[data[i] >> 4];
-        hex += digits[data[i] & 15];
+    // Every adapter's flash is planned before any image is allocated: a
+    // refused description costs nothing of its flash sizes.
+    std::vector<FlashPlan> plans;
+    for (const auto &a : d.adapters) {
+        try {
+            plans.push_back(plan_flash(*a));
+        } catch (const std::exception &e) {
+            throw std::runtime_error(d.path + ": adapter " + a->key + ": " + e.what());
+        }
     }
-    json &writes = adapter_state["flash_writes"];
-    if (!writes.is_array())
-        writes = json::array();
-    writes.push_back({{"address", address}, {"hex", hex}});
+    for (size_t i = 0; i < plans.size(); i++) {
+        std::vector<uint8_t> &img = d.adapters[i]->flash;
+        img.assign(plans[i].size, plans[i].fill);
+        for (const Piece &p : plans[i].pieces)
+            memcpy(img.data() + p.at, p.bytes.data(), p.bytes.size());
+    }
 }
 
 namespace {
@@ -232,7 +258,6 @@ public:
         return copied;
     }
 
-private:
     // Cuts what the new bytes cover out of the extents they overlap.
     void add(uint64_t at, std::vector<uint8_t> bytes)
     {
@@ -256,8 +281,43 @@ private:
         extents_.emplace(at, std::move(bytes));
     }
 
+    // The "flash_writes" list: one {address, hex} per written range, in
+    // address order, extents that touch joined.
+    json to_json() const
+    {
+        json list = json::array();
+        for (auto it = extents_.begin(); it != extents_.end();) {
+            const uint64_t start = it->first;
+            uint64_t end = start;
+            std::string hex;
+            for (; it != extents_.end() && it->first == end; ++it) {
+                hex += to_hex(it->second.data(), it->second.size());
+                end += it->second.size();
+            }
+            list.push_back({{"address", start}, {"hex", std::move(hex)}});
+        }
+        return list;
+    }
+
+private:
     std::map<uint64_t, std::vector<uint8_t>> extents_; // start -> bytes
 };
+
+} // namespace
+
+void flash_overlay_store(json &adapter_state, uint64_t address, const uint8_t *data, size_t len)
+{
+    if (len == 0)
+        return;
+    // Folded at every write, so the state holds each written byte once
+    // and a write costs what the written ranges hold, not the writes made
+    // before it; a list of earlier writes in their order folds here too.
+    Overlay overlay(adapter_state);
+    overlay.add(address, std::vector<uint8_t>(data, data + len));
+    adapter_state["flash_writes"] = overlay.to_json();
+}
+
+namespace {
 
 // The overlays of the adapters of one state, kept while it is the state
 // read: a read callback would otherwise parse every written byte again for

@@ -13,11 +13,15 @@
 
 namespace xovsim {
 
-// Builds adapter.flash from adapter.raw["flash"]. Throws std::runtime_error.
-void build_flash_image(Adapter &adapter);
+// Builds each adapter's flash from its raw["flash"]. Everything that can
+// refuse the description is checked before any image is allocated.
+// Throws std::runtime_error "<path>: adapter <key>: <why>".
+void build_flash_images(Description &d);
 
-// Records bytes written to the flash in the adapter's state object
-// (key "flash_writes", a list of {address, hex} applied in order).
+// Records bytes written to the flash in the adapter's state object, key
+// "flash_writes": {address, hex} extents in address order, one per
+// written range, holding the bytes written last. An older list of the
+// writes in their order (overlapping) reads the same and is folded here.
 void flash_overlay_store(nlohmann::json &adapter_state, uint64_t address, const uint8_t *data, size_t len);
 
 // Copies [address, address + len) of an adapter's flash as a state

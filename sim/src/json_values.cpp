@@ -76,6 +76,18 @@ std::vector<uint8_t> parse_hex(const std::string &text, const std::string &what)
     return out;
 }
 
+std::string to_hex(const uint8_t *p, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * n);
+    for (size_t i = 0; i < n; i++) {
+        hex += digits[p[i] >> 4];
+        hex += digits[p[i] & 15];
+    }
+    return hex;
+}
+
 void get_wwn(const nlohmann::json &obj, const char *key, uint8_t out[8])
 {
     std::string s = get_text(obj, key, "");

@@ -36,6 +36,9 @@ void get_wwn(const nlohmann::json &obj, const char *key, uint8_t out[8]);
 // Hex text ("55aa 01:02") into bytes.
 std::vector<uint8_t> parse_hex(const std::string &text, const std::string &what);
 
+// Bytes as lowercase hex text without separators ("55aa0102").
+std::string to_hex(const uint8_t *p, size_t n);
+
 // A fixed byte field from hex text (shorter text leaves the rest zero) or
 // from an array of numbers (such as version bytes [9, 12, 0, 0]).
 void get_bytes(const nlohmann::json &obj, const char *key, uint8_t *out, size_t width);

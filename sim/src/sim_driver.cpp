@@ -1,6 +1,7 @@
 // Entry points of the simulated FC driver (xovsim.h): the two registered
 // signatures, the description re-read at every open (parsed into the model
-// only when it changed), fault injection, the call trace, and the dispatch
+// only when it changed, and a refused one not parsed again while it stays
+// the same), fault injection, the call trace, and the dispatch
 // of each callback to its answer.
 #include "xovsim.h"
 
@@ -29,6 +30,9 @@ namespace {
 std::mutex g_mutex;
 std::shared_ptr<const Description> g_desc; // the description of the last open
 
+// The description refused last (its identity) and why.
+std::string g_refused_identity, g_refused_why;
+
 // Signature name -> FC (false) or CNA (true); false return for others.
 bool signature_kind(const char *name, bool *cna)
 {
@@ -47,22 +51,26 @@ bool signature_kind(const char *name, bool *cna)
 
 std::shared_ptr<const Description> reload()
 {
-    std::shared_ptr<const Description> last;
+    DescriptionFile file = read_description_file();
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        last = g_desc;
+        // The same description (path, state file and content) as last
+        // time: keep its model and built flash images. The one refused
+        // last is refused again with the same reason, not parsed again.
+        if (g_desc && g_desc->identity == file.identity)
+            return g_desc;
+        if (g_refused_identity == file.identity)
+            throw std::runtime_error(g_refused_why);
     }
-    // The same description (path, state file and content) as last time:
-    // keep its model and built flash images.
-    std::shared_ptr<Description> d = load_description(last.get());
-    if (!d)
-        return last;
-    for (auto &a : d->adapters) {
-        try {
-            build_flash_image(*a);
-        } catch (const std::exception &e) {
-            throw std::runtime_error(d->path + ": adapter " + a->key + ": " + e.what());
-        }
+    std::shared_ptr<Description> d;
+    try {
+        d = load_description(file);
+        build_flash_images(*d);
+    } catch (const std::runtime_error &e) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_refused_identity = std::move(file.identity);
+        g_refused_why = e.what();
+        throw;
     }
     faults_use_description(*d);
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -129,11 +129,18 @@ struct Description {
     }
 };
 
-// description.cpp: reads the description named by XOV_SIM_ADAPTERS (or the
-// built-in default). Null when its identity (path, state path and content)
-// is the one of last, which is then still current. Throws
-// std::runtime_error with a readable reason.
-std::shared_ptr<Description> load_description(const Description *last);
+// description.cpp: the description named by XOV_SIM_ADAPTERS (or the
+// built-in default) as its file stands. Throws std::runtime_error when it
+// cannot be read.
+struct DescriptionFile {
+    std::string path, state_path, text;
+    std::string identity; // path, state path and content
+};
+DescriptionFile read_description_file();
+
+// Parses it into the model; the flash images are left to
+// build_flash_images. Throws std::runtime_error with a readable reason.
+std::shared_ptr<Description> load_description(const DescriptionFile &file);
 
 // Runs a callback's answer for the host that the record's first 8 bytes
 // name: an unknown host is kStatusNoHost, and a description the answer

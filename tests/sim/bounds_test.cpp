@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <errno.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,4 +277,69 @@ TEST(SimBounds, BlobAddressPastTheFlashAddressesFailsInit)
     json d = small_host();
     d["adapters"][0]["flash"]["blobs"] = json::array({{{"address", "0x1FFFF0"}, {"offset", "0xF"}, {"hex", "01"}}});
     expect_opens(d);
+}
+
+// A description is refused before its flash is built, and one refused is
+// not parsed again while its file stays the same: the library's many opens
+// of one start build no 256 MiB image and each tells the same line (a
+// blob file removed in between is not looked for). Once the file is
+// mended, the next open takes it.
+TEST(SimBounds, RefusedDescriptionIsRefusedUnbuiltAndNotParsedAgain)
+{
+    TempDir dir;
+    const std::string blob_file = dir.file("blob.bin");
+    write_file(blob_file, "\x01\x02");
+    json bad = small_host();
+    bad["adapters"][0]["flash"]["size"] = 0x10000000;
+    bad["adapters"][0]["flash"]["blobs"] =
+        json::array({{{"address", 0}, {"file", blob_file}}, {{"address", "0x10000000"}, {"hex", "01"}}});
+    SimEnv env(bad);
+    const std::string told = "xovsim: " + env.description_path() + ": adapter ZB1: flash blob 1: a blob lies outside the flash\n";
+    const int opens = 128;
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], 2);
+        close(out[1]);
+        alarm(60);
+        // A child's peak starts at its size when forked.
+        struct rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        for (int i = 0; i < opens; i++) {
+            Handle h;
+            if ((uint32_t)h.init_result() != 0xbad0001u)
+                _exit(2);
+            if (i == 0)
+                unlink(blob_file.c_str());
+        }
+        getrusage(RUSAGE_SELF, &after);
+        if (after.ru_maxrss - before.ru_maxrss > 32 * 1024) // kB
+            _exit(3);
+        json good = small_host();
+        good["adapters"][0]["flash"]["blobs"] = json::array({{{"address", "0x1FFFFF"}, {"hex", "01"}}});
+        env.rewrite(good);
+        Handle h;
+        _exit(h.init_result() == 0 ? 0 : 4);
+    }
+    close(out[1]);
+    std::string err;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            err.append(buf, (size_t)n);
+    close(out[0]);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st)) << "killed by signal " << WTERMSIG(st) << "\n" << err.substr(0, 2000);
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "2: not refused, 3: the image was built, 4: the mended file refused\n"
+                                  << err.substr(0, 2000);
+    std::string want;
+    for (int i = 0; i < opens; i++)
+        want += told;
+    EXPECT_EQ(err, want);
 }

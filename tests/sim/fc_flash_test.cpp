@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+
 using namespace simtest;
 
 namespace {
@@ -59,6 +62,58 @@ TEST(SimFcFlash, WritesAreKeptAndReadBack)
     std::vector<uint8_t> r = flash_rec(XOV_CB_FLASH_READ, 5, 0xFF, std::vector<uint8_t>(5, 0));
     ASSERT_EQ(again.invoke(XOV_CB_FLASH_READ, r), 0);
     EXPECT_EQ(std::vector<uint8_t>(r.begin() + 40, r.begin() + 45), (std::vector<uint8_t>{0xFF, 1, 2, 3, 0xFF}));
+}
+
+// A setting switched off and on again and again rewrites one flash block
+// (as the board configuration is for each toggle of a port feature): the
+// state keeps one extent of each written range with the bytes written
+// last, so the file after 500 toggles is the size it was after the first,
+// but for the write journal's one entry a write.
+TEST(SimFcFlash, ToggledWritesOfOneBlockKeepTheStateFileItsSize)
+{
+    SimEnv env(description());
+    Handle h;
+    const uint64_t block_at = 0x2000;
+    std::vector<uint8_t> block(0x1000, 0x5A);
+    std::vector<uint8_t> w = flash_rec(XOV_CB_FLASH_WRITE, 4, block_at, block);
+    auto write = [&](uint8_t setting, uint8_t round) {
+        w[40 + 0x10] = setting;
+        w[40 + 0x11] = round; // each write's bytes its own
+        ASSERT_EQ(h.invoke(XOV_CB_FLASH_WRITE, w), 0);
+        ASSERT_EQ(fc_status(w, XOV_CB_FLASH_WRITE), 0u);
+    };
+    // The size of the state file once the journal is let go.
+    auto state_size = [&] {
+        xovsim::state_update(env.state_path(), [](json &s) { xovsim::state_adapter(s, "ZS1").erase("flash_journal"); });
+        struct stat st;
+        EXPECT_EQ(stat(env.state_path().c_str(), &st), 0);
+        return (long long)st.st_size;
+    };
+    // Another range written once, before and between the toggles.
+    std::vector<uint8_t> other = flash_rec(XOV_CB_FLASH_WRITE, 4, 0x100, {1, 2, 3});
+    ASSERT_EQ(h.invoke(XOV_CB_FLASH_WRITE, other), 0);
+
+    write(0, 0);
+    write(1, 0);
+    const long long first = state_size();
+    for (int i = 1; i < 500; i++) {
+        write(0, (uint8_t)i);
+        write(1, (uint8_t)i);
+    }
+    EXPECT_EQ(xovsim::state_read(env.state_path())["adapters"]["ZS1"]["flash_journal"].size(), 2u * 499);
+    const long long last = state_size();
+    EXPECT_LT(std::llabs(last - first), 4096) << first << " -> " << last;
+
+    const json writes = xovsim::state_read(env.state_path())["adapters"]["ZS1"]["flash_writes"];
+    ASSERT_EQ(writes.size(), 2u) << writes.dump().substr(0, 200);
+    EXPECT_EQ(writes[0]["address"], 0x100);
+    EXPECT_EQ(writes[1]["address"], block_at);
+    EXPECT_EQ(writes[1]["hex"].get<std::string>().size(), 2 * block.size());
+
+    std::vector<uint8_t> r = flash_rec(XOV_CB_FLASH_READ, 4, block_at, std::vector<uint8_t>(block.size(), 0));
+    ASSERT_EQ(h.invoke(XOV_CB_FLASH_READ, r), 0);
+    EXPECT_EQ(std::vector<uint8_t>(r.begin() + 40, r.begin() + 40 + block.size()),
+              std::vector<uint8_t>(w.begin() + 40, w.begin() + 40 + block.size()));
 }
 
 TEST(SimFcFlash, ActivationsAreRecordedPerPort)

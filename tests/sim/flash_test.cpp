@@ -3,6 +3,7 @@
 #include "sim_test_util.h"
 
 #include "flash_image.h"
+#include "json_values.h"
 #include "state_store.h"
 #include "xovsim.h"
 
@@ -197,6 +198,76 @@ TEST(SimFlash, StateOverlaysAreRead)
     EXPECT_EQ(other.data[2], 0xFF);
 }
 
+// Writes apart, beside, over, inside and between earlier ones: the state
+// keeps one {address, hex} extent per written range, in address order,
+// holding the bytes written last.
+TEST(SimFlash, RecordedWritesAreFoldedIntoOneExtentPerWrittenRange)
+{
+    struct Write {
+        uint64_t at;
+        const char *hex;
+    };
+    auto extents = [](std::initializer_list<Write> list) {
+        json j = json::array();
+        for (const Write &e : list)
+            j.push_back({{"address", e.at}, {"hex", e.hex}});
+        return j;
+    };
+    const struct {
+        const char *name;
+        std::vector<Write> writes;
+        json want;
+    } cases[] = {
+        {"apart, the later lower", {{0x20, "bb"}, {0x10, "aa"}}, extents({{0x10, "aa"}, {0x20, "bb"}})},
+        {"right after", {{0x10, "aabb"}, {0x12, "cc"}}, extents({{0x10, "aabbcc"}})},
+        {"right before", {{0x12, "cc"}, {0x10, "aabb"}}, extents({{0x10, "aabbcc"}})},
+        {"over the tail", {{0x10, "aabbcc"}, {0x12, "ddee"}}, extents({{0x10, "aabbddee"}})},
+        {"over the head", {{0x11, "bbcc"}, {0x10, "ddee"}}, extents({{0x10, "ddeecc"}})},
+        {"inside", {{0x10, "aabbccdd"}, {0x11, "ee"}}, extents({{0x10, "aaeeccdd"}})},
+        {"the same bytes again", {{0x10, "aabb"}, {0x10, "ccdd"}}, extents({{0x10, "ccdd"}})},
+        {"over several", {{0x10, "aa"}, {0x12, "bb"}, {0x14, "cc"}, {0x0F, "11223344556677"}},
+         extents({{0x0F, "11223344556677"}})},
+        {"filling the gap", {{0x10, "aa"}, {0x12, "bb"}, {0x11, "cc"}}, extents({{0x10, "aaccbb"}})},
+        {"joining two, over one end", {{0x10, "aabb"}, {0x14, "ccdd"}, {0x11, "eeff00"}},
+         extents({{0x10, "aaeeff00ccdd"}})},
+        {"one byte short of touching", {{0x10, "aa"}, {0x12, "bb"}}, extents({{0x10, "aa"}, {0x12, "bb"}})},
+        {"nothing written", {{0x10, ""}}, json()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        json a = json::object();
+        for (const Write &w : c.writes) {
+            const std::vector<uint8_t> bytes = xovsim::parse_hex(w.hex, "test");
+            xovsim::flash_overlay_store(a, w.at, bytes.data(), bytes.size());
+        }
+        EXPECT_EQ(a.value("flash_writes", json()), c.want);
+    }
+}
+
+// A state file of an earlier version keeps every write in its order,
+// overlapping: it reads as written, and the next write folds it.
+TEST(SimFlash, AListOfWritesInTheirOrderReadsAsWrittenAndFoldsAtTheNextWrite)
+{
+    SimEnv env(fixture("sim-basic.json"));
+    Handle fc;
+    xovsim::state_update(env.state_path(), [&](json &s) {
+        xovsim::state_adapter(s, "SIMB0002")["flash_writes"] = json::parse(R"([
+          {"address": 510, "hex": "01020304"}, {"address": 509, "hex": "0909"},
+          {"address": 600, "hex": "77"}, {"address": 510, "hex": "0a"}])");
+    });
+    const std::vector<uint8_t> want = {0x5A, 9, 0x0a, 2, 3, 4, 0x5A, 0x5A};
+    EXPECT_EQ(read(fc, 30, 0x1FC, 8).data, want);
+
+    const uint8_t more[] = {0x88};
+    xovsim::state_update(env.state_path(), [&](json &s) {
+        xovsim::flash_overlay_store(xovsim::state_adapter(s, "SIMB0002"), 601, more, 1);
+    });
+    EXPECT_EQ(xovsim::state_read(env.state_path())["adapters"]["SIMB0002"]["flash_writes"],
+              json::parse(R"([{"address": 509, "hex": "090a020304"}, {"address": 600, "hex": "7788"}])"));
+    EXPECT_EQ(read(fc, 30, 0x1FC, 8).data, want);
+    EXPECT_EQ(read(fc, 30, 600, 3).data, (std::vector<uint8_t>{0x77, 0x88, 0x5A}));
+}
+
 TEST(SimFlash, WritesMadeAfterAReadAreSeenByTheNextRead)
 {
     // The written bytes are parsed once per state: each newer state, from
@@ -354,6 +425,14 @@ TEST(SimFlash, ManyOverlappingWritesReadAsWrittenInTheirOrder)
             xovsim::flash_overlay_store(xovsim::state_adapter(s, "SIMB0002"), at, bytes.data(), bytes.size());
     });
 
+    // Stored folded: extents in address order, none touching the next.
+    const json stored = xovsim::state_read(env.state_path())["adapters"]["SIMB0002"]["flash_writes"];
+    uint64_t end = 0;
+    for (const json &e : stored) {
+        const uint64_t at = e["address"].get<uint64_t>();
+        EXPECT_GT(at, end) << e["address"];
+        end = at + e["hex"].get<std::string>().size() / 2;
+    }
     Chunk all = read(fc, 30, 0, want.size());
     ASSERT_EQ(all.status, 0u);
     EXPECT_EQ(all.data, want);
