@@ -171,7 +171,17 @@ TEST(HbaConfRegistration, ALineNamingAnotherBuildIsKeptAndNamedAtStartUp)
         if (sniaReadsIt) {
             ASSERT_TRUE(writeHostConf(options.hbaConf)) << strerror(errno);
         }
+        // Two copies of one library in the daemon: a sanitized build takes
+        // their globals for one defined twice, which is what this case is.
+        const char *asan = getenv("ASAN_OPTIONS");
+        const std::string asanBefore = asan != nullptr ? asan : "";
+        if (sniaReadsIt && c.named == kBothLoaded)
+            setenv("ASAN_OPTIONS", (asanBefore + ":detect_odr_violation=0").c_str(), 1);
         Daemon daemon(kDaemon, options);
+        if (asan != nullptr)
+            setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
         ASSERT_TRUE(daemon.running()) << daemon.output();
         EXPECT_EQ(httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/host/sync", daemon.auth()).status, 200);
         EXPECT_EQ(readFile(daemon.root() + "/fs/etc/hba.conf"), options.hbaConf);
