@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -24,24 +26,35 @@ Clock::time_point deadlineIn(double seconds)
 
 } // namespace
 
-RawConnection::RawConnection(unsigned short port, bool waitConnected, int receiveBuffer)
+int connectedSocket(unsigned short port, const std::string &source, int receiveBuffer, bool nonBlocking)
 {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (waitConnected ? 0 : SOCK_NONBLOCK), 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+    if (fd < 0)
+        return -1;
+    if (receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
+    if (!source.empty()) {
+        if (inet_pton(AF_INET, source.c_str(), &addr.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
     addr.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    if (fd_ < 0)
-        return;
-    if (receiveBuffer > 0)
-        setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 &&
-        (waitConnected || errno != EINPROGRESS)) {
-        close(fd_);
-        fd_ = -1;
-        return;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 && (!nonBlocking || errno != EINPROGRESS)) {
+        close(fd);
+        return -1;
     }
-    if (!waitConnected)
+    return fd;
+}
+
+RawConnection::RawConnection(unsigned short port, bool waitConnected, int receiveBuffer, const std::string &source)
+{
+    fd_ = connectedSocket(port, source, receiveBuffer, !waitConnected);
+    if (fd_ >= 0 && !waitConnected)
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
@@ -153,28 +166,27 @@ std::string requestText(const std::string &method, const std::string &target, co
     return text + "\r\n";
 }
 
-NonReadingClient::NonReadingClient(unsigned short port, std::string requests) : requests_(std::move(requests))
+NonReadingClient::NonReadingClient(unsigned short port, std::string requests, bool endless, const std::string &source)
+    : requests_(std::move(requests)), endless_(endless)
 {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int small = 4096;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    connected_ = fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    fd_ = connectedSocket(port, source, 4096);
+    connected_ = fd_ >= 0;
     writer_ = std::thread([this] {
-        for (size_t sent = 0; connected_ && sent < requests_.size();) {
-            const ssize_t n = ::send(fd_, requests_.data() + sent, requests_.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += (size_t)n;
-        }
+        do {
+            for (size_t sent = 0; connected_ && !stop_ && sent < requests_.size();) {
+                const ssize_t n = ::send(fd_, requests_.data() + sent, requests_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    return;
+                sent += (size_t)n;
+                sent_ += (unsigned long long)n;
+            }
+        } while (endless_ && connected_ && !stop_);
     });
 }
 
 NonReadingClient::~NonReadingClient()
 {
+    stop_ = true;
     if (fd_ >= 0)
         shutdown(fd_, SHUT_RDWR); // wakes a write that waits
     writer_.join();
@@ -187,6 +199,138 @@ bool NonReadingClient::resetWithin(double timeoutSeconds) const
     // Unread replies keep an orderly end from being seen; a reset is at once.
     pollfd p{fd_, 0, 0};
     return poll(&p, 1, (int)(timeoutSeconds * 1000)) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+size_t NonReadingClient::unread() const
+{
+    int n = 0;
+    return fd_ >= 0 && ioctl(fd_, FIONREAD, &n) == 0 && n > 0 ? (size_t)n : 0;
+}
+
+bool NonReadingClient::waitFilled(double timeoutSeconds, double quiet) const
+{
+    const auto deadline = deadlineIn(timeoutSeconds);
+    size_t last = unread();
+    auto still = Clock::now();
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pollfd p{fd_, POLLRDHUP, 0};
+        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            return true; // ended: nothing more comes
+        const size_t now = unread();
+        if (now != last) {
+            last = now;
+            still = Clock::now();
+        } else if (std::chrono::duration<double>(Clock::now() - still).count() >= quiet) {
+            return true;
+        }
+    }
+    return false;
+}
+
+RateReader::RateReader(unsigned short port, std::string requests, size_t chunk, std::chrono::milliseconds interval,
+                       const std::string &source)
+    : requests_(std::move(requests)), chunk_(chunk), interval_(interval)
+{
+    fd_ = connectedSocket(port, source, 4096);
+    connected_ = fd_ >= 0;
+    if (connected_) {
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        thread_ = std::thread([this] { run(); });
+    }
+}
+
+RateReader::~RateReader()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void RateReader::run()
+{
+    const auto start = Clock::now();
+    auto nextRead = start;
+    size_t sent = 0;
+    std::vector<char> buf(chunk_);
+    auto ended = [&] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A refusal comes with the end: its head is read all the same.
+        if (head_.empty()) {
+            char first[64];
+            const ssize_t n = recv(fd_, first, sizeof first, 0);
+            if (n > 0)
+                head_.assign(first, (size_t)n);
+        }
+        endedAfter_ = std::chrono::duration<double>(Clock::now() - start).count();
+        changed_.notify_all();
+    };
+    while (!stop_) {
+        const auto now = Clock::now();
+        if (now >= nextRead) {
+            const ssize_t n = recv(fd_, buf.data(), buf.size(), 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                ended();
+                return;
+            }
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                read_ += (size_t)n;
+                if (head_.size() < 64)
+                    head_.append(buf.data(), std::min((size_t)n, 64 - head_.size()));
+            }
+            nextRead += interval_;
+            continue;
+        }
+        // Writes while the socket takes them; the daemon's end shows as
+        // POLLRDHUP, a reset as POLLERR, whatever is still unread.
+        pollfd p{fd_, (short)(POLLRDHUP | (sent < requests_.size() ? POLLOUT : 0)), 0};
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextRead - now).count();
+        if (poll(&p, 1, (int)std::min<long long>(wait + 1, 50)) < 0 && errno != EINTR)
+            return;
+        if ((p.revents & (POLLERR | POLLHUP | POLLRDHUP)) != 0) {
+            ended();
+            return;
+        }
+        if ((p.revents & POLLOUT) != 0) {
+            const ssize_t n = ::send(fd_, requests_.data() + sent, requests_.size() - sent, MSG_NOSIGNAL);
+            if (n > 0)
+                sent += (size_t)n;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                ended();
+                return;
+            }
+        }
+    }
+}
+
+bool RateReader::endedWithin(double timeoutSeconds)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [this] { return endedAfter_ >= 0; });
+}
+
+double RateReader::endedAfter()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return endedAfter_;
+}
+
+int RateReader::firstStatus()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t space = head_.find(' ');
+    if (head_.compare(0, 5, "HTTP/") != 0 || space == std::string::npos || head_.size() < space + 4)
+        return 0;
+    return atoi(head_.c_str() + space + 1);
+}
+
+size_t RateReader::bytesRead()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return read_;
 }
 
 AllDescriptorsTaken::AllDescriptorsTaken()

@@ -5,8 +5,11 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +25,11 @@ class RawConnection {
 public:
     // waitConnected false: returns while the connection is still being made
     // (for a connection that may wait in the daemon's backlog);
-    // receiveBuffer: the socket's receive buffer, 0 for the system's.
-    explicit RawConnection(unsigned short port, bool waitConnected = true, int receiveBuffer = 0);
+    // receiveBuffer: the socket's receive buffer, 0 for the system's;
+    // source: the local address to connect from (127.0.0.2 and on are the
+    // loopback's too), empty for the system's choice.
+    explicit RawConnection(unsigned short port, bool waitConnected = true, int receiveBuffer = 0,
+                           const std::string &source = "");
     ~RawConnection() { abandon(); }
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
@@ -68,11 +74,19 @@ private:
 std::string requestText(const std::string &method, const std::string &target, const std::string &authorization,
                         const std::string &version = "HTTP/1.1", const std::string &connection = "close");
 
+// A TCP socket connected to 127.0.0.1 on the port from the source address
+// (empty: the system's choice), with that receive buffer (0: the system's);
+// nonBlocking returns while the connection is still being made. -1 when it
+// cannot be made.
+int connectedSocket(unsigned short port, const std::string &source = "", int receiveBuffer = 0,
+                    bool nonBlocking = false);
+
 // A client that writes its requests from a thread of its own and never reads
-// a reply, its receive buffer small (4 KB).
+// a reply, its receive buffer small (4 KB). Endless: it writes them again
+// and again until the connection ends or the object goes.
 class NonReadingClient {
 public:
-    NonReadingClient(unsigned short port, std::string requests);
+    NonReadingClient(unsigned short port, std::string requests, bool endless = false, const std::string &source = "");
     ~NonReadingClient();
     NonReadingClient(const NonReadingClient &) = delete;
     NonReadingClient &operator=(const NonReadingClient &) = delete;
@@ -80,12 +94,61 @@ public:
     bool connected() const { return connected_; }
     // True when the daemon resets the connection within the timeout.
     bool resetWithin(double timeoutSeconds) const;
+    // What the socket has taken of the requests so far.
+    unsigned long long bytesSent() const { return sent_; }
+    // What the replies hold in the receive buffer, unread.
+    size_t unread() const;
+    // Waits until no reply has come in for `quiet` seconds (the receive
+    // buffer full, or the daemon writes no more), or the daemon ends the
+    // connection; false when they still come at the timeout.
+    bool waitFilled(double timeoutSeconds, double quiet = 0.5) const;
 
 private:
     std::string requests_;
+    bool endless_ = false;
     int fd_ = -1;
     bool connected_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned long long> sent_{0};
     std::thread writer_;
+};
+
+// A client that writes its requests from a thread of its own and reads at
+// most `chunk` bytes of the replies every `interval`, its receive buffer
+// small (4 KB), until the daemon ends the connection or the object goes.
+class RateReader {
+public:
+    RateReader(unsigned short port, std::string requests, size_t chunk, std::chrono::milliseconds interval,
+               const std::string &source = "");
+    ~RateReader();
+    RateReader(const RateReader &) = delete;
+    RateReader &operator=(const RateReader &) = delete;
+
+    bool connected() const { return connected_; }
+    // True once the daemon has ended the connection (an end or a reset),
+    // waiting up to the timeout for it.
+    bool endedWithin(double timeoutSeconds);
+    // Seconds from the connection to its end; negative while it lasts.
+    double endedAfter();
+    // The status of the first reply read, 0 while none came.
+    int firstStatus();
+    size_t bytesRead();
+
+private:
+    void run();
+
+    std::string requests_;
+    size_t chunk_;
+    std::chrono::milliseconds interval_;
+    int fd_ = -1;
+    bool connected_ = false;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_; // guards what follows
+    std::condition_variable changed_;
+    std::string head_; // the first bytes read
+    size_t read_ = 0;
+    double endedAfter_ = -1;
+    std::thread thread_;
 };
 
 // Leaves the process without a descriptor to open: the limit is lowered to

@@ -297,6 +297,34 @@ double Daemon::cpuSeconds() const
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
+int Daemon::openDescriptors() const
+{
+    if (pid_ <= 0)
+        return -1;
+    std::error_code ec;
+    fs::directory_iterator it("/proc/" + std::to_string(pid_) + "/fd", ec);
+    if (ec)
+        return -1;
+    int n = 0;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            return -1;
+        n++;
+    }
+    return n;
+}
+
+long Daemon::residentKiB() const
+{
+    if (pid_ <= 0)
+        return -1;
+    std::istringstream status(readFile("/proc/" + std::to_string(pid_) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
 int Daemon::stop(int signal, int timeoutSeconds)
 {
     if (pid_ <= 0)

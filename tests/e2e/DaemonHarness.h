@@ -48,6 +48,10 @@ public:
     pid_t pid() const { return pid_; }
     // The processor time the daemon has used so far (user and system), in seconds.
     double cpuSeconds() const;
+    // Its open descriptors now (the entries of /proc/<pid>/fd); -1 when they cannot be read.
+    int openDescriptors() const;
+    // Its resident memory now (VmRSS of /proc/<pid>/status), in KiB; -1 when it cannot be read.
+    long residentKiB() const;
     unsigned short port() const { return port_; }
     const std::string &password() const { return password_; }
     const std::string &root() const { return root_; }
