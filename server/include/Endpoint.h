@@ -75,7 +75,15 @@ private:
     void loop();
     void finish();
     void acceptSome(std::chrono::steady_clock::time_point now);
-    void settle(Connection &connection, uint32_t registered);
+    // What the endpoint knew of a connection before it was called.
+    struct Settling {
+        explicit Settling(const Connection &connection) : phase(connection.phase()), events(connection.events()) {}
+        Connection::Phase phase;
+        uint32_t events;
+    };
+    // After a call into the connection: its request to the workers, its
+    // end, or the events it now waits for.
+    void settle(Connection &connection, const Settling &before);
     void watch(int fd, uint32_t events, uint64_t tag, bool add);
     void wake();
 
@@ -93,6 +101,9 @@ private:
     std::chrono::steady_clock::time_point acceptResume_;
     uint64_t nextId_;
     std::map<uint64_t, std::unique_ptr<Connection>> connections_;
+    // Connections whose client has gone while a request of theirs runs or
+    // waits for a worker: their address, whose slot they keep until then.
+    std::map<uint64_t, uint32_t> orphans_;
     size_t closedSinceTrim_ = 0;
     std::chrono::steady_clock::time_point lastTrim_;
     std::atomic<bool> stop_{false};

@@ -167,6 +167,7 @@ void Endpoint::finish()
             it->second->onOutcome(std::move(outcome), now);
     }
     connections_.clear();
+    orphans_.clear();
     if (signalFd_ >= 0) {
         ::close(signalFd_);
         signalFd_ = -1;
@@ -222,12 +223,18 @@ void Endpoint::loop()
                 while (::read(wakeFd_, &count, sizeof count) > 0) {
                 }
                 for (Outcome &outcome : workers_->takeOutcomes()) {
+                    auto orphan = orphans_.find(outcome.connection);
+                    if (orphan != orphans_.end()) {
+                        admission_->release(orphan->second); // its client has gone: the slot is free now
+                        orphans_.erase(orphan);
+                        continue;
+                    }
                     auto it = connections_.find(outcome.connection);
                     if (it == connections_.end())
-                        continue; // its client has gone
-                    const uint32_t registered = it->second->events();
+                        continue;
+                    const Settling settling(*it->second);
                     it->second->onOutcome(std::move(outcome), now);
-                    settle(*it->second, registered);
+                    settle(*it->second, settling);
                 }
             } else if (tag == kSignalTag) {
                 signalfd_siginfo info;
@@ -238,9 +245,9 @@ void Endpoint::loop()
                 auto it = connections_.find(tag);
                 if (it == connections_.end())
                     continue;
-                const uint32_t registered = it->second->events();
+                const Settling settling(*it->second);
                 it->second->onEvents(events[i].events, now);
-                settle(*it->second, registered);
+                settle(*it->second, settling);
             }
         }
         if (!accepting_ && now >= acceptResume_) {
@@ -250,9 +257,9 @@ void Endpoint::loop()
         for (auto it = connections_.begin(); it != connections_.end();) {
             Connection &connection = *(it++)->second; // settle() may erase it
             if (connection.nextDeadline() <= now) {
-                const uint32_t registered = connection.events();
+                const Settling settling(connection);
                 connection.onClock(now);
-                settle(connection, registered);
+                settle(connection, settling);
             }
         }
         if (closedSinceTrim_ > 0 && (closedSinceTrim_ >= kTrimAfterClosed || connections_.empty()) &&
@@ -264,20 +271,29 @@ void Endpoint::loop()
     }
 }
 
-void Endpoint::settle(Connection &connection, uint32_t registered)
+void Endpoint::settle(Connection &connection, const Settling &before)
 {
-    if (std::optional<Job> job = connection.takeJob())
+    bool withWorkers = before.phase == Connection::Phase::Routing;
+    if (std::optional<Job> job = connection.takeJob()) {
         workers_->submit(std::move(*job));
+        withWorkers = true;
+    }
     if (connection.phase() == Connection::Phase::Gone) {
-        if (connection.readToCancel())
-            workers_->cancel(connection.id());
-        admission_->release(connection.address());
+        if (withWorkers && connection.readToCancel() && workers_->cancel(connection.id()))
+            withWorkers = false;
+        // A request of a client that has gone still runs (a change, or a
+        // read already started): its slot stays taken until it is done, so
+        // that clients which leave at once cannot queue requests without end.
+        if (withWorkers)
+            orphans_.emplace(connection.id(), connection.address());
+        else
+            admission_->release(connection.address());
         closedSinceTrim_++;
         connections_.erase(connection.id()); // its descriptor is closed: the poll forgets it
         return;
     }
     const uint32_t events = connection.events();
-    if (events != registered)
+    if (events != before.events)
         watch(connection.fd(), events, connection.id(), false);
 }
 

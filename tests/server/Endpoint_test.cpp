@@ -633,3 +633,54 @@ TEST(FrontEndConnection, ARequestBegunHasALimitOfItsOwn)
     EXPECT_TRUE(body.endsWithin(2));
     EXPECT_EQ(front.changes, 0);
 }
+
+// Without the descriptors its poll and wake need, the endpoint does not
+// start, and says which it could not make.
+TEST(FrontEndAdmission, AnEndpointThatCannotMakeItsClockDoesNotStart)
+{
+    server::Endpoint endpoint{Pistache::Address(Pistache::Ipv4::loopback(), Pistache::Port(0))};
+    std::string why;
+    {
+        AllDescriptorsTaken descriptors;
+        ASSERT_TRUE(descriptors.exhausted());
+        try {
+            endpoint.init();
+        } catch (const std::runtime_error &e) {
+            why = e.what();
+        }
+    }
+    EXPECT_EQ(why.rfind("cannot make the endpoint's poll: ", 0), 0u) << why;
+    EXPECT_NE(why.find("Too many open files"), std::string::npos) << why;
+}
+
+// A client that sends a change and leaves at once has it carried out, and
+// its slot stays taken until it is: clients that leave at once cannot queue
+// changes without end while the worker is busy.
+TEST(FrontEndAdmission, AChangeOfAClientThatHasGoneKeepsItsSlotUntilItIsMade)
+{
+    FrontEnd front(shortLimits(), 128); // share 8
+    RawConnection busy(front.port());
+    ASSERT_TRUE(busy.send(get("/slow/1500")));
+    std::this_thread::sleep_for(100ms);
+    const std::string change = "POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok";
+    int refused = 0;
+    for (int i = 0; i < 20; i++) {
+        const int fd = connectFrom("127.0.0.2", front.port());
+        ASSERT_GE(fd, 0);
+        send(fd, change.data(), change.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(20ms);
+        char byte;
+        if (recv(fd, &byte, 1, MSG_DONTWAIT) == 1)
+            refused++; // the 503
+        close(fd);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_LE(front.admission().open(), 9u); // the busy client and the share of 127.0.0.2
+    EXPECT_GE(refused, 20 - 8);
+    expectReplies(busy, {{200, "slow 1500"}});
+    const auto deadline = Clock::now() + 5s;
+    while (front.admission().open() > 1 && Clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(front.admission().open(), 1u) << "slots of gone clients not given back";
+    EXPECT_EQ(front.changes, 20 - refused);
+}
