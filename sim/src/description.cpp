@@ -33,6 +33,14 @@ std::string description_path()
     return XOVSIM_DEFAULT_DESCRIPTION;
 }
 
+// The write journal is a test instrument: kept only when asked for, so a
+// demo left running does not grow its state file at every write.
+bool journal_wanted()
+{
+    const char *env = getenv("XOV_SIM_JOURNAL");
+    return env != nullptr && strcmp(env, "1") == 0;
+}
+
 std::string dir_of(const std::string &path)
 {
     size_t slash = path.rfind('/');
@@ -444,7 +452,8 @@ DescriptionFile read_description_file()
     f.path = description_path();
     f.text = read_regular_file(f.path);
     f.state_path = state_path_for(f.path);
-    f.identity = f.path + '\n' + f.state_path + '\n' + f.text;
+    f.journal = journal_wanted();
+    f.identity = f.path + '\n' + f.state_path + '\n' + (f.journal ? "journal" : "") + '\n' + f.text;
     return f;
 }
 
@@ -453,6 +462,7 @@ std::shared_ptr<Description> load_description(const DescriptionFile &file)
     auto d = std::make_shared<Description>();
     d->path = file.path;
     d->state_path = file.state_path;
+    d->journal = file.journal;
     d->identity = file.identity;
     const std::string &text = file.text;
 

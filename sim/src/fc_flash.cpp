@@ -3,7 +3,8 @@
 // the state file: written bytes per adapter ("flash_writes"), activation
 // codes per port ("activations", in the order received). An adapter with
 // "journal_activation" also journals its activations and the firmware
-// attributes sent for an online activation (58 mode 2) among its writes.
+// attributes sent for an online activation (58 mode 2) among its writes,
+// when the journal is on (XOV_SIM_JOURNAL).
 #include "fc_flash.h"
 
 #include "flash_image.h"
@@ -57,9 +58,12 @@ int64_t region_at(const Adapter &a, uint64_t at)
 
 } // namespace
 
-// One entry of the adapter's write journal ("flash_journal"), in order.
+// One entry of the adapter's write journal ("flash_journal"), in order,
+// when the journal is on (XOV_SIM_JOURNAL).
 static void append_journal(const Description &d, const Adapter &a, json entry, bool faulted)
 {
+    if (!d.journal)
+        return;
     if (faulted)
         entry["faulted"] = true;
     state_update(d.state_path, [&](json &s) {

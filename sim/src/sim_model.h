@@ -113,8 +113,9 @@ struct InitFault {
 
 struct Description {
     std::string path;       // the description file
-    std::string identity;   // path, state path and content; fault counts restart when it changes
+    std::string identity;   // path, state path, journal and content; fault counts restart when it changes
     std::string state_path; // the state file
+    bool journal = false;   // XOV_SIM_JOURNAL=1: flash writes are journalled in the state file
     std::vector<std::unique_ptr<Adapter>> adapters;
     std::vector<Host> hosts;
     std::vector<FaultRule> rules;
@@ -134,7 +135,8 @@ struct Description {
 // cannot be read.
 struct DescriptionFile {
     std::string path, state_path, text;
-    std::string identity; // path, state path and content
+    bool journal = false;
+    std::string identity; // path, state path, journal and content
 };
 DescriptionFile read_description_file();
 

@@ -1,8 +1,8 @@
 // The set-up every access test against the simulated driver shares: a
-// scratch FCM_ROOT that holds the sim's description, state file and call
-// trace, the library's process-wide switches reset, and the library
-// unloaded and the root removed after each test. The fixtures of the
-// families extend it.
+// scratch FCM_ROOT that holds the sim's description, state file (with its
+// write journal on) and call trace, the library's process-wide switches
+// reset, and the library unloaded and the root removed after each test.
+// The fixtures of the families extend it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,6 +46,7 @@ protected:
         }
         setenv("FCM_ROOT", dir_.c_str(), 1);
         setenv("XOV_SIM_STATE", state_path().c_str(), 1);
+        setenv("XOV_SIM_JOURNAL", "1", 1); // the flash write journal the tests read
         if (o.trace)
             setenv("XOV_SIM_TRACE", (dir_ + "/trace").c_str(), 1);
         else

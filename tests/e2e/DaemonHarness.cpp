@@ -158,7 +158,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
         std::string entry(*e);
         for (const char *drop : {"LD_PRELOAD=", "DEBUG_LEVEL_OMIPROVIDER=", "FCM_ROOT=", "FCM_DAEMON_PORT=",
                                  "ASAN_OPTIONS=", "XOV_SIM_ADAPTERS=", "XOV_SIM_STATE=", "XOV_SIM_TRACE=",
-                                 "XOV_SIM_DATA=", "FCM_SLEEP_SCALE=", "LD_LIBRARY_PATH="})
+                                 "XOV_SIM_DATA=", "XOV_SIM_JOURNAL=", "FCM_SLEEP_SCALE=", "LD_LIBRARY_PATH="})
             if (entry.rfind(drop, 0) == 0)
                 entry.clear();
         if (!entry.empty())
@@ -180,6 +180,8 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     if (!options.adapters.empty())
         env.push_back("XOV_SIM_ADAPTERS=" + options.adapters);
     env.push_back("XOV_SIM_STATE=" + root_ + "/sim.state");
+    // Its flash write journal, which the tests read there.
+    env.push_back("XOV_SIM_JOURNAL=1");
     // Files a description names relatively and does not hold beside it.
     env.push_back("XOV_SIM_DATA=" FCM_DATA_DIR);
     if (options.callTrace)

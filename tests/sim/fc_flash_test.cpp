@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <set>
+
 using namespace simtest;
 
 namespace {
@@ -64,56 +66,113 @@ TEST(SimFcFlash, WritesAreKeptAndReadBack)
     EXPECT_EQ(std::vector<uint8_t>(r.begin() + 40, r.begin() + 45), (std::vector<uint8_t>{0xFF, 1, 2, 3, 0xFF}));
 }
 
+// Writes of one 4 KiB block at 0x2000 as a setting toggled off and on:
+// two writes a round, each write's bytes its own.
+class BlockToggler {
+public:
+    static constexpr uint64_t kAt = 0x2000;
+    explicit BlockToggler(const Handle &h) : h_(h), w_(flash_rec(XOV_CB_FLASH_WRITE, 4, kAt, std::vector<uint8_t>(0x1000, 0x5A))) {}
+    void round(uint8_t n)
+    {
+        for (uint8_t setting : {0, 1}) {
+            w_[40 + 0x10] = setting;
+            w_[40 + 0x11] = n;
+            ASSERT_EQ(h_.invoke(XOV_CB_FLASH_WRITE, w_), 0);
+            ASSERT_EQ(fc_status(w_, XOV_CB_FLASH_WRITE), 0u);
+        }
+    }
+    std::vector<uint8_t> last() const { return std::vector<uint8_t>(w_.begin() + 40, w_.begin() + 40 + 0x1000); }
+
+private:
+    const Handle &h_;
+    std::vector<uint8_t> w_;
+};
+
+long long file_size(const std::string &path)
+{
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return (long long)st.st_size;
+}
+
 // A setting switched off and on again and again rewrites one flash block
 // (as the board configuration is for each toggle of a port feature): the
 // state keeps one extent of each written range with the bytes written
-// last, so the file after 500 toggles is the size it was after the first,
-// but for the write journal's one entry a write.
+// last, and without the write journal (off unless asked for) nothing else
+// grows, so the state file after 500 toggles is the size it was after the
+// first.
 TEST(SimFcFlash, ToggledWritesOfOneBlockKeepTheStateFileItsSize)
 {
     SimEnv env(description());
     Handle h;
-    const uint64_t block_at = 0x2000;
-    std::vector<uint8_t> block(0x1000, 0x5A);
-    std::vector<uint8_t> w = flash_rec(XOV_CB_FLASH_WRITE, 4, block_at, block);
-    auto write = [&](uint8_t setting, uint8_t round) {
-        w[40 + 0x10] = setting;
-        w[40 + 0x11] = round; // each write's bytes its own
-        ASSERT_EQ(h.invoke(XOV_CB_FLASH_WRITE, w), 0);
-        ASSERT_EQ(fc_status(w, XOV_CB_FLASH_WRITE), 0u);
-    };
-    // The size of the state file once the journal is let go.
-    auto state_size = [&] {
-        xovsim::state_update(env.state_path(), [](json &s) { xovsim::state_adapter(s, "ZS1").erase("flash_journal"); });
-        struct stat st;
-        EXPECT_EQ(stat(env.state_path().c_str(), &st), 0);
-        return (long long)st.st_size;
-    };
-    // Another range written once, before and between the toggles.
+    BlockToggler toggle(h);
+    // Another range written once, before the toggles.
     std::vector<uint8_t> other = flash_rec(XOV_CB_FLASH_WRITE, 4, 0x100, {1, 2, 3});
     ASSERT_EQ(h.invoke(XOV_CB_FLASH_WRITE, other), 0);
 
-    write(0, 0);
-    write(1, 0);
-    const long long first = state_size();
-    for (int i = 1; i < 500; i++) {
-        write(0, (uint8_t)i);
-        write(1, (uint8_t)i);
-    }
-    EXPECT_EQ(xovsim::state_read(env.state_path())["adapters"]["ZS1"]["flash_journal"].size(), 2u * 499);
-    const long long last = state_size();
+    toggle.round(0);
+    const long long first = file_size(env.state_path());
+    for (int i = 1; i < 500; i++)
+        toggle.round((uint8_t)i);
+    const long long last = file_size(env.state_path());
     EXPECT_LT(std::llabs(last - first), 4096) << first << " -> " << last;
 
-    const json writes = xovsim::state_read(env.state_path())["adapters"]["ZS1"]["flash_writes"];
+    const json adapter = xovsim::state_read(env.state_path())["adapters"]["ZS1"];
+    EXPECT_FALSE(adapter.contains("flash_journal"));
+    const json writes = adapter["flash_writes"];
     ASSERT_EQ(writes.size(), 2u) << writes.dump().substr(0, 200);
     EXPECT_EQ(writes[0]["address"], 0x100);
-    EXPECT_EQ(writes[1]["address"], block_at);
-    EXPECT_EQ(writes[1]["hex"].get<std::string>().size(), 2 * block.size());
+    EXPECT_EQ(writes[1]["address"], BlockToggler::kAt);
+    EXPECT_EQ(writes[1]["hex"].get<std::string>().size(), 2u * 0x1000);
 
-    std::vector<uint8_t> r = flash_rec(XOV_CB_FLASH_READ, 4, block_at, std::vector<uint8_t>(block.size(), 0));
+    std::vector<uint8_t> r = flash_rec(XOV_CB_FLASH_READ, 4, BlockToggler::kAt, std::vector<uint8_t>(0x1000, 0));
     ASSERT_EQ(h.invoke(XOV_CB_FLASH_READ, r), 0);
-    EXPECT_EQ(std::vector<uint8_t>(r.begin() + 40, r.begin() + 40 + block.size()),
-              std::vector<uint8_t>(w.begin() + 40, w.begin() + 40 + block.size()));
+    EXPECT_EQ(std::vector<uint8_t>(r.begin() + 40, r.begin() + 40 + 0x1000), toggle.last());
+}
+
+// With XOV_SIM_JOURNAL=1 at the open, the same toggles are journalled one
+// entry a write, in order, each with its own digest, and the activations
+// of an adapter with "journal_activation" among them; without it neither
+// is. The variable is read at the open: set later, it changes nothing
+// until the next one.
+TEST(SimFcFlash, JournalAskedForAtTheOpenRecordsEveryWrite)
+{
+    json desc = description();
+    desc["adapters"][0]["journal_activation"] = true;
+    SimEnv env(desc);
+    auto journal = [&] {
+        return xovsim::state_read(env.state_path())["adapters"]["ZS1"].value("flash_journal", json::array());
+    };
+    auto activate = [](const Handle &h) {
+        std::vector<uint8_t> rec = record(XOV_CB_ACTIVATE_REGION, 5);
+        rec[8] = 4;
+        ASSERT_EQ(h.invoke(XOV_CB_ACTIVATE_REGION, rec), 0);
+        ASSERT_EQ(fc_status(rec, XOV_CB_ACTIVATE_REGION), 0u);
+    };
+    {
+        Handle h;
+        env.enable_journal();
+        BlockToggler(h).round(0);
+        activate(h);
+        EXPECT_EQ(journal().size(), 0u);
+    }
+    Handle h;
+    BlockToggler toggle(h);
+    const int rounds = 20;
+    for (int i = 0; i < rounds; i++)
+        toggle.round((uint8_t)i);
+    activate(h);
+    const json list = journal();
+    ASSERT_EQ(list.size(), 2u * rounds + 1);
+    std::set<std::string> digests;
+    for (size_t i = 0; i < 2u * rounds; i++) {
+        EXPECT_EQ(list[i]["address"], BlockToggler::kAt);
+        EXPECT_EQ(list[i]["length"], 0x1000);
+        digests.insert(list[i]["digest"].get<std::string>());
+    }
+    EXPECT_EQ(digests.size(), 2u * rounds);
+    EXPECT_EQ(list.back()["activation"], 4);
+    EXPECT_EQ(list.back()["host"], 5);
 }
 
 TEST(SimFcFlash, ActivationsAreRecordedPerPort)

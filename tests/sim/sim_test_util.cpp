@@ -64,6 +64,7 @@ SimEnv::SimEnv(const json &description)
     setenv("XOV_SIM_ADAPTERS", description_path().c_str(), 1);
     unsetenv("XOV_SIM_STATE");
     unsetenv("XOV_SIM_TRACE");
+    unsetenv("XOV_SIM_JOURNAL");
 }
 
 void SimEnv::rewrite(const json &description)
@@ -74,6 +75,11 @@ void SimEnv::rewrite(const json &description)
 void SimEnv::enable_trace() const
 {
     setenv("XOV_SIM_TRACE", trace_path().c_str(), 1);
+}
+
+void SimEnv::enable_journal() const
+{
+    setenv("XOV_SIM_JOURNAL", "1", 1);
 }
 
 namespace {

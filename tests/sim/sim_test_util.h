@@ -40,8 +40,8 @@ std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &text);
 
 // Sets the sim's environment for one test: XOV_SIM_ADAPTERS to a
-// description written into the temp dir, XOV_SIM_STATE and XOV_SIM_TRACE
-// unset. Restores nothing (each test sets what it needs).
+// description written into the temp dir, XOV_SIM_STATE, XOV_SIM_TRACE and
+// XOV_SIM_JOURNAL unset. Restores nothing (each test sets what it needs).
 class SimEnv {
 public:
     explicit SimEnv(const json &description);
@@ -50,6 +50,7 @@ public:
     std::string state_path() const { return description_path() + ".state"; }
     std::string trace_path() const { return dir_.file("trace.txt"); }
     void enable_trace() const;
+    void enable_journal() const; // at the next open
     const TempDir &dir() const { return dir_; }
 
 private:
