@@ -639,15 +639,24 @@ TEST(FrontEndConnection, ARequestBegunHasALimitOfItsOwn)
 TEST(FrontEndAdmission, AnEndpointThatCannotMakeItsClockDoesNotStart)
 {
     server::Endpoint endpoint{Pistache::Address(Pistache::Ipv4::loopback(), Pistache::Port(0))};
-    std::string why;
+    std::exception_ptr failed;
     {
         AllDescriptorsTaken descriptors;
         ASSERT_TRUE(descriptors.exhausted());
+        // Looked at once descriptors are back: the sanitizers check a call's
+        // type through a pipe of their own the first time.
         try {
             endpoint.init();
-        } catch (const std::runtime_error &e) {
-            why = e.what();
+        } catch (...) {
+            failed = std::current_exception();
         }
+    }
+    ASSERT_TRUE(failed) << "started without descriptors";
+    std::string why;
+    try {
+        std::rethrow_exception(failed);
+    } catch (const std::runtime_error &e) {
+        why = e.what();
     }
     EXPECT_EQ(why.rfind("cannot make the endpoint's poll: ", 0), 0u) << why;
     EXPECT_NE(why.find("Too many open files"), std::string::npos) << why;
