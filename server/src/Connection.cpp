@@ -259,31 +259,24 @@ void Connection::refuse(int code, const std::string &text, Clock::time_point now
 
 void Connection::onClock(Clock::time_point now)
 {
+    if (now < nextDeadline())
+        return;
     switch (phase_) {
     case Phase::Idle:
-        if (now - since_ >= limits_.idle)
-            close();
+    case Phase::Ending:
+        close();
         return;
     case Phase::Head:
-        if (now - since_ >= limits_.head)
-            refuse(408, kRequestTimeout, now);
-        return;
     case Phase::Body:
-        if (now - since_ >= limits_.bodyGrace + std::chrono::seconds(declared_ / limits_.bodyRate))
-            refuse(408, kRequestTimeout, now);
+        refuse(408, kRequestTimeout, now);
         return;
     case Phase::Held:
-        if (now >= heldUntil_)
-            deliver(held_.bytes, held_.closes, now);
+        deliver(held_.bytes, held_.closes, now);
         return;
     case Phase::Writing:
     case Phase::Closing:
         if (replies_.writeTooSlow(now))
             reset();
-        return;
-    case Phase::Ending:
-        if (now - since_ >= limits_.ending)
-            close();
         return;
     case Phase::Routing:
     case Phase::Gone:

@@ -33,7 +33,8 @@ constexpr uint64_t kWakeTag = 2;
 constexpr uint64_t kSignalTag = 3;
 constexpr uint64_t kFirstConnection = 16;
 
-// The longest the poll waits: the stop flag and a paused accept are looked at as often.
+// The longest the poll waits, deadlines or not: shutdown() and the workers
+// wake it at once through the wake descriptor, so this is only a backstop.
 constexpr std::chrono::milliseconds kLongestWait{250};
 
 // Memory the connections held is given back this often at most, once
