@@ -2,8 +2,13 @@
 // descriptor limit (so what they hold does not grow with it), never more
 // than the limit leaves beside kDescriptorReserve, and at most share() from
 // one client address, so that no client can take the slots of the others.
-// Counted where connections are accepted and closed, on the endpoint's own
-// thread; shortOfDescriptors() may be asked from any thread.
+//
+// A connection holds a Ticket from the moment it is made until it is
+// destroyed: first a slot, counted in the bound and its address's share;
+// once its last reply is written and its end shut, only its descriptor
+// (lingering), so that it keeps no other connection out while it closes.
+// Tickets are taken and given back on the endpoint's own thread;
+// shortOfDescriptors() may be asked from any thread.
 #pragma once
 
 #include <atomic>
@@ -31,10 +36,19 @@ constexpr size_t kPamDescriptors = 16;
 inline constexpr char kTooManyConnections[] = "Too many connections";
 
 class Admission {
+    struct Address {
+        size_t slots = 0;
+        size_t lingering = 0;
+        size_t unwritten = 0; // reply bytes its connections have not written yet
+    };
+
 public:
-    // `descriptorLimit`: the process's soft limit of open descriptors (0:
-    // none); `inUse`: the descriptors open before any connection.
+    // `descriptorLimit`: the soft limit of open descriptors the bound is
+    // reckoned from (0: none); `inUse`: the descriptors open before any
+    // connection.
     Admission(size_t descriptorLimit, size_t inUse);
+    Admission(const Admission &) = delete;
+    Admission &operator=(const Admission &) = delete;
 
     // kConnectionLimit, and under a descriptor limit at most the limit less
     // kDescriptorReserve, never fewer than a quarter of the limit.
@@ -44,26 +58,60 @@ public:
 
     size_t bound() const { return bound_; }
     size_t share() const { return share_; }
+    // Slots held, and connections that hold only their descriptor.
     size_t open() const { return open_.load(std::memory_order_relaxed); }
+    size_t lingering() const { return lingering_.load(std::memory_order_relaxed); }
+    size_t slotsOf(uint32_t address) const;
+    size_t lingeringOf(uint32_t address) const;
+    size_t unwrittenOf(uint32_t address) const;
+
+    // One connection's hold; given back when it is destroyed.
+    class Ticket {
+    public:
+        Ticket() = default;
+        ~Ticket() { release(); }
+        Ticket(Ticket &&other) noexcept { *this = std::move(other); }
+        Ticket &operator=(Ticket &&other) noexcept;
+        Ticket(const Ticket &) = delete;
+        Ticket &operator=(const Ticket &) = delete;
+
+        explicit operator bool() const { return owner_ != nullptr; }
+        bool holdsSlot() const { return owner_ != nullptr && slot_; }
+        // Gives the slot back; the descriptor still counts until release().
+        void linger();
+        void release();
+        // Where the connection's unwritten reply bytes are counted; null
+        // without a ticket.
+        size_t *unwritten() const { return owner_ != nullptr ? &record_->unwritten : nullptr; }
+
+    private:
+        friend class Admission;
+        Admission *owner_ = nullptr;
+        uint32_t address_ = 0;
+        Address *record_ = nullptr;
+        bool slot_ = false;
+    };
 
     enum class Verdict { Admitted, OverBound, OverShare };
-    // Takes a slot for a connection from `address` (IPv4, network order)
-    // when one is free to it.
-    Verdict admit(uint32_t address);
-    void release(uint32_t address);
+    // A slot for a connection from `address` (IPv4, network order) when one
+    // is free to it: then `ticket` holds it.
+    Verdict admit(uint32_t address, Ticket &ticket);
 
     // Fewer than kPamDescriptors would be free beside the descriptors open
-    // at the start and the connections held: a check PAM failed then may
-    // have failed for want of them. Costs the same whatever is open.
+    // at the start and the connections held, under the process's limit as
+    // it is now: a check PAM failed then may have failed for want of them.
     bool shortOfDescriptors() const;
 
 private:
+    void drop(const Ticket &ticket);
+
     const size_t limit_;
     const size_t inUse_;
     const size_t bound_;
     const size_t share_;
     std::atomic<size_t> open_{0};
-    std::unordered_map<uint32_t, size_t> perAddress_;
+    std::atomic<size_t> lingering_{0};
+    std::unordered_map<uint32_t, Address> addresses_; // element addresses stay put while it grows
 };
 
 // The admission whose endpoint the calling thread serves (a route worker

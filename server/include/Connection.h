@@ -1,33 +1,45 @@
 // One client connection of the endpoint and its one state, the phase of its
 // life, with the clock that bounds each phase:
 //
-//   Idle     nothing pending (an empty line aside): ended without a reply
-//            after `idle`;
-//   Head     a request has begun: its head must be whole within `head` of
-//            its first byte, else 408;
-//   Body     its head is whole (100 Continue sent when asked): its body must
-//            follow within `bodyGrace` and a second per `bodyRate` bytes
-//            declared, else 408;
-//   Routing  the request is whole and with the route workers; nothing more
-//            is read (what the client sends meanwhile stays in the kernel);
-//   Held     the reply waits out a delay (PAM's failure delay);
-//   Writing  the reply waits for the socket, which must take `writeMinimum`
-//            bytes in each `writeWindow`, else the connection is reset;
-//            then the next request is framed from what was read;
-//   Closing  as Writing, for a reply after which the connection ends;
-//   Ending   the last reply is written and our end shut: what the client
-//            still sends is read and dropped, up to `endingBytes` or for
-//            `ending`, so the reply is not lost to a reset;
-//   Gone     the descriptor is closed.
+//   Idle      nothing pending (an empty line aside): ended without a reply
+//             after `idle`;
+//   Head      a request has begun: its head must be whole within `head` of
+//             its first byte, else 408;
+//   Body      its head is whole (100 Continue sent when asked): its body must
+//             follow within `bodyGrace` and a second per `bodyRate` bytes
+//             declared, else 408;
+//   Routing   the request is whole and with the route workers; nothing more
+//             is read (what the client sends meanwhile stays in the kernel);
+//   Held      the reply waits out a delay (PAM's failure delay);
+//   Writing   the reply waits for the socket, which must take `writeMinimum`
+//             bytes in each `writeWindow` that bytes wait, else the
+//             connection is reset; then the next request is framed from
+//             what was read;
+//   Closing   as Writing, for a reply after which the connection ends;
+//   Ending    the last reply is written and our end shut: what the client
+//             still sends is read and dropped until what was written has
+//             left (the socket's send queue is empty), the client ends its
+//             side, or `ending` has passed, so that no reply is lost to a
+//             reset; the connection's slot is free meanwhile;
+//   Deserted  the client has gone while its request is with the workers:
+//             the descriptor is closed, the slot kept until the request is
+//             done;
+//   Gone      the descriptor is closed and nothing of it runs.
 //
 // A request once begun is never ended without a reply while its client is
-// there. A client that ends its side is gone: its connection is closed at
-// once, in any phase; a read it sent that has not started is not run, a
-// change is carried out all the same.
+// there. A client that ends its sending side is still answered: the
+// requests it sent whole are served, then the connection ends; a client
+// that has gone shows as a failed write (or a reset), and a read it sent
+// that has not started is then not run, a change is carried out all the
+// same.
+//
+// The connection holds its Admission ticket from its making to its
+// destruction: a slot until it is Ending, then its descriptor only.
 //
 // Used on the endpoint's thread only.
 #pragma once
 
+#include "Admission.h"
 #include "ReplyQueue.h"
 #include "RouteWorkers.h"
 
@@ -47,9 +59,8 @@ struct ConnectionLimits {
     std::chrono::milliseconds bodyGrace{10000};
     size_t bodyRate = 512;                        // bytes a second, past the grace
     std::chrono::milliseconds writeWindow{10000};
-    size_t writeMinimum = 20 * 1024;              // bytes a full socket takes in a window: 2 KiB/s
-    std::chrono::milliseconds ending{1000};
-    size_t endingBytes = 64 * 1024;
+    size_t writeMinimum = 20 * 1024;              // bytes a waiting reply must get out in a window: 2 KiB/s
+    std::chrono::milliseconds ending{5000};       // the most an ended connection waits for its replies to leave
     size_t requestLimit = 4096;                   // the largest request, head and body
 };
 
@@ -60,10 +71,10 @@ class Connection {
 public:
     using Clock = std::chrono::steady_clock;
 
-    enum class Phase { Idle, Head, Body, Routing, Held, Writing, Closing, Ending, Gone };
+    enum class Phase { Idle, Head, Body, Routing, Held, Writing, Closing, Ending, Deserted, Gone };
 
     Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
-               Clock::time_point now);
+               Clock::time_point now, Admission::Ticket ticket = Admission::Ticket());
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -72,6 +83,11 @@ public:
     int fd() const { return fd_; }
     uint32_t address() const { return address_; }
     Phase phase() const { return phase_; }
+    // When the phase began (Head: the request's first byte).
+    Clock::time_point since() const { return since_; }
+    // A request of it is with the route workers: taken by takeJob(), its
+    // outcome not yet given.
+    bool withWorkers() const { return phase_ == Phase::Routing || phase_ == Phase::Deserted; }
 
     // The events the endpoint's poll waits for in this phase (EPOLL*).
     uint32_t events() const;
@@ -87,21 +103,37 @@ public:
 
     // The request framed whole, for the route workers (once).
     std::optional<Job> takeJob();
-    // The connection went while its request was with the route workers and
-    // that request is a read: it is not to be run.
-    bool readToCancel() const { return cancelRead_; }
+    // Deserted with a read that is not to be run: the endpoint withdraws
+    // it and calls onWithdrawn() when it could.
+    bool readToCancel() const { return phase_ == Phase::Deserted && routedRead_; }
+    void onWithdrawn();
 
-    // Ends the connection at once (shutdown): nothing more is written.
+    // Holds a slot without a request under way (Idle, or a head begun and
+    // not whole): it may give its slot to a new connection while all are
+    // taken.
+    bool evictable() const { return phase_ == Phase::Idle || phase_ == Phase::Head; }
+    // Gives up its slot at once: Idle ends as at its limit, a head begun is
+    // answered 503 "Too many connections" and the connection ends.
+    void evict(Clock::time_point now);
+    bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
+    // Idle, and its client has ended its side already: ends it.
+    void reapIfEnded();
+
+    // The endpoint stops: a reply being written goes on being written and
+    // delivered, a connection with nothing unwritten ends as Ending does,
+    // what waits or is held is dropped.
+    void stop(Clock::time_point now);
+    // Ends the connection at once: nothing more is written.
     void close();
 
 private:
-    // `ended`: the client has ended its side after what is to be read.
-    void readInput(bool ended, Clock::time_point now);
-    void drain(Clock::time_point now);
+    void readInput(Clock::time_point now);
     void frame(Clock::time_point now);
     void enter(Phase phase, Clock::time_point now);
     void deliver(const std::string &bytes, bool closes, Clock::time_point now);
     void writeOut(Clock::time_point now);
+    void startEnding(Clock::time_point now);
+    void linger(Clock::time_point now);
     void refuse(int code, const std::string &text, Clock::time_point now);
     void gone();
     void reset();
@@ -111,17 +143,19 @@ private:
     const uint32_t address_;
     const Pistache::Address peer_;
     const ConnectionLimits limits_;
+    Admission::Ticket ticket_;        // before replies_: it outlives their count
     Phase phase_ = Phase::Idle;
-    Clock::time_point since_;        // the phase began (Head: the request's first byte)
-    Clock::time_point heldUntil_;    // Held: the reply goes then
-    Outcome held_;                   // Held: the reply
-    size_t declared_ = 0;            // Body: the length it declares
-    bool http11_ = true;             // of the request being read, for its refusals
+    Clock::time_point since_;         // the phase began (Head: the request's first byte)
+    Clock::time_point heldUntil_;     // Held: the reply goes then
+    Clock::time_point nextLook_;      // Ending: when the send queue is looked at next
+    Clock::duration lookStep_{0};
+    Outcome held_;                    // Held: the reply
+    size_t declared_ = 0;             // Body: the length it declares
+    bool http11_ = true;              // of the request being read, for its refusals
     bool headRequest_ = false;
-    bool routedRead_ = false;        // Routing: the request is a read
-    bool cancelRead_ = false;
-    std::string input_;              // read, not yet framed: at most one request of the largest size
-    size_t drained_ = 0;             // Ending: bytes read and dropped
+    bool routedRead_ = false;         // Routing: the request is a read
+    bool ended_ = false;              // the client has ended its sending side: nothing more comes
+    std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;
     std::optional<Job> job_;
 };

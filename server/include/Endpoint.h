@@ -4,10 +4,17 @@
 // workers that run the route handlers (RouteWorkers.h). The endpoint's
 // thread never runs a route, so its limits hold whatever the routes do.
 //
-// Admission (Admission.h) is decided where connections are accepted: one
-// refused is answered 503 "Too many connections" and closed at once. When
-// an accept fails for want of a descriptor, accepting pauses for
-// acceptBackoff, the rest goes on.
+// Admission (Admission.h) is decided where connections are accepted. While
+// all slots are taken, a new connection takes the slot of one that holds
+// it without a request under way (of the address that holds the most, the
+// one idle the longest, else the head begun first); one refused is
+// answered 503 "Too many connections" and closed. When an accept fails for want of a descriptor, accepting pauses
+// for acceptBackoff, the rest goes on.
+//
+// A job goes to the workers while its client address has fewer than
+// kReplyShare bytes of replies unwritten and fewer jobs with the workers
+// than there are workers; else it waits, in order, so that one address's
+// slow readers or long routes never hold back another's routes.
 //
 // The endpoint's clock is its poll's wait, bounded by the next deadline of
 // its connections (Connection.h); it needs no descriptor of its own once
@@ -27,11 +34,17 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 
 namespace server {
+
+// Unwritten reply bytes of one client address past which its next job
+// waits until some are written (or their connections ended).
+constexpr size_t kReplyShare = 2 * 1024 * 1024;
 
 struct EndpointOptions {
     int threads = 2;              // route workers
@@ -40,6 +53,7 @@ struct EndpointOptions {
     ConnectionLimits limits;      // requestLimit: the largest request (4096)
     size_t descriptorLimit = 0;   // the soft limit of open descriptors; 0: taken from the process at init()
     std::chrono::milliseconds acceptBackoff{100};
+    std::chrono::milliseconds stopGrace{2000}; // the most the stop waits for written replies to leave
 };
 
 class Endpoint {
@@ -57,9 +71,11 @@ public:
 
     // Serves on the calling thread until shutdown() or, when given, one of
     // `stopSignals` (which the caller keeps blocked in every thread). Then
-    // no request starts any more, the running ones finish, connections are
-    // closed (unwritten replies dropped). Throws std::runtime_error when
-    // it cannot start.
+    // no request starts any more, those waiting are dropped, the running
+    // ones finish and their replies are written; replies written are
+    // delivered to clients that read them within stopGrace, then every
+    // connection is closed. Throws std::runtime_error when it cannot start
+    // or its poll fails, once the workers have ended.
     void serve(const sigset_t *stopSignals = nullptr);
     // serve() on a thread of its own, until shutdown(); it listens once
     // this returns.
@@ -71,19 +87,26 @@ public:
     const Admission &admission() const { return *admission_; }
 
 private:
+    struct Entry {
+        std::unique_ptr<Connection> connection;
+        uint32_t watched = 0; // the events the poll waits for
+        bool ending = false;  // counted among the lingering
+    };
+
     void start(const sigset_t *stopSignals);
     void loop();
     void finish();
     void acceptSome(std::chrono::steady_clock::time_point now);
-    // What the endpoint knew of a connection before it was called.
-    struct Settling {
-        explicit Settling(const Connection &connection) : phase(connection.phase()), events(connection.events()) {}
-        Connection::Phase phase;
-        uint32_t events;
-    };
+    bool admit(uint32_t address, Admission::Ticket &ticket, std::chrono::steady_clock::time_point now);
     // After a call into the connection: its request to the workers, its
     // end, or the events it now waits for.
-    void settle(Connection &connection, const Settling &before);
+    void settle(uint64_t id);
+    void dispatch(Job job);
+    void dispatchWaiting();
+    bool mayRun(uint32_t address) const;
+    bool withdraw(uint64_t connection, uint32_t address);
+    void clockPass(std::chrono::steady_clock::time_point now);
+    void lingered(uint64_t id, uint32_t address);
     void watch(int fd, uint32_t events, uint64_t tag, bool add);
     void wake();
 
@@ -100,10 +123,10 @@ private:
     bool accepting_ = true;
     std::chrono::steady_clock::time_point acceptResume_;
     uint64_t nextId_;
-    std::map<uint64_t, std::unique_ptr<Connection>> connections_;
-    // Connections whose client has gone while a request of theirs runs or
-    // waits for a worker: their address, whose slot they keep until then.
-    std::map<uint64_t, uint32_t> orphans_;
+    std::map<uint64_t, Entry> connections_; // by id: by age
+    std::deque<Job> waiting_;                         // jobs held back, in order
+    std::unordered_map<uint32_t, size_t> atWorkers_; // jobs with the workers per address
+    std::deque<uint64_t> endingOrder_;                // connections as they began Ending
     size_t closedSinceTrim_ = 0;
     std::chrono::steady_clock::time_point lastTrim_;
     std::atomic<bool> stop_{false};

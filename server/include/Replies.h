@@ -12,13 +12,15 @@ namespace server {
 
 // Sends a reply (no Content-Type header for an empty media type); when the
 // reply says "Connection: Close", the connection ends once it is written.
-// Only the first reply of a request counts.
+// Only the first reply of a request counts. On a route worker's thread only,
+// inside the route it answers: anywhere else it does nothing.
 void sendReply(Pistache::Http::ResponseWriter &response, Pistache::Http::Code code, const std::string &body,
                const Pistache::Http::Mime::MediaType &mime = Pistache::Http::Mime::MediaType());
 
 // Sends the reply after the delay: the worker is free meanwhile, and the
 // later requests of the connection wait behind it. A reply still held when
-// the endpoint shuts down or its client goes is dropped.
+// the endpoint shuts down or its client goes is dropped. On a route worker's
+// thread only, as sendReply().
 void sendReplyAfter(std::chrono::microseconds delay, Pistache::Http::ResponseWriter response,
                     Pistache::Http::Code code, const std::string &body);
 

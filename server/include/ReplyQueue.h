@@ -1,8 +1,9 @@
 // What waits to be written on one connection: reply bytes, written to a
 // non-blocking socket as far as it takes them, with the rate at which the
-// socket takes them while it is full. A client that does not read, or reads
-// slower than kMinWriteRate, lets its socket fill; writeTooSlow() tells when
-// it has for a whole window, so that its connection can be ended and its
+// socket takes them while bytes wait. A client that does not read, or reads
+// slower than the minimum, lets its socket fill; writeTooSlow() tells when
+// it has taken less than the minimum in a window of the time bytes waited,
+// reckoned across replies, so that its connection can be ended and its
 // slot given to a client that reads.
 #pragma once
 
@@ -16,9 +17,14 @@ class ReplyQueue {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `window`: how long the socket may be full before its rate is judged;
-    // `minimum`: the bytes it must take in each such window.
-    ReplyQueue(Clock::duration window, size_t minimum) : window_(window), minimum_(minimum) {}
+    // `window`: how long bytes may wait for the socket before its rate is
+    // judged; `minimum`: the bytes it must take in each such window;
+    // `account`: where the unwritten bytes are counted besides (its
+    // client address's count), if anywhere.
+    ReplyQueue(Clock::duration window, size_t minimum, size_t *account = nullptr)
+        : window_(window), minimum_(minimum), account_(account)
+    {
+    }
     ~ReplyQueue() { clear(); }
     ReplyQueue(const ReplyQueue &) = delete;
     ReplyQueue &operator=(const ReplyQueue &) = delete;
@@ -35,11 +41,11 @@ public:
     // Writes what waits as far as the socket takes it.
     Write writeTo(int fd, Clock::time_point now);
 
-    // The socket has been full for a window in which it took fewer bytes
-    // than the minimum.
+    // Bytes have waited for a window in which the socket took fewer than
+    // the minimum; the time nothing waited does not count.
     bool writeTooSlow(Clock::time_point now);
     // When writeTooSlow() is next worth asking; Clock::time_point::max()
-    // while the socket is not full.
+    // while nothing waits.
     Clock::time_point nextJudgement() const;
 
     // Drops what waits and gives its memory back.
@@ -53,11 +59,13 @@ private:
 
     const Clock::duration window_;
     const size_t minimum_;
+    size_t *const account_;
     std::string out_;
     size_t written_ = 0;
-    bool full_ = false;           // the last write met a full socket
-    Clock::time_point windowFrom_; // the socket full since, or the last judgement
-    size_t windowBytes_ = 0;      // taken since windowFrom_
+    bool waiting_ = false;             // the last write met a full socket
+    Clock::time_point waitingSince_;   // ...since then
+    Clock::duration waitedBefore_{0};  // waited in the window before waitingSince_
+    size_t windowBytes_ = 0;           // taken in the window
 };
 
 } // namespace server

@@ -3,7 +3,8 @@
 // connection becomes a Job, a worker parses it with the HTTP library's
 // parser, runs its route and hands the framed reply back as an Outcome.
 // While both workers are inside long routes the endpoint goes on reading,
-// writing and ending connections on time; the jobs behind wait.
+// writing and ending connections on time; the jobs behind wait, in the
+// order they came.
 #pragma once
 
 #include <pistache/http.h>
@@ -28,6 +29,7 @@ class Admission;
 // One request of a connection, framed whole.
 struct Job {
     uint64_t connection = 0;
+    uint32_t address = 0; // the client's (IPv4, network order)
     std::string bytes;   // what the library's parser reads: the head in its form, then the body
     bool head = false;   // came as HEAD: the reply leaves the body out
     bool http11 = true;
@@ -39,14 +41,11 @@ struct Job {
 // The reply to a job, framed.
 struct Outcome {
     uint64_t connection = 0;
+    uint32_t address = 0;                 // the job's
     std::string bytes;
     bool closes = false;                  // the connection ends once it is written
     std::chrono::microseconds delay{0};   // held back this long first (PAM's failure delay)
 };
-
-// Unwritten replies of all connections past which no further route starts
-// until they are written (or their connections ended).
-constexpr size_t kReplyBudget = 8 * 1024 * 1024;
 
 class RouteWorkers {
 public:

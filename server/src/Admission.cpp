@@ -1,6 +1,8 @@
 // The endpoint's bounds on connections, per client address and in all.
 #include "Admission.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 
 namespace server {
@@ -8,6 +10,14 @@ namespace server {
 namespace {
 
 thread_local const Admission *t_admission = nullptr;
+
+size_t processLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return static_cast<size_t>(limit.rlim_cur);
+}
 
 } // namespace
 
@@ -29,34 +39,98 @@ size_t Admission::shareOf(size_t bound)
     return std::max<size_t>(1, bound / 4);
 }
 
-Admission::Verdict Admission::admit(uint32_t address)
+size_t Admission::slotsOf(uint32_t address) const
+{
+    auto it = addresses_.find(address);
+    return it == addresses_.end() ? 0 : it->second.slots;
+}
+
+size_t Admission::lingeringOf(uint32_t address) const
+{
+    auto it = addresses_.find(address);
+    return it == addresses_.end() ? 0 : it->second.lingering;
+}
+
+size_t Admission::unwrittenOf(uint32_t address) const
+{
+    auto it = addresses_.find(address);
+    return it == addresses_.end() ? 0 : it->second.unwritten;
+}
+
+Admission::Verdict Admission::admit(uint32_t address, Ticket &ticket)
 {
     if (open() >= bound_)
         return Verdict::OverBound;
-    size_t &held = perAddress_[address];
-    if (held >= share_)
+    auto it = addresses_.find(address);
+    if (it != addresses_.end() && it->second.slots >= share_)
         return Verdict::OverShare;
-    held++;
+    ticket.release();
+    Address &record = addresses_[address];
+    record.slots++;
     open_.fetch_add(1, std::memory_order_relaxed);
+    ticket.owner_ = this;
+    ticket.address_ = address;
+    ticket.record_ = &record;
+    ticket.slot_ = true;
     return Verdict::Admitted;
 }
 
-void Admission::release(uint32_t address)
+void Admission::drop(const Ticket &ticket)
 {
-    auto it = perAddress_.find(address);
-    if (it == perAddress_.end() || it->second == 0)
+    if (ticket.slot_) {
+        ticket.record_->slots--;
+        open_.fetch_sub(1, std::memory_order_relaxed);
+    } else {
+        ticket.record_->lingering--;
+        lingering_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    if (ticket.record_->slots == 0 && ticket.record_->lingering == 0)
+        addresses_.erase(ticket.address_);
+}
+
+Admission::Ticket &Admission::Ticket::operator=(Ticket &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        owner_ = other.owner_;
+        address_ = other.address_;
+        record_ = other.record_;
+        slot_ = other.slot_;
+        other.owner_ = nullptr;
+        other.record_ = nullptr;
+    }
+    return *this;
+}
+
+void Admission::Ticket::linger()
+{
+    if (!holdsSlot())
         return;
-    if (--it->second == 0)
-        perAddress_.erase(it);
-    open_.fetch_sub(1, std::memory_order_relaxed);
+    record_->slots--;
+    record_->lingering++;
+    owner_->open_.fetch_sub(1, std::memory_order_relaxed);
+    owner_->lingering_.fetch_add(1, std::memory_order_relaxed);
+    slot_ = false;
+}
+
+void Admission::Ticket::release()
+{
+    if (owner_ == nullptr)
+        return;
+    owner_->drop(*this);
+    owner_ = nullptr;
+    record_ = nullptr;
 }
 
 bool Admission::shortOfDescriptors() const
 {
-    if (limit_ == 0)
+    size_t limit = processLimit();
+    if (limit_ != 0)
+        limit = limit == 0 ? limit_ : std::min(limit, limit_);
+    if (limit == 0)
         return false;
-    const size_t taken = inUse_ + open();
-    return taken + kPamDescriptors > limit_;
+    const size_t taken = inUse_ + open() + lingering();
+    return taken + kPamDescriptors > limit;
 }
 
 void serveAdmissionOnThisThread(const Admission *admission)

@@ -3,12 +3,15 @@
 #include "RequestFraming.h"
 #include "Replies.h"
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace server {
@@ -20,16 +23,27 @@ namespace {
 // client that does not read.
 constexpr int kUnsentLimit = 16 * 1024;
 
+// Ending: the send queue is looked at after this, then at twice the step
+// before, up to the longest step.
+constexpr std::chrono::milliseconds kFirstLook{5};
+constexpr std::chrono::milliseconds kLongestLook{250};
+
+// Ending: what is read and dropped at one event at most (the poll comes
+// back for the rest).
+constexpr size_t kDropPerEvent = 256 * 1024;
+
 const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 } // namespace
 
 Connection::Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
-                       Clock::time_point now)
-    : id_(id), fd_(fd), address_(address), peer_(std::move(peer)), limits_(limits), since_(now),
-      replies_(limits.writeWindow, limits.writeMinimum)
+                       Clock::time_point now, Admission::Ticket ticket)
+    : id_(id), fd_(fd), address_(address), peer_(std::move(peer)), limits_(limits), ticket_(std::move(ticket)),
+      since_(now), replies_(limits.writeWindow, limits.writeMinimum, ticket_.unwritten())
 {
     setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLimit, sizeof kUnsentLimit);
+    const int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one); // a reply goes out at once, not behind an ACK
 }
 
 Connection::~Connection()
@@ -43,15 +57,17 @@ uint32_t Connection::events() const
     case Phase::Idle:
     case Phase::Head:
     case Phase::Body:
-        return EPOLLIN | EPOLLRDHUP | (replies_.empty() ? 0u : static_cast<uint32_t>(EPOLLOUT));
+        return (ended_ ? 0u : static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP)) |
+               (replies_.empty() ? 0u : static_cast<uint32_t>(EPOLLOUT));
     case Phase::Routing:
     case Phase::Held:
-        return EPOLLRDHUP;
+        return 0; // a reset still shows (EPOLLERR, EPOLLHUP)
     case Phase::Writing:
     case Phase::Closing:
-        return EPOLLOUT | EPOLLRDHUP;
+        return EPOLLOUT;
     case Phase::Ending:
         return EPOLLIN | EPOLLRDHUP;
+    case Phase::Deserted:
     case Phase::Gone:
         break;
     }
@@ -67,7 +83,7 @@ void Connection::enter(Phase phase, Clock::time_point now)
 
 void Connection::onEvents(uint32_t events, Clock::time_point now)
 {
-    if (phase_ == Phase::Gone)
+    if (fd_ < 0)
         return;
     if ((events & EPOLLERR) != 0) {
         gone();
@@ -79,82 +95,69 @@ void Connection::onEvents(uint32_t events, Clock::time_point now)
     case Phase::Body:
         if ((events & EPOLLOUT) != 0)
             writeOut(now); // a 100 Continue
-        if (phase_ != Phase::Gone && (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP)) != 0)
-            readInput((events & (EPOLLRDHUP | EPOLLHUP)) != 0, now);
+        if (fd_ >= 0 && (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP)) != 0)
+            readInput(now);
         return;
     case Phase::Ending:
-        drain(now);
+        linger(now);
         return;
     case Phase::Writing:
     case Phase::Closing:
-        if ((events & (EPOLLRDHUP | EPOLLHUP)) != 0) {
-            gone();
-            return;
-        }
-        if ((events & EPOLLOUT) != 0)
-            writeOut(now);
-        return;
     case Phase::Routing:
     case Phase::Held:
-        if ((events & (EPOLLRDHUP | EPOLLHUP)) != 0)
-            gone();
+        if ((events & EPOLLHUP) != 0) {
+            gone(); // both ways shut: a reset
+            return;
+        }
+        if ((events & EPOLLOUT) != 0 && (phase_ == Phase::Writing || phase_ == Phase::Closing))
+            writeOut(now);
         return;
+    case Phase::Deserted:
     case Phase::Gone:
         return;
     }
 }
 
-void Connection::readInput(bool ended, Clock::time_point now)
+void Connection::readInput(Clock::time_point now)
 {
-    const size_t room = input_.size() < limits_.requestLimit ? limits_.requestLimit - input_.size() : 0;
-    if (room == 0) {
-        frame(now); // never reached: a full input is framed or refused at once
-        return;
-    }
-    const size_t had = input_.size();
-    input_.resize(had + room);
-    ssize_t n;
-    do
-        n = ::recv(fd_, &input_[had], room, MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    input_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
-    if (n == 0 || (n > 0 && ended)) {
-        // The client has ended its side: a change it sent whole is still
-        // made, nothing more is answered.
-        frame(now);
-        if (job_ && job_->read)
-            job_.reset();
-        gone();
-        return;
-    }
-    if (n < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            gone();
-        return;
+    if (!ended_) {
+        // One byte over the largest request, so that the framing sees one
+        // that is over it.
+        const size_t most = limits_.requestLimit + 1;
+        const size_t had = input_.size();
+        if (had < most) {
+            input_.resize(most);
+            ssize_t n;
+            do
+                n = ::recv(fd_, &input_[had], most - had, MSG_DONTWAIT);
+            while (n < 0 && errno == EINTR);
+            input_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
+            if (n == 0) {
+                ended_ = true;
+            } else if (n < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    gone();
+                return;
+            }
+        }
     }
     frame(now);
 }
 
 void Connection::frame(Clock::time_point now)
 {
-    if (input_.empty()) {
-        enter(Phase::Idle, now);
-        return;
-    }
-    const FramedRequest request = frameRequest(input_.data(), input_.size(), limits_.requestLimit);
-    http11_ = request.http11 || !request.headWhole;
-    headRequest_ = request.head;
+    const FramedRequest request =
+        input_.empty() ? FramedRequest() : frameRequest(input_.data(), input_.size(), limits_.requestLimit);
     if (request.refusal) {
+        http11_ = request.http11 || !request.headWhole;
+        headRequest_ = request.head;
         refuse(request.refusal.status, request.refusal.reason, now);
-        return;
-    }
-    if (!request.begun) {
-        enter(Phase::Idle, now);
         return;
     }
     if (request.whole) {
         Job job;
         job.connection = id_;
+        job.address = address_;
         job.bytes = request.toRead;
         job.bytes.append(input_, request.bodyStart, request.length - request.bodyStart);
         job.head = request.head;
@@ -168,10 +171,19 @@ void Connection::frame(Clock::time_point now)
         enter(Phase::Routing, now);
         return;
     }
-    if (input_.size() >= limits_.requestLimit) {
-        refuse(413, kTooLarge, now);
+    if (ended_) {
+        // Nothing more comes: all the client sent whole is answered, and a
+        // request it left unfinished cannot be. Its end is read, so closing
+        // loses nothing written.
+        close();
         return;
     }
+    if (!request.begun) {
+        enter(Phase::Idle, now);
+        return;
+    }
+    http11_ = request.http11 || !request.headWhole;
+    headRequest_ = request.head;
     if (request.headWhole) {
         if (phase_ != Phase::Body) {
             declared_ = request.declared;
@@ -188,6 +200,10 @@ void Connection::frame(Clock::time_point now)
 
 void Connection::onOutcome(Outcome outcome, Clock::time_point now)
 {
+    if (phase_ == Phase::Deserted) {
+        phase_ = Phase::Gone; // its request is done
+        return;
+    }
     if (phase_ != Phase::Routing)
         return;
     if (outcome.delay.count() > 0) {
@@ -197,6 +213,12 @@ void Connection::onOutcome(Outcome outcome, Clock::time_point now)
         return;
     }
     deliver(outcome.bytes, outcome.closes, now);
+}
+
+void Connection::onWithdrawn()
+{
+    if (phase_ == Phase::Deserted)
+        phase_ = Phase::Gone;
 }
 
 void Connection::deliver(const std::string &bytes, bool closes, Clock::time_point now)
@@ -217,38 +239,52 @@ void Connection::writeOut(Clock::time_point now)
     case ReplyQueue::Write::Done:
         break;
     }
-    if (phase_ == Phase::Closing) {
-        // FIN after the reply; what the client still sends is read and
-        // dropped for a while, so that its arrival does not reset the reply.
-        ::shutdown(fd_, SHUT_WR);
-        drained_ = 0;
-        enter(Phase::Ending, now);
-        return;
-    }
-    if (phase_ == Phase::Writing)
+    if (phase_ == Phase::Closing)
+        startEnding(now);
+    else if (phase_ == Phase::Writing)
         frame(now); // the next request may be in what was read
 }
 
-void Connection::drain(Clock::time_point now)
+void Connection::startEnding(Clock::time_point now)
 {
-    char buffer[4096];
-    for (;;) {
+    // FIN after the reply; what the client still sends is read and dropped
+    // until the reply has left, so that its arrival does not reset it.
+    ::shutdown(fd_, SHUT_WR);
+    input_.clear();
+    ticket_.linger();
+    enter(Phase::Ending, now);
+    lookStep_ = kFirstLook;
+    nextLook_ = now;
+    linger(now);
+}
+
+void Connection::linger(Clock::time_point now)
+{
+    char buffer[16384];
+    for (size_t dropped = 0; dropped < kDropPerEvent;) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
-            drained_ += static_cast<size_t>(n);
-            if (drained_ >= limits_.endingBytes) {
-                close();
-                return;
-            }
+            dropped += static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && now - since_ < limits_.ending)
-            return;
-        close(); // the client's end, an error, or the time is up
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        close(); // the client's end, after all it sent: nothing is lost; or an error
         return;
     }
+    if (now >= nextLook_) {
+        int unsent = 0;
+        if (ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent == 0) {
+            close(); // all written has left and is acknowledged
+            return;
+        }
+        nextLook_ = now + lookStep_;
+        lookStep_ = std::min<Clock::duration>(lookStep_ * 2, kLongestLook);
+    }
+    if (now - since_ >= limits_.ending)
+        close();
 }
 
 void Connection::refuse(int code, const std::string &text, Clock::time_point now)
@@ -263,8 +299,10 @@ void Connection::onClock(Clock::time_point now)
         return;
     switch (phase_) {
     case Phase::Idle:
-    case Phase::Ending:
         close();
+        return;
+    case Phase::Ending:
+        linger(now);
         return;
     case Phase::Head:
     case Phase::Body:
@@ -279,6 +317,7 @@ void Connection::onClock(Clock::time_point now)
             reset();
         return;
     case Phase::Routing:
+    case Phase::Deserted:
     case Phase::Gone:
         return;
     }
@@ -299,8 +338,9 @@ Connection::Clock::time_point Connection::nextDeadline() const
     case Phase::Closing:
         return replies_.nextJudgement();
     case Phase::Ending:
-        return since_ + limits_.ending;
+        return std::min<Clock::time_point>(nextLook_, since_ + limits_.ending);
     case Phase::Routing:
+    case Phase::Deserted:
     case Phase::Gone:
         break;
     }
@@ -314,16 +354,64 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
+void Connection::evict(Clock::time_point now)
+{
+    if (phase_ == Phase::Idle) {
+        close();
+    } else if (phase_ == Phase::Head) {
+        ticket_.linger(); // the slot is the new connection's at once
+        refuse(503, kTooManyConnections, now);
+    }
+}
+
+void Connection::reapIfEnded()
+{
+    if (phase_ != Phase::Idle || ended_ || !input_.empty())
+        return;
+    char byte;
+    if (::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+        close();
+}
+
+void Connection::stop(Clock::time_point now)
+{
+    switch (phase_) {
+    case Phase::Writing:
+    case Phase::Closing:
+        enter(Phase::Closing, now);
+        return;
+    case Phase::Idle:
+    case Phase::Head:
+    case Phase::Body:
+    case Phase::Held:
+    case Phase::Routing:
+        if (!replies_.empty()) { // a 100 Continue
+            close();
+            return;
+        }
+        held_ = Outcome();
+        startEnding(now);
+        return;
+    case Phase::Ending:
+        return;
+    case Phase::Deserted:
+    case Phase::Gone:
+        phase_ = Phase::Gone;
+        return;
+    }
+}
+
 void Connection::gone()
 {
-    if (phase_ == Phase::Routing && routedRead_)
-        cancelRead_ = true;
+    const bool routing = phase_ == Phase::Routing;
     close();
+    if (routing)
+        phase_ = Phase::Deserted; // its request is still with the workers
 }
 
 void Connection::reset()
 {
-    const linger now{1, 0};
+    const ::linger now{1, 0};
     setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     close();
 }
@@ -336,6 +424,7 @@ void Connection::close()
     }
     replies_.clear();
     std::string().swap(input_);
+    job_.reset();
     phase_ = Phase::Gone;
 }
 

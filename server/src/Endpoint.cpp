@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -156,19 +158,57 @@ void Endpoint::start(const sigset_t *stopSignals)
 void Endpoint::finish()
 {
     // No request starts from now on; the running ones finish, and their
-    // replies are written as far as their sockets take them at once. What
-    // else waits to be written goes with the connections.
-    ::close(listenFd_);
-    listenFd_ = -1;
+    // replies are written. Every connection then ends as after its last
+    // reply, so that what was written is delivered to a client that reads
+    // it, for stopGrace at most; then all are closed.
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
     workers_->stop();
-    const auto now = Clock::now();
+    waiting_.clear();
+    atWorkers_.clear();
+    auto now = Clock::now();
     for (Outcome &outcome : workers_->takeOutcomes()) {
         auto it = connections_.find(outcome.connection);
-        if (it != connections_.end() && outcome.delay.count() == 0) // a held refusal goes with its connection
-            it->second->onOutcome(std::move(outcome), now);
+        if (it != connections_.end() && outcome.delay.count() == 0) { // a held refusal goes with its connection
+            it->second.connection->onOutcome(std::move(outcome), now);
+            settle(outcome.connection);
+        }
+    }
+    std::vector<uint64_t> ids;
+    for (const auto &entry : connections_)
+        ids.push_back(entry.first);
+    for (uint64_t id : ids) {
+        auto it = connections_.find(id);
+        if (it == connections_.end())
+            continue;
+        it->second.connection->stop(now);
+        settle(id);
+    }
+    const auto deadline = now + options_.stopGrace;
+    epoll_event events[64];
+    while (!connections_.empty() && now < deadline) {
+        Clock::time_point next = deadline;
+        for (const auto &entry : connections_)
+            next = std::min(next, entry.second.connection->nextDeadline());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+        const int n = epoll_wait(pollFd_, events, 64, static_cast<int>(std::max<long long>(wait, 0)));
+        if (n < 0 && errno != EINTR)
+            break;
+        now = Clock::now();
+        for (int i = 0; i < n; i++) {
+            const uint64_t tag = events[i].data.u64;
+            auto it = connections_.find(tag);
+            if (tag < kFirstConnection || it == connections_.end())
+                continue;
+            it->second.connection->onEvents(events[i].events, now);
+            settle(tag);
+        }
+        clockPass(now);
     }
     connections_.clear();
-    orphans_.clear();
+    endingOrder_.clear();
     if (signalFd_ >= 0) {
         ::close(signalFd_);
         signalFd_ = -1;
@@ -178,7 +218,12 @@ void Endpoint::finish()
 void Endpoint::serve(const sigset_t *stopSignals)
 {
     start(stopSignals);
-    loop();
+    try {
+        loop();
+    } catch (...) {
+        finish(); // the workers end before what they use may go
+        throw;
+    }
     finish();
 }
 
@@ -186,7 +231,11 @@ void Endpoint::serveThreaded()
 {
     start(nullptr);
     thread_ = std::thread([this] {
-        loop();
+        try {
+            loop();
+        } catch (const std::exception &e) {
+            fprintf(stderr, "the endpoint stops: %s\n", e.what());
+        }
         finish();
     });
 }
@@ -207,7 +256,7 @@ void Endpoint::loop()
         Clock::time_point now = Clock::now();
         Clock::time_point next = now + kLongestWait;
         for (const auto &entry : connections_)
-            next = std::min(next, entry.second->nextDeadline());
+            next = std::min(next, entry.second.connection->nextDeadline());
         if (!accepting_)
             next = std::min(next, acceptResume_);
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
@@ -215,27 +264,25 @@ void Endpoint::loop()
         if (n < 0 && errno != EINTR)
             throw failure("the endpoint's poll failed");
         now = Clock::now();
+        bool toAccept = false;
         for (int i = 0; i < n; i++) {
             const uint64_t tag = events[i].data.u64;
             if (tag == kListenTag) {
-                acceptSome(now);
+                toAccept = true; // after the connections' own news: an end read frees its slot first
             } else if (tag == kWakeTag) {
                 uint64_t count;
                 while (::read(wakeFd_, &count, sizeof count) > 0) {
                 }
                 for (Outcome &outcome : workers_->takeOutcomes()) {
-                    auto orphan = orphans_.find(outcome.connection);
-                    if (orphan != orphans_.end()) {
-                        admission_->release(orphan->second); // its client has gone: the slot is free now
-                        orphans_.erase(orphan);
-                        continue;
-                    }
+                    auto at = atWorkers_.find(outcome.address);
+                    if (at != atWorkers_.end() && --at->second == 0)
+                        atWorkers_.erase(at);
                     auto it = connections_.find(outcome.connection);
                     if (it == connections_.end())
                         continue;
-                    const Settling settling(*it->second);
-                    it->second->onOutcome(std::move(outcome), now);
-                    settle(*it->second, settling);
+                    const uint64_t id = outcome.connection;
+                    it->second.connection->onOutcome(std::move(outcome), now);
+                    settle(id);
                 }
             } else if (tag == kSignalTag) {
                 signalfd_siginfo info;
@@ -246,23 +293,19 @@ void Endpoint::loop()
                 auto it = connections_.find(tag);
                 if (it == connections_.end())
                     continue;
-                const Settling settling(*it->second);
-                it->second->onEvents(events[i].events, now);
-                settle(*it->second, settling);
+                it->second.connection->onEvents(events[i].events, now);
+                settle(tag);
             }
         }
+        if (toAccept)
+            acceptSome(now);
         if (!accepting_ && now >= acceptResume_) {
             accepting_ = true;
             watch(listenFd_, EPOLLIN, kListenTag, false);
         }
-        for (auto it = connections_.begin(); it != connections_.end();) {
-            Connection &connection = *(it++)->second; // settle() may erase it
-            if (connection.nextDeadline() <= now) {
-                const Settling settling(connection);
-                connection.onClock(now);
-                settle(connection, settling);
-            }
-        }
+        clockPass(now);
+        if (!waiting_.empty())
+            dispatchWaiting();
         if (closedSinceTrim_ > 0 && (closedSinceTrim_ >= kTrimAfterClosed || connections_.empty()) &&
             now - lastTrim_ >= kTrimInterval) {
             malloc_trim(0); // what the clients' connections held goes back to the system
@@ -272,30 +315,184 @@ void Endpoint::loop()
     }
 }
 
-void Endpoint::settle(Connection &connection, const Settling &before)
+void Endpoint::clockPass(Clock::time_point now)
 {
-    bool withWorkers = before.phase == Connection::Phase::Routing;
-    if (std::optional<Job> job = connection.takeJob()) {
-        workers_->submit(std::move(*job));
-        withWorkers = true;
+    std::vector<uint64_t> due;
+    for (const auto &entry : connections_)
+        if (entry.second.connection->nextDeadline() <= now)
+            due.push_back(entry.first);
+    for (uint64_t id : due) {
+        auto it = connections_.find(id); // an earlier one's end may have ended it
+        if (it == connections_.end())
+            continue;
+        it->second.connection->onClock(now);
+        settle(id);
     }
-    if (connection.phase() == Connection::Phase::Gone) {
-        if (withWorkers && connection.readToCancel() && workers_->cancel(connection.id()))
-            withWorkers = false;
-        // A request of a client that has gone still runs (a change, or a
-        // read already started): its slot stays taken until it is done, so
-        // that clients which leave at once cannot queue requests without end.
-        if (withWorkers)
-            orphans_.emplace(connection.id(), connection.address());
-        else
-            admission_->release(connection.address());
+}
+
+void Endpoint::settle(uint64_t id)
+{
+    auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    Entry &entry = it->second;
+    Connection &connection = *entry.connection;
+    if (std::optional<Job> job = connection.takeJob())
+        dispatch(std::move(*job));
+    if (connection.readToCancel() && withdraw(id, connection.address()))
+        connection.onWithdrawn();
+    switch (connection.phase()) {
+    case Connection::Phase::Gone:
+        connections_.erase(it); // its ticket goes back with it; its descriptor is closed, the poll forgets it
         closedSinceTrim_++;
-        connections_.erase(connection.id()); // its descriptor is closed: the poll forgets it
+        return;
+    case Connection::Phase::Deserted:
+        entry.watched = 0; // no descriptor any more
+        return;
+    case Connection::Phase::Ending:
+        if (!entry.ending) {
+            entry.ending = true;
+            lingered(id, connection.address());
+            it = connections_.find(id);
+            if (it == connections_.end())
+                return;
+        }
+        break;
+    default:
+        break;
+    }
+    const uint32_t events = it->second.connection->events();
+    if (events != it->second.watched) {
+        watch(it->second.connection->fd(), events, id, false);
+        it->second.watched = events;
+    }
+}
+
+bool Endpoint::mayRun(uint32_t address) const
+{
+    auto at = atWorkers_.find(address);
+    const size_t running = at == atWorkers_.end() ? 0 : at->second;
+    return running < static_cast<size_t>(std::max(options_.threads, 1)) &&
+           admission_->unwrittenOf(address) < kReplyShare;
+}
+
+void Endpoint::dispatch(Job job)
+{
+    if (!mayRun(job.address)) {
+        waiting_.push_back(std::move(job));
         return;
     }
-    const uint32_t events = connection.events();
-    if (events != before.events)
-        watch(connection.fd(), events, connection.id(), false);
+    atWorkers_[job.address]++;
+    workers_->submit(std::move(job));
+}
+
+void Endpoint::dispatchWaiting()
+{
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (!mayRun(it->address)) {
+            ++it;
+            continue;
+        }
+        atWorkers_[it->address]++;
+        workers_->submit(std::move(*it));
+        it = waiting_.erase(it);
+    }
+}
+
+bool Endpoint::withdraw(uint64_t connection, uint32_t address)
+{
+    auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job &job) { return job.connection == connection; });
+    if (it != waiting_.end()) {
+        waiting_.erase(it);
+        return true;
+    }
+    if (!workers_->cancel(connection))
+        return false;
+    auto at = atWorkers_.find(address);
+    if (at != atWorkers_.end() && --at->second == 0)
+        atWorkers_.erase(at);
+    return true;
+}
+
+void Endpoint::lingered(uint64_t id, uint32_t address)
+{
+    // Connections ending hold a descriptor each, no slot: as many as the
+    // bound at most, and a share of that per address; past it the one that
+    // began ending first is closed.
+    endingOrder_.push_back(id);
+    auto stillEnding = [this](uint64_t other) {
+        auto it = connections_.find(other);
+        return it != connections_.end() && it->second.connection->phase() == Connection::Phase::Ending;
+    };
+    if (endingOrder_.size() > 4 * (admission_->lingering() + 1))
+        endingOrder_.erase(std::remove_if(endingOrder_.begin(), endingOrder_.end(),
+                                          [&](uint64_t other) { return !stillEnding(other); }),
+                           endingOrder_.end());
+    auto closeFirst = [&](bool ofAddress) {
+        for (auto it = endingOrder_.begin(); it != endingOrder_.end();) {
+            if (!stillEnding(*it)) {
+                it = endingOrder_.erase(it);
+                continue;
+            }
+            auto entry = connections_.find(*it);
+            if (!ofAddress || entry->second.connection->address() == address) {
+                endingOrder_.erase(it);
+                connections_.erase(entry);
+                closedSinceTrim_++;
+                return;
+            }
+            ++it;
+        }
+    };
+    while (admission_->lingeringOf(address) > admission_->share())
+        closeFirst(true);
+    while (admission_->lingering() > admission_->bound())
+        closeFirst(false);
+}
+
+bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_point now)
+{
+    Admission::Verdict verdict = admission_->admit(address, ticket);
+    if (verdict == Admission::Verdict::OverShare) {
+        // Its connections whose client has ended but whose end is not read
+        // yet hold no request: they are ended first.
+        std::vector<uint64_t> ids;
+        for (const auto &entry : connections_)
+            if (entry.second.connection->address() == address)
+                ids.push_back(entry.first);
+        for (uint64_t id : ids) {
+            connections_.at(id).connection->reapIfEnded();
+            settle(id);
+        }
+        verdict = admission_->admit(address, ticket);
+    }
+    if (verdict == Admission::Verdict::OverBound) {
+        // All slots taken: one held without a request under way makes room,
+        // of the address that holds the most, the one idle the longest (else
+        // the head begun first).
+        const Connection *victim = nullptr;
+        size_t victimHolds = 0;
+        for (const auto &entry : connections_) {
+            const Connection &c = *entry.second.connection;
+            if (!c.evictable() || !c.ticketHoldsSlot())
+                continue;
+            const size_t holds = admission_->slotsOf(c.address());
+            const bool idle = c.phase() == Connection::Phase::Idle;
+            const bool victimIdle = victim != nullptr && victim->phase() == Connection::Phase::Idle;
+            if (victim == nullptr || holds > victimHolds ||
+                (holds == victimHolds && (idle != victimIdle ? idle : c.since() < victim->since()))) {
+                victim = &c;
+                victimHolds = holds;
+            }
+        }
+        if (victim != nullptr) {
+            const uint64_t id = victim->id();
+            connections_.at(id).connection->evict(now);
+            settle(id);
+            verdict = admission_->admit(address, ticket);
+        }
+    }
+    return verdict == Admission::Verdict::Admitted;
 }
 
 void Endpoint::acceptSome(Clock::time_point now)
@@ -317,27 +514,34 @@ void Endpoint::acceptSome(Clock::time_point now)
             return;
         }
         const uint32_t address = peer.sin_addr.s_addr;
-        if (admission_->admit(address) != Admission::Verdict::Admitted) {
+        Admission::Ticket ticket;
+        if (!admit(address, ticket, now)) {
             static const std::string refusal = refusalBytes(true, false, 503, kTooManyConnections);
             ssize_t sent;
             do
                 sent = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             while (sent < 0 && errno == EINTR);
             ::shutdown(fd, SHUT_WR);
+            // What the client sent already is read, so that the close does
+            // not reset the refusal away.
+            char buffer[4096];
+            while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+            }
             ::close(fd);
             continue;
         }
         const uint64_t id = nextId_++;
         auto connection = std::make_unique<Connection>(id, fd, address, Pistache::Address::fromUnix(&peer),
-                                                       options_.limits, now);
+                                                       options_.limits, now, std::move(ticket));
         epoll_event event{};
         event.events = connection->events();
         event.data.u64 = id;
-        if (epoll_ctl(pollFd_, EPOLL_CTL_ADD, fd, &event) != 0) {
-            admission_->release(address);
-            continue; // the connection closes with its object
-        }
-        connections_.emplace(id, std::move(connection));
+        if (epoll_ctl(pollFd_, EPOLL_CTL_ADD, fd, &event) != 0)
+            continue; // the connection closes with its object, its ticket with it
+        Entry entry;
+        entry.connection = std::move(connection);
+        entry.watched = event.events;
+        connections_.emplace(id, std::move(entry));
     }
 }
 

@@ -28,10 +28,16 @@ void ReplyQueue::account(long delta)
         g_unwritten.fetch_add(static_cast<size_t>(delta), std::memory_order_relaxed);
     else
         g_unwritten.fetch_sub(static_cast<size_t>(-delta), std::memory_order_relaxed);
+    if (account_ != nullptr)
+        *account_ += static_cast<size_t>(delta); // wraps back for a negative delta
 }
 
 void ReplyQueue::push(const std::string &bytes)
 {
+    if (empty()) {
+        out_.clear();
+        written_ = 0;
+    }
     out_ += bytes;
     account(static_cast<long>(bytes.size()));
 }
@@ -49,45 +55,55 @@ ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!full_) {
-                full_ = true;
-                windowFrom_ = now;
-                windowBytes_ = 0;
+            if (!waiting_) {
+                if (waitedBefore_ == Clock::duration(0))
+                    windowBytes_ = 0; // a window begins
+                waiting_ = true;
+                waitingSince_ = now;
             }
             return Write::Blocked;
         }
         clear();
         return Write::Failed;
     }
-    clear();
+    // All written: the window pauses until bytes wait again.
+    if (waiting_) {
+        waitedBefore_ += now - waitingSince_;
+        waiting_ = false;
+    }
+    if (out_.capacity() > kKeptRoom)
+        std::string().swap(out_);
+    else
+        out_.clear();
+    written_ = 0;
     return Write::Done;
 }
 
 bool ReplyQueue::writeTooSlow(Clock::time_point now)
 {
-    if (!full_ || now - windowFrom_ < window_)
+    if (!waiting_ || waitedBefore_ + (now - waitingSince_) < window_)
         return false;
     if (windowBytes_ < minimum_)
         return true;
-    windowFrom_ = now; // a window passed at the rate: the next one is judged afresh
+    // A window passed at the rate: the next one is judged afresh.
+    waitingSince_ = now;
+    waitedBefore_ = Clock::duration(0);
     windowBytes_ = 0;
     return false;
 }
 
 ReplyQueue::Clock::time_point ReplyQueue::nextJudgement() const
 {
-    return full_ ? windowFrom_ + window_ : Clock::time_point::max();
+    return waiting_ ? waitingSince_ + (window_ - waitedBefore_) : Clock::time_point::max();
 }
 
 void ReplyQueue::clear()
 {
     account(-static_cast<long>(unwritten()));
-    if (out_.capacity() > kKeptRoom)
-        std::string().swap(out_);
-    else
-        out_.clear();
+    std::string().swap(out_);
     written_ = 0;
-    full_ = false;
+    waiting_ = false;
+    waitedBefore_ = Clock::duration(0);
     windowBytes_ = 0;
 }
 

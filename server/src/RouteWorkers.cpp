@@ -4,98 +4,15 @@
 #include "Admission.h"
 #include "RequestFraming.h"
 #include "Replies.h"
-#include "ReplyQueue.h"
+#include "RouteCall.h"
 
 #include <pistache/peer.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace server {
 
 using namespace Pistache;
-
-namespace {
-
-// The request a worker runs now, and the reply its route sent.
-struct RouteCall {
-    bool http11;
-    bool head;
-    bool replied = false;
-    Outcome outcome;
-};
-
-thread_local RouteCall *t_call = nullptr;
-
-bool saysClose(const Http::ResponseWriter &response)
-{
-    auto connection = response.headers().tryGet<Http::Header::Connection>();
-    return connection && connection->control() == Http::ConnectionControl::Close;
-}
-
-// The reply of the call, unless the route has already given one.
-void answer(Http::ResponseWriter &response, Http::Code code, const std::string &body,
-            const Http::Mime::MediaType &mime, std::chrono::microseconds delay)
-{
-    RouteCall *call = t_call;
-    if (call == nullptr || call->replied)
-        return;
-    if (mime.isValid())
-        response.setMime(mime);
-    call->replied = true;
-    call->outcome.bytes =
-        replyBytes(call->http11, call->head, code, response.headers(), response.cookies(), body);
-    call->outcome.closes = saysClose(response);
-    call->outcome.delay = delay;
-}
-
-void refuseCall(RouteCall &call, int code, const std::string &text)
-{
-    call.replied = true;
-    call.outcome.bytes = refusalBytes(call.http11, call.head, code, text);
-    call.outcome.closes = true;
-    call.outcome.delay = std::chrono::microseconds(0);
-}
-
-} // namespace
-
-std::string replyBytes(bool http11, bool head, Http::Code code, const Http::Header::Collection &headers,
-                       const Http::CookieJar &cookies, const std::string &body)
-{
-    std::ostringstream os;
-    os << (http11 ? Http::Version::Http11 : Http::Version::Http10) << ' ' << static_cast<int>(code) << ' ' << code
-       << "\r\n";
-    for (const auto &header : headers.list()) {
-        os << header->name() << ": ";
-        header->write(os);
-        os << "\r\n";
-    }
-    for (const auto &cookie : cookies)
-        os << "Set-Cookie: " << cookie << "\r\n";
-    os << "Content-Length: " << body.size() << "\r\n\r\n";
-    if (!head)
-        os << body;
-    return os.str();
-}
-
-std::string refusalBytes(bool http11, bool head, int code, const std::string &text)
-{
-    Http::Header::Collection headers;
-    headers.add<Http::Header::Connection>(Http::ConnectionControl::Close);
-    return replyBytes(http11, head, static_cast<Http::Code>(code), headers, Http::CookieJar(), text);
-}
-
-void sendReply(Http::ResponseWriter &response, Http::Code code, const std::string &body,
-               const Http::Mime::MediaType &mime)
-{
-    answer(response, code, body, mime, std::chrono::microseconds(0));
-}
-
-void sendReplyAfter(std::chrono::microseconds delay, Http::ResponseWriter response, Http::Code code,
-                    const std::string &body)
-{
-    answer(response, code, body, Http::Mime::MediaType(), std::max(delay, std::chrono::microseconds(0)));
-}
 
 RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
                            const Admission *admission)
@@ -154,12 +71,6 @@ void RouteWorkers::work()
     serveAdmissionOnThisThread(admission_);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // Past the budget of unwritten replies, the next route waits for
-        // the endpoint to write or drop some (it is asked again shortly).
-        if (!stopping_ && !jobs_.empty() && ReplyQueue::unwrittenInAll() > kReplyBudget) {
-            ready_.wait_for(lock, std::chrono::milliseconds(50));
-            continue;
-        }
         if (stopping_)
             return;
         if (jobs_.empty()) {
@@ -180,8 +91,11 @@ void RouteWorkers::work()
 
 Outcome RouteWorkers::run(Job &job)
 {
-    RouteCall call{job.http11, job.head, false, Outcome()};
+    RouteCall call;
+    call.http11 = job.http11;
+    call.head = job.head;
     call.outcome.connection = job.connection;
+    call.outcome.address = job.address;
     // The framing has kept the request within the limit; the form the
     // parser reads may differ from it by a few bytes.
     Http::RequestParser parser(2 * requestLimit_ + 1024);
@@ -205,7 +119,7 @@ Outcome RouteWorkers::run(Job &job)
     Http::ResponseWriter response(request.version(), nullptr, &handler_, std::weak_ptr<Tcp::Peer>());
     response.headers().add<Http::Header::Connection>(job.closes ? Http::ConnectionControl::Close
                                                                 : Http::ConnectionControl::KeepAlive);
-    t_call = &call;
+    setCurrentCall(&call);
     try {
         const Rest::Route::Status status = router_->route(request, response.clone());
         if (status == Rest::Route::Status::NotFound && router_->hasNotFoundHandler())
@@ -222,7 +136,7 @@ Outcome RouteWorkers::run(Job &job)
         if (!call.replied)
             refuseCall(call, static_cast<int>(Http::Code::Internal_Server_Error), e.what());
     }
-    t_call = nullptr;
+    setCurrentCall(nullptr);
     if (!call.replied)
         refuseCall(call, static_cast<int>(Http::Code::Internal_Server_Error), "No reply");
     return std::move(call.outcome);

@@ -127,6 +127,21 @@ void RawConnection::abandon()
     fd_ = -1;
 }
 
+void RawConnection::resetNow()
+{
+    if (fd_ < 0)
+        return;
+    const linger now{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    abandon();
+}
+
+void RawConnection::endSending()
+{
+    if (fd_ >= 0)
+        shutdown(fd_, SHUT_WR);
+}
+
 bool RawConnection::fill(Clock::time_point deadline)
 {
     if (fd_ < 0 || eof_)

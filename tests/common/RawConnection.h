@@ -56,6 +56,10 @@ public:
 
     // Closes at once, whatever is still to come: a client that gives up.
     void abandon();
+    // Closes it with a reset (SO_LINGER 0): the client is gone at once.
+    void resetNow();
+    // Ends the sending side only: the client still reads.
+    void endSending();
 
 private:
     // Reads what is there; false at the end of the stream or the deadline.

@@ -186,7 +186,7 @@ TEST(Connections, RepliesReachTheirOwnRequestsWhileClientsGiveUpOnSlowRoutes)
                     return;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
-                c.abandon();
+                c.resetNow();
             }
         });
     for (auto &t : impatient)
@@ -528,7 +528,7 @@ TEST_F(SlowTargets, ReadsOfClientsThatHaveGoneAreNotRun)
     ASSERT_NO_FATAL_FAILURE(sendTargets(8));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (auto &c : clients_)
-        c->abandon();
+        c->resetNow();
     EXPECT_EQ(httpRequest(daemon_->port(), "GET", kBase + "/host", daemon_->auth()).status, 200);
     std::this_thread::sleep_for(std::chrono::seconds(2)); // what had started has ended
     // At most one read per worker had started when its client left.
@@ -653,27 +653,32 @@ TEST(Connections, MixedClientsEachGetTheirOwnRepliesInOrder)
                 }
             }
         });
-    // Clients that give up: a request, and gone before or while it is answered.
+    // Clients that give up: a request, and gone before or while it is
+    // answered. Their requests are still served (they may only have ended
+    // their sending side), so they keep their slots until then: they come
+    // from an address of their own, whose share they may fill.
     for (int id = 0; id < 3; id++)
         clients.emplace_back([&, id] {
             std::mt19937 random(100 + id);
             while (running()) {
                 const Kind &kind = kinds[random() % kinds.size()];
-                RawConnection c(port);
+                RawConnection c(port, true, 0, "127.0.0.5");
                 c.send(requestText("GET", kind.target, kind.authorization, "HTTP/1.1", ""));
                 std::this_thread::sleep_for(std::chrono::milliseconds(random() % 80));
             }
         });
     // Connections ended from both sides at once: a closing request, and the
-    // client closes as its reply comes.
+    // client closes as its reply comes (from an address of their own, as
+    // above: a 503 for its share is their answer too).
     for (int id = 0; id < 2; id++)
         clients.emplace_back([&, id] {
             std::mt19937 random(200 + id);
             while (running()) {
-                RawConnection c(port);
+                RawConnection c(port, true, 0, "127.0.0.6");
                 c.send(requestText("GET", kBase + "/host", good));
                 RawReply r;
-                if (random() % 2 == 0 && c.readReply(r, 60) && !holdsKey(r, "HostInfo"))
+                if (random() % 2 == 0 && c.readReply(r, 60) && !holdsKey(r, "HostInfo") &&
+                    !(r.status == 503 && r.body == "Too many connections"))
                     fault("closing request: another request's reply: " + describe(r));
                 std::this_thread::sleep_for(std::chrono::milliseconds(random() % 5));
             }

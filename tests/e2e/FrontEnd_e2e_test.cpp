@@ -267,16 +267,26 @@ TEST(FrontEnd, ConnectionsAreAdmittedUpToTheBoundAndAShareOfItPerAddress)
         ASSERT_TRUE(other.readReply(r, 10)) << other.pending();
         EXPECT_EQ(r.status, 200) << describe(r);
 
-        // Addresses under their share, up to three over the bound.
+        // Addresses under their share, up to three over the bound: the bound
+        // full of connections without a request, each of the three takes the
+        // slot of an idle one of the address that holds the most, and none
+        // is refused; the one connection of the other address stays.
         const size_t left = bound - share - 1;
         std::vector<std::unique_ptr<RawConnection>> many;
         for (size_t i = 0; i < left + 3; i++)
             openFrom(many, address(10 + (int)(i / (share - 1))));
         sleepFor(1);
-        const Admitted fromMany = sortOut(many);
-        EXPECT_EQ(fromMany.refused, 3u);
-        EXPECT_EQ(fromMany.held, left);
-
+        size_t open = 0;
+        for (auto *group : {&one, &many})
+            for (auto &conn : *group) {
+                RawReply refusal;
+                if (conn->readReply(refusal, 0.01))
+                    EXPECT_TRUE(group == &one) << "refused: " << describe(refusal);
+                else if (!conn->endsWithin(0.01))
+                    open++;
+            }
+        EXPECT_FALSE(other.endsWithin(0.01)) << "the other address's one connection made room";
+        EXPECT_EQ(open + 1, bound);
         // Their slots come back once they have gone: the first address is
         // served up to its share again.
         one.clear();
@@ -357,10 +367,21 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
         std::this_thread::sleep_for(milliseconds(5));
     }
     sleepFor(1.5); // the refusals are written by now, the workers still inside
+    // Each connection past the bound took the slot of the flood's oldest;
+    // five of the bound, with requests under way, were taken before it.
+    size_t madeRoom = 0;
+    std::vector<std::unique_ptr<RawConnection>> kept;
+    for (auto &conn : flood) {
+        if (conn->endsWithin(0.01) && conn->pending().empty())
+            madeRoom++;
+        else
+            kept.push_back(std::move(conn));
+    }
+    flood.swap(kept);
     const Admitted admitted = sortOut(flood);
-    EXPECT_EQ(admitted.refused + admitted.held, (size_t)kFlood);
-    // Five of the bound were taken before the flood.
-    EXPECT_LE(admitted.held, bound - 5);
+    EXPECT_EQ(admitted.refused, 0u);
+    EXPECT_EQ(admitted.held + madeRoom, (size_t)kFlood);
+    EXPECT_EQ(admitted.held, bound - 5);
 
     for (RawConnection *statistics : {&statistics32, &statistics64}) {
         RawReply r;

@@ -102,7 +102,7 @@ TEST(Connection, PipelinedRequestsGoOneAtATimeAndTheRestStaysInTheKernel)
     EXPECT_EQ(job->bytes.compare(0, 7, "GET /a "), 0) << job->bytes;
     EXPECT_TRUE(job->read);
     EXPECT_FALSE(client.connection->takeJob());
-    EXPECT_EQ(client.connection->events(), static_cast<uint32_t>(EPOLLRDHUP)) << "input is read while routing";
+    EXPECT_EQ(client.connection->events(), 0u) << "input is read while routing";
 
     client.send(get("/c"));
     int waiting = 0;
@@ -194,38 +194,109 @@ TEST(Connection, AHeldReplyWaitsOutItsDelay)
     EXPECT_EQ(job->bytes.compare(0, 7, "GET /b "), 0);
 }
 
-// A client that ends its side is gone at once: a read of it waiting for a
-// worker is not to run, a change is; a change whole in its last bytes is
-// still handed on.
-TEST(Connection, AClientThatGoesTakesItsReadsNotItsChanges)
+// A client that resets while its request is with the workers has
+// deserted it: the descriptor is closed, a read not started is to be
+// withdrawn, a change is made; either way the connection is done once the
+// request's outcome (or its withdrawal) comes.
+TEST(Connection, AClientThatResetsTakesItsReadsNotItsChanges)
+{
+    const std::string change = "POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok";
+    for (const std::string &request : {get("/a"), change}) {
+        SCOPED_TRACE(request);
+        Client client;
+        client.send(request);
+        ASSERT_TRUE(client.connection->takeJob());
+        client.connection->onEvents(EPOLLERR | EPOLLHUP, client.t0);
+        EXPECT_EQ(client.phase(), Phase::Deserted);
+        EXPECT_EQ(client.connection->fd(), -1);
+        EXPECT_TRUE(client.connection->withWorkers());
+        EXPECT_EQ(client.connection->readToCancel(), request != change);
+        if (request == change)
+            client.reply("done");
+        else
+            client.connection->onWithdrawn();
+        EXPECT_EQ(client.phase(), Phase::Gone);
+        EXPECT_FALSE(client.connection->withWorkers());
+    }
+}
+
+// A client that ends its sending side is still answered: what it sent
+// whole is served, reads and changes alike, each reply written, then the
+// connection ends; a request it left unfinished ends it without a reply.
+TEST(Connection, AClientThatEndsItsSendingSideIsServedThenEnded)
 {
     const std::string change = "POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok";
     {
         Client client;
         client.send(get("/a"));
-        client.connection->takeJob();
+        ASSERT_TRUE(client.connection->takeJob());
         shutdown(client.fds[1], SHUT_WR);
         client.connection->onEvents(EPOLLRDHUP, client.t0);
+        EXPECT_EQ(client.phase(), Phase::Routing) << "a half-closed client taken for gone";
+        client.reply("one");
+        EXPECT_EQ(client.received(), "one");
+        EXPECT_EQ(client.phase(), Phase::Idle) << "its end is read only now";
+        client.connection->onEvents(EPOLLIN | EPOLLRDHUP, client.t0);
         EXPECT_EQ(client.phase(), Phase::Gone);
-        EXPECT_TRUE(client.connection->readToCancel());
     }
-    {
-        Client client;
-        client.send(change);
-        client.connection->takeJob();
-        shutdown(client.fds[1], SHUT_WR);
-        client.connection->onEvents(EPOLLRDHUP, client.t0);
-        EXPECT_EQ(client.phase(), Phase::Gone);
-        EXPECT_FALSE(client.connection->readToCancel());
-    }
-    for (const std::string &last : {change, get("/a")}) {
+    for (const std::string &last : {change, get("/a") + get("/b")}) {
+        SCOPED_TRACE(last);
         Client client;
         ASSERT_EQ(::send(client.fds[1], last.data(), last.size(), 0), static_cast<ssize_t>(last.size()));
         shutdown(client.fds[1], SHUT_WR);
         client.connection->onEvents(EPOLLIN | EPOLLRDHUP, client.t0);
+        client.connection->onEvents(EPOLLIN | EPOLLRDHUP, client.t0);
+        std::string said;
+        while (auto job = client.connection->takeJob()) {
+            EXPECT_EQ(client.connection->events(), 0u) << "an ended client polled for input";
+            client.reply(job->bytes.substr(0, 6));
+            said += client.received();
+        }
+        EXPECT_EQ(said, last == change ? "POST /" : "GET /aGET /b");
+        if (client.phase() == Phase::Idle)
+            client.connection->onEvents(EPOLLIN | EPOLLRDHUP, client.t0); // the end, as the poll tells it
         EXPECT_EQ(client.phase(), Phase::Gone);
-        EXPECT_EQ(bool(client.connection->takeJob()), last == change);
+        EXPECT_TRUE(client.endSeen());
     }
+    {
+        Client client;
+        client.send("GET /a HTTP/1.1\r\nHo");
+        shutdown(client.fds[1], SHUT_WR);
+        client.connection->onEvents(EPOLLIN | EPOLLRDHUP, client.t0);
+        EXPECT_EQ(client.phase(), Phase::Gone);
+        EXPECT_EQ(client.received(), "");
+    }
+}
+
+// The write of a reply fails as the client has reset meanwhile, unseen by
+// the poll: the connection is done, its request with it, and its slot is
+// given back when it goes.
+TEST(Connection, AReplyWhoseWriteFailsEndsTheConnectionAndItsSlot)
+{
+    server::Admission admission(0, 0);
+    server::Admission::Ticket ticket;
+    ASSERT_EQ(admission.admit(1, ticket), server::Admission::Verdict::Admitted);
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    const auto t0 = Clock::now();
+    auto connection = std::make_unique<server::Connection>(7, fds[0], 1, Pistache::Address("127.0.0.1", 1),
+                                                           limits(), t0, std::move(ticket));
+    const std::string request = get("/a");
+    ASSERT_EQ(::send(fds[1], request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    connection->onEvents(EPOLLIN, t0);
+    ASSERT_TRUE(connection->takeJob());
+    EXPECT_EQ(admission.open(), 1u);
+    close(fds[1]);
+    server::Outcome outcome;
+    outcome.connection = 7;
+    outcome.bytes = std::string(100000, 'x');
+    connection->onOutcome(std::move(outcome), t0);
+    EXPECT_EQ(connection->phase(), Phase::Gone);
+    EXPECT_FALSE(connection->withWorkers());
+    EXPECT_EQ(admission.unwrittenOf(1), 0u);
+    connection.reset();
+    EXPECT_EQ(admission.open(), 0u);
+    EXPECT_EQ(admission.lingering(), 0u);
 }
 
 // 100 Continue goes out once the head is whole; a head that declares more
@@ -249,20 +320,54 @@ TEST(Connection, AClientWaitingToSendItsBodyIsToldToGoOnOrRefused)
     }
 }
 
-// A reply after which the connection ends: written, our end shut, what the
-// client still sends read and dropped for a while, then closed.
+// A reply after which the connection ends: written, our end shut and the
+// slot given back, what the client still sends read and dropped until the
+// reply has left; a client that does not read has the connection closed at
+// the limit.
 TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
 {
-    Client client;
-    client.send(get("/a", "Connection: close\r\n"));
-    ASSERT_TRUE(client.connection->takeJob());
-    client.reply("bye", true);
-    EXPECT_EQ(client.phase(), Phase::Ending);
-    EXPECT_EQ(client.received(), "bye");
-    EXPECT_TRUE(client.endSeen());
-    client.send(get("/after"), 100ms);
-    EXPECT_EQ(client.phase(), Phase::Ending);
-    EXPECT_FALSE(client.connection->takeJob()) << "served after the last reply";
-    client.connection->onClock(client.t0 + 1s);
-    EXPECT_EQ(client.phase(), Phase::Gone);
+    for (bool reads : {true, false}) {
+        SCOPED_TRACE(reads ? "the client reads" : "the client does not read");
+        server::Admission admission(0, 0);
+        server::Admission::Ticket ticket;
+        ASSERT_EQ(admission.admit(1, ticket), server::Admission::Verdict::Admitted);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+        const auto t0 = Clock::now();
+        server::Connection connection(7, fds[0], 1, Pistache::Address("127.0.0.1", 1), limits(), t0,
+                                      std::move(ticket));
+        const std::string request = get("/a", "Connection: close\r\n") + get("/after");
+        ASSERT_EQ(::send(fds[1], request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+        connection.onEvents(EPOLLIN, t0);
+        ASSERT_TRUE(connection.takeJob());
+        server::Outcome outcome;
+        outcome.bytes = "bye";
+        outcome.closes = true;
+        connection.onOutcome(std::move(outcome), t0);
+        EXPECT_EQ(connection.phase(), Phase::Ending);
+        EXPECT_EQ(admission.open(), 0u) << "an ending connection keeps its slot";
+        EXPECT_EQ(admission.lingering(), 1u);
+        EXPECT_FALSE(connection.takeJob()) << "served after the last reply";
+        const std::string more(100000, 'm'); // past any byte limit
+        for (size_t sent = 0; sent < more.size();) {
+            const ssize_t n = ::send(fds[1], more.data() + sent, more.size() - sent, MSG_DONTWAIT);
+            if (n > 0)
+                sent += static_cast<size_t>(n);
+            connection.onEvents(EPOLLIN, t0 + 1ms);
+            ASSERT_EQ(connection.phase(), Phase::Ending) << "closed with the reply unread";
+        }
+        if (reads) {
+            char text[16] = {};
+            EXPECT_EQ(recv(fds[1], text, sizeof text, 0), 3);
+            EXPECT_STREQ(text, "bye");
+            connection.onClock(connection.nextDeadline());
+            EXPECT_EQ(connection.phase(), Phase::Gone) << "kept once the reply had left";
+        } else {
+            connection.onClock(t0 + limits().ending - 1ms);
+            EXPECT_EQ(connection.phase(), Phase::Ending);
+            connection.onClock(t0 + limits().ending);
+            EXPECT_EQ(connection.phase(), Phase::Gone);
+        }
+        close(fds[1]);
+    }
 }

@@ -13,11 +13,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -91,6 +93,7 @@ public:
         endpoint_.serveThreaded();
     }
     ~FrontEnd() { endpoint_.shutdown(); }
+    void stop() { endpoint_.shutdown(); }
 
     unsigned short port() const { return endpoint_.port(); }
     const server::Admission &admission() const { return endpoint_.admission(); }
@@ -258,7 +261,7 @@ TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
     ASSERT_TRUE(gone.back()->send("POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok"));
     std::this_thread::sleep_for(50ms);
     for (auto &connection : gone)
-        connection->abandon();
+        connection->resetNow();
 
     expectReplies(busy, {{200, "slow 800"}});
     RawConnection after(front.port());
@@ -266,6 +269,38 @@ TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
     expectReplies(after, {{200, "after"}});
     EXPECT_EQ(front.reads, 1);
     EXPECT_EQ(front.changes, 1);
+}
+
+// A client that ends its sending side after its requests is answered: each
+// request it sent whole, a read among them, then its connection ends; one
+// whose request is not whole is ended without a reply.
+TEST(FrontEndConnection, AClientThatEndsItsSendingSideIsAnswered)
+{
+    FrontEnd front;
+    RawConnection busy(front.port());
+    ASSERT_TRUE(busy.send(get("/slow/300")));
+    std::this_thread::sleep_for(50ms);
+    RawConnection waiting(front.port()); // behind the busy worker
+    ASSERT_TRUE(waiting.send(get("/slow/10") + "POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok"));
+    waiting.endSending();
+    RawConnection direct(front.port());
+    ASSERT_TRUE(direct.send(get("/echo/one")));
+    direct.endSending();
+    RawConnection partial(front.port());
+    ASSERT_TRUE(partial.send("GET /echo/never HTTP/1.1\r\nHo"));
+    partial.endSending();
+
+    expectReplies(busy, {{200, "slow 300"}});
+    expectReplies(waiting, {{200, "slow 10"}, {200, "changed ok"}});
+    EXPECT_TRUE(waiting.endsWithin(5)) << waiting.pending();
+    expectReplies(direct, {{200, "one"}});
+    EXPECT_TRUE(direct.endsWithin(5)) << direct.pending();
+    EXPECT_TRUE(partial.endsWithin(5));
+    EXPECT_EQ(partial.pending(), "");
+    EXPECT_EQ(front.reads, 2);
+    EXPECT_EQ(front.changes, 1);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(front.admission().open(), 1u) << "slots of answered clients kept"; // busy's
 }
 
 // Connections that end from the client's side while the worker is busy, as
@@ -550,24 +585,56 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
     EXPECT_NE(served.find("200 OK"), std::string::npos) << served;
     close(other);
 
-    // Three more addresses fill the bound: the next from a fifth is refused.
+    // Three more addresses fill the bound with silent connections: one
+    // from a fifth takes the slot of the one idle the longest, which ends.
     for (const char *source : {"127.0.0.4", "127.0.0.5", "127.0.0.6"})
-        for (size_t i = 0; i < front.admission().share(); i++)
+        for (size_t i = 0; i < front.admission().share(); i++) {
             held.push_back(connectFrom(source, front.port()));
+            std::this_thread::sleep_for(2ms);
+        }
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(front.admission().open(), 32u);
     const int fifth = connectFrom("127.0.0.7", front.port());
-    EXPECT_EQ(readToEnd(fifth, 3).compare(0, 12, "HTTP/1.1 503"), 0);
+    ASSERT_EQ(send(fifth, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    EXPECT_NE(readToEnd(fifth, 3).find("200 OK"), std::string::npos) << "not admitted in place of a silent one";
     close(fifth);
-
+    EXPECT_EQ(readToEnd(held[0], 3), "") << "the longest idle kept";
+    for (size_t i = 1; i < held.size(); i++) {
+        pollfd p{held[i], POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << "connection " << i << " ended, not the longest idle";
+    }
     close(held[0]);
+    held.erase(held.begin());
+
+    // All slots held by requests under way: nobody's is taken, one more is
+    // refused.
+    for (int fd : held)
+        close(fd);
+    held.clear();
     std::this_thread::sleep_for(200ms);
-    const int again = connectFrom("127.0.0.2", front.port());
-    ASSERT_EQ(send(again, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-    EXPECT_NE(readToEnd(again, 3).find("200 OK"), std::string::npos);
-    close(again);
-    for (size_t i = 1; i < held.size(); i++)
-        close(held[i]);
+    const std::string slow = get("/slow/1500");
+    for (const char *source : {"127.0.0.2", "127.0.0.4", "127.0.0.5", "127.0.0.6"})
+        for (size_t i = 0; i < front.admission().share(); i++) {
+            held.push_back(connectFrom(source, front.port()));
+            ASSERT_EQ(send(held.back(), slow.data(), slow.size(), 0), static_cast<ssize_t>(slow.size()));
+        }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(front.admission().open(), 32u);
+    const int refusedToo = connectFrom("127.0.0.7", front.port());
+    EXPECT_EQ(readToEnd(refusedToo, 3).compare(0, 12, "HTTP/1.1 503"), 0);
+    close(refusedToo);
+    // A slot is free again once its connection ends: a reset one's read,
+    // still waiting, is withdrawn.
+    const linger now{1, 0};
+    setsockopt(held.back(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    close(held.back());
+    held.pop_back();
+    const auto deadline = Clock::now() + 3s;
+    while (front.admission().open() > 31 && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(front.admission().open(), 31u);
+    for (int fd : held)
+        close(fd);
 }
 
 // While the one worker is inside a long route, the limits of every other
@@ -692,4 +759,241 @@ TEST(FrontEndAdmission, AChangeOfAClientThatHasGoneKeepsItsSlotUntilItIsMade)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(front.admission().open(), 1u) << "slots of gone clients not given back";
     EXPECT_EQ(front.changes, 20 - refused);
+}
+
+// Clients that reset just as their replies come back, from several
+// addresses: every slot is given back, and each address can then hold its
+// whole share again.
+TEST(FrontEndAdmission, ResetsRacingRepliesGiveEverySlotBack)
+{
+    FrontEnd front(shortLimits(), 128); // bound 32, share 8
+    const char *sources[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    const std::string request = get("/echo/x");
+    std::vector<std::thread> clients;
+    for (const char *source : sources)
+        clients.emplace_back([&, source] {
+            for (int i = 0; i < 150; i++) {
+                const int fd = connectFrom(source, front.port());
+                if (fd < 0)
+                    continue;
+                send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+                const auto pause = std::chrono::microseconds((i * 37) % 400);
+                const auto until = Clock::now() + pause;
+                while (Clock::now() < until) {
+                }
+                const linger now{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+                close(fd);
+            }
+        });
+    for (auto &client : clients)
+        client.join();
+    const auto deadline = Clock::now() + 5s;
+    while ((front.admission().open() > 0 || front.admission().lingering() > 0) && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(front.admission().open(), 0u) << "slots kept for clients that are gone";
+    EXPECT_EQ(front.admission().lingering(), 0u);
+
+    std::vector<int> held;
+    for (const char *source : sources)
+        for (size_t i = 0; i < front.admission().share(); i++)
+            held.push_back(connectFrom(source, front.port()));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(front.admission().open(), 32u);
+    for (int fd : held) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << "refused within its share";
+        close(fd);
+    }
+}
+
+// A client that opens a connection per request and closes it once its reply
+// is read, with as many at once as its share: never refused, whether its
+// requests end their connections or it closes them itself.
+TEST(FrontEndAdmission, AClientWithinItsShareIsNeverRefused)
+{
+    FrontEnd front(shortLimits(), 128); // share 8
+    std::atomic<int> refused{0}, answered{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; t++)
+        clients.emplace_back([&, t] {
+            const std::string request = get("/echo/" + std::to_string(t), t % 2 == 0 ? "close" : "");
+            for (int i = 0; i < 60; i++) {
+                const int fd = connectFrom("127.0.0.2", front.port());
+                if (fd < 0)
+                    continue;
+                send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+                std::string text;
+                char buffer[4096];
+                while (text.find("\r\n\r\n") == std::string::npos || text.size() < text.find("\r\n\r\n") + 5) {
+                    pollfd p{fd, POLLIN, 0};
+                    if (poll(&p, 1, 5000) != 1)
+                        break;
+                    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0)
+                        break;
+                    text.append(buffer, static_cast<size_t>(n));
+                }
+                if (text.compare(0, 12, "HTTP/1.1 503") == 0)
+                    refused++;
+                else if (text.compare(0, 12, "HTTP/1.1 200") == 0)
+                    answered++;
+                close(fd);
+            }
+        });
+    for (auto &client : clients)
+        client.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(answered, 8 * 60);
+}
+
+// One connection reads a reply far over the share of unwritten replies, and
+// slowly: another address's routes go on, its own next one waits for it.
+TEST(FrontEndAdmission, OneAddressesUnwrittenRepliesHoldBackNoOtherAddress)
+{
+    server::ConnectionLimits limits = shortLimits();
+    limits.writeWindow = 10s; // the slow reader is not ended meanwhile
+    limits.writeMinimum = 1;
+    limits.idle = 10s;
+    FrontEnd front(limits);
+    RateReader big(front.port(), get("/big/9000000"), 4096, 100ms, "127.0.0.2");
+    ASSERT_TRUE(big.connected());
+    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 3; i++) {
+        RawConnection other(front.port(), true, 0, "127.0.0.3");
+        ASSERT_TRUE(other.send(get("/echo/other")));
+        RawReply reply;
+        ASSERT_TRUE(other.readReply(reply, 3)) << "another address's route held back";
+        EXPECT_EQ(reply.body, "other");
+    }
+    RawConnection same(front.port(), true, 0, "127.0.0.2");
+    ASSERT_TRUE(same.send(get("/echo/same")));
+    RawReply reply;
+    EXPECT_FALSE(same.readReply(reply, 0.5)) << "the address's next route ran past its share";
+}
+
+// A reply written is delivered before its connection is closed, whatever
+// the client still sends: a 1.5 MB reply, then a malformed request and many
+// more behind it, read late through a small buffer, all arrive, then the
+// end, no reset.
+TEST(FrontEndConnection, AWrittenReplyIsNotLostToAReset)
+{
+    FrontEnd front;
+    std::string after = "GARBAGE\r\n\r\n";
+    for (int i = 0; i < 4000; i++)
+        after += get("/echo/" + std::to_string(i));
+    for (size_t size : {9000u, 1500000u}) {
+        SCOPED_TRACE(size);
+        RawConnection connection(front.port(), true, 4096);
+        std::thread sending([&] { connection.send(get("/big/" + std::to_string(size)) + after); });
+        std::this_thread::sleep_for(300ms); // the client reads late: the replies wait in the kernel
+        RawReply reply;
+        ASSERT_TRUE(connection.readReply(reply, 20)) << connection.pending().substr(0, 100);
+        EXPECT_EQ(reply.body.size(), size);
+        ASSERT_TRUE(connection.readReply(reply, 5)) << connection.pending().substr(0, 100);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_TRUE(connection.endsWithin(5));
+        EXPECT_FALSE(connection.wasReset()) << "reset with the replies unread";
+        sending.join();
+    }
+}
+
+// At the stop, a reply being written is delivered whole to a client that
+// reads it (within the stop's grace), though it sent more behind it.
+TEST(FrontEndConnection, TheStopDeliversTheRepliesWritten)
+{
+    FrontEnd front;
+    RawConnection connection(front.port(), true, 4096);
+    ASSERT_TRUE(connection.send(get("/big/1000000") + echoes(0, 2000)));
+    std::this_thread::sleep_for(300ms);
+    std::thread stopping([&] { front.stop(); });
+    RawReply reply;
+    ASSERT_TRUE(connection.readReply(reply, 10)) << connection.pending().substr(0, 100);
+    EXPECT_EQ(reply.body.size(), 1000000u);
+    stopping.join();
+    EXPECT_FALSE(connection.wasReset());
+}
+
+// Replies go out at once, not held back behind an unacknowledged one:
+// the accepted socket has Nagle's algorithm off.
+TEST(FrontEndConnection, RepliesAreNotHeldForAnAcknowledgement)
+{
+    FrontEnd front;
+    RawConnection client(front.port());
+    ASSERT_TRUE(client.send(get("/echo/x")));
+    expectReplies(client, {{200, "x"}});
+    int checked = 0;
+    for (int fd = 0; fd < 1024; fd++) {
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != front.port())
+            continue;
+        sockaddr_in peer{};
+        length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+            continue; // the listening socket
+        int nodelay = 0;
+        length = sizeof nodelay;
+        ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &length), 0);
+        EXPECT_EQ(nodelay, 1);
+        checked++;
+    }
+    EXPECT_EQ(checked, 1);
+}
+
+// When its poll fails while a route runs, serve() ends the workers, the
+// route finished, before it throws: nothing the routes use goes under them.
+TEST(FrontEndAdmission, AServeThatFailsEndsItsWorkersBeforeItThrows)
+{
+    auto pollsOpen = [] {
+        std::vector<int> fds;
+        for (int fd = 0; fd < 1024; fd++) {
+            char link[64], target[64] = {};
+            snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            if (readlink(link, target, sizeof target - 1) > 0 && std::string(target) == "anon_inode:[eventpoll]")
+                fds.push_back(fd);
+        }
+        return fds;
+    };
+    const std::vector<int> before = pollsOpen();
+    std::atomic<bool> inRoute{false}, routeDone{false};
+    Rest::Router router;
+    Rest::Routes::Get(router, "/long", [&](const Rest::Request &, Http::ResponseWriter response) {
+        inRoute = true;
+        std::this_thread::sleep_for(500ms);
+        routeDone = true;
+        server::sendReply(response, Http::Code::Ok, "done");
+        return Rest::Route::Result::Ok;
+    });
+    server::Endpoint endpoint{Pistache::Address(Pistache::Ipv4::loopback(), Pistache::Port(0))};
+    endpoint.init();
+    endpoint.setHandler(router);
+    int poll = -1;
+    for (int fd : pollsOpen())
+        if (std::find(before.begin(), before.end(), fd) == before.end())
+            poll = fd;
+    ASSERT_GE(poll, 0);
+    std::atomic<bool> threw{false}, doneWhenThrown{false};
+    std::thread serving([&] {
+        try {
+            endpoint.serve();
+        } catch (const std::runtime_error &) {
+            doneWhenThrown = routeDone.load();
+            threw = true;
+        }
+    });
+    std::this_thread::sleep_for(100ms);
+    RawConnection client(endpoint.port());
+    ASSERT_TRUE(client.send(get("/long")));
+    const auto deadline = Clock::now() + 5s;
+    while (!inRoute && Clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(inRoute);
+    const int notAPoll = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    dup2(notAPoll, poll); // its next wait fails (the one under way ends within its longest wait)
+    close(notAPoll);
+    serving.join();
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(doneWhenThrown) << "serve() threw while its route still ran";
 }

@@ -102,3 +102,32 @@ TEST(ReplyQueue, ASocketFullForAWindowIsJudgedByWhatItTookInIt)
         EXPECT_EQ(slow, c.tooSlow);
     }
 }
+
+// A reader slower than the minimum is judged across replies: with its
+// socket full, each small reply waits less than a window, but the time
+// bytes waited adds up; a reader at the rate that pauses between replies,
+// nothing waiting meanwhile, is never judged slow.
+TEST(ReplyQueue, TheRateIsJudgedAcrossReplies)
+{
+    for (bool slow : {true, false}) {
+        SCOPED_TRACE(slow ? "below the rate" : "at the rate, with pauses");
+        Pair pair;
+        server::ReplyQueue queue(1s, 4096);
+        auto now = Clock::now();
+        bool judgedSlow = false;
+        for (int reply = 0; reply < 40 && !judgedSlow; reply++) {
+            queue.push(std::string(1200, 'x'));
+            while (!judgedSlow && queue.writeTo(pair.fds[0], now) != server::ReplyQueue::Write::Done) {
+                now += 300ms;
+                pair.drain(slow ? 600 : 65536); // 2000 bytes a second, or all
+                judgedSlow = queue.writeTooSlow(now);
+            }
+            if (!slow) {
+                while (pair.drain(65536) > 0) {
+                }
+                now += 5s;
+            }
+        }
+        EXPECT_EQ(judgedSlow, slow);
+    }
+}

@@ -1,0 +1,24 @@
+// The request a route worker runs now and the reply its route sends: what
+// sendReply() (Replies.cpp) fills on the worker's thread.
+#pragma once
+
+#include "RouteWorkers.h"
+
+#include <string>
+
+namespace server {
+
+struct RouteCall {
+    bool http11 = true;
+    bool head = false;
+    bool replied = false;
+    Outcome outcome;
+};
+
+// Makes `call` the calling thread's current call (null: none).
+void setCurrentCall(RouteCall *call);
+
+// Answers the call with a refusal that ends its connection.
+void refuseCall(RouteCall &call, int code, const std::string &text);
+
+} // namespace server
