@@ -1,0 +1,233 @@
+// The daemon's connection slots against clients as they come: clients that
+// reset as their replies come, that open a connection per request, that
+// hold connections without requests, that half-close, that pipeline past a
+// malformed request; pipelined replies not held for an acknowledgement.
+#include "DaemonHarness.h"
+#include "RawConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+const std::string kBase = "/krbnFcArboliteVexa";
+constexpr size_t kShare = 25; // of the bound of 100
+
+std::string address(int n)
+{
+    return "127.0.0." + std::to_string(n);
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string get(const std::string &route, const std::string &authorization, const std::string &connection = "")
+{
+    return requestText("GET", kBase + route, authorization, "HTTP/1.1", connection);
+}
+
+// Connections from `source` that stay open while nothing ends them.
+size_t holdable(unsigned short port, const std::string &source, size_t count,
+                std::vector<std::unique_ptr<RawConnection>> &into)
+{
+    for (size_t i = 0; i < count; i++)
+        into.push_back(std::make_unique<RawConnection>(port, true, 0, source));
+    std::this_thread::sleep_for(500ms);
+    size_t open = 0;
+    for (size_t i = into.size() - count; i < into.size(); i++)
+        open += into[i]->endsWithin(0.01) || !into[i]->pending().empty() ? 0 : 1;
+    return open;
+}
+
+} // namespace
+
+// Clients without credentials from four addresses reset just after their
+// request, as its 401 comes back, again and again; then each address holds
+// its whole share: no slot was kept for a client that had gone, and the
+// right password is answered.
+TEST(Slots, ResetsRacingRepliesLeaveEveryShareWhole)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const unsigned short port = daemon.port();
+    const std::string request = get("/host", "");
+    std::vector<std::thread> clients;
+    for (int a = 0; a < 4; a++)
+        clients.emplace_back([&, a] {
+            for (int i = 0; i < 400; i++) {
+                RawConnection c(port, true, 0, address(2 + a));
+                c.send(request);
+                const auto until = Clock::now() + std::chrono::microseconds((i * 53) % 600);
+                while (Clock::now() < until) {
+                }
+                c.resetNow();
+            }
+        });
+    for (auto &t : clients)
+        t.join();
+    std::this_thread::sleep_for(1s);
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int a = 0; a < 4; a++)
+        EXPECT_EQ(holdable(port, address(2 + a), kShare, held), kShare) << address(2 + a);
+    RawConnection right(port, true, 0, address(9));
+    ASSERT_TRUE(right.send(get("/host", daemon.auth())));
+    RawReply r;
+    ASSERT_TRUE(right.readReply(r, 10)) << right.pending();
+    EXPECT_EQ(r.status, 200);
+}
+
+// 24 clients of one address, each opening a connection per request and
+// closing it once the reply is read (half of them asking for the close):
+// never refused, as none holds more than its share.
+TEST(Slots, AClientWithinItsShareIsNeverRefused)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const unsigned short port = daemon.port();
+    std::atomic<int> refused{0}, answered{0}, other{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 24; t++)
+        clients.emplace_back([&, t] {
+            const std::string request = get("/host", "", t % 2 == 0 ? "close" : "");
+            for (int i = 0; i < 40; i++) {
+                RawConnection c(port, true, 0, address(2));
+                RawReply r;
+                if (!c.send(request) || !c.readReply(r, 10))
+                    other++;
+                else if (r.status == 503)
+                    refused++;
+                else if (r.status == 401)
+                    answered++;
+                else
+                    other++;
+            }
+        });
+    for (auto &t : clients)
+        t.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(other, 0);
+    EXPECT_EQ(answered, 24 * 40);
+}
+
+// Four addresses keep their shares full of connections that send nothing,
+// each opened again as soon as it ends: a right-password client of a fifth
+// address is still answered, within a fraction of the idle limit.
+TEST(Slots, SilentConnectionsOfOthersKeepNoRequestOut)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const unsigned short port = daemon.port();
+    std::atomic<bool> running{true};
+    std::vector<std::thread> holders;
+    for (int a = 0; a < 4; a++)
+        holders.emplace_back([&, a] {
+            std::vector<std::unique_ptr<RawConnection>> conns;
+            while (running) {
+                conns.erase(std::remove_if(conns.begin(), conns.end(),
+                                           [](auto &c) { return c->endsWithin(0) || !c->pending().empty(); }),
+                            conns.end());
+                while (conns.size() < kShare && running)
+                    conns.push_back(std::make_unique<RawConnection>(port, true, 0, address(2 + a)));
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+    std::this_thread::sleep_for(2s);
+    int answered = 0;
+    double longest = 0;
+    for (int i = 0; i < 10; i++) {
+        const auto asked = Clock::now();
+        RawConnection right(port, true, 0, address(9));
+        RawReply r;
+        if (right.send(get("/host", daemon.auth())) && right.readReply(r, 5) && r.status == 200)
+            answered++;
+        longest = std::max(longest, secondsSince(asked));
+    }
+    running = false;
+    for (auto &t : holders)
+        t.join();
+    EXPECT_EQ(answered, 10);
+    EXPECT_LT(longest, 5.0) << "the idle limit is 10 s";
+}
+
+// A GET /fcport, a malformed request and a thousand more behind it on one
+// connection, read late: the whole 200 and the 400 arrive, then the end,
+// no reset.
+TEST(Slots, AWrittenReplyIsDeliveredBeforeTheEnd)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    std::string text = get("/fcport", daemon.auth()) + "NOT A REQUEST\r\n\r\n";
+    for (int i = 0; i < 1000; i++)
+        text += get("/fcport", daemon.auth());
+    RawConnection c(daemon.port(), true, 4096);
+    std::thread sending([&] { c.send(text); });
+    std::this_thread::sleep_for(500ms);
+    RawReply r;
+    ASSERT_TRUE(c.readReply(r, 20)) << c.pending().substr(0, 200);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.size(), std::stoul(r.headers["content-length"]));
+    ASSERT_TRUE(c.readReply(r, 10)) << c.pending().substr(0, 200);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_TRUE(c.endsWithin(10));
+    EXPECT_FALSE(c.wasReset());
+    sending.join();
+}
+
+// A client that sends its request and ends its sending side, as
+// `printf ... | nc -N` does, gets its reply; a change it sent so is made
+// and answered.
+TEST(Slots, AHalfClosedClientIsAnswered)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    for (const std::string &request : {get("/host", daemon.auth()), get("/fcadapter", daemon.auth(), "close")}) {
+        RawConnection c(daemon.port());
+        ASSERT_TRUE(c.send(request));
+        c.endSending();
+        RawReply r;
+        ASSERT_TRUE(c.readReply(r, 20)) << c.pending();
+        EXPECT_EQ(r.status, 200);
+        EXPECT_TRUE(c.endsWithin(10));
+    }
+}
+
+// Sixteen pipelined requests are answered in a batch without waiting for
+// the client's delayed acknowledgement (40 ms and more a batch).
+TEST(Slots, PipelinedRepliesAreNotHeldForAnAcknowledgement)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    RawConnection c(daemon.port());
+    std::string batch;
+    for (int i = 0; i < 16; i++)
+        batch += get("/host", "");
+    std::vector<double> took;
+    for (int round = 0; round < 15; round++) {
+        const auto sent = Clock::now();
+        ASSERT_TRUE(c.send(batch));
+        for (int i = 0; i < 16; i++) {
+            RawReply r;
+            ASSERT_TRUE(c.readReply(r, 10)) << c.pending();
+            ASSERT_EQ(r.status, 401);
+        }
+        took.push_back(secondsSince(sent));
+    }
+    std::sort(took.begin(), took.end());
+    EXPECT_LT(took[took.size() / 2], 0.02) << "median of a batch, in s";
+}
