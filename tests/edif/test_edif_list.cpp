@@ -553,3 +553,70 @@ TEST_F(EdifList, ARemotePortCommandRewritesOnlyAFileWhoseLinesComeBack)
         }
     }
 }
+
+// A secret line longer than the reader's line is read in pieces, cut
+// anywhere: before the member word, inside it, at its "=", inside the
+// secret. No piece of the secret reaches the debug output or a log, and
+// the file reads as it did: refused and left as it is where the cut falls
+// after the blanks of its indentation.
+TEST_F(EdifList, NoCutOfALongSecretLineShowsTheSecret)
+{
+    const std::string secret = "Qx7.Wv3-Zj9.Km5";
+    std::string long_secret;
+    while (long_secret.size() < 150)
+        long_secret += secret;
+    const std::string group = "shared_secret_config\n{\nshared_secret_1\n{\n";
+    const std::string close = "}\n}\n";
+    const struct {
+        std::string text;
+        bool refused; // whatever the cut; else only when it falls after the blanks
+    } kForms[] = {
+        {"shared_secret = " + secret, false},
+        {"shared_secret=" + secret, false},
+        {"SHARED_SECRET\t=\t" + secret, false},
+        {"# shared_secret = " + secret, false},
+        // A member after the secret on its line: the secret goes on to it.
+        {"shared_secret = " + secret + " key_size = " + secret, true},
+        {"shared_secret = " + long_secret, true},
+    };
+    // Every 4 characters of the secret; it is pieced of blocks of 3
+    // between "." and "-", so no other text of the output holds them.
+    auto leaks = [&](const std::string &text) {
+        for (size_t at = 0; at + 4 <= secret.size(); at++)
+            if (text.find(secret.substr(at, 4)) != std::string::npos)
+                return true;
+        return false;
+    };
+    for (const auto &form : kForms) {
+        for (size_t blanks = 0; blanks <= EDIF_LINE_MAX + 13; blanks++) {
+            const std::string line = std::string(blanks, ' ') + form.text;
+            SCOPED_TRACE(form.text + " after " + std::to_string(blanks) + " blanks");
+            const std::string input = group + line + "\n" + close;
+            write_conf(input);
+            lines().clear();
+            edif_log_lines().clear();
+            SetCoreEnableDebugMessage(1);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            const uint32_t read = CoreEDifConfigCreateListFromFile(&head_, conf_.c_str());
+            CoreEDifConfigDisplay(head_);
+            CoreEDifConfigDestroyList(&head_);
+            const uint32_t rc = ModifyEDifCfgString(record("load", 1, 4, "load"), 1, "load", "no");
+            std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+            SetCoreEnableDebugMessage(0);
+            DeleteEConfigParametersList();
+            out += joined();
+            for (const std::string &l : edif_log_lines())
+                out += l + "\n";
+            EXPECT_FALSE(leaks(out)) << out;
+            const bool cut = blanks < EDIF_LINE_MAX && blanks + form.text.size() > EDIF_LINE_MAX;
+            if (form.refused || cut) {
+                EXPECT_EQ(EDIF_UNWRITABLE, read);
+                EXPECT_EQ(227u, rc);
+                EXPECT_EQ(input, conf());
+            } else {
+                EXPECT_EQ(EDIF_READ_OK, read);
+            }
+        }
+    }
+}
