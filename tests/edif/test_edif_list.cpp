@@ -553,13 +553,13 @@ TEST_F(EdifList, ARemotePortCommandRewritesOnlyAFileWhoseLinesComeBack)
                                    {"#", "WWPN", "separated", "by:", ".:-"},
                                    {"wwpn_separator", "=", ".:-"},
                                    {"}"}};
-        const Words brace = {{"}"}};
+        const std::vector<std::string> close = {"}"}, remote_1 = {"remote_1"}, remote_2 = {"remote_2"};
         Words added = kept;
-        auto remote_2 = std::find(added.begin(), added.end(), std::vector<std::string>{"remote_2"});
-        added.insert(std::find(remote_2, added.end(), brace[0]) + 1, kAddedWords.begin(), kAddedWords.end());
+        const auto group_2 = std::find(added.begin(), added.end(), remote_2);
+        added.insert(std::find(group_2, added.end(), close) + 1, kAddedWords.begin(), kAddedWords.end());
         Words deleted = kept;
-        auto remote_1 = std::find(deleted.begin(), deleted.end(), std::vector<std::string>{"remote_1"});
-        deleted.erase(remote_1, std::find(remote_1, deleted.end(), brace[0]) + 1);
+        const auto group_1 = std::find(deleted.begin(), deleted.end(), remote_1);
+        deleted.erase(group_1, std::find(group_1, deleted.end(), close) + 1);
         const struct {
             const char *command;
             std::function<uint32_t()> run;
