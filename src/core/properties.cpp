@@ -364,7 +364,7 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
     StringNode *head = nullptr, *tail = nullptr;
     bool found = false;
     bool any = false;
-    for (std::string &line : lines) {
+    for (const std::string &line : lines) {
         if (line[0] == '#') {
             CoreLogMessage(CORE_MSG_DEBUG, "Skipping line: %s\n", line.c_str());
             continue;
@@ -376,7 +376,7 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
         const bool has_value = leq + 1 < line.size() && line[leq + 1] != '\r' && line[leq + 1] != '\n';
         std::string text;
         uint32_t keep = 1;
-        if (!found && line.compare(0, leq, key) == 0 && leq == key.size()) {
+        if (!found && core_line_key(line) == key) {
             found = true;
             if (nv.empty()) {
                 text = key + "=";
