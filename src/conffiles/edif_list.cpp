@@ -31,10 +31,12 @@ struct ReaderState {
     // Brace depth inside "disabled_remotes": a remote group's closing
     // brace that returns to it ends the remote level.
     int32_t remotes_depth = 1;
-    // The line goes on from a piece that held a secret: its next piece is
-    // part of that secret too.
-    bool secret_goes_on = false;
+    // The piece being read starts after its line's secret member word
+    // (the line is read in pieces): all of it is secret. Otherwise, where
+    // that word starts in the piece (npos: not in it); the rest of the
+    // piece from there is secret. Both hold for one piece only.
     bool secret_piece = false;
+    size_t secret_at = std::string::npos;
     // The list's last entry, so that a line is appended without walking
     // the list (the file's read stays linear in its size).
     EDifConfigEntry *tail = nullptr;
@@ -149,16 +151,35 @@ EDifConfigEntry *append_entry(EDifConfigEntry **head, EDifConfigEntry *tail, con
     return e;
 }
 
-void set_integer(EDifConfigEntry *e, int32_t value, uint8_t mode)
+// masked: the value stands after a secret member word on its line.
+void set_integer(EDifConfigEntry *e, int32_t value, uint8_t mode, bool masked = false)
 {
     // A secret of digits is masked like any other.
-    if (CoreIsSharedSecretGroupMemberStr(e->name) != 0)
+    if (masked || CoreIsSharedSecretGroupMemberStr(e->name) != 0)
         CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigSetInteger: name=%s value=%s", e->name, EDIF_SECRET_MASK);
     else
         CoreLogMessage(CORE_MSG_DEBUG, "CoreEDifConfigSetInteger: name=%s value=%d", e->name, value);
     e->kind = EDIF_KIND_INTEGER;
     e->ivalue = value;
     e->mode = mode;
+}
+
+// masked: the value stands after a secret member word on its line.
+uint32_t set_text(EDifConfigEntry *e, const char *text, uint8_t mode, bool masked)
+{
+    char *copy = nullptr;
+    if (text != nullptr && (copy = dup_text(text)) == nullptr)
+        return CORE_FAIL;
+    CoreLogMessage(CORE_MSG_DEBUG, "__CoreConfigSetString: name=%s value=%s", e->name,
+                   edif_safe(text != nullptr ? text : "", masked || CoreIsSharedSecretGroupMemberStr(e->name) != 0)
+                       .c_str());
+    if (e->svalue != nullptr)
+        CoreFree(e->svalue);
+    e->svalue = copy;
+    e->mode = mode;
+    if (e->kind == EDIF_KIND_INTEGER || e->kind == EDIF_KIND_STRING)
+        e->kind = EDIF_KIND_TEXT;
+    return 1;
 }
 
 // The entry the reader adds: the next index, which then moves on.
@@ -434,6 +455,29 @@ const char *line_fault(const std::string &line, const EDifConfigEntry *from, con
 
 } // namespace
 
+namespace {
+
+const char kSecretWord[] = "shared_secret";
+
+// Where the first "shared_secret" member word of the text starts, in any
+// letter case (the reader knows the member so), a group name's
+// "shared_secret_" skipped; npos when it holds none.
+size_t secret_word_at(const std::string &t)
+{
+    std::string lower(t);
+    for (char &c : lower)
+        c = (char)tolower((unsigned char)c);
+    for (size_t at = lower.find(kSecretWord); at != std::string::npos; at = lower.find(kSecretWord, at + 1)) {
+        size_t end = at + sizeof(kSecretWord) - 1;
+        if (end < t.size() && t[end] == '_')
+            continue;
+        return at;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
 std::string edif_safe(const char *text, bool secret)
 {
     if (text == nullptr)
@@ -441,20 +485,13 @@ std::string edif_safe(const char *text, bool secret)
     if (secret)
         return EDIF_SECRET_MASK;
     std::string t(text);
-    // The reader knows the member in any letter case.
-    std::string lower(t);
-    for (char &c : lower)
-        c = (char)tolower((unsigned char)c);
-    static const char kWord[] = "shared_secret";
-    for (size_t at = lower.find(kWord); at != std::string::npos; at = lower.find(kWord, at + 1)) {
-        size_t end = at + sizeof(kWord) - 1;
-        if (end < t.size() && t[end] == '_')
-            continue;
-        if (t.find_first_not_of(" \t=", end) == std::string::npos)
-            return t;
-        return t.substr(0, end) + " " + EDIF_SECRET_MASK;
-    }
-    return t;
+    size_t at = secret_word_at(t);
+    if (at == std::string::npos)
+        return t;
+    size_t end = at + sizeof(kSecretWord) - 1;
+    if (t.find_first_not_of(" \t=", end) == std::string::npos)
+        return t;
+    return t.substr(0, end) + " " + EDIF_SECRET_MASK;
 }
 
 // Reading and writing.
@@ -500,14 +537,19 @@ ZC_EXPORT uint32_t CoreEDifConfigCreateListFromFile(EDifConfigEntry **head, cons
     each_line(text, [&](const std::string &whole_line, const std::vector<std::string> &pieces) {
         number++;
         EDifConfigEntry *before = g_reader.tail;
+        // A long line is read in pieces, cut anywhere (inside the secret's
+        // member word too): what is secret is found on the whole line.
+        const size_t secret = secret_word_at(whole_line);
         for (size_t i = 0; i < pieces.size(); i++) {
             char line[EDIF_LINE_MAX + 1] = {0};
             memcpy(line, pieces[i].data(), pieces[i].size());
-            g_reader.secret_piece = g_reader.secret_goes_on;
+            const size_t from = i * EDIF_LINE_MAX;
+            g_reader.secret_piece = secret != std::string::npos && secret < from;
+            g_reader.secret_at = secret != std::string::npos && secret >= from ? secret - from : std::string::npos;
             parse_line(head, line);
-            // A piece of a long line that held a secret masks the pieces after it.
-            g_reader.secret_goes_on = i + 1 < pieces.size() && (g_reader.secret_piece || edif_safe(line) != line);
         }
+        g_reader.secret_piece = false;
+        g_reader.secret_at = std::string::npos;
         if (g_reader.unwritable != nullptr)
             return;
         EDifConfigEntry *from = before != nullptr ? before->next : *head;
@@ -543,7 +585,11 @@ ZC_EXPORT void CoreConfigParseString(EDifConfigEntry **head, char *line)
     if (head == nullptr || line == nullptr)
         return;
     g_reader.tail = tail_of(*head);
+    g_reader.secret_piece = false;
+    g_reader.secret_at = secret_word_at(line);
     parse_line(head, line);
+    g_reader.secret_piece = false;
+    g_reader.secret_at = std::string::npos;
 }
 
 namespace {
@@ -558,6 +604,10 @@ void walk_line(EDifConfigEntry **head, const char *line)
     bool added = false; // an entry of this line was added
     size_t n = strlen(line);
     for (size_t i = 0; i < n;) {
+        // After the secret member word the line is secret: the entries
+        // from there are marked so, and no value of them is logged.
+        if (g_reader.secret_at != std::string::npos && i > g_reader.secret_at)
+            g_reader.secret_piece = true;
         char c = line[i];
         if (CoreIsCommentChar(c)) {
             g_reader.pending_kind = EDIF_KIND_COMMENT;
@@ -628,14 +678,15 @@ void walk_line(EDifConfigEntry **head, const char *line)
         // Digits beyond the integer's range (a WWPN of digits only) stay text.
         if (CoreIsIntegerStr(word.c_str()) && fits_integer(word)) {
             if (member != nullptr)
-                set_integer(member, (int32_t)strtol(word.c_str(), nullptr, 10), g_reader.pending_mode);
+                set_integer(member, (int32_t)strtol(word.c_str(), nullptr, 10), g_reader.pending_mode,
+                            g_reader.secret_piece);
             g_reader.pending_mode = EDIF_ACTIVE;
             continue;
         }
         if (same(line_name.c_str(), "vmware"))
             g_reader.pending_mode = EDIF_READ_ONLY;
         if (member != nullptr) {
-            __CoreConfigSetString(&member, word.c_str(), g_reader.pending_mode);
+            set_text(member, word.c_str(), g_reader.pending_mode, g_reader.secret_piece);
         } else {
             reader_add(head, word.c_str(), g_reader.level, g_reader.pending_kind);
             line_name = word;
@@ -646,6 +697,9 @@ void walk_line(EDifConfigEntry **head, const char *line)
 
 void parse_line(EDifConfigEntry **head, char *line)
 {
+    // The secret member word starts at a non-blank, after the blanks trimmed.
+    if (g_reader.secret_at != std::string::npos)
+        g_reader.secret_at -= (size_t)(skip_blanks(line) - line);
     CoreLTrim(line);
     CoreLogMessage(CORE_MSG_DEBUG, "CoreConfigParseString: line=%s", edif_safe(line, g_reader.secret_piece).c_str());
     if (!CoreIsCommentChar(line[0])) {
@@ -971,19 +1025,7 @@ ZC_EXPORT uint32_t __CoreConfigSetString(EDifConfigEntry **entry, const char *te
 {
     if (entry == nullptr || *entry == nullptr)
         return CORE_FAIL;
-    EDifConfigEntry *e = *entry;
-    char *copy = nullptr;
-    if (text != nullptr && (copy = dup_text(text)) == nullptr)
-        return CORE_FAIL;
-    CoreLogMessage(CORE_MSG_DEBUG, "__CoreConfigSetString: name=%s value=%s", e->name,
-                   edif_safe(text != nullptr ? text : "", CoreIsSharedSecretGroupMemberStr(e->name) != 0).c_str());
-    if (e->svalue != nullptr)
-        CoreFree(e->svalue);
-    e->svalue = copy;
-    e->mode = mode;
-    if (e->kind == EDIF_KIND_INTEGER || e->kind == EDIF_KIND_STRING)
-        e->kind = EDIF_KIND_TEXT;
-    return 1;
+    return set_text(*entry, text, mode, false);
 }
 
 ZC_EXPORT const char *CoreConfigGetString(const EDifConfigEntry *entry)

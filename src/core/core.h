@@ -857,6 +857,13 @@ CoreDevice *core_copy_device(const CoreDevice *dev, CoreDevice *mine);
 bool core_pref_text_ok(const char *text);
 // Replaces path with content through a new file renamed over it.
 uint32_t core_replace_file(const char *path, const std::string &content, int *fd_out);
+// The lines of a stream from its start, each whole with its line feed (the
+// last one without when the file does not end with one), NUL bytes kept.
+// False on a read error.
+bool core_read_lines(FILE *stream, std::vector<std::string> *lines);
+// The key of a key=value line: the text before its first '=', or the line
+// without its line end when it has no '='.
+std::string core_line_key(const std::string &line);
 // The entry editor's rewrite of an opened agent properties file.
 uint32_t core_properties_edit(FILE *in, const char *path, const char *entry);
 // Parses the access library's version text into major and minor.

@@ -326,26 +326,29 @@ ZC_EXPORT uint32_t WEXOPrefSetProperty(const char *path, const char *key, const 
         WEXOLogMessage(CORE_MSG_DEBUG, "Now open the pref file for writing - mode...");
         return 1;
     }
-    std::string content;
-    bool found = false;
-    char line[512];
-    char work[512];
-    rewind(f);
-    while (fgets(line, sizeof(line), f) != nullptr) {
-        memcpy(work, line, sizeof(work));
-        char *old = nullptr;
-        if (find_token(work, key, &old)) {
-            found = true;
-            content += std::string(key) + "=" + (overwrite != 0 ? value : (old != nullptr ? old : "")) + "\n";
-        } else {
-            content += line;
-        }
-    }
-    bool read_error = ferror(f) != 0;
+    // Only a line whose own key is the key changes; every other line is
+    // copied as it stands.
+    std::vector<std::string> lines;
+    bool read_ok = core_read_lines(f, &lines);
     fclose(f);
-    if (read_error) {
+    if (!read_ok) {
         WEXOLogMessage(CORE_MSG_DEBUG, "Failed to read preference file %s!", path);
         return 2;
+    }
+    std::string content;
+    bool found = false;
+    for (const std::string &line : lines) {
+        if (key[0] == '\0' || core_line_key(line) != key) {
+            content += line;
+            continue;
+        }
+        found = true;
+        if (overwrite != 0)
+            content += std::string(key) + "=" + value + "\n";
+        else if (line.find('=') == std::string::npos)
+            content += std::string(key) + "=\n";
+        else
+            content += line.back() == '\n' ? line : line + "\n";
     }
     if (!found) {
         if (unterminated)

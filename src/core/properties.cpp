@@ -45,6 +45,29 @@ bool core_pref_text_ok(const char *text)
     return text != nullptr && strpbrk(text, "\r\n=") == nullptr;
 }
 
+bool core_read_lines(FILE *stream, std::vector<std::string> *lines)
+{
+    lines->clear();
+    rewind(stream);
+    char *buf = nullptr;
+    size_t capacity = 0;
+    ssize_t n;
+    while ((n = getline(&buf, &capacity, stream)) > 0)
+        lines->emplace_back(buf, (size_t)n);
+    free(buf);
+    if (ferror(stream)) {
+        clearerr(stream);
+        return false;
+    }
+    return true;
+}
+
+std::string core_line_key(const std::string &line)
+{
+    size_t eq = line.find('=');
+    return line.substr(0, eq != std::string::npos ? eq : line.find_first_of("\r\n"));
+}
+
 // True when one of the line's pieces (cut at '=' and line ends) is key;
 // *next then points at the piece after it, or is null.
 static bool line_has_key(char *line, const char *key, char **next)
@@ -296,14 +319,7 @@ ZC_EXPORT void ReclaimLinkedListMemory(StringNode *first)
     }
 }
 
-// A node line of key, '=', value and a line end, cut to the node's room.
-static void node_text(char *out, const char *key, const char *value, bool end)
-{
-    std::string t = std::string(key) + "=" + value + (end ? "\n" : "");
-    core_copy(out, 256, t.c_str());
-}
-
-static StringNode *new_node(const char *text, uint32_t keep)
+static StringNode *new_node(const std::string &text, uint32_t keep)
 {
     StringNode *n = static_cast<StringNode *>(CoreZMalloc(sizeof(StringNode)));
     if (n != nullptr) {
@@ -313,55 +329,71 @@ static StringNode *new_node(const char *text, uint32_t keep)
     return n;
 }
 
+// True when a node holds text whole: no NUL, room for its terminator.
+static bool node_carries(const std::string &text)
+{
+    return text.size() < sizeof(StringNode::Line) && text.find('\0') == std::string::npos;
+}
+
 // The editor's rewrite of an opened properties file: every entry line is
-// kept in order, the entry's key gets the new value (or is dropped for an
-// empty value), comments and broken lines are dropped.
+// kept in order as it stands, the entry's key gets the new value (or is
+// dropped for an empty value), comments and broken lines are dropped. A
+// line a node cannot hold whole refuses the edit; the file is then, as on
+// every failure, left as it is.
 uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
 {
     if (in == nullptr || path == nullptr || entry == nullptr)
         return CORE_FAIL;
-    char copy[256];
-    core_copy(copy, sizeof(copy), entry);
-    char *eq = strchr(copy, '=');
-    if (eq == nullptr)
+    std::string copy(entry);
+    size_t eq = copy.find('=');
+    if (copy.size() > 255 || eq == std::string::npos)
         return CORE_FAIL;
-    *eq = '\0';
-    const char *key = copy;
-    char *nv = eq + 1;
-    nv[strcspn(nv, "\r\n")] = '\0';
-    if (key[0] == '\0' || !core_pref_text_ok(key) || !core_pref_text_ok(nv))
+    const std::string key = copy.substr(0, eq);
+    const std::string nv = copy.substr(eq + 1, copy.find_first_of("\r\n", eq + 1) - (eq + 1));
+    if (key.empty() || !core_pref_text_ok(key.c_str()) || !core_pref_text_ok(nv.c_str()))
         return CORE_FAIL;
+    const std::string entry_line = key + "=" + nv + "\n";
+    if (!node_carries(entry_line)) {
+        CoreLogMessage(CORE_MSG_ERROR, "CoreSetStringIntoPropertiesFile: entry too long (%s)", key.c_str());
+        return CORE_FAIL;
+    }
 
+    std::vector<std::string> lines;
+    if (!core_read_lines(in, &lines))
+        return CORE_FAIL;
     StringNode *head = nullptr, *tail = nullptr;
     bool found = false;
     bool any = false;
-    char line[256];
-    rewind(in);
-    while (fgets(line, sizeof(line), in) != nullptr) {
+    for (const std::string &line : lines) {
         if (line[0] == '#') {
-            CoreLogMessage(CORE_MSG_DEBUG, "Skipping line: %s\n", line);
+            CoreLogMessage(CORE_MSG_DEBUG, "Skipping line: %s\n", line.c_str());
             continue;
         }
         any = true;
-        char *leq = strchr(line, '=');
-        if (leq == nullptr)
+        size_t leq = line.find('=');
+        if (leq == std::string::npos)
             continue;
-        *leq = '\0';
-        char *val = leq + 1;
-        val[strcspn(val, "\r\n")] = '\0';
-        char text[256];
+        const bool has_value = leq + 1 < line.size() && line[leq + 1] != '\r' && line[leq + 1] != '\n';
+        std::string text;
         uint32_t keep = 1;
-        if (!found && strcmp(line, key) == 0) {
+        if (!found && core_line_key(line) == key) {
             found = true;
-            if (nv[0] == '\0') {
-                node_text(text, key, "", false);
+            if (nv.empty()) {
+                text = key + "=";
                 keep = 0;
             } else {
-                node_text(text, key, nv, true);
-                CoreLogMessage(CORE_MSG_DEBUG, "String being written: %s", text);
+                text = entry_line;
+                CoreLogMessage(CORE_MSG_DEBUG, "String being written: %s", text.c_str());
             }
-        } else if (line[0] != '\0' && val[0] != '\0') {
-            node_text(text, line, val, true);
+        } else if (leq > 0 && has_value) {
+            text = line.back() == '\n' ? line : line + "\n";
+            if (!node_carries(text)) {
+                CoreLogMessage(CORE_MSG_ERROR,
+                               "CoreSetStringIntoPropertiesFile: a line of agent.properties is too long or holds a "
+                               "NUL, file left as it is");
+                ReclaimLinkedListMemory(head);
+                return CORE_FAIL;
+            }
         } else {
             continue;
         }
@@ -376,33 +408,32 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
         (tail ? tail->Next : head) = n;
         tail = n;
     }
-    std::string content;
+    // A file of comments only, or none, is left as it is: the call answers
+    // a failure.
     if (!any) {
         CoreLogMessage(CORE_MSG_DEBUG, "Using line: %s\n", entry);
-        content = std::string(key) + "=" + nv + "\n";
-    } else {
-        if (!found && nv[0] != '\0') {
-            char text[256];
-            node_text(text, key, nv, true);
-            StringNode *n = new_node(text, 1);
-            if (n == nullptr) {
-                ReclaimLinkedListMemory(head);
-                return CORE_FAIL;
-            }
-            (tail ? tail->Next : head) = n;
-            tail = n;
-        }
-        for (StringNode *n = head; n != nullptr; n = n->Next)
-            if (n->Keep == 1)
-                content += n->Line;
+        return CORE_FAIL;
     }
+    if (!found && !nv.empty()) {
+        StringNode *n = new_node(entry_line, 1);
+        if (n == nullptr) {
+            ReclaimLinkedListMemory(head);
+            return CORE_FAIL;
+        }
+        (tail ? tail->Next : head) = n;
+        tail = n;
+    }
+    std::string content;
+    for (StringNode *n = head; n != nullptr; n = n->Next)
+        if (n->Keep == 1)
+            content += n->Line;
     ReclaimLinkedListMemory(head);
     if (core_replace_file(path, content, nullptr) != 0) {
         CoreLogMessage(CORE_MSG_ERROR,
                        "CoreGetStringValueFromPropertiesFile:Unable to open agent.properties file for writing, returning...");
         return CORE_FAIL;
     }
-    return any ? 0 : CORE_FAIL;
+    return 0;
 }
 
 ZC_EXPORT uint32_t CoreSetStringIntoPropertiesFile(const char *entry, const char *)
@@ -435,13 +466,17 @@ ZC_EXPORT uint32_t CoreSetStringIntoPropertiesFile(const char *entry, const char
 
 // The key of a properties line: the text before the first '=' without
 // trailing blanks, or the whole line (line end cut) when it has no '='.
-static std::string merge_key(const char *line)
+static std::string merge_key(const std::string &line)
 {
-    const char *eq = strchr(line, '=');
-    size_t n = eq != nullptr ? (size_t)(eq - line) : strcspn(line, "\r\n");
-    while (eq != nullptr && n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t'))
-        n--;
-    return std::string(line, n);
+    std::string key = core_line_key(line);
+    if (line.find('=') != std::string::npos)
+        key.erase(key.find_last_not_of(" \t") + 1);
+    return key;
+}
+
+static bool put_line(FILE *f, const std::string &line)
+{
+    return fwrite(line.data(), 1, line.size(), f) == line.size();
 }
 
 ZC_EXPORT uint32_t MergePropertiesFiles(void)
@@ -468,11 +503,12 @@ ZC_EXPORT uint32_t MergePropertiesFiles(void)
         return CORE_FAIL;
     }
     CoreLogMessage(CORE_MSG_DEBUG, "Copying all entries from old properties file to temp file...");
-    char line[512];
-    bool ok = true;
-    while (fgets(line, sizeof(line), fo) != nullptr)
-        ok = ok && fputs(line, ft) >= 0;
-    ok = ok && !ferror(fo);
+    std::vector<std::string> lines;
+    bool ok = core_read_lines(fo, &lines);
+    for (size_t i = 0; ok && i < lines.size(); i++)
+        ok = put_line(ft, lines[i]);
+    // The lines added after it start on a line of their own.
+    bool unterminated = !lines.empty() && lines.back().back() != '\n';
     fclose(fo);
     ok = fclose(ft) == 0 && ok;
     CoreLogMessage(CORE_MSG_DEBUG, "Files closed (1)...");
@@ -483,8 +519,12 @@ ZC_EXPORT uint32_t MergePropertiesFiles(void)
         unlink(temp.c_str());
         return CORE_FAIL;
     }
-    while (ok && fgets(line, sizeof(line), fc) != nullptr) {
-        CoreLogMessage(CORE_MSG_DEBUG, "temp_buf: %s", line);
+    ok = core_read_lines(fc, &lines);
+    fclose(fc);
+    std::vector<std::string> old;
+    for (size_t i = 0; ok && i < lines.size(); i++) {
+        const std::string &line = lines[i];
+        CoreLogMessage(CORE_MSG_DEBUG, "temp_buf: %s", line.c_str());
         std::string key = merge_key(line);
         CoreLogMessage(CORE_MSG_DEBUG, "prop_string: %s", key.c_str());
         fo = fopen(orig.c_str(), "r");
@@ -493,16 +533,18 @@ ZC_EXPORT uint32_t MergePropertiesFiles(void)
             ok = false;
             break;
         }
-        bool known = false;
-        char old[512];
-        while (!known && fgets(old, sizeof(old), fo) != nullptr)
-            known = merge_key(old) == key;
+        ok = core_read_lines(fo, &old);
         fclose(fo);
-        if (!known)
-            ok = fputs(line, ft) >= 0;
+        bool known = false;
+        for (size_t j = 0; ok && !known && j < old.size(); j++)
+            known = merge_key(old[j]) == key;
+        if (ok && !known) {
+            if (unterminated)
+                ok = put_line(ft, "\n");
+            unterminated = false;
+            ok = ok && put_line(ft, line);
+        }
     }
-    ok = ok && !ferror(fc);
-    fclose(fc);
     ok = fflush(ft) == 0 && fsync(fileno(ft)) == 0 && ok;
     ok = fclose(ft) == 0 && ok;
     // The merged file replaces the current one in one step; the older

@@ -51,6 +51,41 @@ TEST_F(Prefs, SetPropertyOverwriteRules)
     EXPECT_EQ(1u, WEXOPrefSetProperty(dir.file("no/such/dir").c_str(), "k", "v", 1));
 }
 
+// Base file first=1, second=2, the row's line, last=9: only a line whose
+// own key is the key may change, every other line stays byte for byte.
+TEST_F(Prefs, SetPropertyKeepsEveryOtherLine)
+{
+    using namespace std::string_literals;
+    const std::string appended = "alias.key=NewAlias\n";
+    struct Row {
+        const char *name;
+        std::string line;
+        uint32_t overwrite;
+        std::string after; // the line after the call
+        bool append;       // the key added at the end
+    } rows[] = {
+        {"key as a value", "x=alias.key", 1, "x=alias.key\n", true},
+        {"key as a later piece", "a=b=c=alias.key", 1, "a=b=c=alias.key\n", true},
+        {"NUL in a line", "nul=a\0b"s, 1, "nul=a\0b\n"s, true},
+        {"long line", "long=" + std::string(600, 'x'), 1, "long=" + std::string(600, 'x') + "\n", true},
+        {"key past 511 bytes", "pad=" + std::string(507, 'x') + "alias.key=zz", 1,
+         "pad=" + std::string(507, 'x') + "alias.key=zz\n", true},
+        {"longer key", "xalias.key=1", 1, "xalias.key=1\n", true},
+        {"the key", "alias.key=Old", 1, appended, false},
+        {"the key, CR LF", "alias.key=Old\r", 1, appended, false},
+        {"the key alone", "alias.key", 1, appended, false},
+        {"kept value", "alias.key=Old=x", 0, "alias.key=Old=x\n", false},
+        {"kept, the key alone", "alias.key", 0, "alias.key=\n", false},
+        {"key as a value, kept", "x=alias.key", 0, "x=alias.key\n", true},
+    };
+    std::string p = dir.file("agent.properties");
+    for (const Row &r : rows) {
+        write_file(p, "first=1\nsecond=2\n" + r.line + "\nlast=9\n");
+        EXPECT_EQ(0u, WEXOPrefSetProperty(p.c_str(), "alias.key", "NewAlias", r.overwrite)) << r.name;
+        EXPECT_EQ("first=1\nsecond=2\n" + r.after + "last=9\n" + (r.append ? appended : ""), read_file(p)) << r.name;
+    }
+}
+
 TEST_F(Prefs, InstallationAndCurrentDirectories)
 {
     struct Dir {

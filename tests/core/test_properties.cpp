@@ -105,6 +105,74 @@ TEST(Properties, EntryEditor)
     EXPECT_STREQ("untouched", out);
 }
 
+// Base file first=1, second=2, the row's line, last=9, another key set:
+// entry lines stay byte for byte, comments and broken lines go, and a line
+// the editor cannot hold whole refuses the call with the file unchanged.
+TEST(Properties, EntryEditorKeepsEntryLinesWhole)
+{
+    using namespace std::string_literals;
+    const std::string added = "other=7\n";
+    struct Row {
+        const char *name;
+        std::string line;
+        uint32_t rc;       // CORE_FAIL: the file stays as it was
+        std::string after; // the line after the call
+        bool append;
+    } rows[] = {
+        {"300-byte value", "long2=" + std::string(300, 'y'), CORE_FAIL, "", false},
+        {"255 bytes with its feed", "long2=" + std::string(248, 'y'), 0, "long2=" + std::string(248, 'y') + "\n", true},
+        {"256 bytes with its feed", "long2=" + std::string(249, 'y'), CORE_FAIL, "", false},
+        {"NUL in a line", "nul=a\0b"s, CORE_FAIL, "", false},
+        {"CR LF", "crlf=1\r", 0, "crlf=1\r\n", true},
+        {"key as a value", "x=other", 0, "x=other\n", true},
+        {"equals in the value", "a=b=c", 0, "a=b=c\n", true},
+        {"the key", "other=1", 0, added, false},
+        {"comment", "# note=x", 0, "", true},
+        {"long comment", "# " + std::string(260, 'z') + "=y", 0, "", true},
+        {"no equals", "broken", 0, "", true},
+        {"no value", "empty=", 0, "", true},
+    };
+    ScratchDir dir;
+    std::string p = dir.file("agent.properties");
+    for (const Row &r : rows) {
+        std::string before = "first=1\nsecond=2\n" + r.line + "\nlast=9\n";
+        write_file(p, before);
+        FILE *f = fopen(p.c_str(), "r");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(r.rc, core_properties_edit(f, p.c_str(), "other=7")) << r.name;
+        fclose(f);
+        std::string want = r.rc != 0 ? before : "first=1\nsecond=2\n" + r.after + "last=9\n" + (r.append ? added : "");
+        EXPECT_EQ(want, read_file(p)) << r.name;
+    }
+}
+
+// Whole files: an answered failure leaves the file as it was.
+TEST(Properties, EntryEditorFailureLeavesTheFile)
+{
+    struct Row {
+        const char *name;
+        std::string before;
+        std::string entry;
+        uint32_t rc;
+        std::string after;
+    } rows[] = {
+        {"empty file", "", "other=7", CORE_FAIL, ""},
+        {"comments only", "# one\n#two=2\n", "other=7", CORE_FAIL, "# one\n#two=2\n"},
+        {"entry too long", "first=1\n", "other=" + std::string(250, 'v'), CORE_FAIL, "first=1\n"},
+        {"last line unterminated", "first=1\nlast=9", "other=7", 0, "first=1\nlast=9\nother=7\n"},
+    };
+    ScratchDir dir;
+    std::string p = dir.file("agent.properties");
+    for (const Row &r : rows) {
+        write_file(p, r.before);
+        FILE *f = fopen(p.c_str(), "r");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(r.rc, core_properties_edit(f, p.c_str(), r.entry.c_str())) << r.name;
+        fclose(f);
+        EXPECT_EQ(r.after, read_file(p)) << r.name;
+    }
+}
+
 TEST(Properties, AliasEntryNamesItsAdapter)
 {
     CoreDevice *d = make_device(5);
@@ -136,6 +204,40 @@ TEST_F(Merge, OlderCopyWinsAndNewKeysStay)
     EXPECT_EQ("node.a=old\nnode.c=9\nnode.xy=2\nnode.ab=5\nnode.x=1\n", read_file(dir.file("etc/agent.properties")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("etc/agent.properties.orig")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("etc/agent.properties.temp")));
+}
+
+// The current file first=1, second=2, the row's line, last=9 merged with
+// an older copy second=0: the older copy's keys win, every other line of
+// the current file stays byte for byte.
+TEST_F(Merge, KeepsEveryOtherLineWhole)
+{
+    using namespace std::string_literals;
+    struct Row {
+        const char *name;
+        std::string line;
+        bool kept;
+    } rows[] = {
+        {"NUL in a line", "nul=a\0b"s, true},
+        {"long line", "long=" + std::string(600, 'x'), true},
+        {"key past 511 bytes", "pad=" + std::string(507, 'x') + "second=5", true},
+        {"CR LF", "crlf=1\r", true},
+        {"longer key", "secondx=5", true},
+        {"the older copy's key", "second=5", false},
+        {"the key with a blank", "second =5", false},
+    };
+    std::string cur = dir.file("etc/agent.properties");
+    for (const Row &r : rows) {
+        write_file(cur, "first=1\nsecond=2\n" + r.line + "\nlast=9\n");
+        write_file(dir.file("etc/agent.properties.orig"), "second=0\n");
+        EXPECT_EQ(0u, MergePropertiesFiles()) << r.name;
+        EXPECT_EQ("second=0\nfirst=1\n" + (r.kept ? r.line + "\n" : "") + "last=9\n", read_file(cur)) << r.name;
+    }
+    // An older copy without its last line feed: the merged lines start on
+    // a line of their own.
+    write_file(cur, "first=1\nlast=9\n");
+    write_file(dir.file("etc/agent.properties.orig"), "second=0");
+    EXPECT_EQ(0u, MergePropertiesFiles());
+    EXPECT_EQ("second=0\nfirst=1\nlast=9\n", read_file(cur));
 }
 
 TEST_F(Merge, FailuresKeepBothFiles)

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "conffiles/conffiles.h"
@@ -371,50 +372,82 @@ TEST_F(EdifList, CommentsAndSeparatorsComeBackAsTheyStand)
 
 namespace {
 
-// The words of a line as a rewrite must keep them: blanks part them, and
-// "=" and a comment character that opens the line are words of their own.
-std::vector<std::string> words(const std::string &line)
+using Words = std::vector<std::vector<std::string>>;
+
+// The words of each line of a written file that holds any: blanks and tabs
+// part them, and the writer puts blanks round "=" and after a comment
+// character that opens a line, so those are words of their own.
+Words written_words(const std::string &text)
 {
-    std::vector<std::string> out;
-    std::string word;
-    auto end_word = [&]() {
-        if (!word.empty())
-            out.push_back(word);
-        word.clear();
-    };
-    for (char c : line) {
-        if (c == ' ' || c == '\t') {
-            end_word();
-        } else if (c == '=' || ((c == '#' || c == '!') && out.empty() && word.empty())) {
-            end_word();
-            out.push_back(std::string(1, c));
-        } else {
-            word += c;
+    Words out;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::string spaced;
+        bool opening = true;
+        for (char c : line) {
+            bool alone = c == '=' || (opening && (c == '#' || c == '!'));
+            if (c != ' ' && c != '\t')
+                opening = false;
+            spaced += alone ? std::string(" ") + c + " " : std::string(1, c);
         }
+        std::vector<std::string> words;
+        for (size_t at = spaced.find_first_not_of(" \t"); at != std::string::npos;) {
+            size_t end = spaced.find_first_of(" \t", at);
+            words.push_back(spaced.substr(at, end == std::string::npos ? end : end - at));
+            at = end == std::string::npos ? end : spaced.find_first_not_of(" \t", end);
+        }
+        if (!words.empty())
+            out.push_back(words);
     }
-    end_word();
     return out;
 }
 
-// The words of every line of a file that holds any, line by line; a brace
-// after a line's first word counts as a line of its own (the writer puts it
-// on one).
-std::vector<std::vector<std::string>> file_words(const std::string &text)
-{
-    std::vector<std::vector<std::string>> out;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::vector<std::string> w = words(line);
-        for (size_t i = 0; i < w.size(); i++)
-            if (i == 0 || w[i] == "{" || w[i] == "}")
-                out.push_back({w[i]});
-            else
-                out.back().push_back(w[i]);
-    }
-    return out;
-}
+// The words of the fixture's lines, line by line.
+const Words kSampleWords = {
+    {"auth-els"},
+    {"{"},
+    {"load", "=", "yes"},
+    {"vmware", "=", "7.0"},
+    {"disabled_remotes"},
+    {"{"},
+    {"remote_1"},
+    {"{"},
+    {"#", "WWPN", "of", "remote", "port"},
+    {"wwpn", "=", "21:00:00:0a:f5:c1:a0:01"},
+    {"#", "WWPN", "separated", "by:", ".:-"},
+    {"wwpn_separator", "=", ".:-"},
+    {"}"},
+    {"remote_2"},
+    {"{"},
+    {"#", "wwpn", "=", "21:00:00:0a:f5:c1:a0:02"},
+    {"wwpn_separator", "=", ".:-"},
+    {"}"},
+    {"}"},
+    {"rekey_config"},
+    {"{"},
+    {"rekey_1"},
+    {"{"},
+    {"key_size", "=", "256"},
+    {"reauth_time", "=", "86400"},
+    {"rekey_time", "=", "28800"},
+    {"ike_auth_direct_child", "=", "false"},
+    {"}"},
+    {"}"},
+    {"shared_secret_config"},
+    {"{"},
+    {"shared_secret_1"},
+    {"{"},
+    {"#", "Shared", "key", "between", "initiator", "and", "target"},
+    {"shared_secret", "=", "Kx9-Secret.Value"},
+    {"}"},
+    {"}"},
+    {"algorithm_config"},
+    {"{"},
+    {"esp_proposal", "=", "aes128gcm16-aes256gcm16"},
+    {"ike_proposal", "=", "aes256gcm16"},
+    {"}"},
+    {"}"},
+};
 
 } // namespace
 
@@ -430,45 +463,50 @@ TEST_F(EdifList, ARemotePortCommandRewritesOnlyAFileWhoseLinesComeBack)
         const char *anchor; // the fixture's text the line replaces; empty: none
         std::string line;
         bool refused;
+        // Rewritten: the words of the lines that stand for the anchor's.
+        Words keeps;
     } kRows[] = {
-        {"the fixture itself", "", "", false},
-        {"a comment line", "vmware = 7.0", "vmware = 7.0\n   # a note on the remotes", false},
+        {"the fixture itself", "", "", false, {}},
+        {"a comment line", "vmware = 7.0", "vmware = 7.0\n   # a note on the remotes", false,
+         {{"vmware", "=", "7.0"}, {"#", "a", "note", "on", "the", "remotes"}}},
         {"a comment whose first word is a member, with one '='", "vmware = 7.0",
-         "vmware = 7.0\n   # WWPN of remote=port", false},
+         "vmware = 7.0\n   # WWPN of remote=port", false,
+         {{"vmware", "=", "7.0"}, {"#", "WWPN", "of", "remote", "=", "port"}}},
         {"a commented-out load with a comment after it", "vmware = 7.0", "vmware = 7.0\n   # load = no # not yet",
-         false},
+         false, {{"vmware", "=", "7.0"}, {"#", "load", "=", "no", "#", "not", "yet"}}},
         {"a commented-out wwpn with a comment after it", "# wwpn = 21:00:00:0a:f5:c1:a0:02",
-         "# wwpn = 21:00:00:0a:f5:c1:a0:02 # old", false},
+         "# wwpn = 21:00:00:0a:f5:c1:a0:02 # old", false,
+         {{"#", "wwpn", "=", "21:00:00:0a:f5:c1:a0:02", "#", "old"}}},
         {"a commented-out wwpn without a blank after '#'", "# wwpn = 21:00:00:0a:f5:c1:a0:02",
-         "#wwpn = 21:00:00:0a:f5:c1:a0:02", false},
-        {"no blanks round '='", "load = yes", "load=yes", false},
-        {"a carriage return before the line end", "load = yes", "load = yes\r", false},
-        {"blank lines", "vmware = 7.0", "vmware = 7.0\n\n \t \n", false},
-        {"a header and its brace on one line", "rekey_1\n      {", "rekey_1 {", false},
+         "#wwpn = 21:00:00:0a:f5:c1:a0:02", false, {{"#", "wwpn", "=", "21:00:00:0a:f5:c1:a0:02"}}},
+        {"no blanks round '='", "load = yes", "load=yes", false, {{"load", "=", "yes"}}},
+        {"a carriage return before the line end", "load = yes", "load = yes\r", false, {{"load", "=", "yes"}}},
+        {"blank lines", "vmware = 7.0", "vmware = 7.0\n\n \t \n", false, {{"vmware", "=", "7.0"}}},
+        {"a header and its brace on one line", "rekey_1\n      {", "rekey_1 {", false, {{"rekey_1"}, {"{"}}},
         {"a comment line holding a brace", "vmware = 7.0", "vmware = 7.0\n   # wwpn = 21:00:00:0a:f5:c1:a0:05 {",
-         false},
+         false, {{"vmware", "=", "7.0"}, {"#", "wwpn", "=", "21:00:00:0a:f5:c1:a0:05", "{"}}},
 
-        {"a secret of two words", "shared_secret = Kx9-Secret.Value", "shared_secret=Initial Secret-1", true},
+        {"a secret of two words", "shared_secret = Kx9-Secret.Value", "shared_secret=Initial Secret-1", true, {}},
         {"a secret member in capitals of two words", "shared_secret = Kx9-Secret.Value",
-         "SHARED_SECRET = Initial.Secret-1 Secret-2", true},
-        {"a numeric secret of two words", "shared_secret = Kx9-Secret.Value", "shared_secret = 7301 7302", true},
-        {"a rekey member of two words", "key_size = 256", "key_size=256 512", true},
-        {"load of two words", "load = yes", "load=yes no", true},
-        {"a wwpn and a further word", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn=21-00-00-0a-f5-c1-a0-01 extra", true},
-        {"rekey_config with a value", "rekey_config", "rekey_config=x", true},
-        {"a remote header with a value", "remote_1", "remote_1=x", true},
-        {"auth-els with a value", "auth-els", "auth-els=x", true},
-        {"a rekey header with a word", "rekey_1", "rekey_1 x", true},
+         "SHARED_SECRET = Initial.Secret-1 Secret-2", true, {}},
+        {"a numeric secret of two words", "shared_secret = Kx9-Secret.Value", "shared_secret = 7301 7302", true, {}},
+        {"a rekey member of two words", "key_size = 256", "key_size=256 512", true, {}},
+        {"load of two words", "load = yes", "load=yes no", true, {}},
+        {"a wwpn and a further word", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn=21-00-00-0a-f5-c1-a0-01 extra", true, {}},
+        {"rekey_config with a value", "rekey_config", "rekey_config=x", true, {}},
+        {"a remote header with a value", "remote_1", "remote_1=x", true, {}},
+        {"auth-els with a value", "auth-els", "auth-els=x", true, {}},
+        {"a rekey header with a word", "rekey_1", "rekey_1 x", true, {}},
         {"a NUL inside the secret's member word", "shared_secret = Kx9-Secret.Value",
-         "shar\0ed_secret=Initial.Secret-1"s, true},
-        {"a NUL inside a value", "load = yes", "load=y\0es"s, true},
-        {"a NUL before a delimiter", "load = yes", "load = yes\0;"s, true},
-        {"a NUL before a comment", "load = yes", "load = yes\0 # loaded"s, true},
-        {"'#' inside an active wwpn", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn=21-00-00-0a-f5-c1-#0-01", true},
-        {"a line of ';' alone", "load = yes", "load = yes\n   ;", true},
-        {"a line of ']' alone", "load = yes", "load = yes\n   ]", true},
-        {"a member without '='", "vmware = 7.0", "vmware", true},
-        {"a member after a header on its line", "rekey_1", "rekey_1 key_size = 128", true},
+         "shar\0ed_secret=Initial.Secret-1"s, true, {}},
+        {"a NUL inside a value", "load = yes", "load=y\0es"s, true, {}},
+        {"a NUL before a delimiter", "load = yes", "load = yes\0;"s, true, {}},
+        {"a NUL before a comment", "load = yes", "load = yes\0 # loaded"s, true, {}},
+        {"'#' inside an active wwpn", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn=21-00-00-0a-f5-c1-#0-01", true, {}},
+        {"a line of ';' alone", "load = yes", "load = yes\n   ;", true, {}},
+        {"a line of ']' alone", "load = yes", "load = yes\n   ]", true, {}},
+        {"a member without '='", "vmware = 7.0", "vmware", true, {}},
+        {"a member after a header on its line", "rekey_1", "rekey_1 key_size = 128", true, {}},
         {"a comment longer than the reader's line, before any group", "auth-els",
          "#" + [] {
              std::string words;
@@ -476,22 +514,20 @@ TEST_F(EdifList, ARemotePortCommandRewritesOnlyAFileWhoseLinesComeBack)
                  words += " word";
              return words;
          }() + "\nauth-els",
-         true},
-        {"an integer with a leading zero", "reauth_time = 86400", "reauth_time = 086400", true},
-        {"a comment after load", "load = yes", "load=yes # loaded", true},
-        {"a comment after vmware", "vmware = 7.0", "vmware = 7.0 # host", true},
+         true, {}},
+        {"an integer with a leading zero", "reauth_time = 86400", "reauth_time = 086400", true, {}},
+        {"a comment after load", "load = yes", "load=yes # loaded", true, {}},
+        {"a comment after vmware", "vmware = 7.0", "vmware = 7.0 # host", true, {}},
         {"a comment after the secret", "shared_secret = Kx9-Secret.Value", "shared_secret=Initial.Secret-1 # the key",
-         true},
-        {"a comment after a wwpn", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn = 21:00:00:0a:f5:c1:a0:01 # port", true},
-        {"a comment after a rekey member", "key_size = 256", "key_size = 256 # bits", true},
+         true, {}},
+        {"a comment after a wwpn", "wwpn = 21:00:00:0a:f5:c1:a0:01", "wwpn = 21:00:00:0a:f5:c1:a0:01 # port", true, {}},
+        {"a comment after a rekey member", "key_size = 256", "key_size = 256 # bits", true, {}},
         {"a comment after a proposal", "esp_proposal = aes128gcm16-aes256gcm16",
-         "esp_proposal = aes128gcm16-aes256gcm16 # fast", true},
-        {"a comment after a rekey header", "rekey_1", "rekey_1 # first", true},
-        {"a comment after a remote header", "remote_1", "remote_1 # first", true},
+         "esp_proposal = aes128gcm16-aes256gcm16 # fast", true, {}},
+        {"a comment after a rekey header", "rekey_1", "rekey_1 # first", true, {}},
+        {"a comment after a remote header", "remote_1", "remote_1 # first", true, {}},
     };
     const char *kAdded = "21:00:00:0a:f5:c1:a0:09";
-    const std::string group = std::string("remote_3\n{\n# WWPN of remote port\nwwpn = ") + kAdded +
-                              "\n# WWPN separated by: .:-\nwwpn_separator = .:-\n}\n";
     for (const auto &row : kRows) {
         SCOPED_TRACE(row.what);
         std::string input = kEdifSample;
@@ -500,18 +536,36 @@ TEST_F(EdifList, ARemotePortCommandRewritesOnlyAFileWhoseLinesComeBack)
             ASSERT_NE(std::string::npos, at);
             input.replace(at, strlen(row.anchor), row.line);
         }
-        // The command's change alone, on the input's lines.
-        std::string added = input;
-        added.insert(added.find("}\n", added.find("remote_2")) + 2, group);
-        std::string deleted = input;
-        size_t from = deleted.rfind('\n', deleted.find("remote_1")) + 1;
-        deleted.erase(from, deleted.find("}\n", from) + 2 - from);
+        // The words the rewrite keeps: the fixture's, the row's for the
+        // anchor's lines, then the command's change alone.
+        Words kept = kSampleWords;
+        if (row.anchor[0] != '\0') {
+            const std::string sample = kEdifSample;
+            const size_t at = sample.find(row.anchor);
+            const auto first = kept.begin() + std::count(sample.begin(), sample.begin() + (std::ptrdiff_t)at, '\n');
+            const auto count = 1 + std::count(row.anchor, row.anchor + strlen(row.anchor), '\n');
+            kept.insert(kept.erase(first, first + count), row.keeps.begin(), row.keeps.end());
+        }
+        const Words kAddedWords = {{"remote_3"},
+                                   {"{"},
+                                   {"#", "WWPN", "of", "remote", "port"},
+                                   {"wwpn", "=", kAdded},
+                                   {"#", "WWPN", "separated", "by:", ".:-"},
+                                   {"wwpn_separator", "=", ".:-"},
+                                   {"}"}};
+        const std::vector<std::string> close = {"}"}, remote_1 = {"remote_1"}, remote_2 = {"remote_2"};
+        Words added = kept;
+        const auto group_2 = std::find(added.begin(), added.end(), remote_2);
+        added.insert(std::find(group_2, added.end(), close) + 1, kAddedWords.begin(), kAddedWords.end());
+        Words deleted = kept;
+        const auto group_1 = std::find(deleted.begin(), deleted.end(), remote_1);
+        deleted.erase(group_1, std::find(group_1, deleted.end(), close) + 1);
         const struct {
             const char *command;
             std::function<uint32_t()> run;
             uint32_t refused_rc;
             const char *refused_message;
-            const std::string &after;
+            const Words &after;
         } kCommands[] = {
             {"add", [&] { return AddEDifCfgRemotePort(kAdded); }, 226, "Unable to update config!", added},
             {"delete", [&] { return DeleteEDifCfgRemotePort("remote_1", "21:00:00:0a:f5:c1:a0:01"); }, 227,
@@ -544,12 +598,79 @@ TEST_F(EdifList, ARemotePortCommandRewritesOnlyAFileWhoseLinesComeBack)
                 continue;
             }
             EXPECT_EQ(0u, rc) << joined();
-            EXPECT_EQ(file_words(command.after), file_words(conf())) << conf();
+            EXPECT_EQ(command.after, written_words(conf())) << conf();
             EXPECT_EQ(reloads + "--reload-settings\n", reload_calls());
         }
         EXPECT_EQ(row.refused ? EDIF_UNWRITABLE : 1u, load(input));
         if (!row.refused) {
             EXPECT_EQ(1u, CoreEDifConfigCreateListFromFile(&head_, conf_.c_str())) << "the rewritten file reads again";
+        }
+    }
+}
+
+// A secret line longer than the reader's line is read in pieces, cut
+// anywhere: before the member word, inside it, at its "=", inside the
+// secret. No piece of the secret reaches the debug output or a log, and
+// the file reads as it did: refused and left as it is where the cut falls
+// after the blanks of its indentation.
+TEST_F(EdifList, NoCutOfALongSecretLineShowsTheSecret)
+{
+    const std::string secret = "Qx7.Wv3-Zj9.Km5";
+    std::string long_secret;
+    while (long_secret.size() < 150)
+        long_secret += secret;
+    const std::string group = "shared_secret_config\n{\nshared_secret_1\n{\n";
+    const std::string close = "}\n}\n";
+    const struct {
+        std::string text;
+        bool refused; // whatever the cut; else only when it falls after the blanks
+    } kForms[] = {
+        {"shared_secret = " + secret, false},
+        {"shared_secret=" + secret, false},
+        {"SHARED_SECRET\t=\t" + secret, false},
+        {"# shared_secret = " + secret, false},
+        // A member after the secret on its line: the secret goes on to it.
+        {"shared_secret = " + secret + " key_size = " + secret, true},
+        {"shared_secret = " + long_secret, true},
+    };
+    // Every 4 characters of the secret; it is pieced of blocks of 3
+    // between "." and "-", so no other text of the output holds them.
+    auto leaks = [&](const std::string &text) {
+        for (size_t at = 0; at + 4 <= secret.size(); at++)
+            if (text.find(secret.substr(at, 4)) != std::string::npos)
+                return true;
+        return false;
+    };
+    for (const auto &form : kForms) {
+        for (size_t blanks = 0; blanks <= EDIF_LINE_MAX + 13; blanks++) {
+            const std::string line = std::string(blanks, ' ') + form.text;
+            SCOPED_TRACE(form.text + " after " + std::to_string(blanks) + " blanks");
+            const std::string input = group + line + "\n" + close;
+            write_conf(input);
+            lines().clear();
+            edif_log_lines().clear();
+            SetCoreEnableDebugMessage(1);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            const uint32_t read = CoreEDifConfigCreateListFromFile(&head_, conf_.c_str());
+            CoreEDifConfigDisplay(head_);
+            CoreEDifConfigDestroyList(&head_);
+            const uint32_t rc = ModifyEDifCfgString(record("load", 1, 4, "load"), 1, "load", "no");
+            std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+            SetCoreEnableDebugMessage(0);
+            DeleteEConfigParametersList();
+            out += joined();
+            for (const std::string &l : edif_log_lines())
+                out += l + "\n";
+            EXPECT_FALSE(leaks(out)) << out;
+            const bool cut = blanks < EDIF_LINE_MAX && blanks + form.text.size() > EDIF_LINE_MAX;
+            if (form.refused || cut) {
+                EXPECT_EQ(EDIF_UNWRITABLE, read);
+                EXPECT_EQ(227u, rc);
+                EXPECT_EQ(input, conf());
+            } else {
+                EXPECT_EQ(EDIF_READ_OK, read);
+            }
         }
     }
 }
