@@ -3,11 +3,15 @@
 // head put in the form the parser reads.
 #include "RequestFraming.h"
 
+#include <pistache/http_header.h>
+
 #include <arpa/inet.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -59,6 +63,12 @@ bool isTokenChar(char c)
            (c != '\0' && strchr("!#$%&'*+-.^_`|~", c) != nullptr);
 }
 
+// a + b, or SIZE_MAX where the sum would wrap.
+size_t sum(size_t a, size_t b)
+{
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
 int hexDigit(char c)
 {
     if (isDigit(c))
@@ -104,24 +114,19 @@ std::vector<std::string> listItems(const std::string &list)
     return items;
 }
 
-// The refusal of one Content-Length value (400, or 413 beyond `room`), else
-// its number.
-Refusal lengthRefusal(const std::string &value, size_t room, size_t &declared)
+// The refusal of one Content-Length value (400), else its number, SIZE_MAX
+// for one beyond it.
+Refusal lengthRefusal(const std::string &value, size_t &declared)
 {
     if (value.empty())
         return {400, kMalformedLength};
-    bool tooLarge = false;
     declared = 0;
     for (char c : value) {
         if (!isDigit(c))
             return {400, kMalformedLength}; // a sign, a blank inside or any other character
-        if (!tooLarge) {
-            declared = declared * 10 + static_cast<size_t>(c - '0');
-            tooLarge = declared > room; // stops before the number can wrap
-        }
+        const size_t digit = static_cast<size_t>(c - '0');
+        declared = declared > (SIZE_MAX - digit) / 10 ? SIZE_MAX : declared * 10 + digit;
     }
-    if (tooLarge)
-        return {413, kTooLarge};
     return {};
 }
 
@@ -236,11 +241,12 @@ bool hostPort(const std::string &value, bool emptyAllowed, std::string &read)
 }
 
 // The request target as the parser is to read it: the origin form
-// ("/...") and the asterisk form ("*") as they are, the absolute form of
-// http and https as its path and query. Any other is refused.
-Refusal targetToRead(const std::string &target, std::string &read)
+// ("/...") and the asterisk form ("*", of an OPTIONS request only) as they
+// are, the absolute form of http and https as its path and query. Any other
+// is refused.
+Refusal targetToRead(const std::string &target, bool options, std::string &read)
 {
-    if (target == "*" || target[0] == '/') {
+    if ((target == "*" && options) || target[0] == '/') {
         read = target;
         return {};
     }
@@ -296,6 +302,12 @@ RequestLine parseRequestLine(const char *text, size_t length)
             line.refusal = {400, kControlInTarget};
             return line;
         }
+        // Neither a URI's character nor a percent-encoded one; "#" begins a
+        // fragment, which a request never sends.
+        if (c >= 0x80 || strchr("\"<>\\^`{|}#", c) != nullptr) {
+            line.refusal = {400, kBadTarget};
+            return line;
+        }
     }
     if (i == length)
         return line;
@@ -304,7 +316,7 @@ RequestLine parseRequestLine(const char *text, size_t length)
         return line;
     }
     std::string target;
-    if ((line.refusal = targetToRead(std::string(text + targetStart, i - targetStart), target)))
+    if ((line.refusal = targetToRead(std::string(text + targetStart, i - targetStart), method == "OPTIONS", target)))
         return line;
     const size_t versionStart = ++i;
     static const char kVersion[] = "HTTP/#.#\r\n";
@@ -335,19 +347,31 @@ RequestLine parseRequestLine(const char *text, size_t length)
 struct HeadScan {
     Refusal refusal;
     bool whole = false;  // the empty line is in (and nothing refused)
-    size_t length = 0;   // of the block, its empty line included, once whole
+    size_t length = 0;   // of its lines judged so far: the block, its empty line included, once whole
     bool chunked = false;
-    size_t declared = 0;
+    size_t declared = 0; // the Content-Length given so far (SIZE_MAX beyond it)
     bool expectsContinue = false;
     bool closes = false;
     std::string toRead;  // its lines as the parser is to read them, the empty line not included
 };
 
+// True when the library reads `value` as an Accept line. It refuses one it
+// cannot read, mostly with a 415, which speaks of a request's content.
+bool acceptReadable(const std::string &value)
+{
+    try {
+        Pistache::Http::Header::Accept accept;
+        accept.parseRaw(value.data(), value.size());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Checks the header block at the start of [text, text + length) of a
-// request (`http11`: of HTTP/1.1, else 1.0) whose block and body may take
-// `room` bytes. Each line is judged once it is whole, the block once its
-// empty line is in.
-HeadScan scanHeaderBlock(const char *text, size_t length, size_t room, bool http11)
+// request (`http11`: of HTTP/1.1, else 1.0). Each line is judged once it is
+// whole, the block once its empty line is in.
+HeadScan scanHeaderBlock(const char *text, size_t length, bool http11)
 {
     HeadScan block;
     bool lengthGiven = false;
@@ -366,6 +390,7 @@ HeadScan scanHeaderBlock(const char *text, size_t length, size_t room, bool http
         const char *line = text + pos;
         const size_t lineLength = end - pos;
         pos = end + 1;
+        block.length = pos;
         if (lineLength == 1 && line[0] == '\r')
             break; // the empty line: the block is whole
         if ((block.refusal = fieldLineRefusal(line, lineLength)))
@@ -375,8 +400,7 @@ HeadScan scanHeaderBlock(const char *text, size_t length, size_t room, bool http
         std::string value = trimmed(line + nameLength + 1, lineLength - nameLength - 2);
         if (sameName(name, "Content-Length")) {
             size_t number = 0;
-            // The block is at least as long as what came of it.
-            if ((block.refusal = lengthRefusal(value, room > pos ? room - pos : 0, number)))
+            if ((block.refusal = lengthRefusal(value, number)))
                 return block;
             if (lengthGiven && number != block.declared) {
                 block.refusal = {400, kConflictingLength};
@@ -411,6 +435,8 @@ HeadScan scanHeaderBlock(const char *text, size_t length, size_t room, bool http
                 continueAsked = true;
             else
                 otherExpectation = true;
+        } else if (sameName(name, "Accept") && !acceptReadable(value)) {
+            continue; // ignored: no reply is chosen by it
         }
         block.toRead += name + ": " + value + "\r\n";
     }
@@ -433,12 +459,9 @@ HeadScan scanHeaderBlock(const char *text, size_t length, size_t room, bool http
         block.refusal = {400, kNoHost};
     else if (otherExpectation)
         block.refusal = {417, kExpectation};
-    else if (block.declared > (room > pos ? room - pos : 0))
-        block.refusal = {413, kTooLarge}; // decided now: no 100 Continue for it
     if (block.refusal)
         return block;
     block.whole = true;
-    block.length = pos;
     block.chunked = coded;
     if (coded)
         block.toRead += "Transfer-Encoding: chunked\r\n"; // the one form the library takes for chunked
@@ -456,22 +479,77 @@ HeadScan scanHeaderBlock(const char *text, size_t length, size_t room, bool http
     return block;
 }
 
+// True when [text, text + length) is a chunk size line's extensions (RFC
+// 9112 7.1.1): each a ";" and a token, perhaps "=" and a token or a quoted
+// string, blanks allowed around the ";" and the "=".
+bool chunkExtensions(const char *text, size_t length)
+{
+    size_t i = 0;
+    const auto blanks = [&] {
+        while (i < length && isBlank(text[i]))
+            i++;
+    };
+    const auto token = [&] {
+        const size_t from = i;
+        while (i < length && isTokenChar(text[i]))
+            i++;
+        return i > from;
+    };
+    // HTAB, SP, VCHAR and obs-text: all but the other controls.
+    const auto quotable = [](unsigned char c) { return c == '\t' || (c >= 0x20 && c != 0x7f); };
+    while (i < length) {
+        blanks();
+        if (i == length || text[i] != ';')
+            return false;
+        i++;
+        blanks();
+        if (!token())
+            return false;
+        const size_t name = i;
+        blanks();
+        if (i == length || text[i] != '=') {
+            i = name; // blanks before the next ";", or none left
+            continue;
+        }
+        i++;
+        blanks();
+        if (i < length && text[i] == '"') {
+            for (i++;; i++) {
+                if (i == length)
+                    return false;
+                if (text[i] == '"')
+                    break;
+                if (text[i] == '\\' && ++i == length)
+                    return false;
+                if (!quotable(static_cast<unsigned char>(text[i])))
+                    return false;
+            }
+            i++;
+        } else if (!token()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // What the chunked body at the start of [text, text + length) is.
 struct ChunkedBody {
     Refusal refusal;
-    size_t length = 0; // to the end of its trailer section; 0 while not whole
+    size_t length = 0;  // to the end of its trailer section; 0 while not whole
+    size_t least = 0;   // the least length it can have: what is judged of it and the data its last size line declares
+    std::string toRead; // once whole, if a size line has extensions: the body without them
 };
 
 // Checks a chunked body: each chunk size a hexadecimal number on a line of
-// its own (no extension), its data followed by CR LF, the last chunk of
-// size 0 and a trailer section of header lines (each checked as a header
-// line) ended by an empty line. Chunks beyond the limit in all are refused
-// 413.
-ChunkedBody checkChunkedBody(const char *text, size_t length, size_t limit)
+// its own, perhaps with extensions (left out of what the parser reads, as
+// it reads none), its data followed by CR LF, the last chunk of size 0 and a
+// trailer section of header lines (each checked as a header line) ended by
+// an empty line.
+ChunkedBody checkChunkedBody(const char *text, size_t length)
 {
     ChunkedBody body;
+    std::vector<std::pair<size_t, size_t>> extensions; // [from, to) of each size line's
     size_t pos = 0;
-    size_t total = 0;
     for (;;) {
         const size_t end = lineEnd(text, length, pos);
         if (end == kNotWhole)
@@ -481,24 +559,20 @@ ChunkedBody checkChunkedBody(const char *text, size_t length, size_t limit)
             return body;
         }
         size_t size = 0;
-        for (size_t i = pos; i + 1 < end; i++) {
-            const int digit = hexDigit(text[i]);
-            if (digit < 0) {
-                body.refusal = {400, kBadChunk}; // a sign, a blank, an extension
-                return body;
-            }
-            if (size <= limit)
-                size = size * 16 + static_cast<size_t>(digit); // stops before the number can wrap
-        }
-        if (size > limit - total) {
-            body.refusal = {413, kTooLarge};
+        size_t i = pos;
+        for (; i + 1 < end && hexDigit(text[i]) >= 0; i++)
+            size = size > (SIZE_MAX >> 4) ? SIZE_MAX : size * 16 + static_cast<size_t>(hexDigit(text[i]));
+        if (i == pos || !chunkExtensions(text + i, end - 1 - i)) {
+            body.refusal = {400, kBadChunk}; // a sign, a blank, a malformed extension
             return body;
         }
-        total += size;
+        if (i + 1 < end)
+            extensions.emplace_back(i, end - 1);
         pos = end + 1;
+        body.least = sum(pos, size);
         if (size == 0)
             break;
-        if (length - pos < size + 2)
+        if (length - pos < size || length - pos - size < 2)
             return body;
         if (text[pos + size] != '\r' || text[pos + size + 1] != '\n') {
             body.refusal = {400, kBadChunk};
@@ -514,13 +588,62 @@ ChunkedBody checkChunkedBody(const char *text, size_t length, size_t limit)
         const char *line = text + pos;
         const size_t lineLength = end - pos;
         pos = end + 1;
-        if (lineLength == 1 && line[0] == '\r') {
-            body.length = pos;
-            return body;
-        }
+        body.least = pos;
+        if (lineLength == 1 && line[0] == '\r')
+            break;
         if ((body.refusal = fieldLineRefusal(line, lineLength)))
             return body;
     }
+    body.length = pos;
+    size_t from = 0;
+    for (const auto &extension : extensions) {
+        body.toRead.append(text + from, extension.first - from);
+        from = extension.second;
+    }
+    if (!extensions.empty())
+        body.toRead.append(text + from, pos - from);
+    return body;
+}
+
+// Frames what [request, request + length) holds of a request, as far as it
+// goes; `least` is the least size the request can have from what it
+// declares (its head so far and the body it declares, or its chunks so far
+// and the data its last size line declares). The refusal is of the bytes
+// as they are.
+Refusal frameWithin(const char *request, size_t length, FramedRequest &framed, size_t &least)
+{
+    const RequestLine line = parseRequestLine(request, length);
+    framed.head = line.head;
+    framed.http11 = line.http11;
+    if (line.refusal || !line.whole)
+        return line.refusal;
+    const HeadScan block = scanHeaderBlock(request + line.length, length - line.length, line.http11);
+    const size_t headLength = line.length + block.length;
+    least = sum(headLength, block.declared);
+    if (block.refusal || !block.whole)
+        return block.refusal;
+    framed.headWhole = true;
+    framed.toRead = line.toRead + block.toRead + "\r\n";
+    framed.bodyStart = headLength;
+    framed.declared = block.declared;
+    framed.expectsContinue = block.expectsContinue;
+    framed.closes = block.closes;
+    if (!block.chunked) {
+        framed.whole = length - headLength >= block.declared;
+        framed.length = framed.whole ? headLength + block.declared : 0;
+        return {};
+    }
+    const ChunkedBody body = checkChunkedBody(request + headLength, length - headLength);
+    least = sum(headLength, body.least);
+    if (body.refusal || body.length == 0)
+        return body.refusal;
+    framed.whole = true;
+    framed.length = headLength + body.length;
+    if (!body.toRead.empty()) {
+        framed.toRead += body.toRead;
+        framed.bodyStart = framed.length;
+    }
+    return {};
 }
 
 } // namespace
@@ -536,54 +659,28 @@ FramedRequest frameRequest(const char *text, size_t length, size_t limit)
         if (text[1] == '\n')
             start = 2;
     }
-    const char *request = text + start;
-    const size_t available = length - start;
-    framed.begun = available > 0;
-    // Nothing beyond the limit is judged: a request not whole within it is
-    // too large.
-    const size_t view = std::min(available, limit);
-    const auto refuse = [&framed](Refusal refusal) {
-        framed.refusal = refusal;
-        return framed;
-    };
-    const auto notYet = [&]() {
-        return available > limit ? refuse({413, kTooLarge}) : framed;
-    };
-
-    const RequestLine line = parseRequestLine(request, view);
-    framed.head = line.head;
-    framed.http11 = line.http11;
-    if (line.refusal)
-        return refuse(line.refusal);
-    if (!line.whole)
-        return notYet();
-    const HeadScan block = scanHeaderBlock(request + line.length, view - line.length, limit - line.length, line.http11);
-    if (block.refusal)
-        return refuse(block.refusal);
-    if (!block.whole)
-        return notYet();
-    const size_t headLength = line.length + block.length;
-    framed.headWhole = true;
-    framed.toRead = line.toRead + block.toRead + "\r\n";
-    framed.bodyStart = start + headLength;
-    framed.chunked = block.chunked;
-    framed.declared = block.declared;
-    framed.expectsContinue = block.expectsContinue;
-    framed.closes = block.closes;
-
-    size_t bodyLength = block.declared;
-    if (block.chunked) {
-        const ChunkedBody body = checkChunkedBody(request + headLength, view - headLength, limit - headLength);
-        if (body.refusal)
-            return refuse(body.refusal);
-        if (body.length == 0)
-            return notYet();
-        bodyLength = body.length;
-    } else if (view - headLength < bodyLength) {
-        return notYet();
+    framed.begun = length > start;
+    // No byte beyond the limit is judged: a request not whole within it is
+    // over it.
+    const size_t view = std::min(length, limit);
+    size_t least = 0;
+    Refusal refusal = frameWithin(text + start, view - std::min(start, view), framed, least);
+    // The limit's one rule: the request's size as far as it is known, what
+    // it declares or the bytes that came of it, is at most `limit`.
+    if (!refusal && !framed.whole && std::max(length, sum(start, least)) > limit)
+        refusal = {413, kTooLarge};
+    if (refusal) {
+        FramedRequest refused;
+        refused.refusal = refusal;
+        refused.begun = framed.begun;
+        refused.head = framed.head;
+        refused.http11 = framed.http11;
+        return refused;
     }
-    framed.whole = true;
-    framed.length = start + headLength + bodyLength;
+    if (framed.headWhole)
+        framed.bodyStart += start;
+    if (framed.whole)
+        framed.length += start;
     return framed;
 }
 

@@ -120,6 +120,21 @@ TEST(Framing, AmbiguousRequestsAreRefusedAndTheirConnectionsEnded)
          {text(417, "Unsupported expectation")}, true},
         {"NUL in a value", post + std::string("X-A: a\0b\r\n", 10) + "Content-Length: " + length + "\r\n\r\n" + inner,
          {text(400, "NUL in header line")}, true},
+        // A malformed Accept is ignored; a target with a byte that is no
+        // URI's, or "*" but for OPTIONS, is refused; chunk extensions are
+        // left aside.
+        {"a malformed Accept", "GET " + kBase + "/host HTTP/1.1\r\n" + host + auth + "Accept: ;;;\r\n\r\n",
+         {json("HostInfo"), json("HostInfo")}, false},
+        {"a brace in the target", "GET " + kBase + "/host{ HTTP/1.1\r\n" + host + auth + "\r\n",
+         {text(400, "Malformed request target")}, true},
+        {"a fragment in the target", "GET " + kBase + "/host#x HTTP/1.1\r\n" + host + auth + "\r\n",
+         {text(400, "Malformed request target")}, true},
+        {"a byte over 0x7f in the target", "GET " + kBase + "/host\xc3\xa9 HTTP/1.1\r\n" + host + auth + "\r\n",
+         {text(400, "Malformed request target")}, true},
+        {"an asterisk but for OPTIONS", "GET * HTTP/1.1\r\n" + host + auth + "\r\n",
+         {text(400, "Malformed request target")}, true},
+        {"chunk extensions", post + chunked + "\r\n5;x=1\r\nhello\r\n0;y=\"z\"\r\n\r\n",
+         {text(404, kNoRoute), json("HostInfo")}, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

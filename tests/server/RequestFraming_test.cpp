@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -136,7 +137,8 @@ TEST(FrameRequest, Refusals)
         {post + "Content-Length: 1 2\r\n", 400, "Malformed Content-Length"},
         {post + "Content-Length:  \r\n", 400, "Malformed Content-Length"},
         {post + "Content-Length: 18446744073709551616\r\n", 413, kTooLarge},
-        {post + "Content-Length: 5\r\nCONTENT-LENGTH: 5000\r\n", 413, kTooLarge},
+        {post + "Content-Length: 5000\r\nX-A: a\r\n", 413, kTooLarge},
+        {post + "Content-Length: 5\r\nCONTENT-LENGTH: 5000\r\n", 400, "Conflicting Content-Length"},
         // A head and its declared body over the limit: refused at the head,
         // with or without a wait for 100 Continue (headOfSize(96, 4000) is
         // taken below).
@@ -166,7 +168,6 @@ TEST(FrameRequest, Refusals)
         {chunkedHead + "-5\r\n", 400, "Malformed chunked body"},
         {chunkedHead + " 5\r\n", 400, "Malformed chunked body"},
         {chunkedHead + "0x5\r\n", 400, "Malformed chunked body"},
-        {chunkedHead + "5;ext=1\r\n", 400, "Malformed chunked body"},
         {chunkedHead + "5\r\nhelloXY0\r\n\r\n", 400, "Malformed chunked body"},
         {chunkedHead + "0\r\nX-T t\r\n\r\n", 400, "Header line without a colon"},
         {chunkedHead + "0\r\nX-T: a\rb\r\n\r\n", 400, "Bare CR in request head"},
@@ -197,7 +198,7 @@ TEST(FrameRequest, Refusals)
 
 namespace {
 
-enum Flag { kHead = 1, kNot11 = 2, kChunked = 4, kContinue = 8, kCloses = 16 };
+enum Flag { kHead = 1, kNot11 = 2, kContinue = 4, kCloses = 8 };
 
 } // namespace
 
@@ -272,20 +273,18 @@ TEST(FrameRequest, WhatIsFramed)
          "POST /a HTTP/1.1\r\n" + host + "Content-Length: 5\r\ncontent-length: 005\r\n\r\n", 0, 5},
         {headOfSize(96, 4000) + std::string(4000, 'b'), headOfSize(96, 4000), 0, 4000},
         // Chunked, however the coding is written; its trailer is the request's.
-        {chunkedHead + "5\r\nhello\r\n0\r\nX-T: t\r\n\r\nGET", chunkedHead, 3, 0, kChunked},
-        {"POST /a HTTP/1.1\r\n" + host + "Transfer-Encoding:  Chunked \t\r\n\r\n0\r\n\r\n", chunkedHead,
-         0, 0, kChunked},
+        {chunkedHead + "5\r\nhello\r\n0\r\nX-T: t\r\n\r\nGET", chunkedHead, 3},
+        {"POST /a HTTP/1.1\r\n" + host + "Transfer-Encoding:  Chunked \t\r\n\r\n0\r\n\r\n", chunkedHead},
         {"POST /a HTTP/1.1\r\n" + host + "Transfer-Encoding:\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
-         chunkedHead, 0, 0, kChunked},
-        {"POST /a HTTP/1.1\r\nTransfer-Encoding: , chunked\r\n" + host + "\r\n0\r\n\r\n", chunkedHead,
-         0, 0, kChunked},
+         chunkedHead, 0, 0},
+        {"POST /a HTTP/1.1\r\nTransfer-Encoding: , chunked\r\n" + host + "\r\n0\r\n\r\n", chunkedHead},
         // 100 Continue: due for a body yet to come, in HTTP/1.1.
         {"POST /a HTTP/1.1\r\n" + host + "Expect: 100-Continue\r\nContent-Length: 2\r\n\r\nhi",
          "POST /a HTTP/1.1\r\n" + host + "Expect: 100-Continue\r\nContent-Length: 2\r\n\r\n", 0, 2,
          kContinue},
         {"POST /a HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
          "POST /a HTTP/1.1\r\n" + host + "Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n",
-         0, 0, kChunked | kContinue},
+         0, 0, kContinue},
         {get() + host + "Expect: 100-continue\r\n\r\n", get() + host + "Expect: 100-continue\r\n\r\n"},
         {"POST /a HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\nhi",
          "POST /a HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n", 0, 2,
@@ -304,7 +303,6 @@ TEST(FrameRequest, WhatIsFramed)
         EXPECT_EQ(framed.declared, c.declared);
         EXPECT_EQ(framed.head, (c.flags & kHead) != 0);
         EXPECT_EQ(framed.http11, (c.flags & kNot11) == 0);
-        EXPECT_EQ(framed.chunked, (c.flags & kChunked) != 0);
         EXPECT_EQ(framed.expectsContinue, (c.flags & kContinue) != 0);
         EXPECT_EQ(framed.closes, (c.flags & kCloses) != 0);
     }
@@ -350,6 +348,7 @@ TEST(FrameRequest, PipelinedRequestsOneAtATime)
         "POST /a HTTP/1.1\r\n" + host + "Content-Length: 3\r\n\r\nabc",
         "\r\n" + get("/b") + host + "\r\n",
         chunkedHead + "3\r\nxyz\r\n0\r\n\r\n",
+        chunkedHead + "3;a=\"b\"\r\nxyz\r\n0;c\r\n\r\n",
         "HEAD /c HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n",
     };
     std::string input;
@@ -380,6 +379,30 @@ std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
+}
+
+// Feeds the library's own parser the framed request at the start of
+// `input` as the connection feeds it, and expects it to read `expected`.
+void expectTheLibraryReads(const std::string &input, const server::FramedRequest &framed, const Parsed &expected)
+{
+    const std::string fed = framed.toRead + input.substr(framed.bodyStart, framed.length - framed.bodyStart);
+    Pistache::Http::RequestParser parser(2 * kLimit);
+    ASSERT_TRUE(parser.feed(fed.data(), fed.size()));
+    Pistache::Http::Private::State state = Pistache::Http::Private::State::Again;
+    ASSERT_NO_THROW(state = parser.parse());
+    ASSERT_EQ(state, Pistache::Http::Private::State::Done);
+    const Pistache::Http::Request &request = parser.request;
+    EXPECT_EQ(Pistache::Http::methodString(request.method()), expected.method);
+    EXPECT_EQ(request.resource(), expected.resource);
+    std::map<std::string, std::string> query;
+    for (const std::string &name : request.query().parameters())
+        query[name] = request.query().get(name).value_or("?");
+    EXPECT_EQ(query, expected.query);
+    std::map<std::string, std::string> headers;
+    for (const auto &raw : request.headers().rawList())
+        headers[lower(raw.first)] = raw.second.value();
+    EXPECT_EQ(headers, expected.headers);
+    EXPECT_EQ(request.body(), expected.body);
 }
 
 } // namespace
@@ -417,24 +440,146 @@ TEST(FrameRequest, TheLibrarysParserReadsItAsMeant)
         SCOPED_TRACE(c.input);
         const server::FramedRequest framed = frame(c.input);
         ASSERT_TRUE(framed.whole) << framed.refusal.reason;
-        const std::string fed =
-            framed.toRead + c.input.substr(framed.bodyStart, framed.length - framed.bodyStart);
-        Pistache::Http::RequestParser parser(2 * kLimit);
-        ASSERT_TRUE(parser.feed(fed.data(), fed.size()));
-        Pistache::Http::Private::State state = Pistache::Http::Private::State::Again;
-        ASSERT_NO_THROW(state = parser.parse());
-        ASSERT_EQ(state, Pistache::Http::Private::State::Done);
-        const Pistache::Http::Request &request = parser.request;
-        EXPECT_EQ(Pistache::Http::methodString(request.method()), c.parsed.method);
-        EXPECT_EQ(request.resource(), c.parsed.resource);
-        std::map<std::string, std::string> query;
-        for (const std::string &name : request.query().parameters())
-            query[name] = request.query().get(name).value_or("?");
-        EXPECT_EQ(query, c.parsed.query);
-        std::map<std::string, std::string> headers;
-        for (const auto &raw : request.headers().rawList())
-            headers[lower(raw.first)] = raw.second.value();
-        EXPECT_EQ(headers, c.parsed.headers);
-        EXPECT_EQ(request.body(), c.parsed.body);
+        expectTheLibraryReads(c.input, framed, c.parsed);
+    }
+}
+
+// Rows of the protocol: a malformed Accept is ignored (no reply is chosen by
+// it), a target with a byte that is no URI's is refused, "*" is a target of
+// OPTIONS only, and chunk extensions are read and left out. An accepted row
+// is whole and read by the library's parser as the client meant.
+TEST(FrameRequest, ProtocolRows)
+{
+    struct Row {
+        std::string input;
+        int status;         // 0: accepted
+        const char *reason; // of a refusal
+        Parsed parsed;      // of an accepted row
+        size_t after = 0;   // bytes of a next request after it
+    };
+    const std::map<std::string, std::string> hostOnly = {{"host", "x"}};
+    const std::map<std::string, std::string> chunkedHeaders = {{"host", "x"}, {"transfer-encoding", "chunked"}};
+    const auto accepted = [](std::string input, Parsed parsed, size_t after = 0) {
+        return Row{std::move(input), 0, "", std::move(parsed), after};
+    };
+    const auto refused = [](std::string input, const char *reason) {
+        return Row{std::move(input), 400, reason, {}, 0};
+    };
+    std::vector<Row> rows = {
+        // Accept lines the library cannot read are left out, the others kept.
+        accepted(get() + host + "Accept: ;;;\r\n\r\n", {"GET", "/a", {}, hostOnly, ""}),
+        accepted(get() + host + "Accept: foo/bar\r\n\r\n", {"GET", "/a", {}, hostOnly, ""}),
+        accepted(get() + host + "Accept: text/html,\r\n\r\n", {"GET", "/a", {}, hostOnly, ""}),
+        accepted(get() + host + "Accept: text/html;q=x\r\n\r\n", {"GET", "/a", {}, hostOnly, ""}),
+        accepted(get() + host + "accept: ;\r\nAccept: application/json;q=0.5, */*\r\n\r\n",
+                 {"GET", "/a", {}, {{"host", "x"}, {"accept", "application/json;q=0.5, */*"}}, ""}),
+        // Bytes a target may hold, "%" escapes as they came.
+        accepted(get("/a-._~!$&'()*+,;=:@/b?c=%7B%22d%22%7D&e=/?f") + host + "\r\n",
+                 {"GET", "/a-._~!$&'()*+,;=:@/b", {{"c", "%7B%22d%22%7D"}, {"e", "/?f"}}, hostOnly, ""}),
+        accepted("OPTIONS * HTTP/1.1\r\n" + host + "\r\n", {"OPTIONS", "*", {}, hostOnly, ""}),
+        refused(get("*") + host + "\r\n", kTarget),
+        refused("POST * HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", kTarget),
+        refused("HEAD * HTTP/1.1\r\n" + host + "\r\n", kTarget),
+        refused("options * HTTP/1.1\r\n" + host + "\r\n", kTarget),
+        refused(get("http://x/a{b") + host + "\r\n", kTarget),
+        refused(get("/caf\xc3\xa9") + host + "\r\n", kTarget),
+        refused("GET /a\x80", kTarget),
+        // Chunk extensions, each left out of what the parser reads.
+        accepted(chunkedHead + "5;x=1\r\nhello\r\n0;x=1\r\n\r\nGET",
+                 {"POST", "/a", {}, chunkedHeaders, "hello"}, 3),
+        accepted(chunkedHead + "5;name=\"v\"\r\nhello\r\n0\r\n\r\n", {"POST", "/a", {}, chunkedHeaders, "hello"}),
+        accepted(chunkedHead + "5 ;\ta = b ; c\r\nhello\r\n6;d=\"x;\\\"y\\\\\"\r\n world\r\n0;e\r\nX-T: t\r\n\r\n",
+                 {"POST", "/a", {}, chunkedHeaders, "hello world"}),
+        accepted(chunkedHead + "0;e=\"\xc3\xa9 \t\"\r\n\r\n", {"POST", "/a", {}, chunkedHeaders, ""}),
+    };
+    // Each byte that is neither a URI's nor an escape's, in a path and in a
+    // query.
+    for (const char c : std::string("\"<>\\^`{|}#\x80\xff")) {
+        rows.push_back(refused(get(std::string("/a") + c + "b") + host + "\r\n", kTarget));
+        rows.push_back(refused(get(std::string("/a?b=") + c) + host + "\r\n", kTarget));
+    }
+    // Malformed extensions.
+    for (const char *line : {"5;\r\n", "5;=1\r\n", "5;a=\r\n", "5;a=\"x\r\n", "5;a b\r\n", "5 \r\n", "5;a \r\n",
+                             "5;a=b c\r\n", "5;a=\"\x01\"\r\n", "5;a=\"x\"y\r\n", "5;a=\"x\\\r\n", "5;a,b\r\n",
+                             "5;a=b=c\r\n", "5;a\rb\r\n"})
+        rows.push_back(refused(chunkedHead + line, "Malformed chunked body"));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.input.substr(0, 100));
+        const server::FramedRequest framed = frame(row.input);
+        EXPECT_EQ(framed.refusal.status, row.status) << framed.refusal.reason;
+        EXPECT_STREQ(framed.refusal.reason, row.reason);
+        if (row.status != 0)
+            continue;
+        ASSERT_TRUE(framed.whole);
+        EXPECT_EQ(framed.length, row.input.size() - row.after);
+        expectTheLibraryReads(row.input, framed, row.parsed);
+    }
+}
+
+// The limit is one rule: a request whose size as far as it is known, the
+// bytes that came of it or its head so far and the body it declares, is
+// over it is refused 413 as soon as that shows; within it, it waits or is
+// whole. Handed one byte over the limit, a request is whole or refused.
+TEST(FrameRequest, TheLimitIsOneRule)
+{
+    enum Expect { kWaits, kWhole, kOver };
+    struct Row {
+        const char *name;
+        std::string input;
+        size_t given; // bytes handed to the framing
+        Expect expect;
+    };
+    const std::string full = headOfSize(96, 4000) + std::string(4000, 'b'); // kLimit bytes
+    const std::string lengthLine = get() + host + "Content-Length: ";
+    const auto declaring = [&](size_t size) { // a head so far of 64 bytes declaring `size`
+        std::string line = lengthLine + std::to_string(size) + "\r\n";
+        return line + "X:" + std::string(64 - line.size() - 4, 'p') + "\r\n";
+    };
+    ASSERT_EQ(declaring(kLimit - 64).size(), 64u);
+    const auto chunk = [](size_t size) { // a size line of five bytes
+        char line[16];
+        snprintf(line, sizeof line, "%03zX\r\n", size);
+        return std::string(line);
+    };
+    const size_t fits = kLimit - chunkedHead.size() - 5 - 2 - 5; // with its size line, CR LF and the last chunk
+    const std::string extension = chunkedHead + "1;a=" + std::string(kLimit, 'x');
+    const std::string longLine = get() + host + "X-A: " + std::string(kLimit, 'a');
+    const Row rows[] = {
+        {"the limit's size", full, kLimit, kWhole},
+        {"the limit's size, and a byte of the next", full + "G", kLimit + 1, kWhole},
+        {"the limit's size after an empty line", "\r\n" + full, kLimit + 1, kOver},
+        {"the limit's size with that empty line", "\r\n" + headOfSize(96, 3998) + std::string(3998, 'b'), kLimit,
+         kWhole},
+        {"a byte over", headOfSize(96, 4001) + std::string(4001, 'b'), kLimit + 1, kOver},
+        {"declared a byte over", headOfSize(96, 4001), 96, kOver},
+        {"a head line up to the limit", longLine, kLimit, kWaits},
+        {"a head line over it", longLine, kLimit + 1, kOver},
+        {"a head line far over it", longLine, longLine.size(), kOver},
+        {"a head so far and its length up to the limit", declaring(kLimit - 64), 64, kWaits},
+        {"a head so far and its length over it", declaring(kLimit - 63), 64, kOver},
+        {"a length past any number", lengthLine + "99999999999999999999999\r\n", lengthLine.size() + 25, kOver},
+        {"a body up to the limit", headOfSize(96, 4000) + std::string(4000, 'b'), kLimit - 1, kWaits},
+        {"chunks up to the limit", chunkedHead + chunk(fits) + std::string(fits, 'c') + "\r\n0\r\n\r\n",
+         kLimit, kWhole},
+        {"chunks a byte over", chunkedHead + chunk(fits + 1) + std::string(fits + 1, 'c') + "\r\n0\r\n\r\n",
+         kLimit + 1, kOver},
+        {"a chunk's data up to the limit", chunkedHead + chunk(kLimit - chunkedHead.size() - 5), chunkedHead.size() + 5,
+         kWaits},
+        {"a chunk's data over it", chunkedHead + chunk(kLimit - chunkedHead.size() - 4), chunkedHead.size() + 5,
+         kOver},
+        {"a chunk size past any number", chunkedHead + "FFFFFFFFFFFFFFFFFFFFFF\r\n", chunkedHead.size() + 24, kOver},
+        {"an extension over it", extension, kLimit + 1, kOver},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_LE(row.given, row.input.size());
+        const server::FramedRequest framed = server::frameRequest(row.input.data(), row.given, kLimit);
+        EXPECT_EQ(framed.refusal.status, row.expect == kOver ? 413 : 0) << framed.refusal.reason;
+        EXPECT_STREQ(framed.refusal.reason, row.expect == kOver ? kTooLarge : "");
+        EXPECT_EQ(framed.whole, row.expect == kWhole);
+        EXPECT_FALSE(row.given > kLimit && row.expect == kWaits);
+        if (row.expect == kOver) {
+            EXPECT_FALSE(framed.headWhole) << "no 100 Continue for it";
+        }
     }
 }
