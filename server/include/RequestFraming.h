@@ -60,8 +60,8 @@ struct FramedRequest {
 // - 400, a target not in origin ("/..."), absolute ("http://" or
 //   "https://" host[:port], then a path or a query: read as that path and
 //   query) or asterisk ("*", of OPTIONS only) form, or with a control
-//   character, a byte of 0x80 or above or one of " < > \ ^ ` { | } # in it
-//   ("%" escapes are left as they came);
+//   character, a byte of 0x80 or above or one of " < > ^ ` { | } # in it
+//   ("%" escapes and a backslash are left as they came);
 // - each header line once it is whole: a carriage return without a line
 //   feed, a NUL, a folded line, a line without a colon, a name that is no
 //   token; a Content-Length that is no decimal number, a second one with

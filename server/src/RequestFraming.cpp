@@ -303,8 +303,10 @@ RequestLine parseRequestLine(const char *text, size_t length)
             return line;
         }
         // Neither a URI's character nor a percent-encoded one; "#" begins a
-        // fragment, which a request never sends.
-        if (c >= 0x80 || strchr("\"<>\\^`{|}#", c) != nullptr) {
+        // fragment, which a request never sends. A backslash is let through:
+        // query values are read as they came, and a file name holding one
+        // has a reply of its own.
+        if (c >= 0x80 || strchr("\"<>^`{|}#", c) != nullptr) {
             line.refusal = {400, kBadTarget};
             return line;
         }

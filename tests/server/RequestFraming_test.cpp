@@ -473,9 +473,11 @@ TEST(FrameRequest, ProtocolRows)
         accepted(get() + host + "Accept: text/html;q=x\r\n\r\n", {"GET", "/a", {}, hostOnly, ""}),
         accepted(get() + host + "accept: ;\r\nAccept: application/json;q=0.5, */*\r\n\r\n",
                  {"GET", "/a", {}, {{"host", "x"}, {"accept", "application/json;q=0.5, */*"}}, ""}),
-        // Bytes a target may hold, "%" escapes as they came.
+        // Bytes a target may hold, "%" escapes as they came; a backslash
+        // too, which query values (a file name) are read with.
         accepted(get("/a-._~!$&'()*+,;=:@/b?c=%7B%22d%22%7D&e=/?f") + host + "\r\n",
                  {"GET", "/a-._~!$&'()*+,;=:@/b", {{"c", "%7B%22d%22%7D"}, {"e", "/?f"}}, hostOnly, ""}),
+        accepted(get("/a?FileName=/tmp\\x") + host + "\r\n", {"GET", "/a", {{"FileName", "/tmp\\x"}}, hostOnly, ""}),
         accepted("OPTIONS * HTTP/1.1\r\n" + host + "\r\n", {"OPTIONS", "*", {}, hostOnly, ""}),
         refused(get("*") + host + "\r\n", kTarget),
         refused("POST * HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", kTarget),
@@ -494,7 +496,7 @@ TEST(FrameRequest, ProtocolRows)
     };
     // Each byte that is neither a URI's nor an escape's, in a path and in a
     // query.
-    for (const char c : std::string("\"<>\\^`{|}#\x80\xff")) {
+    for (const char c : std::string("\"<>^`{|}#\x80\xff")) {
         rows.push_back(refused(get(std::string("/a") + c + "b") + host + "\r\n", kTarget));
         rows.push_back(refused(get(std::string("/a?b=") + c) + host + "\r\n", kTarget));
     }
