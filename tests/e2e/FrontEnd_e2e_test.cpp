@@ -60,24 +60,32 @@ constexpr double kWriteWindowSeconds = 10;
 constexpr size_t kWriteWindowBytes = 20 * 1024;
 // The most the daemon keeps of a request.
 constexpr size_t kRequestLimit = 4096;
-// A right password beside a wrong-password flood: the median answer.
-constexpr double kRightPasswordMedianSeconds = 0.050;
-// A client of another address while one address holds all it can.
-constexpr double kOtherAddressServedSeconds = 2;
-// The processor time clients that do not read may cost, a share of a core.
-constexpr double kCpuShare = 0.10;
 // How near the daemon's memory comes back to its figure before the clients.
 constexpr long kMemoryMarginKiB = 8 * 1024;
 
-// The margins of these tests: they run side by side under the sanitizers.
+// The margins of these tests: they run side by side under the sanitizers,
+// on a loaded machine. A time or processor bound lies well below what the
+// fault it pins costs and far above what the daemon takes there.
+// A right password beside a wrong-password flood, the median answer: a
+// check whose cost grew with the connections took 1.06 s; under
+// ThreadSanitizer at a load of 50 it is about 60 ms.
+constexpr double kRightPasswordMedianSeconds = 0.35;
+// A client of another address while one address holds all it can: one
+// address's readers kept the others out (503) for a minute.
+constexpr double kOtherAddressServedSeconds = 5;
+// The processor time clients that do not read may cost, a share of a core:
+// one such client whose input was read at line rate took 0.8 of a core.
+constexpr double kCpuShare = 0.3;
 // How much later than its time a limit may act, and how much earlier.
 constexpr double kLate = 3;
 constexpr double kEarly = 0.5;
 // Descriptors the daemon opens beside its connections (PAM, the libraries'
 // files, the logs) while routes run.
 constexpr int kDescriptorMargin = 20;
-// What "at once" is while the workers are inside routes.
-constexpr double kFewSeconds = 3;
+// What "at once" is while the workers are inside routes, well below the
+// length of the long route the tests put beside (12 s), which a request
+// waiting for that route's worker would take.
+constexpr double kFewSeconds = 5;
 // A client that never reads is reset this long after its socket filled.
 constexpr double kResetAfterFilledLeast = kWriteWindowSeconds - 2;
 constexpr double kResetAfterFilledMost = kWriteWindowSeconds + 4;
@@ -441,7 +449,7 @@ TEST(FrontEnd, MemoryKeptForClientsThatDoNotReadIsGivenBackWhenTheyGo)
 // 256, each pipelining requests and reading 2 KB every half second (twice
 // the minimum rate): it holds no more than its share and keeps what it
 // holds, and a client of another address with the right password is served
-// within 2 s, time after time. A reader at 512 B/s, under the minimum, is
+// within a few seconds, time after time. A reader at 512 B/s, under the minimum, is
 // ended.
 TEST(FrontEnd, OneAddressHoldsItsShareAtMostAndAReaderUnderTheMinimumRateIsEnded)
 {
@@ -714,12 +722,12 @@ TEST(FrontEnd, AClientThatNeverReadsIsResetOnTimeWhileBothWorkersAreInsideRoutes
     EXPECT_FALSE(statistics.readReply(r, 0.01)) << describe(r);
 }
 
-// While one worker is inside a long route (a statistics read answered 8 s
+// While one worker is inside a long route (a statistics read answered 12 s
 // late), twelve requests on connections of their own are each answered
 // within a few seconds by the other.
 TEST(FrontEnd, RequestsBesideALongRouteAreServedByTheOtherWorker)
 {
-    constexpr int kStatisticsMs = 8000;
+    constexpr int kStatisticsMs = 12000;
     FaultyDescription slow(json::array({{{"id", kStatisticsCallback}, {"delay_ms", kStatisticsMs}}}));
     DaemonOptions options;
     options.adapters = slow.path();
