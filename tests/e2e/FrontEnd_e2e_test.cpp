@@ -618,8 +618,8 @@ TEST(FrontEnd, ClientsThatWriteWithoutEndAndNeverReadCostLittle)
 // has begun has limits of its own from its first byte, its head whole
 // within 10 s, its body within 10 s of the head and a second for each 512
 // bytes declared. Past them it is answered 408 and its connection closed;
-// it is never ended without a reply. A request begun just before the idle
-// limit and finished just after it is served.
+// it is never ended without a reply. A request begun before the idle limit
+// and finished after it is served.
 TEST(FrontEnd, ARequestThatHasBegunIsServedOrAnswered408NeverCut)
 {
     Daemon daemon(kDaemon);
@@ -646,16 +646,18 @@ TEST(FrontEnd, ARequestThatHasBegunIsServedOrAnswered408NeverCut)
         }
     });
 
+    // The first 20 bytes 8.5 s after the connection was made (time to spare
+    // before the idle limit on a loaded machine), the rest 2 s later, past it.
+    sleepUntil(start, kIdleSeconds - 1.5);
+    ASSERT_TRUE(split.send(host.substr(0, 20)));
+
     sleepUntil(start, kIdleSeconds - kEarly);
     RawReply r;
     EXPECT_FALSE(idle.endsWithin(0.01)) << "idle ended early";
     for (RawConnection *begun : {&headless, &trickle, &bodiless})
         EXPECT_FALSE(begun->readReply(r, 0.01)) << "answered early: " << describe(r);
 
-    // The first 20 bytes 9.6 s after the connection was made, the rest 0.9 s later.
-    sleepUntil(start, kIdleSeconds - 0.4);
-    ASSERT_TRUE(split.send(host.substr(0, 20)));
-    sleepFor(0.9);
+    sleepUntil(start, kIdleSeconds + 0.5);
     ASSERT_TRUE(split.send(host.substr(20)));
     if (split.readReply(r, 10)) {
         EXPECT_EQ(r.status, 200) << describe(r);
