@@ -46,7 +46,9 @@ void core_command_run(bool begins) { g_commandRuns += begins ? 1 : -1; }
 // During a command-line run standard output is the command's output: the
 // core's lines go where the trace level sends them (the library log with
 // bit 8, else the console), so the output carries only the command's own
-// text. A failure stays in sight on standard error either way.
+// text. A failure stays in sight on standard error either way. Each line is
+// out when it is written, also into a pipe or a file (a journal, tee),
+// where standard output would hold it back in its buffer.
 ZC_EXPORT uint32_t OSSLogMessage(int32_t type, const char *text)
 {
     if (g_bOperateInQuietMode != 0)
@@ -57,8 +59,10 @@ ZC_EXPORT uint32_t OSSLogMessage(int32_t type, const char *text)
         fprintf(stderr, "%s: %s\n", core_type_word(type), text);
     if (g_commandRuns.load() > 0 && zelta_LogCoreLine(type, text))
         return 0;
-    if (type != CORE_MSG_ERROR)
+    if (type != CORE_MSG_ERROR) {
         fprintf(stdout, "%s: %s\n", core_type_word(type), text);
+        fflush(stdout);
+    }
     return 0;
 }
 

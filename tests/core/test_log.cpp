@@ -1,5 +1,10 @@
 // The core log line, the console line, the hex dump, the time stamp and
 // the allocator.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "test_util.h"
@@ -23,6 +28,55 @@ TEST(CoreLog, TypeWordsAndStreams)
         EXPECT_EQ(c.out, got.out) << "type " << c.type;
         EXPECT_EQ(c.err, got.err) << "type " << c.type;
     }
+}
+
+// Standard output into a pipe (a journal, `| tee`) is block-buffered: a
+// child writes trace lines there and then waits, neither ending nor
+// flushing, and the lines are read from the pipe meanwhile.
+TEST(CoreLog, EachLineIsOutWhenItIsWrittenIntoAPipe)
+{
+    int out[2], written[2];
+    ASSERT_EQ(0, pipe(out));
+    ASSERT_EQ(0, pipe(written));
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        static char buffer[1 << 16];
+        setvbuf(stdout, buffer, _IOFBF, sizeof buffer); // as a pipe has it
+        CoreLogMessage(CORE_MSG_DEBUG, "first line");
+        CoreLogMessage(CORE_MSG_INFO, "second line");
+        const char done = 1;
+        if (write(written[1], &done, 1) != 1)
+            _exit(1);
+        pause(); // ended by the test, its buffer never flushed
+        _exit(0);
+    }
+    close(out[1]);
+    close(written[1]);
+    char done;
+    EXPECT_EQ(1, read(written[0], &done, 1));
+    std::string got;
+    const std::string want = "Debug: first line\nInfo: second line\n";
+    while (got.size() < want.size()) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 2000) != 1)
+            break;
+        char chunk[256];
+        const ssize_t n = read(out[0], chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        got.append(chunk, (size_t)n);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(out[0]);
+    close(written[0]);
+    EXPECT_EQ(want, got);
 }
 
 TEST(CoreLog, TextEndingInNewlineGivesEmptyLine)

@@ -60,24 +60,32 @@ constexpr double kWriteWindowSeconds = 10;
 constexpr size_t kWriteWindowBytes = 20 * 1024;
 // The most the daemon keeps of a request.
 constexpr size_t kRequestLimit = 4096;
-// A right password beside a wrong-password flood: the median answer.
-constexpr double kRightPasswordMedianSeconds = 0.050;
-// A client of another address while one address holds all it can.
-constexpr double kOtherAddressServedSeconds = 2;
-// The processor time clients that do not read may cost, a share of a core.
-constexpr double kCpuShare = 0.10;
 // How near the daemon's memory comes back to its figure before the clients.
 constexpr long kMemoryMarginKiB = 8 * 1024;
 
-// The margins of these tests: they run side by side under the sanitizers.
+// The margins of these tests: they run side by side under the sanitizers,
+// on a loaded machine. A time or processor bound lies well below what the
+// fault it pins costs and far above what the daemon takes there.
+// A right password beside a wrong-password flood, the median answer: a
+// check whose cost grew with the connections took 1.06 s; under
+// ThreadSanitizer at a load of 50 it is about 60 ms.
+constexpr double kRightPasswordMedianSeconds = 0.35;
+// A client of another address while one address holds all it can: one
+// address's readers kept the others out (503) for a minute.
+constexpr double kOtherAddressServedSeconds = 5;
+// The processor time clients that do not read may cost, a share of a core:
+// one such client whose input was read at line rate took 0.8 of a core.
+constexpr double kCpuShare = 0.3;
 // How much later than its time a limit may act, and how much earlier.
 constexpr double kLate = 3;
 constexpr double kEarly = 0.5;
 // Descriptors the daemon opens beside its connections (PAM, the libraries'
 // files, the logs) while routes run.
 constexpr int kDescriptorMargin = 20;
-// What "at once" is while the workers are inside routes.
-constexpr double kFewSeconds = 3;
+// What "at once" is while the workers are inside routes, well below the
+// length of the long route the tests put beside (12 s), which a request
+// waiting for that route's worker would take.
+constexpr double kFewSeconds = 5;
 // A client that never reads is reset this long after its socket filled.
 constexpr double kResetAfterFilledLeast = kWriteWindowSeconds - 2;
 constexpr double kResetAfterFilledMost = kWriteWindowSeconds + 4;
@@ -462,7 +470,7 @@ TEST(FrontEnd, MemoryKeptForClientsThatDoNotReadIsGivenBackWhenTheyGo)
 // 256, each pipelining requests and reading 2 KB every half second (twice
 // the minimum rate): it holds no more than its share and keeps what it
 // holds, and a client of another address with the right password is served
-// within 2 s, time after time. A reader at 512 B/s, under the minimum, is
+// within a few seconds, time after time. A reader at 512 B/s, under the minimum, is
 // ended.
 TEST(FrontEnd, OneAddressHoldsItsShareAtMostAndAReaderUnderTheMinimumRateIsEnded)
 {
@@ -631,8 +639,8 @@ TEST(FrontEnd, ClientsThatWriteWithoutEndAndNeverReadCostLittle)
 // has begun has limits of its own from its first byte, its head whole
 // within 10 s, its body within 10 s of the head and a second for each 512
 // bytes declared. Past them it is answered 408 and its connection closed;
-// it is never ended without a reply. A request begun just before the idle
-// limit and finished just after it is served.
+// it is never ended without a reply. A request begun before the idle limit
+// and finished after it is served.
 TEST(FrontEnd, ARequestThatHasBegunIsServedOrAnswered408NeverCut)
 {
     Daemon daemon(kDaemon);
@@ -659,16 +667,18 @@ TEST(FrontEnd, ARequestThatHasBegunIsServedOrAnswered408NeverCut)
         }
     });
 
+    // The first 20 bytes 8.5 s after the connection was made (time to spare
+    // before the idle limit on a loaded machine), the rest 2 s later, past it.
+    sleepUntil(start, kIdleSeconds - 1.5);
+    ASSERT_TRUE(split.send(host.substr(0, 20)));
+
     sleepUntil(start, kIdleSeconds - kEarly);
     RawReply r;
     EXPECT_FALSE(idle.endsWithin(0.01)) << "idle ended early";
     for (RawConnection *begun : {&headless, &trickle, &bodiless})
         EXPECT_FALSE(begun->readReply(r, 0.01)) << "answered early: " << describe(r);
 
-    // The first 20 bytes 9.6 s after the connection was made, the rest 0.9 s later.
-    sleepUntil(start, kIdleSeconds - 0.4);
-    ASSERT_TRUE(split.send(host.substr(0, 20)));
-    sleepFor(0.9);
+    sleepUntil(start, kIdleSeconds + 0.5);
     ASSERT_TRUE(split.send(host.substr(20)));
     if (split.readReply(r, 10)) {
         EXPECT_EQ(r.status, 200) << describe(r);
@@ -735,12 +745,12 @@ TEST(FrontEnd, AClientThatNeverReadsIsResetOnTimeWhileBothWorkersAreInsideRoutes
     EXPECT_FALSE(statistics.readReply(r, 0.01)) << describe(r);
 }
 
-// While one worker is inside a long route (a statistics read answered 8 s
+// While one worker is inside a long route (a statistics read answered 12 s
 // late), twelve requests on connections of their own are each answered
 // within a few seconds by the other.
 TEST(FrontEnd, RequestsBesideALongRouteAreServedByTheOtherWorker)
 {
-    constexpr int kStatisticsMs = 8000;
+    constexpr int kStatisticsMs = 12000;
     FaultyDescription slow(json::array({{{"id", kStatisticsCallback}, {"delay_ms", kStatisticsMs}}}));
     DaemonOptions options;
     options.adapters = slow.path();

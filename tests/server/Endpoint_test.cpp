@@ -169,12 +169,13 @@ TEST(FrontEndConnection, EveryPipelinedRequestIsAnsweredInOrder)
 }
 
 // A reply held back (the failed-login delay) holds back the replies after it
-// on its connection, not the worker: another connection is served meanwhile.
+// on its connection, not the worker: another connection is served meanwhile,
+// well within the delay (a held worker would serve it after 1.5 s).
 TEST(FrontEndConnection, AHeldReplyHoldsBackTheLaterRepliesOfItsConnection)
 {
     FrontEnd front;
     RawConnection held(front.port());
-    ASSERT_TRUE(held.send(get("/held/600")));
+    ASSERT_TRUE(held.send(get("/held/1500")));
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(held.send(get("/echo/second")));
     ASSERT_TRUE(held.send(get("/held/100") + get("/echo/fourth")));
@@ -186,7 +187,7 @@ TEST(FrontEndConnection, AHeldReplyHoldsBackTheLaterRepliesOfItsConnection)
     EXPECT_EQ(reply.body, "other");
     EXPECT_EQ(held.pending(), "") << "answered before the held reply";
 
-    expectReplies(held, {{401, "held 600"}, {200, "second"}, {401, "held 100"}, {200, "fourth"}});
+    expectReplies(held, {{401, "held 1500"}, {200, "second"}, {401, "held 100"}, {200, "fourth"}});
 }
 
 // A connection is ended as idle once nothing has been pending on it for the
@@ -244,13 +245,14 @@ TEST(FrontEndConnection, InputThatCannotBeARequestIsRefusedAndItsConnectionEnded
     }
 }
 
-// Clients that send a read and leave while the worker is busy: their reads
-// never run. A change sent whole is made all the same.
+// Clients that send a read and leave while the worker is busy (2 s, time
+// enough to leave on a loaded machine): their reads never run. A change
+// sent whole is made all the same.
 TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
 {
     FrontEnd front;
     RawConnection busy(front.port());
-    ASSERT_TRUE(busy.send(get("/slow/800")));
+    ASSERT_TRUE(busy.send(get("/slow/2000")));
     std::this_thread::sleep_for(100ms);
     std::vector<std::unique_ptr<RawConnection>> gone;
     for (int i = 0; i < 4; i++) {
@@ -263,7 +265,7 @@ TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
     for (auto &connection : gone)
         connection->resetNow();
 
-    expectReplies(busy, {{200, "slow 800"}});
+    expectReplies(busy, {{200, "slow 2000"}});
     RawConnection after(front.port());
     ASSERT_TRUE(after.send(get("/echo/after")));
     expectReplies(after, {{200, "after"}});
@@ -359,11 +361,13 @@ double cpuSeconds()
 // A client that pipelines requests and reads no reply holds no worker: the
 // one worker answers another connection at once, and the client's
 // connection is reset once its socket took less than the minimum in a
-// window of the write limit (1 s here).
+// window of the write limit (3 s here, so that a worker held until then
+// would answer the others well after the bound they are given).
 TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
 {
     server::ConnectionLimits limits = shortLimits();
     limits.idle = 10s;
+    limits.writeWindow = 3s;
     FrontEnd front(limits);
     NonReadingClient holder(front.port(), echoes(0, 20000));
     ASSERT_TRUE(holder.connected());
@@ -373,11 +377,11 @@ TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
         RawConnection other(front.port());
         ASSERT_TRUE(other.send(get("/echo/other")));
         RawReply reply;
-        ASSERT_TRUE(other.readReply(reply, 2)) << "not answered beside the client that does not read";
+        ASSERT_TRUE(other.readReply(reply, 1.5)) << "not answered beside the client that does not read";
         EXPECT_EQ(reply.body, "other");
     }
-    EXPECT_TRUE(holder.resetWithin(5)) << "the connection was not ended";
-    EXPECT_GT(Clock::now() - start, 500ms) << "ended before the write limit";
+    EXPECT_TRUE(holder.resetWithin(8)) << "the connection was not ended";
+    EXPECT_GT(Clock::now() - start, 2500ms) << "ended before the write limit";
 }
 
 // Requests pipelined behind replies the client has not read yet stay in the
@@ -651,8 +655,10 @@ TEST(FrontEndConnection, TheLimitsHoldWhileTheWorkerIsInsideARoute)
     ASSERT_TRUE(reader.connected());
     std::this_thread::sleep_for(100ms); // the reply fills the socket
 
+    // Twice the time the limits below take at most, with room for load: a
+    // limit that waited for the worker would act only once the route is over.
     RawConnection busy(front.port());
-    ASSERT_TRUE(busy.send(get("/slow/4000")));
+    ASSERT_TRUE(busy.send(get("/slow/8000")));
     std::this_thread::sleep_for(100ms);
     const auto start = Clock::now();
     RawConnection partial(front.port());
@@ -670,23 +676,27 @@ TEST(FrontEndConnection, TheLimitsHoldWhileTheWorkerIsInsideARoute)
     EXPECT_TRUE(partial.endsWithin(2));
     EXPECT_TRUE(silent.endsWithin(2));
     EXPECT_TRUE(reader.resetWithin(3)) << "not ended by the write limit";
-    EXPECT_LT(Clock::now() - start, 3500ms) << "a limit waited for the worker";
+    EXPECT_LT(Clock::now() - start, 5000ms) << "a limit waited for the worker";
 
-    expectReplies(busy, {{200, "slow 4000"}});
+    expectReplies(busy, {{200, "slow 8000"}});
     expectReplies(waiting, {{200, "waited"}});
 }
 
-// A request whose first bytes come just before the idle limit has a limit
-// of its own from its first byte: answered, never ended unanswered. A
-// request begun and never finished is answered 408 and the connection ends.
+// A request whose first bytes come before the idle limit (2 s here, with
+// half a second to spare on a loaded machine) has a limit of its own from
+// its first byte: answered, never ended unanswered. A request begun and
+// never finished is answered 408 and the connection ends.
 TEST(FrontEndConnection, ARequestBegunHasALimitOfItsOwn)
 {
-    FrontEnd front;
+    server::ConnectionLimits limits = shortLimits();
+    limits.idle = 2s;
+    limits.head = 2s;
+    FrontEnd front(limits);
     RawConnection late(front.port());
-    std::this_thread::sleep_for(900ms);
+    std::this_thread::sleep_for(1500ms);
     const std::string request = get("/echo/late");
     ASSERT_TRUE(late.send(request.substr(0, 10)));
-    std::this_thread::sleep_for(400ms); // past the idle limit
+    std::this_thread::sleep_for(900ms); // past the idle limit
     ASSERT_TRUE(late.send(request.substr(10)));
     expectReplies(late, {{200, "late"}});
 
@@ -735,8 +745,9 @@ TEST(FrontEndAdmission, AnEndpointThatCannotMakeItsClockDoesNotStart)
 TEST(FrontEndAdmission, AChangeOfAClientThatHasGoneKeepsItsSlotUntilItIsMade)
 {
     FrontEnd front(shortLimits(), 128); // share 8
+    // Busy past the twenty clients' tries (about a second) on a loaded machine.
     RawConnection busy(front.port());
-    ASSERT_TRUE(busy.send(get("/slow/1500")));
+    ASSERT_TRUE(busy.send(get("/slow/3000")));
     std::this_thread::sleep_for(100ms);
     const std::string change = "POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok";
     int refused = 0;
@@ -753,7 +764,7 @@ TEST(FrontEndAdmission, AChangeOfAClientThatHasGoneKeepsItsSlotUntilItIsMade)
     }
     EXPECT_LE(front.admission().open(), 9u); // the busy client and the share of 127.0.0.2
     EXPECT_GE(refused, 20 - 8);
-    expectReplies(busy, {{200, "slow 1500"}});
+    expectReplies(busy, {{200, "slow 3000"}});
     const auto deadline = Clock::now() + 5s;
     while (front.admission().open() > 1 && Clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
