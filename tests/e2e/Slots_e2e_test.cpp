@@ -1,18 +1,25 @@
 // The daemon's connection slots against clients as they come: clients that
 // reset as their replies come, that open a connection per request, that
 // hold connections without requests, that half-close, that pipeline past a
-// malformed request; pipelined replies not held for an acknowledgement.
+// malformed request, that read large replies slowly; a descriptor limit
+// lowered while it runs; pipelined replies not held for an acknowledgement.
 #include "DaemonHarness.h"
 #include "RawConnection.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -230,4 +237,126 @@ TEST(Slots, PipelinedRepliesAreNotHeldForAnAcknowledgement)
     }
     std::sort(took.begin(), took.end());
     EXPECT_LT(took[took.size() / 2], 0.02) << "median of a batch, in s";
+}
+
+namespace {
+
+// The end-to-end adapters with 16 targets of 256 LUNs on the first port:
+// a GET /fclun of about 1.5 MB.
+class ManyLuns {
+public:
+    ManyLuns()
+    {
+        char dir[] = "/tmp/krbnfc-luns-XXXXXX";
+        if (mkdtemp(dir) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        dir_ = dir;
+        nlohmann::json description;
+        std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description;
+        nlohmann::json &port = description["adapters"][0]["ports"][0];
+        nlohmann::json targets = nlohmann::json::array();
+        for (int t = 0; t < 16; t++) {
+            nlohmann::json luns = nlohmann::json::array();
+            for (int l = 0; l < 256; l++) {
+                char serial[32];
+                snprintf(serial, sizeof serial, "SL%03d%04d", t, l);
+                luns.push_back({{"lun", l}, {"blocks", 2097152}, {"block_size", 512}, {"vendor", "SLOTTEST"},
+                                {"product", "ARRAY"}, {"revision", "0101"}, {"serial", serial}});
+            }
+            char wwnn[32], wwpn[32], id[16];
+            snprintf(wwnn, sizeof wwnn, "50:0a:f5:c9:00:00:%02x:00", t);
+            snprintf(wwpn, sizeof wwpn, "50:0a:f5:c9:00:00:%02x:01", t);
+            snprintf(id, sizeof id, "0x01%02x00", 4 + t);
+            targets.push_back({{"wwnn", wwnn}, {"wwpn", wwpn}, {"port_id", id}, {"target_id", t}, {"bus", 0},
+                               {"state", 2}, {"luns", luns}});
+        }
+        port["targets"] = targets;
+        port["discovered_ports"] = 16;
+        port["discovered_targets"] = 16;
+        std::ofstream(path()) << description.dump();
+    }
+    ~ManyLuns()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path() const { return dir_ + "/adapters.json"; }
+
+private:
+    std::string dir_;
+};
+
+} // namespace
+
+// 25 connections of one address each ask for a 1.5 MB GET /fclun and read it
+// at 2.5 KB/s: that address's replies wait, another address's right
+// password is answered throughout.
+TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
+{
+    ManyLuns luns;
+    DaemonOptions options;
+    options.adapters = luns.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const unsigned short port = daemon.port();
+    {
+        RawConnection once(port);
+        ASSERT_TRUE(once.send(get("/fclun", daemon.auth())));
+        RawReply r;
+        ASSERT_TRUE(once.readReply(r, 60)) << once.pending().substr(0, 100);
+        ASSERT_EQ(r.status, 200);
+        ASSERT_GT(r.body.size(), 1000000u) << "not a large reply";
+    }
+    std::vector<std::unique_ptr<RateReader>> readers;
+    for (size_t i = 0; i < kShare; i++)
+        readers.push_back(std::make_unique<RateReader>(port, get("/fclun", daemon.auth()), 256, 100ms, address(2)));
+    std::this_thread::sleep_for(2s);
+    double longest = 0;
+    int answered = 0;
+    for (int i = 0; i < 8; i++) {
+        const auto asked = Clock::now();
+        RawConnection right(port, true, 0, address(3));
+        RawReply r;
+        if (right.send(get("/host", daemon.auth())) && right.readReply(r, 30) && r.status == 200)
+            answered++;
+        longest = std::max(longest, secondsSince(asked));
+        std::this_thread::sleep_for(500ms);
+    }
+    EXPECT_EQ(answered, 8);
+    EXPECT_LT(longest, 8.0) << "the longest wait of the other address, in s";
+}
+
+// The descriptor limit lowered while the daemon runs, so that a credential
+// check cannot open a file: the right password is answered 503, not 401;
+// the limit back, 200.
+TEST(Slots, ARightPasswordShortOfDescriptorsIsAnswered503)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    RawConnection c(daemon.port());
+    ASSERT_TRUE(c.send(get("/host", daemon.auth())));
+    RawReply r;
+    ASSERT_TRUE(c.readReply(r, 20));
+    ASSERT_EQ(r.status, 200);
+    // Under the lowest free descriptor number, nothing more opens.
+    std::set<int> open;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(daemon.pid()) + "/fd"))
+        open.insert(std::stoi(entry.path().filename().string()));
+    int lowestFree = 0;
+    while (open.count(lowestFree) != 0)
+        lowestFree++;
+    rlimit saved{};
+    ASSERT_EQ(prlimit(daemon.pid(), RLIMIT_NOFILE, nullptr, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(prlimit(daemon.pid(), RLIMIT_NOFILE, &lowered, nullptr), 0);
+    ASSERT_TRUE(c.send(get("/host", daemon.auth())));
+    const bool answered = c.readReply(r, 20);
+    prlimit(daemon.pid(), RLIMIT_NOFILE, &saved, nullptr);
+    ASSERT_TRUE(answered) << c.pending();
+    EXPECT_EQ(r.status, 503) << r.body;
+    RawConnection after(daemon.port());
+    ASSERT_TRUE(after.send(get("/host", daemon.auth())));
+    ASSERT_TRUE(after.readReply(r, 20));
+    EXPECT_EQ(r.status, 200);
 }
