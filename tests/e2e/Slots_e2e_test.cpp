@@ -62,6 +62,29 @@ size_t holdable(unsigned short port, const std::string &source, size_t count,
     return open;
 }
 
+// A right-password GET /host from `source`, a connection of its own each
+// time, `tries` times `pause` apart: how many were answered 200, and the
+// longest a try took, in s.
+struct Tries {
+    int answered = 0;
+    double longest = 0;
+};
+Tries askWithRightPassword(const Daemon &daemon, const std::string &source, int tries, double timeout,
+                           std::chrono::milliseconds pause = 0ms)
+{
+    Tries out;
+    for (int i = 0; i < tries; i++) {
+        const auto asked = Clock::now();
+        RawConnection right(daemon.port(), true, 0, source);
+        RawReply r;
+        if (right.send(get("/host", daemon.auth())) && right.readReply(r, timeout) && r.status == 200)
+            out.answered++;
+        out.longest = std::max(out.longest, secondsSince(asked));
+        std::this_thread::sleep_for(pause);
+    }
+    return out;
+}
+
 } // namespace
 
 // Clients without credentials from four addresses reset just after their
@@ -155,21 +178,12 @@ TEST(Slots, SilentConnectionsOfOthersKeepNoRequestOut)
             }
         });
     std::this_thread::sleep_for(2s);
-    int answered = 0;
-    double longest = 0;
-    for (int i = 0; i < 10; i++) {
-        const auto asked = Clock::now();
-        RawConnection right(port, true, 0, address(9));
-        RawReply r;
-        if (right.send(get("/host", daemon.auth())) && right.readReply(r, 5) && r.status == 200)
-            answered++;
-        longest = std::max(longest, secondsSince(asked));
-    }
+    const Tries tries = askWithRightPassword(daemon, address(9), 10, 5);
     running = false;
     for (auto &t : holders)
         t.join();
-    EXPECT_EQ(answered, 10);
-    EXPECT_LT(longest, 5.0) << "the idle limit is 10 s";
+    EXPECT_EQ(tries.answered, 10);
+    EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
 }
 
 // A GET /fcport, a malformed request and a thousand more behind it on one
@@ -185,15 +199,21 @@ TEST(Slots, AWrittenReplyIsDeliveredBeforeTheEnd)
     RawConnection c(daemon.port(), true, 4096);
     std::thread sending([&] { c.send(text); });
     std::this_thread::sleep_for(500ms);
-    RawReply r;
-    ASSERT_TRUE(c.readReply(r, 20)) << c.pending().substr(0, 200);
-    EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.body.size(), std::stoul(r.headers["content-length"]));
-    ASSERT_TRUE(c.readReply(r, 10)) << c.pending().substr(0, 200);
-    EXPECT_EQ(r.status, 400);
-    EXPECT_TRUE(c.endsWithin(10));
-    EXPECT_FALSE(c.wasReset());
+    RawReply first, second;
+    const bool gotFirst = c.readReply(first, 20);
+    const bool gotSecond = gotFirst && c.readReply(second, 10);
+    const bool ended = gotSecond && c.endsWithin(10);
+    const std::string pending = c.pending().substr(0, 200);
+    const bool reset = c.wasReset();
+    c.abandon(); // the sender ends, whatever came
     sending.join();
+    ASSERT_TRUE(gotFirst) << pending;
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body.size(), std::stoul(first.headers["content-length"]));
+    ASSERT_TRUE(gotSecond) << pending;
+    EXPECT_EQ(second.status, 400);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(reset);
 }
 
 // A client that sends its request and ends its sending side, as
@@ -311,19 +331,9 @@ TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
     for (size_t i = 0; i < kShare; i++)
         readers.push_back(std::make_unique<RateReader>(port, get("/fclun", daemon.auth()), 256, 100ms, address(2)));
     std::this_thread::sleep_for(2s);
-    double longest = 0;
-    int answered = 0;
-    for (int i = 0; i < 8; i++) {
-        const auto asked = Clock::now();
-        RawConnection right(port, true, 0, address(3));
-        RawReply r;
-        if (right.send(get("/host", daemon.auth())) && right.readReply(r, 30) && r.status == 200)
-            answered++;
-        longest = std::max(longest, secondsSince(asked));
-        std::this_thread::sleep_for(500ms);
-    }
-    EXPECT_EQ(answered, 8);
-    EXPECT_LT(longest, 8.0) << "the longest wait of the other address, in s";
+    const Tries tries = askWithRightPassword(daemon, address(3), 8, 10, 500ms);
+    EXPECT_EQ(tries.answered, 8);
+    EXPECT_LT(tries.longest, 8.0) << "the longest wait of the other address, in s";
 }
 
 // The descriptor limit lowered while the daemon runs, so that a credential

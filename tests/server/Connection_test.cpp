@@ -43,10 +43,15 @@ struct Client {
     Clock::time_point t0 = Clock::now();
     std::unique_ptr<server::Connection> connection;
 
-    Client()
+    // With `admission`, the connection holds a slot of it (address 1).
+    explicit Client(server::Admission *admission = nullptr)
     {
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds);
-        connection = std::make_unique<server::Connection>(7, fds[0], 0, Pistache::Address("127.0.0.1", 1), limits(), t0);
+        server::Admission::Ticket ticket;
+        if (admission != nullptr)
+            EXPECT_EQ(admission->admit(1, ticket), server::Admission::Verdict::Admitted);
+        connection = std::make_unique<server::Connection>(7, fds[0], 1, Pistache::Address("127.0.0.1", 1), limits(),
+                                                          t0, std::move(ticket));
         fds[0] = -1; // the connection's now
     }
     ~Client()
@@ -274,27 +279,17 @@ TEST(Connection, AClientThatEndsItsSendingSideIsServedThenEnded)
 TEST(Connection, AReplyWhoseWriteFailsEndsTheConnectionAndItsSlot)
 {
     server::Admission admission(0, 0);
-    server::Admission::Ticket ticket;
-    ASSERT_EQ(admission.admit(1, ticket), server::Admission::Verdict::Admitted);
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
-    const auto t0 = Clock::now();
-    auto connection = std::make_unique<server::Connection>(7, fds[0], 1, Pistache::Address("127.0.0.1", 1),
-                                                           limits(), t0, std::move(ticket));
-    const std::string request = get("/a");
-    ASSERT_EQ(::send(fds[1], request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-    connection->onEvents(EPOLLIN, t0);
-    ASSERT_TRUE(connection->takeJob());
+    Client client(&admission);
+    client.send(get("/a"));
+    ASSERT_TRUE(client.connection->takeJob());
     EXPECT_EQ(admission.open(), 1u);
-    close(fds[1]);
-    server::Outcome outcome;
-    outcome.connection = 7;
-    outcome.bytes = std::string(100000, 'x');
-    connection->onOutcome(std::move(outcome), t0);
-    EXPECT_EQ(connection->phase(), Phase::Gone);
-    EXPECT_FALSE(connection->withWorkers());
+    close(client.fds[1]);
+    client.fds[1] = -1;
+    client.reply(std::string(100000, 'x'));
+    EXPECT_EQ(client.phase(), Phase::Gone);
+    EXPECT_FALSE(client.connection->withWorkers());
     EXPECT_EQ(admission.unwrittenOf(1), 0u);
-    connection.reset();
+    client.connection.reset();
     EXPECT_EQ(admission.open(), 0u);
     EXPECT_EQ(admission.lingering(), 0u);
 }
@@ -329,28 +324,20 @@ TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
     for (bool reads : {true, false}) {
         SCOPED_TRACE(reads ? "the client reads" : "the client does not read");
         server::Admission admission(0, 0);
-        server::Admission::Ticket ticket;
-        ASSERT_EQ(admission.admit(1, ticket), server::Admission::Verdict::Admitted);
-        int fds[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
-        const auto t0 = Clock::now();
-        server::Connection connection(7, fds[0], 1, Pistache::Address("127.0.0.1", 1), limits(), t0,
-                                      std::move(ticket));
-        const std::string request = get("/a", "Connection: close\r\n") + get("/after");
-        ASSERT_EQ(::send(fds[1], request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-        connection.onEvents(EPOLLIN, t0);
+        Client client(&admission);
+        server::Connection &connection = *client.connection;
+        const int peer = client.fds[1];
+        const auto t0 = client.t0;
+        client.send(get("/a", "Connection: close\r\n") + get("/after"));
         ASSERT_TRUE(connection.takeJob());
-        server::Outcome outcome;
-        outcome.bytes = "bye";
-        outcome.closes = true;
-        connection.onOutcome(std::move(outcome), t0);
+        client.reply("bye", true);
         EXPECT_EQ(connection.phase(), Phase::Ending);
         EXPECT_EQ(admission.open(), 0u) << "an ending connection keeps its slot";
         EXPECT_EQ(admission.lingering(), 1u);
         EXPECT_FALSE(connection.takeJob()) << "served after the last reply";
         const std::string more(100000, 'm'); // past any byte limit
         for (size_t sent = 0; sent < more.size();) {
-            const ssize_t n = ::send(fds[1], more.data() + sent, more.size() - sent, MSG_DONTWAIT);
+            const ssize_t n = ::send(peer, more.data() + sent, more.size() - sent, MSG_DONTWAIT);
             if (n > 0)
                 sent += static_cast<size_t>(n);
             connection.onEvents(EPOLLIN, t0 + 1ms);
@@ -358,7 +345,7 @@ TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
         }
         if (reads) {
             char text[16] = {};
-            EXPECT_EQ(recv(fds[1], text, sizeof text, 0), 3);
+            EXPECT_EQ(recv(peer, text, sizeof text, 0), 3);
             EXPECT_STREQ(text, "bye");
             connection.onClock(connection.nextDeadline());
             EXPECT_EQ(connection.phase(), Phase::Gone) << "kept once the reply had left";
@@ -368,6 +355,5 @@ TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
             connection.onClock(t0 + limits().ending);
             EXPECT_EQ(connection.phase(), Phase::Gone);
         }
-        close(fds[1]);
     }
 }
