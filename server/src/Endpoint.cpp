@@ -170,10 +170,11 @@ void Endpoint::finish()
     atWorkers_.clear();
     auto now = Clock::now();
     for (Outcome &outcome : workers_->takeOutcomes()) {
-        auto it = connections_.find(outcome.connection);
+        const uint64_t id = outcome.connection;
+        auto it = connections_.find(id);
         if (it != connections_.end() && outcome.delay.count() == 0) { // a held refusal goes with its connection
             it->second.connection->onOutcome(std::move(outcome), now);
-            settle(outcome.connection);
+            settle(id);
         }
     }
     std::vector<uint64_t> ids;
