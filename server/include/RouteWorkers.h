@@ -4,12 +4,18 @@
 // parser, runs its route and hands the framed reply back as an Outcome.
 // While both workers are inside long routes the endpoint goes on reading,
 // writing and ending connections on time; the jobs behind wait.
+//
+// A job goes to a worker that waits, the one that ran its connection's last
+// job when that one is free (its caches hold what the route touched), else
+// the one that has waited the shortest; only that worker is woken. When
+// none waits the job queues, and the first worker done takes it.
 #pragma once
 
 #include <pistache/http.h>
 #include <pistache/net.h>
 #include <pistache/router.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,9 +57,9 @@ constexpr size_t kReplyBudget = 8 * 1024 * 1024;
 
 class RouteWorkers {
 public:
-    // `wake` is called (from a worker) after an outcome is added; the
-    // workers' credential checks ask `admission` (may be null) whether
-    // descriptors are short.
+    // `wake` is called (from a worker) when an outcome is added to none
+    // waiting to be taken; the workers' credential checks ask `admission`
+    // (may be null) whether descriptors are short.
     RouteWorkers(const Pistache::Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
                  const Admission *admission = nullptr);
     ~RouteWorkers() { stop(); }
@@ -72,19 +79,36 @@ public:
     Outcome run(Job &job);
 
 private:
-    void work();
+    struct Worker {
+        std::condition_variable ready;
+        std::optional<Job> job;   // handed to it, not started
+        bool waiting = false;     // for a job
+        uint64_t waitingSince = 0;
+        std::thread thread;
+    };
+    // The worker that last ran a job of a connection, by the connection's
+    // id: a hint, which a connection of the same slot replaces.
+    struct LastWorker {
+        uint64_t connection = 0;
+        size_t worker = 0;
+    };
+
+    void work(size_t index);
+    Worker *waitingWorkerFor(uint64_t connection);
 
     std::shared_ptr<Pistache::Rest::Router> router_;
     Pistache::Rest::Private::RouterHandler handler_; // what a response writer asks its limits of
     const size_t requestLimit_;
     std::function<void()> wake_;
     const Admission *admission_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Job> jobs_;
-    std::vector<Outcome> outcomes_;
+    std::mutex mutex_;        // the jobs, the workers' state and the hints
+    std::deque<Job> jobs_;    // none of the workers waits
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::array<LastWorker, 64> lastWorker_{};
+    uint64_t waits_ = 0;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::mutex outcomesMutex_;
+    std::vector<Outcome> outcomes_;
 };
 
 } // namespace server
