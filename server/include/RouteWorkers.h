@@ -16,8 +16,8 @@
 #include <pistache/router.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -79,8 +79,19 @@ public:
     Outcome run(Job &job);
 
 private:
+    // Where a worker sleeps: a wake posted before it sleeps is kept, so
+    // that one wake and one sleep make a hand-off.
+    class Wakeup {
+    public:
+        void post();
+        // Until posted, or for `timeout` (0: no limit).
+        void wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+
+    private:
+        std::atomic<uint32_t> state_{0}; // 0, 1 posted, 2 asleep
+    };
     struct Worker {
-        std::condition_variable ready;
+        Wakeup wakeup;
         std::optional<Job> job;   // handed to it, not started
         bool waiting = false;     // for a job
         uint64_t waitingSince = 0;

@@ -8,7 +8,12 @@
 
 #include <pistache/peer.h>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 #include <sstream>
 
 namespace server {
@@ -97,6 +102,24 @@ void sendReplyAfter(std::chrono::microseconds delay, Http::ResponseWriter respon
     answer(response, code, body, Http::Mime::MediaType(), std::max(delay, std::chrono::microseconds(0)));
 }
 
+void RouteWorkers::Wakeup::post()
+{
+    if (state_.exchange(1) == 2)
+        syscall(SYS_futex, &state_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void RouteWorkers::Wakeup::wait(std::chrono::milliseconds timeout)
+{
+    uint32_t expected = 0;
+    if (state_.compare_exchange_strong(expected, 2)) {
+        timespec limit{static_cast<time_t>(timeout.count() / 1000), static_cast<long>(timeout.count() % 1000) * 1000000};
+        // Returns when posted (the state is no longer 2), at the time limit
+        // or at a signal; the caller looks at what it waits for either way.
+        syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, 2, timeout.count() > 0 ? &limit : nullptr, nullptr, 0);
+    }
+    state_.store(0);
+}
+
 RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
                            const Admission *admission)
     : router_(std::make_shared<Rest::Router>(router)), handler_(router), requestLimit_(requestLimit),
@@ -133,7 +156,7 @@ void RouteWorkers::submit(Job job)
     worker->job = std::move(job);
     worker->waiting = false;
     lock.unlock();
-    worker->ready.notify_one();
+    worker->wakeup.post();
 }
 
 bool RouteWorkers::cancel(uint64_t connection)
@@ -169,7 +192,7 @@ void RouteWorkers::stop()
             worker->job.reset();
     }
     for (auto &worker : workers_)
-        worker->ready.notify_all();
+        worker->wakeup.post();
     for (auto &worker : workers_)
         if (worker->thread.joinable())
             worker->thread.join();
@@ -192,14 +215,18 @@ void RouteWorkers::work(size_t index)
                 me.waiting = true;
                 me.waitingSince = ++waits_;
             }
-            me.ready.wait(lock);
+            lock.unlock();
+            me.wakeup.wait();
+            lock.lock();
             continue;
         }
         me.waiting = false;
         // Past the budget of unwritten replies, the next route waits for
         // the endpoint to write or drop some (it is asked again shortly).
         if (ReplyQueue::unwrittenInAll() > kReplyBudget) {
-            me.ready.wait_for(lock, std::chrono::milliseconds(50));
+            lock.unlock();
+            me.wakeup.wait(std::chrono::milliseconds(50));
+            lock.lock();
             continue;
         }
         Job job = std::move(*me.job);
