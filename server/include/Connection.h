@@ -75,6 +75,10 @@ public:
 
     // The events the endpoint's poll waits for in this phase (EPOLL*).
     uint32_t events() const;
+    // The events the poll watches for it now, kept by the endpoint: events()
+    // or, for a while, more (what the phase does not want it ignores).
+    uint32_t watched() const { return watched_; }
+    void setWatched(uint32_t events) { watched_ = events; }
 
     // What happened on the socket (EPOLL* bits).
     void onEvents(uint32_t events, Clock::time_point now);
@@ -124,6 +128,7 @@ private:
     size_t drained_ = 0;             // Ending: bytes read and dropped
     ReplyQueue replies_;
     std::optional<Job> job_;
+    uint32_t watched_ = 0;
 };
 
 } // namespace server

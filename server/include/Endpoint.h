@@ -75,14 +75,17 @@ private:
     void loop();
     void finish();
     void acceptSome(std::chrono::steady_clock::time_point now);
-    // What the endpoint knew of a connection before it was called.
+    // What the endpoint knew of a connection before it was called, and the
+    // events of the poll it was called for.
     struct Settling {
-        explicit Settling(const Connection &connection) : phase(connection.phase()), events(connection.events()) {}
+        explicit Settling(const Connection &connection, uint32_t fired = 0)
+            : phase(connection.phase()), events(connection.events()), fired(fired) {}
         Connection::Phase phase;
         uint32_t events;
+        uint32_t fired;
     };
     // After a call into the connection: its request to the workers, its
-    // end, or the events it now waits for.
+    // end, or the events the poll now watches for it.
     void settle(Connection &connection, const Settling &before);
     void watch(int fd, uint32_t events, uint64_t tag, bool add);
     void wake();

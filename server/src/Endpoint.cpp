@@ -246,7 +246,7 @@ void Endpoint::loop()
                 auto it = connections_.find(tag);
                 if (it == connections_.end())
                     continue;
-                const Settling settling(*it->second);
+                const Settling settling(*it->second, events[i].events);
                 it->second->onEvents(events[i].events, now);
                 settle(*it->second, settling);
             }
@@ -293,9 +293,15 @@ void Endpoint::settle(Connection &connection, const Settling &before)
         connections_.erase(connection.id()); // its descriptor is closed: the poll forgets it
         return;
     }
-    const uint32_t events = connection.events();
-    if (events != before.events)
+    // Input is left watched in a phase that does not read it until some
+    // comes then, so that a request and its reply change nothing in the poll.
+    uint32_t events = connection.events();
+    if ((connection.watched() & EPOLLIN) != 0 && ((before.fired & EPOLLIN) == 0 || (before.events & EPOLLIN) != 0))
+        events |= EPOLLIN;
+    if (events != connection.watched()) {
         watch(connection.fd(), events, connection.id(), false);
+        connection.setWatched(events);
+    }
 }
 
 void Endpoint::acceptSome(Clock::time_point now)
@@ -337,6 +343,7 @@ void Endpoint::acceptSome(Clock::time_point now)
             admission_->release(address);
             continue; // the connection closes with its object
         }
+        connection->setWatched(event.events);
         connections_.emplace(id, std::move(connection));
     }
 }
