@@ -221,8 +221,7 @@ void Endpoint::loop()
                 acceptSome(now);
             } else if (tag == kWakeTag) {
                 uint64_t count;
-                while (::read(wakeFd_, &count, sizeof count) > 0) {
-                }
+                (void)!::read(wakeFd_, &count, sizeof count); // one read takes every wake
                 for (Outcome &outcome : workers_->takeOutcomes()) {
                     auto orphan = orphans_.find(outcome.connection);
                     if (orphan != orphans_.end()) {
