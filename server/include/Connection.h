@@ -90,6 +90,8 @@ public:
     bool withWorkers() const { return phase_ == Phase::Routing || phase_ == Phase::Deserted; }
 
     // The events the endpoint's poll waits for in this phase (EPOLL*).
+    // The poll may watch more for a while (the endpoint's choice): what
+    // the phase does not want it ignores.
     uint32_t events() const;
 
     // What happened on the socket (EPOLL* bits).

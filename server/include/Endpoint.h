@@ -90,6 +90,7 @@ private:
     struct Entry {
         std::unique_ptr<Connection> connection;
         uint32_t watched = 0; // the events the poll waits for
+        uint32_t wanted = 0;  // the connection's own, at the last look
         bool ending = false;  // counted among the lingering
     };
 
@@ -98,9 +99,10 @@ private:
     void finish();
     void acceptSome(std::chrono::steady_clock::time_point now);
     bool admit(uint32_t address, Admission::Ticket &ticket, std::chrono::steady_clock::time_point now);
-    // After a call into the connection: its request to the workers, its
-    // end, or the events it now waits for.
-    void settle(uint64_t id);
+    // After a call into the connection (for the poll's `fired` events, if
+    // any): its request to the workers, its end, or the events the poll now
+    // watches for it.
+    void settle(uint64_t id, uint32_t fired = 0);
     void dispatch(Job job);
     void dispatchWaiting();
     bool mayRun(uint32_t address) const;

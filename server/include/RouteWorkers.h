@@ -5,19 +5,26 @@
 // While both workers are inside long routes the endpoint goes on reading,
 // writing and ending connections on time; the jobs behind wait, in the
 // order they came.
+//
+// A job goes to a worker that waits, the one that ran its connection's last
+// job when that one is free (its caches hold what the route touched), else
+// the one that has waited the shortest; only that worker is woken. When
+// none waits the job queues, and the first worker done takes it.
 #pragma once
 
 #include <pistache/http.h>
 #include <pistache/net.h>
 #include <pistache/router.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,9 +56,9 @@ struct Outcome {
 
 class RouteWorkers {
 public:
-    // `wake` is called (from a worker) after an outcome is added; the
-    // workers' credential checks ask `admission` (may be null) whether
-    // descriptors are short.
+    // `wake` is called (from a worker) when an outcome is added to none
+    // waiting to be taken; the workers' credential checks ask `admission`
+    // (may be null) whether descriptors are short.
     RouteWorkers(const Pistache::Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
                  const Admission *admission = nullptr);
     ~RouteWorkers() { stop(); }
@@ -71,19 +78,47 @@ public:
     Outcome run(Job &job);
 
 private:
-    void work();
+    // Where a worker sleeps: a wake posted before it sleeps is kept, so
+    // that one wake and one sleep make a hand-off.
+    class Wakeup {
+    public:
+        void post();
+        // Until posted, or for `timeout` (0: no limit).
+        void wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+
+    private:
+        std::atomic<uint32_t> state_{0}; // 0, 1 posted, 2 asleep
+    };
+    struct Worker {
+        Wakeup wakeup;
+        std::optional<Job> job;   // handed to it, not started
+        bool waiting = false;     // for a job
+        uint64_t waitingSince = 0;
+        std::thread thread;
+    };
+    // The worker that last ran a job of a connection, by the connection's
+    // id: a hint, which a connection of the same slot replaces.
+    struct LastWorker {
+        uint64_t connection = 0;
+        size_t worker = 0;
+    };
+
+    void work(size_t index);
+    Worker *waitingWorkerFor(uint64_t connection);
 
     std::shared_ptr<Pistache::Rest::Router> router_;
     Pistache::Rest::Private::RouterHandler handler_; // what a response writer asks its limits of
     const size_t requestLimit_;
     std::function<void()> wake_;
     const Admission *admission_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Job> jobs_;
-    std::vector<Outcome> outcomes_;
+    std::mutex mutex_;        // the jobs, the workers' state and the hints
+    std::deque<Job> jobs_;    // none of the workers waits
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::array<LastWorker, 64> lastWorker_{};
+    uint64_t waits_ = 0;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::mutex outcomesMutex_;
+    std::vector<Outcome> outcomes_;
 };
 
 } // namespace server

@@ -272,8 +272,7 @@ void Endpoint::loop()
                 toAccept = true; // after the connections' own news: an end read frees its slot first
             } else if (tag == kWakeTag) {
                 uint64_t count;
-                while (::read(wakeFd_, &count, sizeof count) > 0) {
-                }
+                (void)!::read(wakeFd_, &count, sizeof count); // one read takes every wake
                 for (Outcome &outcome : workers_->takeOutcomes()) {
                     auto at = atWorkers_.find(outcome.address);
                     if (at != atWorkers_.end() && --at->second == 0)
@@ -295,7 +294,7 @@ void Endpoint::loop()
                 if (it == connections_.end())
                     continue;
                 it->second.connection->onEvents(events[i].events, now);
-                settle(tag);
+                settle(tag, events[i].events);
             }
         }
         if (toAccept)
@@ -331,7 +330,7 @@ void Endpoint::clockPass(Clock::time_point now)
     }
 }
 
-void Endpoint::settle(uint64_t id)
+void Endpoint::settle(uint64_t id, uint32_t fired)
 {
     auto it = connections_.find(id);
     if (it == connections_.end())
@@ -362,10 +361,18 @@ void Endpoint::settle(uint64_t id)
     default:
         break;
     }
-    const uint32_t events = it->second.connection->events();
-    if (events != it->second.watched) {
-        watch(it->second.connection->fd(), events, id, false);
-        it->second.watched = events;
+    // Input is left watched in a phase that does not read it until some
+    // comes then, so that a request and its reply change nothing in the poll.
+    Entry &now = it->second;
+    const uint32_t wanted = now.connection->events();
+    uint32_t events = wanted;
+    constexpr uint32_t kInput = EPOLLIN | EPOLLRDHUP;
+    if ((now.watched & EPOLLIN) != 0 && ((fired & kInput) == 0 || (now.wanted & EPOLLIN) != 0))
+        events |= now.watched & kInput;
+    now.wanted = wanted;
+    if (events != now.watched) {
+        watch(now.connection->fd(), events, id, false);
+        now.watched = events;
     }
 }
 
@@ -542,6 +549,7 @@ void Endpoint::acceptSome(Clock::time_point now)
         Entry entry;
         entry.connection = std::move(connection);
         entry.watched = event.events;
+        entry.wanted = event.events;
         connections_.emplace(id, std::move(entry));
     }
 }

@@ -53,7 +53,10 @@ void refuseCall(RouteCall &call, int code, const std::string &text)
 std::string replyBytes(bool http11, bool head, Http::Code code, const Http::Header::Collection &headers,
                        const Http::CookieJar &cookies, const std::string &body)
 {
-    std::ostringstream os;
+    // A stream a thread, made once: making one costs more than framing a small reply.
+    thread_local std::ostringstream os;
+    os.str(std::string());
+    os.clear();
     os << (http11 ? Http::Version::Http11 : Http::Version::Http10) << ' ' << static_cast<int>(code) << ' ' << code
        << "\r\n";
     for (const auto &header : headers.list()) {

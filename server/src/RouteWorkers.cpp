@@ -8,11 +8,34 @@
 
 #include <pistache/peer.h>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 
 namespace server {
 
 using namespace Pistache;
+
+void RouteWorkers::Wakeup::post()
+{
+    if (state_.exchange(1) == 2)
+        syscall(SYS_futex, &state_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void RouteWorkers::Wakeup::wait(std::chrono::milliseconds timeout)
+{
+    uint32_t expected = 0;
+    if (state_.compare_exchange_strong(expected, 2)) {
+        timespec limit{static_cast<time_t>(timeout.count() / 1000), static_cast<long>(timeout.count() % 1000) * 1000000};
+        // Returns when posted (the state is no longer 2), at the time limit
+        // or at a signal; the caller looks at what it waits for either way.
+        syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, 2, timeout.count() > 0 ? &limit : nullptr, nullptr, 0);
+    }
+    state_.store(0);
+}
 
 RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
                            const Admission *admission)
@@ -20,23 +43,47 @@ RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t reque
       wake_(std::move(wake)), admission_(admission)
 {
     for (int i = 0; i < threads; i++)
-        threads_.emplace_back([this] { work(); });
+        workers_.push_back(std::make_unique<Worker>());
+    for (size_t i = 0; i < workers_.size(); i++)
+        workers_[i]->thread = std::thread([this, i] { work(i); });
+}
+
+RouteWorkers::Worker *RouteWorkers::waitingWorkerFor(uint64_t connection)
+{
+    const LastWorker &last = lastWorker_[connection % lastWorker_.size()];
+    if (last.connection == connection && workers_[last.worker]->waiting)
+        return workers_[last.worker].get();
+    Worker *chosen = nullptr;
+    for (auto &worker : workers_)
+        if (worker->waiting && (chosen == nullptr || worker->waitingSince > chosen->waitingSince))
+            chosen = worker.get();
+    return chosen;
 }
 
 void RouteWorkers::submit(Job job)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_)
-            return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopping_)
+        return;
+    Worker *worker = waitingWorkerFor(job.connection);
+    if (worker == nullptr) {
         jobs_.push_back(std::move(job));
+        return;
     }
-    ready_.notify_one();
+    worker->job = std::move(job);
+    worker->waiting = false;
+    lock.unlock();
+    worker->wakeup.post();
 }
 
 bool RouteWorkers::cancel(uint64_t connection)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    for (auto &worker : workers_)
+        if (worker->job && worker->job->connection == connection) {
+            worker->job.reset(); // its worker, woken already or soon, takes the next job or waits
+            return true;
+        }
     auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job &job) { return job.connection == connection; });
     if (it == jobs_.end())
         return false;
@@ -46,7 +93,7 @@ bool RouteWorkers::cancel(uint64_t connection)
 
 std::vector<Outcome> RouteWorkers::takeOutcomes()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(outcomesMutex_);
     std::vector<Outcome> taken;
     taken.swap(outcomes_);
     return taken;
@@ -58,33 +105,62 @@ void RouteWorkers::stop()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         jobs_.clear();
+        for (auto &worker : workers_)
+            worker->job.reset();
     }
-    ready_.notify_all();
-    for (auto &thread : threads_)
-        if (thread.joinable())
-            thread.join();
-    threads_.clear();
+    for (auto &worker : workers_)
+        worker->wakeup.post();
+    for (auto &worker : workers_)
+        if (worker->thread.joinable())
+            worker->thread.join();
 }
 
-void RouteWorkers::work()
+void RouteWorkers::work(size_t index)
 {
     serveAdmissionOnThisThread(admission_);
+    Worker &me = *workers_[index];
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (stopping_)
             return;
-        if (jobs_.empty()) {
-            ready_.wait(lock);
+        if (!me.job && !jobs_.empty()) {
+            me.job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        if (!me.job) {
+            if (!me.waiting) {
+                me.waiting = true;
+                me.waitingSince = ++waits_;
+            }
+            lock.unlock();
+            me.wakeup.wait();
+            lock.lock();
             continue;
         }
-        Job job = std::move(jobs_.front());
-        jobs_.pop_front();
+        me.waiting = false;
+        Job job = std::move(*me.job);
+        me.job.reset();
+        lastWorker_[job.connection % lastWorker_.size()] = LastWorker{job.connection, index};
         lock.unlock();
         Outcome outcome = run(job);
         lock.lock();
-        outcomes_.push_back(std::move(outcome));
+        // Waiting before the endpoint hears of the outcome: the connection's
+        // next job finds this worker free.
+        if (!stopping_ && jobs_.empty()) {
+            me.waiting = true;
+            me.waitingSince = ++waits_;
+        }
         lock.unlock();
-        wake_();
+        bool first;
+        {
+            std::lock_guard<std::mutex> outcomes(outcomesMutex_);
+            first = outcomes_.empty();
+            outcomes_.push_back(std::move(outcome));
+        }
+        // The endpoint takes every outcome once woken: one wake serves
+        // those that come before it does.
+        if (first)
+            wake_();
         lock.lock();
     }
 }

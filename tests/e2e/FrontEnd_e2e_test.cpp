@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -876,4 +877,54 @@ TEST(FrontEnd, HeadsThatAreNotPlainAreReadAsTheStandardSays)
         EXPECT_TRUE(holdsKey(r.body, "HostInfo")) << describe(r);
     }
     EXPECT_EQ(httpRequest(daemon.port(), "GET", kBase + "/host", daemon.auth()).status, 200);
+}
+
+namespace {
+
+// The voluntary context switches of each thread of a process but its main
+// one (the endpoint's), by thread id.
+std::map<std::string, long> switchesOfOtherThreads(pid_t pid)
+{
+    std::map<std::string, long> switches;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto &entry : std::filesystem::directory_iterator(tasks)) {
+        const std::string tid = entry.path().filename();
+        if (tid == std::to_string(pid))
+            continue;
+        const std::string status = readFile(entry.path().string() + "/status");
+        const size_t at = status.find("voluntary_ctxt_switches:");
+        if (at != std::string::npos && (at == 0 || status[at - 1] == '\n'))
+            switches[tid] = std::atol(status.c_str() + at + sizeof "voluntary_ctxt_switches:" - 1);
+    }
+    return switches;
+}
+
+} // namespace
+
+// One client asking in turn on one connection is served by one route
+// worker while that worker is free, not by the two in turn: its requests
+// stay on one thread and what the route touched stays in that core's
+// caches. Each request is one sleep of the worker that ran it.
+TEST(FrontEnd, OneClientsRequestsInTurnAreRunByOneWorker)
+{
+    constexpr int kRequests = 300;
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    RawConnection conn(daemon.port());
+    RawReply r;
+    ASSERT_TRUE(conn.send(requestText("GET", kBase + "/host", "", "HTTP/1.1", "")));
+    ASSERT_TRUE(conn.readReply(r, kFewSeconds)) << conn.pending();
+    const auto before = switchesOfOtherThreads(daemon.pid());
+    for (int i = 0; i < kRequests; i++) {
+        ASSERT_TRUE(conn.send(requestText("GET", kBase + "/host", "", "HTTP/1.1", "")));
+        ASSERT_TRUE(conn.readReply(r, kFewSeconds)) << i << ": " << conn.pending();
+        ASSERT_EQ(r.status, 401) << describe(r);
+    }
+    std::vector<long> ran;
+    for (const auto &thread : switchesOfOtherThreads(daemon.pid()))
+        ran.push_back(thread.second - (before.count(thread.first) ? before.at(thread.first) : 0));
+    std::sort(ran.rbegin(), ran.rend());
+    ASSERT_GE(ran.size(), 2u);
+    EXPECT_GE(ran[0], kRequests * 9 / 10) << "the busiest thread slept " << ran[0] << " times";
+    EXPECT_LT(ran[1], kRequests / 4) << "the next busiest slept " << ran[1] << " times";
 }

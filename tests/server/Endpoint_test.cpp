@@ -408,6 +408,24 @@ TEST(FrontEndConnection, RequestsBehindUnreadRepliesWaitInTheKernel)
     }
 }
 
+// Input that comes while its connection's route runs is not read then, and
+// it does not keep the endpoint busy either: the endpoint stops watching it
+// when it comes, and reads it once the reply is written.
+TEST(FrontEndConnection, InputWhileItsRouteRunsKeepsTheEndpointIdle)
+{
+    FrontEnd front;
+    RawConnection connection(front.port());
+    ASSERT_TRUE(connection.send(get("/slow/600")));
+    std::this_thread::sleep_for(100ms);
+    const double cpuBefore = cpuSeconds();
+    const auto start = Clock::now();
+    ASSERT_TRUE(connection.send(get("/echo/after")));
+    expectReplies(connection, {{200, "slow 600"}, {200, "after"}});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = cpuSeconds() - cpuBefore;
+    EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+}
+
 // Replies far larger than the socket takes reach a client that reads them
 // late, through a small receive buffer, whole and in order.
 TEST(FrontEndConnection, LargeRepliesReachALateReaderWhole)

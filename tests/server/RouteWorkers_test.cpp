@@ -1,0 +1,151 @@
+// Which worker runs a job: two workers, routes that say which thread runs
+// them, and the endpoint's side played by the test (it submits, waits for
+// the wake and takes the outcomes).
+#include "RouteWorkers.h"
+#include "Replies.h"
+
+#include <gtest/gtest.h>
+#include <pistache/router.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace Http = Pistache::Http;
+namespace Rest = Pistache::Rest;
+
+std::string threadName()
+{
+    return std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
+}
+
+class TwoWorkers {
+public:
+    TwoWorkers()
+    {
+        // GET /who answers the thread that runs it; GET /slow/MS holds it first.
+        Rest::Routes::Get(router_, "/who", [](const Rest::Request &, Http::ResponseWriter response) {
+            server::sendReply(response, Http::Code::Ok, threadName());
+            return Rest::Route::Result::Ok;
+        });
+        Rest::Routes::Get(router_, "/slow/:ms", [](const Rest::Request &request, Http::ResponseWriter response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(request.param(":ms").as<std::string>())));
+            server::sendReply(response, Http::Code::Ok, threadName());
+            return Rest::Route::Result::Ok;
+        });
+        workers_ = std::make_unique<server::RouteWorkers>(router_, 2, 4096, [this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            wakes_++;
+            woken_.notify_all();
+        });
+    }
+
+    bool cancel(uint64_t connection) { return workers_->cancel(connection); }
+
+    void submit(uint64_t connection, const std::string &target)
+    {
+        server::Job job;
+        job.connection = connection;
+        job.bytes = "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        job.read = true;
+        job.peer = Pistache::Address("127.0.0.1", 1);
+        workers_->submit(std::move(job));
+    }
+
+    // The outcomes, in the order they come, once `count` have come.
+    std::vector<server::Outcome> await(size_t count)
+    {
+        std::vector<server::Outcome> got;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (got.size() < count) {
+            lock.unlock();
+            for (auto &outcome : workers_->takeOutcomes())
+                got.push_back(std::move(outcome));
+            lock.lock();
+            if (got.size() >= count || !woken_.wait_until(lock, until, [&] { return wakes_ > seen_; }))
+                break;
+            seen_ = wakes_;
+        }
+        return got;
+    }
+
+    static std::string body(const server::Outcome &outcome)
+    {
+        return outcome.bytes.substr(outcome.bytes.find("\r\n\r\n") + 4);
+    }
+
+private:
+    Rest::Router router_;
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    int wakes_ = 0;
+    int seen_ = 0;
+    std::unique_ptr<server::RouteWorkers> workers_;
+};
+
+TEST(RouteWorkers, OneClientsRequestsInTurnStayOnOneWorker)
+{
+    TwoWorkers workers;
+    std::set<std::string> threads;
+    for (int i = 0; i < 20; i++) {
+        workers.submit(16, "/who");
+        const auto outcomes = workers.await(1);
+        ASSERT_EQ(outcomes.size(), 1u) << "request " << i;
+        threads.insert(TwoWorkers::body(outcomes[0]));
+    }
+    EXPECT_EQ(threads.size(), 1u);
+}
+
+TEST(RouteWorkers, AJobTakesTheFreeWorkerWhenItsConnectionsWorkerIsBusy)
+{
+    TwoWorkers workers;
+    workers.submit(16, "/who");
+    const auto first = workers.await(1);
+    ASSERT_EQ(first.size(), 1u);
+    // The connection's worker is held: its next job and another
+    // connection's are not kept waiting behind it.
+    workers.submit(16, "/slow/600");
+    std::this_thread::sleep_for(50ms);
+    const auto start = std::chrono::steady_clock::now();
+    workers.submit(16, "/who");
+    auto outcomes = workers.await(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);
+    EXPECT_NE(TwoWorkers::body(outcomes[0]), TwoWorkers::body(first[0]));
+    outcomes = workers.await(1); // the slow one
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(TwoWorkers::body(outcomes[0]), TwoWorkers::body(first[0]));
+}
+
+TEST(RouteWorkers, JobsBeyondTheWorkersWaitAndAreRunUnlessTakenBack)
+{
+    TwoWorkers workers;
+    workers.submit(16, "/slow/200");
+    workers.submit(17, "/slow/200");
+    for (uint64_t connection = 18; connection < 24; connection++)
+        workers.submit(connection, "/who");
+    EXPECT_TRUE(workers.cancel(20));
+    EXPECT_FALSE(workers.cancel(20));
+    EXPECT_FALSE(workers.cancel(99));
+    const auto outcomes = workers.await(7);
+    ASSERT_EQ(outcomes.size(), 7u);
+    std::set<uint64_t> connections;
+    std::set<std::string> threads;
+    for (const auto &outcome : outcomes) {
+        connections.insert(outcome.connection);
+        threads.insert(TwoWorkers::body(outcome));
+    }
+    EXPECT_EQ(connections, (std::set<uint64_t>{16, 17, 18, 19, 21, 22, 23}));
+    EXPECT_EQ(threads.size(), 2u);
+}
+
+} // namespace
