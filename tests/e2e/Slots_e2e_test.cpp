@@ -205,7 +205,7 @@ TEST(Slots, AWrittenReplyIsDeliveredBeforeTheEnd)
     const bool ended = gotSecond && c.endsWithin(10);
     const std::string pending = c.pending().substr(0, 200);
     const bool reset = c.wasReset();
-    c.abandon(); // the sender ends, whatever came
+    c.endSending(); // the sender's writes fail from now: it ends, whatever came
     sending.join();
     ASSERT_TRUE(gotFirst) << pending;
     EXPECT_EQ(first.status, 200);
