@@ -64,6 +64,10 @@ struct ConnectionLimits {
     size_t requestLimit = 4096;                   // the largest request, head and body
 };
 
+// How long a connection is idle before it may be ended to make room: its
+// request may be on its way.
+inline constexpr std::chrono::milliseconds kEvictableIdle{100};
+
 // What a 408 says.
 inline constexpr char kRequestTimeout[] = "Request Timeout";
 
@@ -110,12 +114,15 @@ public:
     bool readToCancel() const { return phase_ == Phase::Deserted && routedRead_; }
     void onWithdrawn();
 
-    // Holds a slot without a request under way (Idle, or a head begun and
-    // not whole): it may give its slot to a new connection while all are
-    // taken.
-    bool evictable() const { return phase_ == Phase::Idle || phase_ == Phase::Head; }
-    // Gives up its slot at once: Idle ends as at its limit, a head begun is
-    // answered 503 "Too many connections" and the connection ends.
+    // How readily it gives its slot to a new connection while all are
+    // taken, when it holds one without a request under way: 0 Idle (with
+    // nothing read or waiting to be read, for kEvictableIdle at least), 1 a
+    // request begun and not whole (Head, Body), 2 a reply held back (Held);
+    // -1 not at all.
+    int evictionRank(Clock::time_point now) const;
+    // Gives up its slot at once: Idle ends as at its limit, a request begun
+    // is answered 503 "Too many connections" and the connection ends, a held
+    // reply still goes at its time and the connection ends after it.
     void evict(Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
     // Idle, and its client has ended its side already: ends it.

@@ -6,9 +6,10 @@
 //
 // Admission (Admission.h) is decided where connections are accepted. While
 // all slots are taken, a new connection takes the slot of one that holds
-// it without a request under way (of the address that holds the most, the
-// one idle the longest, else the head begun first); one refused is
-// answered 503 "Too many connections" and closed. When an accept fails for want of a descriptor, accepting pauses
+// it without a request under way (of the address that holds the most, and
+// more than the new connection's: the one idle the longest, else the
+// request begun first, else a reply held back); one refused is answered 503
+// "Too many connections" and closed. When an accept fails for want of a descriptor, accepting pauses
 // for acceptBackoff, the rest goes on.
 //
 // A job goes to the workers while its client address has fewer than
@@ -91,7 +92,7 @@ private:
         std::unique_ptr<Connection> connection;
         uint32_t watched = 0; // the events the poll waits for
         uint32_t wanted = 0;  // the connection's own, at the last look
-        bool ending = false;  // counted among the lingering
+        bool lingering = false; // its ticket holds no slot any more
     };
 
     void start(const sigset_t *stopSignals);

@@ -354,13 +354,46 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
+int Connection::evictionRank(Clock::time_point now) const
+{
+    if (!ticket_.holdsSlot())
+        return -1;
+    switch (phase_) {
+    case Phase::Idle: {
+        if (!input_.empty() || now - since_ < kEvictableIdle)
+            return -1;
+        int waiting = 0;
+        if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting > 0)
+            return -1; // a request has come
+        return 0;
+    }
+    case Phase::Head:
+    case Phase::Body:
+        return 1;
+    case Phase::Held:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 void Connection::evict(Clock::time_point now)
 {
-    if (phase_ == Phase::Idle) {
+    switch (phase_) {
+    case Phase::Idle:
         close();
-    } else if (phase_ == Phase::Head) {
+        return;
+    case Phase::Head:
+    case Phase::Body:
         ticket_.linger(); // the slot is the new connection's at once
         refuse(503, kTooManyConnections, now);
+        return;
+    case Phase::Held:
+        ticket_.linger();
+        held_.closes = true; // its reply still waits out the delay, then the connection ends
+        return;
+    default:
+        return;
     }
 }
 

@@ -349,17 +349,15 @@ void Endpoint::settle(uint64_t id, uint32_t fired)
     case Connection::Phase::Deserted:
         entry.watched = 0; // no descriptor any more
         return;
-    case Connection::Phase::Ending:
-        if (!entry.ending) {
-            entry.ending = true;
-            lingered(id, connection.address());
-            it = connections_.find(id);
-            if (it == connections_.end())
-                return;
-        }
-        break;
     default:
         break;
+    }
+    if (!entry.lingering && !connection.ticketHoldsSlot()) {
+        entry.lingering = true;
+        lingered(id, connection.address());
+        it = connections_.find(id);
+        if (it == connections_.end())
+            return;
     }
     // Input is left watched in a phase that does not read it until some
     // comes then, so that a request and its reply change nothing in the poll.
@@ -424,13 +422,13 @@ bool Endpoint::withdraw(uint64_t connection, uint32_t address)
 
 void Endpoint::lingered(uint64_t id, uint32_t address)
 {
-    // Connections ending hold a descriptor each, no slot: as many as the
-    // bound at most, and a share of that per address; past it the one that
-    // began ending first is closed.
+    // Connections without a slot (ending, or a held reply that made room)
+    // hold a descriptor each: as many as the bound at most, and a share of
+    // that per address; past it the one that lost its slot first is closed.
     endingOrder_.push_back(id);
     auto stillEnding = [this](uint64_t other) {
         auto it = connections_.find(other);
-        return it != connections_.end() && it->second.connection->phase() == Connection::Phase::Ending;
+        return it != connections_.end() && it->second.lingering;
     };
     if (endingOrder_.size() > 4 * (admission_->lingering() + 1))
         endingOrder_.erase(std::remove_if(endingOrder_.begin(), endingOrder_.end(),
@@ -476,21 +474,26 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
     }
     if (verdict == Admission::Verdict::OverBound) {
         // All slots taken: one held without a request under way makes room,
-        // of the address that holds the most, the one idle the longest (else
-        // the head begun first).
+        // of the address that holds the most, and more than the new one's:
+        // an idle one, the longest idle, else a request begun first, else a
+        // reply held back.
+        const size_t newcomerHolds = admission_->slotsOf(address);
         const Connection *victim = nullptr;
         size_t victimHolds = 0;
+        int victimRank = 0;
         for (const auto &entry : connections_) {
             const Connection &c = *entry.second.connection;
-            if (!c.evictable() || !c.ticketHoldsSlot())
-                continue;
             const size_t holds = admission_->slotsOf(c.address());
-            const bool idle = c.phase() == Connection::Phase::Idle;
-            const bool victimIdle = victim != nullptr && victim->phase() == Connection::Phase::Idle;
+            if (holds <= newcomerHolds)
+                continue;
+            const int rank = c.evictionRank(now);
+            if (rank < 0)
+                continue;
             if (victim == nullptr || holds > victimHolds ||
-                (holds == victimHolds && (idle != victimIdle ? idle : c.since() < victim->since()))) {
+                (holds == victimHolds && (rank != victimRank ? rank < victimRank : c.since() < victim->since()))) {
                 victim = &c;
                 victimHolds = holds;
+                victimRank = rank;
             }
         }
         if (victim != nullptr) {

@@ -1026,3 +1026,86 @@ TEST(FrontEndAdmission, AServeThatFailsEndsItsWorkersBeforeItThrows)
     EXPECT_TRUE(threw);
     EXPECT_TRUE(doneWhenThrown) << "serve() threw while its route still ran";
 }
+
+// All slots taken by requests begun and not whole, or by replies held back:
+// a new connection is still admitted; a body left unfinished is answered
+// 503, a held reply still comes at its time, then its connection ends.
+TEST(FrontEndAdmission, RequestsBegunAndRepliesHeldMakeRoomWhenAllSlotsAreTaken)
+{
+    server::ConnectionLimits limits = shortLimits();
+    limits.head = 10s;
+    limits.bodyGrace = 10s;
+    limits.idle = 10s;
+    struct Case {
+        const char *name;
+        std::string request;
+        int status; // what the connection that made room hears
+        const char *body;
+    };
+    const Case cases[] = {
+        {"bodies begun", "POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nab", 503, "Too many connections"},
+        {"replies held", get("/held/1500"), 401, "held 1500"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontEnd front(limits, 128); // bound 32, share 8
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (const char *source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+            for (size_t i = 0; i < front.admission().share(); i++) {
+                held.push_back(std::make_unique<RawConnection>(front.port(), true, 0, source));
+                ASSERT_TRUE(held.back()->send(c.request));
+            }
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(front.admission().open(), 32u);
+        RawConnection late(front.port(), true, 0, "127.0.0.7");
+        ASSERT_TRUE(late.send(get("/echo/in")));
+        expectReplies(late, {{200, "in"}});
+        // Every held connection hears its reply (the held ones at their
+        // time); the one that made room then ends, the others stay.
+        if (c.status == 401)
+            std::this_thread::sleep_for(1500ms);
+        std::vector<bool> answered;
+        for (auto &connection : held) {
+            RawReply reply;
+            answered.push_back(connection->readReply(reply, c.status == 401 ? 1 : 0.01) && reply.status == c.status &&
+                               reply.body == c.body);
+        }
+        std::this_thread::sleep_for(200ms);
+        int madeRoom = 0;
+        for (size_t i = 0; i < held.size(); i++)
+            if (held[i]->endsWithin(0.01)) {
+                madeRoom++;
+                EXPECT_TRUE(answered[i]) << "ended without its reply";
+            }
+        if (c.status == 401)
+            EXPECT_EQ(std::count(answered.begin(), answered.end(), true), 32);
+        EXPECT_EQ(madeRoom, 1);
+    }
+}
+
+// More clients than the bound, each with a request at once: every one is
+// answered, served or 503, none ended without a word.
+TEST(FrontEndAdmission, ABurstOverTheBoundIsAnsweredEveryTime)
+{
+    FrontEnd front(shortLimits(), 128); // bound 32
+    std::atomic<int> served{0}, refused{0}, unanswered{0};
+    std::vector<std::thread> clients;
+    for (int a = 0; a < 40; a++)
+        clients.emplace_back([&, a] {
+            const std::string source = "127.0.0." + std::to_string(10 + a);
+            for (int i = 0; i < 15; i++) {
+                RawConnection connection(front.port(), true, 0, source);
+                RawReply reply;
+                if (!connection.send(get("/echo/x", "close")) || !connection.readReply(reply, 5))
+                    unanswered++;
+                else if (reply.status == 503)
+                    refused++;
+                else if (reply.status == 200)
+                    served++;
+            }
+        });
+    for (auto &client : clients)
+        client.join();
+    EXPECT_EQ(unanswered, 0) << served << " served, " << refused << " refused";
+    EXPECT_EQ(served + refused, 40 * 15);
+}
