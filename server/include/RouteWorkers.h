@@ -95,6 +95,8 @@ public:
     void submit(Job job);
     // Takes back a job not started yet; false when none of the connection waits.
     bool cancel(uint64_t connection);
+    // The outcomes come so far; those of replies a client may have read
+    // (written by their workers) are among them.
     std::vector<Outcome> takeOutcomes();
 
     // No job starts any more: those waiting are dropped, the running ones

@@ -171,8 +171,6 @@ void RouteWorkers::work(size_t index)
         lastWorker_[job.connection % lastWorker_.size()] = LastWorker{job.connection, index};
         lock.unlock();
         Outcome outcome = run(job);
-        if (job.socket && outcome.delay.count() == 0)
-            outcome.written = job.socket->write(outcome.bytes.data(), outcome.bytes.size());
         lock.lock();
         // Waiting before the endpoint hears of the outcome: the connection's
         // next job finds this worker free.
@@ -183,7 +181,11 @@ void RouteWorkers::work(size_t index)
         lock.unlock();
         bool first;
         {
+            // Written and added under one lock: the outcomes taken once a
+            // client has read its reply hold that reply's.
             std::lock_guard<std::mutex> outcomes(outcomesMutex_);
+            if (job.socket && outcome.delay.count() == 0)
+                outcome.written = job.socket->write(outcome.bytes.data(), outcome.bytes.size());
             first = outcomes_.empty();
             outcomes_.push_back(std::move(outcome));
         }
