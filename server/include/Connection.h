@@ -10,6 +10,9 @@
 //             declared, else 408;
 //   Routing   the request is whole and with the route workers; nothing more
 //             is read (what the client sends meanwhile stays in the kernel);
+//             its worker writes the reply as far as the socket takes it at
+//             once when nothing is written before it, the rest is this
+//             connection's to write;
 //   Held      the reply waits out a delay (PAM's failure delay);
 //   Writing   the reply waits for the socket, which must take `writeMinimum`
 //             bytes in each `writeWindow` that bytes wait, else the
@@ -48,6 +51,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -139,7 +143,8 @@ private:
     void readInput(Clock::time_point now);
     void frame(Clock::time_point now);
     void enter(Phase phase, Clock::time_point now);
-    void deliver(const std::string &bytes, bool closes, Clock::time_point now);
+    // `written`: of `bytes`, what a route worker has written already.
+    void deliver(const std::string &bytes, bool closes, Clock::time_point now, size_t written = 0);
     void writeOut(Clock::time_point now);
     void startEnding(Clock::time_point now);
     void linger(Clock::time_point now);
@@ -149,6 +154,7 @@ private:
 
     const uint64_t id_;
     int fd_;
+    std::shared_ptr<ReplySocket> socket_; // fd_, as the route workers write replies to it
     const uint32_t address_;
     const Pistache::Address peer_;
     const ConnectionLimits limits_;

@@ -98,6 +98,8 @@ private:
     void start(const sigset_t *stopSignals);
     void loop();
     void finish();
+    // The workers' outcomes so far, each given to its connection.
+    void takeOutcomes(std::chrono::steady_clock::time_point now);
     void acceptSome(std::chrono::steady_clock::time_point now);
     bool admit(uint32_t address, Admission::Ticket &ticket, std::chrono::steady_clock::time_point now);
     // After a call into the connection (for the poll's `fired` events, if

@@ -1,6 +1,7 @@
 // How a route handler answers: its reply is framed on the worker that runs
-// it and handed to the endpoint, which writes it once the replies before it
-// on the connection are written.
+// it, which writes it at once when nothing waits before it on the
+// connection, and handed to the endpoint, which writes what is left of it
+// once the replies before it on the connection are written.
 #pragma once
 
 #include <pistache/http.h>

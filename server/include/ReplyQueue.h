@@ -29,7 +29,8 @@ public:
     ReplyQueue(const ReplyQueue &) = delete;
     ReplyQueue &operator=(const ReplyQueue &) = delete;
 
-    void push(const std::string &bytes);
+    void push(const std::string &bytes) { push(bytes.data(), bytes.size()); }
+    void push(const char *bytes, size_t length);
     bool empty() const { return written_ == out_.size(); }
     size_t unwritten() const { return out_.size() - written_; }
 

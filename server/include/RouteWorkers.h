@@ -9,7 +9,9 @@
 // A job goes to a worker that waits, the one that ran its connection's last
 // job when that one is free (its caches hold what the route touched), else
 // the one that has waited the shortest; only that worker is woken. When
-// none waits the job queues, and the first worker done takes it.
+// none waits the job queues, and the first worker done takes it. A reply
+// not held back is written by its worker as far as the socket takes it at
+// once, so that the client has it without waiting for the endpoint.
 #pragma once
 
 #include <pistache/http.h>
@@ -33,6 +35,26 @@ namespace server {
 
 class Admission;
 
+// A connection's socket as a route worker writes a reply to it: the
+// endpoint closes it under its lock, so that a worker never writes to a
+// descriptor number another connection has taken over.
+class ReplySocket {
+public:
+    explicit ReplySocket(int fd) : fd_(fd) {}
+    ReplySocket(const ReplySocket &) = delete;
+    ReplySocket &operator=(const ReplySocket &) = delete;
+
+    // Writes what the socket takes of [bytes, bytes + length) at once,
+    // without waiting: the count written. A failure writes nothing more
+    // and is left to the endpoint's own write, which sees it.
+    size_t write(const char *bytes, size_t length);
+    void close();
+
+private:
+    std::mutex mutex_;
+    int fd_;
+};
+
 // One request of a connection, framed whole.
 struct Job {
     uint64_t connection = 0;
@@ -43,6 +65,10 @@ struct Job {
     bool closes = false; // the reply ends the connection
     bool read = false;   // a GET or HEAD: not run for a client that has gone
     Pistache::Address peer;
+    // Set when nothing else waits to be written on the connection: the
+    // worker writes the reply there at once, as far as the socket takes it,
+    // and the endpoint writes the rest.
+    std::shared_ptr<ReplySocket> socket;
 };
 
 // The reply to a job, framed.
@@ -52,6 +78,7 @@ struct Outcome {
     std::string bytes;
     bool closes = false;                  // the connection ends once it is written
     std::chrono::microseconds delay{0};   // held back this long first (PAM's failure delay)
+    size_t written = 0;                   // of bytes, written by the worker already
 };
 
 class RouteWorkers {
@@ -68,6 +95,8 @@ public:
     void submit(Job job);
     // Takes back a job not started yet; false when none of the connection waits.
     bool cancel(uint64_t connection);
+    // The outcomes come so far; those of replies a client may have read
+    // (written by their workers) are among them.
     std::vector<Outcome> takeOutcomes();
 
     // No job starts any more: those waiting are dropped, the running ones

@@ -38,8 +38,8 @@ const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 Connection::Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
                        Clock::time_point now, Admission::Ticket ticket)
-    : id_(id), fd_(fd), address_(address), peer_(std::move(peer)), limits_(limits), ticket_(std::move(ticket)),
-      since_(now), replies_(limits.writeWindow, limits.writeMinimum, ticket_.unwritten())
+    : id_(id), fd_(fd), socket_(std::make_shared<ReplySocket>(fd)), address_(address), peer_(std::move(peer)),
+      limits_(limits), ticket_(std::move(ticket)), since_(now), replies_(limits.writeWindow, limits.writeMinimum, ticket_.unwritten())
 {
     setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLimit, sizeof kUnsentLimit);
     const int one = 1;
@@ -165,6 +165,8 @@ void Connection::frame(Clock::time_point now)
         job.closes = request.closes;
         job.read = request.toRead.compare(0, 4, "GET ") == 0; // a HEAD reads as its GET
         job.peer = peer_;
+        if (replies_.empty())
+            job.socket = socket_; // nothing before its reply: the worker may write it
         input_.erase(0, request.length);
         routedRead_ = job.read;
         job_ = std::move(job);
@@ -212,7 +214,7 @@ void Connection::onOutcome(Outcome outcome, Clock::time_point now)
         enter(Phase::Held, now);
         return;
     }
-    deliver(outcome.bytes, outcome.closes, now);
+    deliver(outcome.bytes, outcome.closes, now, std::min(outcome.written, outcome.bytes.size()));
 }
 
 void Connection::onWithdrawn()
@@ -221,9 +223,9 @@ void Connection::onWithdrawn()
         phase_ = Phase::Gone;
 }
 
-void Connection::deliver(const std::string &bytes, bool closes, Clock::time_point now)
+void Connection::deliver(const std::string &bytes, bool closes, Clock::time_point now, size_t written)
 {
-    replies_.push(bytes);
+    replies_.push(bytes.data() + written, bytes.size() - written);
     enter(closes ? Phase::Closing : Phase::Writing, now);
     writeOut(now);
 }
@@ -452,7 +454,7 @@ void Connection::reset()
 void Connection::close()
 {
     if (fd_ >= 0) {
-        ::close(fd_);
+        socket_->close(); // under its lock: no worker writes to the number once it is reused
         fd_ = -1;
     }
     replies_.clear();

@@ -265,25 +265,21 @@ void Endpoint::loop()
         if (n < 0 && errno != EINTR)
             throw failure("the endpoint's poll failed");
         now = Clock::now();
+        // The outcomes before the connections' news: a client that has read
+        // its reply may have sent its next request already.
+        for (int i = 0; i < n; i++)
+            if (events[i].data.u64 == kWakeTag) {
+                uint64_t count;
+                (void)!::read(wakeFd_, &count, sizeof count); // one read takes every wake
+                takeOutcomes(now);
+            }
         bool toAccept = false;
         for (int i = 0; i < n; i++) {
             const uint64_t tag = events[i].data.u64;
             if (tag == kListenTag) {
                 toAccept = true; // after the connections' own news: an end read frees its slot first
             } else if (tag == kWakeTag) {
-                uint64_t count;
-                (void)!::read(wakeFd_, &count, sizeof count); // one read takes every wake
-                for (Outcome &outcome : workers_->takeOutcomes()) {
-                    auto at = atWorkers_.find(outcome.address);
-                    if (at != atWorkers_.end() && --at->second == 0)
-                        atWorkers_.erase(at);
-                    auto it = connections_.find(outcome.connection);
-                    if (it == connections_.end())
-                        continue;
-                    const uint64_t id = outcome.connection;
-                    it->second.connection->onOutcome(std::move(outcome), now);
-                    settle(id);
-                }
+                continue;
             } else if (tag == kSignalTag) {
                 signalfd_siginfo info;
                 while (::read(signalFd_, &info, sizeof info) > 0) {
@@ -312,6 +308,21 @@ void Endpoint::loop()
             closedSinceTrim_ = 0;
             lastTrim_ = now;
         }
+    }
+}
+
+void Endpoint::takeOutcomes(Clock::time_point now)
+{
+    for (Outcome &outcome : workers_->takeOutcomes()) {
+        auto at = atWorkers_.find(outcome.address);
+        if (at != atWorkers_.end() && --at->second == 0)
+            atWorkers_.erase(at);
+        auto it = connections_.find(outcome.connection);
+        if (it == connections_.end())
+            continue;
+        const uint64_t id = outcome.connection;
+        it->second.connection->onOutcome(std::move(outcome), now);
+        settle(id);
     }
 }
 
@@ -459,6 +470,12 @@ void Endpoint::lingered(uint64_t id, uint32_t address)
 bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_point now)
 {
     Admission::Verdict verdict = admission_->admit(address, ticket);
+    if (verdict != Admission::Verdict::Admitted) {
+        // A client may have read a reply its worker wrote and come back
+        // before the endpoint was woken for it: that request is done.
+        takeOutcomes(now);
+        verdict = admission_->admit(address, ticket);
+    }
     if (verdict == Admission::Verdict::OverShare) {
         // Its connections whose client has ended but whose end is not read
         // yet hold no request: they are ended first.

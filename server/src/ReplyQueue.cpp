@@ -32,14 +32,14 @@ void ReplyQueue::account(long delta)
         *account_ += static_cast<size_t>(delta); // wraps back for a negative delta
 }
 
-void ReplyQueue::push(const std::string &bytes)
+void ReplyQueue::push(const char *bytes, size_t length)
 {
     if (empty()) {
         out_.clear();
         written_ = 0;
     }
-    out_ += bytes;
-    account(static_cast<long>(bytes.size()));
+    out_.append(bytes, length);
+    account(static_cast<long>(length));
 }
 
 ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)

@@ -9,8 +9,11 @@
 #include <pistache/peer.h>
 
 #include <linux/futex.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <ctime>
@@ -35,6 +38,31 @@ void RouteWorkers::Wakeup::wait(std::chrono::milliseconds timeout)
         syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, 2, timeout.count() > 0 ? &limit : nullptr, nullptr, 0);
     }
     state_.store(0);
+}
+
+size_t ReplySocket::write(const char *bytes, size_t length)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t written = 0;
+    while (fd_ >= 0 && written < length) {
+        const ssize_t n = ::send(fd_, bytes + written, length - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            written += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    return written;
+}
+
+void ReplySocket::close()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
@@ -153,7 +181,11 @@ void RouteWorkers::work(size_t index)
         lock.unlock();
         bool first;
         {
+            // Written and added under one lock: the outcomes taken once a
+            // client has read its reply hold that reply's.
             std::lock_guard<std::mutex> outcomes(outcomesMutex_);
+            if (job.socket && outcome.delay.count() == 0)
+                outcome.written = job.socket->write(outcome.bytes.data(), outcome.bytes.size());
             first = outcomes_.empty();
             outcomes_.push_back(std::move(outcome));
         }

@@ -80,9 +80,10 @@ struct Client {
         return recv(fds[1], &byte, 1, MSG_DONTWAIT) == 0;
     }
     void reply(const std::string &bytes, bool closes = false, Clock::duration at = 0s,
-               std::chrono::microseconds delay = std::chrono::microseconds(0))
+               std::chrono::microseconds delay = std::chrono::microseconds(0), size_t written = 0)
     {
         server::Outcome outcome;
+        outcome.written = written;
         outcome.connection = 7;
         outcome.bytes = bytes;
         outcome.closes = closes;
@@ -126,6 +127,35 @@ TEST(Connection, PipelinedRequestsGoOneAtATimeAndTheRestStaysInTheKernel)
     job = client.connection->takeJob();
     ASSERT_TRUE(job);
     EXPECT_EQ(job->bytes.compare(0, 7, "GET /c "), 0) << job->bytes;
+}
+
+// A reply its worker has begun to write is finished by the connection, each
+// byte once; a reply behind bytes still waiting to be written (a 100
+// Continue the client has not taken) is not the worker's to write.
+TEST(Connection, AReplyItsWorkerBeganIsFinishedAndOneBehindOthersIsLeftToTheConnection)
+{
+    Client client;
+    client.send(get("/a"));
+    auto job = client.connection->takeJob();
+    ASSERT_TRUE(job);
+    ASSERT_TRUE(job->socket);
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    ASSERT_EQ(job->socket->write(reply.data(), 10), 10u);
+    client.reply(reply, false, 0s, std::chrono::microseconds(0), 10);
+    EXPECT_EQ(client.received(), reply);
+    EXPECT_EQ(client.phase(), Phase::Idle);
+
+    // The client reads nothing: the socket fills, and the 100 Continue waits.
+    const std::string filler(4096, 'f');
+    while (::send(client.connection->fd(), filler.data(), filler.size(), MSG_DONTWAIT) > 0) {
+    }
+    client.send("POST /b HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
+    ASSERT_EQ(client.phase(), Phase::Body);
+    client.send("ok");
+    ASSERT_EQ(client.phase(), Phase::Routing);
+    job = client.connection->takeJob();
+    ASSERT_TRUE(job);
+    EXPECT_FALSE(job->socket) << "the reply would go out before the 100 Continue";
 }
 
 // Each phase's limit, at its time and not before.

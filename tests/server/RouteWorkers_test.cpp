@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <pistache/router.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -50,9 +53,11 @@ public:
 
     bool cancel(uint64_t connection) { return workers_->cancel(connection); }
 
-    void submit(uint64_t connection, const std::string &target)
+    void submit(uint64_t connection, const std::string &target,
+                std::shared_ptr<server::ReplySocket> socket = nullptr)
     {
         server::Job job;
+        job.socket = std::move(socket);
         job.connection = connection;
         job.bytes = "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
         job.read = true;
@@ -146,6 +151,37 @@ TEST(RouteWorkers, JobsBeyondTheWorkersWaitAndAreRunUnlessTakenBack)
     }
     EXPECT_EQ(connections, (std::set<uint64_t>{16, 17, 18, 19, 21, 22, 23}));
     EXPECT_EQ(threads.size(), 2u);
+}
+
+// A reply not held back is on the client's socket by the time its outcome
+// comes, so the client does not wait for the endpoint; a socket closed
+// first takes nothing, even when its descriptor number is another's by then.
+TEST(RouteWorkers, TheWorkerWritesTheReplyToItsSocketUnlessItIsClosed)
+{
+    TwoWorkers workers;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    auto socket = std::make_shared<server::ReplySocket>(fds[0]);
+    workers.submit(16, "/who", socket);
+    auto outcomes = workers.await(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].written, outcomes[0].bytes.size());
+    char buffer[4096];
+    ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))), outcomes[0].bytes);
+
+    socket->close();
+    close(fds[1]);
+    int other[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, other), 0);
+    workers.submit(16, "/who", socket);
+    outcomes = workers.await(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].written, 0u);
+    EXPECT_LT(recv(other[0], buffer, sizeof buffer, MSG_DONTWAIT), 0);
+    EXPECT_LT(recv(other[1], buffer, sizeof buffer, MSG_DONTWAIT), 0);
+    close(other[0]);
+    close(other[1]);
 }
 
 } // namespace
