@@ -48,8 +48,9 @@ struct Client {
     {
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds);
         server::Admission::Ticket ticket;
-        if (admission != nullptr)
+        if (admission != nullptr) {
             EXPECT_EQ(admission->admit(1, ticket), server::Admission::Verdict::Admitted);
+        }
         connection = std::make_unique<server::Connection>(7, fds[0], 1, Pistache::Address("127.0.0.1", 1), limits(),
                                                           t0, std::move(ticket));
         fds[0] = -1; // the connection's now
