@@ -30,6 +30,7 @@
 #include <pistache/router.h>
 
 #include <signal.h>
+#include <sys/epoll.h>
 
 #include <atomic>
 #include <chrono>
@@ -97,6 +98,9 @@ private:
 
     void start(const sigset_t *stopSignals);
     void loop();
+    // Waits for the poll until `latest` or the connections' next deadline.
+    int pollRound(epoll_event *events, int most, std::chrono::steady_clock::time_point now,
+                  std::chrono::steady_clock::time_point latest);
     void finish();
     // The workers' outcomes so far, each given to its connection.
     void takeOutcomes(std::chrono::steady_clock::time_point now);
@@ -107,6 +111,8 @@ private:
     // watches for it.
     void settle(uint64_t id, uint32_t fired = 0);
     void dispatch(Job job);
+    void toWorkers(Job job);
+    void backFromWorkers(uint32_t address);
     void dispatchWaiting();
     bool mayRun(uint32_t address) const;
     bool withdraw(uint64_t connection, uint32_t address);
@@ -131,7 +137,7 @@ private:
     std::map<uint64_t, Entry> connections_; // by id: by age
     std::deque<Job> waiting_;                         // jobs held back, in order
     std::unordered_map<uint32_t, size_t> atWorkers_; // jobs with the workers per address
-    std::deque<uint64_t> endingOrder_;                // connections as they began Ending
+    std::deque<uint64_t> lingerOrder_;                // connections as they gave up their slots
     size_t closedSinceTrim_ = 0;
     std::chrono::steady_clock::time_point lastTrim_;
     std::atomic<bool> stop_{false};

@@ -112,8 +112,8 @@ private:
     class Wakeup {
     public:
         void post();
-        // Until posted, or for `timeout` (0: no limit).
-        void wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+        // Until posted.
+        void wait();
 
     private:
         std::atomic<uint32_t> state_{0}; // 0, 1 posted, 2 asleep

@@ -190,11 +190,7 @@ void Endpoint::finish()
     const auto deadline = now + options_.stopGrace;
     epoll_event events[64];
     while (!connections_.empty() && now < deadline) {
-        Clock::time_point next = deadline;
-        for (const auto &entry : connections_)
-            next = std::min(next, entry.second.connection->nextDeadline());
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
-        const int n = epoll_wait(pollFd_, events, 64, static_cast<int>(std::max<long long>(wait, 0)));
+        const int n = pollRound(events, 64, now, deadline);
         if (n < 0 && errno != EINTR)
             break;
         now = Clock::now();
@@ -209,7 +205,7 @@ void Endpoint::finish()
         clockPass(now);
     }
     connections_.clear();
-    endingOrder_.clear();
+    lingerOrder_.clear();
     if (signalFd_ >= 0) {
         ::close(signalFd_);
         signalFd_ = -1;
@@ -255,13 +251,7 @@ void Endpoint::loop()
     epoll_event events[64];
     while (!stop_) {
         Clock::time_point now = Clock::now();
-        Clock::time_point next = now + kLongestWait;
-        for (const auto &entry : connections_)
-            next = std::min(next, entry.second.connection->nextDeadline());
-        if (!accepting_)
-            next = std::min(next, acceptResume_);
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
-        const int n = epoll_wait(pollFd_, events, 64, static_cast<int>(std::max<long long>(wait, 0)));
+        const int n = pollRound(events, 64, now, accepting_ ? now + kLongestWait : std::min(now + kLongestWait, acceptResume_));
         if (n < 0 && errno != EINTR)
             throw failure("the endpoint's poll failed");
         now = Clock::now();
@@ -311,12 +301,19 @@ void Endpoint::loop()
     }
 }
 
+int Endpoint::pollRound(epoll_event *events, int most, Clock::time_point now, Clock::time_point latest)
+{
+    Clock::time_point next = latest;
+    for (const auto &entry : connections_)
+        next = std::min(next, entry.second.connection->nextDeadline());
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+    return epoll_wait(pollFd_, events, most, static_cast<int>(std::max<long long>(wait, 0)));
+}
+
 void Endpoint::takeOutcomes(Clock::time_point now)
 {
     for (Outcome &outcome : workers_->takeOutcomes()) {
-        auto at = atWorkers_.find(outcome.address);
-        if (at != atWorkers_.end() && --at->second == 0)
-            atWorkers_.erase(at);
+        backFromWorkers(outcome.address);
         auto it = connections_.find(outcome.connection);
         if (it == connections_.end())
             continue;
@@ -393,14 +390,25 @@ bool Endpoint::mayRun(uint32_t address) const
            admission_->unwrittenOf(address) < kReplyShare;
 }
 
-void Endpoint::dispatch(Job job)
+void Endpoint::toWorkers(Job job)
 {
-    if (!mayRun(job.address)) {
-        waiting_.push_back(std::move(job));
-        return;
-    }
     atWorkers_[job.address]++;
     workers_->submit(std::move(job));
+}
+
+void Endpoint::backFromWorkers(uint32_t address)
+{
+    auto at = atWorkers_.find(address);
+    if (at != atWorkers_.end() && --at->second == 0)
+        atWorkers_.erase(at);
+}
+
+void Endpoint::dispatch(Job job)
+{
+    if (mayRun(job.address))
+        toWorkers(std::move(job));
+    else
+        waiting_.push_back(std::move(job));
 }
 
 void Endpoint::dispatchWaiting()
@@ -410,8 +418,7 @@ void Endpoint::dispatchWaiting()
             ++it;
             continue;
         }
-        atWorkers_[it->address]++;
-        workers_->submit(std::move(*it));
+        toWorkers(std::move(*it));
         it = waiting_.erase(it);
     }
 }
@@ -425,9 +432,7 @@ bool Endpoint::withdraw(uint64_t connection, uint32_t address)
     }
     if (!workers_->cancel(connection))
         return false;
-    auto at = atWorkers_.find(address);
-    if (at != atWorkers_.end() && --at->second == 0)
-        atWorkers_.erase(at);
+    backFromWorkers(address);
     return true;
 }
 
@@ -436,24 +441,24 @@ void Endpoint::lingered(uint64_t id, uint32_t address)
     // Connections without a slot (ending, or a held reply that made room)
     // hold a descriptor each: as many as the bound at most, and a share of
     // that per address; past it the one that lost its slot first is closed.
-    endingOrder_.push_back(id);
+    lingerOrder_.push_back(id);
     auto stillEnding = [this](uint64_t other) {
         auto it = connections_.find(other);
         return it != connections_.end() && it->second.lingering;
     };
-    if (endingOrder_.size() > 4 * (admission_->lingering() + 1))
-        endingOrder_.erase(std::remove_if(endingOrder_.begin(), endingOrder_.end(),
+    if (lingerOrder_.size() > 4 * (admission_->lingering() + 1))
+        lingerOrder_.erase(std::remove_if(lingerOrder_.begin(), lingerOrder_.end(),
                                           [&](uint64_t other) { return !stillEnding(other); }),
-                           endingOrder_.end());
+                           lingerOrder_.end());
     auto closeFirst = [&](bool ofAddress) {
-        for (auto it = endingOrder_.begin(); it != endingOrder_.end();) {
+        for (auto it = lingerOrder_.begin(); it != lingerOrder_.end();) {
             if (!stillEnding(*it)) {
-                it = endingOrder_.erase(it);
+                it = lingerOrder_.erase(it);
                 continue;
             }
             auto entry = connections_.find(*it);
             if (!ofAddress || entry->second.connection->address() == address) {
-                endingOrder_.erase(it);
+                lingerOrder_.erase(it);
                 connections_.erase(entry);
                 closedSinceTrim_++;
                 return;

@@ -34,10 +34,6 @@ void ReplyQueue::account(long delta)
 
 void ReplyQueue::push(const char *bytes, size_t length)
 {
-    if (empty()) {
-        out_.clear();
-        written_ = 0;
-    }
     out_.append(bytes, length);
     account(static_cast<long>(length));
 }

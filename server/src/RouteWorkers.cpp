@@ -16,7 +16,6 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <ctime>
 
 namespace server {
 
@@ -28,14 +27,13 @@ void RouteWorkers::Wakeup::post()
         syscall(SYS_futex, &state_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void RouteWorkers::Wakeup::wait(std::chrono::milliseconds timeout)
+void RouteWorkers::Wakeup::wait()
 {
     uint32_t expected = 0;
     if (state_.compare_exchange_strong(expected, 2)) {
-        timespec limit{static_cast<time_t>(timeout.count() / 1000), static_cast<long>(timeout.count() % 1000) * 1000000};
-        // Returns when posted (the state is no longer 2), at the time limit
-        // or at a signal; the caller looks at what it waits for either way.
-        syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, 2, timeout.count() > 0 ? &limit : nullptr, nullptr, 0);
+        // Returns when posted (the state is no longer 2) or at a signal;
+        // the caller looks at what it waits for either way.
+        syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
     }
     state_.store(0);
 }

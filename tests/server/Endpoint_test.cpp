@@ -1077,8 +1077,9 @@ TEST(FrontEndAdmission, RequestsBegunAndRepliesHeldMakeRoomWhenAllSlotsAreTaken)
                 madeRoom++;
                 EXPECT_TRUE(answered[i]) << "ended without its reply";
             }
-        if (c.status == 401)
+        if (c.status == 401) {
             EXPECT_EQ(std::count(answered.begin(), answered.end(), true), 32);
+        }
         EXPECT_EQ(madeRoom, 1);
     }
 }
