@@ -20,9 +20,10 @@
 //             what was read;
 //   Closing   as Writing, for a reply after which the connection ends;
 //   Ending    the last reply is written and our end shut: what the client
-//             still sends is read and dropped until what was written has
-//             left (the socket's send queue is empty), the client ends its
-//             side, or `ending` has passed, so that no reply is lost to a
+//             still sends is read and dropped, at the times the send queue
+//             is looked at and when the client ends its side, until what
+//             was written has left (the send queue is empty), the client's
+//             end, or `ending` has passed, so that no reply is lost to a
 //             reset; the connection's slot is free meanwhile;
 //   Deserted  the client has gone while its request is with the workers:
 //             the descriptor is closed, the slot kept until the request is
@@ -67,10 +68,6 @@ struct ConnectionLimits {
     std::chrono::milliseconds ending{5000};       // the most an ended connection waits for its replies to leave
     size_t requestLimit = 4096;                   // the largest request, head and body
 };
-
-// How long a connection is idle before it may be ended to make room: its
-// request may be on its way.
-inline constexpr std::chrono::milliseconds kEvictableIdle{100};
 
 // What a 408 says.
 inline constexpr char kRequestTimeout[] = "Request Timeout";
@@ -120,13 +117,14 @@ public:
 
     // How readily it gives its slot to a new connection while all are
     // taken, when it holds one without a request under way: 0 Idle (with
-    // nothing read or waiting to be read, for kEvictableIdle at least), 1 a
-    // request begun and not whole (Head, Body), 2 a reply held back (Held);
-    // -1 not at all.
-    int evictionRank(Clock::time_point now) const;
-    // Gives up its slot at once: Idle ends as at its limit, a request begun
-    // is answered 503 "Too many connections" and the connection ends, a held
-    // reply still goes at its time and the connection ends after it.
+    // nothing read or waiting to be read), 1 a request begun and not whole
+    // (Head, Body), 2 a reply held back (Held); -1 not at all.
+    int evictionRank() const;
+    // Gives up its slot at once: Idle ends as at its limit once it has had
+    // a request, before its first it is answered 503 "Too many
+    // connections" (that request may be on its way) and ends; a request
+    // begun is answered 503 and the connection ends; a held reply still
+    // goes at its time and the connection ends after it.
     void evict(Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
     // Idle, and its client has ended its side already: ends it.
@@ -170,6 +168,7 @@ private:
     bool headRequest_ = false;
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
+    bool requested_ = false;          // a request of it has gone to the workers
     std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;
     std::optional<Job> job_;

@@ -28,9 +28,12 @@ constexpr int kUnsentLimit = 16 * 1024;
 constexpr std::chrono::milliseconds kFirstLook{5};
 constexpr std::chrono::milliseconds kLongestLook{250};
 
-// Ending: what is read and dropped at one event at most (the poll comes
-// back for the rest).
+// Ending: what is read and dropped at one look at most.
 constexpr size_t kDropPerEvent = 256 * 1024;
+
+// Ending: the receive buffer, so that a client that goes on sending gets
+// little in between the looks.
+constexpr int kEndingReceiveBuffer = 4096;
 
 const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -66,7 +69,7 @@ uint32_t Connection::events() const
     case Phase::Closing:
         return EPOLLOUT;
     case Phase::Ending:
-        return EPOLLIN | EPOLLRDHUP;
+        return EPOLLRDHUP; // its input is read at the looks only
     case Phase::Deserted:
     case Phase::Gone:
         break;
@@ -168,6 +171,7 @@ void Connection::frame(Clock::time_point now)
         if (replies_.empty())
             job.socket = socket_; // nothing before its reply: the worker may write it
         input_.erase(0, request.length);
+        requested_ = true;
         routedRead_ = job.read;
         job_ = std::move(job);
         enter(Phase::Routing, now);
@@ -252,6 +256,7 @@ void Connection::startEnding(Clock::time_point now)
     // FIN after the reply; what the client still sends is read and dropped
     // until the reply has left, so that its arrival does not reset it.
     ::shutdown(fd_, SHUT_WR);
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kEndingReceiveBuffer, sizeof kEndingReceiveBuffer);
     input_.clear();
     ticket_.linger();
     enter(Phase::Ending, now);
@@ -356,13 +361,13 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-int Connection::evictionRank(Clock::time_point now) const
+int Connection::evictionRank() const
 {
     if (!ticket_.holdsSlot())
         return -1;
     switch (phase_) {
     case Phase::Idle: {
-        if (!input_.empty() || now - since_ < kEvictableIdle)
+        if (!input_.empty())
             return -1;
         int waiting = 0;
         if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting > 0)
@@ -383,7 +388,13 @@ void Connection::evict(Clock::time_point now)
 {
     switch (phase_) {
     case Phase::Idle:
-        close();
+        if (requested_) {
+            close(); // as at its idle limit
+            return;
+        }
+        // Its first request may be on its way: it hears why it is not served.
+        ticket_.linger();
+        refuse(503, kTooManyConnections, now);
         return;
     case Phase::Head:
     case Phase::Body:

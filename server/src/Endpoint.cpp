@@ -508,7 +508,7 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
             const size_t holds = admission_->slotsOf(c.address());
             if (holds <= newcomerHolds)
                 continue;
-            const int rank = c.evictionRank(now);
+            const int rank = c.evictionRank();
             if (rank < 0)
                 continue;
             if (victim == nullptr || holds > victimHolds ||

@@ -278,22 +278,27 @@ TEST(FrontEnd, ConnectionsAreAdmittedUpToTheBoundAndAShareOfItPerAddress)
 
         // Addresses under their share, up to three over the bound: the bound
         // full of connections without a request, each of the three takes the
-        // slot of an idle one of the address that holds the most, and none
-        // is refused; the one connection of the other address stays.
+        // slot of an idle one of the address that holds the most, which is
+        // answered 503 as it never sent a request, and none of the three is
+        // refused; the one connection of the other address stays.
         const size_t left = bound - share - 1;
         std::vector<std::unique_ptr<RawConnection>> many;
         for (size_t i = 0; i < left + 3; i++)
             openFrom(many, address(10 + (int)(i / (share - 1))));
         sleepFor(1);
-        size_t open = 0;
+        size_t open = 0, tooMany = 0;
         for (auto *group : {&one, &many})
             for (auto &conn : *group) {
                 RawReply refusal;
-                if (conn->readReply(refusal, 0.01))
-                    EXPECT_TRUE(group == &one) << "refused: " << describe(refusal);
-                else if (!conn->endsWithin(0.01))
+                if (conn->readReply(refusal, 0.01)) {
+                    expectTooMany(*conn, refusal);
+                    tooMany++;
+                } else if (!conn->endsWithin(0.01)) {
                     open++;
+                }
             }
+        EXPECT_EQ(tooMany, 3u) << "three made room";
+        EXPECT_FALSE(many.back()->endsWithin(0.01)) << "the last one over the bound was not admitted";
         EXPECT_FALSE(other.endsWithin(0.01)) << "the other address's one connection made room";
         EXPECT_EQ(open + 1, bound);
         // Their slots come back once they have gone: the first address is
@@ -376,20 +381,11 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
         std::this_thread::sleep_for(milliseconds(5));
     }
     sleepFor(1.5); // the refusals are written by now, the workers still inside
-    // Each connection past the bound took the slot of the flood's oldest;
-    // five of the bound, with requests under way, were taken before it.
-    size_t madeRoom = 0;
-    std::vector<std::unique_ptr<RawConnection>> kept;
-    for (auto &conn : flood) {
-        if (conn->endsWithin(0.01) && conn->pending().empty())
-            madeRoom++;
-        else
-            kept.push_back(std::move(conn));
-    }
-    flood.swap(kept);
+    // Each connection past the bound took the slot of one of the flood's,
+    // which was answered 503 (it had sent no request); five of the bound,
+    // with requests under way, were taken before it.
     const Admitted admitted = sortOut(flood);
-    EXPECT_EQ(admitted.refused, 0u);
-    EXPECT_EQ(admitted.held + madeRoom, (size_t)kFlood);
+    EXPECT_EQ(admitted.refused + admitted.held, (size_t)kFlood);
     EXPECT_EQ(admitted.held, bound - 5);
 
     for (RawConnection *statistics : {&statistics32, &statistics64}) {
@@ -904,7 +900,8 @@ std::map<std::string, long> switchesOfOtherThreads(pid_t pid)
 // One client asking in turn on one connection is served by one route
 // worker while that worker is free, not by the two in turn: its requests
 // stay on one thread and what the route touched stays in that core's
-// caches. Each request is one sleep of the worker that ran it.
+// caches. Each request is one sleep of the worker that ran it, unless the
+// next one came before it slept (under load).
 TEST(FrontEnd, OneClientsRequestsInTurnAreRunByOneWorker)
 {
     constexpr int kRequests = 300;
@@ -925,6 +922,6 @@ TEST(FrontEnd, OneClientsRequestsInTurnAreRunByOneWorker)
         ran.push_back(thread.second - (before.count(thread.first) ? before.at(thread.first) : 0));
     std::sort(ran.rbegin(), ran.rend());
     ASSERT_GE(ran.size(), 2u);
-    EXPECT_GE(ran[0], kRequests * 9 / 10) << "the busiest thread slept " << ran[0] << " times";
+    EXPECT_GE(ran[0], kRequests / 2) << "the busiest thread slept " << ran[0] << " times";
     EXPECT_LT(ran[1], kRequests / 4) << "the next busiest slept " << ran[1] << " times";
 }

@@ -188,6 +188,36 @@ TEST(Hostile, ClientsThatDoNotReadTheirRepliesHoldNoWorker)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
 }
 
+// Clients that ask for a last reply and go on sending without end, never
+// reading it, cost the daemon little while it waits for that reply to
+// leave: it reads what they send only now and then, and another client is
+// answered at once meanwhile.
+TEST(Hostile, ClientsThatGoOnSendingAfterTheirLastRequestCostLittle)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::string last =
+        requestText("GET", "/krbnFcArboliteVexa/fcport", daemon.auth(), "HTTP/1.1", "close") + std::string(64 * 1024, 'A');
+    std::vector<std::unique_ptr<NonReadingClient>> senders;
+    for (int i = 0; i < 20; i++) {
+        senders.push_back(std::make_unique<NonReadingClient>(daemon.port(), last, true));
+        ASSERT_TRUE(senders.back()->connected());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // answered: the replies wait for them
+    const double cpuBefore = daemon.cpuSeconds();
+    const auto start = Clock::now();
+    while (secondsSince(start) < 3) {
+        RawConnection probe(daemon.port());
+        RawReply r;
+        ASSERT_TRUE(probe.send(requestText("GET", kHost, daemon.auth())));
+        EXPECT_TRUE(probe.readReply(r, 2.0)) << "not answered within 2 s";
+        EXPECT_EQ(r.status, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    const double seconds = secondsSince(start), cpu = daemon.cpuSeconds() - cpuBefore;
+    EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+}
+
 // The daemon's descriptor limit lowered to 128, and 150 connections that send
 // nothing: the daemon answers every new client (503 while its connections,
 // or those of the client's address, are at their bound), spins nowhere, ends the silent connections as idle,

@@ -608,7 +608,8 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
     close(other);
 
     // Three more addresses fill the bound with silent connections: one
-    // from a fifth takes the slot of the one idle the longest, which ends.
+    // from a fifth takes the slot of the one idle the longest, which is
+    // answered 503 (its first request may be on its way) and ends.
     for (const char *source : {"127.0.0.4", "127.0.0.5", "127.0.0.6"})
         for (size_t i = 0; i < front.admission().share(); i++) {
             held.push_back(connectFrom(source, front.port()));
@@ -620,7 +621,9 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
     ASSERT_EQ(send(fifth, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     EXPECT_NE(readToEnd(fifth, 3).find("200 OK"), std::string::npos) << "not admitted in place of a silent one";
     close(fifth);
-    EXPECT_EQ(readToEnd(held[0], 3), "") << "the longest idle kept";
+    const std::string madeRoom = readToEnd(held[0], 3);
+    EXPECT_EQ(madeRoom.compare(0, 12, "HTTP/1.1 503"), 0) << "the longest idle kept: " << madeRoom;
+    EXPECT_NE(madeRoom.find("\r\n\r\nToo many connections"), std::string::npos) << madeRoom;
     for (size_t i = 1; i < held.size(); i++) {
         pollfd p{held[i], POLLIN, 0};
         EXPECT_EQ(poll(&p, 1, 0), 0) << "connection " << i << " ended, not the longest idle";
@@ -1081,6 +1084,51 @@ TEST(FrontEndAdmission, RequestsBegunAndRepliesHeldMakeRoomWhenAllSlotsAreTaken)
             EXPECT_EQ(std::count(answered.begin(), answered.end(), true), 32);
         }
         EXPECT_EQ(madeRoom, 1);
+    }
+}
+
+// All slots held by idle connections made or served a moment ago, as by
+// clients that open them again as soon as they are ended: a new connection
+// is still admitted. The one idle the longest makes room: one that never
+// sent a request hears 503 (its request may be on its way), one that has
+// been served ends as at its idle limit.
+TEST(FrontEndAdmission, ConnectionsIdleAMomentMakeRoomToo)
+{
+    struct Case {
+        const char *name;
+        bool served; // each held connection has had a request answered
+    };
+    for (const Case c : {Case{"just opened", false}, Case{"just served", true}}) {
+        SCOPED_TRACE(c.name);
+        FrontEnd front(shortLimits(), 128); // bound 32, share 8
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (const char *source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+            for (size_t i = 0; i < front.admission().share(); i++)
+                held.push_back(std::make_unique<RawConnection>(front.port(), true, 0, source));
+        if (c.served)
+            for (auto &connection : held) {
+                ASSERT_TRUE(connection->send(get("/echo/first")));
+                expectReplies(*connection, {{200, "first"}});
+            }
+        const auto deadline = Clock::now() + 2s;
+        while (front.admission().open() < 32 && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(front.admission().open(), 32u);
+
+        RawConnection late(front.port(), true, 0, "127.0.0.7");
+        ASSERT_TRUE(late.send(get("/echo/in")));
+        expectReplies(late, {{200, "in"}});
+        if (c.served) {
+            EXPECT_TRUE(held[0]->endsWithin(3)) << "the longest idle kept; came: " << held[0]->pending();
+        } else {
+            RawReply reply;
+            ASSERT_TRUE(held[0]->readReply(reply, 3)) << "the longest idle kept; came: " << held[0]->pending();
+            EXPECT_EQ(reply.status, 503);
+            EXPECT_EQ(reply.body, "Too many connections");
+            EXPECT_TRUE(held[0]->endsWithin(3));
+        }
+        for (size_t i = 1; i < held.size(); i++)
+            EXPECT_FALSE(held[i]->endsWithin(0.01)) << "connection " << i << " ended, not the longest idle";
     }
 }
 
