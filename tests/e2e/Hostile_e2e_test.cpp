@@ -203,7 +203,13 @@ TEST(Hostile, ClientsThatGoOnSendingAfterTheirLastRequestCostLittle)
         senders.push_back(std::make_unique<NonReadingClient>(daemon.port(), last, true));
         ASSERT_TRUE(senders.back()->connected());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // answered: the replies wait for them
+    // Their replies have come: the daemon waits for them to be read.
+    const auto asked = Clock::now();
+    for (auto &sender : senders)
+        while (sender->unread() == 0 && secondsSince(asked) < 30)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (auto &sender : senders)
+        ASSERT_GT(sender->unread(), 0u) << "no reply within 30 s";
     const double cpuBefore = daemon.cpuSeconds();
     const auto start = Clock::now();
     while (secondsSince(start) < 3) {
