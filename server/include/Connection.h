@@ -123,8 +123,9 @@ public:
     // Gives up its slot at once: Idle ends as at its limit once it has had
     // a request, before its first it is answered 503 "Too many
     // connections" (that request may be on its way) and ends; a request
-    // begun is answered 503 and the connection ends; a held reply still
-    // goes at its time and the connection ends after it.
+    // begun, or one whole that the endpoint has taken back from its wait
+    // for a worker (Routing), is answered 503 and the connection ends; a
+    // held reply still goes at its time and the connection ends after it.
     void evict(Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
     // Idle, and its client has ended its side already: ends it.

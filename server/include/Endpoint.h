@@ -8,7 +8,8 @@
 // all slots are taken, a new connection takes the slot of one that holds
 // it without a request under way (of the address that holds the most, and
 // more than the new connection's: the one idle the longest, else the
-// request begun first, else a reply held back); one refused is answered 503
+// request begun first or whole and waiting for a worker, else a reply held
+// back); one refused is answered 503
 // "Too many connections" and closed. When an accept fails for want of a descriptor, accepting pauses
 // for acceptBackoff, the rest goes on.
 //

@@ -171,6 +171,8 @@ void Connection::frame(Clock::time_point now)
         if (replies_.empty())
             job.socket = socket_; // nothing before its reply: the worker may write it
         input_.erase(0, request.length);
+        http11_ = request.http11;
+        headRequest_ = request.head;
         requested_ = true;
         routedRead_ = job.read;
         job_ = std::move(job);
@@ -399,6 +401,12 @@ void Connection::evict(Clock::time_point now)
     case Phase::Head:
     case Phase::Body:
         ticket_.linger(); // the slot is the new connection's at once
+        refuse(503, kTooManyConnections, now);
+        return;
+    case Phase::Routing:
+        // Its request has not started: the endpoint has taken it back.
+        ticket_.linger();
+        routedRead_ = false;
         refuse(503, kTooManyConnections, now);
         return;
     case Phase::Held:

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace server {
@@ -497,9 +498,12 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
     if (verdict == Admission::Verdict::OverBound) {
         // All slots taken: one held without a request under way makes room,
         // of the address that holds the most, and more than the new one's:
-        // an idle one, the longest idle, else a request begun first, else a
-        // reply held back.
+        // an idle one, the longest idle, else a request begun or waiting
+        // for a worker, the first, else a reply held back.
         const size_t newcomerHolds = admission_->slotsOf(address);
+        std::unordered_set<uint64_t> waiting;
+        for (const Job &job : waiting_)
+            waiting.insert(job.connection);
         const Connection *victim = nullptr;
         size_t victimHolds = 0;
         int victimRank = 0;
@@ -508,7 +512,9 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
             const size_t holds = admission_->slotsOf(c.address());
             if (holds <= newcomerHolds)
                 continue;
-            const int rank = c.evictionRank();
+            int rank = c.evictionRank();
+            if (rank < 0 && c.phase() == Connection::Phase::Routing && waiting.count(entry.first) != 0)
+                rank = 1; // its request has not started
             if (rank < 0)
                 continue;
             if (victim == nullptr || holds > victimHolds ||
@@ -520,6 +526,9 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
         }
         if (victim != nullptr) {
             const uint64_t id = victim->id();
+            if (victim->phase() == Connection::Phase::Routing)
+                waiting_.erase(std::find_if(waiting_.begin(), waiting_.end(),
+                                            [&](const Job &job) { return job.connection == id; }));
             connections_.at(id).connection->evict(now);
             settle(id);
             verdict = admission_->admit(address, ticket);

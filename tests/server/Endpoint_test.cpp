@@ -631,18 +631,18 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
     close(held[0]);
     held.erase(held.begin());
 
-    // All slots held by requests under way: nobody's is taken, one more is
+    // All slots held by requests with the worker (an address each, so that
+    // none is held back for its address): nobody's is taken, one more is
     // refused.
     for (int fd : held)
         close(fd);
     held.clear();
     std::this_thread::sleep_for(200ms);
     const std::string slow = get("/slow/1500");
-    for (const char *source : {"127.0.0.2", "127.0.0.4", "127.0.0.5", "127.0.0.6"})
-        for (size_t i = 0; i < front.admission().share(); i++) {
-            held.push_back(connectFrom(source, front.port()));
-            ASSERT_EQ(send(held.back(), slow.data(), slow.size(), 0), static_cast<ssize_t>(slow.size()));
-        }
+    for (int a = 0; a < 32; a++) {
+        held.push_back(connectFrom(("127.0.1." + std::to_string(10 + a)).c_str(), front.port()));
+        ASSERT_EQ(send(held.back(), slow.data(), slow.size(), 0), static_cast<ssize_t>(slow.size()));
+    }
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(front.admission().open(), 32u);
     const int refusedToo = connectFrom("127.0.0.7", front.port());
@@ -1030,8 +1030,10 @@ TEST(FrontEndAdmission, AServeThatFailsEndsItsWorkersBeforeItThrows)
     EXPECT_TRUE(doneWhenThrown) << "serve() threw while its route still ran";
 }
 
-// All slots taken by requests begun and not whole, or by replies held back:
-// a new connection is still admitted; a body left unfinished is answered
+// All slots taken by requests begun and not whole, by requests whole and
+// held back for their address (one worker, and one request of each address
+// with it already), or by replies held back: a new connection is still
+// admitted; a body left unfinished and a request held back are answered
 // 503, a held reply still comes at its time, then its connection ends.
 TEST(FrontEndAdmission, RequestsBegunAndRepliesHeldMakeRoomWhenAllSlotsAreTaken)
 {
@@ -1047,6 +1049,7 @@ TEST(FrontEndAdmission, RequestsBegunAndRepliesHeldMakeRoomWhenAllSlotsAreTaken)
     };
     const Case cases[] = {
         {"bodies begun", "POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nab", 503, "Too many connections"},
+        {"requests held back", get("/slow/800"), 503, "Too many connections"},
         {"replies held", get("/held/1500"), 401, "held 1500"},
     };
     for (const Case &c : cases) {
