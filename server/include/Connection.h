@@ -65,7 +65,7 @@ struct ConnectionLimits {
     size_t bodyRate = 512;                        // bytes a second, past the grace
     std::chrono::milliseconds writeWindow{10000};
     size_t writeMinimum = 20 * 1024;              // bytes a waiting reply must get out in a window: 2 KiB/s
-    size_t writeAllowance = 128 * 1024;           // the most of what was taken that counts for later windows
+    size_t writeAllowance = 160 * 1024;           // the most of what was taken that counts later: 8 windows
     std::chrono::milliseconds ending{5000};       // the most an ended connection waits for its replies to leave
     size_t requestLimit = 4096;                   // the largest request, head and body
 };

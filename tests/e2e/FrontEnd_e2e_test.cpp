@@ -57,7 +57,7 @@ constexpr double kBodySeconds = 10;
 constexpr double kBodyBytesPerSecond = 512;
 // While a reply waits for its socket, the socket takes at least
 // kWriteWindowBytes in each kWriteWindowSeconds, what it took beyond that
-// before counting (up to 128 KiB), or the connection is reset.
+// before counting (up to 160 KiB), or the connection is reset.
 constexpr double kWriteWindowSeconds = 10;
 constexpr size_t kWriteWindowBytes = 20 * 1024;
 // The most the daemon keeps of a request.
