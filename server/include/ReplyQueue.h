@@ -10,8 +10,8 @@
 // across replies, the time nothing waited not counted) the minimum is
 // taken from it, and the socket is too slow when the credit holds less
 // than that then. A client's receive window may open in lumps far apart
-// (on loopback, only once the client has read tens of KB, later about
-// 175 KB), so what the socket took beyond the minimum counts for the
+// (on loopback, only once the client has read tens of KB, later 150 KB
+// and more), so what the socket took beyond the minimum counts for the
 // windows after, up to the allowance: a lump of the allowance carries it
 // through the next floor(allowance / minimum) window ends.
 #pragma once
