@@ -15,9 +15,10 @@
 //             connection's to write;
 //   Held      the reply waits out a delay (PAM's failure delay);
 //   Writing   the reply waits for the socket, which must take `writeMinimum`
-//             bytes in each `writeWindow` that bytes wait, else the
-//             connection is reset; then the next request is framed from
-//             what was read;
+//             bytes in each `writeWindow` that bytes wait, what it took
+//             beyond that before counting up to `writeAllowance`
+//             (ReplyQueue.h), else the connection is reset; then the next
+//             request is framed from what was read;
 //   Closing   as Writing, for a reply after which the connection ends;
 //   Ending    the last reply is written and our end shut: what the client
 //             still sends is read and dropped, at the times the send queue
@@ -65,6 +66,7 @@ struct ConnectionLimits {
     size_t bodyRate = 512;                        // bytes a second, past the grace
     std::chrono::milliseconds writeWindow{10000};
     size_t writeMinimum = 20 * 1024;              // bytes a waiting reply must get out in a window: 2 KiB/s
+    size_t writeAllowance = 160 * 1024;           // the most of what was taken that counts later: 8 windows
     std::chrono::milliseconds ending{5000};       // the most an ended connection waits for its replies to leave
     size_t requestLimit = 4096;                   // the largest request, head and body
 };

@@ -2,11 +2,21 @@
 // non-blocking socket as far as it takes them, with the rate at which the
 // socket takes them while bytes wait. A client that does not read, or reads
 // slower than the minimum, lets its socket fill; writeTooSlow() tells when
-// it has taken less than the minimum in a window of the time bytes waited,
-// reckoned across replies, so that its connection can be ended and its
-// slot given to a client that reads.
+// it has fallen behind the minimum, so that its connection can be ended and
+// its slot given to a client that reads.
+//
+// The rule is a credit: each byte the socket takes adds to it, up to the
+// allowance; at the end of each window of the time bytes waited (reckoned
+// across replies, the time nothing waited not counted) the minimum is
+// taken from it, and the socket is too slow when the credit holds less
+// than that then. A client's receive window may open in lumps far apart
+// (on loopback, only once the client has read tens of KB, later 150 KB
+// and more), so what the socket took beyond the minimum counts for the
+// windows after, up to the allowance: a lump of the allowance carries it
+// through the next floor(allowance / minimum) window ends.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -19,10 +29,11 @@ public:
 
     // `window`: how long bytes may wait for the socket before its rate is
     // judged; `minimum`: the bytes it must take in each such window;
+    // `allowance`: the most credit it keeps (the minimum at least);
     // `account`: where the unwritten bytes are counted besides (its
     // client address's count), if anywhere.
-    ReplyQueue(Clock::duration window, size_t minimum, size_t *account = nullptr)
-        : window_(window), minimum_(minimum), account_(account)
+    ReplyQueue(Clock::duration window, size_t minimum, size_t allowance, size_t *account = nullptr)
+        : window_(window), minimum_(minimum), allowance_(std::max(allowance, minimum)), account_(account)
     {
     }
     ~ReplyQueue() { clear(); }
@@ -41,8 +52,11 @@ public:
     };
     // Writes what waits as far as the socket takes it.
     Write writeTo(int fd, Clock::time_point now);
+    // Bytes written to the socket besides (the part of a reply a route
+    // worker wrote at once) count as taken.
+    void taken(size_t bytes);
 
-    // Bytes have waited for a window in which the socket took fewer than
+    // Bytes have waited for a window at whose end the credit held less than
     // the minimum; the time nothing waited does not count.
     bool writeTooSlow(Clock::time_point now);
     // When writeTooSlow() is next worth asking; Clock::time_point::max()
@@ -60,13 +74,14 @@ private:
 
     const Clock::duration window_;
     const size_t minimum_;
+    const size_t allowance_;
     size_t *const account_;
     std::string out_;
     size_t written_ = 0;
     bool waiting_ = false;             // the last write met a full socket
     Clock::time_point waitingSince_;   // ...since then
     Clock::duration waitedBefore_{0};  // waited in the window before waitingSince_
-    size_t windowBytes_ = 0;           // taken in the window
+    size_t credit_ = 0;                // taken and not yet spent on a window, at most allowance_
 };
 
 } // namespace server

@@ -42,7 +42,8 @@ const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 Connection::Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
                        Clock::time_point now, Admission::Ticket ticket)
     : id_(id), fd_(fd), socket_(std::make_shared<ReplySocket>(fd)), address_(address), peer_(std::move(peer)),
-      limits_(limits), ticket_(std::move(ticket)), since_(now), replies_(limits.writeWindow, limits.writeMinimum, ticket_.unwritten())
+      limits_(limits), ticket_(std::move(ticket)), since_(now),
+      replies_(limits.writeWindow, limits.writeMinimum, limits.writeAllowance, ticket_.unwritten())
 {
     setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLimit, sizeof kUnsentLimit);
     const int one = 1;
@@ -231,6 +232,7 @@ void Connection::onWithdrawn()
 
 void Connection::deliver(const std::string &bytes, bool closes, Clock::time_point now, size_t written)
 {
+    replies_.taken(written);
     replies_.push(bytes.data() + written, bytes.size() - written);
     enter(closes ? Phase::Closing : Phase::Writing, now);
     writeOut(now);

@@ -44,7 +44,7 @@ ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)
         const ssize_t n = ::send(fd, out_.data() + written_, out_.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             written_ += static_cast<size_t>(n);
-            windowBytes_ += static_cast<size_t>(n);
+            taken(static_cast<size_t>(n));
             account(-n);
             continue;
         }
@@ -52,8 +52,6 @@ ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!waiting_) {
-                if (waitedBefore_ == Clock::duration(0))
-                    windowBytes_ = 0; // a window begins
                 waiting_ = true;
                 waitingSince_ = now;
             }
@@ -75,16 +73,21 @@ ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)
     return Write::Done;
 }
 
+void ReplyQueue::taken(size_t bytes)
+{
+    credit_ = bytes < allowance_ - credit_ ? credit_ + bytes : allowance_;
+}
+
 bool ReplyQueue::writeTooSlow(Clock::time_point now)
 {
     if (!waiting_ || waitedBefore_ + (now - waitingSince_) < window_)
         return false;
-    if (windowBytes_ < minimum_)
+    if (credit_ < minimum_)
         return true;
-    // A window passed at the rate: the next one is judged afresh.
+    // The window is paid for; the next one begins.
+    credit_ -= minimum_;
     waitingSince_ = now;
     waitedBefore_ = Clock::duration(0);
-    windowBytes_ = 0;
     return false;
 }
 
@@ -100,7 +103,7 @@ void ReplyQueue::clear()
     written_ = 0;
     waiting_ = false;
     waitedBefore_ = Clock::duration(0);
-    windowBytes_ = 0;
+    credit_ = 0;
 }
 
 } // namespace server

@@ -244,10 +244,10 @@ bool NonReadingClient::waitFilled(double timeoutSeconds, double quiet) const
 }
 
 RateReader::RateReader(unsigned short port, std::string requests, size_t chunk, std::chrono::milliseconds interval,
-                       const std::string &source)
+                       const std::string &source, int receiveBuffer)
     : requests_(std::move(requests)), chunk_(chunk), interval_(interval)
 {
-    fd_ = connectedSocket(port, source, 4096);
+    fd_ = connectedSocket(port, source, receiveBuffer);
     connected_ = fd_ >= 0;
     if (connected_) {
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);

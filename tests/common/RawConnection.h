@@ -119,11 +119,12 @@ private:
 
 // A client that writes its requests from a thread of its own and reads at
 // most `chunk` bytes of the replies every `interval`, its receive buffer
-// small (4 KB), until the daemon ends the connection or the object goes.
+// small (4 KB) or as given (0: the system's, which grows as it reads),
+// until the daemon ends the connection or the object goes.
 class RateReader {
 public:
     RateReader(unsigned short port, std::string requests, size_t chunk, std::chrono::milliseconds interval,
-               const std::string &source = "");
+               const std::string &source = "", int receiveBuffer = 4096);
     ~RateReader();
     RateReader(const RateReader &) = delete;
     RateReader &operator=(const RateReader &) = delete;

@@ -56,7 +56,8 @@ constexpr double kHeadSeconds = 10;
 constexpr double kBodySeconds = 10;
 constexpr double kBodyBytesPerSecond = 512;
 // While a reply waits for its socket, the socket takes at least
-// kWriteWindowBytes in each kWriteWindowSeconds, or the connection is reset.
+// kWriteWindowBytes in each kWriteWindowSeconds, what it took beyond that
+// before counting (up to 160 KiB), or the connection is reset.
 constexpr double kWriteWindowSeconds = 10;
 constexpr size_t kWriteWindowBytes = 20 * 1024;
 // The most the daemon keeps of a request.
@@ -87,9 +88,12 @@ constexpr int kDescriptorMargin = 20;
 // length of the long route the tests put beside (12 s), which a request
 // waiting for that route's worker would take.
 constexpr double kFewSeconds = 5;
-// A client that never reads is reset this long after its socket filled.
+// A client that never reads, its receive buffer small, is reset this long
+// after its socket filled: what the socket took at once (its receive window
+// and the 16 KiB the daemon lets wait unsent, about 25 KB) pays for one
+// window at most.
 constexpr double kResetAfterFilledLeast = kWriteWindowSeconds - 2;
-constexpr double kResetAfterFilledMost = kWriteWindowSeconds + 4;
+constexpr double kResetAfterFilledMost = 2 * kWriteWindowSeconds + 4;
 
 // Ports of the end-to-end adapters (e2e-inventory.json), each of its own
 // adapter; both read the statistics that GET /fcport/FECStats asks for.
@@ -505,7 +509,8 @@ TEST(FrontEnd, OneAddressHoldsItsShareAtMostAndAReaderUnderTheMinimumRateIsEnded
         sleepFor(1);
     }
 
-    EXPECT_TRUE(slow.endedWithin(2 * kWriteWindowSeconds + 5 - secondsSince(start)))
+    // What its socket took at once counts: it may pay for a window more.
+    EXPECT_TRUE(slow.endedWithin(3 * kWriteWindowSeconds + 5 - secondsSince(start)))
         << "a reader at 512 B/s still served after " << secondsSince(start) << " s";
     EXPECT_EQ(slow.firstStatus(), 404) << "it was served before it was ended";
     size_t held = 0, refused = 0, ended = 0;
@@ -705,12 +710,13 @@ TEST(FrontEnd, ARequestThatHasBegunIsServedOrAnswered408NeverCut)
     expectTimedOut(bodiless, r);
 }
 
-// A client that never reads is reset about the write window after its
+// A client that never reads is reset a write window or two after its
 // socket filled, while both workers are inside long routes (a sync of the
-// driver and a statistics read, each answered 20 s late).
+// driver and a statistics read, each answered 30 s late).
 TEST(FrontEnd, AClientThatNeverReadsIsResetOnTimeWhileBothWorkersAreInsideRoutes)
 {
-    constexpr int kRouteMs = 20000;
+    constexpr int kRouteMs = 30000;
+    static_assert(kRouteMs > 1000 * (kResetAfterFilledMost + 2), "the routes outlast the reset");
     FaultyDescription slow(json::array({{{"id", kHostCountCallback}, {"count", 2}}, // the daemon's start
                                         {{"id", kHostCountCallback}, {"delay_ms", kRouteMs}},
                                         {{"id", kStatisticsCallback}, {"delay_ms", kRouteMs}}}));

@@ -334,6 +334,29 @@ TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
     const Tries tries = askWithRightPassword(daemon, address(3), 8, 10, 500ms);
     EXPECT_EQ(tries.answered, 8);
     EXPECT_LT(tries.longest, 8.0) << "the longest wait of the other address, in s";
+    size_t ended = 0;
+    for (auto &reader : readers)
+        ended += reader->endedAfter() >= 0 ? 1 : 0;
+    EXPECT_EQ(ended, 0u) << "readers at 2.5 KB/s ended";
+}
+
+// A reader of a 1.5 MB GET /fclun at 5 KB/s, over twice the minimum, its
+// receive buffer the system's: on loopback its window opens only after it
+// has read tens of KB, then hundreds, so that whole write windows pass in
+// which its socket takes nothing. What the socket took carries it over
+// them: it is not reset.
+TEST(Slots, AReaderWhoseWindowOpensInLumpsIsNotReset)
+{
+    ManyLuns luns;
+    DaemonOptions options;
+    options.adapters = luns.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    RateReader reader(daemon.port(), get("/fclun", daemon.auth()), 512, 100ms, "", 0);
+    ASSERT_TRUE(reader.connected());
+    EXPECT_FALSE(reader.endedWithin(36)) << "ended after " << reader.endedAfter() << " s, "
+                                         << reader.bytesRead() << " bytes read";
+    EXPECT_EQ(reader.firstStatus(), 200);
 }
 
 // The descriptor limit lowered while the daemon runs, so that a credential

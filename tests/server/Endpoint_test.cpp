@@ -44,6 +44,7 @@ server::ConnectionLimits shortLimits()
     limits.bodyGrace = 1s;
     limits.writeWindow = 1s;
     limits.writeMinimum = 4096;
+    limits.writeAllowance = 4096; // what a socket took at once pays for its first window, no more
     limits.ending = 500ms;
     return limits;
 }
@@ -360,9 +361,10 @@ double cpuSeconds()
 
 // A client that pipelines requests and reads no reply holds no worker: the
 // one worker answers another connection at once, and the client's
-// connection is reset once its socket took less than the minimum in a
+// connection is reset once its credit is spent, at the end of the second
 // window of the write limit (3 s here, so that a worker held until then
-// would answer the others well after the bound they are given).
+// would answer the others well after the bound they are given): what its
+// socket took at once pays for the first.
 TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
 {
     server::ConnectionLimits limits = shortLimits();
@@ -380,8 +382,8 @@ TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
         ASSERT_TRUE(other.readReply(reply, 1.5)) << "not answered beside the client that does not read";
         EXPECT_EQ(reply.body, "other");
     }
-    EXPECT_TRUE(holder.resetWithin(8)) << "the connection was not ended";
-    EXPECT_GT(Clock::now() - start, 2500ms) << "ended before the write limit";
+    EXPECT_TRUE(holder.resetWithin(12)) << "the connection was not ended";
+    EXPECT_GT(Clock::now() - start, 5500ms) << "ended before the write limit";
 }
 
 // Requests pipelined behind replies the client has not read yet stay in the
@@ -1160,4 +1162,23 @@ TEST(FrontEndAdmission, ABurstOverTheBoundIsAnsweredEveryTime)
         client.join();
     EXPECT_EQ(unanswered, 0) << served << " served, " << refused << " refused";
     EXPECT_EQ(served + refused, 40 * 15);
+}
+
+// A client that reads a large reply at over twice the minimum rate, its
+// receive buffer the system's: on loopback its window reopens only once it
+// has read tens of KB, so its socket takes the reply in lumps seconds
+// apart, with whole windows between in which it takes nothing. What it
+// took carries it over them: it is not reset, and reads on.
+TEST(FrontEndConnection, AReaderWhoseWindowOpensInLumpsIsNotReset)
+{
+    server::ConnectionLimits limits = shortLimits();
+    limits.writeMinimum = 8 * 1024;      // 8 KiB/s
+    limits.writeAllowance = 128 * 1024;  // 16 windows of it
+    limits.idle = 10s;
+    FrontEnd front(limits);
+    RateReader reader(front.port(), get("/big/3000000"), 2048, 100ms, "", 0); // 20 KB/s
+    ASSERT_TRUE(reader.connected());
+    EXPECT_FALSE(reader.endedWithin(10)) << "ended after " << reader.endedAfter() << " s";
+    EXPECT_EQ(reader.firstStatus(), 200);
+    EXPECT_GT(reader.bytesRead(), 150000u);
 }

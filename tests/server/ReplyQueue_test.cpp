@@ -44,7 +44,7 @@ struct Pair {
 TEST(ReplyQueue, WritesWhatTheSocketTakesAndKeepsTheRest)
 {
     Pair pair;
-    server::ReplyQueue queue(1s, 1024);
+    server::ReplyQueue queue(1s, 1024, 1024);
     const size_t before = server::ReplyQueue::unwrittenInAll();
     queue.push("small");
     EXPECT_EQ(queue.writeTo(pair.fds[0], Clock::now()), server::ReplyQueue::Write::Done);
@@ -71,35 +71,62 @@ TEST(ReplyQueue, WritesWhatTheSocketTakesAndKeepsTheRest)
     EXPECT_EQ(server::ReplyQueue::unwrittenInAll(), before);
 }
 
-// The socket full for a window: too slow when it took less than the
-// minimum in it; each window is judged on its own.
-TEST(ReplyQueue, ASocketFullForAWindowIsJudgedByWhatItTookInIt)
+// The socket full, judged at each window's end on the credit of what it
+// took (the bytes a worker wrote at once among them), up to the allowance:
+// a socket that takes the minimum each window passes, and so does one that
+// takes its bytes in lumps windows apart; one that takes nothing after a
+// large first lump is too slow once the allowance is spent, one under the
+// rate once its credit is.
+TEST(ReplyQueue, ASocketIsJudgedOnTheCreditOfWhatItTook)
 {
+    constexpr size_t kMinimum = 64 * 1024, kAllowance = 4 * kMinimum;
+    constexpr int kWindows = 24;
     struct Case {
         const char *name;
-        size_t takenPerWindow;
-        bool tooSlow;
+        size_t firstLump;   // what a worker wrote at once
+        size_t lump;        // taken in each window that takes some
+        int every;          // windows apart
+        int tooSlowAtLeast; // the window at whose end it is too slow; 0: none of kWindows
+        int tooSlowAtMost;
     };
-    for (const Case &c : {Case{"nothing read", 0, true}, Case{"below the rate", 512, true},
-                          Case{"at the rate", 8192, false}}) {
+    for (const Case &c : {
+             Case{"steady, above the minimum", 0, kMinimum + 4096, 1, 0, 0},
+             Case{"in lumps three windows apart, above the rate", 0, 3 * kMinimum + 8192, 3, 0, 0},
+             Case{"in lumps of the allowance, as far apart as it reaches", 0, kAllowance, 4, 0, 0},
+             Case{"nothing after a large first lump", 1 << 20, 0, 1, 5, 5},
+             Case{"under the rate after a large first lump", 1 << 20, kMinimum * 3 / 8, 1, 6, 8},
+             Case{"under the rate", 0, kMinimum / 2, 1, 1, 1},
+         }) {
         SCOPED_TRACE(c.name);
         Pair pair;
-        server::ReplyQueue queue(1s, 4096);
-        queue.push(std::string(1 << 20, 'x'));
-        auto now = Clock::now();
-        ASSERT_EQ(queue.writeTo(pair.fds[0], now), server::ReplyQueue::Write::Blocked);
-        EXPECT_FALSE(queue.writeTooSlow(now + 999ms));
-        EXPECT_EQ(queue.nextJudgement(), now + 1s);
-        bool slow = false;
-        for (int window = 1; window <= 3 && !slow; window++) {
-            size_t taken = 0;
-            while (taken < c.takenPerWindow) {
-                taken += pair.drain(std::min<size_t>(c.takenPerWindow - taken, 4096));
-                queue.writeTo(pair.fds[0], now + window * 1s - 1ms);
+        server::ReplyQueue queue(1s, kMinimum, kAllowance);
+        queue.taken(c.firstLump);
+        queue.push(std::string(32 << 20, 'x'));
+        const auto start = Clock::now();
+        ASSERT_EQ(queue.writeTo(pair.fds[0], start), server::ReplyQueue::Write::Blocked);
+        EXPECT_FALSE(queue.writeTooSlow(start + 999ms));
+        EXPECT_EQ(queue.nextJudgement(), start + 1s);
+        int tooSlowAt = 0;
+        for (int window = 1; window <= kWindows && tooSlowAt == 0; window++) {
+            const auto end = start + window * 1s;
+            if (c.lump > 0 && (window - 1) % c.every == 0) {
+                // Taken early in the window, as the client reads.
+                const size_t before = queue.unwritten();
+                while (before - queue.unwritten() < c.lump) {
+                    pair.drain(std::min<size_t>(c.lump - (before - queue.unwritten()), 4096));
+                    ASSERT_EQ(queue.writeTo(pair.fds[0], end - 900ms), server::ReplyQueue::Write::Blocked);
+                }
             }
-            slow = queue.writeTooSlow(now + window * 1s);
+            ASSERT_EQ(queue.nextJudgement(), end);
+            if (queue.writeTooSlow(end))
+                tooSlowAt = window;
         }
-        EXPECT_EQ(slow, c.tooSlow);
+        if (c.tooSlowAtLeast == 0) {
+            EXPECT_EQ(tooSlowAt, 0);
+        } else {
+            EXPECT_GE(tooSlowAt, c.tooSlowAtLeast);
+            EXPECT_LE(tooSlowAt, c.tooSlowAtMost);
+        }
     }
 }
 
@@ -112,7 +139,7 @@ TEST(ReplyQueue, TheRateIsJudgedAcrossReplies)
     for (bool slow : {true, false}) {
         SCOPED_TRACE(slow ? "below the rate" : "at the rate, with pauses");
         Pair pair;
-        server::ReplyQueue queue(1s, 4096);
+        server::ReplyQueue queue(1s, 4096, 8192);
         auto now = Clock::now();
         bool judgedSlow = false;
         for (int reply = 0; reply < 40 && !judgedSlow; reply++) {
