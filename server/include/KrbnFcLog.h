@@ -8,3 +8,12 @@ enum { KRBN_LOG_INFO = 0, KRBN_LOG_ERROR = 1, KRBN_LOG_DEBUG = 2 };
 void LogInit();
 bool IsLogEnabled();
 void LogWrite(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Lets every priority through to the system log while a socket is at
+// /dev/log, none while it is missing: without a syslog daemon (as in most
+// containers) each line would open a socket, fail to connect and close it,
+// which costs more than a short route, and go nowhere (the log is opened
+// without LOG_CONS or LOG_PERROR). Looked at again at each call while the
+// socket is missing, once a second while it is there; called when the log
+// is opened and before each route.
+void FollowSystemLog();

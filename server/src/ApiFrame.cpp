@@ -3,6 +3,7 @@
 
 #include "BasicCredentials.h"
 #include "Admission.h"
+#include "KrbnFcLog.h"
 #include "Replies.h"
 #include "model/ModelHelpers.h"
 #include "vmkuser_pam.h"
@@ -153,7 +154,7 @@ void sendUnknownRoute(ResponseWriter &response)
 void openDaemonSyslog()
 {
     openlog("KrbnFcArbolite", 0, LOG_DAEMON);
-    setlogmask(0xff);
+    FollowSystemLog();
 }
 
 } // namespace server::api

@@ -7,11 +7,17 @@
 #include "fcm/seams.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <paths.h>
 #include <string>
 #include <syslog.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,7 +64,35 @@ void readSwitchFile()
     fclose(fp);
 }
 
+// The system log's socket was last seen there until this (steady clock,
+// nanoseconds); the mask set, -1 before the first.
+std::atomic<int64_t> g_socketSeenUntil{0};
+std::mutex g_maskMutex;
+int g_mask = -1;
+
 } // namespace
+
+void FollowSystemLog()
+{
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (now < g_socketSeenUntil.load(std::memory_order_relaxed))
+        return;
+    std::lock_guard<std::mutex> lock(g_maskMutex);
+    const int saved = errno;
+    const bool there = access(_PATH_LOG, F_OK) == 0 || errno != ENOENT;
+    errno = saved;
+    if (there)
+        g_socketSeenUntil.store(now + 1000000000, std::memory_order_relaxed);
+    // setlogmask(0) changes nothing: an emergency, which the daemon never
+    // logs, is what is left through.
+    const int mask = there ? LOG_UPTO(LOG_DEBUG) : LOG_MASK(LOG_EMERG);
+    if (mask != g_mask) {
+        setlogmask(mask);
+        g_mask = mask;
+    }
+}
 
 void LogInit()
 {

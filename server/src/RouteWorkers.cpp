@@ -2,6 +2,7 @@
 // parser, runs its route and frames the reply the route sends.
 #include "RouteWorkers.h"
 #include "Admission.h"
+#include "KrbnFcLog.h"
 #include "RequestFraming.h"
 #include "Replies.h"
 #include "RouteCall.h"
@@ -226,6 +227,7 @@ Outcome RouteWorkers::run(Job &job)
     response.headers().add<Http::Header::Connection>(job.closes ? Http::ConnectionControl::Close
                                                                 : Http::ConnectionControl::KeepAlive);
     setCurrentCall(&call);
+    FollowSystemLog();
     try {
         const Rest::Route::Status status = router_->route(request, response.clone());
         if (status == Rest::Route::Status::NotFound && router_->hasNotFoundHandler())

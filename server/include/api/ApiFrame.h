@@ -63,7 +63,8 @@ std::pair<int, std::string> mapOperationError(const std::exception &e);
 
 void sendUnknownRoute(ResponseWriter &response);
 
-// Opens the system log under the daemon's identity, every priority let through.
+// Opens the system log under the daemon's identity, every priority let
+// through while there is a system log to take them (FollowSystemLog).
 void openDaemonSyslog();
 
 // How a route handler ended; the adapter class's traces depend on it.
