@@ -306,6 +306,18 @@ private:
     std::string dir_;
 };
 
+// The daemon on those adapters.
+struct ManyLunsDaemon {
+    static DaemonOptions on(const ManyLuns &luns)
+    {
+        DaemonOptions options;
+        options.adapters = luns.path();
+        return options;
+    }
+    ManyLuns luns;
+    Daemon daemon{kDaemon, on(luns)};
+};
+
 } // namespace
 
 // 25 connections of one address each ask for a 1.5 MB GET /fclun and read it
@@ -313,10 +325,8 @@ private:
 // password is answered throughout.
 TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
 {
-    ManyLuns luns;
-    DaemonOptions options;
-    options.adapters = luns.path();
-    Daemon daemon(kDaemon, options);
+    ManyLunsDaemon many;
+    Daemon &daemon = many.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const unsigned short port = daemon.port();
     {
@@ -347,10 +357,8 @@ TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
 // them: it is not reset.
 TEST(Slots, AReaderWhoseWindowOpensInLumpsIsNotReset)
 {
-    ManyLuns luns;
-    DaemonOptions options;
-    options.adapters = luns.path();
-    Daemon daemon(kDaemon, options);
+    ManyLunsDaemon many;
+    Daemon &daemon = many.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     RateReader reader(daemon.port(), get("/fclun", daemon.auth()), 512, 100ms, "", 0);
     ASSERT_TRUE(reader.connected());
