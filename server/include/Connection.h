@@ -120,13 +120,14 @@ public:
     // How readily it gives its slot to a new connection while all are
     // taken, when it holds one without a request under way: 0 Idle (with
     // nothing read or waiting to be read), 1 a request begun and not whole
-    // (Head, Body), 2 a reply held back (Held); -1 not at all.
-    int evictionRank() const;
+    // (Head, Body) or whole and `heldBack` by the endpoint, not yet given
+    // to a worker (Routing), 2 a reply held back (Held); -1 not at all.
+    int evictionRank(bool heldBack) const;
     // Gives up its slot at once: Idle ends as at its limit once it has had
     // a request, before its first it is answered 503 "Too many
     // connections" (that request may be on its way) and ends; a request
-    // begun, or one whole that the endpoint has taken back from its wait
-    // for a worker (Routing), is answered 503 and the connection ends; a
+    // begun, or one held back that the endpoint has withdrawn (Routing),
+    // is answered 503 and the connection ends; a
     // held reply still goes at its time and the connection ends after it.
     void evict(Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }

@@ -365,11 +365,13 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-int Connection::evictionRank() const
+int Connection::evictionRank(bool heldBack) const
 {
     if (!ticket_.holdsSlot())
         return -1;
     switch (phase_) {
+    case Phase::Routing:
+        return heldBack ? 1 : -1;
     case Phase::Idle: {
         if (!input_.empty())
             return -1;
@@ -397,17 +399,11 @@ void Connection::evict(Clock::time_point now)
             return;
         }
         // Its first request may be on its way: it hears why it is not served.
-        ticket_.linger();
-        refuse(503, kTooManyConnections, now);
-        return;
+        [[fallthrough]];
     case Phase::Head:
     case Phase::Body:
+    case Phase::Routing: // its request has not started: the endpoint has taken it back
         ticket_.linger(); // the slot is the new connection's at once
-        refuse(503, kTooManyConnections, now);
-        return;
-    case Phase::Routing:
-        // Its request has not started: the endpoint has taken it back.
-        ticket_.linger();
         routedRead_ = false;
         refuse(503, kTooManyConnections, now);
         return;

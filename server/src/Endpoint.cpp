@@ -512,9 +512,7 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
             const size_t holds = admission_->slotsOf(c.address());
             if (holds <= newcomerHolds)
                 continue;
-            int rank = c.evictionRank();
-            if (rank < 0 && c.phase() == Connection::Phase::Routing && waiting.count(entry.first) != 0)
-                rank = 1; // its request has not started
+            const int rank = c.evictionRank(waiting.count(entry.first) != 0);
             if (rank < 0)
                 continue;
             if (victim == nullptr || holds > victimHolds ||
@@ -527,8 +525,7 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
         if (victim != nullptr) {
             const uint64_t id = victim->id();
             if (victim->phase() == Connection::Phase::Routing)
-                waiting_.erase(std::find_if(waiting_.begin(), waiting_.end(),
-                                            [&](const Job &job) { return job.connection == id; }));
+                withdraw(id, victim->address()); // held back: it is in waiting_
             connections_.at(id).connection->evict(now);
             settle(id);
             verdict = admission_->admit(address, ticket);
