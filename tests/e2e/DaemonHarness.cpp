@@ -391,19 +391,19 @@ std::map<std::string, std::string> portHandlesOf(const Daemon &daemon)
     return out;
 }
 
-FaultyDescription::FaultyDescription(const nlohmann::json &rules)
+ScratchDescription::ScratchDescription(const std::function<void(nlohmann::json &description)> &edit)
 {
-    char dir[] = "/tmp/krbnfc-faults-XXXXXX";
+    char dir[] = "/tmp/krbnfc-adapters-XXXXXX";
     if (mkdtemp(dir) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     dir_ = dir;
     nlohmann::json description;
     std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description;
-    description["faults"]["callbacks"] = rules;
+    edit(description);
     std::ofstream(path()) << description.dump();
 }
 
-FaultyDescription::~FaultyDescription()
+ScratchDescription::~ScratchDescription()
 {
     std::error_code ec;
     fs::remove_all(dir_, ec);

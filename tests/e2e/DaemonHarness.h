@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -92,19 +93,28 @@ std::string localHostHandle();
 // The PhyPortHandle of every physical port of GET /fcport, by port name.
 std::map<std::string, std::string> portHandlesOf(const Daemon &daemon);
 
-// The end-to-end fixture's adapters (e2e-inventory.json) with fault rules of
-// the simulated driver (its "faults"."callbacks"), in a scratch file removed
-// at the end.
-class FaultyDescription {
+// The end-to-end fixture's adapters (e2e-inventory.json) as `edit` changes
+// them, in a scratch file removed at the end.
+class ScratchDescription {
 public:
-    explicit FaultyDescription(const nlohmann::json &rules);
-    ~FaultyDescription();
-    FaultyDescription(const FaultyDescription &) = delete;
-    FaultyDescription &operator=(const FaultyDescription &) = delete;
+    explicit ScratchDescription(const std::function<void(nlohmann::json &description)> &edit);
+    ~ScratchDescription();
+    ScratchDescription(const ScratchDescription &) = delete;
+    ScratchDescription &operator=(const ScratchDescription &) = delete;
     std::string path() const { return dir_ + "/adapters.json"; }
 
 private:
     std::string dir_;
+};
+
+// Those adapters with fault rules of the simulated driver (its
+// "faults"."callbacks").
+class FaultyDescription : public ScratchDescription {
+public:
+    explicit FaultyDescription(const nlohmann::json &rules)
+        : ScratchDescription([&](nlohmann::json &description) { description["faults"]["callbacks"] = rules; })
+    {
+    }
 };
 
 // Runs the simulated host's image generator over the default host, one

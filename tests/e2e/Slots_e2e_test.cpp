@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <memory>
 #include <string>
@@ -263,16 +262,13 @@ namespace {
 
 // The end-to-end adapters with 16 targets of 256 LUNs on the first port:
 // a GET /fclun of about 1.5 MB.
-class ManyLuns {
+class ManyLuns : public ScratchDescription {
 public:
-    ManyLuns()
+    ManyLuns() : ScratchDescription(manyLuns) {}
+
+private:
+    static void manyLuns(nlohmann::json &description)
     {
-        char dir[] = "/tmp/krbnfc-luns-XXXXXX";
-        if (mkdtemp(dir) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        dir_ = dir;
-        nlohmann::json description;
-        std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description;
         nlohmann::json &port = description["adapters"][0]["ports"][0];
         nlohmann::json targets = nlohmann::json::array();
         for (int t = 0; t < 16; t++) {
@@ -293,17 +289,7 @@ public:
         port["targets"] = targets;
         port["discovered_ports"] = 16;
         port["discovered_targets"] = 16;
-        std::ofstream(path()) << description.dump();
     }
-    ~ManyLuns()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string path() const { return dir_ + "/adapters.json"; }
-
-private:
-    std::string dir_;
 };
 
 // The daemon on those adapters.
