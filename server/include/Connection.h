@@ -28,11 +28,13 @@
 //             reset; the connection's slot is free meanwhile;
 //   Deserted  the client has gone while its request is with the workers:
 //             the descriptor is closed, the slot kept until the request is
-//             done;
+//             done, or until a new connection needs it while the request
+//             has not started (it is then not run);
 //   Gone      the descriptor is closed and nothing of it runs.
 //
 // A request once begun is never ended without a reply while its client is
-// there. A client that ends its sending side is still answered: the
+// there, and a reply after which the connection ends says so ("Connection:
+// close"). A client that ends its sending side is still answered: the
 // requests it sent whole are served, then the connection ends; a client
 // that has gone shows as a failed write (or a reset), and a read it sent
 // that has not started is then not run, a change is carried out all the
@@ -47,6 +49,7 @@
 #include "Admission.h"
 #include "ReplyQueue.h"
 #include "RouteWorkers.h"
+#include "Standing.h"
 
 #include <pistache/net.h>
 
@@ -56,6 +59,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace server {
 
@@ -92,9 +96,6 @@ public:
     Phase phase() const { return phase_; }
     // When the phase began (Head: the request's first byte).
     Clock::time_point since() const { return since_; }
-    // A request of it is with the route workers: taken by takeJob(), its
-    // outcome not yet given.
-    bool withWorkers() const { return phase_ == Phase::Routing || phase_ == Phase::Deserted; }
 
     // The events the endpoint's poll waits for in this phase (EPOLL*).
     // The poll may watch more for a while (the endpoint's choice): what
@@ -117,18 +118,19 @@ public:
     bool readToCancel() const { return phase_ == Phase::Deserted && routedRead_; }
     void onWithdrawn();
 
-    // How readily it gives its slot to a new connection while all are
-    // taken, when it holds one without a request under way: 0 Idle (with
-    // nothing read or waiting to be read), 1 a request begun and not whole
-    // (Head, Body) or whole and `heldBack` by the endpoint, not yet given
-    // to a worker (Routing), 2 a reply held back (Held); -1 not at all.
-    int evictionRank(bool heldBack) const;
-    // Gives up its slot at once: Idle ends as at its limit once it has had
-    // a request, before its first it is answered 503 "Too many
-    // connections" (that request may be on its way) and ends; a request
-    // begun, or one held back that the endpoint has withdrawn (Routing),
-    // is answered 503 and the connection ends; a
-    // held reply still goes at its time and the connection ends after it.
+    // What it holds, for the choice of a connection to make room
+    // (Standing.h); `heldBack`: its request is whole and held back by the
+    // endpoint, not given to a worker.
+    Standing standing(bool heldBack) const;
+    // Gives up its slot at once, as the choice asked of it: idle, it ends
+    // as at its limit once it has had a request and nothing more has come,
+    // else it is answered 503 "Too many connections" (a request may be on
+    // its way) and ends; a request begun, or one held back that the
+    // endpoint has withdrawn (Routing), is answered 503 and the connection
+    // ends; a held reply still goes at its time, saying the connection
+    // closes, and the connection ends after it; a reply being written is
+    // dropped with its connection; a request the endpoint has withdrawn
+    // from a client that has gone (Deserted) is not run.
     void evict(Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
     // Idle, and its client has ended its side already: ends it.
@@ -149,7 +151,15 @@ private:
     void deliver(const std::string &bytes, bool closes, Clock::time_point now, size_t written = 0);
     void writeOut(Clock::time_point now);
     void startEnding(Clock::time_point now);
-    void linger(Clock::time_point now);
+    void drain(Clock::time_point now);
+    // Reads what the socket holds into input_, as far as it has room (the
+    // recv's count, 0 also with no room); the client's end, when it comes
+    // after them, sets ended_. `error`: errno of a failed recv.
+    ssize_t receive(int &error);
+    // The request framed whole is the last the client sent before it ended
+    // its side: its reply says the connection closes.
+    bool lastBeforeTheEnd(size_t requestLength);
+    bool bytesWaiting() const;
     void refuse(int code, const std::string &text, Clock::time_point now);
     void gone();
     void reset();
@@ -160,6 +170,7 @@ private:
     const uint32_t address_;
     const Pistache::Address peer_;
     const ConnectionLimits limits_;
+    const Clock::time_point opened_;
     Admission::Ticket ticket_;        // before replies_: it outlives their count
     Phase phase_ = Phase::Idle;
     Clock::time_point since_;         // the phase began (Head: the request's first byte)
@@ -173,6 +184,8 @@ private:
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
     bool requested_ = false;          // a request of it has gone to the workers
+    bool signedIn_ = false;           // a request of it has passed the credential check
+    bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
     std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;
     std::optional<Job> job_;

@@ -5,12 +5,11 @@
 // thread never runs a route, so its limits hold whatever the routes do.
 //
 // Admission (Admission.h) is decided where connections are accepted. While
-// all slots are taken, a new connection takes the slot of one that holds
-// it without a request under way (of the address that holds the most, and
-// more than the new connection's: the one idle the longest, else the
-// request begun first or whole and waiting for a worker, else a reply held
-// back); one refused is answered 503
-// "Too many connections" and closed. When an accept fails for want of a descriptor, accepting pauses
+// all slots are taken, a new connection takes the slot of one that may make
+// room (Standing.h: a client gone with its request not started, else one
+// that has never passed the credential check, else an idle or waiting one
+// of a client who is in); one refused is answered 503 "Too many
+// connections" and closed. When an accept fails for want of a descriptor, accepting pauses
 // for acceptBackoff, the rest goes on.
 //
 // A job goes to the workers while its client address has fewer than
@@ -107,6 +106,10 @@ private:
     void takeOutcomes(std::chrono::steady_clock::time_point now);
     void acceptSome(std::chrono::steady_clock::time_point now);
     bool admit(uint32_t address, Admission::Ticket &ticket, std::chrono::steady_clock::time_point now);
+    // One connection that may make room for a new one from `address` (all
+    // slots taken, or `sameAddressOnly` that address's share) gives its
+    // slot up; false when none may.
+    bool makeRoom(uint32_t address, bool sameAddressOnly, std::chrono::steady_clock::time_point now);
     // After a call into the connection (for the poll's `fired` events, if
     // any): its request to the workers, its end, or the events the poll now
     // watches for it.
@@ -118,7 +121,9 @@ private:
     bool mayRun(uint32_t address) const;
     bool withdraw(uint64_t connection, uint32_t address);
     void clockPass(std::chrono::steady_clock::time_point now);
-    void lingered(uint64_t id, uint32_t address);
+    // A connection has given its slot up and holds its descriptor only: past
+    // the bounds of those, the one that gave its slot up first is closed.
+    void limitLingering(uint64_t id, uint32_t address);
     void watch(int fd, uint32_t events, uint64_t tag, bool add);
     void wake();
 

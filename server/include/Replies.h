@@ -34,4 +34,8 @@ std::string replyBytes(bool http11, bool head, Pistache::Http::Code code,
 // A refusal that ends its connection: "Connection: Close" and the text.
 std::string refusalBytes(bool http11, bool head, int code, const std::string &text);
 
+// A framed reply (replyBytes) that says its connection closes after it:
+// its Connection header made "Close", or one added after the status line.
+std::string sayingClose(const std::string &reply);
+
 } // namespace server

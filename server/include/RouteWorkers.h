@@ -79,6 +79,7 @@ struct Outcome {
     bool closes = false;                  // the connection ends once it is written
     std::chrono::microseconds delay{0};   // held back this long first (PAM's failure delay)
     size_t written = 0;                   // of bytes, written by the worker already
+    bool signedIn = false;                // the request passed the credential check
 };
 
 class RouteWorkers {

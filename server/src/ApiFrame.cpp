@@ -5,6 +5,7 @@
 #include "Admission.h"
 #include "KrbnFcLog.h"
 #include "Replies.h"
+#include "RouteCall.h"
 #include "model/ModelHelpers.h"
 #include "vmkuser_pam.h"
 
@@ -111,6 +112,7 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
     if (handle != nullptr)
         VmkuserPam_End(handle);
     t_authenticatedUser = credentials.basicUser;
+    markSignedIn();
     return true;
 }
 

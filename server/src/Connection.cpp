@@ -42,7 +42,7 @@ const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 Connection::Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
                        Clock::time_point now, Admission::Ticket ticket)
     : id_(id), fd_(fd), socket_(std::make_shared<ReplySocket>(fd)), address_(address), peer_(std::move(peer)),
-      limits_(limits), ticket_(std::move(ticket)), since_(now),
+      limits_(limits), opened_(now), ticket_(std::move(ticket)), since_(now),
       replies_(limits.writeWindow, limits.writeMinimum, limits.writeAllowance, ticket_.unwritten())
 {
     setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLimit, sizeof kUnsentLimit);
@@ -93,6 +93,8 @@ void Connection::onEvents(uint32_t events, Clock::time_point now)
         gone();
         return;
     }
+    if ((events & EPOLLRDHUP) != 0)
+        endSeen_ = true; // read in its turn, after the bytes before it
     switch (phase_) {
     case Phase::Idle:
     case Phase::Head:
@@ -103,7 +105,7 @@ void Connection::onEvents(uint32_t events, Clock::time_point now)
             readInput(now);
         return;
     case Phase::Ending:
-        linger(now);
+        drain(now);
         return;
     case Phase::Writing:
     case Phase::Closing:
@@ -122,30 +124,55 @@ void Connection::onEvents(uint32_t events, Clock::time_point now)
     }
 }
 
+ssize_t Connection::receive(int &error)
+{
+    // One byte over the largest request, so that the framing sees one that
+    // is over it.
+    const size_t most = limits_.requestLimit + 1;
+    const size_t had = input_.size();
+    if (ended_ || had >= most)
+        return 0;
+    input_.resize(most);
+    ssize_t n;
+    do
+        n = ::recv(fd_, &input_[had], most - had, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    error = n < 0 ? errno : 0;
+    input_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (n == 0)
+        ended_ = true;
+    return n;
+}
+
 void Connection::readInput(Clock::time_point now)
 {
-    if (!ended_) {
-        // One byte over the largest request, so that the framing sees one
-        // that is over it.
-        const size_t most = limits_.requestLimit + 1;
-        const size_t had = input_.size();
-        if (had < most) {
-            input_.resize(most);
-            ssize_t n;
-            do
-                n = ::recv(fd_, &input_[had], most - had, MSG_DONTWAIT);
-            while (n < 0 && errno == EINTR);
-            input_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
-            if (n == 0) {
-                ended_ = true;
-            } else if (n < 0) {
-                if (errno != EAGAIN && errno != EWOULDBLOCK)
-                    gone();
-                return;
-            }
-        }
+    int error = 0;
+    if (receive(error) < 0) {
+        if (error != EAGAIN && error != EWOULDBLOCK)
+            gone();
+        return;
     }
     frame(now);
+}
+
+bool Connection::lastBeforeTheEnd(size_t requestLength)
+{
+    int error = 0;
+    if (!ended_ && endSeen_)
+        receive(error); // its end is behind what it sent: a failure shows at the next event
+    if (!ended_)
+        return false;
+    if (requestLength >= input_.size())
+        return true;
+    const FramedRequest rest =
+        frameRequest(input_.data() + requestLength, input_.size() - requestLength, limits_.requestLimit);
+    return !rest.whole && !rest.refusal; // an unfinished request is not answered
+}
+
+bool Connection::bytesWaiting() const
+{
+    int waiting = 0;
+    return ioctl(fd_, FIONREAD, &waiting) != 0 || waiting > 0;
 }
 
 void Connection::frame(Clock::time_point now)
@@ -166,7 +193,7 @@ void Connection::frame(Clock::time_point now)
         job.bytes.append(input_, request.bodyStart, request.length - request.bodyStart);
         job.head = request.head;
         job.http11 = request.http11;
-        job.closes = request.closes;
+        job.closes = request.closes || lastBeforeTheEnd(request.length);
         job.read = request.toRead.compare(0, 4, "GET ") == 0; // a HEAD reads as its GET
         job.peer = peer_;
         if (replies_.empty())
@@ -209,6 +236,7 @@ void Connection::frame(Clock::time_point now)
 
 void Connection::onOutcome(Outcome outcome, Clock::time_point now)
 {
+    signedIn_ = signedIn_ || outcome.signedIn;
     if (phase_ == Phase::Deserted) {
         phase_ = Phase::Gone; // its request is done
         return;
@@ -266,10 +294,10 @@ void Connection::startEnding(Clock::time_point now)
     enter(Phase::Ending, now);
     lookStep_ = kFirstLook;
     nextLook_ = now;
-    linger(now);
+    drain(now);
 }
 
-void Connection::linger(Clock::time_point now)
+void Connection::drain(Clock::time_point now)
 {
     char buffer[16384];
     for (size_t dropped = 0; dropped < kDropPerEvent;) {
@@ -313,7 +341,7 @@ void Connection::onClock(Clock::time_point now)
         close();
         return;
     case Phase::Ending:
-        linger(now);
+        drain(now);
         return;
     case Phase::Head:
     case Phase::Body:
@@ -365,40 +393,52 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-int Connection::evictionRank(bool heldBack) const
+Standing Connection::standing(bool heldBack) const
 {
+    using Holds = Standing::Holds;
+    Standing standing;
+    standing.signedIn = signedIn_;
+    standing.opened = opened_;
+    standing.since = since_;
     if (!ticket_.holdsSlot())
-        return -1;
+        return standing;
     switch (phase_) {
-    case Phase::Routing:
-        return heldBack ? 1 : -1;
-    case Phase::Idle: {
-        if (!input_.empty())
-            return -1;
-        int waiting = 0;
-        if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting > 0)
-            return -1; // a request has come
-        return 0;
-    }
+    case Phase::Idle:
+        standing.holds = bytesWaiting() ? Holds::Arrived : Holds::Nothing; // input_ holds a blank line at most
+        break;
     case Phase::Head:
     case Phase::Body:
-        return 1;
+        standing.holds = Holds::Begun;
+        break;
+    case Phase::Deserted:
+        standing.clientGone = true;
+        [[fallthrough]];
+    case Phase::Routing:
+        standing.holds = heldBack ? Holds::HeldBack : Holds::WithWorkers;
+        break;
     case Phase::Held:
-        return 2;
-    default:
-        return -1;
+        standing.holds = Holds::HeldReply;
+        break;
+    case Phase::Writing:
+    case Phase::Closing:
+        standing.holds = Holds::Writing;
+        break;
+    case Phase::Ending:
+    case Phase::Gone:
+        break;
     }
+    return standing;
 }
 
 void Connection::evict(Clock::time_point now)
 {
     switch (phase_) {
     case Phase::Idle:
-        if (requested_) {
+        if (requested_ && !bytesWaiting()) {
             close(); // as at its idle limit
             return;
         }
-        // Its first request may be on its way: it hears why it is not served.
+        // A request may be on its way: it hears why it is not served.
         [[fallthrough]];
     case Phase::Head:
     case Phase::Body:
@@ -409,9 +449,19 @@ void Connection::evict(Clock::time_point now)
         return;
     case Phase::Held:
         ticket_.linger();
-        held_.closes = true; // its reply still waits out the delay, then the connection ends
+        // Its reply still waits out the delay, then the connection ends.
+        held_.bytes = sayingClose(held_.bytes);
+        held_.closes = true;
         return;
-    default:
+    case Phase::Writing:
+    case Phase::Closing:
+        reset(); // a refusal to a client without credentials: nothing is lost with it
+        return;
+    case Phase::Deserted:
+        phase_ = Phase::Gone; // the endpoint has taken its request back
+        return;
+    case Phase::Ending:
+    case Phase::Gone:
         return;
     }
 }

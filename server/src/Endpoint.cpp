@@ -363,7 +363,7 @@ void Endpoint::settle(uint64_t id, uint32_t fired)
     }
     if (!entry.lingering && !connection.ticketHoldsSlot()) {
         entry.lingering = true;
-        lingered(id, connection.address());
+        limitLingering(id, connection.address());
         it = connections_.find(id);
         if (it == connections_.end())
             return;
@@ -437,7 +437,7 @@ bool Endpoint::withdraw(uint64_t connection, uint32_t address)
     return true;
 }
 
-void Endpoint::lingered(uint64_t id, uint32_t address)
+void Endpoint::limitLingering(uint64_t id, uint32_t address)
 {
     // Connections without a slot (ending, or a held reply that made room)
     // hold a descriptor each: as many as the bound at most, and a share of
@@ -495,43 +495,40 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
         }
         verdict = admission_->admit(address, ticket);
     }
-    if (verdict == Admission::Verdict::OverBound) {
-        // All slots taken: one held without a request under way makes room,
-        // of the address that holds the most, and more than the new one's:
-        // an idle one, the longest idle, else a request begun or waiting
-        // for a worker, the first, else a reply held back.
-        const size_t newcomerHolds = admission_->slotsOf(address);
-        std::unordered_set<uint64_t> waiting;
-        for (const Job &job : waiting_)
-            waiting.insert(job.connection);
-        const Connection *victim = nullptr;
-        size_t victimHolds = 0;
-        int victimRank = 0;
-        for (const auto &entry : connections_) {
-            const Connection &c = *entry.second.connection;
-            const size_t holds = admission_->slotsOf(c.address());
-            if (holds <= newcomerHolds)
-                continue;
-            const int rank = c.evictionRank(waiting.count(entry.first) != 0);
-            if (rank < 0)
-                continue;
-            if (victim == nullptr || holds > victimHolds ||
-                (holds == victimHolds && (rank != victimRank ? rank < victimRank : c.since() < victim->since()))) {
-                victim = &c;
-                victimHolds = holds;
-                victimRank = rank;
-            }
-        }
-        if (victim != nullptr) {
-            const uint64_t id = victim->id();
-            if (victim->phase() == Connection::Phase::Routing)
-                withdraw(id, victim->address()); // held back: it is in waiting_
-            connections_.at(id).connection->evict(now);
-            settle(id);
-            verdict = admission_->admit(address, ticket);
-        }
-    }
+    // All slots, or all of its address's, taken: one that may make room does.
+    if (verdict != Admission::Verdict::Admitted &&
+        makeRoom(address, admission_->slotsOf(address) >= admission_->share(), now))
+        verdict = admission_->admit(address, ticket);
     return verdict == Admission::Verdict::Admitted;
+}
+
+bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_point now)
+{
+    std::unordered_set<uint64_t> heldBack;
+    for (const Job &job : waiting_)
+        heldBack.insert(job.connection);
+    std::vector<uint64_t> ids;
+    std::vector<RoomCandidate> candidates;
+    ids.reserve(connections_.size());
+    candidates.reserve(connections_.size());
+    for (const auto &entry : connections_) {
+        const Connection &c = *entry.second.connection;
+        ids.push_back(entry.first);
+        candidates.push_back(RoomCandidate{c.address(), c.standing(heldBack.count(entry.first) != 0)});
+    }
+    for (size_t i : makeRoomOrder(candidates, address, sameAddressOnly)) {
+        const uint64_t id = ids[i];
+        Connection &c = *connections_.at(id).connection;
+        const Connection::Phase phase = c.phase();
+        // A request not started is taken back first; one that has started
+        // meanwhile keeps its connection, and the next is asked.
+        if ((phase == Connection::Phase::Routing || phase == Connection::Phase::Deserted) && !withdraw(id, c.address()))
+            continue;
+        c.evict(now);
+        settle(id);
+        return true;
+    }
+    return false;
 }
 
 void Endpoint::acceptSome(Clock::time_point now)

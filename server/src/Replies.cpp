@@ -42,6 +42,12 @@ void setCurrentCall(RouteCall *call)
     t_call = call;
 }
 
+void markSignedIn()
+{
+    if (t_call != nullptr)
+        t_call->outcome.signedIn = true;
+}
+
 void refuseCall(RouteCall &call, int code, const std::string &text)
 {
     call.replied = true;
@@ -77,6 +83,27 @@ std::string refusalBytes(bool http11, bool head, int code, const std::string &te
     Http::Header::Collection headers;
     headers.add<Http::Header::Connection>(Http::ConnectionControl::Close);
     return replyBytes(http11, head, static_cast<Http::Code>(code), headers, Http::CookieJar(), text);
+}
+
+std::string sayingClose(const std::string &reply)
+{
+    static const std::string kClose = "Connection: Close\r\n";
+    const size_t headEnd = reply.find("\r\n\r\n");
+    const size_t statusEnd = reply.find("\r\n");
+    if (headEnd == std::string::npos || statusEnd == std::string::npos)
+        return reply;
+    std::string out = reply;
+    for (size_t line = statusEnd + 2; line <= headEnd; ) {
+        const size_t end = out.find("\r\n", line);
+        const std::string name = "Connection:";
+        if (out.compare(line, name.size(), name) == 0) {
+            out.replace(line, end + 2 - line, kClose);
+            return out;
+        }
+        line = end + 2;
+    }
+    out.insert(statusEnd + 2, kClose);
+    return out;
 }
 
 void sendReply(Http::ResponseWriter &response, Http::Code code, const std::string &body,

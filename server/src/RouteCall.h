@@ -18,6 +18,9 @@ struct RouteCall {
 // Makes `call` the calling thread's current call (null: none).
 void setCurrentCall(RouteCall *call);
 
+// The calling thread's current call has passed the credential check.
+void markSignedIn();
+
 // Answers the call with a refusal that ends its connection.
 void refuseCall(RouteCall &call, int code, const std::string &text);
 

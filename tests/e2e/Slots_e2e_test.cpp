@@ -387,3 +387,279 @@ TEST(Slots, ARightPasswordShortOfDescriptorsIsAnswered503)
     ASSERT_TRUE(after.readReply(r, 20));
     EXPECT_EQ(r.status, 200);
 }
+
+namespace {
+
+// Once a hostile run is over: each of `sources` holds its whole share again
+// (`share` connections that stay open), and a right password from another
+// address is answered.
+void expectSharesWholeAgain(const Daemon &daemon, const std::vector<std::string> &sources, size_t share = kShare)
+{
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (const std::string &source : sources)
+        EXPECT_EQ(holdable(daemon.port(), source, share, held), share) << source;
+    EXPECT_EQ(askWithRightPassword(daemon, address(250), 1, 20).answered, 1);
+}
+
+// The sockets the daemon holds open now (its listening one, its clients'
+// and the system log's).
+int socketsOf(const Daemon &daemon)
+{
+    int sockets = 0;
+    const std::string fds = "/proc/" + std::to_string(daemon.pid()) + "/fd";
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable).string().compare(0, 7, "socket:") == 0)
+            sockets++;
+    }
+    return sockets;
+}
+
+// Polls until the daemon holds `connections` more sockets than `before`,
+// for 30 s at most.
+bool holdsConnections(const Daemon &daemon, int before, int connections)
+{
+    const auto deadline = Clock::now() + 30s;
+    while (socketsOf(daemon) < before + connections && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return socketsOf(daemon) >= before + connections;
+}
+
+// Polls until the daemon has done what it was given: less than 20 ms of
+// processor time in a quarter of a second, for 60 s at most.
+bool quiet(const Daemon &daemon)
+{
+    const auto deadline = Clock::now() + 60s;
+    double before = daemon.cpuSeconds();
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(250ms);
+        const double now = daemon.cpuSeconds();
+        if (now - before < 0.02)
+            return true;
+        before = now;
+    }
+    return false;
+}
+
+std::string floodAddress(int n)
+{
+    return "127.0.1." + std::to_string(1 + n);
+}
+
+} // namespace
+
+// Four addresses fill every slot with connections that sent one empty line
+// each (which the framing skips): a right-password client of a fifth is
+// answered every time, as beside silent connections. (Taken for requests,
+// they kept every newcomer out until the idle limit: 0 of 10.)
+TEST(Slots, EmptyLinesKeepNoRequestOut)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    for (const char *line : {"\r\n", "\r"}) {
+        SCOPED_TRACE(line[1] == '\n' ? "CR LF" : "CR");
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int a = 0; a < 4; a++)
+            for (size_t i = 0; i < kShare; i++) {
+                held.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2 + a)));
+                ASSERT_TRUE(held.back()->send(line));
+            }
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        const Tries tries = askWithRightPassword(daemon, address(9), 10, 5);
+        EXPECT_EQ(tries.answered, 10);
+        EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+    }
+    expectSharesWholeAgain(daemon, {address(2), address(3), address(4), address(5)});
+}
+
+// Clients without credentials that pipeline requests and read none of
+// their 401s fill every slot, from 100 addresses one each or from four a
+// share each: a right-password client of another address is answered every
+// time. (Their unread refusals kept their slots: 0 of 10 answered.)
+TEST(Slots, UnreadRefusalsKeepNoRightPasswordOut)
+{
+    struct Case {
+        const char *name;
+        int addresses;
+        size_t each;
+    };
+    for (const Case c : {Case{"100 addresses", 100, 1}, Case{"4 addresses", 4, kShare}}) {
+        SCOPED_TRACE(c.name);
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int idle = socketsOf(daemon);
+        std::string refused;
+        for (int i = 0; i < 1000; i++) // replies far more than their sockets hold
+            refused += get("/host", "");
+        {
+            std::vector<std::unique_ptr<RawConnection>> strangers;
+            for (int a = 0; a < c.addresses; a++)
+                for (size_t i = 0; i < c.each; i++) {
+                    strangers.push_back(std::make_unique<RawConnection>(daemon.port(), true, 4096, floodAddress(a)));
+                    ASSERT_TRUE(strangers.back()->send(refused));
+                }
+            ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+            // Their sockets full of refusals: none with the workers any more.
+            ASSERT_TRUE(quiet(daemon));
+            const Tries tries = askWithRightPassword(daemon, address(9), 10, 10);
+            EXPECT_EQ(tries.answered, 10);
+        }
+        expectSharesWholeAgain(daemon, {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)});
+    }
+}
+
+// Silent connections of 110 addresses, each opened again and again, so that
+// every newcomer meets a full bound, beside a right-password client of one
+// address with 7 keep-alive connections, as a monitoring agent keeps:
+// none of its connections is taken, and every request is answered.
+// (Taken as its address held the most: about 40 % of them lost.)
+TEST(Slots, NewcomersTakeNoConnectionOfAClientWhoIsIn)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    std::vector<std::unique_ptr<RawConnection>> agent;
+    for (int i = 0; i < 7; i++) {
+        agent.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2)));
+        RawReply r;
+        ASSERT_TRUE(agent.back()->send(get("/host", daemon.auth(), "")) && agent.back()->readReply(r, 20));
+        ASSERT_EQ(r.status, 200);
+    }
+    std::atomic<bool> running{true};
+    std::atomic<int> opened{0};
+    std::thread flood([&] {
+        std::vector<std::unique_ptr<RawConnection>> silent(110);
+        while (running) {
+            for (size_t a = 0; a < silent.size() && running; a++) {
+                silent[a] = std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(static_cast<int>(a)));
+                opened++;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    const auto deadline = Clock::now() + 20s;
+    while (opened < 220 && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms); // the bound is full from the first hundred on
+    int answered = 0, lost = 0;
+    for (int round = 0; round < 5; round++)
+        for (auto &c : agent) {
+            RawReply r;
+            if (c->send(get("/host", daemon.auth(), "")) && c->readReply(r, 20) && r.status == 200)
+                answered++;
+            else
+                lost++;
+        }
+    running = false;
+    flood.join();
+    EXPECT_GE(opened, 220);
+    EXPECT_EQ(lost, 0) << answered << " answered";
+    for (auto &c : agent)
+        EXPECT_FALSE(c->endsWithin(0.01)) << "a connection of the agent taken";
+    agent.clear();
+    expectSharesWholeAgain(daemon, {floodAddress(0), floodAddress(1), floodAddress(2), address(2)});
+}
+
+// While both workers are inside slow reads, clients of four addresses send
+// a right-password change each and reset 20 ms later, until their shares
+// and the bound are full of changes not started: a new connection of each
+// of those addresses, and of a fifth, is admitted and answered. (The
+// changes of the gone clients kept the slots: each was answered 503.)
+TEST(Slots, RequestsOfClientsWhoHaveGoneKeepNoClientOut)
+{
+    FaultyDescription slow(nlohmann::json::array({{{"id", 32}, {"host", 2}, {"delay_ms", 2000}}}));
+    DaemonOptions options;
+    options.adapters = slow.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    std::vector<std::unique_ptr<RawConnection>> slowReads;
+    for (int i = 0; i < 2; i++) {
+        slowReads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(8)));
+        ASSERT_TRUE(slowReads.back()->send(get("/fctarget", daemon.auth())));
+    }
+    const std::string change = requestText("PUT", kBase + "/fcport/beacon", daemon.auth(), "HTTP/1.1", "");
+    for (int a = 0; a < 4; a++)
+        for (size_t i = 0; i < kShare - (a == 0 ? 2 : 0); i++) { // address(8)'s two reads fill the bound
+            RawConnection c(daemon.port(), true, 0, address(2 + a));
+            ASSERT_TRUE(c.send(change));
+            std::this_thread::sleep_for(20ms);
+            c.resetNow();
+        }
+    // Every slot held by a gone client's change or by the two reads.
+    std::vector<std::unique_ptr<RawConnection>> newcomers;
+    for (const std::string &source : {address(2), address(3), address(4), address(5), address(9)}) {
+        newcomers.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, source));
+        ASSERT_TRUE(newcomers.back()->send(get("/host", daemon.auth())));
+    }
+    for (auto &c : newcomers) {
+        RawReply r;
+        ASSERT_TRUE(c->readReply(r, 60)) << c->pending();
+        EXPECT_EQ(r.status, 200) << r.body;
+    }
+    for (auto &c : slowReads) {
+        RawReply r;
+        EXPECT_TRUE(c->readReply(r, 60));
+    }
+    newcomers.clear();
+    expectSharesWholeAgain(daemon, {address(2), address(3), address(4), address(5)});
+}
+
+// A reply after which the daemon ends the connection says so: a held 401
+// whose slot a newcomer took, and the last reply to a client that ended its
+// sending side. (Both said Keep-Alive.)
+TEST(Slots, AReplyAfterWhichTheConnectionEndsSaysClose)
+{
+    {
+        DaemonOptions options;
+        options.unixPam = true;    // a wrong password waits out pam_unix's failure delay
+        options.descriptorLimit = 128; // a bound of 32, a share of 8
+        Daemon daemon(kDaemon, options);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const std::string wrong = get("/host", "Basic " + std::string("ZGVtbzp3cm9uZw==") /* demo:wrong */, "");
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int a = 0; a < 4; a++)
+            for (int i = 0; i < 8; i++) {
+                held.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2 + a)));
+                ASSERT_TRUE(held.back()->send(wrong));
+            }
+        // Every check done: each 401 waits out its delay.
+        const auto deadline = Clock::now() + 30s;
+        auto checks = [&] {
+            const std::string log = daemon.syslogText();
+            size_t n = 0;
+            for (size_t at = log.find("VmkuserPam_Authenticate failed"); at != std::string::npos;
+                 at = log.find("VmkuserPam_Authenticate failed", at + 1))
+                n++;
+            return n;
+        };
+        while (checks() < 32 && Clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(checks(), 32u);
+        EXPECT_EQ(askWithRightPassword(daemon, address(9), 1, 20).answered, 1);
+        std::vector<RawReply> replies(held.size());
+        for (size_t i = 0; i < held.size(); i++) {
+            ASSERT_TRUE(held[i]->readReply(replies[i], 20)) << held[i]->pending();
+            EXPECT_EQ(replies[i].status, 401);
+        }
+        int closing = 0;
+        for (size_t i = 0; i < held.size(); i++) { // well within the idle limit of the others
+            const bool ends = held[i]->endsWithin(0.02);
+            EXPECT_EQ(replies[i].headers["connection"], ends ? "Close" : "Keep-Alive");
+            closing += ends ? 1 : 0;
+        }
+        EXPECT_EQ(closing, 1) << "the one that made room";
+        held.clear();
+        expectSharesWholeAgain(daemon, {address(2), address(3), address(4), address(5)}, 8);
+    }
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    RawConnection c(daemon.port(), true, 0, address(2));
+    ASSERT_TRUE(c.send(get("/host", daemon.auth(), "") + get("/host", daemon.auth(), "")));
+    c.endSending();
+    RawReply first, last;
+    ASSERT_TRUE(c.readReply(first, 20)) << c.pending();
+    ASSERT_TRUE(c.readReply(last, 20)) << c.pending();
+    EXPECT_EQ(first.headers["connection"], "Keep-Alive");
+    EXPECT_EQ(last.headers["connection"], "Close");
+    EXPECT_TRUE(c.endsWithin(10));
+}

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -245,14 +247,12 @@ TEST(Connection, AClientThatResetsTakesItsReadsNotItsChanges)
         client.connection->onEvents(EPOLLERR | EPOLLHUP, client.t0);
         EXPECT_EQ(client.phase(), Phase::Deserted);
         EXPECT_EQ(client.connection->fd(), -1);
-        EXPECT_TRUE(client.connection->withWorkers());
         EXPECT_EQ(client.connection->readToCancel(), request != change);
         if (request == change)
             client.reply("done");
         else
             client.connection->onWithdrawn();
         EXPECT_EQ(client.phase(), Phase::Gone);
-        EXPECT_FALSE(client.connection->withWorkers());
     }
 }
 
@@ -318,7 +318,6 @@ TEST(Connection, AReplyWhoseWriteFailsEndsTheConnectionAndItsSlot)
     client.fds[1] = -1;
     client.reply(std::string(100000, 'x'));
     EXPECT_EQ(client.phase(), Phase::Gone);
-    EXPECT_FALSE(client.connection->withWorkers());
     EXPECT_EQ(admission.unwrittenOf(1), 0u);
     client.connection.reset();
     EXPECT_EQ(admission.open(), 0u);
@@ -387,4 +386,198 @@ TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
             EXPECT_EQ(connection.phase(), Phase::Gone);
         }
     }
+}
+
+// What the connection answers of what it holds, phase by phase, for the
+// choice of one to make room: the blank line the framing skips is no
+// request, bytes come to the kernel may be one, and whether a request has
+// passed the credential check or the client has gone is told beside.
+TEST(Connection, WhatItHoldsIsOneAnswer)
+{
+    using Holds = server::Standing::Holds;
+    struct Row {
+        const char *name;
+        std::function<void(Client &)> steps;
+        Holds holds;
+        bool signedIn;
+        bool gone;
+    };
+    auto signedInReply = [](Client &c, const std::string &bytes, std::chrono::microseconds delay) {
+        server::Outcome outcome;
+        outcome.connection = 7;
+        outcome.bytes = bytes;
+        outcome.delay = delay;
+        outcome.signedIn = true;
+        c.connection->onOutcome(std::move(outcome), c.t0);
+    };
+    const Row rows[] = {
+        {"nothing sent", [](Client &) {}, Holds::Nothing, false, false},
+        {"an empty line", [](Client &c) { c.send("\r\n"); }, Holds::Nothing, false, false},
+        {"a carriage return", [](Client &c) { c.send("\r"); }, Holds::Nothing, false, false},
+        {"bytes in the kernel, not read yet",
+         [](Client &c) { ASSERT_EQ(::send(c.fds[1], "G", 1, 0), 1); }, Holds::Arrived, false, false},
+        {"a head begun", [](Client &c) { c.send("GET /a HTTP/1.1\r\nHo"); }, Holds::Begun, false, false},
+        {"a body begun", [](Client &c) { c.send("POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nab"); },
+         Holds::Begun, false, false},
+        {"a request with the workers", [](Client &c) { c.send(get("/a")); }, Holds::WithWorkers, false, false},
+        {"a refusal held",
+         [](Client &c) {
+             c.send(get("/a"));
+             c.connection->takeJob();
+             c.reply("held", false, 0s, std::chrono::microseconds(1000000));
+         },
+         Holds::HeldReply, false, false},
+        {"a reply the client does not read",
+         [](Client &c) {
+             c.send(get("/a"));
+             c.connection->takeJob();
+             c.reply(std::string(1 << 20, 'x'));
+         },
+         Holds::Writing, false, false},
+        {"idle after a reply to a request that passed the check",
+         [&](Client &c) {
+             c.send(get("/a"));
+             c.connection->takeJob();
+             signedInReply(c, "ok", std::chrono::microseconds(0));
+         },
+         Holds::Nothing, true, false},
+        {"still in after a later refusal",
+         [&](Client &c) {
+             c.send(get("/a") + get("/b"));
+             c.connection->takeJob();
+             signedInReply(c, "ok", std::chrono::microseconds(0));
+             c.connection->takeJob();
+             c.reply("held", false, 0s, std::chrono::microseconds(1000000));
+         },
+         Holds::HeldReply, true, false},
+        {"a client gone with its request with the workers",
+         [](Client &c) {
+             c.send(get("/a"));
+             c.connection->takeJob();
+             c.connection->onEvents(EPOLLERR | EPOLLHUP, c.t0);
+         },
+         Holds::WithWorkers, false, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        row.steps(client);
+        const server::Standing standing = client.connection->standing(false);
+        EXPECT_EQ(standing.holds, row.holds);
+        EXPECT_EQ(standing.signedIn, row.signedIn);
+        EXPECT_EQ(standing.clientGone, row.gone);
+        if (row.holds == Holds::WithWorkers) {
+            EXPECT_EQ(client.connection->standing(true).holds, Holds::HeldBack);
+        }
+    }
+    server::Admission admission(0, 0);
+    Client ending(&admission);
+    ending.send(get("/a", "Connection: close\r\n"));
+    ending.connection->takeJob();
+    ending.reply("bye", true);
+    EXPECT_EQ(ending.phase(), Phase::Ending);
+    EXPECT_EQ(ending.connection->standing(false).holds, Holds::NoSlot);
+}
+
+// What a connection that makes room hears: an empty line only is answered
+// 503 as an idle one before its first request, a request come to the
+// kernel behind a reply is answered 503 rather than dropped, a refusal
+// being written is dropped with its connection, and a held reply still
+// comes at its time, saying that the connection closes.
+TEST(Connection, WhatAConnectionThatMakesRoomHears)
+{
+    const auto t0 = Clock::now();
+    {
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send("\r\n");
+        client.connection->evict(t0);
+        const std::string said = client.received();
+        EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 503"), 0) << said;
+        EXPECT_EQ(admission.open(), 0u);
+    }
+    {
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a"));
+        client.connection->takeJob();
+        client.reply("first");
+        EXPECT_EQ(client.received(), "first");
+        ASSERT_EQ(::send(client.fds[1], "GET /b HTTP/1.1\r\n", 17, 0), 17);
+        client.connection->evict(t0);
+        const std::string said = client.received();
+        EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 503"), 0) << "a request come dropped: " << said;
+    }
+    {
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a"));
+        client.connection->takeJob();
+        client.reply(std::string(1 << 20, 'x'));
+        ASSERT_EQ(client.phase(), Phase::Writing);
+        client.connection->evict(t0);
+        EXPECT_EQ(client.phase(), Phase::Gone);
+        EXPECT_EQ(admission.unwrittenOf(1), 0u);
+    }
+    {
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a"));
+        client.connection->takeJob();
+        client.reply("HTTP/1.1 401 Unauthorized\r\nConnection: Keep-Alive\r\nContent-Length: 4\r\n\r\nheld", false, 0s,
+                     std::chrono::microseconds(1000000));
+        client.connection->evict(client.t0);
+        EXPECT_EQ(admission.open(), 0u) << "the slot not given up at once";
+        EXPECT_EQ(client.received(), "");
+        client.connection->onClock(client.t0 + 1s);
+        EXPECT_EQ(client.received(), "HTTP/1.1 401 Unauthorized\r\nConnection: Close\r\nContent-Length: 4\r\n\r\nheld");
+        EXPECT_EQ(client.phase(), Phase::Ending);
+    }
+}
+
+// The reply to the last request a client sent before it ended its sending
+// side says that the connection closes, the ones before it do not: its end
+// read with the request, or told by the poll while the request before it
+// was with the workers.
+TEST(Connection, TheLastReplyBeforeTheClientsEndSaysItCloses)
+{
+    struct Row {
+        const char *name;
+        std::string sent;
+        std::vector<bool> closes; // of each request's job
+    };
+    const std::string change = "POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok";
+    const Row rows[] = {
+        {"one request", get("/a"), {true}},
+        {"two", get("/a") + get("/b"), {false, true}},
+        {"a change", change, {true}},
+        {"one and an unfinished one", get("/a") + "GET /b HTTP/1.1\r\n", {true}},
+        {"one and an empty line", get("/a") + "\r\n", {true}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Client client;
+        ASSERT_EQ(::send(client.fds[1], row.sent.data(), row.sent.size(), 0), static_cast<ssize_t>(row.sent.size()));
+        shutdown(client.fds[1], SHUT_WR);
+        client.connection->onEvents(EPOLLIN | EPOLLRDHUP, client.t0);
+        std::vector<bool> closes;
+        while (auto job = client.connection->takeJob()) {
+            closes.push_back(job->closes);
+            client.reply("r", job->closes);
+        }
+        EXPECT_EQ(closes, row.closes);
+    }
+    // The end comes while the first request is with the workers.
+    Client client;
+    client.send(get("/a") + get("/b"));
+    auto first = client.connection->takeJob();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->closes);
+    shutdown(client.fds[1], SHUT_WR);
+    client.connection->onEvents(EPOLLRDHUP, client.t0);
+    client.reply("one");
+    auto second = client.connection->takeJob();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->closes);
 }
