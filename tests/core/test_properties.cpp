@@ -229,8 +229,8 @@ TEST(Properties, AReadStoppedBeforeTheEndFailsTheWrite)
 // The real thing: a 16 MiB line under address-space limits from too small
 // for the line to ample. Each call either sets the key with every other
 // line kept, or answers a failure with the file as it was; no exception
-// ends the process. Before the mend a short limit answered 0 and lost the
-// long line and those after it, a larger one ended in terminate.
+// ends the process. Before the mend a limit too small for the line
+// answered 0 and left 10 bytes: the long line and those after it lost.
 TEST(Properties, AddressSpaceLimitNeverLosesTheFile)
 {
 #if defined(__SANITIZE_ADDRESS__)
