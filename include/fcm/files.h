@@ -17,18 +17,19 @@
 
 namespace fcm {
 
-// A descriptor of the regular file at path, open for reading, or -1 (errno
-// set; EINVAL for anything but a regular file). O_NONBLOCK keeps open()
-// from waiting for a FIFO's writer; it is cleared again before the read.
+// A descriptor of the regular file at path, open for reading (or with the
+// open flags and creation mode given), or -1 (errno set; EINVAL for
+// anything but a regular file). O_NONBLOCK keeps open() from waiting for a
+// FIFO's other end; it is cleared again before the read or write.
 // A link at path is refused unless follow_links (installed data files and
 // the library's own configuration files may be links).
-inline int open_regular_file(const char *path, bool follow_links = false)
+inline int open_regular_file(const char *path, bool follow_links = false, int flags = O_RDONLY, mode_t mode = 0)
 {
     if (path == nullptr || path[0] == '\0') {
         errno = EINVAL;
         return -1;
     }
-    int fd = open(path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(path, flags | (follow_links ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -47,13 +48,20 @@ inline int open_regular_file(const char *path, bool follow_links = false)
     return fd;
 }
 
-// The regular file at path as a read stream, or null.
-inline FILE *open_regular_stream(const char *path, bool follow_links = false)
+// The regular file at path as a stream of an fopen mode ("r", "w", "a",
+// each with or without '+'; a file made has 0666 less the umask), or null.
+inline FILE *open_regular_stream(const char *path, bool follow_links = false, const char *mode = "r")
 {
-    int fd = open_regular_file(path, follow_links);
+    const bool both = mode[0] != '\0' && mode[1] == '+';
+    int flags = both ? O_RDWR : O_RDONLY;
+    if (mode[0] == 'w')
+        flags = (both ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else if (mode[0] == 'a')
+        flags = (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    int fd = open_regular_file(path, follow_links, flags, 0666);
     if (fd < 0)
         return nullptr;
-    FILE *f = fdopen(fd, "r");
+    FILE *f = fdopen(fd, mode);
     if (f == nullptr)
         close(fd);
     return f;

@@ -99,8 +99,10 @@ uint32_t store_write(uint32_t handle, uint32_t instance, const FoHbaData *hba, c
 {
     if (hba == nullptr)
         return SD_ERR_INVALID_PARAMETER;
-    return store_new_form(handle, instance) ? FoSetDataToPersistentStorage(instance, hba, luns, targets)
-                                            : xovapi_set_data_to_old_persist_store(instance, hba, luns, targets);
+    return core_guarded(SD_ERR_OUT_OF_MEMORY, [&] {
+        return store_new_form(handle, instance) ? FoSetDataToPersistentStorage(instance, hba, luns, targets)
+                                                : xovapi_set_data_to_old_persist_store(instance, hba, luns, targets);
+    });
 }
 
 uint32_t driver_path_request(const FoPathQuery *q, uint32_t code, uint8_t *in, uint32_t in_len)
@@ -381,7 +383,8 @@ static uint32_t lb_policy(uint32_t handle, uint32_t instance, FoLbPolicy *policy
             fflush(stdout);
             return SD_ERR_NOT_SUPPORTED;
         }
-        return xovfoapi_get_set_lbtype(handle, instance, policy, set);
+        return core_guarded(SD_ERR_OUT_OF_MEMORY,
+                            [&] { return xovfoapi_get_set_lbtype(handle, instance, policy, set); });
     }
     FoLbPolicy copy;
     memcpy(&copy, policy, sizeof(copy));

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcm/files.h>
 #include <fcm/seams.h>
 
 #include "../core/reqfile.h"
@@ -94,7 +95,7 @@ std::string fo_conf_path(const std::string &driver) { return fcm::path(("/etc/" 
 
 bool fo_read_file(const std::string &path, std::string *out, size_t max)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = fcm::open_regular_file(path.c_str(), true);
     if (fd < 0)
         return false;
     std::string data;
@@ -117,6 +118,8 @@ bool fo_read_file(const std::string &path, std::string *out, size_t max)
     close(fd);
     if (ok)
         *out = data;
+    else
+        errno = EFBIG;
     return ok;
 }
 
@@ -135,6 +138,12 @@ std::string fo_module_conf(bool long_list, std::string *content)
                 *content = data;
             return p;
         }
+        // Something at the name that is not a file (a FIFO) ends the search:
+        // the writers then change nothing.
+        if (errno == EINVAL) {
+            WEXOLogMessage(CORE_MSG_ERROR, "%s is not a regular file", p.c_str());
+            return std::string();
+        }
     }
     return std::string();
 }
@@ -146,18 +155,23 @@ bool fo_is_comment(const std::string &line)
     return rest[0] == '#';
 }
 
-bool fo_is_options_line(const std::string &line, const std::string &driver)
+size_t fo_options_statement(const std::string &line, const std::string &driver)
 {
     if (fo_is_comment(line))
-        return false;
+        return std::string::npos;
     std::string key = "options " + driver;
     for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
         // The name must end there: "xovafc" is not "xovafca".
         char next = at + key.size() < line.size() ? line[at + key.size()] : '\0';
         if (next == ' ' || next == '\t' || next == '\n' || next == '\r')
-            return true;
+            return at;
     }
-    return false;
+    return std::string::npos;
+}
+
+bool fo_is_options_line(const std::string &line, const std::string &driver)
+{
+    return fo_options_statement(line, driver) != std::string::npos;
 }
 
 std::vector<std::string> fo_lines(const std::string &content)

@@ -122,6 +122,9 @@ std::string fo_conf_path(const std::string &driver);
 // (conf.modules, modules.conf) or the long one; empty when none opens.
 std::string fo_module_conf(bool long_list, std::string *content);
 bool fo_is_comment(const std::string &line);
+// Where the line's statement "options <driver>" starts (the name followed
+// by a blank or the line end; never in a comment), or npos.
+size_t fo_options_statement(const std::string &line, const std::string &driver);
 // The line holds "options <driver>" followed by something.
 bool fo_is_options_line(const std::string &line, const std::string &driver);
 std::vector<std::string> fo_lines(const std::string &content);
@@ -130,7 +133,8 @@ std::vector<std::string> fo_lines(const std::string &content);
 // when no line is there.
 uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line);
 
-// Whole-file read of at most max bytes (false when larger or unreadable).
+// Whole-file read of at most max bytes (false when larger or unreadable;
+// errno EINVAL for what is not a regular file, which is not waited on).
 bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEXT_MAX);
 // Writes content beside target (O_CREAT|O_EXCL|O_NOFOLLOW, fsync) and
 // renames it over target; with backup, the old file is first kept under

@@ -310,7 +310,7 @@ uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag)
     uint32_t st = fo_read_options_line(driver, true, &line);
     if (st == FO_ERR_STORE)
         return st;
-    size_t name = line.find(std::string("options ") + driver);
+    size_t name = fo_options_statement(line, driver);
     size_t opt = line.find("xov2xopts=");
     if (st == 0 && name != std::string::npos && opt != std::string::npos && opt > name &&
         line.size() > opt + 10 && line[opt + 10] != '\n')
@@ -329,12 +329,15 @@ uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t)
     std::string out;
     bool matched = false, cut = false;
     for (std::string l : fo_lines(content)) {
-        if (!fo_is_options_line(l, driver)) {
+        // The insertion goes after the statement the match found, not into
+        // an earlier, longer name.
+        size_t at = fo_options_statement(l, driver);
+        if (at == std::string::npos) {
             out += l;
             continue;
         }
         matched = true;
-        size_t after = l.find(key) + key.size();
+        size_t after = at + key.size();
         if (l.find("ConfigRequired=") == std::string::npos)
             l.insert(after, " ConfigRequired=1");
         if (!modprobe && l.find("xov2xuseextopts=") == std::string::npos) {
@@ -623,6 +626,12 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
     return 0;
 }
 
-ZC_EXPORT uint32_t ISDFoDeletePersistentTargetEntry(const uint8_t *node_name) { return delete_entry(node_name, true); }
+ZC_EXPORT uint32_t ISDFoDeletePersistentTargetEntry(const uint8_t *node_name)
+{
+    return core_guarded(SD_ERR_OUT_OF_MEMORY, [&] { return delete_entry(node_name, true); });
+}
 
-ZC_EXPORT uint32_t ISDFoDeletePersistentDeviceEntry(const uint8_t *port_name) { return delete_entry(port_name, false); }
+ZC_EXPORT uint32_t ISDFoDeletePersistentDeviceEntry(const uint8_t *port_name)
+{
+    return core_guarded(SD_ERR_OUT_OF_MEMORY, [&] { return delete_entry(port_name, false); });
+}

@@ -12,6 +12,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <exception>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -853,17 +854,49 @@ uint32_t core_fabric_connection_mode(const CoreDevice *dev, DevicePortProperty *
 // record: *mine, or null for no record. Its target list is the record's.
 CoreDevice *core_copy_device(const CoreDevice *dev, CoreDevice *mine);
 
+// f's answer, or fail when memory runs short on the way: no C++ exception
+// leaves an exported function of the library.
+template <class F>
+uint32_t core_guarded(uint32_t fail, F f)
+{
+    try {
+        return f();
+    } catch (const std::exception &) {
+        return fail;
+    }
+}
+
 // True when text can stand as a key or value of a key=value line.
 bool core_pref_text_ok(const char *text);
 // Replaces path with content through a new file renamed over it.
 uint32_t core_replace_file(const char *path, const std::string &content, int *fd_out);
 // The lines of a stream from its start, each whole with its line feed (the
 // last one without when the file does not end with one), NUL bytes kept.
-// False on a read error.
+// False (and no lines) on a read error, when memory runs short, or on any
+// other stop before the end.
 bool core_read_lines(FILE *stream, std::vector<std::string> *lines);
 // The key of a key=value line: the text before its first '=', or the line
 // without its line end when it has no '='.
 std::string core_line_key(const std::string &line);
+// The one rule of which line holds a key, for the readers and writers of
+// preference files alike: a line whose own key is key (never empty).
+bool core_is_key_line(const std::string &line, const char *key);
+// The first line of lines that holds key, or null.
+const std::string *core_find_key_line(const std::vector<std::string> &lines, const char *key);
+// The value of a key's line: after its '=', up to the next '=' or the line
+// end; false when there is none (no '=' or nothing after it).
+bool core_line_value(const std::string &line, std::string *value);
+// What core_pref_lookup found.
+enum { CORE_PREF_VALUE, CORE_PREF_NO_VALUE, CORE_PREF_ABSENT, CORE_PREF_READ_ERROR };
+// Reads the stream from its start for key's line; *value is set for
+// CORE_PREF_VALUE.
+uint32_t core_pref_lookup(FILE *stream, const char *key, std::string *value);
+// The content of a preference file with key set: every line not about the
+// key kept byte for byte; the key's lines take the value (overwrite) or
+// keep theirs (a line of the key alone gets its '='), each with its own
+// line end; a key not there is added on a line of its own.
+std::string core_pref_rewrite(const std::vector<std::string> &lines, const char *key, const char *value,
+                              bool overwrite);
 // The entry editor's rewrite of an opened agent properties file.
 uint32_t core_properties_edit(FILE *in, const char *path, const char *entry);
 // Parses the access library's version text into major and minor.

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include <fcm/files.h>
 #include <fcm/seams.h>
 
 #include "core.h"
@@ -214,7 +215,9 @@ ZC_EXPORT FILE *WEXOOpenPreferenceFile(const char *path, int32_t mode)
         return nullptr;
     static const char *const modes[] = {"r", "r+", "w", "w+", "a", "a+"};
     const char *m = mode >= 0 && mode <= 5 && mode != 1 ? modes[mode] : "r+";
-    FILE *f = fopen(path, m);
+    // Only a regular file: a FIFO at the name would hold the open or the
+    // read for ever.
+    FILE *f = fcm::open_regular_stream(path, true, m);
     if (f == nullptr)
         WEXOLogMessage(CORE_MSG_DEBUG, "Failed to open preference file (%s).", path);
     return f;
@@ -250,20 +253,6 @@ ZC_EXPORT uint32_t WEXOPreferenceSetKeyValue(const char *key, int32_t value)
     return rc;
 }
 
-// Finds key among the '='-separated pieces of a line; *value is the piece
-// after it (null when none).
-static bool find_token(char *line, const char *key, char **value)
-{
-    char *save = nullptr;
-    for (char *t = strtok_r(line, "=\r\n", &save); t != nullptr; t = strtok_r(nullptr, "=\r\n", &save)) {
-        if (strcmp(t, key) == 0) {
-            *value = strtok_r(nullptr, "=\r\n", &save);
-            return true;
-        }
-    }
-    return false;
-}
-
 ZC_EXPORT uint32_t WEXOPrefGetProperty(FILE *stream, const char *key, char *out)
 {
     if (stream == nullptr) {
@@ -272,21 +261,20 @@ ZC_EXPORT uint32_t WEXOPrefGetProperty(FILE *stream, const char *key, char *out)
     }
     if (key == nullptr)
         return CORE_FAIL;
-    char line[512];
-    rewind(stream);
-    while (fgets(line, sizeof(line), stream) != nullptr) {
-        char *value = nullptr;
-        if (find_token(line, key, &value)) {
-            if (value != nullptr && out != nullptr)
-                core_copy(out, CORE_PREF_VALUE_SIZE, value);
-            return 0;
-        }
-    }
-    if (ferror(stream)) {
+    std::string value;
+    switch (core_pref_lookup(stream, key, &value)) {
+    case CORE_PREF_VALUE:
+        if (out != nullptr)
+            core_copy(out, CORE_PREF_VALUE_SIZE, value);
+        return 0;
+    case CORE_PREF_NO_VALUE:
+        return 0;
+    case CORE_PREF_READ_ERROR:
         WEXOLogMessage(CORE_MSG_DEBUG, "PrefGetProperty: Failed to read preference file.");
-        clearerr(stream);
+        return CORE_FAIL;
+    default:
+        return CORE_FAIL;
     }
-    return CORE_FAIL;
 }
 
 ZC_EXPORT uint32_t CheckFile(FILE *stream, const char *name, uint32_t)
@@ -310,53 +298,32 @@ ZC_EXPORT uint32_t WEXOPrefSetProperty(const char *path, const char *key, const 
 {
     if (path == nullptr || key == nullptr || value == nullptr)
         return 1;
-    if (!core_pref_text_ok(key) || !core_pref_text_ok(value)) {
+    if (key[0] == '\0' || !core_pref_text_ok(key) || !core_pref_text_ok(value)) {
         WEXOLogMessage(CORE_MSG_DEBUG, "WEXOPrefSetProperty: Invalid key or value for (%s)!", key);
         return 3;
     }
-    bool unterminated = false;
-    FILE *probe = fopen(path, "r");
-    if (probe != nullptr) {
-        unterminated = CheckFile(probe, path, 0) != 0;
-        fclose(probe);
-    }
-    FILE *f = WEXOOpenPreferenceFile(path, 5);
-    if (f == nullptr) {
+    // Only a regular file is read (a FIFO there must not hang the call); a
+    // missing one is made by the rewrite.
+    std::vector<std::string> lines;
+    FILE *f = fcm::open_regular_stream(path, true);
+    if (f == nullptr && errno != ENOENT) {
         WEXOLogMessage(CORE_MSG_DEBUG, "Unable to open preference file (%s)!", path);
         WEXOLogMessage(CORE_MSG_DEBUG, "Now open the pref file for writing - mode...");
         return 1;
     }
-    // Only a line whose own key is the key changes; every other line is
-    // copied as it stands.
-    std::vector<std::string> lines;
-    bool read_ok = core_read_lines(f, &lines);
-    fclose(f);
-    if (!read_ok) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "Failed to read preference file %s!", path);
-        return 2;
-    }
-    std::string content;
-    bool found = false;
-    for (const std::string &line : lines) {
-        if (key[0] == '\0' || core_line_key(line) != key) {
-            content += line;
-            continue;
+    if (f != nullptr) {
+        CheckFile(f, path, 0);
+        bool read_ok = core_read_lines(f, &lines);
+        fclose(f);
+        if (!read_ok) {
+            WEXOLogMessage(CORE_MSG_DEBUG, "Failed to read preference file %s!", path);
+            return 2;
         }
-        found = true;
-        if (overwrite != 0)
-            content += std::string(key) + "=" + value + "\n";
-        else if (line.find('=') == std::string::npos)
-            content += std::string(key) + "=\n";
-        else
-            content += line.back() == '\n' ? line : line + "\n";
-    }
-    if (!found) {
-        if (unterminated)
-            content += "\n";
-        content += std::string(key) + "=" + value + "\n";
     }
     // The new content replaces the file in one step.
-    uint32_t rc = core_replace_file(path, content, nullptr);
+    uint32_t rc = core_guarded(3, [&] {
+        return core_replace_file(path, core_pref_rewrite(lines, key, value, overwrite != 0), nullptr);
+    });
     if (rc == 1) {
         WEXOLogMessage(CORE_MSG_DEBUG, "Unable to open preference file (%s).", path);
         return 1;

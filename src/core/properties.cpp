@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include <fcm/files.h>
@@ -52,11 +53,19 @@ bool core_read_lines(FILE *stream, std::vector<std::string> *lines)
     char *buf = nullptr;
     size_t capacity = 0;
     ssize_t n;
-    while ((n = getline(&buf, &capacity, stream)) > 0)
-        lines->emplace_back(buf, (size_t)n);
+    bool ok = true;
+    try {
+        while ((n = getline(&buf, &capacity, stream)) > 0)
+            lines->emplace_back(buf, (size_t)n);
+    } catch (const std::exception &) {
+        ok = false;
+    }
     free(buf);
-    if (ferror(stream)) {
+    // getline stops with -1 at the end and on a failure (ENOMEM sets no
+    // error flag): only the end counts as done.
+    if (!ok || ferror(stream) || !feof(stream)) {
         clearerr(stream);
+        lines->clear();
         return false;
     }
     return true;
@@ -68,19 +77,74 @@ std::string core_line_key(const std::string &line)
     return line.substr(0, eq != std::string::npos ? eq : line.find_first_of("\r\n"));
 }
 
-// True when one of the line's pieces (cut at '=' and line ends) is key;
-// *next then points at the piece after it, or is null.
-static bool line_has_key(char *line, const char *key, char **next)
+bool core_is_key_line(const std::string &line, const char *key)
 {
-    char *save = nullptr;
-    for (char *tok = strtok_r(line, "=\n", &save); tok != nullptr; tok = strtok_r(nullptr, "=\n", &save)) {
-        if (strcmp(tok, key) == 0) {
-            if (next != nullptr)
-                *next = strtok_r(nullptr, "=\n", &save);
-            return true;
+    return key != nullptr && key[0] != '\0' && core_line_key(line) == key;
+}
+
+const std::string *core_find_key_line(const std::vector<std::string> &lines, const char *key)
+{
+    for (const std::string &line : lines)
+        if (core_is_key_line(line, key))
+            return &line;
+    return nullptr;
+}
+
+bool core_line_value(const std::string &line, std::string *value)
+{
+    size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    size_t end = line.find_first_of("=\r\n", eq + 1);
+    *value = line.substr(eq + 1, end == std::string::npos ? std::string::npos : end - (eq + 1));
+    return !value->empty();
+}
+
+// The line end of a line: CR LF stays CR LF, anything else becomes LF.
+static const char *line_end(const std::string &line)
+{
+    size_t n = line.size();
+    return n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n' ? "\r\n" : "\n";
+}
+
+std::string core_pref_rewrite(const std::vector<std::string> &lines, const char *key, const char *value,
+                              bool overwrite)
+{
+    std::string content;
+    bool found = false;
+    for (const std::string &line : lines) {
+        if (!core_is_key_line(line, key)) {
+            content += line;
+            continue;
         }
+        found = true;
+        if (overwrite)
+            content += std::string(key) + "=" + value + line_end(line);
+        else if (line.find('=') == std::string::npos)
+            content += std::string(key) + "=" + line_end(line);
+        else
+            content += line.back() == '\n' ? line : line + "\n";
     }
-    return false;
+    if (!found) {
+        // A last line without its line feed gets one first.
+        if (!lines.empty() && lines.back().back() != '\n')
+            content += "\n";
+        content += std::string(key) + "=" + value + "\n";
+    }
+    return content;
+}
+
+uint32_t core_pref_lookup(FILE *stream, const char *key, std::string *value)
+{
+    return core_guarded(CORE_PREF_READ_ERROR, [&]() -> uint32_t {
+        std::vector<std::string> lines;
+        if (!core_read_lines(stream, &lines))
+            return CORE_PREF_READ_ERROR;
+        const std::string *line = core_find_key_line(lines, key);
+        if (line == nullptr)
+            return CORE_PREF_ABSENT;
+        return core_line_value(*line, value) ? CORE_PREF_VALUE : CORE_PREF_NO_VALUE;
+    });
 }
 
 ZC_EXPORT char *PrefGetProperty(FILE *stream, const char *key)
@@ -98,22 +162,16 @@ ZC_EXPORT char *PrefGetProperty(FILE *stream, const char *key)
         }
         opened = true;
     }
-    char *value = nullptr;
-    rewind(stream);
-    while (fgets(buffer, sizeof(buffer), stream) != nullptr) {
-        char *next = nullptr;
-        if (line_has_key(buffer, key, &next)) {
-            value = next;
-            break;
-        }
-    }
-    if (value == nullptr && ferror(stream)) {
+    std::string value;
+    uint32_t found = core_pref_lookup(stream, key, &value);
+    if (found == CORE_PREF_READ_ERROR)
         CoreLogMessage(CORE_MSG_ERROR, "PrefGetProperty: Failed to read preference file.");
-        clearerr(stream);
-    }
     if (opened)
         PrefClosePreferenceFile(stream);
-    return value;
+    if (found != CORE_PREF_VALUE)
+        return nullptr;
+    core_copy(buffer, sizeof(buffer), value);
+    return buffer;
 }
 
 // Writes content to a new file beside path and renames it over path, so a
@@ -204,34 +262,15 @@ ZC_EXPORT uint32_t PrefSetProperty(FILE *stream, const char *key, const char *va
         opened = true;
     }
     uint32_t rc = CORE_FAIL;
-    if (!core_pref_text_ok(key) || !core_pref_text_ok(value)) {
+    std::vector<std::string> lines;
+    if (key[0] == '\0' || !core_pref_text_ok(key) || !core_pref_text_ok(value)) {
         CoreLogMessage(CORE_MSG_ERROR, "PrefSetProperty: Invalid key or value for (%s)!", key);
+    } else if (!core_read_lines(stream, &lines)) {
+        CoreLogMessage(CORE_MSG_ERROR, "Failed to read preference file!");
     } else {
-        std::string content;
-        std::string entry = std::string(key) + "=" + value + "\n";
-        bool found = false;
-        char line[512];
-        char work[512];
-        rewind(stream);
-        while (fgets(line, sizeof(line), stream) != nullptr) {
-            memcpy(work, line, sizeof(work));
-            if (line_has_key(work, key, nullptr)) {
-                content += entry;
-                found = true;
-            } else {
-                content += line;
-            }
-        }
-        if (ferror(stream)) {
-            CoreLogMessage(CORE_MSG_ERROR, "Failed to read preference file!");
-            clearerr(stream);
-        } else {
-            if (!found)
-                content += entry;
-            rc = rewrite_stream(stream, content);
-            if (rc != 0)
-                CoreLogMessage(CORE_MSG_ERROR, "Failed to write to preference file!");
-        }
+        rc = core_guarded(CORE_FAIL, [&] { return rewrite_stream(stream, core_pref_rewrite(lines, key, value, true)); });
+        if (rc != 0)
+            CoreLogMessage(CORE_MSG_ERROR, "Failed to write to preference file!");
     }
     if (opened)
         PrefClosePreferenceFile(stream);
@@ -340,10 +379,8 @@ static bool node_carries(const std::string &text)
 // dropped for an empty value), comments and broken lines are dropped. A
 // line a node cannot hold whole refuses the edit; the file is then, as on
 // every failure, left as it is.
-uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
+static uint32_t properties_edit(FILE *in, const char *path, const char *entry, StringNode *&head)
 {
-    if (in == nullptr || path == nullptr || entry == nullptr)
-        return CORE_FAIL;
     std::string copy(entry);
     size_t eq = copy.find('=');
     if (copy.size() > 255 || eq == std::string::npos)
@@ -361,7 +398,7 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
     std::vector<std::string> lines;
     if (!core_read_lines(in, &lines))
         return CORE_FAIL;
-    StringNode *head = nullptr, *tail = nullptr;
+    StringNode *tail = nullptr;
     bool found = false;
     bool any = false;
     for (const std::string &line : lines) {
@@ -376,7 +413,7 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
         const bool has_value = leq + 1 < line.size() && line[leq + 1] != '\r' && line[leq + 1] != '\n';
         std::string text;
         uint32_t keep = 1;
-        if (!found && core_line_key(line) == key) {
+        if (!found && core_is_key_line(line, key.c_str())) {
             found = true;
             if (nv.empty()) {
                 text = key + "=";
@@ -391,7 +428,6 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
                 CoreLogMessage(CORE_MSG_ERROR,
                                "CoreSetStringIntoPropertiesFile: a line of agent.properties is too long or holds a "
                                "NUL, file left as it is");
-                ReclaimLinkedListMemory(head);
                 return CORE_FAIL;
             }
         } else {
@@ -402,7 +438,6 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
             CoreLogMessage(CORE_MSG_ERROR, head == nullptr
                                                ? "CoreSetStringIntoPropertiesFile: Unable to allocate memory for StringNode..."
                                                : "CoreGetStringValueFromPropertiesFile:Unable to allocate memory for StringNode...");
-            ReclaimLinkedListMemory(head);
             return CORE_FAIL;
         }
         (tail ? tail->Next : head) = n;
@@ -416,10 +451,8 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
     }
     if (!found && !nv.empty()) {
         StringNode *n = new_node(entry_line, 1);
-        if (n == nullptr) {
-            ReclaimLinkedListMemory(head);
+        if (n == nullptr)
             return CORE_FAIL;
-        }
         (tail ? tail->Next : head) = n;
         tail = n;
     }
@@ -427,13 +460,23 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
     for (StringNode *n = head; n != nullptr; n = n->Next)
         if (n->Keep == 1)
             content += n->Line;
-    ReclaimLinkedListMemory(head);
     if (core_replace_file(path, content, nullptr) != 0) {
         CoreLogMessage(CORE_MSG_ERROR,
                        "CoreGetStringValueFromPropertiesFile:Unable to open agent.properties file for writing, returning...");
         return CORE_FAIL;
     }
     return 0;
+}
+
+uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
+{
+    if (in == nullptr || path == nullptr || entry == nullptr)
+        return CORE_FAIL;
+    // The list is freed here on every path, also when memory runs short.
+    StringNode *head = nullptr;
+    uint32_t rc = core_guarded(CORE_FAIL, [&] { return properties_edit(in, path, entry, head); });
+    ReclaimLinkedListMemory(head);
+    return rc;
 }
 
 ZC_EXPORT uint32_t CoreSetStringIntoPropertiesFile(const char *entry, const char *)
@@ -479,74 +522,77 @@ static bool put_line(FILE *f, const std::string &line)
     return fwrite(line.data(), 1, line.size(), f) == line.size();
 }
 
-ZC_EXPORT uint32_t MergePropertiesFiles(void)
+using MergeFile = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+// Only regular files are merged: a FIFO at one of the names is refused at
+// once instead of waiting for its other end.
+static MergeFile merge_open(const std::string &path, const char *mode)
 {
-    std::string cur = fcm::path("/etc/agent.properties");
-    std::string orig = fcm::path("/etc/agent.properties.orig");
-    std::string temp = fcm::path("/etc/agent.properties.temp");
-    FILE *fc = fopen(cur.c_str(), "r");
-    if (fc == nullptr) {
+    return MergeFile(fcm::open_regular_stream(path.c_str(), true, mode), fclose);
+}
+
+static uint32_t merge_files(const std::string &cur, const std::string &orig, const std::string &temp)
+{
+    MergeFile fc = merge_open(cur, "r");
+    if (!fc) {
         CoreLogMessage(CORE_MSG_ERROR, "Error opening /etc/agent.properties, returning!");
         return CORE_FAIL;
     }
-    FILE *fo = fopen(orig.c_str(), "r");
-    if (fo == nullptr) {
+    MergeFile fo = merge_open(orig, "r");
+    if (!fo) {
         CoreLogMessage(CORE_MSG_ERROR, "Error opening /etc/agent.properties.orig, returning!");
-        fclose(fc);
         return CORE_FAIL;
     }
-    FILE *ft = fopen(temp.c_str(), "w");
-    if (ft == nullptr) {
+    MergeFile ft = merge_open(temp, "w");
+    if (!ft) {
         CoreLogMessage(CORE_MSG_ERROR, "Error opening /etc/agent.properties.temp, returning!");
-        fclose(fo);
-        fclose(fc);
         return CORE_FAIL;
     }
     CoreLogMessage(CORE_MSG_DEBUG, "Copying all entries from old properties file to temp file...");
     std::vector<std::string> lines;
-    bool ok = core_read_lines(fo, &lines);
+    bool ok = core_read_lines(fo.get(), &lines);
     for (size_t i = 0; ok && i < lines.size(); i++)
-        ok = put_line(ft, lines[i]);
+        ok = put_line(ft.get(), lines[i]);
     // The lines added after it start on a line of their own.
     bool unterminated = !lines.empty() && lines.back().back() != '\n';
-    fclose(fo);
-    ok = fclose(ft) == 0 && ok;
+    fo.reset();
+    ok = fclose(ft.release()) == 0 && ok;
     CoreLogMessage(CORE_MSG_DEBUG, "Files closed (1)...");
-    ft = ok ? fopen(temp.c_str(), "a") : nullptr;
-    if (ft == nullptr) {
+    if (ok)
+        ft = merge_open(temp, "a");
+    if (!ft) {
         CoreLogMessage(CORE_MSG_ERROR, "Error opening agent.properties.temp, returning!");
-        fclose(fc);
         unlink(temp.c_str());
         return CORE_FAIL;
     }
-    ok = core_read_lines(fc, &lines);
-    fclose(fc);
+    ok = core_read_lines(fc.get(), &lines);
+    fc.reset();
     std::vector<std::string> old;
     for (size_t i = 0; ok && i < lines.size(); i++) {
         const std::string &line = lines[i];
         CoreLogMessage(CORE_MSG_DEBUG, "temp_buf: %s", line.c_str());
         std::string key = merge_key(line);
         CoreLogMessage(CORE_MSG_DEBUG, "prop_string: %s", key.c_str());
-        fo = fopen(orig.c_str(), "r");
-        if (fo == nullptr) {
+        fo = merge_open(orig, "r");
+        if (!fo) {
             CoreLogMessage(CORE_MSG_ERROR, "Error opening agent.properties.orig, returning!");
             ok = false;
             break;
         }
-        ok = core_read_lines(fo, &old);
-        fclose(fo);
+        ok = core_read_lines(fo.get(), &old);
+        fo.reset();
         bool known = false;
         for (size_t j = 0; ok && !known && j < old.size(); j++)
             known = merge_key(old[j]) == key;
         if (ok && !known) {
             if (unterminated)
-                ok = put_line(ft, "\n");
+                ok = put_line(ft.get(), "\n");
             unterminated = false;
-            ok = ok && put_line(ft, line);
+            ok = ok && put_line(ft.get(), line);
         }
     }
-    ok = fflush(ft) == 0 && fsync(fileno(ft)) == 0 && ok;
-    ok = fclose(ft) == 0 && ok;
+    ok = fflush(ft.get()) == 0 && fsync(fileno(ft.get())) == 0 && ok;
+    ok = fclose(ft.release()) == 0 && ok;
     // The merged file replaces the current one in one step; the older
     // copy goes only once that is done.
     if (!ok || rename(temp.c_str(), cur.c_str()) != 0) {
@@ -555,4 +601,24 @@ ZC_EXPORT uint32_t MergePropertiesFiles(void)
     }
     unlink(orig.c_str());
     return 0;
+}
+
+ZC_EXPORT uint32_t MergePropertiesFiles(void)
+{
+    try {
+        std::string cur = fcm::path("/etc/agent.properties");
+        std::string orig = fcm::path("/etc/agent.properties.orig");
+        std::string temp = fcm::path("/etc/agent.properties.temp");
+        try {
+            return merge_files(cur, orig, temp);
+        } catch (const std::exception &) {
+            // Memory ran short on the way: the current file stays as it is.
+            struct stat st;
+            if (lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                unlink(temp.c_str());
+            return CORE_FAIL;
+        }
+    } catch (const std::exception &) {
+        return CORE_FAIL;
+    }
 }

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <string>
 
+#include <fcm/files.h>
 #include <fcm/seams.h>
 
 #include "zelta.h"
@@ -93,22 +94,27 @@ ZC_EXPORT uint32_t haslibxovnlxEntry(FILE *f)
     return 0;
 }
 
-ZC_EXPORT void createHBAConfFile(const char *libpath, const char *mode)
+static void create_hba_conf(const char *libpath, const char *mode)
 {
     if (libpath == nullptr || mode == nullptr)
         return;
     const std::string path = fcm::path("/etc/hba.conf");
     std::string line;
     int fd;
+    // Only a regular file is written: a FIFO there is refused at once
+    // instead of waiting for a reader.
     if (mode[0] == 'a') {
-        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = fcm::open_regular_file(path.c_str(), true, O_WRONLY | O_APPEND);
         line = "\n";
     } else {
         // Created only where there is none; an existing file is not truncated.
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = fcm::open_regular_file(path.c_str(), true, O_WRONLY | O_CREAT | O_EXCL, 0644);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno != EEXIST)
+            ZLOG_E("createHBAConfFile: cannot open %s: %s", path.c_str(), strerror(errno));
         return;
+    }
     line += ZELTA_HBA_REGISTRATION_NAME;
     line += "          ";
     line += libpath;
@@ -116,6 +122,15 @@ ZC_EXPORT void createHBAConfFile(const char *libpath, const char *mode)
     if (write(fd, line.data(), line.size()) != (ssize_t)line.size())
         ZLOG_E("createHBAConfFile: writing %s failed: %s", path.c_str(), strerror(errno));
     close(fd);
+}
+
+ZC_EXPORT void createHBAConfFile(const char *libpath, const char *mode)
+{
+    try {
+        create_hba_conf(libpath, mode);
+    } catch (const std::exception &) {
+        ZLOG_E("createHBAConfFile: out of memory");
+    }
 }
 
 // True when both names lead to one file.
@@ -179,11 +194,11 @@ static void report_other_library(const std::string &conf, const std::string &oth
     OSSLogMessage2(ZLOG_WARNING, text.c_str());
 }
 
-ZC_EXPORT void checkAndInstallHBAConfFile(void)
+static void check_and_install()
 {
     const char *lib = findlibxovnlx_adapter_provider();
     const std::string path = fcm::path("/etc/hba.conf");
-    FILE *f = fopen(path.c_str(), "r");
+    FILE *f = fcm::open_regular_stream(path.c_str(), true);
     if (f != nullptr) {
         uint32_t found = haslibxovnlxEntry(f);
         if (found == 0) {
@@ -204,7 +219,19 @@ ZC_EXPORT void checkAndInstallHBAConfFile(void)
             report_other_library(path, other, own);
         return;
     }
-    // A file that exists but cannot be read is left alone.
+    // A file that exists but cannot be read, or is no regular file, is left
+    // alone.
     if (errno == ENOENT)
         createHBAConfFile(lib, "w");
+    else
+        ZLOG_E("checkAndInstallHBAConfFile: cannot read %s: %s", path.c_str(), strerror(errno));
+}
+
+ZC_EXPORT void checkAndInstallHBAConfFile(void)
+{
+    try {
+        check_and_install();
+    } catch (const std::exception &) {
+        ZLOG_E("checkAndInstallHBAConfFile: out of memory");
+    }
 }

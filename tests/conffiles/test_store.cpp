@@ -3,6 +3,7 @@
 // module, the old form's options line, deletes and the module dependency
 // tool.
 #include "store_fixture.h"
+#include "time_bound.h"
 
 namespace {
 
@@ -442,6 +443,12 @@ TEST_F(Store, ModuleOptionsLineEdits)
          "alias x y\n\noptions xova2xxx ConfigRequired=1 xov2xuseextopts=1\n", false},
         {"a longer name is another driver", "etc/modprobe.conf", "options xova2xxxy Bind=0\n",
          "options xova2xxxy Bind=0\n\noptions xova2xxx ConfigRequired=1\n", false},
+        {"after the statement, not a longer name", "etc/modprobe.conf", "options xova2xxxy a options xova2xxx b\n",
+         "options xova2xxxy a options xova2xxx ConfigRequired=1 b\n", false},
+        {"after the statement at the line end", "etc/modprobe.conf", "options xova2xxxy a options xova2xxx\n",
+         "options xova2xxxy a options xova2xxx ConfigRequired=1\n", false},
+        {"after the statement, old form", "etc/modules.conf", "options xova2xxxy a options xova2xxx b\n",
+         "options xova2xxxy a options xova2xxx ConfigRequired=1 b xov2xuseextopts=1\n", false},
     };
     for (const Case &c : cases) {
         for (const char *f : {"etc/modules.conf", "etc/modprobe.conf", "etc/modules.conf.zbak"})
@@ -454,6 +461,27 @@ TEST_F(Store, ModuleOptionsLineEdits)
             EXPECT_EQ(c.before, file(std::string(c.file) + ".zbak"));
         }
     }
+}
+
+// A FIFO at the module configuration file's name is refused at once: the
+// writers answer their failure and write nothing.
+TEST_F(Store, AFifoAtTheModuleFileIsRefused)
+{
+    write("etc/modules.conf", "options xova2xxx Bind=1\n");
+    ASSERT_EQ(0, mkfifo(dir_.file("etc/modprobe.conf").c_str(), 0600));
+    // Before the mend open() waited for ever for a writer; 10 s is room for
+    // a loaded machine.
+    uint32_t update = 0, replace = 0;
+    within_seconds(10, "module file writers on a FIFO", [&] {
+        update = xovapi_update_old_conf_file("xova2xxx", 0);
+        replace = fo_replace_options_lines("xova2xxx", true, "options xova2xxx X=1\n", false);
+    });
+    EXPECT_EQ(0x20000078u, update);
+    EXPECT_EQ(0x20000078u, replace);
+    EXPECT_EQ("options xova2xxx Bind=1\n", file("etc/modules.conf"));
+    struct stat st;
+    ASSERT_EQ(0, lstat(dir_.file("etc/modprobe.conf").c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Store, OldFormDeletes)

@@ -1,6 +1,9 @@
 // The installation directory, the preference file and the small file and
 // checksum helpers.
+#include <sys/stat.h>
+
 #include "test_util.h"
+#include "time_bound.h"
 
 namespace {
 
@@ -52,7 +55,8 @@ TEST_F(Prefs, SetPropertyOverwriteRules)
 }
 
 // Base file first=1, second=2, the row's line, last=9: only a line whose
-// own key is the key may change, every other line stays byte for byte.
+// own key is the key may change, every other line stays byte for byte;
+// the writer by name and the writer of an open stream alike.
 TEST_F(Prefs, SetPropertyKeepsEveryOtherLine)
 {
     using namespace std::string_literals;
@@ -72,18 +76,107 @@ TEST_F(Prefs, SetPropertyKeepsEveryOtherLine)
          "pad=" + std::string(507, 'x') + "alias.key=zz\n", true},
         {"longer key", "xalias.key=1", 1, "xalias.key=1\n", true},
         {"the key", "alias.key=Old", 1, appended, false},
-        {"the key, CR LF", "alias.key=Old\r", 1, appended, false},
+        {"the key, CR LF", "alias.key=Old\r", 1, "alias.key=NewAlias\r\n", false},
         {"the key alone", "alias.key", 1, appended, false},
         {"kept value", "alias.key=Old=x", 0, "alias.key=Old=x\n", false},
         {"kept, the key alone", "alias.key", 0, "alias.key=\n", false},
+        {"kept, the key alone, CR LF", "alias.key\r", 0, "alias.key=\r\n", false},
         {"key as a value, kept", "x=alias.key", 0, "x=alias.key\n", true},
     };
     std::string p = dir.file("agent.properties");
     for (const Row &r : rows) {
+        const std::string want = "first=1\nsecond=2\n" + r.after + "last=9\n" + (r.append ? appended : "");
         write_file(p, "first=1\nsecond=2\n" + r.line + "\nlast=9\n");
         EXPECT_EQ(0u, WEXOPrefSetProperty(p.c_str(), "alias.key", "NewAlias", r.overwrite)) << r.name;
-        EXPECT_EQ("first=1\nsecond=2\n" + r.after + "last=9\n" + (r.append ? appended : ""), read_file(p)) << r.name;
+        EXPECT_EQ(want, read_file(p)) << r.name;
+        if (r.overwrite == 0)
+            continue; // the stream writer always sets the value
+        write_file(p, "first=1\nsecond=2\n" + r.line + "\nlast=9\n");
+        FILE *f = fopen(p.c_str(), "r+");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(0u, PrefSetProperty(f, "alias.key", "NewAlias")) << r.name;
+        fclose(f);
+        EXPECT_EQ(want, read_file(p)) << "stream: " << r.name;
     }
+    // A last line without its line feed gets one before the new entry.
+    write_file(p, "first=1\nlast=9");
+    FILE *f = fopen(p.c_str(), "r+");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(0u, PrefSetProperty(f, "alias.key", "NewAlias"));
+    fclose(f);
+    EXPECT_EQ("first=1\nlast=9\n" + appended, read_file(p));
+}
+
+// What a writer sets is what the readers read: the writer by name, the
+// stream writer and the two readers agree on the line of a key.
+TEST_F(Prefs, WhatIsSetIsWhatIsRead)
+{
+    struct Row {
+        const char *name;
+        std::string before;
+        const char *key;
+        uint32_t rc;       // non-zero: refused, the file stays as it was
+        std::string after;
+        const char *read;  // what both readers give for the key; null: none
+    } rows[] = {
+        {"key as another line's value", "foo=bar\nbar=7\n", "bar", 0, "foo=bar\nbar=8\n", "8"},
+        {"key in a long line's tail", "x=" + std::string(509, 'a') + "key=evil\nkey=1\n", "key", 0,
+         "x=" + std::string(509, 'a') + "key=evil\nkey=8\n", "8"},
+        {"CR LF kept", "a=1\r\nkey=old\r\nb=2\r\n", "key", 0, "a=1\r\nkey=8\r\nb=2\r\n", "8"},
+        {"empty key refused", "a=1\n", "", 3, "a=1\n", nullptr},
+    };
+    std::string p = dir.file("agent.properties");
+    for (const Row &r : rows) {
+        for (bool stream : {false, true}) {
+            write_file(p, r.before);
+            uint32_t rc;
+            if (stream) {
+                FILE *w = fopen(p.c_str(), "r+");
+                ASSERT_NE(nullptr, w);
+                rc = PrefSetProperty(w, r.key, "8");
+                fclose(w);
+            } else {
+                rc = WEXOPrefSetProperty(p.c_str(), r.key, "8", 1);
+            }
+            EXPECT_EQ(r.rc == 0 ? 0u : stream ? CORE_FAIL : r.rc, rc) << r.name << (stream ? " (stream)" : "");
+            EXPECT_EQ(r.rc == 0 ? r.after : r.before, read_file(p)) << r.name << (stream ? " (stream)" : "");
+            FILE *f = fopen(p.c_str(), "r");
+            ASSERT_NE(nullptr, f);
+            char out[CORE_PREF_VALUE_SIZE] = "none";
+            EXPECT_EQ(r.read != nullptr ? 0u : CORE_FAIL, WEXOPrefGetProperty(f, r.key, out)) << r.name;
+            EXPECT_STREQ(r.read != nullptr ? r.read : "none", out) << r.name;
+            const char *v = PrefGetProperty(f, r.key);
+            EXPECT_STREQ(r.read, v) << r.name;
+            fclose(f);
+        }
+    }
+}
+
+// A FIFO at the name is refused at once: no call waits for its other end
+// (the writer by name, and the open of the readers and of the QoS writer
+// in every mode).
+TEST_F(Prefs, PreferenceFilesRefuseAFifo)
+{
+    std::string p = dir.file("agent.properties");
+    ASSERT_EQ(0, mkfifo(p.c_str(), 0600));
+    // Before the mend the calls waited in open() or in the read for ever;
+    // 10 s is room for a loaded machine.
+    uint32_t rc = 0;
+    FILE *opened[6] = {};
+    within_seconds(10, "preference file calls on a FIFO", [&] {
+        rc = WEXOPrefSetProperty(p.c_str(), "k", "v", 1);
+        for (int32_t mode = 0; mode < 6; mode++)
+            opened[mode] = WEXOOpenPreferenceFile(p.c_str(), mode);
+    });
+    EXPECT_EQ(1u, rc);
+    for (int32_t mode = 0; mode < 6; mode++) {
+        EXPECT_EQ(nullptr, opened[mode]) << mode;
+        if (opened[mode] != nullptr)
+            fclose(opened[mode]);
+    }
+    struct stat st;
+    ASSERT_EQ(0, lstat(p.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Prefs, InstallationAndCurrentDirectories)

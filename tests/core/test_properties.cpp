@@ -1,9 +1,14 @@
 // Agent properties streams, the entry editor and the merge.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
+#include "getline_hook.h"
 #include "test_util.h"
+#include "time_bound.h"
 
 namespace {
 
@@ -173,6 +178,109 @@ TEST(Properties, EntryEditorFailureLeavesTheFile)
     }
 }
 
+// A line reader that stops before the end (getline out of memory on the
+// second line) fails every writer that reads a file's lines, and the
+// file stays as it was.
+TEST(Properties, AReadStoppedBeforeTheEndFailsTheWrite)
+{
+    ScratchDir dir;
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("etc"));
+    const std::string p = dir.file("etc/agent.properties");
+    const std::string orig = dir.file("etc/agent.properties.orig");
+    const std::string before = "a=1\nlong=xyz\nkey=1\nz=9\n";
+    struct Row {
+        const char *name;
+        std::function<uint32_t()> call;
+        uint32_t rc;
+    } rows[] = {
+        {"writer by name", [&] { return WEXOPrefSetProperty(p.c_str(), "key", "2", 1); }, 2},
+        {"stream writer",
+         [&] {
+             FILE *f = fopen(p.c_str(), "r+");
+             uint32_t rc = PrefSetProperty(f, "key", "2");
+             fclose(f);
+             return rc;
+         },
+         CORE_FAIL},
+        {"entry editor",
+         [&] {
+             FILE *f = fopen(p.c_str(), "r");
+             uint32_t rc = core_properties_edit(f, p.c_str(), "key=2");
+             fclose(f);
+             return rc;
+         },
+         CORE_FAIL},
+        {"merge", [] { return MergePropertiesFiles(); }, CORE_FAIL},
+    };
+    for (const Row &r : rows) {
+        write_file(p, before);
+        write_file(orig, "key=0\n");
+        fail_getline_from(2);
+        uint32_t rc = r.call();
+        fail_getline_from(0);
+        EXPECT_EQ(r.rc, rc) << r.name;
+        EXPECT_EQ(before, read_file(p)) << r.name;
+        EXPECT_EQ("key=0\n", read_file(orig)) << r.name;
+    }
+    unsetenv("FCM_ROOT");
+}
+
+// The real thing: a 16 MiB line under address-space limits from too small
+// for the line to ample. Each call either sets the key with every other
+// line kept, or answers a failure with the file as it was; no exception
+// ends the process. Before the mend a limit too small for the line
+// answered 0 and left 10 bytes: the long line and those after it lost.
+TEST(Properties, AddressSpaceLimitNeverLosesTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and ends the process where memory runs out "
+                    "instead of failing the allocation: this test runs in a build without sanitizers";
+#else
+    ScratchDir dir;
+    const std::string p = dir.file("agent.properties");
+    const std::string tail = "\nkey=1\nz=9\n";
+    const std::string before = "a=1\nlong=" + std::string(16u << 20, 'x') + tail;
+    std::string after = before;
+    after.replace(after.size() - tail.size(), tail.size(), "\nkey=2\nz=9\n");
+    int answered = 0, refused = 0;
+    for (size_t extra_mib = 4; extra_mib <= 160; extra_mib += 4) {
+        write_file(p, before);
+        pid_t pid = fork();
+        if (pid == 0) {
+            // The limit is what the process holds now and extra_mib more.
+            size_t vm_kib = 0;
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("VmSize:", 0) == 0)
+                    vm_kib = std::stoul(line.substr(7));
+            struct rlimit rl;
+            rl.rlim_cur = rl.rlim_max = (rlim_t)(vm_kib + extra_mib * 1024) * 1024;
+            if (vm_kib == 0 || setrlimit(RLIMIT_AS, &rl) != 0)
+                _exit(100);
+            _exit((int)WEXOPrefSetProperty(p.c_str(), "key", "2", 1));
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << " at +" << extra_mib << " MiB";
+        int rc = WEXITSTATUS(status);
+        ASSERT_NE(100, rc);
+        std::string now = read_file(p);
+        if (rc == 0) {
+            answered++;
+            EXPECT_TRUE(now == after) << "+" << extra_mib << " MiB: answered 0 with " << now.size() << " bytes";
+        } else {
+            refused++;
+            EXPECT_TRUE(rc == 2 || rc == 3) << rc << " at +" << extra_mib << " MiB";
+            EXPECT_TRUE(now == before) << "+" << extra_mib << " MiB: refused with " << now.size() << " bytes";
+        }
+    }
+    // The sweep reaches both sides: too small for the line, and ample.
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(refused, 0);
+#endif
+}
+
 TEST(Properties, AliasEntryNamesItsAdapter)
 {
     CoreDevice *d = make_device(5);
@@ -238,6 +346,30 @@ TEST_F(Merge, KeepsEveryOtherLineWhole)
     write_file(dir.file("etc/agent.properties.orig"), "second=0");
     EXPECT_EQ(0u, MergePropertiesFiles());
     EXPECT_EQ("second=0\nfirst=1\nlast=9\n", read_file(cur));
+}
+
+// A FIFO at any of the merge's names is refused at once, and the files
+// stay as they were.
+TEST_F(Merge, AFifoAtANameIsRefused)
+{
+    for (const char *name : {"etc/agent.properties", "etc/agent.properties.orig", "etc/agent.properties.temp"}) {
+        write_file(dir.file("etc/agent.properties"), "node.a=new\n");
+        write_file(dir.file("etc/agent.properties.orig"), "node.b=old\n");
+        std::filesystem::remove(dir.file(name));
+        ASSERT_EQ(0, mkfifo(dir.file(name).c_str(), 0600)) << name;
+        // Before the mend open() waited for ever for the FIFO's other end;
+        // 10 s is room for a loaded machine.
+        uint32_t rc = 0;
+        within_seconds(10, "MergePropertiesFiles with a FIFO", [&] { rc = MergePropertiesFiles(); });
+        EXPECT_EQ(CORE_FAIL, rc) << name;
+        struct stat st;
+        ASSERT_EQ(0, lstat(dir.file(name).c_str(), &st)) << name;
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
+        std::filesystem::remove(dir.file(name));
+        if (std::string(name) != "etc/agent.properties") {
+            EXPECT_EQ("node.a=new\n", read_file(dir.file("etc/agent.properties"))) << name;
+        }
+    }
 }
 
 TEST_F(Merge, FailuresKeepBothFiles)

@@ -2,7 +2,9 @@
 // root): created when missing, appended when the line is missing, left
 // alone when it is there, and the line scan over its cases.
 #include <stdio.h>
+#include <sys/stat.h>
 
+#include "time_bound.h"
 #include "zelta_test_util.h"
 
 namespace {
@@ -62,6 +64,23 @@ TEST_F(HbaConfTest, CreateNeverTruncatesAnExistingFile)
     EXPECT_EQ("keep\n", read_file(conf));
     createHBAConfFile("/l.so", "a");
     EXPECT_EQ("keep\n\n" + kName + "          /l.so\n", read_file(conf));
+}
+
+// A FIFO at the name is neither waited on nor written: the check and both
+// ways of writing the line come back at once.
+TEST_F(HbaConfTest, AFifoAtTheNameIsRefused)
+{
+    ASSERT_EQ(0, mkfifo(conf.c_str(), 0600));
+    // Before the mend open() waited for ever for the FIFO's other end; 10 s
+    // is room for a loaded machine.
+    within_seconds(10, "hba.conf writers on a FIFO", [] {
+        checkAndInstallHBAConfFile();
+        createHBAConfFile("/l.so", "a");
+        createHBAConfFile("/l.so", "w");
+    });
+    struct stat st;
+    ASSERT_EQ(0, lstat(conf.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(HbaConfScan, LinesThatRegisterTheName)
