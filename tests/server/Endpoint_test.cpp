@@ -770,9 +770,10 @@ TEST(FrontEndAdmission, AnEndpointThatCannotMakeItsClockDoesNotStart)
 TEST(FrontEndAdmission, AChangeOfAClientThatHasGoneKeepsItsSlotUntilItIsMade)
 {
     FrontEnd front(shortLimits(), 128); // share 8
-    // Busy past the twenty clients' tries (about a second) on a loaded machine.
+    // Busy past the twenty clients' tries (up to 3 s: an admitted one waits
+    // 0.3 s for a 503 that does not come) on a loaded machine.
     RawConnection busy(front.port());
-    ASSERT_TRUE(busy.send(get("/slow/3000")));
+    ASSERT_TRUE(busy.send(get("/slow/6000")));
     ASSERT_TRUE(holdsWithin(10, [&] { return front.reads == 1; })) << "the slow read never started";
     const std::string change = "POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok";
     int refused = 0;
@@ -780,16 +781,16 @@ TEST(FrontEndAdmission, AChangeOfAClientThatHasGoneKeepsItsSlotUntilItIsMade)
         const int fd = connectFrom("127.0.0.2", front.port());
         ASSERT_GE(fd, 0);
         send(fd, change.data(), change.size(), MSG_NOSIGNAL);
-        std::this_thread::sleep_for(20ms);
+        pollfd p{fd, POLLIN, 0};
         char byte;
-        if (recv(fd, &byte, 1, MSG_DONTWAIT) == 1)
+        if (poll(&p, 1, 300) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) == 1)
             refused++; // the 503
         close(fd);
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_LE(front.admission().open(), 9u); // the busy client and the share of 127.0.0.2
     EXPECT_GE(refused, 20 - 8);
-    expectReplies(busy, {{200, "slow 3000"}});
+    expectReplies(busy, {{200, "slow 6000"}});
     EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 1; }))
         << front.admission().open() << " slots held: slots of gone clients not given back";
     EXPECT_EQ(front.changes, 20 - refused);
