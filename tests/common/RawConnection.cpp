@@ -170,6 +170,17 @@ bool RawConnection::fill(Clock::time_point deadline)
     }
 }
 
+bool holdsWithin(double timeoutSeconds, const std::function<bool()> &holds)
+{
+    const auto deadline = deadlineIn(timeoutSeconds);
+    while (!holds()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::string requestText(const std::string &method, const std::string &target, const std::string &authorization,
                         const std::string &version, const std::string &connection)
 {

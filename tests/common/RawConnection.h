@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -77,6 +78,10 @@ private:
 // not empty and the Authorization header when not empty.
 std::string requestText(const std::string &method, const std::string &target, const std::string &authorization,
                         const std::string &version = "HTTP/1.1", const std::string &connection = "close");
+
+// A test's wait for a state: asks `holds` every 10 ms until it answers
+// true or `timeoutSeconds` have passed; its last answer.
+bool holdsWithin(double timeoutSeconds, const std::function<bool()> &holds);
 
 // A TCP socket connected to 127.0.0.1 on the port from the source address
 // (empty: the system's choice), with that receive buffer (0: the system's);

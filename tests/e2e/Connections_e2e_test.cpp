@@ -498,6 +498,7 @@ protected:
     void SetUp() override
     {
         options_.adapters = slow_.path();
+        options_.callTrace = true;
         daemon_ = std::make_unique<Daemon>(kDaemon, options_);
         ASSERT_TRUE(daemon_->running()) << daemon_->output();
     }
@@ -512,6 +513,8 @@ protected:
     }
 
     size_t targetsRun() const { return countOf(daemon_->syslogText(), kTargetsRun); }
+    // The simulated driver's target list calls so far, made as each read begins.
+    size_t targetsBegun() const { return countOf(readFile(daemon_->callTraceFile()), "fc 32 "); }
 
     FaultyDescription slow_{slowTargets()};
     DaemonOptions options_;
@@ -540,8 +543,9 @@ TEST_F(SlowTargets, ReadsOfClientsThatHaveGoneAreNotRun)
 // daemon exits.
 TEST_F(SlowTargets, OnSigtermTheDaemonEndsOnceTheRunningRequestsEnd)
 {
+    const size_t begunBefore = targetsBegun();
     ASSERT_NO_FATAL_FAILURE(sendTargets(6));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // the workers are inside a read
+    ASSERT_TRUE(holdsWithin(30, [&] { return targetsBegun() > begunBefore; })) << "no read began";
     daemon_->signal(SIGTERM);
     const int status = daemon_->waitExit(60);
     ASSERT_NE(status, -1) << "the daemon did not end";

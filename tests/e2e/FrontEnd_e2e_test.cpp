@@ -81,9 +81,14 @@ constexpr double kCpuShare = 0.3;
 // How much later than its time a limit may act, and how much earlier.
 constexpr double kLate = 3;
 constexpr double kEarly = 0.5;
-// Descriptors the daemon opens beside its connections (PAM, the libraries'
-// files, the logs) while routes run.
-constexpr int kDescriptorMargin = 20;
+// Descriptors the daemon holds beside its bound of connections while routes
+// run: PAM's on both workers, the libraries' files, the logs, the
+// connections that made room until their 503 has left, the newcomer being
+// admitted. A sound daemon under ThreadSanitizer at a load of 60 had 121
+// over its figure before the flood at a bound of 100; the fault, the flood
+// held up to the descriptor limit (256) or the refused kept open beside the
+// bound, has 200 over it and more.
+constexpr int kDescriptorMargin = 60;
 // What "at once" is while the workers are inside routes, well below the
 // length of the long route the tests put beside (12 s), which a request
 // waiting for that route's worker would take.
@@ -91,9 +96,12 @@ constexpr double kFewSeconds = 5;
 // A client that never reads, its receive buffer small, is reset this long
 // after its socket filled: what the socket took at once (its receive window
 // and the 16 KiB the daemon lets wait unsent, about 25 KB) pays for one
-// window at most.
-constexpr double kResetAfterFilledLeast = kWriteWindowSeconds - 2;
-constexpr double kResetAfterFilledMost = 2 * kWriteWindowSeconds + 4;
+// window at most: reset 10 or 20 s on. The client sees its buffer full
+// before the daemon has filled its own 16 KiB, which a loaded sanitized
+// daemon takes seconds to do: reset at 24.1 s there. The faults: reset as
+// the bytes first wait (0 s), or not until the routes beside are over.
+constexpr double kResetAfterFilledLeast = kWriteWindowSeconds / 2;
+constexpr double kResetAfterFilledMost = 2 * kWriteWindowSeconds + 12;
 
 // Ports of the end-to-end adapters (e2e-inventory.json), each of its own
 // adapter; both read the statistics that GET /fcport/FECStats asks for.
@@ -184,25 +192,35 @@ void expectTimedOut(RawConnection &conn, const RawReply &reply)
 }
 
 // Connections that sent nothing, sorted by what the daemon did with them
-// by now: refused (a 503, checked) or held without a word.
+// once `refused` of them were refused or `seconds` have passed: refused (a
+// 503, checked) or held without a word.
 struct Admitted {
     size_t refused = 0;
     size_t held = 0;
 };
 
-Admitted sortOut(std::vector<std::unique_ptr<RawConnection>> &conns)
+Admitted sortOut(std::vector<std::unique_ptr<RawConnection>> &conns, size_t refused, double seconds)
 {
     Admitted out;
-    for (auto &conn : conns) {
-        RawReply r;
-        if (conn->readReply(r, 0.02)) {
-            expectTooMany(*conn, r);
-            out.refused++;
-        } else {
-            EXPECT_EQ(conn->pending(), "") << "neither a 503 nor nothing";
+    std::vector<bool> seen(conns.size());
+    auto look = [&] {
+        for (size_t i = 0; i < conns.size(); i++) {
+            RawReply r;
+            if (!seen[i] && conns[i]->readReply(r, 0.02)) {
+                expectTooMany(*conns[i], r);
+                seen[i] = true;
+                out.refused++;
+            }
+        }
+        return out.refused >= refused;
+    };
+    holdsWithin(seconds, look);
+    look(); // and one more look for more than that
+    for (size_t i = 0; i < conns.size(); i++)
+        if (!seen[i]) {
+            EXPECT_EQ(conns[i]->pending(), "") << "neither a 503 nor nothing";
             out.held++;
         }
-    }
     return out;
 }
 
@@ -268,8 +286,7 @@ TEST(FrontEnd, ConnectionsAreAdmittedUpToTheBoundAndAShareOfItPerAddress)
         std::vector<std::unique_ptr<RawConnection>> one;
         for (size_t i = 0; i < share + 3; i++)
             openFrom(one, address(2));
-        sleepFor(1);
-        const Admitted fromOne = sortOut(one);
+        const Admitted fromOne = sortOut(one, 3, 10);
         EXPECT_EQ(fromOne.refused, 3u);
         EXPECT_EQ(fromOne.held, share);
 
@@ -289,18 +306,23 @@ TEST(FrontEnd, ConnectionsAreAdmittedUpToTheBoundAndAShareOfItPerAddress)
         std::vector<std::unique_ptr<RawConnection>> many;
         for (size_t i = 0; i < left + 3; i++)
             openFrom(many, address(10 + (int)(i / (share - 1))));
-        sleepFor(1);
         size_t open = 0, tooMany = 0;
-        for (auto *group : {&one, &many})
-            for (auto &conn : *group) {
-                RawReply refusal;
-                if (conn->readReply(refusal, 0.01)) {
-                    expectTooMany(*conn, refusal);
-                    tooMany++;
-                } else if (!conn->endsWithin(0.01)) {
-                    open++;
+        auto look = [&] {
+            for (auto *group : {&one, &many})
+                for (auto &conn : *group) {
+                    RawReply refusal;
+                    if (conn->readReply(refusal, 0.01)) {
+                        expectTooMany(*conn, refusal);
+                        tooMany++;
+                    }
                 }
-            }
+            return tooMany >= 3;
+        };
+        holdsWithin(10, look);
+        look(); // and one more look for more than that
+        for (auto *group : {&one, &many})
+            for (auto &conn : *group)
+                open += conn->endsWithin(0.01) ? 0 : 1;
         EXPECT_EQ(tooMany, 3u) << "three made room";
         EXPECT_FALSE(many.back()->endsWithin(0.01)) << "the last one over the bound was not admitted";
         EXPECT_FALSE(other.endsWithin(0.01)) << "the other address's one connection made room";
@@ -309,16 +331,19 @@ TEST(FrontEnd, ConnectionsAreAdmittedUpToTheBoundAndAShareOfItPerAddress)
         // served up to its share again.
         one.clear();
         many.clear();
-        sleepFor(1);
-        std::vector<std::unique_ptr<RawConnection>> again;
-        for (size_t i = 0; i < share; i++) {
-            openFrom(again, address(2));
-            ASSERT_TRUE(again.back()->send(requestText("GET", kBase + "/host", daemon.auth(), "HTTP/1.1", "")));
-        }
-        for (auto &conn : again) {
-            ASSERT_TRUE(conn->readReply(r, 10)) << conn->pending();
-            EXPECT_EQ(r.status, 200) << describe(r);
-        }
+        std::vector<int> statuses;
+        holdsWithin(20, [&] { // once the daemon has seen them go
+            std::vector<std::unique_ptr<RawConnection>> again;
+            for (size_t i = 0; i < share; i++) {
+                openFrom(again, address(2));
+                again.back()->send(requestText("GET", kBase + "/host", daemon.auth(), "HTTP/1.1", ""));
+            }
+            statuses.clear();
+            for (auto &conn : again)
+                statuses.push_back(conn->readReply(r, 10) ? r.status : 0);
+            return std::count(statuses.begin(), statuses.end(), 200) == (long)share;
+        });
+        EXPECT_EQ(statuses, std::vector<int>(share, 200));
     }
 }
 
@@ -384,11 +409,10 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
         EXPECT_TRUE(flood.back()->open()) << i;
         std::this_thread::sleep_for(milliseconds(5));
     }
-    sleepFor(1.5); // the refusals are written by now, the workers still inside
     // Each connection past the bound took the slot of one of the flood's,
     // which was answered 503 (it had sent no request); five of the bound,
     // with requests under way, were taken before it.
-    const Admitted admitted = sortOut(flood);
+    const Admitted admitted = sortOut(flood, kFlood - (bound - 5), 20);
     EXPECT_EQ(admitted.refused + admitted.held, (size_t)kFlood);
     EXPECT_EQ(admitted.held, bound - 5);
 
@@ -459,8 +483,11 @@ TEST(FrontEnd, MemoryKeptForClientsThatDoNotReadIsGivenBackWhenTheyGo)
         client->waitFilled(std::max(0.01, 10 - secondsSince(filling)));
     const long during = daemon.residentKiB();
     clients.clear();
-    sleepFor(3);
-    const long after = daemon.residentKiB();
+    long after = during;
+    holdsWithin(20, [&] { // the daemon has seen them go
+        after = daemon.residentKiB();
+        return after - before < kMemoryMarginKiB;
+    });
     EXPECT_LT(after - before, kMemoryMarginKiB)
         << "resident memory: " << before << " KiB before, " << during << " KiB with the clients, " << after
         << " KiB after";
@@ -621,7 +648,8 @@ TEST(FrontEnd, ClientsThatWriteWithoutEndAndNeverReadCostLittle)
         blasters.push_back(std::make_unique<NonReadingClient>(port, requests, true));
         ASSERT_TRUE(blasters.back()->connected());
     }
-    sleepFor(0.5); // their sockets are full
+    for (auto &b : blasters)
+        ASSERT_TRUE(b->waitFilled(20)) << "their replies kept coming";
 
     const double cpuBefore = daemon.cpuSeconds();
     std::vector<unsigned long long> sentBefore;
@@ -712,10 +740,10 @@ TEST(FrontEnd, ARequestThatHasBegunIsServedOrAnswered408NeverCut)
 
 // A client that never reads is reset a write window or two after its
 // socket filled, while both workers are inside long routes (a sync of the
-// driver and a statistics read, each answered 30 s late).
+// driver and a statistics read, each answered 60 s late).
 TEST(FrontEnd, AClientThatNeverReadsIsResetOnTimeWhileBothWorkersAreInsideRoutes)
 {
-    constexpr int kRouteMs = 30000;
+    constexpr int kRouteMs = 60000;
     static_assert(kRouteMs > 1000 * (kResetAfterFilledMost + 2), "the routes outlast the reset");
     FaultyDescription slow(json::array({{{"id", kHostCountCallback}, {"count", 2}}, // the daemon's start
                                         {{"id", kHostCountCallback}, {"delay_ms", kRouteMs}},

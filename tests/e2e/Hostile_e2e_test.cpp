@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -114,15 +115,17 @@ TEST(Hostile, FailedLoginsWaitOutPamsDelayWithoutHoldingAWorker)
             refusedAfter[i] = secondsSince(start);
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(400)); // both checks have failed by now
-    const auto good = Clock::now();
     HttpReply r = httpRequest(daemon.port(), "GET", kHost, daemon.auth());
-    const double goodTook = secondsSince(good);
+    const double goodAnswered = secondsSince(start);
     for (auto &t : bad)
         t.join();
 
     EXPECT_EQ(r.status, 200);
-    // pam_unix asks for 2 s (give or take a quarter); both workers were free.
-    EXPECT_LT(goodTook, 1.0);
+    // pam_unix asks for 2 s (give or take a quarter); both workers were free:
+    // the right password answered about 2 s before the refusals. A worker
+    // that slept the delay would take it only after its refusal had gone.
+    EXPECT_LT(goodAnswered, std::min(refusedAfter[0], refusedAfter[1]) - 0.25)
+        << "refused after " << refusedAfter[0] << " and " << refusedAfter[1] << " s";
     for (size_t i = 0; i < 2; i++) {
         EXPECT_EQ(refusedStatus[i], 401);
         EXPECT_GE(refusedAfter[i], 1.0);
@@ -162,7 +165,8 @@ TEST(Hostile, ClientsThatDoNotReadTheirRepliesHoldNoWorker)
         daemon.port(), repeated(requestText("GET", "/krbnFcArboliteVexa/fcport", daemon.auth(), "HTTP/1.1", ""), 500)));
     for (auto &holder : holders)
         ASSERT_TRUE(holder->connected());
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // their sockets are full
+    for (auto &holder : holders)
+        ASSERT_TRUE(holder->waitFilled(30)) << "their replies kept coming";
 
     const double cpuBefore = daemon.cpuSeconds();
     const auto hold = Clock::now();

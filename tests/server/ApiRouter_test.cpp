@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <filesystem>
 #include <syslog.h>
@@ -418,9 +419,14 @@ TEST_F(ApiRouter, FailureDelayHoldsTheRefusalNotTheWorker)
             EXPECT_EQ(r.body, "Authentication failed");
             refused[i] = std::chrono::duration<double>(Clock::now() - start).count();
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both bad checks are done
+    auto checksFailed = [] {
+        std::lock_guard<std::mutex> lock(fakePam().mutex);
+        return std::count(fakePam().calls.begin(), fakePam().calls.end(), "Authenticate 3");
+    };
+    ASSERT_TRUE(holdsWithin(10, [&] { return checksFailed() == 2; })) << "the bad checks never came";
     auto good = Clock::now();
     EXPECT_EQ(call("GET", kBase + "/fclun").status, 200);
+    // A worker that sleeps the delay answers it 1.5 s on.
     EXPECT_LT(Clock::now() - good, delay / 2) << "a worker sleeps the failure delay";
     for (auto &t : bad)
         t.join();

@@ -68,7 +68,8 @@ public:
             return Rest::Route::Result::Ok;
         });
         // GET /held/MS is refused 401 after MS milliseconds, the worker free.
-        Rest::Routes::Get(router_, "/held/:ms", [](const Rest::Request &request, Http::ResponseWriter response) {
+        Rest::Routes::Get(router_, "/held/:ms", [this](const Rest::Request &request, Http::ResponseWriter response) {
+            holds++;
             const std::string ms = request.param(":ms").as<std::string>();
             server::sendReplyAfter(std::chrono::milliseconds(std::stoi(ms)), std::move(response),
                                    Http::Code::Unauthorized, "held " + ms);
@@ -101,6 +102,7 @@ public:
 
     std::atomic<int> reads{0};   // slow reads run
     std::atomic<int> changes{0}; // changes made
+    std::atomic<int> holds{0};   // replies held back
 
 private:
     Rest::Router router_;
@@ -207,16 +209,16 @@ TEST(FrontEndConnection, OnlyConnectionsWithNothingPendingAreEndedAsIdle)
     // The worker is busy past the limit while `waiting` sends its next request.
     RawConnection busy(front.port());
     ASSERT_TRUE(busy.send(get("/slow/2500")));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(holdsWithin(10, [&] { return front.reads == 1; })) << "the slow read never started";
     ASSERT_TRUE(waiting.send(get("/echo/next")));
 
     expectReplies(waiting, {{200, "next"}});
+    const auto idle = Clock::now(); // nothing pending on it from a moment before
     expectReplies(busy, {{200, "slow 2500"}});
     expectReplies(held, {{401, "held 1600"}, {200, "behind"}});
     EXPECT_TRUE(silent.endsWithin(5)) << silent.pending();
-    const auto idle = Clock::now();
     EXPECT_TRUE(waiting.endsWithin(5)) << waiting.pending();
-    EXPECT_GT(Clock::now() - idle, 500ms) << "ended before its limit";
+    EXPECT_GT(Clock::now() - idle, 500ms) << "ended before its limit"; // 1 s; the fault, at once
     EXPECT_FALSE(waiting.wasReset());
 }
 
@@ -254,7 +256,7 @@ TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
     FrontEnd front;
     RawConnection busy(front.port());
     ASSERT_TRUE(busy.send(get("/slow/2000")));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(holdsWithin(10, [&] { return front.reads == 1; })) << "the slow read never started";
     std::vector<std::unique_ptr<RawConnection>> gone;
     for (int i = 0; i < 4; i++) {
         gone.push_back(std::make_unique<RawConnection>(front.port()));
@@ -282,7 +284,7 @@ TEST(FrontEndConnection, AClientThatEndsItsSendingSideIsAnswered)
     FrontEnd front;
     RawConnection busy(front.port());
     ASSERT_TRUE(busy.send(get("/slow/300")));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(holdsWithin(10, [&] { return front.reads == 1; })) << "the slow read never started";
     RawConnection waiting(front.port()); // behind the busy worker
     ASSERT_TRUE(waiting.send(get("/slow/10") + "POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok"));
     waiting.endSending();
@@ -302,8 +304,8 @@ TEST(FrontEndConnection, AClientThatEndsItsSendingSideIsAnswered)
     EXPECT_EQ(partial.pending(), "");
     EXPECT_EQ(front.reads, 2);
     EXPECT_EQ(front.changes, 1);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(front.admission().open(), 1u) << "slots of answered clients kept"; // busy's
+    EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 1; })) // busy's
+        << front.admission().open() << " slots held: slots of answered clients kept";
 }
 
 // Connections that end from the client's side while the worker is busy, as
@@ -371,10 +373,10 @@ TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
     limits.idle = 10s;
     limits.writeWindow = 3s;
     FrontEnd front(limits);
+    const auto start = Clock::now(); // its socket fills after this
     NonReadingClient holder(front.port(), echoes(0, 20000));
     ASSERT_TRUE(holder.connected());
-    std::this_thread::sleep_for(300ms);
-    const auto start = Clock::now();
+    ASSERT_TRUE(holder.waitFilled(5, 0.2)) << "the replies kept coming";
     for (int i = 0; i < 3; i++) {
         RawConnection other(front.port());
         ASSERT_TRUE(other.send(get("/echo/other")));
@@ -383,6 +385,7 @@ TEST(FrontEndConnection, AClientThatReadsNoReplyHoldsNoWorker)
         EXPECT_EQ(reply.body, "other");
     }
     EXPECT_TRUE(holder.resetWithin(12)) << "the connection was not ended";
+    // Two windows after its socket filled (6 s); the fault, one window (3 s).
     EXPECT_GT(Clock::now() - start, 5500ms) << "ended before the write limit";
 }
 
@@ -418,7 +421,7 @@ TEST(FrontEndConnection, InputWhileItsRouteRunsKeepsTheEndpointIdle)
     FrontEnd front;
     RawConnection connection(front.port());
     ASSERT_TRUE(connection.send(get("/slow/600")));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(holdsWithin(10, [&] { return front.reads == 1; })) << "the slow read never started";
     const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
     ASSERT_TRUE(connection.send(get("/echo/after")));
@@ -594,7 +597,7 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
         held.push_back(connectFrom("127.0.0.2", front.port()));
     for (int fd : held)
         ASSERT_GE(fd, 0);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 8; })) << front.admission().open();
 
     const int over = connectFrom("127.0.0.2", front.port());
     const std::string refused = readToEnd(over, 3);
@@ -617,8 +620,7 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
             held.push_back(connectFrom(source, front.port()));
             std::this_thread::sleep_for(2ms);
         }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(front.admission().open(), 32u);
+    EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
     const int fifth = connectFrom("127.0.0.7", front.port());
     ASSERT_EQ(send(fifth, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
     EXPECT_NE(readToEnd(fifth, 3).find("200 OK"), std::string::npos) << "not admitted in place of a silent one";
@@ -639,14 +641,14 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
     for (int fd : held)
         close(fd);
     held.clear();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 0; })) << front.admission().open();
     const std::string slow = get("/slow/1500");
     for (int a = 0; a < 32; a++) {
         held.push_back(connectFrom(("127.0.1." + std::to_string(10 + a)).c_str(), front.port()));
         ASSERT_EQ(send(held.back(), slow.data(), slow.size(), 0), static_cast<ssize_t>(slow.size()));
     }
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(front.admission().open(), 32u);
+    EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
+    std::this_thread::sleep_for(200ms); // their requests read (not seen from here)
     const int refusedToo = connectFrom("127.0.0.7", front.port());
     EXPECT_EQ(readToEnd(refusedToo, 3).compare(0, 12, "HTTP/1.1 503"), 0);
     close(refusedToo);
@@ -656,10 +658,7 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
     setsockopt(held.back(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
     close(held.back());
     held.pop_back();
-    const auto deadline = Clock::now() + 3s;
-    while (front.admission().open() > 31 && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(front.admission().open(), 31u);
+    EXPECT_TRUE(holdsWithin(3, [&] { return front.admission().open() == 31; })) << front.admission().open();
     for (int fd : held)
         close(fd);
 }
@@ -676,13 +675,14 @@ TEST(FrontEndConnection, TheLimitsHoldWhileTheWorkerIsInsideARoute)
     ASSERT_TRUE(held.send(get("/held/300")));
     NonReadingClient reader(front.port(), get("/big/3000000"));
     ASSERT_TRUE(reader.connected());
-    std::this_thread::sleep_for(100ms); // the reply fills the socket
+    ASSERT_TRUE(reader.waitFilled(5, 0.2)) << "the reply never filled the socket";
 
-    // Twice the time the limits below take at most, with room for load: a
-    // limit that waited for the worker would act only once the route is over.
+    // Far longer than the limits below take (2 s at most, the reader's two
+    // windows): a limit that waited for the worker would act only once the
+    // route is over, 12 s on.
     RawConnection busy(front.port());
-    ASSERT_TRUE(busy.send(get("/slow/8000")));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(busy.send(get("/slow/12000")));
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.reads == 1; })) << "the slow read never started";
     const auto start = Clock::now();
     RawConnection partial(front.port());
     ASSERT_TRUE(partial.send("GET /echo/never HTTP/1.1\r\nHo"));
@@ -692,34 +692,36 @@ TEST(FrontEndConnection, TheLimitsHoldWhileTheWorkerIsInsideARoute)
 
     expectReplies(held, {{401, "held 300"}});
     RawReply timeout;
-    ASSERT_TRUE(partial.readReply(timeout, 3)) << partial.pending();
+    ASSERT_TRUE(partial.readReply(timeout, 6)) << partial.pending();
     EXPECT_EQ(timeout.status, 408);
     EXPECT_EQ(timeout.body, "Request Timeout");
     EXPECT_EQ(timeout.headers["connection"], "Close");
-    EXPECT_TRUE(partial.endsWithin(2));
-    EXPECT_TRUE(silent.endsWithin(2));
-    EXPECT_TRUE(reader.resetWithin(3)) << "not ended by the write limit";
-    EXPECT_LT(Clock::now() - start, 5000ms) << "a limit waited for the worker";
+    EXPECT_TRUE(partial.endsWithin(6));
+    EXPECT_TRUE(silent.endsWithin(6));
+    EXPECT_TRUE(reader.resetWithin(6)) << "not ended by the write limit";
+    EXPECT_LT(Clock::now() - start, 7000ms) << "a limit waited for the worker"; // then 12 s
 
-    expectReplies(busy, {{200, "slow 8000"}});
+    RawReply slow;
+    ASSERT_TRUE(busy.readReply(slow, 20)) << busy.pending();
+    EXPECT_EQ(slow.body, "slow 12000");
     expectReplies(waiting, {{200, "waited"}});
 }
 
-// A request whose first bytes come before the idle limit (2 s here, with
-// half a second to spare on a loaded machine) has a limit of its own from
+// A request whose first bytes come before the idle limit (4 s here, with
+// two seconds to spare on a loaded machine) has a limit of its own from
 // its first byte: answered, never ended unanswered. A request begun and
 // never finished is answered 408 and the connection ends.
 TEST(FrontEndConnection, ARequestBegunHasALimitOfItsOwn)
 {
     server::ConnectionLimits limits = shortLimits();
-    limits.idle = 2s;
-    limits.head = 2s;
+    limits.idle = 4s;
+    limits.head = 4s;
     FrontEnd front(limits);
     RawConnection late(front.port());
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(2000ms);
     const std::string request = get("/echo/late");
     ASSERT_TRUE(late.send(request.substr(0, 10)));
-    std::this_thread::sleep_for(900ms); // past the idle limit
+    std::this_thread::sleep_for(2500ms); // past the idle limit, 1.5 s short of the head's
     ASSERT_TRUE(late.send(request.substr(10)));
     expectReplies(late, {{200, "late"}});
 
@@ -768,30 +770,29 @@ TEST(FrontEndAdmission, AnEndpointThatCannotMakeItsClockDoesNotStart)
 TEST(FrontEndAdmission, AChangeOfAClientThatHasGoneKeepsItsSlotUntilItIsMade)
 {
     FrontEnd front(shortLimits(), 128); // share 8
-    // Busy past the twenty clients' tries (about a second) on a loaded machine.
+    // Busy past the twenty clients' tries (up to 3 s: an admitted one waits
+    // 0.3 s for a 503 that does not come) on a loaded machine.
     RawConnection busy(front.port());
-    ASSERT_TRUE(busy.send(get("/slow/3000")));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(busy.send(get("/slow/6000")));
+    ASSERT_TRUE(holdsWithin(10, [&] { return front.reads == 1; })) << "the slow read never started";
     const std::string change = "POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok";
     int refused = 0;
     for (int i = 0; i < 20; i++) {
         const int fd = connectFrom("127.0.0.2", front.port());
         ASSERT_GE(fd, 0);
         send(fd, change.data(), change.size(), MSG_NOSIGNAL);
-        std::this_thread::sleep_for(20ms);
+        pollfd p{fd, POLLIN, 0};
         char byte;
-        if (recv(fd, &byte, 1, MSG_DONTWAIT) == 1)
+        if (poll(&p, 1, 300) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) == 1)
             refused++; // the 503
         close(fd);
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_LE(front.admission().open(), 9u); // the busy client and the share of 127.0.0.2
     EXPECT_GE(refused, 20 - 8);
-    expectReplies(busy, {{200, "slow 3000"}});
-    const auto deadline = Clock::now() + 5s;
-    while (front.admission().open() > 1 && Clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(front.admission().open(), 1u) << "slots of gone clients not given back";
+    expectReplies(busy, {{200, "slow 6000"}});
+    EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 1; }))
+        << front.admission().open() << " slots held: slots of gone clients not given back";
     EXPECT_EQ(front.changes, 20 - refused);
 }
 
@@ -822,9 +823,7 @@ TEST(FrontEndAdmission, ResetsRacingRepliesGiveEverySlotBack)
         });
     for (auto &client : clients)
         client.join();
-    const auto deadline = Clock::now() + 5s;
-    while ((front.admission().open() > 0 || front.admission().lingering() > 0) && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
+    holdsWithin(5, [&] { return front.admission().open() == 0 && front.admission().lingering() == 0; });
     EXPECT_EQ(front.admission().open(), 0u) << "slots kept for clients that are gone";
     EXPECT_EQ(front.admission().lingering(), 0u);
 
@@ -832,8 +831,7 @@ TEST(FrontEndAdmission, ResetsRacingRepliesGiveEverySlotBack)
     for (const char *source : sources)
         for (size_t i = 0; i < front.admission().share(); i++)
             held.push_back(connectFrom(source, front.port()));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(front.admission().open(), 32u);
+    EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
     for (int fd : held) {
         pollfd p{fd, POLLIN, 0};
         EXPECT_EQ(poll(&p, 1, 0), 0) << "refused within its share";
@@ -1017,13 +1015,13 @@ TEST(FrontEndAdmission, AServeThatFailsEndsItsWorkersBeforeItThrows)
             threw = true;
         }
     });
-    std::this_thread::sleep_for(100ms);
-    RawConnection client(endpoint.port());
-    ASSERT_TRUE(client.send(get("/long")));
-    const auto deadline = Clock::now() + 5s;
-    while (!inRoute && Clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(inRoute);
+    std::unique_ptr<RawConnection> client;
+    ASSERT_TRUE(holdsWithin(5, [&] { // it listens once it serves
+        client = std::make_unique<RawConnection>(endpoint.port());
+        return client->open();
+    }));
+    ASSERT_TRUE(client->send(get("/long")));
+    ASSERT_TRUE(holdsWithin(5, [&] { return inRoute.load(); }));
     const int notAPoll = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(notAPoll, poll); // its next wait fails (the one under way ends within its longest wait)
     close(notAPoll);
@@ -1063,8 +1061,10 @@ TEST(FrontEndAdmission, RequestsBegunAndRepliesHeldMakeRoomWhenAllSlotsAreTaken)
                 held.push_back(std::make_unique<RawConnection>(front.port(), true, 0, source));
                 ASSERT_TRUE(held.back()->send(c.request));
             }
-        std::this_thread::sleep_for(300ms);
-        ASSERT_EQ(front.admission().open(), 32u);
+        // All admitted, and a held reply's request read and routed.
+        ASSERT_TRUE(holdsWithin(5, [&] {
+            return front.admission().open() == 32 && (c.status != 401 || front.holds == 32);
+        })) << front.admission().open() << " admitted, " << front.holds << " replies held";
         RawConnection late(front.port(), true, 0, "127.0.0.7");
         ASSERT_TRUE(late.send(get("/echo/in")));
         expectReplies(late, {{200, "in"}});
@@ -1075,10 +1075,13 @@ TEST(FrontEndAdmission, RequestsBegunAndRepliesHeldMakeRoomWhenAllSlotsAreTaken)
         std::vector<bool> answered;
         for (auto &connection : held) {
             RawReply reply;
-            answered.push_back(connection->readReply(reply, c.status == 401 ? 1 : 0.01) && reply.status == c.status &&
+            answered.push_back(connection->readReply(reply, c.status == 401 ? 5 : 0.01) && reply.status == c.status &&
                                reply.body == c.body);
         }
-        std::this_thread::sleep_for(200ms);
+        auto ended = [&] {
+            return std::count_if(held.begin(), held.end(), [](auto &connection) { return connection->endsWithin(0.01); });
+        };
+        holdsWithin(5, [&] { return ended() >= 1; });
         int madeRoom = 0;
         for (size_t i = 0; i < held.size(); i++)
             if (held[i]->endsWithin(0.01)) {
@@ -1115,10 +1118,7 @@ TEST(FrontEndAdmission, ConnectionsIdleAMomentMakeRoomToo)
                 ASSERT_TRUE(connection->send(get("/echo/first")));
                 expectReplies(*connection, {{200, "first"}});
             }
-        const auto deadline = Clock::now() + 2s;
-        while (front.admission().open() < 32 && Clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(front.admission().open(), 32u);
+        ASSERT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
 
         RawConnection late(front.port(), true, 0, "127.0.0.7");
         ASSERT_TRUE(late.send(get("/echo/in")));

@@ -2,6 +2,7 @@
 // them, and the endpoint's side played by the test (it submits, waits for
 // the wake and takes the outcomes).
 #include "RouteWorkers.h"
+#include "RawConnection.h"
 #include "Replies.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -39,7 +41,8 @@ public:
             server::sendReply(response, Http::Code::Ok, threadName());
             return Rest::Route::Result::Ok;
         });
-        Rest::Routes::Get(router_, "/slow/:ms", [](const Rest::Request &request, Http::ResponseWriter response) {
+        Rest::Routes::Get(router_, "/slow/:ms", [this](const Rest::Request &request, Http::ResponseWriter response) {
+            slowStarted++;
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(request.param(":ms").as<std::string>())));
             server::sendReply(response, Http::Code::Ok, threadName());
             return Rest::Route::Result::Ok;
@@ -52,6 +55,8 @@ public:
     }
 
     bool cancel(uint64_t connection) { return workers_->cancel(connection); }
+
+    std::atomic<int> slowStarted{0}; // GET /slow runs begun
 
     void submit(uint64_t connection, const std::string &target,
                 std::shared_ptr<server::ReplySocket> socket = nullptr)
@@ -118,13 +123,13 @@ TEST(RouteWorkers, AJobTakesTheFreeWorkerWhenItsConnectionsWorkerIsBusy)
     ASSERT_EQ(first.size(), 1u);
     // The connection's worker is held: its next job and another
     // connection's are not kept waiting behind it.
-    workers.submit(16, "/slow/600");
-    std::this_thread::sleep_for(50ms);
+    workers.submit(16, "/slow/3000");
+    ASSERT_TRUE(holdsWithin(5, [&] { return workers.slowStarted == 1; }));
     const auto start = std::chrono::steady_clock::now();
     workers.submit(16, "/who");
     auto outcomes = workers.await(1);
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms); // kept waiting behind it: 3 s
     EXPECT_NE(TwoWorkers::body(outcomes[0]), TwoWorkers::body(first[0]));
     outcomes = workers.await(1); // the slow one
     ASSERT_EQ(outcomes.size(), 1u);
