@@ -481,14 +481,6 @@ nlohmann::json slowTargets()
     return nlohmann::json::array({{{"id", 32}, {"host", 2}, {"delay_ms", 500}}});
 }
 
-size_t countOf(const std::string &text, const std::string &what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
-
 // Logged by each GET /fctarget that ran, at its end.
 const char kTargetsRun[] = "KrbnFcTargetApiImpl::fctargets - Target Data data response";
 

@@ -83,6 +83,8 @@ private:
 };
 
 std::string readFile(const std::string &path);
+// How often `what` stands in `text`.
+size_t countOf(const std::string &text, const std::string &what);
 // True when a connection to 127.0.0.1 on the port is accepted.
 bool acceptsConnections(unsigned short port);
 // The library's host id of a host name: the reflected CRC-32, the register

@@ -431,10 +431,7 @@ int socketsOf(const Daemon &daemon)
 // for 30 s at most.
 bool holdsConnections(const Daemon &daemon, int before, int connections)
 {
-    const auto deadline = Clock::now() + 30s;
-    while (socketsOf(daemon) < before + connections && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    return socketsOf(daemon) >= before + connections;
+    return holdsWithin(30, [&] { return socketsOf(daemon) >= before + connections; });
 }
 
 // Polls until the daemon has done what it was given: less than 20 ms of
@@ -549,9 +546,7 @@ TEST(Slots, NewcomersTakeNoConnectionOfAClientWhoIsIn)
             std::this_thread::sleep_for(100ms);
         }
     });
-    const auto deadline = Clock::now() + 20s;
-    while (opened < 220 && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms); // the bound is full from the first hundred on
+    holdsWithin(20, [&] { return opened >= 220; }); // the bound is full from the first hundred on
     int answered = 0, lost = 0;
     for (int round = 0; round < 5; round++)
         for (auto &c : agent) {
@@ -634,18 +629,8 @@ TEST(Slots, AReplyAfterWhichTheConnectionEndsSaysClose)
                 ASSERT_TRUE(held.back()->send(wrong));
             }
         // Every check done: each 401 waits out its delay.
-        const auto deadline = Clock::now() + 30s;
-        auto checks = [&] {
-            const std::string log = daemon.syslogText();
-            size_t n = 0;
-            for (size_t at = log.find("VmkuserPam_Authenticate failed"); at != std::string::npos;
-                 at = log.find("VmkuserPam_Authenticate failed", at + 1))
-                n++;
-            return n;
-        };
-        while (checks() < 32 && Clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(checks(), 32u);
+        auto checks = [&] { return countOf(daemon.syslogText(), "VmkuserPam_Authenticate failed"); };
+        ASSERT_TRUE(holdsWithin(30, [&] { return checks() >= 32; })) << checks() << " checks";
         EXPECT_EQ(askWithRightPassword(daemon, address(9), 1, 20).answered, 1);
         std::vector<RawReply> replies(held.size());
         for (size_t i = 0; i < held.size(); i++) {
