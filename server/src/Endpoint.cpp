@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,14 +47,6 @@ constexpr size_t kTrimAfterClosed = 8;
 std::runtime_error failure(const std::string &what)
 {
     return std::runtime_error(what + ": " + strerror(errno));
-}
-
-size_t descriptorLimitNow()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 0;
-    return static_cast<size_t>(limit.rlim_cur);
 }
 
 // The descriptors open in the process now; counted once, when serving starts.
