@@ -159,7 +159,6 @@ void Endpoint::finish()
     }
     workers_->stop();
     waiting_.clear();
-    atWorkers_.clear();
     auto now = Clock::now();
     for (Outcome &outcome : workers_->takeOutcomes()) {
         const uint64_t id = outcome.connection;
@@ -305,7 +304,6 @@ int Endpoint::pollRound(epoll_event *events, int most, Clock::time_point now, Cl
 void Endpoint::takeOutcomes(Clock::time_point now)
 {
     for (Outcome &outcome : workers_->takeOutcomes()) {
-        backFromWorkers(outcome.address);
         auto it = connections_.find(outcome.connection);
         if (it == connections_.end())
             continue;
@@ -339,7 +337,7 @@ void Endpoint::settle(uint64_t id, uint32_t fired)
     Connection &connection = *entry.connection;
     if (std::optional<Job> job = connection.takeJob())
         dispatch(std::move(*job));
-    if (connection.readToCancel() && withdraw(id, connection.address()))
+    if (connection.readToCancel() && withdraw(id))
         connection.onWithdrawn();
     switch (connection.phase()) {
     case Connection::Phase::Gone:
@@ -376,29 +374,13 @@ void Endpoint::settle(uint64_t id, uint32_t fired)
 
 bool Endpoint::mayRun(uint32_t address) const
 {
-    auto at = atWorkers_.find(address);
-    const size_t running = at == atWorkers_.end() ? 0 : at->second;
-    return running < static_cast<size_t>(std::max(options_.threads, 1)) &&
-           admission_->unwrittenOf(address) < kReplyShare;
-}
-
-void Endpoint::toWorkers(Job job)
-{
-    atWorkers_[job.address]++;
-    workers_->submit(std::move(job));
-}
-
-void Endpoint::backFromWorkers(uint32_t address)
-{
-    auto at = atWorkers_.find(address);
-    if (at != atWorkers_.end() && --at->second == 0)
-        atWorkers_.erase(at);
+    return admission_->unwrittenOf(address) < kReplyShare;
 }
 
 void Endpoint::dispatch(Job job)
 {
     if (mayRun(job.address))
-        toWorkers(std::move(job));
+        workers_->submit(std::move(job));
     else
         waiting_.push_back(std::move(job));
 }
@@ -410,22 +392,19 @@ void Endpoint::dispatchWaiting()
             ++it;
             continue;
         }
-        toWorkers(std::move(*it));
+        workers_->submit(std::move(*it));
         it = waiting_.erase(it);
     }
 }
 
-bool Endpoint::withdraw(uint64_t connection, uint32_t address)
+bool Endpoint::withdraw(uint64_t connection)
 {
     auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job &job) { return job.connection == connection; });
     if (it != waiting_.end()) {
         waiting_.erase(it);
         return true;
     }
-    if (!workers_->cancel(connection))
-        return false;
-    backFromWorkers(address);
-    return true;
+    return workers_->cancel(connection);
 }
 
 void Endpoint::lingered(uint64_t id, uint32_t address)
@@ -495,6 +474,11 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
         std::unordered_set<uint64_t> waiting;
         for (const Job &job : waiting_)
             waiting.insert(job.connection);
+        // Jobs queued with the workers behind as many of their address as
+        // there are workers are held back too.
+        for (const RouteWorkers::NotStarted &job : workers_->notStarted())
+            if (job.ahead >= static_cast<size_t>(std::max(options_.threads, 1)))
+                waiting.insert(job.connection);
         const Connection *victim = nullptr;
         size_t victimHolds = 0;
         int victimRank = 0;
@@ -515,11 +499,12 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
         }
         if (victim != nullptr) {
             const uint64_t id = victim->id();
-            if (victim->phase() == Connection::Phase::Routing)
-                withdraw(id, victim->address()); // held back: it is in waiting_
-            connections_.at(id).connection->evict(now);
-            settle(id);
-            verdict = admission_->admit(address, ticket);
+            // Held back: a worker may have started it since.
+            if (victim->phase() != Connection::Phase::Routing || withdraw(id)) {
+                connections_.at(id).connection->evict(now);
+                settle(id);
+                verdict = admission_->admit(address, ticket);
+            }
         }
     }
     return verdict == Admission::Verdict::Admitted;
