@@ -142,6 +142,10 @@ private:
         bool waiting = false;     // for a job
         uint64_t waitingSince = 0;
         std::thread thread;
+        // Its outcomes not taken yet, under a lock of its own: the two
+        // workers' replies are written side by side.
+        std::mutex outcomesMutex;
+        std::vector<Outcome> outcomes;
     };
     // The worker that last ran a job of a connection, by the connection's
     // id: a hint, which a connection of the same slot replaces.
@@ -162,7 +166,7 @@ private:
     // The job the worker takes next, its own or the first queued; none: it
     // waits from now on.
     std::optional<Job> nextFor(size_t index);
-    void deliver(Job &job, Outcome outcome);
+    void deliver(Worker &me, Job &job, Outcome outcome);
 
     std::shared_ptr<Pistache::Rest::Router> router_;
     Pistache::Rest::Private::RouterHandler handler_; // what a response writer asks its limits of
@@ -178,8 +182,7 @@ private:
     uint64_t waits_ = 0;
     bool stopping_ = false;
     std::atomic<uint64_t> sleeps_{0};
-    std::mutex outcomesMutex_;
-    std::vector<Outcome> outcomes_;
+    std::atomic<bool> outcomesWaiting_{false}; // added since the endpoint last took them
 };
 
 } // namespace server

@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <iterator>
 
 namespace server {
 
@@ -189,9 +190,19 @@ std::vector<RouteWorkers::NotStarted> RouteWorkers::notStarted() const
 
 std::vector<Outcome> RouteWorkers::takeOutcomes()
 {
-    std::lock_guard<std::mutex> lock(outcomesMutex_);
+    // Cleared before they are taken: an outcome added after a worker's
+    // list was taken wakes the endpoint again.
+    outcomesWaiting_.store(false);
     std::vector<Outcome> taken;
-    taken.swap(outcomes_);
+    for (auto &worker : workers_) {
+        std::lock_guard<std::mutex> lock(worker->outcomesMutex);
+        if (taken.empty())
+            taken.swap(worker->outcomes);
+        else {
+            std::move(worker->outcomes.begin(), worker->outcomes.end(), std::back_inserter(taken));
+            worker->outcomes.clear();
+        }
+    }
     return taken;
 }
 
@@ -240,26 +251,24 @@ void RouteWorkers::work(size_t index)
             if (!stopping_)
                 next = nextFor(index);
         }
-        deliver(*job, std::move(outcome));
+        deliver(me, *job, std::move(outcome));
         job = std::move(next);
     }
 }
 
-void RouteWorkers::deliver(Job &job, Outcome outcome)
+void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
 {
-    bool first;
     {
         // Written and added under one lock: the outcomes taken once a
         // client has read its reply hold that reply's.
-        std::lock_guard<std::mutex> outcomes(outcomesMutex_);
+        std::lock_guard<std::mutex> outcomes(me.outcomesMutex);
         if (job.socket && outcome.delay.count() == 0)
             outcome.written = job.socket->write(outcome.bytes.data(), outcome.bytes.size());
-        first = outcomes_.empty();
-        outcomes_.push_back(std::move(outcome));
+        me.outcomes.push_back(std::move(outcome));
     }
     // The endpoint takes every outcome once woken: one wake serves
     // those that come before it does.
-    if (first)
+    if (!outcomesWaiting_.exchange(true))
         wake_();
 }
 
