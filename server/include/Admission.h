@@ -114,6 +114,9 @@ private:
     std::unordered_map<uint32_t, Address> addresses_; // element addresses stay put while it grows
 };
 
+// The process's soft limit of open descriptors now; 0 for none.
+size_t descriptorLimitNow();
+
 // The admission whose endpoint the calling thread serves (a route worker
 // of it), for the credential check's question; null for none.
 void serveAdmissionOnThisThread(const Admission *admission);

@@ -13,9 +13,10 @@
 // for acceptBackoff, the rest goes on.
 //
 // A job goes to the workers while its client address has fewer than
-// kReplyShare bytes of replies unwritten and fewer jobs with the workers
-// than there are workers; else it waits, in order, so that one address's
-// slow readers or long routes never hold back another's routes.
+// kReplyShare bytes of replies unwritten; else it waits, in order, so that
+// one address's slow readers never hold back another's routes. The workers
+// take the addresses' jobs in turn (RouteWorkers.h), so that one address's
+// long routes do not either.
 //
 // The endpoint's clock is its poll's wait, bounded by the next deadline of
 // its connections (Connection.h); it needs no descriptor of its own once
@@ -40,7 +41,6 @@
 #include <map>
 #include <memory>
 #include <thread>
-#include <unordered_map>
 
 namespace server {
 
@@ -87,6 +87,7 @@ public:
 
     uint16_t port() const { return port_; }
     const Admission &admission() const { return *admission_; }
+    const RouteWorkers &workers() const { return *workers_; }
 
 private:
     struct Entry {
@@ -115,11 +116,9 @@ private:
     // watches for it.
     void settle(uint64_t id, uint32_t fired = 0);
     void dispatch(Job job);
-    void toWorkers(Job job);
-    void backFromWorkers(uint32_t address);
     void dispatchWaiting();
     bool mayRun(uint32_t address) const;
-    bool withdraw(uint64_t connection, uint32_t address);
+    bool withdraw(uint64_t connection);
     void clockPass(std::chrono::steady_clock::time_point now);
     // A connection has given its slot up and holds its descriptor only: past
     // the bounds of those, the one that gave its slot up first is closed.
@@ -142,7 +141,6 @@ private:
     uint64_t nextId_;
     std::map<uint64_t, Entry> connections_; // by id: by age
     std::deque<Job> waiting_;                         // jobs held back, in order
-    std::unordered_map<uint32_t, size_t> atWorkers_; // jobs with the workers per address
     std::deque<uint64_t> lingerOrder_;                // connections as they gave up their slots
     size_t closedSinceTrim_ = 0;
     std::chrono::steady_clock::time_point lastTrim_;

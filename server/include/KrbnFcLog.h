@@ -13,7 +13,8 @@ void LogWrite(int level, const char *format, ...) __attribute__((format(printf, 
 // /dev/log, none while it is missing: without a syslog daemon (as in most
 // containers) each line would open a socket, fail to connect and close it,
 // which costs more than a short route, and go nowhere (the log is opened
-// without LOG_CONS or LOG_PERROR). Looked at again at each call while the
-// socket is missing, once a second while it is there; called when the log
-// is opened and before each route.
+// without LOG_CONS or LOG_PERROR). Looked at once a second at most,
+// whether the socket is there or not; called when the log is opened and
+// before each route. FCM_SYSLOG_SOCKET names another path to look at
+// (tests).
 void FollowSystemLog();

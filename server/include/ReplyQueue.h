@@ -66,9 +66,6 @@ public:
     // Drops what waits and gives its memory back.
     void clear();
 
-    // What all queues of the process hold unwritten.
-    static size_t unwrittenInAll();
-
 private:
     void account(long delta);
 

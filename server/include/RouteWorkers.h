@@ -9,7 +9,11 @@
 // A job goes to a worker that waits, the one that ran its connection's last
 // job when that one is free (its caches hold what the route touched), else
 // the one that has waited the shortest; only that worker is woken. When
-// none waits the job queues, and the first worker done takes it. A reply
+// none waits the job queues, and a worker done with a job takes the next
+// one before it would wait, so that while jobs queue none is handed over
+// with a wake. The queue takes jobs of every client address in turn (an
+// address's k-th job waiting goes after the others' k-th), so that one
+// address's many requests or long routes never hold back another's. A reply
 // not held back is written by its worker as far as the socket takes it at
 // once, so that the client has it without waiting for the endpoint.
 #pragma once
@@ -29,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace server {
@@ -96,6 +101,14 @@ public:
     void submit(Job job);
     // Takes back a job not started yet; false when none of the connection waits.
     bool cancel(uint64_t connection);
+    // A job not started yet: its connection, and the jobs of its address
+    // running or to be taken before it.
+    struct NotStarted {
+        uint64_t connection = 0;
+        size_t ahead = 0;
+    };
+    // The jobs that wait for a worker, in the order they are to be taken.
+    std::vector<NotStarted> notStarted() const;
     // The outcomes come so far; those of replies a client may have read
     // (written by their workers) are among them.
     std::vector<Outcome> takeOutcomes();
@@ -103,6 +116,9 @@ public:
     // No job starts any more: those waiting are dropped, the running ones
     // finish, then the threads end.
     void stop();
+
+    // The times a worker has gone to sleep for want of a job (tests).
+    uint64_t sleeps() const { return sleeps_.load(std::memory_order_relaxed); }
 
     // Runs one job on the calling thread (the workers' body; tests).
     Outcome run(Job &job);
@@ -113,8 +129,8 @@ private:
     class Wakeup {
     public:
         void post();
-        // Until posted.
-        void wait();
+        // Until posted; true when it slept.
+        bool wait();
 
     private:
         std::atomic<uint32_t> state_{0}; // 0, 1 posted, 2 asleep
@@ -122,9 +138,15 @@ private:
     struct Worker {
         Wakeup wakeup;
         std::optional<Job> job;   // handed to it, not started
+        bool running = false;     // a job, of this address:
+        uint32_t address = 0;
         bool waiting = false;     // for a job
         uint64_t waitingSince = 0;
         std::thread thread;
+        // Its outcomes not taken yet, under a lock of its own: the two
+        // workers' replies are written side by side.
+        std::mutex outcomesMutex;
+        std::vector<Outcome> outcomes;
     };
     // The worker that last ran a job of a connection, by the connection's
     // id: a hint, which a connection of the same slot replaces.
@@ -132,23 +154,36 @@ private:
         uint64_t connection = 0;
         size_t worker = 0;
     };
+    // A job waiting for a worker, with its turn: the queue is in the order
+    // of the turns, and of coming within a turn.
+    struct Queued {
+        Job job;
+        uint64_t turn = 0;
+    };
 
     void work(size_t index);
     Worker *waitingWorkerFor(uint64_t connection);
+    void queue(Job job);
+    // The job the worker takes next, its own or the first queued; none: it
+    // waits from now on.
+    std::optional<Job> nextFor(size_t index);
+    void deliver(Worker &me, Job &job, Outcome outcome);
 
     std::shared_ptr<Pistache::Rest::Router> router_;
     Pistache::Rest::Private::RouterHandler handler_; // what a response writer asks its limits of
     const size_t requestLimit_;
     std::function<void()> wake_;
     const Admission *admission_;
-    std::mutex mutex_;        // the jobs, the workers' state and the hints
-    std::deque<Job> jobs_;    // none of the workers waits
+    mutable std::mutex mutex_; // the jobs, the workers' state and the hints
+    std::deque<Queued> jobs_;  // none of the workers waits
+    std::unordered_map<uint32_t, uint64_t> lastTurn_; // by address: the turn of its last job queued
+    uint64_t turn_ = 0;        // of the last job taken from the queue
     std::vector<std::unique_ptr<Worker>> workers_;
     std::array<LastWorker, 64> lastWorker_{};
     uint64_t waits_ = 0;
     bool stopping_ = false;
-    std::mutex outcomesMutex_;
-    std::vector<Outcome> outcomes_;
+    std::atomic<uint64_t> sleeps_{0};
+    std::atomic<bool> outcomesWaiting_{false}; // added since the endpoint last took them
 };
 
 } // namespace server

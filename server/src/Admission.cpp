@@ -11,15 +11,15 @@ namespace {
 
 thread_local const Admission *t_admission = nullptr;
 
-size_t processLimit()
+} // namespace
+
+size_t descriptorLimitNow()
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 0;
     return static_cast<size_t>(limit.rlim_cur);
 }
-
-} // namespace
 
 Admission::Admission(size_t descriptorLimit, size_t inUse)
     : limit_(descriptorLimit), inUse_(inUse), bound_(boundFor(descriptorLimit)), share_(shareOf(bound_))
@@ -124,7 +124,7 @@ void Admission::Ticket::release()
 
 bool Admission::shortOfDescriptors() const
 {
-    size_t limit = processLimit();
+    size_t limit = descriptorLimitNow();
     if (limit_ != 0)
         limit = limit == 0 ? limit_ : std::min(limit, limit_);
     if (limit == 0)

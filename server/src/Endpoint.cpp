@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,14 +47,6 @@ constexpr size_t kTrimAfterClosed = 8;
 std::runtime_error failure(const std::string &what)
 {
     return std::runtime_error(what + ": " + strerror(errno));
-}
-
-size_t descriptorLimitNow()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 0;
-    return static_cast<size_t>(limit.rlim_cur);
 }
 
 // The descriptors open in the process now; counted once, when serving starts.
@@ -168,7 +159,6 @@ void Endpoint::finish()
     }
     workers_->stop();
     waiting_.clear();
-    atWorkers_.clear();
     auto now = Clock::now();
     for (Outcome &outcome : workers_->takeOutcomes()) {
         const uint64_t id = outcome.connection;
@@ -314,7 +304,6 @@ int Endpoint::pollRound(epoll_event *events, int most, Clock::time_point now, Cl
 void Endpoint::takeOutcomes(Clock::time_point now)
 {
     for (Outcome &outcome : workers_->takeOutcomes()) {
-        backFromWorkers(outcome.address);
         auto it = connections_.find(outcome.connection);
         if (it == connections_.end())
             continue;
@@ -348,7 +337,7 @@ void Endpoint::settle(uint64_t id, uint32_t fired)
     Connection &connection = *entry.connection;
     if (std::optional<Job> job = connection.takeJob())
         dispatch(std::move(*job));
-    if (connection.readToCancel() && withdraw(id, connection.address()))
+    if (connection.readToCancel() && withdraw(id))
         connection.onWithdrawn();
     switch (connection.phase()) {
     case Connection::Phase::Gone:
@@ -385,29 +374,13 @@ void Endpoint::settle(uint64_t id, uint32_t fired)
 
 bool Endpoint::mayRun(uint32_t address) const
 {
-    auto at = atWorkers_.find(address);
-    const size_t running = at == atWorkers_.end() ? 0 : at->second;
-    return running < static_cast<size_t>(std::max(options_.threads, 1)) &&
-           admission_->unwrittenOf(address) < kReplyShare;
-}
-
-void Endpoint::toWorkers(Job job)
-{
-    atWorkers_[job.address]++;
-    workers_->submit(std::move(job));
-}
-
-void Endpoint::backFromWorkers(uint32_t address)
-{
-    auto at = atWorkers_.find(address);
-    if (at != atWorkers_.end() && --at->second == 0)
-        atWorkers_.erase(at);
+    return admission_->unwrittenOf(address) < kReplyShare;
 }
 
 void Endpoint::dispatch(Job job)
 {
     if (mayRun(job.address))
-        toWorkers(std::move(job));
+        workers_->submit(std::move(job));
     else
         waiting_.push_back(std::move(job));
 }
@@ -419,22 +392,19 @@ void Endpoint::dispatchWaiting()
             ++it;
             continue;
         }
-        toWorkers(std::move(*it));
+        workers_->submit(std::move(*it));
         it = waiting_.erase(it);
     }
 }
 
-bool Endpoint::withdraw(uint64_t connection, uint32_t address)
+bool Endpoint::withdraw(uint64_t connection)
 {
     auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job &job) { return job.connection == connection; });
     if (it != waiting_.end()) {
         waiting_.erase(it);
         return true;
     }
-    if (!workers_->cancel(connection))
-        return false;
-    backFromWorkers(address);
-    return true;
+    return workers_->cancel(connection);
 }
 
 void Endpoint::limitLingering(uint64_t id, uint32_t address)
@@ -507,6 +477,11 @@ bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_poin
     std::unordered_set<uint64_t> heldBack;
     for (const Job &job : waiting_)
         heldBack.insert(job.connection);
+    // Jobs queued with the workers behind as many of their address as there
+    // are workers are held back too.
+    for (const RouteWorkers::NotStarted &job : workers_->notStarted())
+        if (job.ahead >= static_cast<size_t>(std::max(options_.threads, 1)))
+            heldBack.insert(job.connection);
     std::vector<uint64_t> ids;
     std::vector<RoomCandidate> candidates;
     ids.reserve(connections_.size());
@@ -522,7 +497,7 @@ bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_poin
         const Connection::Phase phase = c.phase();
         // A request not started is taken back first; one that has started
         // meanwhile keeps its connection, and the next is asked.
-        if ((phase == Connection::Phase::Routing || phase == Connection::Phase::Deserted) && !withdraw(id, c.address()))
+        if ((phase == Connection::Phase::Routing || phase == Connection::Phase::Deserted) && !withdraw(id))
             continue;
         c.evict(now);
         settle(id);

@@ -64,11 +64,19 @@ void readSwitchFile()
     fclose(fp);
 }
 
-// The system log's socket was last seen there until this (steady clock,
+// The system log's socket is looked for again from this on (steady clock,
 // nanoseconds); the mask set, -1 before the first.
-std::atomic<int64_t> g_socketSeenUntil{0};
+std::atomic<int64_t> g_nextLook{0};
 std::mutex g_maskMutex;
 int g_mask = -1;
+
+// Where the system log's socket is looked for: FCM_SYSLOG_SOCKET (tests),
+// else the C library's path.
+const char *systemLogSocket()
+{
+    const char *path = getenv("FCM_SYSLOG_SOCKET");
+    return path != nullptr && path[0] != '\0' ? path : _PATH_LOG;
+}
 
 } // namespace
 
@@ -77,14 +85,15 @@ void FollowSystemLog()
     const int64_t now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    if (now < g_socketSeenUntil.load(std::memory_order_relaxed))
+    if (now < g_nextLook.load(std::memory_order_relaxed))
         return;
     std::lock_guard<std::mutex> lock(g_maskMutex);
+    if (now < g_nextLook.load(std::memory_order_relaxed))
+        return; // another thread has just looked
+    g_nextLook.store(now + 1000000000, std::memory_order_relaxed);
     const int saved = errno;
-    const bool there = access(_PATH_LOG, F_OK) == 0 || errno != ENOENT;
+    const bool there = access(systemLogSocket(), F_OK) == 0 || errno != ENOENT;
     errno = saved;
-    if (there)
-        g_socketSeenUntil.store(now + 1000000000, std::memory_order_relaxed);
     // setlogmask(0) changes nothing: an emergency, which the daemon never
     // logs, is what is left through.
     const int mask = there ? LOG_UPTO(LOG_DEBUG) : LOG_MASK(LOG_EMERG);

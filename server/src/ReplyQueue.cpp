@@ -3,7 +3,6 @@
 
 #include <sys/socket.h>
 
-#include <atomic>
 #include <cerrno>
 
 namespace server {
@@ -13,21 +12,10 @@ namespace {
 // Bytes kept past a large reply: more room than that goes with it.
 constexpr size_t kKeptRoom = 64 * 1024;
 
-std::atomic<size_t> g_unwritten{0};
-
 } // namespace
-
-size_t ReplyQueue::unwrittenInAll()
-{
-    return g_unwritten.load(std::memory_order_relaxed);
-}
 
 void ReplyQueue::account(long delta)
 {
-    if (delta >= 0)
-        g_unwritten.fetch_add(static_cast<size_t>(delta), std::memory_order_relaxed);
-    else
-        g_unwritten.fetch_sub(static_cast<size_t>(-delta), std::memory_order_relaxed);
     if (account_ != nullptr)
         *account_ += static_cast<size_t>(delta); // wraps back for a negative delta
 }

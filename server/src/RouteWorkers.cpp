@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <iterator>
 
 namespace server {
 
@@ -28,15 +29,17 @@ void RouteWorkers::Wakeup::post()
         syscall(SYS_futex, &state_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void RouteWorkers::Wakeup::wait()
+bool RouteWorkers::Wakeup::wait()
 {
     uint32_t expected = 0;
-    if (state_.compare_exchange_strong(expected, 2)) {
+    const bool sleeps = state_.compare_exchange_strong(expected, 2);
+    if (sleeps) {
         // Returns when posted (the state is no longer 2) or at a signal;
         // the caller looks at what it waits for either way.
         syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
     }
     state_.store(0);
+    return sleeps;
 }
 
 size_t ReplySocket::write(const char *bytes, size_t length)
@@ -69,8 +72,11 @@ RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t reque
     : router_(std::make_shared<Rest::Router>(router)), handler_(router), requestLimit_(requestLimit),
       wake_(std::move(wake)), admission_(admission)
 {
-    for (int i = 0; i < threads; i++)
+    for (int i = 0; i < threads; i++) {
         workers_.push_back(std::make_unique<Worker>());
+        workers_.back()->waiting = true;
+        workers_.back()->waitingSince = ++waits_;
+    }
     for (size_t i = 0; i < workers_.size(); i++)
         workers_[i]->thread = std::thread([this, i] { work(i); });
 }
@@ -94,13 +100,59 @@ void RouteWorkers::submit(Job job)
         return;
     Worker *worker = waitingWorkerFor(job.connection);
     if (worker == nullptr) {
-        jobs_.push_back(std::move(job));
+        queue(std::move(job));
         return;
     }
     worker->job = std::move(job);
     worker->waiting = false;
     lock.unlock();
     worker->wakeup.post();
+}
+
+void RouteWorkers::queue(Job job)
+{
+    // The address's turn after its last job waiting, and not before the
+    // turn being taken: an address without a job waiting comes next.
+    uint64_t &last = lastTurn_[job.address];
+    const uint64_t turn = std::max(last, turn_) + 1;
+    last = turn;
+    auto at = jobs_.end();
+    while (at != jobs_.begin() && std::prev(at)->turn > turn)
+        --at;
+    jobs_.insert(at, Queued{std::move(job), turn});
+}
+
+std::optional<Job> RouteWorkers::nextFor(size_t index)
+{
+    Worker &me = *workers_[index];
+    std::optional<Job> next;
+    if (me.job) {
+        next = std::move(me.job);
+        me.job.reset();
+    } else if (!jobs_.empty()) {
+        next = std::move(jobs_.front().job);
+        turn_ = std::max(turn_, jobs_.front().turn);
+        jobs_.pop_front();
+        // The turns of addresses with no job waiting any more are the
+        // queue's own from now on.
+        if (jobs_.empty())
+            lastTurn_.clear();
+        else if (lastTurn_.size() > 2 * jobs_.size() + 16)
+            for (auto it = lastTurn_.begin(); it != lastTurn_.end();)
+                it = it->second <= turn_ ? lastTurn_.erase(it) : std::next(it);
+    }
+    me.running = next.has_value();
+    if (!next) {
+        if (!me.waiting) {
+            me.waiting = true;
+            me.waitingSince = ++waits_;
+        }
+        return next;
+    }
+    me.waiting = false;
+    me.address = next->address;
+    lastWorker_[next->connection % lastWorker_.size()] = LastWorker{next->connection, index};
+    return next;
 }
 
 bool RouteWorkers::cancel(uint64_t connection)
@@ -111,18 +163,46 @@ bool RouteWorkers::cancel(uint64_t connection)
             worker->job.reset(); // its worker, woken already or soon, takes the next job or waits
             return true;
         }
-    auto it = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job &job) { return job.connection == connection; });
+    auto it = std::find_if(jobs_.begin(), jobs_.end(),
+                           [&](const Queued &queued) { return queued.job.connection == connection; });
     if (it == jobs_.end())
         return false;
     jobs_.erase(it);
     return true;
 }
 
+std::vector<RouteWorkers::NotStarted> RouteWorkers::notStarted() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::unordered_map<uint32_t, size_t> ahead;
+    for (const auto &worker : workers_)
+        if (worker->running)
+            ahead[worker->address]++;
+    std::vector<NotStarted> jobs;
+    auto add = [&](const Job &job) { jobs.push_back(NotStarted{job.connection, ahead[job.address]++}); };
+    for (const auto &worker : workers_)
+        if (worker->job)
+            add(*worker->job);
+    for (const Queued &queued : jobs_)
+        add(queued.job);
+    return jobs;
+}
+
 std::vector<Outcome> RouteWorkers::takeOutcomes()
 {
-    std::lock_guard<std::mutex> lock(outcomesMutex_);
+    // Cleared before they are taken: an outcome added after a worker's
+    // list was taken wakes the endpoint again.
+    outcomesWaiting_.store(false);
     std::vector<Outcome> taken;
-    taken.swap(outcomes_);
+    for (auto &worker : workers_) {
+        std::lock_guard<std::mutex> lock(worker->outcomesMutex);
+        if (taken.empty())
+            taken.swap(worker->outcomes);
+        else {
+            std::move(worker->outcomes.begin(), worker->outcomes.end(), std::back_inserter(taken));
+            worker->outcomes.clear();
+        }
+    }
     return taken;
 }
 
@@ -132,6 +212,7 @@ void RouteWorkers::stop()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         jobs_.clear();
+        lastTurn_.clear();
         for (auto &worker : workers_)
             worker->job.reset();
     }
@@ -146,54 +227,49 @@ void RouteWorkers::work(size_t index)
 {
     serveAdmissionOnThisThread(admission_);
     Worker &me = *workers_[index];
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::optional<Job> job;
     for (;;) {
-        if (stopping_)
-            return;
-        if (!me.job && !jobs_.empty()) {
-            me.job = std::move(jobs_.front());
-            jobs_.pop_front();
+        if (!job) {
+            // Marked waiting: a job is handed over with a wake (or the stop).
+            if (me.wakeup.wait())
+                sleeps_.fetch_add(1, std::memory_order_relaxed);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_)
+                return;
+            job = nextFor(index);
+            if (!job)
+                continue;
         }
-        if (!me.job) {
-            if (!me.waiting) {
-                me.waiting = true;
-                me.waitingSince = ++waits_;
-            }
-            lock.unlock();
-            me.wakeup.wait();
-            lock.lock();
-            continue;
-        }
-        me.waiting = false;
-        Job job = std::move(*me.job);
-        me.job.reset();
-        lastWorker_[job.connection % lastWorker_.size()] = LastWorker{job.connection, index};
-        lock.unlock();
-        Outcome outcome = run(job);
-        lock.lock();
-        // Waiting before the endpoint hears of the outcome: the connection's
-        // next job finds this worker free.
-        if (!stopping_ && jobs_.empty()) {
-            me.waiting = true;
-            me.waitingSince = ++waits_;
-        }
-        lock.unlock();
-        bool first;
+        Outcome outcome = run(*job);
+        std::optional<Job> next;
         {
-            // Written and added under one lock: the outcomes taken once a
-            // client has read its reply hold that reply's.
-            std::lock_guard<std::mutex> outcomes(outcomesMutex_);
-            if (job.socket && outcome.delay.count() == 0)
-                outcome.written = job.socket->write(outcome.bytes.data(), outcome.bytes.size());
-            first = outcomes_.empty();
-            outcomes_.push_back(std::move(outcome));
+            // The next job taken, or this worker waiting, before the
+            // endpoint hears of the outcome: the connection's next job
+            // finds it free then.
+            std::lock_guard<std::mutex> lock(mutex_);
+            me.running = false;
+            if (!stopping_)
+                next = nextFor(index);
         }
-        // The endpoint takes every outcome once woken: one wake serves
-        // those that come before it does.
-        if (first)
-            wake_();
-        lock.lock();
+        deliver(me, *job, std::move(outcome));
+        job = std::move(next);
     }
+}
+
+void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
+{
+    {
+        // Written and added under one lock: the outcomes taken once a
+        // client has read its reply hold that reply's.
+        std::lock_guard<std::mutex> outcomes(me.outcomesMutex);
+        if (job.socket && outcome.delay.count() == 0)
+            outcome.written = job.socket->write(outcome.bytes.data(), outcome.bytes.size());
+        me.outcomes.push_back(std::move(outcome));
+    }
+    // The endpoint takes every outcome once woken: one wake serves
+    // those that come before it does.
+    if (!outcomesWaiting_.exchange(true))
+        wake_();
 }
 
 Outcome RouteWorkers::run(Job &job)

@@ -166,7 +166,8 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
         std::string entry(*e);
         for (const char *drop : {"LD_PRELOAD=", "DEBUG_LEVEL_OMIPROVIDER=", "FCM_ROOT=", "FCM_DAEMON_PORT=",
                                  "ASAN_OPTIONS=", "XOV_SIM_ADAPTERS=", "XOV_SIM_STATE=", "XOV_SIM_TRACE=",
-                                 "XOV_SIM_DATA=", "XOV_SIM_JOURNAL=", "FCM_SLEEP_SCALE=", "LD_LIBRARY_PATH="})
+                                 "XOV_SIM_DATA=", "XOV_SIM_JOURNAL=", "FCM_SLEEP_SCALE=", "LD_LIBRARY_PATH=",
+                                 "FCM_SYSLOG_SOCKET="})
             if (entry.rfind(drop, 0) == 0)
                 entry.clear();
         if (!entry.empty())
@@ -182,6 +183,8 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     env.push_back("FCM_ROOT=" + (options.fcmRoot.empty() ? root_ + "/fs" : options.fcmRoot));
     env.push_back("FCM_DAEMON_PORT=" + std::to_string(port_));
     env.push_back("FCM_SYSLOG_CAPTURE=" + root_ + "/syslog");
+    // The capture stands for the system log: its socket is taken as there.
+    env.push_back("FCM_SYSLOG_SOCKET=/dev/null");
     if (options.logOn)
         env.push_back("DEBUG_LEVEL_OMIPROVIDER=1");
     // The simulated driver's state stays in the scratch directory.

@@ -1,16 +1,22 @@
 /* Preloaded into the daemon by the end-to-end tests: every system-log line
- * is appended to the file named by FCM_SYSLOG_CAPTURE as
- * "<priority>\t<text>\n". */
+ * the mask lets through is appended to the file named by FCM_SYSLOG_CAPTURE
+ * as "<priority>\t<text>\n". */
 #include <fcntl.h>
 #include <stdarg.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <syslog.h>
 #include <unistd.h>
 
+/* The mask as setlogmask leaves it, set and read on any thread. */
+static _Atomic int log_mask = LOG_UPTO(LOG_DEBUG);
+
 static void capture(int priority, const char *format, va_list args)
 {
+    if ((LOG_MASK(LOG_PRI(priority)) & log_mask) == 0)
+        return;
     const char *path = getenv("FCM_SYSLOG_CAPTURE");
     if (path == NULL || path[0] == '\0')
         return;
@@ -39,7 +45,7 @@ void closelog(void) {}
 
 int setlogmask(int mask)
 {
-    return mask;
+    return mask != 0 ? atomic_exchange(&log_mask, mask) : log_mask;
 }
 
 void vsyslog(int priority, const char *format, va_list args)

@@ -23,7 +23,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +83,14 @@ public:
             server::sendReply(response, Http::Code::Ok, std::string(size, 'x'));
             return Rest::Route::Result::Ok;
         });
+        // GET /gate holds the worker until openGate().
+        Rest::Routes::Get(router_, "/gate", [this](const Rest::Request &, Http::ResponseWriter response) {
+            std::unique_lock<std::mutex> lock(gateMutex_);
+            gated++;
+            gateOpened_.wait(lock, [this] { return gateOpen_; });
+            server::sendReply(response, Http::Code::Ok, "gate");
+            return Rest::Route::Result::Ok;
+        });
         Rest::Routes::Post(router_, "/change", [this](const Rest::Request &request, Http::ResponseWriter response) {
             changes++;
             server::sendReply(response, Http::Code::Ok, "changed " + request.body());
@@ -94,18 +104,33 @@ public:
         endpoint_.setHandler(router_);
         endpoint_.serveThreaded();
     }
-    ~FrontEnd() { endpoint_.shutdown(); }
+    ~FrontEnd()
+    {
+        openGate();
+        endpoint_.shutdown();
+    }
     void stop() { endpoint_.shutdown(); }
+    void openGate()
+    {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        gateOpen_ = true;
+        gateOpened_.notify_all();
+    }
 
     unsigned short port() const { return endpoint_.port(); }
     const server::Admission &admission() const { return endpoint_.admission(); }
+    const server::RouteWorkers &workers() const { return endpoint_.workers(); }
 
     std::atomic<int> reads{0};   // slow reads run
     std::atomic<int> changes{0}; // changes made
     std::atomic<int> holds{0};   // replies held back
+    std::atomic<int> gated{0};   // GET /gate run
 
 private:
     Rest::Router router_;
+    std::mutex gateMutex_;
+    std::condition_variable gateOpened_;
+    bool gateOpen_ = false;
     server::Endpoint endpoint_{Pistache::Address(Pistache::Ipv4::any(), Pistache::Port(0))};
 };
 
@@ -429,6 +454,37 @@ TEST(FrontEndConnection, InputWhileItsRouteRunsKeepsTheEndpointIdle)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpuSeconds() - cpuBefore;
     EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+}
+
+// Requests of one address beyond the workers wait with them, and the
+// worker done with one takes the next without going to sleep: while
+// requests wait, none costs a wake.
+TEST(FrontEndConnection, RequestsWaitingForTheWorkerAreTakenWithoutAWakeEach)
+{
+    FrontEnd front;
+    RawConnection holder(front.port());
+    ASSERT_TRUE(holder.send(get("/gate")));
+    auto deadline = Clock::now() + 10s;
+    while (front.gated == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(front.gated.load(), 1);
+    constexpr size_t kWaiting = 20;
+    std::vector<std::unique_ptr<RawConnection>> clients;
+    for (size_t i = 0; i < kWaiting; i++) {
+        clients.push_back(std::make_unique<RawConnection>(front.port()));
+        ASSERT_TRUE(clients.back()->send(get("/echo/" + std::to_string(i))));
+    }
+    deadline = Clock::now() + 10s;
+    while (front.workers().notStarted().size() < kWaiting && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(front.workers().notStarted().size(), kWaiting) << "requests held back from the worker";
+    const uint64_t sleeps = front.workers().sleeps();
+    front.openGate();
+    expectReplies(holder, {{200, "gate"}});
+    for (size_t i = 0; i < kWaiting; i++)
+        expectReplies(*clients[i], {{200, std::to_string(i)}});
+    // At most the sleep after the last (a sleep and a wake per request: 20).
+    EXPECT_LE(front.workers().sleeps() - sleeps, 2u);
 }
 
 // Replies far larger than the socket takes reach a client that reads them

@@ -1,5 +1,5 @@
-// The daemon log: the switch from the environment and the switch file, and
-// the lines LogWrite sends. The switch is decided once per process, so
+// The daemon log: the switch from the environment and the switch file, the
+// lines LogWrite sends and the system log's mask. The switch is decided once per process, so
 // every case runs in a fresh child process.
 #include "KrbnFcLog.h"
 
@@ -7,15 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <syslog.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -200,4 +204,51 @@ TEST_F(LogTest, NothingIsSentWhenOffOrWhenTheGateCannotBeOpened)
             std::exit(takeSyslog().empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The system log lets the daemon's lines through while its socket is there
+// and none while it is missing, looked at once a second at most either way:
+// a change of the socket shows in the lines a second after the look that
+// saw it last, not at the next line. (The capture keeps the mask, as the C
+// library does.)
+TEST_F(LogTest, SystemLogLinesGoThroughWhileItsSocketIsThereLookedAtOnceASecond)
+{
+    using Clock = std::chrono::steady_clock;
+    const fs::path socket = root / "log";
+    setenv("FCM_SYSLOG_SOCKET", socket.c_str(), 1);
+    struct Look {
+        Clock::time_point began, ended;
+    };
+    // A line after FollowSystemLog, until it comes through (or is kept
+    // back) as `through` says, 10 s at most (the rule's figure is 1 s): the
+    // call whose look made the change, which only a look does.
+    auto until = [](bool through) -> std::optional<Look> {
+        const auto deadline = Clock::now() + 10s;
+        while (Clock::now() < deadline) {
+            takeSyslog();
+            Look look;
+            look.began = Clock::now();
+            FollowSystemLog();
+            look.ended = Clock::now();
+            syslog(LOG_INFO, "probe");
+            if (takeSyslog().empty() != through)
+                return look;
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    };
+    const std::optional<Look> missing = until(false);
+    ASSERT_TRUE(missing) << "lines go through without the socket";
+    std::ofstream(socket).put('\n');
+    const std::optional<Look> there = until(true);
+    ASSERT_TRUE(there) << "no line goes through with the socket there";
+    EXPECT_GE(there->ended - missing->began, 1s) << "a missing socket is looked for more than once a second";
+    fs::remove(socket);
+    const std::optional<Look> gone = until(false);
+    ASSERT_TRUE(gone) << "lines go through once the socket has gone";
+    EXPECT_GE(gone->ended - there->began, 1s) << "a socket there is looked at more than once a second";
+
+    // The program's other tests have a system log again.
+    setenv("FCM_SYSLOG_SOCKET", "/dev/null", 1);
+    ASSERT_TRUE(until(true));
 }

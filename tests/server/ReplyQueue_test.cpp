@@ -44,31 +44,31 @@ struct Pair {
 TEST(ReplyQueue, WritesWhatTheSocketTakesAndKeepsTheRest)
 {
     Pair pair;
-    server::ReplyQueue queue(1s, 1024, 1024);
-    const size_t before = server::ReplyQueue::unwrittenInAll();
+    size_t account = 0;
+    server::ReplyQueue queue(1s, 1024, 1024, &account);
     queue.push("small");
     EXPECT_EQ(queue.writeTo(pair.fds[0], Clock::now()), server::ReplyQueue::Write::Done);
     EXPECT_TRUE(queue.empty());
-    EXPECT_EQ(server::ReplyQueue::unwrittenInAll(), before);
+    EXPECT_EQ(account, 0u);
 
     queue.push(std::string(1 << 20, 'x'));
     EXPECT_EQ(queue.writeTo(pair.fds[0], Clock::now()), server::ReplyQueue::Write::Blocked);
     EXPECT_GT(queue.unwritten(), 0u);
-    EXPECT_EQ(server::ReplyQueue::unwrittenInAll(), before + queue.unwritten());
+    EXPECT_EQ(account, queue.unwritten());
     size_t read = 0;
     while (queue.writeTo(pair.fds[0], Clock::now()) == server::ReplyQueue::Write::Blocked)
         read += pair.drain(1 << 16);
     for (size_t n; (n = pair.drain(1 << 20)) > 0;)
         read += n;
     EXPECT_EQ(read, 5u + (1u << 20));
-    EXPECT_EQ(server::ReplyQueue::unwrittenInAll(), before);
+    EXPECT_EQ(account, 0u);
 
     close(pair.fds[1]);
     pair.fds[1] = -1;
     queue.push("to nobody");
     EXPECT_EQ(queue.writeTo(pair.fds[0], Clock::now()), server::ReplyQueue::Write::Failed);
     EXPECT_TRUE(queue.empty());
-    EXPECT_EQ(server::ReplyQueue::unwrittenInAll(), before);
+    EXPECT_EQ(account, 0u);
 }
 
 // The socket full, judged at each window's end on the credit of what it

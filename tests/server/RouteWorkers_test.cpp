@@ -11,9 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -55,15 +57,34 @@ public:
     }
 
     bool cancel(uint64_t connection) { return workers_->cancel(connection); }
+    // The jobs not started, but for those of connections 16 and 17 (whose
+    // workers may not have started them yet).
+    std::vector<uint64_t> queued() const
+    {
+        std::vector<uint64_t> connections;
+        for (const auto &job : workers_->notStarted())
+            if (job.connection >= 18)
+                connections.push_back(job.connection);
+        return connections;
+    }
+    // The jobs of its address running or taken before a job not started.
+    size_t ahead(uint64_t connection) const
+    {
+        for (const auto &job : workers_->notStarted())
+            if (job.connection == connection)
+                return job.ahead;
+        return SIZE_MAX;
+    }
 
     std::atomic<int> slowStarted{0}; // GET /slow runs begun
 
     void submit(uint64_t connection, const std::string &target,
-                std::shared_ptr<server::ReplySocket> socket = nullptr)
+                std::shared_ptr<server::ReplySocket> socket = nullptr, uint32_t address = 1)
     {
         server::Job job;
         job.socket = std::move(socket);
         job.connection = connection;
+        job.address = address;
         job.bytes = "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
         job.read = true;
         job.peer = Pistache::Address("127.0.0.1", 1);
@@ -143,6 +164,7 @@ TEST(RouteWorkers, JobsBeyondTheWorkersWaitAndAreRunUnlessTakenBack)
     workers.submit(17, "/slow/200");
     for (uint64_t connection = 18; connection < 24; connection++)
         workers.submit(connection, "/who");
+    EXPECT_EQ(workers.queued(), (std::vector<uint64_t>{18, 19, 20, 21, 22, 23}));
     EXPECT_TRUE(workers.cancel(20));
     EXPECT_FALSE(workers.cancel(20));
     EXPECT_FALSE(workers.cancel(99));
@@ -156,6 +178,38 @@ TEST(RouteWorkers, JobsBeyondTheWorkersWaitAndAreRunUnlessTakenBack)
     }
     EXPECT_EQ(connections, (std::set<uint64_t>{16, 17, 18, 19, 21, 22, 23}));
     EXPECT_EQ(threads.size(), 2u);
+}
+
+// The jobs waiting are taken by address in turn: one address's many jobs
+// keep another's waiting behind one of theirs, not behind all, and each
+// address's own stay in order.
+TEST(RouteWorkers, JobsWaitingAreTakenByAddressInTurn)
+{
+    TwoWorkers workers;
+    workers.submit(16, "/slow/300", nullptr, 1);
+    workers.submit(17, "/slow/300", nullptr, 1);
+    for (uint64_t connection = 18; connection < 28; connection++)
+        workers.submit(connection, "/who", nullptr, 1);
+    workers.submit(40, "/who", nullptr, 2);
+    workers.submit(41, "/who", nullptr, 3);
+    std::vector<uint64_t> expected{18, 40, 41};
+    for (uint64_t connection = 19; connection < 28; connection++)
+        expected.push_back(connection);
+    EXPECT_EQ(workers.queued(), expected);
+    EXPECT_EQ(workers.ahead(18), 2u); // 16 and 17, started or not
+    EXPECT_EQ(workers.ahead(27), 11u);
+    EXPECT_EQ(workers.ahead(40), 0u);
+    EXPECT_EQ(workers.ahead(41), 0u);
+    const auto outcomes = workers.await(14);
+    ASSERT_EQ(outcomes.size(), 14u);
+    std::vector<uint64_t> first;
+    for (const auto &outcome : outcomes)
+        if (outcome.connection >= 18 && first.size() < 4)
+            first.push_back(outcome.connection);
+    // Two workers may end their jobs in either order.
+    for (uint64_t other : {40, 41})
+        EXPECT_NE(std::find(first.begin(), first.end(), other), first.end())
+            << "address " << other - 38 << " waited behind address 1's jobs";
 }
 
 // A reply not held back is on the client's socket by the time its outcome

@@ -1,8 +1,10 @@
-// Syslog entry points of the test program: lines are kept in memory.
+// Syslog entry points of the test program: lines the mask lets through
+// are kept in memory.
 #include "SyslogCapture.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <syslog.h>
 
@@ -11,12 +13,19 @@ namespace {
 std::mutex g_mutex;
 std::vector<SyslogLine> g_lines;
 std::string g_ident;
+int g_mask = LOG_UPTO(LOG_DEBUG);
+
+// The capture stands for the system log here: its socket is taken as there
+// (a path that always is) unless a test names another.
+const bool g_socketNamed = setenv("FCM_SYSLOG_SOCKET", "/dev/null", 0) == 0;
 
 void record(int priority, const char *format, va_list args)
 {
     char buf[4096];
     vsnprintf(buf, sizeof buf, format, args);
     std::lock_guard<std::mutex> lock(g_mutex);
+    if ((LOG_MASK(LOG_PRI(priority)) & g_mask) == 0)
+        return;
     g_lines.push_back({priority & LOG_PRIMASK, buf});
 }
 
@@ -48,7 +57,11 @@ void closelog() {}
 
 int setlogmask(int mask)
 {
-    return mask;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const int old = g_mask;
+    if (mask != 0)
+        g_mask = mask;
+    return old;
 }
 
 void vsyslog(int priority, const char *format, va_list args)
