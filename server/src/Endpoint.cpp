@@ -488,6 +488,8 @@ bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_poin
     candidates.reserve(connections_.size());
     for (const auto &entry : connections_) {
         const Connection &c = *entry.second.connection;
+        if (sameAddressOnly && c.address() != address)
+            continue; // only its own address's may make room: the others are not asked
         ids.push_back(entry.first);
         candidates.push_back(RoomCandidate{c.address(), c.standing(heldBack.count(entry.first) != 0)});
     }
