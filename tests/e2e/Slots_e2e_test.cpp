@@ -84,6 +84,25 @@ Tries askWithRightPassword(const Daemon &daemon, const std::string &source, int 
     return out;
 }
 
+// Once a hostile run is over: each of `sources` holds its whole share again
+// (`share` connections that stay open; tried again until the daemon has
+// seen the last clients go, as a slot kept for a client that has gone is
+// kept for good), and a right password from another address is answered.
+void expectSharesWholeAgain(const Daemon &daemon, const std::vector<std::string> &sources, size_t share = kShare)
+{
+    std::vector<std::vector<std::unique_ptr<RawConnection>>> held(sources.size());
+    for (size_t a = 0; a < sources.size(); a++) {
+        size_t open = 0;
+        holdsWithin(20, [&] {
+            held[a].clear();
+            open = holdable(daemon.port(), sources[a], share, held[a]);
+            return open == share;
+        });
+        EXPECT_EQ(open, share) << sources[a];
+    }
+    EXPECT_EQ(askWithRightPassword(daemon, address(250), 1, 20).answered, 1);
+}
+
 } // namespace
 
 // Clients without credentials from four addresses reset just after their
@@ -110,23 +129,7 @@ TEST(Slots, ResetsRacingRepliesLeaveEveryShareWhole)
         });
     for (auto &t : clients)
         t.join();
-    // Once the daemon has seen the resets (a slot kept for a client that
-    // has gone is kept for good).
-    std::vector<std::vector<std::unique_ptr<RawConnection>>> held(4);
-    for (int a = 0; a < 4; a++) {
-        size_t open = 0;
-        holdsWithin(20, [&] {
-            held[a].clear();
-            open = holdable(port, address(2 + a), kShare, held[a]);
-            return open == kShare;
-        });
-        EXPECT_EQ(open, kShare) << address(2 + a);
-    }
-    RawConnection right(port, true, 0, address(9));
-    ASSERT_TRUE(right.send(get("/host", daemon.auth())));
-    RawReply r;
-    ASSERT_TRUE(right.readReply(r, 10)) << right.pending();
-    EXPECT_EQ(r.status, 200);
+    expectSharesWholeAgain(daemon, {address(2), address(3), address(4), address(5)});
 }
 
 // 24 clients of one address, each opening a connection per request and
@@ -400,17 +403,6 @@ TEST(Slots, ARightPasswordShortOfDescriptorsIsAnswered503)
 }
 
 namespace {
-
-// Once a hostile run is over: each of `sources` holds its whole share again
-// (`share` connections that stay open), and a right password from another
-// address is answered.
-void expectSharesWholeAgain(const Daemon &daemon, const std::vector<std::string> &sources, size_t share = kShare)
-{
-    std::vector<std::unique_ptr<RawConnection>> held;
-    for (const std::string &source : sources)
-        EXPECT_EQ(holdable(daemon.port(), source, share, held), share) << source;
-    EXPECT_EQ(askWithRightPassword(daemon, address(250), 1, 20).answered, 1);
-}
 
 // The sockets the daemon holds open now (its listening one, its clients'
 // and the system log's).
