@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -46,6 +48,26 @@ bool daemonPort(uint16_t &port)
     return true;
 }
 
+// The descriptors the daemon was started with beyond the standard three
+// (scripts/run's lock among them) stay its own: no program it starts gets
+// one, so none outlives the daemon holding them.
+void keepInheritedDescriptors()
+{
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = readdir(dir)) {
+        char *end = nullptr;
+        const long fd = strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == dirfd(dir))
+            continue;
+        const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0)
+            fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    closedir(dir);
+}
+
 const int kShutdownSignals[] = {SIGQUIT, SIGINT, SIGTERM, SIGHUP};
 
 // A shutdown signal came in (and waits, blocked) while the library started.
@@ -65,6 +87,8 @@ bool shutdownPending()
 
 int main()
 {
+    keepInheritedDescriptors();
+
     // The four shutdown signals stay blocked in every thread; the main
     // thread takes them through the endpoint's poll once it serves, so no
     // worker is cut off inside the library. One that comes in while the

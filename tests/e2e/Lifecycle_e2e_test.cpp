@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +88,29 @@ TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
     EXPECT_NE(second.output().find("cannot serve on 0.0.0.0:" + std::to_string(first.port())),
               std::string::npos)
         << second.output();
+}
+
+// scripts/run hands the daemon the descriptor of its lock: no program the
+// daemon starts is given it (or any other the daemon was started with), so
+// none keeps the lock once the daemon has gone.
+TEST(Lifecycle, NoProgramTheDaemonStartsGetsADescriptorItWasStartedWith)
+{
+    char path[] = "/tmp/krbnfc-lock-XXXXXX";
+    const int lock = mkstemp(path); // open across exec, as a shell's redirection is
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    Daemon daemon(kDaemon);
+    close(lock);
+    const std::string held = std::filesystem::read_symlink("/proc/" + std::to_string(daemon.pid()) + "/fd/" +
+                                                           std::to_string(lock));
+    unlink(path);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    ASSERT_EQ(held, path);
+    // "flags:\t<octal>" of the daemon's descriptor.
+    const std::string info = readFile("/proc/" + std::to_string(daemon.pid()) + "/fdinfo/" + std::to_string(lock));
+    const size_t at = info.find("flags:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_NE(strtoul(info.c_str() + at + 6, nullptr, 8) & O_CLOEXEC, 0u) << info;
 }
 
 TEST(Lifecycle, OversizedRequestIsRefusedByTheHttpLibrary)
