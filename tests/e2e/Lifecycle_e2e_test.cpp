@@ -88,6 +88,52 @@ TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
     EXPECT_NE(second.output().find("cannot serve on 0.0.0.0:" + std::to_string(first.port())),
               std::string::npos)
         << second.output();
+    EXPECT_EQ(second.output().find("a connection's local port holds it"), std::string::npos) << second.output();
+}
+
+// Nothing listens on the port, but a connection has it as its local port
+// (one of the range Linux gives outgoing connections): the daemon's refusal
+// says so, and how the host keeps the port for it.
+TEST(Lifecycle, APortAConnectionHoldsIsNamedWithHowToKeepItForTheDaemon)
+{
+    const auto loopback = [](unsigned short port) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return addr;
+    };
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at = loopback(0);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr *>(&at), &length), 0);
+    // The client's local port, taken as a connection takes one.
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = loopback(0);
+    ASSERT_EQ(bind(client, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    ASSERT_EQ(getsockname(client, reinterpret_cast<sockaddr *>(&local), &length), 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    const std::string port = std::to_string(ntohs(local.sin_port));
+
+    DaemonOptions options;
+    options.port = ntohs(local.sin_port);
+    Daemon daemon(kDaemon, options);
+    close(client);
+    close(server);
+    ASSERT_FALSE(daemon.running());
+    const std::string out = daemon.output();
+    EXPECT_NE(out.find("cannot serve on 0.0.0.0:" + port + ": cannot bind 0.0.0.0:" + port +
+                       ": Address already in use\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("nothing listens on port " + port + ", a connection's local port holds it (ss -tan 'sport = :" +
+                       port + "' shows it); it is free once that connection has gone"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("keep it for the daemon by adding it to net.ipv4.ip_local_reserved_ports"), std::string::npos)
+        << out;
 }
 
 // scripts/run hands the daemon the descriptor of its lock: no program the
