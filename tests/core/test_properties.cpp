@@ -340,8 +340,8 @@ TEST(Properties, AddressSpaceLimitNeverLosesTheFile)
 
 // Writers of one file at once, in processes of their own, each setting
 // keys of its own: every key a call answered 0 for is in the file. Before
-// the mend each renamed its copy over the other's (of 400 keys by name,
-// 238 and 245 were left).
+// the mend each renamed its copy over the others' and a third to a half of
+// the keys were lost.
 TEST(Properties, WritersAtOnceKeepEachOthersKeys)
 {
     const int kKeys = 200;
@@ -497,8 +497,8 @@ long status_kib(const char *field)
 
 // The memory the editor takes for a file of a million short lines (10 MB),
 // in a child of its own: its peak resident size grows by at most three
-// times the file. Before the mend a node of 272 bytes per line took 30
-// times the file.
+// times the file. Before the mend a node of 272 bytes per line took more
+// than 50 times the file under the sanitizers.
 TEST(Properties, EntryEditorMemoryWithinAFewTimesTheFile)
 {
     ScratchDir dir;
