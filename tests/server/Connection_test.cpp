@@ -472,6 +472,13 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
             EXPECT_EQ(client.connection->standing(client.t0, Holds::Queued).holds, Holds::Queued);
         }
     }
+    for (const bool credentials : {false, true}) {
+        // Whether the request held whole may carry the password.
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a", credentials ? "Authorization: Basic dTpw\r\n" : ""));
+        EXPECT_EQ(client.connection->standing(client.t0, Holds::Queued).credentials, credentials);
+    }
     {
         // A reply the socket takes nothing of stalls after the limit.
         server::Admission admission(0, 0);

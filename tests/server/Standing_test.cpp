@@ -26,6 +26,7 @@ struct Held {
     bool gone = false;
     int opened = 0;
     bool answered = false;
+    bool credentials = false; // its request held whole has an Authorization line
 };
 
 std::vector<RoomCandidate> candidatesOf(const std::vector<Held> &held)
@@ -39,6 +40,7 @@ std::vector<RoomCandidate> candidatesOf(const std::vector<Held> &held)
         c.standing.signedIn = h.signedIn;
         c.standing.clientGone = h.gone;
         c.standing.answered = h.answered;
+        c.standing.credentials = h.credentials;
         c.standing.opened = start + std::chrono::seconds(h.opened);
         c.standing.since = c.standing.opened;
         out.push_back(c);
@@ -49,6 +51,7 @@ std::vector<RoomCandidate> candidatesOf(const std::vector<Held> &held)
 constexpr bool kIn = true;
 constexpr bool kGone = true;
 constexpr bool kAnswered = true;
+constexpr bool kCredentials = true;
 
 } // namespace
 
@@ -131,13 +134,24 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
          9,
          {2, 0, 1}},
         {"strangers answered, then silent, then those whose first request (the password, maybe) waits",
-         {{3, Holds::Queued, false, false, 0},
+         {{3, Holds::Queued, false, false, 0, false, kCredentials},
           {4, Holds::Nothing, false, false, 1},
           {5, Holds::Arrived, false, false, 2},
           {6, Holds::Queued, false, false, 3, kAnswered},
           {7, Holds::Writing, false, false, 4, kAnswered}},
          9,
          {3, 4, 1, 0, 2}},
+        {"a request without credentials waiting can only be refused: a known stranger",
+         {{3, Holds::Queued, false, false, 0, false, kCredentials},
+          {4, Holds::Nothing, false, false, 1},
+          {5, Holds::Queued, false, false, 2},
+          {6, Holds::HeldBack, false, false, 3}},
+         9,
+         {2, 3, 1, 0}},
+        {"known strangers of the newcomer's address keep it from taking others' strangers",
+         {{3, Holds::Queued, false, false, 0}, {4, Holds::Nothing, false, false, 1}},
+         3,
+         {}},
         {"strangers: the address that holds the most of them first",
          {{3, Holds::Writing, false, false, 0, kAnswered},
           {4, Holds::Nothing, false, false, 5, kAnswered},
@@ -160,7 +174,7 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
          {1, 2}},
         {"a client opening connections at once is not kept out by its own not yet checked",
          {{3, Holds::Arrived, false, false, 0},
-          {3, Holds::Queued, false, false, 1},
+          {3, Holds::Queued, false, false, 1, false, kCredentials},
           {3, Holds::Running, false, false, 2},
           {3, Holds::Nothing, kIn, false, 3},
           {4, Holds::Nothing, false, false, 4}},

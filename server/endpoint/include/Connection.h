@@ -188,7 +188,8 @@ private:
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
     bool requested_ = false;          // a request of it has gone to the workers
-    bool answered_ = false;           // a reply of it has been given to the socket's queue
+    bool answered_ = false;           // a reply to it has come
+    bool routedCredentials_ = false;  // Routing: the request has an Authorization line
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
     std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;

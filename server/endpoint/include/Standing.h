@@ -12,14 +12,15 @@
 //   stranger   none of its requests has passed the credential check: in
 //              every phase but a request a worker has begun (at most as
 //              many as there are workers), its refusal being written
-//              included; first those that have had a reply, then those
-//              that have had none and hold nothing, last those that have
-//              had none and hold bytes or a request (it may carry the
-//              password); within each, of the address that holds the most
-//              strangers that may make room, the oldest first. Only of an
-//              address that holds more of those than the new connection's
-//              address holds of its own that have had a reply (known
-//              strangers: a client opening connections at once is not kept
+//              included; in three groups, each before the next: known
+//              strangers (it has had a reply, or holds whole a request
+//              without credentials, which can only be refused), the silent
+//              (no reply, nothing sent), and those whose bytes or request
+//              with credentials may carry the password; within a group, of
+//              the address that holds the most strangers that may make
+//              room, the oldest first. Only of an address that holds more
+//              of those than the new connection's address holds known
+//              strangers (a client opening connections at once is not kept
 //              out by its own not yet checked);
 //   signed in  a request of it has passed the credential check (from the
 //              moment the worker's check passes): idle with nothing
@@ -59,6 +60,7 @@ struct Standing {
     Holds holds = Holds::NoSlot;
     bool signedIn = false;   // a request of it has passed the credential check
     bool answered = false;   // it has had a reply
+    bool credentials = false; // the request it holds whole (HeldBack, Queued) has an Authorization line
     bool clientGone = false; // its client has gone (its request is still held, queued or running)
     std::chrono::steady_clock::time_point opened; // the connection was made
     std::chrono::steady_clock::time_point since;  // its phase began

@@ -228,6 +228,7 @@ void Connection::frame(Clock::time_point now)
         headRequest_ = request.head;
         requested_ = true;
         routedRead_ = job.read;
+        routedCredentials_ = request.credentials;
         job_ = std::move(job);
         enter(Phase::Routing, now);
         return;
@@ -267,6 +268,7 @@ void Connection::onOutcome(Outcome outcome, Clock::time_point now)
     }
     if (phase_ != Phase::Routing)
         return;
+    answered_ = true;
     closeIfLast(outcome);
     if (outcome.delay.count() > 0) {
         held_ = std::move(outcome);
@@ -425,6 +427,7 @@ Standing Connection::standing(Clock::time_point now, Standing::Holds routed) con
     Standing standing;
     standing.signedIn = share_->signedIn.load(std::memory_order_acquire);
     standing.answered = answered_;
+    standing.credentials = routedCredentials_;
     standing.opened = opened_;
     standing.since = since_;
     if (!ticket_.holdsSlot())

@@ -38,11 +38,11 @@ Kind kindOf(const Standing &s)
     }
 }
 
-// Of a stranger: answered before silent before one whose bytes may be the
-// password.
+// Of a stranger: answered (or to be refused) before silent before one whose
+// bytes may be the password.
 int strangerRank(const Standing &s)
 {
-    if (s.answered)
+    if (s.answered || (waitsNotBegun(s.holds) && !s.credentials))
         return 0;
     return s.holds == Holds::Nothing ? 1 : 2;
 }
@@ -66,7 +66,7 @@ int signedInRank(Holds holds)
 struct Held {
     size_t slots = 0;
     size_t strangers = 0; // strangers that may make room
-    size_t known = 0;     // ...of them, those that have had a reply
+    size_t known = 0;     // ...of them, those answered or to be refused
 };
 
 } // namespace
@@ -82,7 +82,7 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
         h.slots++;
         if (kindOf(c.standing) == kStranger) {
             h.strangers++;
-            h.known += c.standing.answered ? 1 : 0;
+            h.known += strangerRank(c.standing) == 0 ? 1 : 0;
         }
     }
     const Held mine = held.count(newcomer) != 0 ? held[newcomer] : Held();
