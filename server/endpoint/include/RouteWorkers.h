@@ -132,6 +132,12 @@ public:
     // The jobs not begun: those held back, then those waiting for a worker
     // in the order they are to be taken.
     std::vector<NotStarted> notStarted() const;
+    // Runs `choose` on the calling thread under the queue's lock, so that
+    // no job begins meanwhile: it is given the connections whose jobs have
+    // not begun (and whether each is held back), and may take jobs back
+    // with `takeBack` (false when the connection has none not begun).
+    using NotBegun = std::unordered_map<uint64_t, bool>;
+    void choose(const std::function<void(const NotBegun &, const std::function<bool(uint64_t)> &takeBack)> &choose);
     // The outcomes come so far; those of replies a client may have read
     // (written by their workers) are among them.
     std::vector<Outcome> takeOutcomes();
@@ -185,6 +191,7 @@ private:
     void work(size_t index);
     Worker *waitingWorkerFor(uint64_t connection);
     void queue(Job job);
+    bool cancelLocked(uint64_t connection);
     // To a worker that waits, which is returned to be woken, else into the
     // queue (null).
     Worker *place(Job job);

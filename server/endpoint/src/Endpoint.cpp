@@ -20,7 +20,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace server {
@@ -449,36 +448,43 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
 
 bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_point now)
 {
-    // Where the requests not begun are; the others have begun.
-    std::unordered_map<uint64_t, Standing::Holds> notBegun;
-    for (const RouteWorkers::NotStarted &job : workers_->notStarted())
-        notBegun[job.connection] = job.heldBack ? Standing::Holds::HeldBack : Standing::Holds::Queued;
     std::vector<uint64_t> ids;
     std::vector<RoomCandidate> candidates;
+    std::vector<bool> routed; // its request is with the workers: where it is, they tell
     ids.reserve(connections_.size());
     candidates.reserve(connections_.size());
+    routed.reserve(connections_.size());
     for (const auto &entry : connections_) {
         const Connection &c = *entry.second.connection;
         if (sameAddressOnly && c.address() != address)
             continue; // only its own address's may make room: the others are not asked
         ids.push_back(entry.first);
-        auto routed = notBegun.find(entry.first);
-        candidates.push_back(RoomCandidate{
-            c.address(), c.standing(now, routed != notBegun.end() ? routed->second : Standing::Holds::Running)});
+        candidates.push_back(RoomCandidate{c.address(), c.standing(now)});
+        routed.push_back(c.phase() == Connection::Phase::Routing || c.phase() == Connection::Phase::Deserted);
     }
-    for (size_t i : makeRoomOrder(candidates, address, sameAddressOnly)) {
-        const uint64_t id = ids[i];
-        Connection &c = *connections_.at(id).connection;
-        const Connection::Phase phase = c.phase();
-        // A request not begun is taken back first; one that has begun
-        // meanwhile keeps its connection, and the next is asked.
-        if ((phase == Connection::Phase::Routing || phase == Connection::Phase::Deserted) && !workers_->cancel(id))
-            continue;
-        c.evict(now);
-        settle(id);
-        return true;
-    }
-    return false;
+    // Chosen while no job begins, so that what the choice reads of the
+    // requests with the workers stays true until their connection is asked:
+    // the workers take jobs faster than a choice made beside them.
+    uint64_t victim = 0;
+    workers_->choose([&](const RouteWorkers::NotBegun &notBegun, const std::function<bool(uint64_t)> &takeBack) {
+        for (size_t i = 0; i < ids.size(); i++) {
+            if (!routed[i])
+                continue;
+            auto it = notBegun.find(ids[i]);
+            if (it != notBegun.end())
+                candidates[i].standing.holds = it->second ? Standing::Holds::HeldBack : Standing::Holds::Queued;
+        }
+        for (size_t i : makeRoomOrder(candidates, address, sameAddressOnly))
+            if (!routed[i] || takeBack(ids[i])) { // a request not begun is taken back first
+                victim = ids[i];
+                return;
+            }
+    });
+    if (victim == 0)
+        return false;
+    connections_.at(victim).connection->evict(now);
+    settle(victim);
+    return true;
 }
 
 void Endpoint::acceptSome(Clock::time_point now)

@@ -188,6 +188,25 @@ std::optional<Job> RouteWorkers::nextFor(size_t index)
 bool RouteWorkers::cancel(uint64_t connection)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    return cancelLocked(connection);
+}
+
+void RouteWorkers::choose(const std::function<void(const NotBegun &, const std::function<bool(uint64_t)> &)> &choose)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    NotBegun notBegun;
+    for (const Job &job : held_)
+        notBegun[job.connection] = true;
+    for (const auto &worker : workers_)
+        if (worker->job)
+            notBegun[worker->job->connection] = false;
+    for (const Queued &queued : jobs_)
+        notBegun[queued.job.connection] = false;
+    choose(notBegun, [this](uint64_t connection) { return cancelLocked(connection); });
+}
+
+bool RouteWorkers::cancelLocked(uint64_t connection)
+{
     auto held = std::find_if(held_.begin(), held_.end(), [&](const Job &job) { return job.connection == connection; });
     if (held != held_.end()) {
         held_.erase(held);
