@@ -109,6 +109,7 @@ private:
     // slots taken, or `sameAddressOnly` that address's share) gives its
     // slot up; false when none may.
     bool makeRoom(uint32_t address, bool sameAddressOnly, std::chrono::steady_clock::time_point now);
+    bool chooseAndEvict(uint32_t address, bool sameAddressOnly, std::chrono::steady_clock::time_point now);
     // After a call into the connection (for the poll's `fired` events, if
     // any): its request to the workers, its end, or the events the poll now
     // watches for it.

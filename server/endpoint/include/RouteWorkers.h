@@ -138,6 +138,11 @@ public:
     // with `takeBack` (false when the connection has none not begun).
     using NotBegun = std::unordered_map<uint64_t, bool>;
     void choose(const std::function<void(const NotBegun &, const std::function<bool(uint64_t)> &takeBack)> &choose);
+    // No job begins from pause() to resume(): jobs submitted meanwhile
+    // wait, the running ones go on. So a choice made after the outcomes are
+    // taken finds every connection's request as it is, not done behind it.
+    void pause();
+    void resume();
     // The outcomes come so far; those of replies a client may have read
     // (written by their workers) are among them.
     std::vector<Outcome> takeOutcomes();
@@ -215,6 +220,7 @@ private:
     std::array<LastWorker, 64> lastWorker_{};
     uint64_t waits_ = 0;
     bool stopping_ = false;
+    bool paused_ = false;
     std::atomic<uint64_t> sleeps_{0};
     std::atomic<bool> outcomesWaiting_{false}; // added since the endpoint last took them
 };

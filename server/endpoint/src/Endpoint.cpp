@@ -448,6 +448,19 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
 
 bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_point now)
 {
+    // The workers take fast requests faster than a choice is made beside
+    // them: while it is made, no job begins, and the replies done are taken
+    // first, so that a connection whose request is done is seen in its next
+    // phase, not as one whose request runs.
+    workers_->pause();
+    takeOutcomes(now);
+    const bool made = chooseAndEvict(address, sameAddressOnly, now);
+    workers_->resume();
+    return made;
+}
+
+bool Endpoint::chooseAndEvict(uint32_t address, bool sameAddressOnly, Clock::time_point now)
+{
     std::vector<uint64_t> ids;
     std::vector<RoomCandidate> candidates;
     std::vector<bool> routed; // its request is with the workers: where it is, they tell

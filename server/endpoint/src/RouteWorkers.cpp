@@ -95,7 +95,7 @@ RouteWorkers::Worker *RouteWorkers::waitingWorkerFor(uint64_t connection)
 
 RouteWorkers::Worker *RouteWorkers::place(Job job)
 {
-    Worker *worker = waitingWorkerFor(job.connection);
+    Worker *worker = paused_ ? nullptr : waitingWorkerFor(job.connection);
     if (worker == nullptr) {
         queue(std::move(job));
         return nullptr;
@@ -158,6 +158,13 @@ std::optional<Job> RouteWorkers::nextFor(size_t index)
 {
     Worker &me = *workers_[index];
     std::optional<Job> next;
+    if (paused_) {
+        if (!me.job && !me.waiting) { // a job handed to it stays its own until the resume
+            me.waiting = true;
+            me.waitingSince = ++waits_;
+        }
+        return next;
+    }
     if (me.job) {
         next = std::move(me.job);
         me.job.reset();
@@ -203,6 +210,25 @@ void RouteWorkers::choose(const std::function<void(const NotBegun &, const std::
     for (const Queued &queued : jobs_)
         notBegun[queued.job.connection] = false;
     choose(notBegun, [this](uint64_t connection) { return cancelLocked(connection); });
+}
+
+void RouteWorkers::pause()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = true;
+}
+
+void RouteWorkers::resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paused_ = false;
+        if (jobs_.empty() && std::none_of(workers_.begin(), workers_.end(), [](const auto &w) { return bool(w->job); }))
+            return;
+    }
+    // Each takes its own job or the next queued, or waits again.
+    for (auto &worker : workers_)
+        worker->wakeup.post();
 }
 
 bool RouteWorkers::cancelLocked(uint64_t connection)
