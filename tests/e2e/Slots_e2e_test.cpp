@@ -877,34 +877,36 @@ TEST(Slots, FastReadingStrangersKeepNoRightPasswordOut)
 
 // A client who is in beside such strangers of 100 addresses: its idle
 // keep-alive connection, signed in before they came, answers its next
-// requests and stays open (its next request met the end); and while both
-// workers are inside its long reads on two connections of its own, which
-// the strangers' requests wait behind, those connections are not taken and
-// a right-password newcomer is answered (the reads' connections were the
-// ones taken, and newcomers answered 503).
-TEST(Slots, FastReadingStrangersTakeNoConnectionOfAClientWhoIsIn)
+// requests a second apart and stays open. (Its next request met the end:
+// with no stranger free to make room, the idle connection was taken.)
+TEST(Slots, FastReadingStrangersTakeNoIdleConnectionOfAClientWhoIsIn)
 {
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    const std::string host = get("/host", daemon.auth(), "");
+    RawConnection agent(daemon.port(), true, 0, address(2));
+    ASSERT_EQ(answeredOn(agent, host, 1, 20), 1);
+    int answered = 0;
     {
-        SCOPED_TRACE("idle between requests");
-        Daemon daemon(kDaemon);
-        ASSERT_TRUE(daemon.running()) << daemon.output();
-        const int idle = socketsOf(daemon);
-        const std::string host = get("/host", daemon.auth(), "");
-        RawConnection agent(daemon.port(), true, 0, address(2));
-        ASSERT_EQ(answeredOn(agent, host, 1, 20), 1);
-        int answered = 0;
-        {
-            FastStrangers strangers(daemon.port(), addresses(10, 100), 1, 20);
-            ASSERT_TRUE(holdsConnections(daemon, idle, 100));
-            ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 2000; })) << strangers.replies();
-            // Idle a second between requests, well within the idle limit.
-            answered = answeredOn(agent, host, 8, 10, 1000ms);
-        }
-        EXPECT_EQ(answered, 8);
-        EXPECT_FALSE(agent.endsWithin(0.01)) << "the agent's connection taken";
-        expectSharesWholeAgain(daemon, {address(10), address(11), address(12), address(2)});
+        FastStrangers strangers(daemon.port(), addresses(10, 100), 1, 20);
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 2000; })) << strangers.replies();
+        answered = answeredOn(agent, host, 8, 10, 1000ms); // well within the idle limit
     }
-    SCOPED_TRACE("long reads");
+    EXPECT_EQ(answered, 8);
+    EXPECT_FALSE(agent.endsWithin(0.01)) << "the agent's connection taken";
+    expectSharesWholeAgain(daemon, {address(10), address(11), address(12), address(2)});
+}
+
+// While both workers are inside a signed-in client's long reads (two
+// connections reading back to back), beside such strangers of 100
+// addresses whose requests wait for a worker: the reads' connections are
+// not taken, and a right-password newcomer is answered. (The reads'
+// connections were the ones taken, their reads answered 503, and every
+// newcomer answered 503.)
+TEST(Slots, FastReadingStrangersTakeNoLongReadOfAClientWhoIsIn)
+{
     FaultyDescription slow(slowTargetLists());
     DaemonOptions options;
     options.adapters = slow.path();
@@ -915,21 +917,22 @@ TEST(Slots, FastReadingStrangersTakeNoConnectionOfAClientWhoIsIn)
     for (int i = 0; i < 2; i++)
         reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2)));
     std::atomic<int> readsAnswered{0};
-    std::vector<std::thread> readers;
-    std::unique_ptr<FastStrangers> strangers;
     Tries tries;
+    bool full = false;
     {
-        strangers = std::make_unique<FastStrangers>(daemon.port(), addresses(10, 100), 1, 10);
+        FastStrangers strangers(daemon.port(), addresses(10, 100), 1, 10);
+        std::vector<std::thread> readers;
         for (auto &c : reads)
             readers.emplace_back([&, conn = c.get()] {
                 readsAnswered += answeredOn(*conn, get("/fctarget", daemon.auth(), ""), 3, 30);
             });
-        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
-        tries = askWithRightPassword(daemon, address(200), 4, 15);
+        full = holdsConnections(daemon, idle, 100);
+        if (full)
+            tries = askWithRightPassword(daemon, address(200), 4, 15);
         for (auto &t : readers)
             t.join();
-        strangers.reset();
     }
+    ASSERT_TRUE(full);
     EXPECT_EQ(readsAnswered, 6) << "of the long reads";
     for (auto &c : reads)
         EXPECT_FALSE(c->endsWithin(0.01)) << "a connection of the long reads taken";
