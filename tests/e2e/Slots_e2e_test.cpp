@@ -56,10 +56,24 @@ std::string get(const std::string &route, const std::string &authorization, cons
 // The end-to-end adapters with the target list of one port late by
 // `delayMs`: a GET /fctarget, and a GET /host/sync, then holds its worker
 // about three times that.
-nlohmann::json slowTargetLists(int delayMs = 1000)
+nlohmann::json slowTargetLists(int delayMs)
 {
     return nlohmann::json::array({{{"id", 32}, {"host", 2}, {"delay_ms", delayMs}}});
 }
+
+// The daemon on those adapters, its simulated driver's calls traced.
+struct SlowTargetsDaemon {
+    explicit SlowTargetsDaemon(int delayMs = 1000) : slow(slowTargetLists(delayMs)), daemon(kDaemon, on(slow)) {}
+    static DaemonOptions on(const FaultyDescription &slow)
+    {
+        DaemonOptions options;
+        options.adapters = slow.path();
+        options.callTrace = true;
+        return options;
+    }
+    FaultyDescription slow;
+    Daemon daemon;
+};
 
 // Connections from `source` that stay open while nothing ends them.
 size_t holdable(unsigned short port, const std::string &source, size_t count,
@@ -734,10 +748,8 @@ TEST(Slots, NewcomersTakeNoConnectionOfAClientWhoIsIn)
 // changes of the gone clients kept the slots: each was answered 503.)
 TEST(Slots, RequestsOfClientsWhoHaveGoneKeepNoClientOut)
 {
-    FaultyDescription slow(slowTargetLists(2000));
-    DaemonOptions options;
-    options.adapters = slow.path();
-    Daemon daemon(kDaemon, options);
+    SlowTargetsDaemon slow(2000);
+    Daemon &daemon = slow.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     std::vector<std::unique_ptr<RawConnection>> slowReads;
     for (int i = 0; i < 2; i++) {
@@ -907,10 +919,8 @@ TEST(Slots, FastReadingStrangersTakeNoIdleConnectionOfAClientWhoIsIn)
 // newcomer answered 503.)
 TEST(Slots, FastReadingStrangersTakeNoLongReadOfAClientWhoIsIn)
 {
-    FaultyDescription slow(slowTargetLists());
-    DaemonOptions options;
-    options.adapters = slow.path();
-    Daemon daemon(kDaemon, options);
+    SlowTargetsDaemon slow;
+    Daemon &daemon = slow.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const int idle = socketsOf(daemon);
     std::vector<std::unique_ptr<RawConnection>> reads;
@@ -978,10 +988,8 @@ TEST(Slots, AClientIsInFromItsCheck)
 // which then held as many as any other).
 TEST(Slots, ASecondConnectionOfAClientInALongRequestIsAdmitted)
 {
-    FaultyDescription slow(slowTargetLists());
-    DaemonOptions options;
-    options.adapters = slow.path();
-    Daemon daemon(kDaemon, options);
+    SlowTargetsDaemon slow;
+    Daemon &daemon = slow.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const int idle = socketsOf(daemon);
     {
@@ -1085,11 +1093,8 @@ TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
 // end came after the request was framed.)
 TEST(Slots, AnEndReadWhileTheRequestWaitsMakesItsReplySayClose)
 {
-    FaultyDescription slow(slowTargetLists(500));
-    DaemonOptions options;
-    options.adapters = slow.path();
-    options.callTrace = true;
-    Daemon daemon(kDaemon, options);
+    SlowTargetsDaemon slow(500);
+    Daemon &daemon = slow.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     // The slow target list calls so far, traced as each begins.
     auto targetReads = [&] { return countOf(readFile(daemon.callTraceFile()), "fc 32 "); };
