@@ -1,7 +1,8 @@
 // The daemon's connection slots against clients as they come: clients that
 // reset as their replies come, that open a connection per request, that
 // hold connections without requests, that half-close, that pipeline past a
-// malformed request, that read large replies slowly; a descriptor limit
+// malformed request, that read large replies slowly, that read their
+// refusals as fast as they come, that never read; a descriptor limit
 // lowered while it runs; pipelined replies not held for an acknowledgement.
 #include "DaemonHarness.h"
 #include "RawConnection.h"
@@ -9,15 +10,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <memory>
 #include <string>
@@ -47,6 +52,28 @@ std::string get(const std::string &route, const std::string &authorization, cons
 {
     return requestText("GET", kBase + route, authorization, "HTTP/1.1", connection);
 }
+
+// The end-to-end adapters with the target list of one port late by
+// `delayMs`: a GET /fctarget, and a GET /host/sync, then holds its worker
+// about three times that.
+nlohmann::json slowTargetLists(int delayMs)
+{
+    return nlohmann::json::array({{{"id", 32}, {"host", 2}, {"delay_ms", delayMs}}});
+}
+
+// The daemon on those adapters, its simulated driver's calls traced.
+struct SlowTargetsDaemon {
+    explicit SlowTargetsDaemon(int delayMs = 1000) : slow(slowTargetLists(delayMs)), daemon(kDaemon, on(slow)) {}
+    static DaemonOptions on(const FaultyDescription &slow)
+    {
+        DaemonOptions options;
+        options.adapters = slow.path();
+        options.callTrace = true;
+        return options;
+    }
+    FaultyDescription slow;
+    Daemon daemon;
+};
 
 // Connections from `source` that stay open while nothing ends them.
 size_t holdable(unsigned short port, const std::string &source, size_t count,
@@ -447,6 +474,174 @@ std::string floodAddress(int n)
     return "127.0.1." + std::to_string(1 + n);
 }
 
+// Loops on threads of their own, each run while running() holds, until
+// stop() or the end of the object.
+class Loops {
+public:
+    Loops() = default;
+    ~Loops() { stop(); }
+    Loops(const Loops &) = delete;
+    Loops &operator=(const Loops &) = delete;
+
+    void start(std::function<void()> loop) { threads_.emplace_back(std::move(loop)); }
+    bool running() const { return running_; }
+    void stop()
+    {
+        running_ = false;
+        for (auto &t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+
+private:
+    std::atomic<bool> running_{true};
+    std::vector<std::thread> threads_;
+};
+
+// Silent connections of `addresses` addresses (floodAddress), one each,
+// opened anew round after round (100 ms apart), so that every newcomer
+// meets a full bound.
+class SilentFlood {
+public:
+    SilentFlood(unsigned short port, int addresses)
+    {
+        loops_.start([this, port, addresses] {
+            std::vector<std::unique_ptr<RawConnection>> silent(addresses);
+            while (loops_.running()) {
+                for (int a = 0; a < addresses && loops_.running(); a++) {
+                    silent[a] = std::make_unique<RawConnection>(port, true, 0, floodAddress(a));
+                    opened_++;
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        });
+    }
+    void stop() { loops_.stop(); }
+    int opened() const { return opened_; }
+
+private:
+    std::atomic<int> opened_{0};
+    Loops loops_;
+};
+
+// Clients without credentials: `each` connections from every one of
+// `sources`, each keeping `inFlight` GET /host pipelined and reading every
+// 401 as it comes (one more request for each reply), opened again as soon
+// as the daemon ends it; four threads share them.
+class FastStrangers {
+public:
+    FastStrangers(unsigned short port, const std::vector<std::string> &sources, size_t each, size_t inFlight)
+        : port_(port), inFlight_(inFlight)
+    {
+        std::vector<std::vector<std::string>> shares(4);
+        size_t n = 0;
+        for (const std::string &source : sources)
+            for (size_t i = 0; i < each; i++)
+                shares[n++ % shares.size()].push_back(source);
+        for (auto &share : shares)
+            loops_.start([this, share] { run(share); });
+    }
+    unsigned long long replies() const { return replies_; }
+    unsigned long long refused() const { return refused_; } // of them, 503
+    unsigned long long opened() const { return opened_; }   // connections made, the first ones too
+
+private:
+    struct Client {
+        std::string source;
+        int fd = -1;
+        bool connecting = false;
+        std::string in, out;
+    };
+
+    void close(Client &c)
+    {
+        ::close(c.fd);
+        c.fd = -1;
+    }
+
+    // Takes the whole replies of what came, asking one more for each.
+    void takeReplies(Client &c)
+    {
+        for (;;) {
+            const size_t end = c.in.find("\r\n\r\n");
+            if (end == std::string::npos)
+                return;
+            const size_t length = c.in.find("\r\nContent-Length: ");
+            const size_t body = length < end ? strtoul(c.in.c_str() + length + 18, nullptr, 10) : 0;
+            if (c.in.size() < end + 4 + body)
+                return;
+            replies_++;
+            if (c.in.compare(9, 3, "503") == 0)
+                refused_++;
+            c.in.erase(0, end + 4 + body);
+            c.out += request_;
+        }
+    }
+
+    void run(std::vector<std::string> sources)
+    {
+        std::vector<Client> clients(sources.size());
+        for (size_t i = 0; i < sources.size(); i++)
+            clients[i].source = sources[i];
+        std::vector<pollfd> polled(clients.size());
+        while (loops_.running()) {
+            for (size_t i = 0; i < clients.size(); i++) {
+                Client &c = clients[i];
+                if (c.fd < 0 && (c.fd = connectedSocket(port_, c.source, 0, true)) >= 0) {
+                    opened_++;
+                    c.connecting = true;
+                    c.in.clear();
+                    c.out.clear();
+                    for (size_t r = 0; r < inFlight_; r++)
+                        c.out += request_;
+                }
+                polled[i] = {c.fd, static_cast<short>(POLLIN | (c.connecting || !c.out.empty() ? POLLOUT : 0)), 0};
+            }
+            if (poll(polled.data(), polled.size(), 20) <= 0)
+                continue;
+            for (size_t i = 0; i < clients.size(); i++) {
+                Client &c = clients[i];
+                const short ready = polled[i].revents;
+                if (c.fd < 0 || ready == 0)
+                    continue;
+                if ((ready & POLLOUT) != 0) {
+                    c.connecting = false;
+                    const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n > 0)
+                        c.out.erase(0, static_cast<size_t>(n));
+                }
+                if ((ready & (POLLIN | POLLERR | POLLHUP)) == 0)
+                    continue;
+                char chunk[16384];
+                ssize_t n;
+                while ((n = recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+                    c.in.append(chunk, static_cast<size_t>(n));
+                takeReplies(c);
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                    close(c);
+            }
+        }
+        for (Client &c : clients)
+            if (c.fd >= 0)
+                close(c);
+    }
+
+    const unsigned short port_;
+    const size_t inFlight_;
+    const std::string request_ = get("/host", "");
+    std::atomic<unsigned long long> replies_{0}, refused_{0}, opened_{0};
+    Loops loops_;
+};
+
+// 127.0.0.`first` and the `count` addresses after it.
+std::vector<std::string> addresses(int first, int count)
+{
+    std::vector<std::string> out;
+    for (int n = first; n < first + count; n++)
+        out.push_back(address(n));
+    return out;
+}
+
 } // namespace
 
 // Four addresses fill every slot with connections that sent one empty line
@@ -526,19 +721,8 @@ TEST(Slots, NewcomersTakeNoConnectionOfAClientWhoIsIn)
         ASSERT_TRUE(agent.back()->send(get("/host", daemon.auth(), "")) && agent.back()->readReply(r, 20));
         ASSERT_EQ(r.status, 200);
     }
-    std::atomic<bool> running{true};
-    std::atomic<int> opened{0};
-    std::thread flood([&] {
-        std::vector<std::unique_ptr<RawConnection>> silent(110);
-        while (running) {
-            for (size_t a = 0; a < silent.size() && running; a++) {
-                silent[a] = std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(static_cast<int>(a)));
-                opened++;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-    });
-    holdsWithin(20, [&] { return opened >= 220; }); // the bound is full from the first hundred on
+    SilentFlood flood(daemon.port(), 110);
+    holdsWithin(20, [&] { return flood.opened() >= 220; }); // the bound is full from the first hundred on
     int answered = 0, lost = 0;
     for (int round = 0; round < 5; round++)
         for (auto &c : agent) {
@@ -548,9 +732,8 @@ TEST(Slots, NewcomersTakeNoConnectionOfAClientWhoIsIn)
             else
                 lost++;
         }
-    running = false;
-    flood.join();
-    EXPECT_GE(opened, 220);
+    flood.stop();
+    EXPECT_GE(flood.opened(), 220);
     EXPECT_EQ(lost, 0) << answered << " answered";
     for (auto &c : agent)
         EXPECT_FALSE(c->endsWithin(0.01)) << "a connection of the agent taken";
@@ -565,10 +748,8 @@ TEST(Slots, NewcomersTakeNoConnectionOfAClientWhoIsIn)
 // changes of the gone clients kept the slots: each was answered 503.)
 TEST(Slots, RequestsOfClientsWhoHaveGoneKeepNoClientOut)
 {
-    FaultyDescription slow(nlohmann::json::array({{{"id", 32}, {"host", 2}, {"delay_ms", 2000}}}));
-    DaemonOptions options;
-    options.adapters = slow.path();
-    Daemon daemon(kDaemon, options);
+    SlowTargetsDaemon slow(2000);
+    Daemon &daemon = slow.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     std::vector<std::unique_ptr<RawConnection>> slowReads;
     for (int i = 0; i < 2; i++) {
@@ -651,3 +832,299 @@ TEST(Slots, AReplyAfterWhichTheConnectionEndsSaysClose)
     EXPECT_EQ(last.headers["connection"], "Close");
     EXPECT_TRUE(c.endsWithin(10));
 }
+
+namespace {
+
+// The right password's requests on `c` one after another, `pause` apart:
+// how many were answered 200.
+int answeredOn(RawConnection &c, const std::string &request, int times, double timeout,
+               std::chrono::milliseconds pause = 0ms)
+{
+    int answered = 0;
+    for (int i = 0; i < times; i++) {
+        RawReply r;
+        if (!c.send(request) || !c.readReply(r, timeout))
+            break;
+        answered += r.status == 200 ? 1 : 0;
+        std::this_thread::sleep_for(pause);
+    }
+    return answered;
+}
+
+} // namespace
+
+// Clients without credentials that read their 401s as fast as they come, a
+// connection each from 100 addresses or two each from 50, each keeping
+// requests in flight and opening a new connection whenever the daemon ends
+// one: a right-password client of another address is answered, within a
+// few seconds. (It was answered for 7 to 31 of 60 tries, 503 at once for
+// the rest: nearly always a stranger had a request with the workers, and
+// kept its slot.)
+TEST(Slots, FastReadingStrangersKeepNoRightPasswordOut)
+{
+    struct Case {
+        const char *name;
+        int addresses;
+        size_t each;
+        size_t inFlight;
+    };
+    for (const Case c : {Case{"100 addresses", 100, 1, 20}, Case{"50 addresses x 2", 50, 2, 100}}) {
+        SCOPED_TRACE(c.name);
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int idle = socketsOf(daemon);
+        const std::vector<std::string> sources = addresses(10, c.addresses);
+        Tries tries;
+        {
+            FastStrangers strangers(daemon.port(), sources, c.each, c.inFlight);
+            ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+            ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 2000; })) << strangers.replies();
+            tries = askWithRightPassword(daemon, address(200), 20, 10);
+        }
+        EXPECT_GE(tries.answered, 19) << "of 20";
+        EXPECT_LT(tries.longest, 5.0) << "the longest try, in s";
+        expectSharesWholeAgain(daemon, {sources[0], sources[1], sources[2], sources[3]});
+    }
+}
+
+// A client who is in beside such strangers of 100 addresses: its idle
+// keep-alive connection, signed in before they came, answers its next
+// requests a second apart and stays open. (Its next request met the end:
+// with no stranger free to make room, the idle connection was taken.)
+TEST(Slots, FastReadingStrangersTakeNoIdleConnectionOfAClientWhoIsIn)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    const std::string host = get("/host", daemon.auth(), "");
+    RawConnection agent(daemon.port(), true, 0, address(2));
+    ASSERT_EQ(answeredOn(agent, host, 1, 20), 1);
+    int answered = 0;
+    {
+        FastStrangers strangers(daemon.port(), addresses(10, 100), 1, 20);
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 2000; })) << strangers.replies();
+        answered = answeredOn(agent, host, 8, 10, 1000ms); // well within the idle limit
+    }
+    EXPECT_EQ(answered, 8);
+    EXPECT_FALSE(agent.endsWithin(0.01)) << "the agent's connection taken";
+    expectSharesWholeAgain(daemon, {address(10), address(11), address(12), address(2)});
+}
+
+// While both workers are inside a signed-in client's long reads (two
+// connections reading back to back), beside such strangers of 100
+// addresses whose requests wait for a worker: the reads' connections are
+// not taken, and a right-password newcomer is answered. (The reads'
+// connections were the ones taken, their reads answered 503, and every
+// newcomer answered 503.)
+TEST(Slots, FastReadingStrangersTakeNoLongReadOfAClientWhoIsIn)
+{
+    SlowTargetsDaemon slow;
+    Daemon &daemon = slow.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    std::vector<std::unique_ptr<RawConnection>> reads;
+    for (int i = 0; i < 2; i++)
+        reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2)));
+    std::atomic<int> readsAnswered{0};
+    Tries tries;
+    bool full = false;
+    {
+        FastStrangers strangers(daemon.port(), addresses(10, 100), 1, 10);
+        std::vector<std::thread> readers;
+        for (auto &c : reads)
+            readers.emplace_back([&, conn = c.get()] {
+                readsAnswered += answeredOn(*conn, get("/fctarget", daemon.auth(), ""), 3, 30);
+            });
+        full = holdsConnections(daemon, idle, 100);
+        if (full)
+            tries = askWithRightPassword(daemon, address(200), 4, 15);
+        for (auto &t : readers)
+            t.join();
+    }
+    ASSERT_TRUE(full);
+    EXPECT_EQ(readsAnswered, 6) << "of the long reads";
+    for (auto &c : reads)
+        EXPECT_FALSE(c->endsWithin(0.01)) << "a connection of the long reads taken";
+    EXPECT_EQ(tries.answered, 4);
+    reads.clear();
+    expectSharesWholeAgain(daemon, {address(10), address(11), address(12), address(2)});
+}
+
+// A client's connection is in from the moment its check passes, not when
+// its reply comes back. 24 keep-alive connections of one address with the
+// right password, opened at once, 20 GET /host each, while silent
+// connections of 110 addresses keep the bound full: every request is
+// answered and none of the 24 is taken (28 to 51 were answered 503 and
+// ended: while its request ran, a connection counted as a stranger of an
+// address holding 24).
+TEST(Slots, AClientIsInFromItsCheck)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    SilentFlood flood(daemon.port(), 110);
+    ASSERT_TRUE(holdsWithin(20, [&] { return flood.opened() >= 220; })); // full from the first hundred on
+    const std::string host = get("/host", daemon.auth(), "");
+    std::atomic<int> answered{0}, ended{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 24; i++)
+        clients.emplace_back([&] {
+            RawConnection c(daemon.port(), true, 0, address(2));
+            answered += answeredOn(c, host, 20, 20);
+            ended += c.endsWithin(0.01) ? 1 : 0;
+        });
+    for (auto &t : clients)
+        t.join();
+    flood.stop();
+    EXPECT_EQ(answered, 24 * 20);
+    EXPECT_EQ(ended, 0) << "connections of the client taken";
+    expectSharesWholeAgain(daemon, {floodAddress(0), floodAddress(1), floodAddress(2), address(2)});
+}
+
+// 99 idle connections of 99 addresses and a client whose first request, a
+// GET /host/sync, runs for seconds: its second connection is admitted and
+// answered while the sync runs, as its address holds no stranger (it was
+// answered 503: the running sync counted as a stranger of its address,
+// which then held as many as any other).
+TEST(Slots, ASecondConnectionOfAClientInALongRequestIsAdmitted)
+{
+    SlowTargetsDaemon slow;
+    Daemon &daemon = slow.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    {
+        std::vector<std::unique_ptr<RawConnection>> silent;
+        for (int a = 0; a < 99; a++)
+            silent.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(a)));
+        ASSERT_TRUE(holdsConnections(daemon, idle, 99));
+        auto checks = [&] { return countOf(daemon.syslogText(), "CheckAuth PAM is verified ok"); };
+        const size_t before = checks();
+        RawConnection sync(daemon.port(), true, 0, address(2));
+        ASSERT_TRUE(sync.send(get("/host/sync", daemon.auth(), "")));
+        ASSERT_TRUE(holdsWithin(10, [&] { return checks() > before; })) << "the sync's check did not pass";
+        RawConnection second(daemon.port(), true, 0, address(2));
+        RawReply r;
+        ASSERT_TRUE(second.send(get("/host", daemon.auth(), "")));
+        ASSERT_TRUE(second.readReply(r, 20)) << second.pending();
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_FALSE(sync.readReply(r, 0.01)) << "the sync had ended: it shows nothing";
+        ASSERT_TRUE(sync.readReply(r, 30)) << sync.pending();
+        EXPECT_EQ(r.status, 200) << r.body;
+    }
+    expectSharesWholeAgain(daemon, {floodAddress(0), floodAddress(1), floodAddress(2), address(2)});
+}
+
+namespace {
+
+// Connections of `sources`, `each` of every one, that write `requests`
+// again and again and never read (NonReadingClient), each one the daemon
+// ends opened again.
+class NonReaders {
+public:
+    NonReaders(unsigned short port, const std::string &requests, const std::vector<std::string> &sources, size_t each)
+    {
+        for (const std::string &source : sources)
+            for (size_t i = 0; i < each; i++)
+                clients_.push_back(std::make_unique<NonReadingClient>(port, requests, true, source));
+        loops_.start([this, port, requests, sources, each] {
+            while (loops_.running()) {
+                for (size_t i = 0; i < clients_.size() && loops_.running(); i++)
+                    if (!clients_[i]->connected() || clients_[i]->resetWithin(0)) {
+                        clients_[i] = std::make_unique<NonReadingClient>(port, requests, true, sources[i / each]);
+                        reopened_++;
+                    }
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+    }
+    ~NonReaders() { stop(); }
+    NonReaders(const NonReaders &) = delete;
+    NonReaders &operator=(const NonReaders &) = delete;
+
+    void stop()
+    {
+        loops_.stop();
+        clients_.clear();
+    }
+    int reopened() const { return reopened_; }
+
+private:
+    std::vector<std::unique_ptr<NonReadingClient>> clients_; // the loop's once it runs
+    std::atomic<int> reopened_{0};
+    Loops loops_;
+};
+
+} // namespace
+
+// Four addresses fill every slot with connections each signed in by its
+// first request (the right password), that go on pipelining GET /host and
+// read nothing, opened again when ended: once their sockets have taken
+// nothing for longer than the daemon allows a signed-in reply (5 s), a
+// right-password client of a fifth address is answered. (It was answered
+// 503 for every try: a signed-in reply being written was never taken.)
+TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    const std::vector<std::string> sources = {address(2), address(3), address(4), address(5)};
+    std::string requests;
+    for (int i = 0; i < 200; i++)
+        requests += get("/host", daemon.auth(), "");
+    Tries tries;
+    int reopened = 0;
+    {
+        NonReaders readers(daemon.port(), requests, sources, kShare);
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        // Every socket full: the daemon has nothing left to do.
+        ASSERT_TRUE(quiet(daemon));
+        const auto stalled = Clock::now();
+        reopened = readers.reopened();
+        std::this_thread::sleep_until(stalled + 5500ms); // past the daemon's figure for a stalled reply
+        tries = askWithRightPassword(daemon, address(9), 8, 10, 200ms);
+    }
+    EXPECT_EQ(tries.answered, 8) << reopened << " non-readers opened again before the tries";
+    expectSharesWholeAgain(daemon, sources);
+}
+
+// A client that ends its sending side 20 ms after a PUT, while both workers
+// are inside long reads so that the PUT waits for one: the PUT's reply says
+// "Connection: close", and the connection ends. (It said Keep-Alive: the
+// end came after the request was framed.)
+TEST(Slots, AnEndReadWhileTheRequestWaitsMakesItsReplySayClose)
+{
+    SlowTargetsDaemon slow(500);
+    Daemon &daemon = slow.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    // The slow target list calls so far, traced as each begins.
+    auto targetReads = [&] { return countOf(readFile(daemon.callTraceFile()), "fc 32 "); };
+    const std::string beacon = kBase + "/fcport/beacon?HostHandle=" + localHostHandle() +
+                               "&PhyPortHandle=" + portHandlesOf(daemon).begin()->second + "&BeaconStatus=0";
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        const size_t before = targetReads();
+        std::vector<std::unique_ptr<RawConnection>> reads;
+        for (int a = 0; a < 2; a++) { // of two addresses, so that the PUT is taken after both
+            reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2 + a)));
+            ASSERT_TRUE(reads.back()->send(get("/fctarget", daemon.auth())));
+        }
+        // Both begun (a read's next call comes a second after its first):
+        // both workers are inside them.
+        ASSERT_TRUE(holdsWithin(10, [&] { return targetReads() >= before + 2; }));
+        RawConnection put(daemon.port(), true, 0, address(4));
+        ASSERT_TRUE(put.send(requestText("PUT", beacon, daemon.auth(), "HTTP/1.1", "")));
+        std::this_thread::sleep_for(20ms);
+        put.endSending();
+        RawReply r;
+        ASSERT_TRUE(put.readReply(r, 30)) << put.pending();
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.headers["connection"], "Close");
+        EXPECT_TRUE(put.endsWithin(10)) << put.pending();
+        for (auto &c : reads) {
+            ASSERT_TRUE(c->readReply(r, 30)) << c->pending();
+            EXPECT_EQ(r.status, 200);
+        }
+    }
+    expectSharesWholeAgain(daemon, {address(2), address(3), address(4)});
+}
+
