@@ -704,7 +704,9 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
         ASSERT_EQ(send(held.back(), slow.data(), slow.size(), 0), static_cast<ssize_t>(slow.size()));
     }
     EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
-    std::this_thread::sleep_for(200ms); // their requests read (not seen from here)
+    // Their requests read: one with the worker, the others waiting for it.
+    EXPECT_TRUE(holdsWithin(5, [&] { return front.workers().notStarted().size() == 31; }))
+        << front.workers().notStarted().size();
     const int refusedToo = connectFrom("127.0.0.7", front.port());
     EXPECT_EQ(readToEnd(refusedToo, 3).compare(0, 12, "HTTP/1.1 503"), 0);
     close(refusedToo);
