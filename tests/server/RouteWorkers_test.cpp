@@ -128,7 +128,9 @@ public:
         workers_->submit(std::move(job));
     }
 
-    // The outcomes, in the order they come, once `count` have come.
+    // The outcomes, in the order they come, once `count` have come: taken
+    // at each wake, and when pending without one (a reply its worker wrote
+    // whole to a socket that asked for none).
     std::vector<server::Outcome> await(size_t count)
     {
         std::vector<server::Outcome> got;
@@ -139,11 +141,19 @@ public:
             for (auto &outcome : workers_->takeOutcomes())
                 got.push_back(std::move(outcome));
             lock.lock();
-            if (got.size() >= count || !woken_.wait_until(lock, until, [&] { return wakes_ > seen_; }))
+            if (got.size() >= count || std::chrono::steady_clock::now() >= until)
                 break;
+            woken_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + 5ms),
+                              [&] { return wakes_ > seen_ || workers_->outcomesPending(); });
             seen_ = wakes_;
         }
         return got;
+    }
+    // The wakes so far.
+    int wakes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return wakes_;
     }
 
     static std::string body(const server::Outcome &outcome)
@@ -276,6 +286,23 @@ TEST(RouteWorkers, TheWorkerWritesTheReplyToItsSocketUnlessItIsClosed)
     char buffer[4096];
     ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))), outcomes[0].bytes);
+
+    // Written whole to a socket whose endpoint waits for its input: pending,
+    // without a wake; asked, with one.
+    ASSERT_TRUE(holdsWithin(5, [&] { return workers.wakes() == 1; })) << workers.wakes();
+    socket->wakeForReply(false);
+    const int wakes = workers.wakes();
+    workers.submit(16, "/who", socket);
+    outcomes = workers.await(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].written, outcomes[0].bytes.size());
+    EXPECT_EQ(workers.wakes(), wakes) << "woken for a reply on the socket whole";
+    socket->wakeForReply(true);
+    workers.submit(16, "/who", socket);
+    ASSERT_EQ(workers.await(1).size(), 1u);
+    EXPECT_TRUE(holdsWithin(5, [&] { return workers.wakes() == wakes + 1; })) << workers.wakes();
+    while (recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
 
     socket->close();
     close(fds[1]);

@@ -15,7 +15,11 @@
 // address's k-th job waiting goes after the others' k-th), so that one
 // address's many requests or long routes never hold back another's. A reply
 // not held back is written by its worker as far as the socket takes it at
-// once, so that the client has it without waiting for the endpoint.
+// once, so that the client has it without waiting for the endpoint; the
+// endpoint is woken for such an outcome only when it asked to be (it does
+// not watch the connection's input, or has read some already), else it
+// takes it at its next poll round, which the client's next request or end
+// brings.
 #pragma once
 
 #include <pistache/http.h>
@@ -55,9 +59,15 @@ public:
     size_t write(const char *bytes, size_t length);
     void close();
 
+    // Set by the endpoint while its connection waits for a reply: whether
+    // it is to be woken for the reply even when the worker writes it whole.
+    void wakeForReply(bool wake) { wakeForReply_.store(wake); }
+    bool wakeForReply() const { return wakeForReply_.load(); }
+
 private:
     std::mutex mutex_;
     int fd_;
+    std::atomic<bool> wakeForReply_{true};
 };
 
 // One request of a connection, framed whole.
@@ -85,13 +95,15 @@ struct Outcome {
     std::chrono::microseconds delay{0};   // held back this long first (PAM's failure delay)
     size_t written = 0;                   // of bytes, written by the worker already
     bool signedIn = false;                // the request passed the credential check
+    std::chrono::steady_clock::time_point done; // its worker handed it back
 };
 
 class RouteWorkers {
 public:
-    // `wake` is called (from a worker) when an outcome is added to none
-    // waiting to be taken; the workers' credential checks ask `admission`
-    // (may be null) whether descriptors are short.
+    // `wake` is called (from a worker) when an outcome the endpoint is to
+    // hear of at once is added, unless a wake is posted already and the
+    // outcomes not taken since; the workers' credential checks ask
+    // `admission` (may be null) whether descriptors are short.
     RouteWorkers(const Pistache::Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
                  const Admission *admission = nullptr);
     ~RouteWorkers() { stop(); }
@@ -109,9 +121,14 @@ public:
     };
     // The jobs that wait for a worker, in the order they are to be taken.
     std::vector<NotStarted> notStarted() const;
-    // The outcomes come so far; those of replies a client may have read
-    // (written by their workers) are among them.
-    std::vector<Outcome> takeOutcomes();
+    // The outcomes come so far; `withRepliesBeingWritten`: also those whose
+    // worker is writing the reply now (it waits for the writes), so that
+    // those of replies a client may have read are among them.
+    std::vector<Outcome> takeOutcomes(bool withRepliesBeingWritten = false);
+    // Some have come since they were last taken, with a wake or not. Read
+    // after the endpoint's last wakeForReply(true) before it waits, it sees
+    // every outcome whose worker did not wake it.
+    bool outcomesPending() const { return outcomesPending_.load(); }
 
     // No job starts any more: those waiting are dropped, the running ones
     // finish, then the threads end.
@@ -144,7 +161,9 @@ private:
         uint64_t waitingSince = 0;
         std::thread thread;
         // Its outcomes not taken yet, under a lock of its own: the two
-        // workers' replies are written side by side.
+        // workers' replies are written side by side, each under a lock of
+        // its worker's own held until its outcome is added.
+        std::mutex writingMutex;
         std::mutex outcomesMutex;
         std::vector<Outcome> outcomes;
     };
@@ -183,7 +202,8 @@ private:
     uint64_t waits_ = 0;
     bool stopping_ = false;
     std::atomic<uint64_t> sleeps_{0};
-    std::atomic<bool> outcomesWaiting_{false}; // added since the endpoint last took them
+    std::atomic<bool> outcomesPending_{false}; // added since the endpoint last took them
+    std::atomic<bool> wakePosted_{false};      // and a wake posted for them
 };
 
 } // namespace server
