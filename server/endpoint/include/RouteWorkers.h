@@ -136,6 +136,8 @@ public:
 
     // The times a worker has gone to sleep for want of a job (tests).
     uint64_t sleeps() const { return sleeps_.load(std::memory_order_relaxed); }
+    // The times a worker has woken the endpoint for outcomes (tests).
+    uint64_t wakes() const { return wakes_.load(std::memory_order_relaxed); }
 
     // Runs one job on the calling thread (the workers' body; tests).
     Outcome run(Job &job);
@@ -202,6 +204,7 @@ private:
     uint64_t waits_ = 0;
     bool stopping_ = false;
     std::atomic<uint64_t> sleeps_{0};
+    std::atomic<uint64_t> wakes_{0};
     std::atomic<bool> outcomesPending_{false}; // added since the endpoint last took them
     std::atomic<bool> wakePosted_{false};      // and a wake posted for them
 };

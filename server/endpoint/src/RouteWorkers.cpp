@@ -286,8 +286,10 @@ void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
         return;
     // The endpoint takes every outcome once woken: one wake serves
     // those that come before it does.
-    if (!wakePosted_.exchange(true))
+    if (!wakePosted_.exchange(true)) {
+        wakes_.fetch_add(1, std::memory_order_relaxed);
         wake_();
+    }
 }
 
 Outcome RouteWorkers::run(Job &job)
