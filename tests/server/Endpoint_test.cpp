@@ -289,7 +289,9 @@ TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
     }
     gone.push_back(std::make_unique<RawConnection>(front.port()));
     ASSERT_TRUE(gone.back()->send("POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok"));
-    std::this_thread::sleep_for(50ms);
+    // All five read and waiting for the worker.
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.workers().notStarted().size() == gone.size(); }))
+        << front.workers().notStarted().size();
     for (auto &connection : gone)
         connection->resetNow();
 
