@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <pthread.h>
 #include <string>
@@ -46,6 +48,81 @@ bool daemonPort(uint16_t &port)
     return true;
 }
 
+// The descriptors the daemon was started with beyond the standard three
+// (scripts/run's lock among them) stay its own: no program it starts gets
+// one, so none outlives the daemon holding them.
+void keepInheritedDescriptors()
+{
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = readdir(dir)) {
+        char *end = nullptr;
+        const long fd = strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == dirfd(dir))
+            continue;
+        const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0)
+            fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+    }
+    closedir(dir);
+}
+
+// After a failed bind: when nothing listens on the port but a connection
+// of this host has it as its local port (any state, TIME-WAIT among them),
+// says so and how the host keeps the port for the daemon.
+void explainPortHeldByConnection(uint16_t port)
+{
+    bool listening = false, connection = false;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        FILE *f = fopen(table, "re");
+        if (f == nullptr)
+            continue;
+        char line[512];
+        while (fgets(line, sizeof line, f) != nullptr) {
+            // "  0: 0100007F:9C3F 00000000:0000 0A ...": the local address, the state.
+            char local[64];
+            unsigned state = 0;
+            if (sscanf(line, "%*s %63s %*s %x", local, &state) != 2)
+                continue; // the heading
+            const char *colon = strrchr(local, ':');
+            if (colon == nullptr || strtoul(colon + 1, nullptr, 16) != port)
+                continue;
+            (state == 0x0A ? listening : connection) = true;
+        }
+        fclose(f);
+    }
+    if (listening || !connection)
+        return;
+    fprintf(stderr,
+            "KrbnFcVexaDaemon: nothing listens on port %u, a connection's local port holds it "
+            "(ss -tan 'sport = :%u' shows it); it is free once that connection has gone (one in TIME-WAIT "
+            "within a minute)\n",
+            port, port);
+    unsigned low = 0, high = 0;
+    FILE *range = fopen("/proc/sys/net/ipv4/ip_local_port_range", "re");
+    if (range == nullptr)
+        return;
+    const bool known = fscanf(range, "%u %u", &low, &high) == 2;
+    fclose(range);
+    if (!known || port < low || port > high)
+        return;
+    // The reserved ports are one list: the port is added to what it holds.
+    char reserved[256] = "";
+    if (FILE *f = fopen("/proc/sys/net/ipv4/ip_local_reserved_ports", "re")) {
+        if (fgets(reserved, sizeof reserved, f) == nullptr)
+            reserved[0] = '\0';
+        reserved[strcspn(reserved, "\n")] = '\0';
+        fclose(f);
+    }
+    fprintf(stderr,
+            "KrbnFcVexaDaemon: port %u lies in the range Linux gives outgoing connections as their local "
+            "ports (net.ipv4.ip_local_port_range %u-%u); keep it for the daemon by adding it to "
+            "net.ipv4.ip_local_reserved_ports (as root: sysctl -w net.ipv4.ip_local_reserved_ports=%s%s%u), "
+            "or set FCM_DAEMON_PORT to a port outside that range\n",
+            port, low, high, reserved, reserved[0] != '\0' ? "," : "", port);
+}
+
 const int kShutdownSignals[] = {SIGQUIT, SIGINT, SIGTERM, SIGHUP};
 
 // A shutdown signal came in (and waits, blocked) while the library started.
@@ -65,6 +142,8 @@ bool shutdownPending()
 
 int main()
 {
+    keepInheritedDescriptors();
+
     // The four shutdown signals stay blocked in every thread; the main
     // thread takes them through the endpoint's poll once it serves, so no
     // worker is cut off inside the library. One that comes in while the
@@ -99,6 +178,7 @@ int main()
         endpoint->init(options);
     } catch (const std::exception &e) {
         fprintf(stderr, "KrbnFcVexaDaemon: cannot serve on 0.0.0.0:%u: %s\n", port, e.what());
+        explainPortHeldByConnection(port);
         return 1;
     }
 

@@ -101,26 +101,25 @@ bool fo_read_file(const std::string &path, std::string *out, size_t max)
     std::string data;
     char buf[8192];
     ssize_t n;
-    bool ok = true;
+    int error = 0;
     while ((n = read(fd, buf, sizeof(buf))) != 0) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
+            error = errno;
             break;
         }
         data.append(buf, (size_t)n);
         if (data.size() > max) {
-            ok = false;
+            error = EFBIG;
             break;
         }
     }
     close(fd);
-    if (ok)
+    if (error == 0)
         *out = data;
-    else
-        errno = EFBIG;
-    return ok;
+    errno = error;
+    return error == 0;
 }
 
 std::string fo_module_conf(bool long_list, std::string *content)
@@ -138,12 +137,16 @@ std::string fo_module_conf(bool long_list, std::string *content)
                 *content = data;
             return p;
         }
-        // Something at the name that is not a file (a FIFO) ends the search:
-        // the writers then change nothing.
-        if (errno == EINVAL) {
+        // Only a file that is not there is passed over. Anything else at
+        // the name (a FIFO, a file that cannot be read whole) ends the
+        // search: the writers then change nothing.
+        if (errno == ENOENT)
+            continue;
+        if (errno == EINVAL)
             WEXOLogMessage(CORE_MSG_ERROR, "%s is not a regular file", p.c_str());
-            return std::string();
-        }
+        else
+            WEXOLogMessage(CORE_MSG_ERROR, "%s cannot be read whole: %s", p.c_str(), strerror(errno));
+        return std::string();
     }
     return std::string();
 }
@@ -162,7 +165,11 @@ size_t fo_options_statement(const std::string &line, const std::string &driver)
     std::string key = "options " + driver;
     for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
         // The name must end there: "xovafc" is not "xovafca".
-        char next = at + key.size() < line.size() ? line[at + key.size()] : '\0';
+        // The end of the text (the file's last line without its line
+        // feed) ends the name too.
+        if (at + key.size() == line.size())
+            return at;
+        char next = line[at + key.size()];
         if (next == ' ' || next == '\t' || next == '\n' || next == '\r')
             return at;
     }

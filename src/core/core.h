@@ -13,6 +13,7 @@
 #include <time.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -139,6 +140,16 @@ void *CoreNeutralize(void *p);
 const char *CoreGetFullPathName(const char *path);
 
 // Agent properties file access.
+// The writers of preference files (WEXOPrefSetProperty, PrefSetProperty,
+// the entry editor and the merge) follow one rule. A link at the name is
+// followed: the file it resolves to is replaced, its mode kept, and the
+// link stays; a link that leads nowhere is refused with the writer's
+// failure. Each reads and replaces the file under an exclusive flock on
+// it, so writers of one file at once keep each other's keys. A value is
+// set only when its reader can give it back whole (see the value sizes).
+// Room of PrefGetProperty's value with its terminator, and so the longest
+// value PrefSetProperty sets (511 bytes).
+#define CORE_PREF_STREAM_VALUE_SIZE 512
 struct StringNode {
     char Line[256];
     uint32_t Keep; // 1: written back
@@ -264,7 +275,10 @@ int32_t OSD_ClearScreen(void);
 
 // Paths, preference file and file helpers of the command-line core.
 #define CORE_PARSER_RECORDS 60
-#define CORE_PREF_VALUE_SIZE 256 // room the callers give a copied value
+// Room for a value with its terminator: what the callers of
+// WEXOPrefGetProperty give, and so the longest value WEXOPrefSetProperty
+// sets (255 bytes).
+#define CORE_PREF_VALUE_SIZE 256
 struct ParserConfigRecord {
     uint32_t Index;
     char Name[256];
@@ -870,11 +884,39 @@ uint32_t core_guarded(uint32_t fail, F f)
 bool core_pref_text_ok(const char *text);
 // Replaces path with content through a new file renamed over it.
 uint32_t core_replace_file(const char *path, const std::string &content, int *fd_out);
+// A preference file held for one writer's read and replace, by the rule
+// above: the regular file the name resolves to, under an exclusive flock.
+// A file replaced while the lock was awaited is opened and locked anew.
+class CorePrefLock {
+  public:
+    // create: a missing file is made (empty, mode 0644) and taken away
+    // again unless replace() succeeds.
+    CorePrefLock(const char *path, bool create);
+    ~CorePrefLock();
+    CorePrefLock(const CorePrefLock &) = delete;
+    CorePrefLock &operator=(const CorePrefLock &) = delete;
+    bool locked() const { return stream_ != nullptr; }
+    // The locked file, open for reading.
+    FILE *stream() const { return stream_; }
+    // The name the file has: the one a link at the given name leads to.
+    const std::string &path() const { return path_; }
+    // core_replace_file of the locked file's name.
+    uint32_t replace(const std::string &content, int *fd_out = nullptr);
+
+  private:
+    std::string path_;
+    FILE *stream_ = nullptr;
+    bool made_ = false;
+    bool replaced_ = false;
+};
 // The lines of a stream from its start, each whole with its line feed (the
 // last one without when the file does not end with one), NUL bytes kept.
 // False (and no lines) on a read error, when memory runs short, or on any
 // other stop before the end.
 bool core_read_lines(FILE *stream, std::vector<std::string> *lines);
+// The same lines handed to take one at a time (it may keep or move the
+// text); false as above, or when take answers false.
+bool core_for_each_line(FILE *stream, const std::function<bool(std::string &)> &take);
 // The key of a key=value line: the text before its first '=', or the line
 // without its line end when it has no '='.
 std::string core_line_key(const std::string &line);
@@ -897,7 +939,10 @@ uint32_t core_pref_lookup(FILE *stream, const char *key, std::string *value);
 // line end; a key not there is added on a line of its own.
 std::string core_pref_rewrite(const std::vector<std::string> &lines, const char *key, const char *value,
                               bool overwrite);
-// The entry editor's rewrite of an opened agent properties file.
+// The entry editor's rewrite of an opened agent properties file: the file
+// is read again at path under the writers' lock, so that a writer that
+// replaced it since in was opened is not undone. An empty value drops
+// every line of the key.
 uint32_t core_properties_edit(FILE *in, const char *path, const char *entry);
 // Parses the access library's version text into major and minor.
 void core_parse_api_version(const char *text, uint32_t *major, uint32_t *minor);

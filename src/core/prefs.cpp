@@ -294,36 +294,24 @@ ZC_EXPORT uint32_t CheckFile(FILE *stream, const char *name, uint32_t)
     return rc;
 }
 
-ZC_EXPORT uint32_t WEXOPrefSetProperty(const char *path, const char *key, const char *value, uint32_t overwrite)
+// The file is read and replaced under the writers' lock; a missing one is
+// made by the rewrite.
+static uint32_t set_property(const char *path, const char *key, const char *value, bool overwrite)
 {
-    if (path == nullptr || key == nullptr || value == nullptr)
-        return 1;
-    if (key[0] == '\0' || !core_pref_text_ok(key) || !core_pref_text_ok(value)) {
-        WEXOLogMessage(CORE_MSG_DEBUG, "WEXOPrefSetProperty: Invalid key or value for (%s)!", key);
-        return 3;
-    }
-    // Only a regular file is read (a FIFO there must not hang the call); a
-    // missing one is made by the rewrite.
-    std::vector<std::string> lines;
-    FILE *f = fcm::open_regular_stream(path, true);
-    if (f == nullptr && errno != ENOENT) {
+    CorePrefLock lock(path, true);
+    if (!lock.locked()) {
         WEXOLogMessage(CORE_MSG_DEBUG, "Unable to open preference file (%s)!", path);
         WEXOLogMessage(CORE_MSG_DEBUG, "Now open the pref file for writing - mode...");
         return 1;
     }
-    if (f != nullptr) {
-        CheckFile(f, path, 0);
-        bool read_ok = core_read_lines(f, &lines);
-        fclose(f);
-        if (!read_ok) {
-            WEXOLogMessage(CORE_MSG_DEBUG, "Failed to read preference file %s!", path);
-            return 2;
-        }
+    CheckFile(lock.stream(), path, 0);
+    std::vector<std::string> lines;
+    if (!core_read_lines(lock.stream(), &lines)) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "Failed to read preference file %s!", path);
+        return 2;
     }
     // The new content replaces the file in one step.
-    uint32_t rc = core_guarded(3, [&] {
-        return core_replace_file(path, core_pref_rewrite(lines, key, value, overwrite != 0), nullptr);
-    });
+    uint32_t rc = lock.replace(core_pref_rewrite(lines, key, value, overwrite));
     if (rc == 1) {
         WEXOLogMessage(CORE_MSG_DEBUG, "Unable to open preference file (%s).", path);
         return 1;
@@ -333,6 +321,19 @@ ZC_EXPORT uint32_t WEXOPrefSetProperty(const char *path, const char *key, const 
         return 3;
     }
     return 0;
+}
+
+ZC_EXPORT uint32_t WEXOPrefSetProperty(const char *path, const char *key, const char *value, uint32_t overwrite)
+{
+    if (path == nullptr || key == nullptr || value == nullptr)
+        return 1;
+    // A value WEXOPrefGetProperty could not give back whole is refused.
+    if (key[0] == '\0' || !core_pref_text_ok(key) || !core_pref_text_ok(value) ||
+        strlen(value) >= CORE_PREF_VALUE_SIZE) {
+        WEXOLogMessage(CORE_MSG_DEBUG, "WEXOPrefSetProperty: Invalid key or value for (%s)!", key);
+        return 3;
+    }
+    return core_guarded(3, [&] { return set_property(path, key, value, overwrite != 0); });
 }
 
 // Option table of "menu.properties".

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,17 +47,19 @@ bool core_pref_text_ok(const char *text)
     return text != nullptr && strpbrk(text, "\r\n=") == nullptr;
 }
 
-bool core_read_lines(FILE *stream, std::vector<std::string> *lines)
+bool core_for_each_line(FILE *stream, const std::function<bool(std::string &)> &take)
 {
-    lines->clear();
     rewind(stream);
     char *buf = nullptr;
     size_t capacity = 0;
     ssize_t n;
     bool ok = true;
     try {
-        while ((n = getline(&buf, &capacity, stream)) > 0)
-            lines->emplace_back(buf, (size_t)n);
+        std::string line;
+        while (ok && (n = getline(&buf, &capacity, stream)) > 0) {
+            line.assign(buf, (size_t)n);
+            ok = take(line);
+        }
     } catch (const std::exception &) {
         ok = false;
     }
@@ -65,10 +68,21 @@ bool core_read_lines(FILE *stream, std::vector<std::string> *lines)
     // error flag): only the end counts as done.
     if (!ok || ferror(stream) || !feof(stream)) {
         clearerr(stream);
-        lines->clear();
         return false;
     }
     return true;
+}
+
+bool core_read_lines(FILE *stream, std::vector<std::string> *lines)
+{
+    lines->clear();
+    bool ok = core_for_each_line(stream, [&](std::string &line) {
+        lines->push_back(std::move(line));
+        return true;
+    });
+    if (!ok)
+        lines->clear();
+    return ok;
 }
 
 std::string core_line_key(const std::string &line)
@@ -150,7 +164,7 @@ uint32_t core_pref_lookup(FILE *stream, const char *key, std::string *value)
 ZC_EXPORT char *PrefGetProperty(FILE *stream, const char *key)
 {
     // The value stays valid until this thread's next call.
-    static thread_local char buffer[512];
+    static thread_local char buffer[CORE_PREF_STREAM_VALUE_SIZE];
     if (key == nullptr)
         return nullptr;
     bool opened = false;
@@ -205,7 +219,98 @@ uint32_t core_replace_file(const char *path, const std::string &content, int *fd
     return 0;
 }
 
-// The name of the file behind an open stream, or empty.
+// The name a writer replaces: the one given, or the file a link there
+// resolves to; false for a link that leads nowhere.
+static bool pref_target(const char *path, std::string *target)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) {
+        *target = path; // what stands there is judged by the open
+        return true;
+    }
+    char *real = realpath(path, nullptr);
+    if (real == nullptr)
+        return false;
+    *target = real;
+    free(real);
+    return true;
+}
+
+static int lock_exclusive(int fd)
+{
+    int rc;
+    while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    return rc;
+}
+
+CorePrefLock::CorePrefLock(const char *path, bool create)
+{
+    if (path == nullptr || path[0] == '\0' || !pref_target(path, &path_))
+        return;
+    // Each round lost to another writer's rename takes the new file; a
+    // bound keeps the loop finite whatever the others do.
+    for (int round = 0; round < 100000; round++) {
+        bool made = false;
+        int fd = fcm::open_regular_file(path_.c_str());
+        if (fd < 0 && errno == ENOENT && create) {
+            fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            made = fd >= 0;
+            // The umask narrows the creation mode; a new preference file
+            // is 0644 as the rewrite always made it.
+            if (made && fchmod(fd, 0644) != 0) {
+                unlink(path_.c_str());
+                close(fd);
+                return;
+            }
+        }
+        if (fd < 0)
+            return;
+        struct stat held, now;
+        if (lock_exclusive(fd) != 0) {
+            if (made)
+                unlink(path_.c_str());
+            close(fd);
+            return;
+        }
+        if (fstat(fd, &held) == 0 && lstat(path_.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino) {
+            stream_ = fdopen(fd, "r");
+            if (stream_ == nullptr) {
+                if (made)
+                    unlink(path_.c_str());
+                close(fd);
+                return;
+            }
+            made_ = made;
+            return;
+        }
+        close(fd); // replaced while the lock was awaited
+    }
+}
+
+CorePrefLock::~CorePrefLock()
+{
+    if (stream_ == nullptr)
+        return;
+    if (made_ && !replaced_)
+        unlink(path_.c_str());
+    fclose(stream_);
+}
+
+uint32_t CorePrefLock::replace(const std::string &content, int *fd_out)
+{
+    if (stream_ == nullptr)
+        return 1;
+    uint32_t rc = core_replace_file(path_.c_str(), content, fd_out);
+    replaced_ = replaced_ || rc == 0;
+    return rc;
+}
+
+// The name of the file behind an open stream, or empty. A file another
+// writer renamed its copy over is named by the name it had.
 static std::string stream_path(FILE *stream)
 {
     char link[64];
@@ -215,36 +320,60 @@ static std::string stream_path(FILE *stream)
     if (n <= 0)
         return std::string();
     target[n] = '\0';
+    std::string name(target);
+    static const std::string kGone = " (deleted)";
     struct stat st;
-    if (target[0] != '/' || stat(target, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstat(fileno(stream), &st) == 0 && st.st_nlink == 0 && name.size() > kGone.size() &&
+        name.compare(name.size() - kGone.size(), kGone.size(), kGone) == 0)
+        name.erase(name.size() - kGone.size());
+    if (name[0] != '/' || stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::string();
-    return target;
+    return name;
 }
 
-// Replaces the stream's file with content; the stream then refers to the
-// new file, positioned at its end.
-static uint32_t rewrite_stream(FILE *stream, const std::string &content)
+// Sets key in the stream's file. A named file is read again and replaced
+// under the writers' lock, and the stream then refers to the new file,
+// positioned at its end; a stream without a file name can only be
+// rewritten in place, under a lock of its own descriptor.
+static uint32_t set_in_stream(FILE *stream, const char *key, const char *value)
 {
     fflush(stream);
     std::string path = stream_path(stream);
-    if (!path.empty()) {
-        int fd = -1;
-        if (core_replace_file(path.c_str(), content, &fd) != 0)
+    std::vector<std::string> lines;
+    if (path.empty()) {
+        if (lock_exclusive(fileno(stream)) != 0)
             return CORE_FAIL;
-        // Keep the caller's stream and descriptor number on the new file.
-        int rc = dup2(fd, fileno(stream));
-        close(fd);
-        if (rc < 0)
-            return CORE_FAIL;
-        fseek(stream, 0, SEEK_END);
-        return 0;
+        uint32_t rc = CORE_FAIL;
+        if (!core_read_lines(stream, &lines)) {
+            CoreLogMessage(CORE_MSG_ERROR, "Failed to read preference file!");
+        } else {
+            std::string content = core_pref_rewrite(lines, key, value, true);
+            rewind(stream);
+            if (fwrite(content.data(), 1, content.size(), stream) == content.size() && fflush(stream) == 0 &&
+                ftruncate(fileno(stream), (off_t)content.size()) == 0)
+                rc = 0;
+            else
+                CoreLogMessage(CORE_MSG_ERROR, "Failed to write to preference file!");
+        }
+        flock(fileno(stream), LOCK_UN);
+        return rc;
     }
-    // A stream without a file name can only be rewritten in place.
-    rewind(stream);
-    if (fwrite(content.data(), 1, content.size(), stream) != content.size() || fflush(stream) != 0)
+    CorePrefLock lock(path.c_str(), false);
+    if (!lock.locked() || !core_read_lines(lock.stream(), &lines)) {
+        CoreLogMessage(CORE_MSG_ERROR, "Failed to read preference file!");
         return CORE_FAIL;
-    if (ftruncate(fileno(stream), (off_t)content.size()) != 0)
+    }
+    int fd = -1;
+    if (lock.replace(core_pref_rewrite(lines, key, value, true), &fd) != 0) {
+        CoreLogMessage(CORE_MSG_ERROR, "Failed to write to preference file!");
         return CORE_FAIL;
+    }
+    // Keep the caller's stream and descriptor number on the new file.
+    int rc = dup2(fd, fileno(stream));
+    close(fd);
+    if (rc < 0)
+        return CORE_FAIL;
+    fseek(stream, 0, SEEK_END);
     return 0;
 }
 
@@ -262,16 +391,12 @@ ZC_EXPORT uint32_t PrefSetProperty(FILE *stream, const char *key, const char *va
         opened = true;
     }
     uint32_t rc = CORE_FAIL;
-    std::vector<std::string> lines;
-    if (key[0] == '\0' || !core_pref_text_ok(key) || !core_pref_text_ok(value)) {
+    // A value PrefGetProperty could not give back whole is refused.
+    if (key[0] == '\0' || !core_pref_text_ok(key) || !core_pref_text_ok(value) ||
+        strlen(value) >= CORE_PREF_STREAM_VALUE_SIZE)
         CoreLogMessage(CORE_MSG_ERROR, "PrefSetProperty: Invalid key or value for (%s)!", key);
-    } else if (!core_read_lines(stream, &lines)) {
-        CoreLogMessage(CORE_MSG_ERROR, "Failed to read preference file!");
-    } else {
-        rc = core_guarded(CORE_FAIL, [&] { return rewrite_stream(stream, core_pref_rewrite(lines, key, value, true)); });
-        if (rc != 0)
-            CoreLogMessage(CORE_MSG_ERROR, "Failed to write to preference file!");
-    }
+    else
+        rc = core_guarded(CORE_FAIL, [&] { return set_in_stream(stream, key, value); });
     if (opened)
         PrefClosePreferenceFile(stream);
     else
@@ -358,28 +483,22 @@ ZC_EXPORT void ReclaimLinkedListMemory(StringNode *first)
     }
 }
 
-static StringNode *new_node(const std::string &text, uint32_t keep)
+// The room of a line in the editor: a node's, its terminator included.
+// True when line (its line feed added when it has none) fits whole and
+// holds no NUL.
+static bool editor_carries(const std::string &line)
 {
-    StringNode *n = static_cast<StringNode *>(CoreZMalloc(sizeof(StringNode)));
-    if (n != nullptr) {
-        core_copy(n->Line, sizeof(n->Line), text);
-        n->Keep = keep;
-    }
-    return n;
+    size_t n = line.size() + (line.empty() || line.back() != '\n' ? 1 : 0);
+    return n < sizeof(StringNode::Line) && line.find('\0') == std::string::npos;
 }
 
-// True when a node holds text whole: no NUL, room for its terminator.
-static bool node_carries(const std::string &text)
-{
-    return text.size() < sizeof(StringNode::Line) && text.find('\0') == std::string::npos;
-}
-
-// The editor's rewrite of an opened properties file: every entry line is
-// kept in order as it stands, the entry's key gets the new value (or is
-// dropped for an empty value), comments and broken lines are dropped. A
-// line a node cannot hold whole refuses the edit; the file is then, as on
-// every failure, left as it is.
-static uint32_t properties_edit(FILE *in, const char *path, const char *entry, StringNode *&head)
+// The editor's rewrite of a properties file: every entry line is kept in
+// order as it stands, the entry's key gets the new value in its first line
+// (an empty value drops every line of the key), comments and broken lines
+// are dropped. A line the editor cannot hold whole refuses the edit; the
+// file is then, as on every failure, left as it is. The new content is
+// made as the file is read, so the memory taken stays near its size.
+static uint32_t properties_edit(const char *path, const char *entry)
 {
     std::string copy(entry);
     size_t eq = copy.find('=');
@@ -390,77 +509,67 @@ static uint32_t properties_edit(FILE *in, const char *path, const char *entry, S
     if (key.empty() || !core_pref_text_ok(key.c_str()) || !core_pref_text_ok(nv.c_str()))
         return CORE_FAIL;
     const std::string entry_line = key + "=" + nv + "\n";
-    if (!node_carries(entry_line)) {
+    if (!editor_carries(entry_line)) {
         CoreLogMessage(CORE_MSG_ERROR, "CoreSetStringIntoPropertiesFile: entry too long (%s)", key.c_str());
         return CORE_FAIL;
     }
 
-    std::vector<std::string> lines;
-    if (!core_read_lines(in, &lines))
+    CorePrefLock lock(path, false);
+    if (!lock.locked()) {
+        CoreLogMessage(CORE_MSG_ERROR,
+                       "CoreSetStringIntoPropertiesFile:Unable to open agent.properties file, returning...");
         return CORE_FAIL;
-    StringNode *tail = nullptr;
+    }
+    std::string content;
+    struct stat st;
+    if (fstat(fileno(lock.stream()), &st) == 0)
+        content.reserve((size_t)st.st_size + entry_line.size());
     bool found = false;
     bool any = false;
-    for (const std::string &line : lines) {
+    bool read_ok = core_for_each_line(lock.stream(), [&](std::string &line) {
         if (line[0] == '#') {
             CoreLogMessage(CORE_MSG_DEBUG, "Skipping line: %s\n", line.c_str());
-            continue;
+            return true;
         }
         any = true;
         size_t leq = line.find('=');
         if (leq == std::string::npos)
-            continue;
+            return true;
+        if (core_is_key_line(line, key.c_str())) {
+            if (nv.empty())
+                return true;
+            if (!found) {
+                found = true;
+                CoreLogMessage(CORE_MSG_DEBUG, "String being written: %s", entry_line.c_str());
+                content += entry_line;
+                return true;
+            }
+        }
         const bool has_value = leq + 1 < line.size() && line[leq + 1] != '\r' && line[leq + 1] != '\n';
-        std::string text;
-        uint32_t keep = 1;
-        if (!found && core_is_key_line(line, key.c_str())) {
-            found = true;
-            if (nv.empty()) {
-                text = key + "=";
-                keep = 0;
-            } else {
-                text = entry_line;
-                CoreLogMessage(CORE_MSG_DEBUG, "String being written: %s", text.c_str());
-            }
-        } else if (leq > 0 && has_value) {
-            text = line.back() == '\n' ? line : line + "\n";
-            if (!node_carries(text)) {
-                CoreLogMessage(CORE_MSG_ERROR,
-                               "CoreSetStringIntoPropertiesFile: a line of agent.properties is too long or holds a "
-                               "NUL, file left as it is");
-                return CORE_FAIL;
-            }
-        } else {
-            continue;
+        if (leq == 0 || !has_value)
+            return true;
+        if (!editor_carries(line)) {
+            CoreLogMessage(CORE_MSG_ERROR,
+                           "CoreSetStringIntoPropertiesFile: a line of agent.properties is too long or holds a "
+                           "NUL, file left as it is");
+            return false;
         }
-        StringNode *n = new_node(text, keep);
-        if (n == nullptr) {
-            CoreLogMessage(CORE_MSG_ERROR, head == nullptr
-                                               ? "CoreSetStringIntoPropertiesFile: Unable to allocate memory for StringNode..."
-                                               : "CoreGetStringValueFromPropertiesFile:Unable to allocate memory for StringNode...");
-            return CORE_FAIL;
-        }
-        (tail ? tail->Next : head) = n;
-        tail = n;
-    }
+        content += line;
+        if (line.back() != '\n')
+            content += '\n';
+        return true;
+    });
+    if (!read_ok)
+        return CORE_FAIL;
     // A file of comments only, or none, is left as it is: the call answers
     // a failure.
     if (!any) {
         CoreLogMessage(CORE_MSG_DEBUG, "Using line: %s\n", entry);
         return CORE_FAIL;
     }
-    if (!found && !nv.empty()) {
-        StringNode *n = new_node(entry_line, 1);
-        if (n == nullptr)
-            return CORE_FAIL;
-        (tail ? tail->Next : head) = n;
-        tail = n;
-    }
-    std::string content;
-    for (StringNode *n = head; n != nullptr; n = n->Next)
-        if (n->Keep == 1)
-            content += n->Line;
-    if (core_replace_file(path, content, nullptr) != 0) {
+    if (!found && !nv.empty())
+        content += entry_line;
+    if (lock.replace(content) != 0) {
         CoreLogMessage(CORE_MSG_ERROR,
                        "CoreGetStringValueFromPropertiesFile:Unable to open agent.properties file for writing, returning...");
         return CORE_FAIL;
@@ -472,11 +581,12 @@ uint32_t core_properties_edit(FILE *in, const char *path, const char *entry)
 {
     if (in == nullptr || path == nullptr || entry == nullptr)
         return CORE_FAIL;
-    // The list is freed here on every path, also when memory runs short.
-    StringNode *head = nullptr;
-    uint32_t rc = core_guarded(CORE_FAIL, [&] { return properties_edit(in, path, entry, head); });
-    ReclaimLinkedListMemory(head);
-    return rc;
+    try {
+        return properties_edit(path, entry);
+    } catch (const std::exception &) {
+        CoreLogMessage(CORE_MSG_ERROR, "CoreSetStringIntoPropertiesFile: Unable to allocate memory for StringNode...");
+        return CORE_FAIL;
+    }
 }
 
 ZC_EXPORT uint32_t CoreSetStringIntoPropertiesFile(const char *entry, const char *)
@@ -533,8 +643,9 @@ static MergeFile merge_open(const std::string &path, const char *mode)
 
 static uint32_t merge_files(const std::string &cur, const std::string &orig, const std::string &temp)
 {
-    MergeFile fc = merge_open(cur, "r");
-    if (!fc) {
+    // The current file is read and replaced under the writers' lock.
+    CorePrefLock lock(cur.c_str(), false);
+    if (!lock.locked()) {
         CoreLogMessage(CORE_MSG_ERROR, "Error opening /etc/agent.properties, returning!");
         return CORE_FAIL;
     }
@@ -565,8 +676,7 @@ static uint32_t merge_files(const std::string &cur, const std::string &orig, con
         unlink(temp.c_str());
         return CORE_FAIL;
     }
-    ok = core_read_lines(fc.get(), &lines);
-    fc.reset();
+    ok = core_read_lines(lock.stream(), &lines);
     std::vector<std::string> old;
     for (size_t i = 0; ok && i < lines.size(); i++) {
         const std::string &line = lines[i];
@@ -591,11 +701,14 @@ static uint32_t merge_files(const std::string &cur, const std::string &orig, con
             ok = ok && put_line(ft.get(), line);
         }
     }
+    // The merged file keeps the current one's mode.
+    struct stat st;
+    ok = ok && fstat(fileno(lock.stream()), &st) == 0 && fchmod(fileno(ft.get()), st.st_mode & 07777) == 0;
     ok = fflush(ft.get()) == 0 && fsync(fileno(ft.get())) == 0 && ok;
     ok = fclose(ft.release()) == 0 && ok;
     // The merged file replaces the current one in one step; the older
     // copy goes only once that is done.
-    if (!ok || rename(temp.c_str(), cur.c_str()) != 0) {
+    if (!ok || rename(temp.c_str(), lock.path().c_str()) != 0) {
         unlink(temp.c_str());
         return CORE_FAIL;
     }

@@ -4,6 +4,7 @@
 // tool.
 #include "store_fixture.h"
 #include "time_bound.h"
+#include "zelta/zelta.h"
 
 namespace {
 
@@ -13,6 +14,22 @@ const std::string kZeroMask(64, '0');
 
 // A mask whose first digit is d, the others 0.
 std::string mask(char d) { return std::string(1, d) + std::string(63, '0'); }
+
+// The old-form adapter of the xova2xxx tests (port 2100000af5c10002) and
+// one target of it.
+struct OldFormTarget {
+    FoHbaData hba{};
+    TargetList t;
+    OldFormTarget()
+    {
+        set_name(hba.PortName, 0x2100000af5c10002ull);
+        set_name(t->Entry[0].NodeName, 0x5000000000000002ull);
+        set_name(t->Entry[0].PortName, 0x5100000000000002ull);
+        t->Entry[0].TargetId = 1;
+        t->EntryCount = 1;
+    }
+    uint32_t set() { return ISDFoSetTargetData(1, 2, &hba, t.get(), 1); }
+};
 
 class Store : public StoreTest {
   protected:
@@ -385,14 +402,8 @@ TEST_F(Store, OldFormWriteIntoTheOptionsLine)
     adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
     write("etc/modules.conf", "# options xova2xxx commented\nalias scsi_hostadapter xova2xxx\n"
                               "options xova2xxx MaxDepth=32\n");
-    FoHbaData hba{};
-    set_name(hba.PortName, 0x2100000af5c10002ull);
-    TargetList t;
-    set_name(t->Entry[0].NodeName, 0x5000000000000002ull);
-    set_name(t->Entry[0].PortName, 0x5100000000000002ull);
-    t->Entry[0].TargetId = 1;
-    t->EntryCount = 1;
-    ASSERT_EQ(0u, ISDFoSetTargetData(1, 2, &hba, t.get(), 1));
+    OldFormTarget o;
+    ASSERT_EQ(0u, o.set());
     std::string conf = file("etc/modules.conf");
     EXPECT_EQ(0u, conf.find("# options xova2xxx commented\nalias scsi_hostadapter xova2xxx\n")) << conf;
     EXPECT_NE(std::string::npos,
@@ -401,10 +412,10 @@ TEST_F(Store, OldFormWriteIntoTheOptionsLine)
     EXPECT_EQ(1, depmod_runs());
     // The store reads it back; the line now exists and is rewritten in place.
     TargetList back;
-    ASSERT_EQ(0u, ISDFoGetTargetData(1, 2, &hba, back.get(), 1));
+    ASSERT_EQ(0u, ISDFoGetTargetData(1, 2, &o.hba, back.get(), 1));
     EXPECT_EQ(1, back->EntryCount);
     EXPECT_EQ(0x02, back->Entry[0].PortName[7]);
-    ASSERT_EQ(0u, ISDFoSetTargetData(1, 2, &hba, t.get(), 1));
+    ASSERT_EQ(0u, o.set());
     std::string again = file("etc/modules.conf");
     size_t n = 0;
     for (size_t at = again.find("options xova2xxx"); at != std::string::npos; at = again.find("options xova2xxx", at + 1))
@@ -413,12 +424,12 @@ TEST_F(Store, OldFormWriteIntoTheOptionsLine)
     EXPECT_EQ(2, depmod_runs());
     // A store option that holds a number is refused.
     write("etc/modules.conf", "options xova2xxx xov2xopts=1\n");
-    EXPECT_EQ(0x20000078u, ISDFoSetTargetData(1, 2, &hba, t.get(), 1));
+    EXPECT_EQ(0x20000078u, o.set());
     EXPECT_EQ("options xova2xxx xov2xopts=1\n", file("etc/modules.conf"));
     // Without a module configuration file nothing is written, and the write
     // says so.
     std::filesystem::remove(dir_.file("etc/modules.conf"));
-    EXPECT_EQ(0x20000078u, ISDFoSetTargetData(1, 2, &hba, t.get(), 1));
+    EXPECT_EQ(0x20000078u, o.set());
     EXPECT_FALSE(exists("etc/modules.conf"));
 }
 
@@ -482,6 +493,71 @@ TEST_F(Store, AFifoAtTheModuleFileIsRefused)
     struct stat st;
     ASSERT_EQ(0, lstat(dir_.file("etc/modprobe.conf").c_str(), &st));
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A statement at the end of the file without its line feed is the
+// statement: the reader answers it, and each writer changes it and adds no
+// second one. Before the mend it was no statement there, so each writer
+// added another and the reader kept answering none.
+TEST_F(Store, AStatementAtTheEndWithoutALineFeedIsTheStatement)
+{
+    adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
+    struct Row {
+        const char *name;
+        std::function<uint32_t()> call;
+        std::string after; // empty: one statement of the driver, the last line
+    } rows[] = {
+        {"options lines replaced",
+         [] { return fo_replace_options_lines("xova2xxx", true, "options xova2xxx X=1\n", false); },
+         "a=1\noptions xova2xxx X=1\n"},
+        {"old file update", [] { return xovapi_update_old_conf_file("xova2xxx", 0); },
+         "a=1\noptions xova2xxx ConfigRequired=1 xov2xuseextopts=1\n"},
+        {"old form write",
+         [] { return OldFormTarget().set(); },
+         ""},
+    };
+    for (const Row &r : rows) {
+        write("etc/modules.conf", "a=1\noptions xova2xxx");
+        std::string line;
+        EXPECT_EQ(0u, fo_read_options_line("xova2xxx", false, &line)) << r.name;
+        EXPECT_EQ("options xova2xxx", line) << r.name;
+        ASSERT_EQ(0u, r.call()) << r.name;
+        std::string conf = file("etc/modules.conf");
+        if (!r.after.empty()) {
+            EXPECT_EQ(r.after, conf) << r.name;
+            continue;
+        }
+        size_t n = 0;
+        for (const std::string &l : fo_lines(conf))
+            n += fo_is_options_line(l, "xova2xxx");
+        EXPECT_EQ(1u, n) << r.name << ": " << conf;
+        EXPECT_EQ(0u, conf.find("a=1\n")) << r.name << ": " << conf;
+    }
+}
+
+// A module configuration file that is there but cannot be read whole
+// (over 16 MiB here) ends the search: the reader and the writers answer
+// their failure, the log names the file, and no file changes. Before the
+// mend it was passed over as if absent, and the next file in the list was
+// written.
+TEST_F(Store, AModuleFileThatCannotBeReadWholeEndsTheSearch)
+{
+    const std::string big = "options xova2xxx xov2xopts=5\n" + std::string(17u << 20, '#') + "\n";
+    write("etc/modprobe.conf", big);
+    write("etc/modules.conf", "options xova2xxx Bind=1\n");
+    std::filesystem::create_directories(dir_.file("var/tmp"));
+    InitializeLogMessageFile();
+    SetCoreEnableDebugMessage(1);
+    std::string line;
+    EXPECT_EQ(0x20000078u, fo_read_options_line("xova2xxx", true, &line));
+    EXPECT_EQ(0x20000078u, xovapi_update_old_conf_file("xova2xxx", 0));
+    EXPECT_EQ(0x20000078u, fo_replace_options_lines("xova2xxx", true, "options xova2xxx X=1\n", false));
+    SetCoreEnableDebugMessage(0);
+    WEXOUnInitializeLogFile();
+    EXPECT_EQ("options xova2xxx Bind=1\n", file("etc/modules.conf"));
+    EXPECT_TRUE(file("etc/modprobe.conf") == big);
+    EXPECT_NE(std::string::npos, file("var/tmp/zelta.log").find(dir_.file("etc/modprobe.conf")))
+        << file("var/tmp/zelta.log");
 }
 
 TEST_F(Store, OldFormDeletes)

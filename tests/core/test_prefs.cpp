@@ -152,6 +152,99 @@ TEST_F(Prefs, WhatIsSetIsWhatIsRead)
     }
 }
 
+// A link at the name: both writers change the file it resolves to (in a
+// folder of its own here), keep its mode and leave the link; a link that
+// leads nowhere is refused with the writer's failure and stays as it was.
+// Before the mend the writer by name put a file of its own at the link's
+// name and the target kept key=1.
+TEST_F(Prefs, WritersThroughALinkChangeItsTarget)
+{
+    std::filesystem::create_directories(dir.file("real"));
+    const std::string target = dir.file("real/real.txt");
+    const std::string link = dir.file("link.txt");
+    ASSERT_EQ(0, symlink("real/real.txt", link.c_str()));
+    for (bool stream : {false, true}) {
+        write_file(target, "a=0\nkey=1\n");
+        ASSERT_EQ(0, chmod(target.c_str(), 0640));
+        uint32_t rc;
+        if (stream) {
+            FILE *f = fopen(link.c_str(), "r+");
+            ASSERT_NE(nullptr, f);
+            rc = PrefSetProperty(f, "key", "2");
+            fclose(f);
+        } else {
+            rc = WEXOPrefSetProperty(link.c_str(), "key", "2", 1);
+        }
+        EXPECT_EQ(0u, rc) << stream;
+        EXPECT_EQ("a=0\nkey=2\n", read_file(target)) << stream;
+        struct stat st;
+        ASSERT_EQ(0, lstat(link.c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << stream;
+        ASSERT_EQ(0, stat(target.c_str(), &st));
+        EXPECT_EQ(0640u, st.st_mode & 07777) << stream;
+        // Nothing is left beside either name.
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.file("real")), {})) << stream;
+    }
+    const std::string dangling = dir.file("dangling.txt");
+    ASSERT_EQ(0, symlink("real/none.txt", dangling.c_str()));
+    EXPECT_EQ(1u, WEXOPrefSetProperty(dangling.c_str(), "key", "2", 1));
+    struct stat st;
+    ASSERT_EQ(0, lstat(dangling.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("real/none.txt")));
+}
+
+// What a writer sets, its reader gives back whole: the writer by name and
+// WEXOPrefGetProperty share a bound of 255 bytes, the stream writer and
+// PrefGetProperty one of 511; a longer value is refused with the file as it
+// was. Before the mend both were set and read back cut with success.
+TEST_F(Prefs, AValueIsSetOnlyWhenItsReaderGivesItBackWhole)
+{
+    struct Row {
+        bool stream;
+        size_t length;
+        uint32_t rc;
+    } rows[] = {
+        {false, CORE_PREF_VALUE_SIZE - 1, 0},
+        {false, CORE_PREF_VALUE_SIZE, 3},
+        {false, 4000, 3},
+        {true, CORE_PREF_STREAM_VALUE_SIZE - 1, 0},
+        {true, CORE_PREF_STREAM_VALUE_SIZE, CORE_FAIL},
+    };
+    const std::string p = dir.file("agent.properties");
+    const std::string before = "a=1\nkey=old\n";
+    for (const Row &r : rows) {
+        const std::string value(r.length, 'v');
+        write_file(p, before);
+        uint32_t rc;
+        if (r.stream) {
+            FILE *w = fopen(p.c_str(), "r+");
+            ASSERT_NE(nullptr, w);
+            rc = PrefSetProperty(w, "key", value.c_str());
+            fclose(w);
+        } else {
+            rc = WEXOPrefSetProperty(p.c_str(), "key", value.c_str(), 1);
+        }
+        EXPECT_EQ(r.rc, rc) << r.length;
+        if (r.rc != 0) {
+            EXPECT_EQ(before, read_file(p)) << r.length;
+            continue;
+        }
+        EXPECT_EQ("a=1\nkey=" + value + "\n", read_file(p)) << r.length;
+        FILE *f = fopen(p.c_str(), "r");
+        ASSERT_NE(nullptr, f);
+        if (r.stream) {
+            const char *v = PrefGetProperty(f, "key");
+            EXPECT_EQ(value, v != nullptr ? v : "") << r.length;
+        } else {
+            char out[CORE_PREF_VALUE_SIZE] = "";
+            EXPECT_EQ(0u, WEXOPrefGetProperty(f, "key", out)) << r.length;
+            EXPECT_EQ(value, out) << r.length;
+        }
+        fclose(f);
+    }
+}
+
 // A FIFO at the name is refused at once: no call waits for its other end
 // (the writer by name, and the open of the readers and of the QoS writer
 // in every mode).

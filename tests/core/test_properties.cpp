@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 #include "getline_hook.h"
 #include "test_util.h"
@@ -13,6 +14,62 @@
 namespace {
 
 void write_file(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A writer of one key of a preference file at path (to the value "v").
+struct Writer {
+    const char *name;
+    std::function<uint32_t(const std::string &path, const std::string &key)> set;
+};
+
+const Writer kByName = {"writer by name", [](const std::string &p, const std::string &k) {
+                            return WEXOPrefSetProperty(p.c_str(), k.c_str(), "v", 1);
+                        }};
+const Writer kStream = {"stream writer", [](const std::string &p, const std::string &k) {
+                            FILE *f = fopen(p.c_str(), "r+");
+                            if (f == nullptr)
+                                return CORE_FAIL;
+                            uint32_t rc = PrefSetProperty(f, k.c_str(), "v");
+                            fclose(f);
+                            return rc;
+                        }};
+const Writer kEditor = {"entry editor", [](const std::string &p, const std::string &k) {
+                            FILE *f = fopen(p.c_str(), "r");
+                            if (f == nullptr)
+                                return CORE_FAIL;
+                            uint32_t rc = core_properties_edit(f, p.c_str(), (k + "=v").c_str());
+                            fclose(f);
+                            return rc;
+                        }};
+
+// The keys of a properties file's key=value lines.
+std::set<std::string> keys_of(const std::string &text)
+{
+    std::set<std::string> keys;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find('=') != std::string::npos)
+            keys.insert(line.substr(0, line.find('=')));
+    return keys;
+}
+
+// Runs each job in a child process of its own, all at once; true when
+// every child exited 0.
+bool run_at_once(const std::vector<std::function<bool()>> &jobs)
+{
+    std::vector<pid_t> pids;
+    for (const auto &job : jobs) {
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(job() ? 0 : 1);
+        pids.push_back(pid);
+    }
+    bool ok = true;
+    for (pid_t pid : pids) {
+        int status = 0;
+        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    return ok;
+}
 
 TEST(Properties, GetTakesThePieceAfterTheKey)
 {
@@ -279,6 +336,207 @@ TEST(Properties, AddressSpaceLimitNeverLosesTheFile)
     EXPECT_GT(answered, 0);
     EXPECT_GT(refused, 0);
 #endif
+}
+
+// Writers of one file at once, in processes of their own, each setting
+// keys of its own: every key a call answered 0 for is in the file. Before
+// the mend each renamed its copy over the others' and a third to a half of
+// the keys were lost.
+TEST(Properties, WritersAtOnceKeepEachOthersKeys)
+{
+    const int kKeys = 200;
+    const std::vector<std::vector<const Writer *>> runs = {
+        {&kByName, &kByName}, {&kStream, &kStream}, {&kEditor, &kEditor}, {&kByName, &kStream, &kEditor}};
+    ScratchDir dir;
+    const std::string p = dir.file("agent.properties");
+    for (const auto &run : runs) {
+        std::string name;
+        std::vector<std::function<bool()>> jobs;
+        std::set<std::string> want = {"base"};
+        for (size_t w = 0; w < run.size(); w++) {
+            name += std::string(run[w]->name) + ";";
+            for (int i = 0; i < kKeys; i++)
+                want.insert("w" + std::to_string(w) + ".k" + std::to_string(i));
+            jobs.push_back([&, w] {
+                bool ok = true;
+                for (int i = 0; i < kKeys; i++)
+                    ok = run[w]->set(p, "w" + std::to_string(w) + ".k" + std::to_string(i)) == 0 && ok;
+                return ok;
+            });
+        }
+        write_file(p, "base=1\n");
+        EXPECT_TRUE(run_at_once(jobs)) << name << ": a call failed";
+        std::set<std::string> have = keys_of(read_file(p));
+        size_t lost = 0;
+        for (const std::string &k : want)
+            lost += have.count(k) == 0;
+        EXPECT_EQ(0u, lost) << name << ": " << lost << " of " << want.size() << " keys lost";
+        // No copy is left beside the file.
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {})) << name;
+    }
+}
+
+// The merge and a writer at once: the writer's keys and every merged
+// older copy's key are in the file.
+TEST(Properties, MergeAndWriterAtOnceKeepEachOthersKeys)
+{
+    ScratchDir dir;
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("etc"));
+    const std::string p = dir.file("etc/agent.properties");
+    const std::string orig = dir.file("etc/agent.properties.orig");
+    const int kKeys = 200, kMerges = 50;
+    write_file(p, "base=1\n");
+    std::vector<std::function<bool()>> jobs = {
+        [&] {
+            bool ok = true;
+            for (int i = 0; i < kKeys; i++)
+                ok = kByName.set(p, "w.k" + std::to_string(i)) == 0 && ok;
+            return ok;
+        },
+        [&] {
+            bool ok = true;
+            for (int i = 0; i < kMerges; i++) {
+                write_file(orig, "m" + std::to_string(i) + "=o\n");
+                ok = MergePropertiesFiles() == 0 && ok;
+            }
+            return ok;
+        },
+    };
+    EXPECT_TRUE(run_at_once(jobs)) << "a call failed";
+    std::set<std::string> have = keys_of(read_file(p));
+    size_t lost = have.count("base") == 0;
+    for (int i = 0; i < kKeys; i++)
+        lost += have.count("w.k" + std::to_string(i)) == 0;
+    for (int i = 0; i < kMerges; i++)
+        lost += have.count("m" + std::to_string(i)) == 0;
+    EXPECT_EQ(0u, lost) << lost << " keys lost";
+    unsetenv("FCM_ROOT");
+}
+
+// The editor and the merge through a link at the name change the file it
+// resolves to and keep its mode, as the two setters do.
+TEST(Properties, EditorAndMergeThroughALinkChangeItsTarget)
+{
+    ScratchDir dir;
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("etc"));
+    std::filesystem::create_directories(dir.file("real"));
+    const std::string target = dir.file("real/agent.properties");
+    const std::string link = dir.file("etc/agent.properties");
+    ASSERT_EQ(0, symlink("../real/agent.properties", link.c_str()));
+    struct Row {
+        const char *name;
+        std::function<uint32_t()> call;
+        std::string after;
+    } rows[] = {
+        {"entry editor", [&] { return kEditor.set(link, "key"); }, "a=0\nkey=v\n"},
+        {"merge",
+         [&] {
+             write_file(dir.file("etc/agent.properties.orig"), "key=o\n");
+             return MergePropertiesFiles();
+         },
+         "key=o\na=0\n"},
+    };
+    for (const Row &r : rows) {
+        write_file(target, "a=0\nkey=1\n");
+        ASSERT_EQ(0, chmod(target.c_str(), 0640));
+        EXPECT_EQ(0u, r.call()) << r.name;
+        EXPECT_EQ(r.after, read_file(target)) << r.name;
+        struct stat st;
+        ASSERT_EQ(0, lstat(link.c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << r.name;
+        ASSERT_EQ(0, stat(target.c_str(), &st));
+        EXPECT_EQ(0640u, st.st_mode & 07777) << r.name;
+    }
+    unsetenv("FCM_ROOT");
+}
+
+// An empty value leaves no line of the key for either reader, wherever
+// its lines stand. Before the mend only the first went, and both readers
+// then answered the second.
+TEST(Properties, EntryEditorEmptyValueLeavesNoLineOfTheKey)
+{
+    struct Row {
+        const char *name;
+        std::string before, after;
+    } rows[] = {
+        {"two lines", "alias.key=first\nalias.key=second\n", ""},
+        {"lines apart", "a=1\nalias.key=first\nb=2\nalias.key=second\r\nc=3\n", "a=1\nb=2\nc=3\n"},
+        {"last line unterminated", "a=1\nalias.key=first\nalias.key=second", "a=1\n"},
+        {"the key as a value stays", "x=alias.key\nalias.key=v\n", "x=alias.key\n"},
+    };
+    ScratchDir dir;
+    const std::string p = dir.file("agent.properties");
+    for (const Row &r : rows) {
+        write_file(p, r.before);
+        FILE *f = fopen(p.c_str(), "r");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(0u, core_properties_edit(f, p.c_str(), "alias.key=")) << r.name;
+        fclose(f);
+        EXPECT_EQ(r.after, read_file(p)) << r.name;
+        f = fopen(p.c_str(), "r");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(nullptr, PrefGetProperty(f, "alias.key")) << r.name;
+        char out[CORE_PREF_VALUE_SIZE] = "none";
+        EXPECT_EQ(CORE_FAIL, WEXOPrefGetProperty(f, "alias.key", out)) << r.name;
+        EXPECT_STREQ("none", out) << r.name;
+        fclose(f);
+    }
+}
+
+// A field of /proc/self/status in KiB.
+long status_kib(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(strlen(field)));
+    return -1;
+}
+
+// The memory the editor takes for a file of a million short lines (10 MB),
+// in a child of its own: its peak resident size grows by at most three
+// times the file. Before the mend a node of 272 bytes per line took more
+// than 50 times the file under the sanitizers.
+TEST(Properties, EntryEditorMemoryWithinAFewTimesTheFile)
+{
+    ScratchDir dir;
+    const std::string p = dir.file("agent.properties");
+    {
+        std::string text;
+        for (int i = 0; i < 1000000; i++)
+            text += "k" + std::to_string(i) + "=1\n";
+        write_file(p, text);
+    }
+    const long file_kib = (long)(std::filesystem::file_size(p) / 1024);
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A new process's peak starts at its resident size.
+        long before = status_kib("VmHWM:");
+        FILE *f = fopen(p.c_str(), "r");
+        long got[2] = {f != nullptr ? (long)core_properties_edit(f, p.c_str(), "k5=2") : -1, 0};
+        got[1] = status_kib("VmHWM:") - before;
+        ssize_t n = write(out[1], got, sizeof(got));
+        _exit(n == (ssize_t)sizeof(got) ? 0 : 1);
+    }
+    close(out[1]);
+    long got[2] = {-1, -1};
+    ssize_t n = read(out[0], got, sizeof(got));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_EQ((ssize_t)sizeof(got), n);
+    EXPECT_EQ(0, got[0]);
+    EXPECT_LE(got[1], 3 * file_kib) << "the editor's peak grew by " << got[1] << " KiB for a file of " << file_kib
+                                    << " KiB";
+    std::ifstream in(p);
+    std::string line;
+    for (int i = 0; i < 6 && std::getline(in, line); i++) {
+    }
+    EXPECT_EQ("k5=2", line);
 }
 
 TEST(Properties, AliasEntryNamesItsAdapter)

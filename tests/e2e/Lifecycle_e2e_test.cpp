@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +88,75 @@ TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
     EXPECT_NE(second.output().find("cannot serve on 0.0.0.0:" + std::to_string(first.port())),
               std::string::npos)
         << second.output();
+    EXPECT_EQ(second.output().find("a connection's local port holds it"), std::string::npos) << second.output();
+}
+
+// Nothing listens on the port, but a connection has it as its local port
+// (one of the range Linux gives outgoing connections): the daemon's refusal
+// says so, and how the host keeps the port for it.
+TEST(Lifecycle, APortAConnectionHoldsIsNamedWithHowToKeepItForTheDaemon)
+{
+    const auto loopback = [](unsigned short port) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return addr;
+    };
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at = loopback(0);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr *>(&at), &length), 0);
+    // The client's local port, taken as a connection takes one.
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local = loopback(0);
+    ASSERT_EQ(bind(client, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+    ASSERT_EQ(getsockname(client, reinterpret_cast<sockaddr *>(&local), &length), 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    const std::string port = std::to_string(ntohs(local.sin_port));
+
+    DaemonOptions options;
+    options.port = ntohs(local.sin_port);
+    Daemon daemon(kDaemon, options);
+    close(client);
+    close(server);
+    ASSERT_FALSE(daemon.running());
+    const std::string out = daemon.output();
+    EXPECT_NE(out.find("cannot serve on 0.0.0.0:" + port + ": cannot bind 0.0.0.0:" + port +
+                       ": Address already in use\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("nothing listens on port " + port + ", a connection's local port holds it (ss -tan 'sport = :" +
+                       port + "' shows it); it is free once that connection has gone"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("keep it for the daemon by adding it to net.ipv4.ip_local_reserved_ports"), std::string::npos)
+        << out;
+}
+
+// scripts/run hands the daemon the descriptor of its lock: no program the
+// daemon starts is given it (or any other the daemon was started with), so
+// none keeps the lock once the daemon has gone.
+TEST(Lifecycle, NoProgramTheDaemonStartsGetsADescriptorItWasStartedWith)
+{
+    char path[] = "/tmp/krbnfc-lock-XXXXXX";
+    const int lock = mkstemp(path); // open across exec, as a shell's redirection is
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    Daemon daemon(kDaemon);
+    close(lock);
+    const std::string held = std::filesystem::read_symlink("/proc/" + std::to_string(daemon.pid()) + "/fd/" +
+                                                           std::to_string(lock));
+    unlink(path);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    ASSERT_EQ(held, path);
+    // "flags:\t<octal>" of the daemon's descriptor.
+    const std::string info = readFile("/proc/" + std::to_string(daemon.pid()) + "/fdinfo/" + std::to_string(lock));
+    const size_t at = info.find("flags:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_NE(strtoul(info.c_str() + at + 6, nullptr, 8) & O_CLOEXEC, 0u) << info;
 }
 
 TEST(Lifecycle, OversizedRequestIsRefusedByTheHttpLibrary)

@@ -111,7 +111,7 @@ TEST(Connection, PipelinedRequestsGoOneAtATimeAndTheRestStaysInTheKernel)
     EXPECT_EQ(job->bytes.compare(0, 7, "GET /a "), 0) << job->bytes;
     EXPECT_TRUE(job->read);
     EXPECT_FALSE(client.connection->takeJob());
-    EXPECT_EQ(client.connection->events(), 0u) << "input is read while routing";
+    EXPECT_EQ(client.connection->events() & EPOLLIN, 0u) << "input is read while routing";
 
     client.send(get("/c"));
     int waiting = 0;
@@ -271,9 +271,7 @@ TEST(Connection, AClientThatEndsItsSendingSideIsServedThenEnded)
         EXPECT_EQ(client.phase(), Phase::Routing) << "a half-closed client taken for gone";
         client.reply("one");
         EXPECT_EQ(client.received(), "one");
-        EXPECT_EQ(client.phase(), Phase::Idle) << "its end is read only now";
-        client.connection->onEvents(EPOLLIN | EPOLLRDHUP, client.t0);
-        EXPECT_EQ(client.phase(), Phase::Gone);
+        EXPECT_EQ(client.phase(), Phase::Gone) << "its end, read while routing, not taken as the end";
     }
     for (const std::string &last : {change, get("/a") + get("/b")}) {
         SCOPED_TRACE(last);
@@ -402,13 +400,12 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         bool signedIn;
         bool gone;
     };
+    // The worker's check passes for the request taken, then its reply.
     auto signedInReply = [](Client &c, const std::string &bytes, std::chrono::microseconds delay) {
-        server::Outcome outcome;
-        outcome.connection = 7;
-        outcome.bytes = bytes;
-        outcome.delay = delay;
-        outcome.signedIn = true;
-        c.connection->onOutcome(std::move(outcome), c.t0);
+        auto job = c.connection->takeJob();
+        ASSERT_TRUE(job && job->share);
+        job->share->signedIn = true;
+        c.reply(bytes, false, 0s, delay);
     };
     const Row rows[] = {
         {"nothing sent", [](Client &) {}, Holds::Nothing, false, false},
@@ -419,7 +416,13 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         {"a head begun", [](Client &c) { c.send("GET /a HTTP/1.1\r\nHo"); }, Holds::Begun, false, false},
         {"a body begun", [](Client &c) { c.send("POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nab"); },
          Holds::Begun, false, false},
-        {"a request with the workers", [](Client &c) { c.send(get("/a")); }, Holds::WithWorkers, false, false},
+        {"a request with the workers", [](Client &c) { c.send(get("/a")); }, Holds::Running, false, false},
+        {"in from its check, before its reply",
+         [](Client &c) {
+             c.send(get("/a"));
+             c.connection->takeJob()->share->signedIn = true;
+         },
+         Holds::Running, true, false},
         {"a refusal held",
          [](Client &c) {
              c.send(get("/a"));
@@ -437,14 +440,12 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         {"idle after a reply to a request that passed the check",
          [&](Client &c) {
              c.send(get("/a"));
-             c.connection->takeJob();
              signedInReply(c, "ok", std::chrono::microseconds(0));
          },
          Holds::Nothing, true, false},
         {"still in after a later refusal",
          [&](Client &c) {
              c.send(get("/a") + get("/b"));
-             c.connection->takeJob();
              signedInReply(c, "ok", std::chrono::microseconds(0));
              c.connection->takeJob();
              c.reply("held", false, 0s, std::chrono::microseconds(1000000));
@@ -456,20 +457,38 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
              c.connection->takeJob();
              c.connection->onEvents(EPOLLERR | EPOLLHUP, c.t0);
          },
-         Holds::WithWorkers, false, true},
+         Holds::Running, false, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         server::Admission admission(0, 0);
         Client client(&admission);
         row.steps(client);
-        const server::Standing standing = client.connection->standing(false);
+        const server::Standing standing = client.connection->standing(client.t0);
         EXPECT_EQ(standing.holds, row.holds);
         EXPECT_EQ(standing.signedIn, row.signedIn);
         EXPECT_EQ(standing.clientGone, row.gone);
-        if (row.holds == Holds::WithWorkers) {
-            EXPECT_EQ(client.connection->standing(true).holds, Holds::HeldBack);
+        if (row.holds == Holds::Running) {
+            EXPECT_EQ(client.connection->standing(client.t0, Holds::Queued).holds, Holds::Queued);
         }
+    }
+    for (const bool credentials : {false, true}) {
+        // Whether the request held whole may carry the password.
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a", credentials ? "Authorization: Basic dTpw\r\n" : ""));
+        EXPECT_EQ(client.connection->standing(client.t0, Holds::Queued).credentials, credentials);
+    }
+    {
+        // A reply the socket takes nothing of stalls after the limit.
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a"));
+        signedInReply(client, std::string(1 << 20, 'x'), std::chrono::microseconds(0));
+        EXPECT_EQ(client.connection->standing(client.t0 + limits().stall - 1ms).holds, Holds::Writing);
+        const server::Standing stalled = client.connection->standing(client.t0 + limits().stall);
+        EXPECT_EQ(stalled.holds, Holds::Stalled);
+        EXPECT_TRUE(stalled.signedIn && stalled.answered);
     }
     server::Admission admission(0, 0);
     Client ending(&admission);
@@ -477,7 +496,7 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
     ending.connection->takeJob();
     ending.reply("bye", true);
     EXPECT_EQ(ending.phase(), Phase::Ending);
-    EXPECT_EQ(ending.connection->standing(false).holds, Holds::NoSlot);
+    EXPECT_EQ(ending.connection->standing(ending.t0).holds, Holds::NoSlot);
 }
 
 // What a connection that makes room hears: an empty line only is answered
@@ -580,4 +599,54 @@ TEST(Connection, TheLastReplyBeforeTheClientsEndSaysItCloses)
     auto second = client.connection->takeJob();
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->closes);
+}
+
+// The client's end read while its last request waits for a worker, runs or
+// has its reply held makes that reply say the connection closes: the
+// worker reads it as it writes the reply, and the connection says it of a
+// reply no worker has written any of. A request behind the one with the
+// workers keeps the reply before it open.
+TEST(Connection, AnEndReadWhileTheLastRequestIsRoutedMakesItsReplySayClose)
+{
+    const std::string keepAlive = "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 2\r\n\r\nok";
+    struct Row {
+        const char *name;
+        std::string sent;
+        std::chrono::microseconds delay; // of the reply: held when not 0
+        bool last;                       // the request with the workers was the last
+    };
+    const Row rows[] = {
+        {"a read waiting or running", get("/a"), std::chrono::microseconds(0), true},
+        {"a change", "PUT /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok", std::chrono::microseconds(0), true},
+        {"a reply held when the end comes", get("/a"), std::chrono::microseconds(1000000), true},
+        {"a request behind it", get("/a") + get("/b"), std::chrono::microseconds(0), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Client client;
+        client.send(row.sent);
+        auto job = client.connection->takeJob();
+        ASSERT_TRUE(job && job->share);
+        EXPECT_FALSE(job->closes);
+        EXPECT_NE(client.connection->events() & EPOLLRDHUP, 0u) << "the end is not watched while routing";
+        if (row.delay.count() > 0)
+            client.reply(keepAlive, false, 0s, row.delay);
+        shutdown(client.fds[1], SHUT_WR);
+        client.connection->onEvents(EPOLLRDHUP, client.t0);
+        EXPECT_EQ(job->share->lastRequest.load(), row.last);
+        EXPECT_EQ(client.connection->events() & EPOLLRDHUP, 0u) << "the end, once told, is watched still";
+        if (row.delay.count() > 0)
+            client.connection->onClock(client.t0 + 1s);
+        else
+            client.reply(keepAlive);
+        const std::string said = client.received();
+        EXPECT_NE(said.find(row.last ? "Connection: Close" : "Connection: Keep-Alive"), std::string::npos) << said;
+        if (row.last) {
+            EXPECT_EQ(client.phase(), Phase::Gone) << "the client's end read, the connection ended";
+        } else {
+            auto next = client.connection->takeJob();
+            ASSERT_TRUE(next);
+            EXPECT_TRUE(next->closes);
+        }
+    }
 }

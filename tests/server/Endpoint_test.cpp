@@ -719,9 +719,10 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
     close(held[0]);
     held.erase(held.begin());
 
-    // All slots held by requests with the worker (an address each, so that
-    // none is held back for its address): nobody's is taken, one more is
-    // refused.
+    // All slots held by requests for the one worker (an address each, so
+    // that none is held back for its address): the one the worker has begun
+    // keeps its slot, and a newcomer takes the slot of one not begun, whose
+    // client is answered 503.
     for (int fd : held)
         close(fd);
     held.clear();
@@ -732,19 +733,34 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
         ASSERT_EQ(send(held.back(), slow.data(), slow.size(), 0), static_cast<ssize_t>(slow.size()));
     }
     EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
-    // Their requests read: one with the worker, the others waiting for it.
-    EXPECT_TRUE(holdsWithin(5, [&] { return front.workers().notStarted().size() == 31; }))
-        << front.workers().notStarted().size();
-    const int refusedToo = connectFrom("127.0.0.7", front.port());
-    EXPECT_EQ(readToEnd(refusedToo, 3).compare(0, 12, "HTTP/1.1 503"), 0);
-    close(refusedToo);
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.workers().notStarted().size() == 31; }))
+        << front.workers().notStarted().size() << " requests not begun";
+    const int newcomer = connectFrom("127.0.0.7", front.port());
+    std::vector<size_t> madeWay;
+    // Within the first route's 1.5 s: no reply but a refusal has come by then.
+    ASSERT_TRUE(holdsWithin(1, [&] {
+        for (size_t i = 0; i < held.size(); i++) {
+            pollfd p{held[i], POLLIN, 0};
+            if (poll(&p, 1, 0) == 1 && std::find(madeWay.begin(), madeWay.end(), i) == madeWay.end())
+                madeWay.push_back(i);
+        }
+        return !madeWay.empty();
+    })) << "no request not begun made room";
+    ASSERT_EQ(madeWay.size(), 1u);
+    const std::string heard = readToEnd(held[madeWay[0]], 3);
+    EXPECT_EQ(heard.compare(0, 12, "HTTP/1.1 503"), 0) << heard;
+    EXPECT_NE(heard.find("\r\n\r\nToo many connections"), std::string::npos) << heard;
+    close(held[madeWay[0]]);
+    held.erase(held.begin() + static_cast<long>(madeWay[0]));
+    close(newcomer);
+    EXPECT_TRUE(holdsWithin(3, [&] { return front.admission().open() == 31; })) << front.admission().open();
     // A slot is free again once its connection ends: a reset one's read,
     // still waiting, is withdrawn.
     const linger now{1, 0};
     setsockopt(held.back(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
     close(held.back());
     held.pop_back();
-    EXPECT_TRUE(holdsWithin(3, [&] { return front.admission().open() == 31; })) << front.admission().open();
+    EXPECT_TRUE(holdsWithin(3, [&] { return front.admission().open() == 30; })) << front.admission().open();
     for (int fd : held)
         close(fd);
 }

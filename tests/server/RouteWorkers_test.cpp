@@ -104,28 +104,34 @@ public:
                 connections.push_back(job.connection);
         return connections;
     }
-    // The jobs of its address running or taken before a job not started.
-    size_t ahead(uint64_t connection) const
+    // The jobs not begun, and whether each is held back.
+    std::vector<std::pair<uint64_t, bool>> notStarted() const
     {
+        std::vector<std::pair<uint64_t, bool>> jobs;
         for (const auto &job : workers_->notStarted())
-            if (job.connection == connection)
-                return job.ahead;
-        return SIZE_MAX;
+            jobs.emplace_back(job.connection, job.heldBack);
+        return jobs;
     }
+    void release(const std::function<bool(uint32_t)> &mayRun) { workers_->release(mayRun); }
+    bool holdsBack() const { return workers_->holdsBack(); }
 
     std::atomic<int> slowStarted{0}; // GET /slow runs begun
 
+    // What the jobs share with their connection (none: null).
+    std::shared_ptr<server::JobShare> share;
+
     void submit(uint64_t connection, const std::string &target,
-                std::shared_ptr<server::ReplySocket> socket = nullptr, uint32_t address = 1)
+                std::shared_ptr<server::ReplySocket> socket = nullptr, uint32_t address = 1, bool heldBack = false)
     {
         server::Job job;
         job.socket = std::move(socket);
+        job.share = share;
         job.connection = connection;
         job.address = address;
         job.bytes = "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
         job.read = true;
         job.peer = Pistache::Address("127.0.0.1", 1);
-        workers_->submit(std::move(job));
+        workers_->submit(std::move(job), heldBack);
     }
 
     // The outcomes, in the order they come, once `count` have come: taken
@@ -252,10 +258,6 @@ TEST(RouteWorkers, JobsWaitingAreTakenByAddressInTurn)
     for (uint64_t connection = 19; connection < 28; connection++)
         expected.push_back(connection);
     EXPECT_EQ(workers.queued(), expected);
-    EXPECT_EQ(workers.ahead(18), 2u); // 16 and 17, running
-    EXPECT_EQ(workers.ahead(27), 11u);
-    EXPECT_EQ(workers.ahead(40), 0u);
-    EXPECT_EQ(workers.ahead(41), 0u);
     // Each job let go frees its worker for the next one queued.
     std::vector<uint64_t> begun = workers.begun(2);
     for (size_t step = 0; step < expected.size(); step++) {
@@ -267,6 +269,32 @@ TEST(RouteWorkers, JobsWaitingAreTakenByAddressInTurn)
     for (uint64_t connection : expected)
         workers.release(connection);
     EXPECT_EQ(workers.await(14).size(), 14u);
+}
+
+// A job held back for its address waits, among the jobs not begun, until
+// its address may run; then it goes to a worker, or may be taken back
+// before.
+TEST(RouteWorkers, JobsHeldBackWaitUntilTheirAddressMayRun)
+{
+    TwoWorkers workers;
+    workers.submit(16, "/who", nullptr, 1, true);
+    workers.submit(17, "/who", nullptr, 2, true);
+    workers.submit(18, "/who", nullptr, 1, true);
+    using Job = std::pair<uint64_t, bool>;
+    EXPECT_EQ(workers.notStarted(), (std::vector<Job>{{16, true}, {17, true}, {18, true}}));
+    EXPECT_TRUE(workers.holdsBack());
+    workers.release([](uint32_t address) { return address == 2; });
+    auto outcomes = workers.await(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].connection, 17u);
+    EXPECT_EQ(workers.notStarted(), (std::vector<Job>{{16, true}, {18, true}}));
+    EXPECT_TRUE(workers.cancel(16));
+    workers.release([](uint32_t) { return true; });
+    EXPECT_FALSE(workers.holdsBack());
+    outcomes = workers.await(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].connection, 18u);
+    EXPECT_TRUE(workers.notStarted().empty());
 }
 
 // A reply not held back is on the client's socket by the time its outcome
@@ -290,14 +318,15 @@ TEST(RouteWorkers, TheWorkerWritesTheReplyToItsSocketUnlessItIsClosed)
     // Written whole to a socket whose endpoint waits for its input: pending,
     // without a wake; asked, with one.
     ASSERT_TRUE(holdsWithin(5, [&] { return workers.wakes() == 1; })) << workers.wakes();
-    socket->wakeForReply(false);
+    workers.share = std::make_shared<server::JobShare>();
+    workers.share->wakeForReply = false;
     const int wakes = workers.wakes();
     workers.submit(16, "/who", socket);
     outcomes = workers.await(1);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].written, outcomes[0].bytes.size());
     EXPECT_EQ(workers.wakes(), wakes) << "woken for a reply on the socket whole";
-    socket->wakeForReply(true);
+    workers.share->wakeForReply = true;
     workers.submit(16, "/who", socket);
     ASSERT_EQ(workers.await(1).size(), 1u);
     EXPECT_TRUE(holdsWithin(5, [&] { return workers.wakes() == wakes + 1; })) << workers.wakes();

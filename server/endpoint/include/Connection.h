@@ -8,11 +8,13 @@
 //   Body      its head is whole (100 Continue sent when asked): its body must
 //             follow within `bodyGrace` and a second per `bodyRate` bytes
 //             declared, else 408;
-//   Routing   the request is whole and with the route workers; nothing more
-//             is read (what the client sends meanwhile stays in the kernel);
-//             its worker writes the reply as far as the socket takes it at
-//             once when nothing is written before it, the rest is this
-//             connection's to write;
+//   Routing   the request is whole and with the route workers (held back,
+//             waiting for a worker, or running); nothing more is read
+//             (what the client sends meanwhile stays in the kernel) but
+//             its end, which makes the reply say the connection closes
+//             when the request was its last; its worker writes the reply
+//             as far as the socket takes it at once when nothing is written
+//             before it, the rest is this connection's to write;
 //   Held      the reply waits out a delay (PAM's failure delay);
 //   Writing   the reply waits for the socket, which must take `writeMinimum`
 //             bytes in each `writeWindow` that bytes wait, what it took
@@ -28,8 +30,7 @@
 //             reset; the connection's slot is free meanwhile;
 //   Deserted  the client has gone while its request is with the workers:
 //             the descriptor is closed, the slot kept until the request is
-//             done, or until a new connection needs it while the request
-//             has not started (it is then not run);
+//             done, or until it makes room (Standing.h);
 //   Gone      the descriptor is closed and nothing of it runs.
 //
 // A request once begun is never ended without a reply while its client is
@@ -37,8 +38,7 @@
 // close"). A client that ends its sending side is still answered: the
 // requests it sent whole are served, then the connection ends; a client
 // that has gone shows as a failed write (or a reset), and a read it sent
-// that has not started is then not run, a change is carried out all the
-// same.
+// that has not begun is then not run.
 //
 // The connection holds its Admission ticket from its making to its
 // destruction: a slot until it is Ending, then its descriptor only.
@@ -72,6 +72,7 @@ struct ConnectionLimits {
     size_t writeMinimum = 20 * 1024;              // bytes a waiting reply must get out in a window: 2 KiB/s
     size_t writeAllowance = 160 * 1024;           // the most of what was taken that counts later: 8 windows
     std::chrono::milliseconds ending{5000};       // the most an ended connection waits for its replies to leave
+    std::chrono::milliseconds stall{5000};        // a reply its socket takes nothing of this long may make room (Standing.h)
     size_t requestLimit = 4096;                   // the largest request, head and body
 };
 
@@ -90,12 +91,9 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    uint64_t id() const { return id_; }
     int fd() const { return fd_; }
     uint32_t address() const { return address_; }
     Phase phase() const { return phase_; }
-    // When the phase began (Head: the request's first byte).
-    Clock::time_point since() const { return since_; }
 
     // The events the endpoint's poll waits for in this phase (EPOLL*).
     // The poll may watch more for a while (the endpoint's choice): what
@@ -124,17 +122,17 @@ public:
     void onWithdrawn();
 
     // What it holds, for the choice of a connection to make room
-    // (Standing.h); `heldBack`: its request is whole and held back by the
-    // endpoint, not given to a worker.
-    Standing standing(bool heldBack) const;
+    // (Standing.h); `routed`: where its request is while Routing or
+    // Deserted (HeldBack, Queued or Running), as the workers tell.
+    Standing standing(Clock::time_point now, Standing::Holds routed = Standing::Holds::Running) const;
     // Gives up its slot at once, as the choice asked of it: idle, it ends
     // as at its limit once it has had a request and nothing more has come,
     // else it is answered 503 "Too many connections" (a request may be on
-    // its way) and ends; a request begun, or one held back that the
-    // endpoint has withdrawn (Routing), is answered 503 and the connection
-    // ends; a held reply still goes at its time, saying the connection
-    // closes, and the connection ends after it; a reply being written is
-    // dropped with its connection; a request the endpoint has withdrawn
+    // its way) and ends; a request begun, or one not begun that the
+    // endpoint has taken back from the workers (Routing), is answered 503
+    // and the connection ends; a held reply still goes at its time, saying
+    // the connection closes, and the connection ends after it; a reply
+    // being written is dropped with its connection; a request taken back
     // from a client that has gone (Deserted) is not run.
     void evict(Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
@@ -164,6 +162,11 @@ private:
     // The request framed whole is the last the client sent before it ended
     // its side: its reply says the connection closes.
     bool lastBeforeTheEnd(size_t requestLength);
+    // Routing or Held, the client's end told: when the request is its last,
+    // its reply says the connection closes.
+    void onEndWhileRouted();
+    // The reply says the connection closes when the request was the last.
+    void closeIfLast(Outcome &outcome) const;
     bool bytesWaiting() const;
     void refuse(int code, const std::string &text, Clock::time_point now);
     void gone();
@@ -172,6 +175,7 @@ private:
     const uint64_t id_;
     int fd_;
     std::shared_ptr<ReplySocket> socket_; // fd_, as the route workers write replies to it
+    std::shared_ptr<JobShare> share_;     // what it and its jobs' workers tell each other
     const uint32_t address_;
     const Pistache::Address peer_;
     const ConnectionLimits limits_;
@@ -189,7 +193,8 @@ private:
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
     bool requested_ = false;          // a request of it has gone to the workers
-    bool signedIn_ = false;           // a request of it has passed the credential check
+    bool answered_ = false;           // a reply to it has come
+    bool routedCredentials_ = false;  // Routing: the request has an Authorization line
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
     std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;

@@ -6,17 +6,15 @@
 //
 // Admission (Admission.h) is decided where connections are accepted. While
 // all slots are taken, a new connection takes the slot of one that may make
-// room (Standing.h: a client gone with its request not started, else one
-// that has never passed the credential check, else an idle or waiting one
-// of a client who is in); one refused is answered 503 "Too many
-// connections" and closed. When an accept fails for want of a descriptor, accepting pauses
-// for acceptBackoff, the rest goes on.
+// room, chosen as Standing.h says; one refused is answered 503 "Too many
+// connections" and closed. When an accept fails for want of a descriptor,
+// accepting pauses for acceptBackoff, the rest goes on.
 //
-// A job goes to the workers while its client address has fewer than
-// kReplyShare bytes of replies unwritten; else it waits, in order, so that
-// one address's slow readers never hold back another's routes. The workers
-// take the addresses' jobs in turn (RouteWorkers.h), so that one address's
-// long routes do not either.
+// A job goes to the workers held back while its client address has
+// kReplyShare bytes of replies unwritten or more (RouteWorkers.h keeps every
+// job not begun), so that one address's slow readers never hold back
+// another's routes; the workers take the addresses' jobs in turn, so that
+// one address's long routes do not either.
 //
 // The endpoint's clock is its poll's wait, bounded by the next deadline of
 // its connections (Connection.h); it needs no descriptor of its own once
@@ -116,10 +114,10 @@ private:
     // any): its request to the workers, its end, or the events the poll now
     // watches for it.
     void settle(uint64_t id, uint32_t fired = 0);
+    // To the workers, held back while its address's replies are unwritten
+    // past their share.
     void dispatch(Job job);
-    void dispatchWaiting();
     bool mayRun(uint32_t address) const;
-    bool withdraw(uint64_t connection);
     void clockPass(std::chrono::steady_clock::time_point now);
     // A connection has given its slot up and holds its descriptor only: past
     // the bounds of those, the one that gave its slot up first is closed.
@@ -141,7 +139,6 @@ private:
     std::chrono::steady_clock::time_point acceptResume_;
     uint64_t nextId_;
     std::map<uint64_t, Entry> connections_; // by id: by age
-    std::deque<Job> waiting_;                         // jobs held back, in order
     std::deque<uint64_t> lingerOrder_;                // connections as they gave up their slots
     size_t closedSinceTrim_ = 0;
     std::chrono::steady_clock::time_point lastTrim_;

@@ -59,6 +59,12 @@ public:
     // Bytes have waited for a window at whose end the credit held less than
     // the minimum; the time nothing waited does not count.
     bool writeTooSlow(Clock::time_point now);
+    // How long the socket has taken nothing while bytes wait; 0 while
+    // nothing waits.
+    Clock::duration stalledFor(Clock::time_point now) const
+    {
+        return waiting_ ? now - lastTaken_ : Clock::duration(0);
+    }
     // When writeTooSlow() is next worth asking; Clock::time_point::max()
     // while nothing waits.
     Clock::time_point nextJudgement() const;
@@ -77,6 +83,7 @@ private:
     size_t written_ = 0;
     bool waiting_ = false;             // the last write met a full socket
     Clock::time_point waitingSince_;   // ...since then
+    Clock::time_point lastTaken_;      // the socket last took bytes, or bytes began to wait
     Clock::duration waitedBefore_{0};  // waited in the window before waitingSince_
     size_t credit_ = 0;                // taken and not yet spent on a window, at most allowance_
 };

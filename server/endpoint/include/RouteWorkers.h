@@ -3,23 +3,23 @@
 // connection becomes a Job, a worker parses it with the HTTP library's
 // parser, runs its route and hands the framed reply back as an Outcome.
 // While both workers are inside long routes the endpoint goes on reading,
-// writing and ending connections on time; the jobs behind wait, in the
-// order they came.
+// writing and ending connections on time.
 //
-// A job goes to a worker that waits, the one that ran its connection's last
-// job when that one is free (its caches hold what the route touched), else
-// the one that has waited the shortest; only that worker is woken. When
-// none waits the job queues, and a worker done with a job takes the next
-// one before it would wait, so that while jobs queue none is handed over
-// with a wake. The queue takes jobs of every client address in turn (an
-// address's k-th job waiting goes after the others' k-th), so that one
-// address's many requests or long routes never hold back another's. A reply
-// not held back is written by its worker as far as the socket takes it at
-// once, so that the client has it without waiting for the endpoint; the
-// endpoint is woken for such an outcome only when it asked to be (it does
-// not watch the connection's input, or has read some already), else it
-// takes it at its next poll round, which the client's next request or end
-// brings.
+// Every job not begun waits here, in one queue: held back for its address
+// (its address's replies unwritten past their share, until the endpoint
+// releases it), or waiting for a worker. A job goes to a worker that waits,
+// the one that ran its connection's last job when that one is free (its
+// caches hold what the route touched), else the one that has waited the
+// shortest; only that worker is woken. When none waits the job queues, and
+// a worker done with a job takes the next one before it would wait, so that
+// while jobs queue none is handed over with a wake. The queue takes jobs of
+// every client address in turn (an address's k-th job waiting goes after
+// the others' k-th), so that one address's many requests or long routes
+// never hold back another's. A reply not held back is written by its worker
+// as far as the socket takes it at once, so that the client has it without
+// waiting for the endpoint; the endpoint is woken for such an outcome only
+// when it asked to be (JobShare::wakeForReply), else it takes it at its next
+// poll round, which the client's next request or end brings.
 #pragma once
 
 #include <pistache/http.h>
@@ -59,15 +59,26 @@ public:
     size_t write(const char *bytes, size_t length);
     void close();
 
-    // Set by the endpoint while its connection waits for a reply: whether
-    // it is to be woken for the reply even when the worker writes it whole.
-    void wakeForReply(bool wake) { wakeForReply_.store(wake); }
-    bool wakeForReply() const { return wakeForReply_.load(); }
-
 private:
     std::mutex mutex_;
     int fd_;
-    std::atomic<bool> wakeForReply_{true};
+};
+
+// What a connection and the worker running its request tell each other
+// while the request runs; shared by the connection and its jobs.
+struct JobShare {
+    // A request of the connection has passed the credential check: set by
+    // the worker at the check, read by the endpoint's choice of a
+    // connection to make room (Standing.h).
+    std::atomic<bool> signedIn{false};
+    // The client has ended its sending side and the request with the
+    // workers is its last: set by the endpoint, read by the worker as it
+    // writes the reply, which then says the connection closes.
+    std::atomic<bool> lastRequest{false};
+    // The endpoint is to be woken for the reply even when the worker writes
+    // it whole to the socket: set by the endpoint (Connection::awaitReply),
+    // read by the worker once its outcome is pending.
+    std::atomic<bool> wakeForReply{true};
 };
 
 // One request of a connection, framed whole.
@@ -84,6 +95,7 @@ struct Job {
     // worker writes the reply there at once, as far as the socket takes it,
     // and the endpoint writes the rest.
     std::shared_ptr<ReplySocket> socket;
+    std::shared_ptr<JobShare> share; // the connection's; null: none (tests)
 };
 
 // The reply to a job, framed.
@@ -94,7 +106,6 @@ struct Outcome {
     bool closes = false;                  // the connection ends once it is written
     std::chrono::microseconds delay{0};   // held back this long first (PAM's failure delay)
     size_t written = 0;                   // of bytes, written by the worker already
-    bool signedIn = false;                // the request passed the credential check
     std::chrono::steady_clock::time_point done; // its worker handed it back
 };
 
@@ -110,23 +121,31 @@ public:
     RouteWorkers(const RouteWorkers &) = delete;
     RouteWorkers &operator=(const RouteWorkers &) = delete;
 
-    void submit(Job job);
-    // Takes back a job not started yet; false when none of the connection waits.
+    // `heldBack`: its address's replies are unwritten past their share; it
+    // waits until release() finds the address may run.
+    void submit(Job job, bool heldBack = false);
+    // The jobs held back whose address `mayRun` (asked on the calling
+    // thread, under the queue's lock) go to the workers, in the order they
+    // came.
+    void release(const std::function<bool(uint32_t address)> &mayRun);
+    bool holdsBack() const { return holding_.load(std::memory_order_relaxed); }
+    // Takes back a job not begun; false when none of the connection waits
+    // (its job has begun, or there is none).
     bool cancel(uint64_t connection);
-    // A job not started yet: its connection, and the jobs of its address
-    // running or to be taken before it.
+    // A job not begun: its connection, and whether it is held back.
     struct NotStarted {
         uint64_t connection = 0;
-        size_t ahead = 0;
+        bool heldBack = false;
     };
-    // The jobs that wait for a worker, in the order they are to be taken.
+    // The jobs not begun: those held back, then those waiting for a worker
+    // in the order they are to be taken.
     std::vector<NotStarted> notStarted() const;
     // The outcomes come so far; `withRepliesBeingWritten`: also those whose
     // worker is writing the reply now (it waits for the writes), so that
     // those of replies a client may have read are among them.
     std::vector<Outcome> takeOutcomes(bool withRepliesBeingWritten = false);
     // Some have come since they were last taken, with a wake or not. Read
-    // after the endpoint's last wakeForReply(true) before it waits, it sees
+    // after the endpoint last set a wakeForReply before it waits, it sees
     // every outcome whose worker did not wake it.
     bool outcomesPending() const { return outcomesPending_.load(); }
 
@@ -157,8 +176,6 @@ private:
     struct Worker {
         Wakeup wakeup;
         std::optional<Job> job;   // handed to it, not started
-        bool running = false;     // a job, of this address:
-        uint32_t address = 0;
         bool waiting = false;     // for a job
         uint64_t waitingSince = 0;
         std::thread thread;
@@ -185,6 +202,9 @@ private:
     void work(size_t index);
     Worker *waitingWorkerFor(uint64_t connection);
     void queue(Job job);
+    // To a worker that waits, which is returned to be woken, else into the
+    // queue (null).
+    Worker *place(Job job);
     // The job the worker takes next, its own or the first queued; none: it
     // waits from now on.
     std::optional<Job> nextFor(size_t index);
@@ -197,6 +217,8 @@ private:
     const Admission *admission_;
     mutable std::mutex mutex_; // the jobs, the workers' state and the hints
     std::deque<Queued> jobs_;  // none of the workers waits
+    std::deque<Job> held_;     // held back for their addresses, in order
+    std::atomic<bool> holding_{false}; // held_ is not empty
     std::unordered_map<uint32_t, uint64_t> lastTurn_; // by address: the turn of its last job queued
     uint64_t turn_ = 0;        // of the last job taken from the queue
     std::vector<std::unique_ptr<Worker>> workers_;

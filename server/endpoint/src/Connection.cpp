@@ -41,7 +41,8 @@ const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 Connection::Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
                        Clock::time_point now, Admission::Ticket ticket)
-    : id_(id), fd_(fd), socket_(std::make_shared<ReplySocket>(fd)), address_(address), peer_(std::move(peer)),
+    : id_(id), fd_(fd), socket_(std::make_shared<ReplySocket>(fd)), share_(std::make_shared<JobShare>()),
+      address_(address), peer_(std::move(peer)),
       limits_(limits), opened_(now), ticket_(std::move(ticket)), since_(now),
       replies_(limits.writeWindow, limits.writeMinimum, limits.writeAllowance, ticket_.unwritten())
 {
@@ -65,7 +66,8 @@ uint32_t Connection::events() const
                (replies_.empty() ? 0u : static_cast<uint32_t>(EPOLLOUT));
     case Phase::Routing:
     case Phase::Held:
-        return 0; // a reset still shows (EPOLLERR, EPOLLHUP)
+        // The client's end, once; a reset still shows (EPOLLERR, EPOLLHUP).
+        return ended_ || endSeen_ ? 0u : static_cast<uint32_t>(EPOLLRDHUP);
     case Phase::Writing:
     case Phase::Closing:
         return EPOLLOUT;
@@ -115,6 +117,8 @@ void Connection::onEvents(uint32_t events, Clock::time_point now)
             gone(); // both ways shut: a reset
             return;
         }
+        if ((events & EPOLLRDHUP) != 0 && (phase_ == Phase::Routing || phase_ == Phase::Held))
+            onEndWhileRouted();
         if ((events & EPOLLOUT) != 0 && (phase_ == Phase::Writing || phase_ == Phase::Closing))
             writeOut(now);
         return;
@@ -169,6 +173,26 @@ bool Connection::lastBeforeTheEnd(size_t requestLength)
     return !rest.whole && !rest.refusal; // an unfinished request is not answered
 }
 
+void Connection::onEndWhileRouted()
+{
+    if (!lastBeforeTheEnd(0))
+        return; // a request follows, or the end is behind what the framing cannot hold yet
+    share_->lastRequest.store(true, std::memory_order_release);
+    if (phase_ == Phase::Held && !held_.closes) {
+        held_.bytes = sayingClose(held_.bytes);
+        held_.closes = true;
+    }
+}
+
+void Connection::closeIfLast(Outcome &outcome) const
+{
+    // What a worker has written already cannot be changed.
+    if (!outcome.closes && outcome.written == 0 && share_->lastRequest.load(std::memory_order_acquire)) {
+        outcome.bytes = sayingClose(outcome.bytes);
+        outcome.closes = true;
+    }
+}
+
 bool Connection::bytesWaiting() const
 {
     int waiting = 0;
@@ -196,6 +220,7 @@ void Connection::frame(Clock::time_point now)
         job.closes = request.closes || lastBeforeTheEnd(request.length);
         job.read = request.toRead.compare(0, 4, "GET ") == 0; // a HEAD reads as its GET
         job.peer = peer_;
+        job.share = share_;
         if (replies_.empty())
             job.socket = socket_; // nothing before its reply: the worker may write it
         input_.erase(0, request.length);
@@ -203,6 +228,7 @@ void Connection::frame(Clock::time_point now)
         headRequest_ = request.head;
         requested_ = true;
         routedRead_ = job.read;
+        routedCredentials_ = request.credentials;
         job_ = std::move(job);
         enter(Phase::Routing, now);
         return;
@@ -236,13 +262,14 @@ void Connection::frame(Clock::time_point now)
 
 void Connection::onOutcome(Outcome outcome, Clock::time_point now)
 {
-    signedIn_ = signedIn_ || outcome.signedIn;
     if (phase_ == Phase::Deserted) {
         phase_ = Phase::Gone; // its request is done
         return;
     }
     if (phase_ != Phase::Routing)
         return;
+    answered_ = true;
+    closeIfLast(outcome);
     if (outcome.delay.count() > 0) {
         held_ = std::move(outcome);
         heldUntil_ = now + held_.delay;
@@ -255,7 +282,7 @@ void Connection::onOutcome(Outcome outcome, Clock::time_point now)
 void Connection::awaitReply(bool inputWatched)
 {
     if (phase_ == Phase::Routing)
-        socket_->wakeForReply(!inputWatched || !input_.empty() || ended_ || endSeen_);
+        share_->wakeForReply.store(!inputWatched || !input_.empty() || ended_ || endSeen_);
 }
 
 void Connection::onWithdrawn()
@@ -266,6 +293,7 @@ void Connection::onWithdrawn()
 
 void Connection::deliver(const std::string &bytes, bool closes, Clock::time_point now, size_t written)
 {
+    answered_ = true;
     replies_.taken(written);
     replies_.push(bytes.data() + written, bytes.size() - written);
     enter(closes ? Phase::Closing : Phase::Writing, now);
@@ -399,11 +427,13 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-Standing Connection::standing(bool heldBack) const
+Standing Connection::standing(Clock::time_point now, Standing::Holds routed) const
 {
     using Holds = Standing::Holds;
     Standing standing;
-    standing.signedIn = signedIn_;
+    standing.signedIn = share_->signedIn.load(std::memory_order_acquire);
+    standing.answered = answered_;
+    standing.credentials = routedCredentials_;
     standing.opened = opened_;
     standing.since = since_;
     if (!ticket_.holdsSlot())
@@ -420,14 +450,14 @@ Standing Connection::standing(bool heldBack) const
         standing.clientGone = true;
         [[fallthrough]];
     case Phase::Routing:
-        standing.holds = heldBack ? Holds::HeldBack : Holds::WithWorkers;
+        standing.holds = routed;
         break;
     case Phase::Held:
         standing.holds = Holds::HeldReply;
         break;
     case Phase::Writing:
     case Phase::Closing:
-        standing.holds = Holds::Writing;
+        standing.holds = replies_.stalledFor(now) >= limits_.stall ? Holds::Stalled : Holds::Writing;
         break;
     case Phase::Ending:
     case Phase::Gone:
@@ -448,7 +478,7 @@ void Connection::evict(Clock::time_point now)
         [[fallthrough]];
     case Phase::Head:
     case Phase::Body:
-    case Phase::Routing: // its request has not started: the endpoint has taken it back
+    case Phase::Routing: // its request has not begun: the endpoint has taken it back
         ticket_.linger(); // the slot is the new connection's at once
         routedRead_ = false;
         refuse(503, kTooManyConnections, now);
@@ -461,7 +491,7 @@ void Connection::evict(Clock::time_point now)
         return;
     case Phase::Writing:
     case Phase::Closing:
-        reset(); // a refusal to a client without credentials: nothing is lost with it
+        reset(); // a refusal to a stranger, or a reply its client has stopped taking
         return;
     case Phase::Deserted:
         phase_ = Phase::Gone; // the endpoint has taken its request back

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace server {
@@ -158,7 +158,6 @@ void Endpoint::finish()
         listenFd_ = -1;
     }
     workers_->stop();
-    waiting_.clear();
     auto now = Clock::now();
     for (Outcome &outcome : workers_->takeOutcomes()) {
         const uint64_t id = outcome.connection;
@@ -287,8 +286,8 @@ void Endpoint::loop()
             watch(listenFd_, EPOLLIN, kListenTag, false);
         }
         clockPass(now);
-        if (!waiting_.empty())
-            dispatchWaiting();
+        if (workers_->holdsBack())
+            workers_->release([this](uint32_t address) { return mayRun(address); });
         if (closedSinceTrim_ > 0 && (closedSinceTrim_ >= kTrimAfterClosed || connections_.empty()) &&
             now - lastTrim_ >= kTrimInterval) {
             malloc_trim(0); // what the clients' connections held goes back to the system
@@ -345,7 +344,7 @@ void Endpoint::settle(uint64_t id, uint32_t fired)
     Connection &connection = *entry.connection;
     if (std::optional<Job> job = connection.takeJob())
         dispatch(std::move(*job));
-    if (connection.readToCancel() && withdraw(id))
+    if (connection.readToCancel() && workers_->cancel(id))
         connection.onWithdrawn();
     switch (connection.phase()) {
     case Connection::Phase::Gone:
@@ -388,32 +387,8 @@ bool Endpoint::mayRun(uint32_t address) const
 
 void Endpoint::dispatch(Job job)
 {
-    if (mayRun(job.address))
-        workers_->submit(std::move(job));
-    else
-        waiting_.push_back(std::move(job));
-}
-
-void Endpoint::dispatchWaiting()
-{
-    for (auto it = waiting_.begin(); it != waiting_.end();) {
-        if (!mayRun(it->address)) {
-            ++it;
-            continue;
-        }
-        workers_->submit(std::move(*it));
-        it = waiting_.erase(it);
-    }
-}
-
-bool Endpoint::withdraw(uint64_t connection)
-{
-    auto it = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job &job) { return job.connection == connection; });
-    if (it != waiting_.end()) {
-        waiting_.erase(it);
-        return true;
-    }
-    return workers_->cancel(connection);
+    const bool heldBack = !mayRun(job.address);
+    workers_->submit(std::move(job), heldBack);
 }
 
 void Endpoint::limitLingering(uint64_t id, uint32_t address)
@@ -483,14 +458,10 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
 
 bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_point now)
 {
-    std::unordered_set<uint64_t> heldBack;
-    for (const Job &job : waiting_)
-        heldBack.insert(job.connection);
-    // Jobs queued with the workers behind as many of their address as there
-    // are workers are held back too.
+    // Where the requests not begun are; the others have begun.
+    std::unordered_map<uint64_t, Standing::Holds> notBegun;
     for (const RouteWorkers::NotStarted &job : workers_->notStarted())
-        if (job.ahead >= static_cast<size_t>(std::max(options_.threads, 1)))
-            heldBack.insert(job.connection);
+        notBegun[job.connection] = job.heldBack ? Standing::Holds::HeldBack : Standing::Holds::Queued;
     std::vector<uint64_t> ids;
     std::vector<RoomCandidate> candidates;
     ids.reserve(connections_.size());
@@ -500,15 +471,17 @@ bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_poin
         if (sameAddressOnly && c.address() != address)
             continue; // only its own address's may make room: the others are not asked
         ids.push_back(entry.first);
-        candidates.push_back(RoomCandidate{c.address(), c.standing(heldBack.count(entry.first) != 0)});
+        auto routed = notBegun.find(entry.first);
+        candidates.push_back(RoomCandidate{
+            c.address(), c.standing(now, routed != notBegun.end() ? routed->second : Standing::Holds::Running)});
     }
     for (size_t i : makeRoomOrder(candidates, address, sameAddressOnly)) {
         const uint64_t id = ids[i];
         Connection &c = *connections_.at(id).connection;
         const Connection::Phase phase = c.phase();
-        // A request not started is taken back first; one that has started
+        // A request not begun is taken back first; one that has begun
         // meanwhile keeps its connection, and the next is asked.
-        if ((phase == Connection::Phase::Routing || phase == Connection::Phase::Deserted) && !withdraw(id))
+        if ((phase == Connection::Phase::Routing || phase == Connection::Phase::Deserted) && !workers_->cancel(id))
             continue;
         c.evict(now);
         settle(id);

@@ -44,8 +44,8 @@ void setCurrentCall(RouteCall *call)
 
 void markSignedIn()
 {
-    if (t_call != nullptr)
-        t_call->outcome.signedIn = true;
+    if (t_call != nullptr && t_call->share != nullptr)
+        t_call->share->signedIn.store(true, std::memory_order_release);
 }
 
 void refuseCall(RouteCall &call, int code, const std::string &text)

@@ -32,6 +32,7 @@ ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)
         const ssize_t n = ::send(fd, out_.data() + written_, out_.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             written_ += static_cast<size_t>(n);
+            lastTaken_ = now;
             taken(static_cast<size_t>(n));
             account(-n);
             continue;
@@ -42,6 +43,7 @@ ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)
             if (!waiting_) {
                 waiting_ = true;
                 waitingSince_ = now;
+                lastTaken_ = now;
             }
             return Write::Blocked;
         }

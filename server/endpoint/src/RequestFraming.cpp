@@ -354,6 +354,7 @@ struct HeadScan {
     size_t declared = 0; // the Content-Length given so far (SIZE_MAX beyond it)
     bool expectsContinue = false;
     bool closes = false;
+    bool credentials = false; // an Authorization line
     std::string toRead;  // its lines as the parser is to read them, the empty line not included
 };
 
@@ -430,6 +431,7 @@ HeadScan scanHeaderBlock(const char *text, size_t length, bool http11)
                 block.refusal = {400, kTwoAuthorizations};
                 return block;
             }
+            block.credentials = true;
         } else if (sameName(name, "Connection")) {
             connection += "," + value;
         } else if (sameName(name, "Expect")) {
@@ -630,6 +632,7 @@ Refusal frameWithin(const char *request, size_t length, FramedRequest &framed, s
     framed.declared = block.declared;
     framed.expectsContinue = block.expectsContinue;
     framed.closes = block.closes;
+    framed.credentials = block.credentials;
     if (!block.chunked) {
         framed.whole = length - headLength >= block.declared;
         framed.length = framed.whole ? headLength + block.declared : 0;

@@ -93,20 +93,52 @@ RouteWorkers::Worker *RouteWorkers::waitingWorkerFor(uint64_t connection)
     return chosen;
 }
 
-void RouteWorkers::submit(Job job)
+RouteWorkers::Worker *RouteWorkers::place(Job job)
+{
+    Worker *worker = waitingWorkerFor(job.connection);
+    if (worker == nullptr) {
+        queue(std::move(job));
+        return nullptr;
+    }
+    worker->job = std::move(job);
+    worker->waiting = false;
+    return worker;
+}
+
+void RouteWorkers::submit(Job job, bool heldBack)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     if (stopping_)
         return;
-    Worker *worker = waitingWorkerFor(job.connection);
-    if (worker == nullptr) {
-        queue(std::move(job));
+    if (heldBack) {
+        held_.push_back(std::move(job));
+        holding_.store(true, std::memory_order_relaxed);
         return;
     }
-    worker->job = std::move(job);
-    worker->waiting = false;
+    Worker *worker = place(std::move(job));
     lock.unlock();
-    worker->wakeup.post();
+    if (worker != nullptr)
+        worker->wakeup.post();
+}
+
+void RouteWorkers::release(const std::function<bool(uint32_t)> &mayRun)
+{
+    std::vector<Worker *> woken;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = held_.begin(); it != held_.end();) {
+            if (!mayRun(it->address)) {
+                ++it;
+                continue;
+            }
+            if (Worker *worker = place(std::move(*it)))
+                woken.push_back(worker);
+            it = held_.erase(it);
+        }
+        holding_.store(!held_.empty(), std::memory_order_relaxed);
+    }
+    for (Worker *worker : woken)
+        worker->wakeup.post();
 }
 
 void RouteWorkers::queue(Job job)
@@ -141,7 +173,6 @@ std::optional<Job> RouteWorkers::nextFor(size_t index)
             for (auto it = lastTurn_.begin(); it != lastTurn_.end();)
                 it = it->second <= turn_ ? lastTurn_.erase(it) : std::next(it);
     }
-    me.running = next.has_value();
     if (!next) {
         if (!me.waiting) {
             me.waiting = true;
@@ -150,7 +181,6 @@ std::optional<Job> RouteWorkers::nextFor(size_t index)
         return next;
     }
     me.waiting = false;
-    me.address = next->address;
     lastWorker_[next->connection % lastWorker_.size()] = LastWorker{next->connection, index};
     return next;
 }
@@ -158,6 +188,12 @@ std::optional<Job> RouteWorkers::nextFor(size_t index)
 bool RouteWorkers::cancel(uint64_t connection)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    auto held = std::find_if(held_.begin(), held_.end(), [&](const Job &job) { return job.connection == connection; });
+    if (held != held_.end()) {
+        held_.erase(held);
+        holding_.store(!held_.empty(), std::memory_order_relaxed);
+        return true;
+    }
     for (auto &worker : workers_)
         if (worker->job && worker->job->connection == connection) {
             worker->job.reset(); // its worker, woken already or soon, takes the next job or waits
@@ -174,17 +210,14 @@ bool RouteWorkers::cancel(uint64_t connection)
 std::vector<RouteWorkers::NotStarted> RouteWorkers::notStarted() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::unordered_map<uint32_t, size_t> ahead;
-    for (const auto &worker : workers_)
-        if (worker->running)
-            ahead[worker->address]++;
     std::vector<NotStarted> jobs;
-    auto add = [&](const Job &job) { jobs.push_back(NotStarted{job.connection, ahead[job.address]++}); };
+    for (const Job &job : held_)
+        jobs.push_back(NotStarted{job.connection, true});
     for (const auto &worker : workers_)
         if (worker->job)
-            add(*worker->job);
+            jobs.push_back(NotStarted{worker->job->connection, false});
     for (const Queued &queued : jobs_)
-        add(queued.job);
+        jobs.push_back(NotStarted{queued.job.connection, false});
     return jobs;
 }
 
@@ -216,6 +249,8 @@ void RouteWorkers::stop()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         jobs_.clear();
+        held_.clear();
+        holding_.store(false, std::memory_order_relaxed);
         lastTurn_.clear();
         for (auto &worker : workers_)
             worker->job.reset();
@@ -251,7 +286,6 @@ void RouteWorkers::work(size_t index)
             // endpoint hears of the outcome: the connection's next job
             // finds it free then.
             std::lock_guard<std::mutex> lock(mutex_);
-            me.running = false;
             if (!stopping_)
                 next = nextFor(index);
         }
@@ -268,6 +302,11 @@ void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
         // only when it must know of every reply a client may have read
         // (takeOutcomes); the list's own lock is held for the adding.
         std::lock_guard<std::mutex> writing(me.writingMutex);
+        // The client's end, read while the request ran, said as late as can be.
+        if (!outcome.closes && job.share && job.share->lastRequest.load(std::memory_order_acquire)) {
+            outcome.bytes = sayingClose(outcome.bytes);
+            outcome.closes = true;
+        }
         if (job.socket && outcome.delay.count() == 0)
             outcome.written = job.socket->write(outcome.bytes.data(), outcome.bytes.size());
         whole = job.socket && outcome.delay.count() == 0 && !outcome.closes &&
@@ -282,7 +321,7 @@ void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
     // was set before the wish is read, as the endpoint states its wish
     // before it looks for outcomes pending, so one of the two sees the
     // other's.
-    if (whole && !job.socket->wakeForReply())
+    if (whole && job.share && !job.share->wakeForReply.load())
         return;
     // The endpoint takes every outcome once woken: one wake serves
     // those that come before it does.
@@ -299,6 +338,7 @@ Outcome RouteWorkers::run(Job &job)
     call.head = job.head;
     call.outcome.connection = job.connection;
     call.outcome.address = job.address;
+    call.share = job.share.get();
     // The framing has kept the request within the limit; the form the
     // parser reads may differ from it by a few bytes.
     Http::RequestParser parser(2 * requestLimit_ + 1024);

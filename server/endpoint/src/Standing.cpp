@@ -12,34 +12,52 @@ using Holds = Standing::Holds;
 
 enum Kind { kGone, kStranger, kSignedIn, kNone };
 
+bool waitsNotBegun(Holds holds)
+{
+    return holds == Holds::HeldBack || holds == Holds::Queued;
+}
+
 Kind kindOf(const Standing &s)
 {
     if (s.holds == Holds::NoSlot)
         return kNone;
     if (s.clientGone)
-        return s.holds == Holds::HeldBack || s.holds == Holds::WithWorkers ? kGone : kNone;
+        return waitsNotBegun(s.holds) ? kGone : kNone;
     if (!s.signedIn)
-        return s.holds == Holds::WithWorkers ? kNone : kStranger;
+        return s.holds == Holds::Running ? kNone : kStranger;
     switch (s.holds) {
     case Holds::Nothing:
     case Holds::Begun:
     case Holds::HeldBack:
+    case Holds::Queued:
     case Holds::HeldReply:
+    case Holds::Stalled:
         return kSignedIn;
     default:
-        return kNone; // a request has come, is with the workers, or its reply is being written
+        return kNone; // a request has come or runs, or its reply is being taken
     }
 }
 
-// Of a client who is in: the idle first, then a request not started, then
-// a reply held back.
-int phaseRank(Holds holds)
+// Of a stranger: answered (or to be refused) before silent before one whose
+// bytes may be the password.
+int strangerRank(const Standing &s)
+{
+    if (s.answered || (waitsNotBegun(s.holds) && !s.credentials))
+        return 0;
+    return s.holds == Holds::Nothing ? 1 : 2;
+}
+
+// Of a client who is in: the idle first, then a request not begun, then a
+// reply held back, then a reply its socket does not take.
+int signedInRank(Holds holds)
 {
     switch (holds) {
     case Holds::Nothing:
         return 0;
     case Holds::HeldReply:
         return 2;
+    case Holds::Stalled:
+        return 3;
     default:
         return 1;
     }
@@ -47,7 +65,8 @@ int phaseRank(Holds holds)
 
 struct Held {
     size_t slots = 0;
-    size_t strangers = 0; // slots of connections none of whose requests passed the check
+    size_t strangers = 0; // strangers that may make room
+    size_t known = 0;     // ...of them, those answered or to be refused
 };
 
 } // namespace
@@ -61,8 +80,10 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
             continue;
         Held &h = held[c.address];
         h.slots++;
-        if (!c.standing.signedIn && !c.standing.clientGone)
+        if (kindOf(c.standing) == kStranger) {
             h.strangers++;
+            h.known += strangerRank(c.standing) == 0 ? 1 : 0;
+        }
     }
     const Held mine = held.count(newcomer) != 0 ? held[newcomer] : Held();
 
@@ -76,7 +97,7 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
                 order.push_back(i);
             break;
         case kStranger:
-            if (!sameAddressOnly && h.strangers > mine.strangers)
+            if (!sameAddressOnly && h.strangers > mine.known)
                 order.push_back(i);
             break;
         case kSignedIn:
@@ -88,25 +109,28 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
         }
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const RoomCandidate &x = connections[a];
-        const RoomCandidate &y = connections[b];
-        const Kind kx = kindOf(x.standing), ky = kindOf(y.standing);
+        const Standing &x = connections[a].standing;
+        const Standing &y = connections[b].standing;
+        const Kind kx = kindOf(x), ky = kindOf(y);
         if (kx != ky)
             return kx < ky;
         if (kx == kGone)
-            return x.standing.opened < y.standing.opened;
-        const Held &hx = held[x.address], &hy = held[y.address];
+            return x.opened < y.opened;
+        const Held &hx = held[connections[a].address], &hy = held[connections[b].address];
         if (kx == kStranger) {
+            const int rx = strangerRank(x), ry = strangerRank(y);
+            if (rx != ry)
+                return rx < ry;
             if (hx.strangers != hy.strangers)
                 return hx.strangers > hy.strangers;
-            return x.standing.opened < y.standing.opened;
+            return x.opened < y.opened;
         }
         if (hx.slots != hy.slots)
             return hx.slots > hy.slots;
-        const int rx = phaseRank(x.standing.holds), ry = phaseRank(y.standing.holds);
+        const int rx = signedInRank(x.holds), ry = signedInRank(y.holds);
         if (rx != ry)
             return rx < ry;
-        return x.standing.since < y.standing.since;
+        return x.since < y.since;
     });
     return order;
 }
