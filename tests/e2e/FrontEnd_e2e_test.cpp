@@ -113,6 +113,13 @@ const char kPort64[] = "21:00:00:0a:f5:c1:e2:01";
 constexpr int kHostCountCallback = 16;
 constexpr int kStatisticsCallback = 60;
 
+// The statistics calls of the simulated driver begun so far (a daemon with
+// its call trace on).
+size_t statisticsCallsBegun(const Daemon &daemon)
+{
+    return countOf(readFile(daemon.callTraceFile()), "fc " + std::to_string(kStatisticsCallback) + " ");
+}
+
 size_t connectionBound(size_t limit)
 {
     const size_t lessReserve = limit > kDescriptorReserve ? limit - kDescriptorReserve : 0;
@@ -364,6 +371,7 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
     DaemonOptions options;
     options.adapters = slow.path();
     options.descriptorLimit = kLimit;
+    options.callTrace = true; // a statistics call is traced before its delay
     Daemon daemon(kDaemon, options);
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const unsigned short port = daemon.port();
@@ -379,9 +387,11 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
     const std::string saved = std::string(dir) + "/params.xml";
 
     RawConnection statistics32(port), statistics64(port), save(port), ports(port), adapters(port);
+    const size_t statisticsBefore = statisticsCallsBegun(daemon);
     ASSERT_TRUE(statistics32.send(statisticsRequest(daemon, handles.at(kPort32))));
     ASSERT_TRUE(statistics64.send(statisticsRequest(daemon, handles.at(kPort64))));
-    std::this_thread::sleep_for(milliseconds(300)); // both workers inside
+    ASSERT_TRUE(holdsWithin(10, [&] { return statisticsCallsBegun(daemon) >= statisticsBefore + 2; }))
+        << "both workers inside";
     ASSERT_TRUE(save.send(requestText("POST",
                                       kBase + "/fcport/portparametersoperations" +
                                           queryString({{"HostHandle", localHostHandle()},
@@ -785,6 +795,7 @@ TEST(FrontEnd, RequestsBesideALongRouteAreServedByTheOtherWorker)
     FaultyDescription slow(json::array({{{"id", kStatisticsCallback}, {"delay_ms", kStatisticsMs}}}));
     DaemonOptions options;
     options.adapters = slow.path();
+    options.callTrace = true; // a statistics call is traced before its delay
     Daemon daemon(kDaemon, options);
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const unsigned short port = daemon.port();
@@ -792,8 +803,10 @@ TEST(FrontEnd, RequestsBesideALongRouteAreServedByTheOtherWorker)
     ASSERT_EQ(handles.count(kPort32), 1u);
 
     RawConnection statistics(port);
+    const size_t statisticsBefore = statisticsCallsBegun(daemon);
     ASSERT_TRUE(statistics.send(statisticsRequest(daemon, handles.at(kPort32))));
-    std::this_thread::sleep_for(milliseconds(300)); // inside the route
+    ASSERT_TRUE(holdsWithin(10, [&] { return statisticsCallsBegun(daemon) > statisticsBefore; }))
+        << "inside the route";
     std::vector<std::unique_ptr<RawConnection>> conns;
     const auto asked = Clock::now();
     for (int i = 0; i < 12; i++) {

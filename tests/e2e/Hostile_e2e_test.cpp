@@ -308,9 +308,11 @@ TEST(Hostile, ShutdownSignalDuringASlowStartEndsTheDaemonWithoutServing)
     DaemonOptions options;
     options.adapters = slow.path();
     options.waitReady = false;
+    options.callTrace = true; // the host count is traced before its delay
     Daemon daemon(kDaemon, options);
     ASSERT_TRUE(daemon.running()) << daemon.output();
-    std::this_thread::sleep_for(std::chrono::seconds(2)); // inside the library's first initialize
+    ASSERT_TRUE(holdsWithin(10, [&] { return countOf(readFile(daemon.callTraceFile()), "fc 16 ") > 0; }))
+        << "not inside the library's first initialize";
     const auto start = Clock::now();
     daemon.signal(SIGTERM);
     bool served = false;

@@ -289,7 +289,9 @@ TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
     }
     gone.push_back(std::make_unique<RawConnection>(front.port()));
     ASSERT_TRUE(gone.back()->send("POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok"));
-    std::this_thread::sleep_for(50ms);
+    // All five read and waiting for the worker.
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.workers().notStarted().size() == gone.size(); }))
+        << front.workers().notStarted().size();
     for (auto &connection : gone)
         connection->resetNow();
 
@@ -485,6 +487,32 @@ TEST(FrontEndConnection, RequestsWaitingForTheWorkerAreTakenWithoutAWakeEach)
         expectReplies(*clients[i], {{200, std::to_string(i)}});
     // At most the sleep after the last (a sleep and a wake per request: 20).
     EXPECT_LE(front.workers().sleeps() - sleeps, 2u);
+}
+
+// One keep-alive client asking in turn: its worker writes each reply whole,
+// and the endpoint hears of it with the client's next request, not through a
+// wake; pipelined requests, whose next one the endpoint has read already,
+// and a client's end are answered all the same.
+TEST(FrontEndConnection, RepliesWrittenWholeCostTheEndpointNoWake)
+{
+    FrontEnd front;
+    RawConnection client(front.port());
+    ASSERT_TRUE(client.send(get("/echo/first")));
+    expectReplies(client, {{200, "first"}});
+    const uint64_t wakes = front.workers().wakes();
+    constexpr uint64_t kRequests = 100;
+    for (uint64_t i = 0; i < kRequests; i++) {
+        ASSERT_TRUE(client.send(get("/echo/" + std::to_string(i))));
+        expectReplies(client, {{200, std::to_string(i)}});
+    }
+    // A wake each before.
+    EXPECT_LE(front.workers().wakes() - wakes, kRequests / 10);
+    ASSERT_TRUE(client.send(get("/echo/a") + get("/echo/b") + get("/echo/c")));
+    expectReplies(client, {{200, "a"}, {200, "b"}, {200, "c"}});
+    ASSERT_TRUE(client.send(get("/echo/last")));
+    client.endSending();
+    expectReplies(client, {{200, "last"}});
+    EXPECT_TRUE(client.endsWithin(5));
 }
 
 // Replies far larger than the socket takes reach a client that reads them

@@ -49,11 +49,48 @@ public:
             server::sendReply(response, Http::Code::Ok, threadName());
             return Rest::Route::Result::Ok;
         });
+        // GET /gate/ID records that it began, then holds its worker until
+        // release(ID).
+        Rest::Routes::Get(router_, "/gate/:id", [this](const Rest::Request &request, Http::ResponseWriter response) {
+            const uint64_t id = std::stoull(request.param(":id").as<std::string>());
+            std::unique_lock<std::mutex> lock(gateMutex_);
+            begun_.push_back(id);
+            gateChanged_.notify_all();
+            gateChanged_.wait(lock, [&] { return gatesOpen_ || released_.count(id) != 0; });
+            server::sendReply(response, Http::Code::Ok, threadName());
+            return Rest::Route::Result::Ok;
+        });
         workers_ = std::make_unique<server::RouteWorkers>(router_, 2, 4096, [this] {
             std::lock_guard<std::mutex> lock(mutex_);
             wakes_++;
             woken_.notify_all();
         });
+    }
+
+    ~TwoWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(gateMutex_);
+            gatesOpen_ = true;
+            gateChanged_.notify_all();
+        }
+        workers_.reset(); // the workers end before the gates go
+    }
+
+    // Lets GET /gate/ID end.
+    void release(uint64_t id)
+    {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        released_.insert(id);
+        gateChanged_.notify_all();
+    }
+    // The GET /gate runs begun, in the order they began, once `count` have
+    // (or fewer at the deadline).
+    std::vector<uint64_t> begun(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(gateMutex_);
+        gateChanged_.wait_until(lock, std::chrono::steady_clock::now() + 10s, [&] { return begun_.size() >= count; });
+        return begun_;
     }
 
     bool cancel(uint64_t connection) { return workers_->cancel(connection); }
@@ -80,11 +117,15 @@ public:
 
     std::atomic<int> slowStarted{0}; // GET /slow runs begun
 
+    // What the jobs share with their connection (none: null).
+    std::shared_ptr<server::JobShare> share;
+
     void submit(uint64_t connection, const std::string &target,
                 std::shared_ptr<server::ReplySocket> socket = nullptr, uint32_t address = 1, bool heldBack = false)
     {
         server::Job job;
         job.socket = std::move(socket);
+        job.share = share;
         job.connection = connection;
         job.address = address;
         job.bytes = "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -93,7 +134,9 @@ public:
         workers_->submit(std::move(job), heldBack);
     }
 
-    // The outcomes, in the order they come, once `count` have come.
+    // The outcomes, in the order they come, once `count` have come: taken
+    // at each wake, and when pending without one (a reply its worker wrote
+    // whole to a socket that asked for none).
     std::vector<server::Outcome> await(size_t count)
     {
         std::vector<server::Outcome> got;
@@ -104,11 +147,19 @@ public:
             for (auto &outcome : workers_->takeOutcomes())
                 got.push_back(std::move(outcome));
             lock.lock();
-            if (got.size() >= count || !woken_.wait_until(lock, until, [&] { return wakes_ > seen_; }))
+            if (got.size() >= count || std::chrono::steady_clock::now() >= until)
                 break;
+            woken_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + 5ms),
+                              [&] { return wakes_ > seen_ || workers_->outcomesPending(); });
             seen_ = wakes_;
         }
         return got;
+    }
+    // The wakes so far.
+    int wakes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return wakes_;
     }
 
     static std::string body(const server::Outcome &outcome)
@@ -118,6 +169,11 @@ public:
 
 private:
     Rest::Router router_;
+    std::mutex gateMutex_;
+    std::condition_variable gateChanged_;
+    std::vector<uint64_t> begun_;
+    std::set<uint64_t> released_;
+    bool gatesOpen_ = false;
     std::mutex mutex_;
     std::condition_variable woken_;
     int wakes_ = 0;
@@ -184,30 +240,35 @@ TEST(RouteWorkers, JobsBeyondTheWorkersWaitAndAreRunUnlessTakenBack)
 
 // The jobs waiting are taken by address in turn: one address's many jobs
 // keep another's waiting behind one of theirs, not behind all, and each
-// address's own stay in order.
+// address's own stay in order. Every job holds its worker until the test
+// lets it go, one at a time, so that one worker is free at each step and
+// the order jobs begin in is the order the queue hands them out.
 TEST(RouteWorkers, JobsWaitingAreTakenByAddressInTurn)
 {
     TwoWorkers workers;
-    workers.submit(16, "/slow/300", nullptr, 1);
-    workers.submit(17, "/slow/300", nullptr, 1);
+    auto gate = [](uint64_t connection) { return "/gate/" + std::to_string(connection); };
+    workers.submit(16, gate(16), nullptr, 1);
+    workers.submit(17, gate(17), nullptr, 1);
+    ASSERT_EQ(workers.begun(2).size(), 2u);
     for (uint64_t connection = 18; connection < 28; connection++)
-        workers.submit(connection, "/who", nullptr, 1);
-    workers.submit(40, "/who", nullptr, 2);
-    workers.submit(41, "/who", nullptr, 3);
+        workers.submit(connection, gate(connection), nullptr, 1);
+    workers.submit(40, gate(40), nullptr, 2);
+    workers.submit(41, gate(41), nullptr, 3);
     std::vector<uint64_t> expected{18, 40, 41};
     for (uint64_t connection = 19; connection < 28; connection++)
         expected.push_back(connection);
     EXPECT_EQ(workers.queued(), expected);
-    const auto outcomes = workers.await(14);
-    ASSERT_EQ(outcomes.size(), 14u);
-    std::vector<uint64_t> first;
-    for (const auto &outcome : outcomes)
-        if (outcome.connection >= 18 && first.size() < 4)
-            first.push_back(outcome.connection);
-    // Two workers may end their jobs in either order.
-    for (uint64_t other : {40, 41})
-        EXPECT_NE(std::find(first.begin(), first.end(), other), first.end())
-            << "address " << other - 38 << " waited behind address 1's jobs";
+    // Each job let go frees its worker for the next one queued.
+    std::vector<uint64_t> begun = workers.begun(2);
+    for (size_t step = 0; step < expected.size(); step++) {
+        workers.release(begun[step]);
+        begun = workers.begun(step + 3);
+        ASSERT_EQ(begun.size(), step + 3) << "no job began after " << begun[step] << " ended";
+    }
+    EXPECT_EQ(std::vector<uint64_t>(begun.begin() + 2, begun.end()), expected);
+    for (uint64_t connection : expected)
+        workers.release(connection);
+    EXPECT_EQ(workers.await(14).size(), 14u);
 }
 
 // A job held back for its address waits, among the jobs not begun, until
@@ -237,8 +298,9 @@ TEST(RouteWorkers, JobsHeldBackWaitUntilTheirAddressMayRun)
 }
 
 // A reply not held back is on the client's socket by the time its outcome
-// comes, so the client does not wait for the endpoint; a socket closed
-// first takes nothing, even when its descriptor number is another's by then.
+// comes, so the client does not wait for the endpoint, which is woken for it
+// only when it asked; a socket closed first takes nothing, even when its
+// descriptor number is another's by then.
 TEST(RouteWorkers, TheWorkerWritesTheReplyToItsSocketUnlessItIsClosed)
 {
     TwoWorkers workers;
@@ -252,6 +314,24 @@ TEST(RouteWorkers, TheWorkerWritesTheReplyToItsSocketUnlessItIsClosed)
     char buffer[4096];
     ssize_t n = recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT);
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))), outcomes[0].bytes);
+
+    // Written whole to a socket whose endpoint waits for its input: pending,
+    // without a wake; asked, with one.
+    ASSERT_TRUE(holdsWithin(5, [&] { return workers.wakes() == 1; })) << workers.wakes();
+    workers.share = std::make_shared<server::JobShare>();
+    workers.share->wakeForReply = false;
+    const int wakes = workers.wakes();
+    workers.submit(16, "/who", socket);
+    outcomes = workers.await(1);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].written, outcomes[0].bytes.size());
+    EXPECT_EQ(workers.wakes(), wakes) << "woken for a reply on the socket whole";
+    workers.share->wakeForReply = true;
+    workers.submit(16, "/who", socket);
+    ASSERT_EQ(workers.await(1).size(), 1u);
+    EXPECT_TRUE(holdsWithin(5, [&] { return workers.wakes() == wakes + 1; })) << workers.wakes();
+    while (recv(fds[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
 
     socket->close();
     close(fds[1]);

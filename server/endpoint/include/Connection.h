@@ -104,6 +104,11 @@ public:
     void onEvents(uint32_t events, Clock::time_point now);
     // The route's reply to the request of this connection.
     void onOutcome(Outcome outcome, Clock::time_point now);
+    // Routing: tells its worker whether the endpoint is to be woken for a
+    // reply the worker writes whole. It is unless the poll watches the
+    // connection's input (`inputWatched`) and nothing is read of it yet:
+    // the client's next request or its end is then the endpoint's news.
+    void awaitReply(bool inputWatched);
     // The limits of the phase, at `now`.
     void onClock(Clock::time_point now);
     // When onClock() next has something to do.

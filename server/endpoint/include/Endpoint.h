@@ -101,8 +101,9 @@ private:
     int pollRound(epoll_event *events, int most, std::chrono::steady_clock::time_point now,
                   std::chrono::steady_clock::time_point latest);
     void finish();
-    // The workers' outcomes so far, each given to its connection.
-    void takeOutcomes(std::chrono::steady_clock::time_point now);
+    // The workers' outcomes so far, each given to its connection; with
+    // those of replies being written (RouteWorkers::takeOutcomes).
+    void takeOutcomes(std::chrono::steady_clock::time_point now, bool withRepliesBeingWritten = false);
     void acceptSome(std::chrono::steady_clock::time_point now);
     bool admit(uint32_t address, Admission::Ticket &ticket, std::chrono::steady_clock::time_point now);
     // One connection that may make room for a new one from `address` (all

@@ -17,7 +17,9 @@
 // the others' k-th), so that one address's many requests or long routes
 // never hold back another's. A reply not held back is written by its worker
 // as far as the socket takes it at once, so that the client has it without
-// waiting for the endpoint.
+// waiting for the endpoint; the endpoint is woken for such an outcome only
+// when it asked to be (JobShare::wakeForReply), else it takes it at its next
+// poll round, which the client's next request or end brings.
 #pragma once
 
 #include <pistache/http.h>
@@ -73,6 +75,10 @@ struct JobShare {
     // workers is its last: set by the endpoint, read by the worker as it
     // writes the reply, which then says the connection closes.
     std::atomic<bool> lastRequest{false};
+    // The endpoint is to be woken for the reply even when the worker writes
+    // it whole to the socket: set by the endpoint (Connection::awaitReply),
+    // read by the worker once its outcome is pending.
+    std::atomic<bool> wakeForReply{true};
 };
 
 // One request of a connection, framed whole.
@@ -100,13 +106,15 @@ struct Outcome {
     bool closes = false;                  // the connection ends once it is written
     std::chrono::microseconds delay{0};   // held back this long first (PAM's failure delay)
     size_t written = 0;                   // of bytes, written by the worker already
+    std::chrono::steady_clock::time_point done; // its worker handed it back
 };
 
 class RouteWorkers {
 public:
-    // `wake` is called (from a worker) when an outcome is added to none
-    // waiting to be taken; the workers' credential checks ask `admission`
-    // (may be null) whether descriptors are short.
+    // `wake` is called (from a worker) when an outcome the endpoint is to
+    // hear of at once is added, unless a wake is posted already and the
+    // outcomes not taken since; the workers' credential checks ask
+    // `admission` (may be null) whether descriptors are short.
     RouteWorkers(const Pistache::Rest::Router &router, int threads, size_t requestLimit, std::function<void()> wake,
                  const Admission *admission = nullptr);
     ~RouteWorkers() { stop(); }
@@ -143,9 +151,14 @@ public:
     // taken finds every connection's request as it is, not done behind it.
     void pause();
     void resume();
-    // The outcomes come so far; those of replies a client may have read
-    // (written by their workers) are among them.
-    std::vector<Outcome> takeOutcomes();
+    // The outcomes come so far; `withRepliesBeingWritten`: also those whose
+    // worker is writing the reply now (it waits for the writes), so that
+    // those of replies a client may have read are among them.
+    std::vector<Outcome> takeOutcomes(bool withRepliesBeingWritten = false);
+    // Some have come since they were last taken, with a wake or not. Read
+    // after the endpoint last set a wakeForReply before it waits, it sees
+    // every outcome whose worker did not wake it.
+    bool outcomesPending() const { return outcomesPending_.load(); }
 
     // No job starts any more: those waiting are dropped, the running ones
     // finish, then the threads end.
@@ -153,6 +166,8 @@ public:
 
     // The times a worker has gone to sleep for want of a job (tests).
     uint64_t sleeps() const { return sleeps_.load(std::memory_order_relaxed); }
+    // The times a worker has woken the endpoint for outcomes (tests).
+    uint64_t wakes() const { return wakes_.load(std::memory_order_relaxed); }
 
     // Runs one job on the calling thread (the workers' body; tests).
     Outcome run(Job &job);
@@ -176,7 +191,9 @@ private:
         uint64_t waitingSince = 0;
         std::thread thread;
         // Its outcomes not taken yet, under a lock of its own: the two
-        // workers' replies are written side by side.
+        // workers' replies are written side by side, each under a lock of
+        // its worker's own held until its outcome is added.
+        std::mutex writingMutex;
         std::mutex outcomesMutex;
         std::vector<Outcome> outcomes;
     };
@@ -222,7 +239,9 @@ private:
     bool stopping_ = false;
     bool paused_ = false;
     std::atomic<uint64_t> sleeps_{0};
-    std::atomic<bool> outcomesWaiting_{false}; // added since the endpoint last took them
+    std::atomic<uint64_t> wakes_{0};
+    std::atomic<bool> outcomesPending_{false}; // added since the endpoint last took them
+    std::atomic<bool> wakePosted_{false};      // and a wake posted for them
 };
 
 } // namespace server

@@ -279,6 +279,12 @@ void Connection::onOutcome(Outcome outcome, Clock::time_point now)
     deliver(outcome.bytes, outcome.closes, now, std::min(outcome.written, outcome.bytes.size()));
 }
 
+void Connection::awaitReply(bool inputWatched)
+{
+    if (phase_ == Phase::Routing)
+        share_->wakeForReply.store(!inputWatched || !input_.empty() || ended_ || endSeen_);
+}
+
 void Connection::onWithdrawn()
 {
     if (phase_ == Phase::Deserted)

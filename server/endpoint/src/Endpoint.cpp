@@ -240,18 +240,24 @@ void Endpoint::loop()
     epoll_event events[64];
     while (!stop_) {
         Clock::time_point now = Clock::now();
+        // A worker that wrote its reply whole does not wake the endpoint
+        // unless asked (Connection::awaitReply): what came so is taken
+        // before the wait, and its connections' deadlines with it.
+        while (workers_->outcomesPending())
+            takeOutcomes(now);
         const int n = pollRound(events, 64, now, accepting_ ? now + kLongestWait : std::min(now + kLongestWait, acceptResume_));
         if (n < 0 && errno != EINTR)
             throw failure("the endpoint's poll failed");
         now = Clock::now();
-        // The outcomes before the connections' news: a client that has read
-        // its reply may have sent its next request already.
         for (int i = 0; i < n; i++)
             if (events[i].data.u64 == kWakeTag) {
                 uint64_t count;
                 (void)!::read(wakeFd_, &count, sizeof count); // one read takes every wake
-                takeOutcomes(now);
             }
+        // The outcomes before the connections' news: a client that has read
+        // its reply may have sent its next request already.
+        if (workers_->outcomesPending())
+            takeOutcomes(now);
         bool toAccept = false;
         for (int i = 0; i < n; i++) {
             const uint64_t tag = events[i].data.u64;
@@ -299,14 +305,16 @@ int Endpoint::pollRound(epoll_event *events, int most, Clock::time_point now, Cl
     return epoll_wait(pollFd_, events, most, static_cast<int>(std::max<long long>(wait, 0)));
 }
 
-void Endpoint::takeOutcomes(Clock::time_point now)
+void Endpoint::takeOutcomes(Clock::time_point now, bool withRepliesBeingWritten)
 {
-    for (Outcome &outcome : workers_->takeOutcomes()) {
+    for (Outcome &outcome : workers_->takeOutcomes(withRepliesBeingWritten)) {
         auto it = connections_.find(outcome.connection);
         if (it == connections_.end())
             continue;
         const uint64_t id = outcome.connection;
-        it->second.connection->onOutcome(std::move(outcome), now);
+        // Its clocks from when it came: one not woken for is taken late.
+        const Clock::time_point came = std::min(now, outcome.done);
+        it->second.connection->onOutcome(std::move(outcome), came);
         settle(id);
     }
 }
@@ -368,6 +376,7 @@ void Endpoint::settle(uint64_t id, uint32_t fired)
         watch(now.connection->fd(), events, id, false);
         now.watched = events;
     }
+    now.connection->awaitReply((events & EPOLLIN) != 0);
 }
 
 bool Endpoint::mayRun(uint32_t address) const
@@ -422,8 +431,8 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
     Admission::Verdict verdict = admission_->admit(address, ticket);
     if (verdict != Admission::Verdict::Admitted) {
         // A client may have read a reply its worker wrote and come back
-        // before the endpoint was woken for it: that request is done.
-        takeOutcomes(now);
+        // before the endpoint heard of it: that request is done.
+        takeOutcomes(now, true);
         verdict = admission_->admit(address, ticket);
     }
     if (verdict == Admission::Verdict::OverShare) {
@@ -453,7 +462,7 @@ bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_poin
     // first, so that a connection whose request is done is seen in its next
     // phase, not as one whose request runs.
     workers_->pause();
-    takeOutcomes(now);
+    takeOutcomes(now, true);
     const bool made = chooseAndEvict(address, sameAddressOnly, now);
     workers_->resume();
     return made;

@@ -266,13 +266,17 @@ std::vector<RouteWorkers::NotStarted> RouteWorkers::notStarted() const
     return jobs;
 }
 
-std::vector<Outcome> RouteWorkers::takeOutcomes()
+std::vector<Outcome> RouteWorkers::takeOutcomes(bool withRepliesBeingWritten)
 {
     // Cleared before they are taken: an outcome added after a worker's
-    // list was taken wakes the endpoint again.
-    outcomesWaiting_.store(false);
+    // list was taken is pending again, and wakes the endpoint again.
+    wakePosted_.store(false);
+    outcomesPending_.store(false);
     std::vector<Outcome> taken;
     for (auto &worker : workers_) {
+        std::unique_lock<std::mutex> writing(worker->writingMutex, std::defer_lock);
+        if (withRepliesBeingWritten)
+            writing.lock();
         std::lock_guard<std::mutex> lock(worker->outcomesMutex);
         if (taken.empty())
             taken.swap(worker->outcomes);
@@ -337,10 +341,12 @@ void RouteWorkers::work(size_t index)
 
 void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
 {
+    bool whole = false;
     {
-        // Written and added under one lock: the outcomes taken once a
-        // client has read its reply hold that reply's.
-        std::lock_guard<std::mutex> outcomes(me.outcomesMutex);
+        // Written and added under one lock, which the endpoint waits for
+        // only when it must know of every reply a client may have read
+        // (takeOutcomes); the list's own lock is held for the adding.
+        std::lock_guard<std::mutex> writing(me.writingMutex);
         // The client's end, read while the request ran, said as late as can be.
         if (!outcome.closes && job.share && job.share->lastRequest.load(std::memory_order_acquire)) {
             outcome.bytes = sayingClose(outcome.bytes);
@@ -348,12 +354,26 @@ void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
         }
         if (job.socket && outcome.delay.count() == 0)
             outcome.written = job.socket->write(outcome.bytes.data(), outcome.bytes.size());
+        whole = job.socket && outcome.delay.count() == 0 && !outcome.closes &&
+                outcome.written == outcome.bytes.size();
+        outcome.done = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> outcomes(me.outcomesMutex);
         me.outcomes.push_back(std::move(outcome));
     }
+    outcomesPending_.store(true);
+    // A reply on the socket whole leaves nothing to the endpoint but its
+    // bookkeeping, which waits for its next round unless it asked: pending
+    // was set before the wish is read, as the endpoint states its wish
+    // before it looks for outcomes pending, so one of the two sees the
+    // other's.
+    if (whole && job.share && !job.share->wakeForReply.load())
+        return;
     // The endpoint takes every outcome once woken: one wake serves
     // those that come before it does.
-    if (!outcomesWaiting_.exchange(true))
+    if (!wakePosted_.exchange(true)) {
+        wakes_.fetch_add(1, std::memory_order_relaxed);
         wake_();
+    }
 }
 
 Outcome RouteWorkers::run(Job &job)
