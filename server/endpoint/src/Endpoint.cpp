@@ -463,7 +463,9 @@ bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_poin
     // phase, not as one whose request runs.
     workers_->pause();
     takeOutcomes(now, true);
-    const bool made = chooseAndEvict(address, sameAddressOnly, now);
+    // A connection whose last reply was done may have given its slot back.
+    const bool freed = admission_->open() < admission_->bound() && admission_->slotsOf(address) < admission_->share();
+    const bool made = freed || chooseAndEvict(address, sameAddressOnly, now);
     workers_->resume();
     return made;
 }
