@@ -468,16 +468,13 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         EXPECT_EQ(standing.holds, row.holds);
         EXPECT_EQ(standing.signedIn, row.signedIn);
         EXPECT_EQ(standing.clientGone, row.gone);
-        if (row.holds == Holds::Running) {
-            EXPECT_EQ(client.connection->standing(client.t0, Holds::Queued).holds, Holds::Queued);
-        }
     }
     for (const bool credentials : {false, true}) {
         // Whether the request held whole may carry the password.
         server::Admission admission(0, 0);
         Client client(&admission);
         client.send(get("/a", credentials ? "Authorization: Basic dTpw\r\n" : ""));
-        EXPECT_EQ(client.connection->standing(client.t0, Holds::Queued).credentials, credentials);
+        EXPECT_EQ(client.connection->standing(client.t0).credentials, credentials);
     }
     {
         // A reply the socket takes nothing of stalls after the limit.

@@ -122,9 +122,9 @@ public:
     void onWithdrawn();
 
     // What it holds, for the choice of a connection to make room
-    // (Standing.h); `routed`: where its request is while Routing or
-    // Deserted (HeldBack, Queued or Running), as the workers tell.
-    Standing standing(Clock::time_point now, Standing::Holds routed = Standing::Holds::Running) const;
+    // (Standing.h). Routing or Deserted it answers Running: whether its
+    // request has begun only the workers can tell (Endpoint::makeRoom).
+    Standing standing(Clock::time_point now) const;
     // Gives up its slot at once, as the choice asked of it: idle, it ends
     // as at its limit once it has had a request and nothing more has come,
     // else it is answered 503 "Too many connections" (a request may be on

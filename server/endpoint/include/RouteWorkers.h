@@ -214,6 +214,7 @@ private:
     Worker *waitingWorkerFor(uint64_t connection);
     void queue(Job job);
     bool cancelLocked(uint64_t connection);
+    std::vector<NotStarted> notStartedLocked() const;
     // To a worker that waits, which is returned to be woken, else into the
     // queue (null).
     Worker *place(Job job);

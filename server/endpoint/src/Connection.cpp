@@ -427,7 +427,7 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-Standing Connection::standing(Clock::time_point now, Standing::Holds routed) const
+Standing Connection::standing(Clock::time_point now) const
 {
     using Holds = Standing::Holds;
     Standing standing;
@@ -450,7 +450,7 @@ Standing Connection::standing(Clock::time_point now, Standing::Holds routed) con
         standing.clientGone = true;
         [[fallthrough]];
     case Phase::Routing:
-        standing.holds = routed;
+        standing.holds = Holds::Running;
         break;
     case Phase::Held:
         standing.holds = Holds::HeldReply;

@@ -202,13 +202,8 @@ void RouteWorkers::choose(const std::function<void(const NotBegun &, const std::
 {
     std::lock_guard<std::mutex> lock(mutex_);
     NotBegun notBegun;
-    for (const Job &job : held_)
-        notBegun[job.connection] = true;
-    for (const auto &worker : workers_)
-        if (worker->job)
-            notBegun[worker->job->connection] = false;
-    for (const Queued &queued : jobs_)
-        notBegun[queued.job.connection] = false;
+    for (const NotStarted &job : notStartedLocked())
+        notBegun[job.connection] = job.heldBack;
     choose(notBegun, [this](uint64_t connection) { return cancelLocked(connection); });
 }
 
@@ -255,6 +250,11 @@ bool RouteWorkers::cancelLocked(uint64_t connection)
 std::vector<RouteWorkers::NotStarted> RouteWorkers::notStarted() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    return notStartedLocked();
+}
+
+std::vector<RouteWorkers::NotStarted> RouteWorkers::notStartedLocked() const
+{
     std::vector<NotStarted> jobs;
     for (const Job &job : held_)
         jobs.push_back(NotStarted{job.connection, true});
