@@ -3,11 +3,14 @@
 // of rules: an input is a regular file reached without following a link,
 // opened without waiting on a FIFO or a device; a secret file is a new
 // file of mode 0600 in the target's own folder, renamed over the name
-// itself (a link standing there is replaced, never followed).
+// itself (a link standing there is replaced, never followed). The new file
+// that replaces a file, and the owner it takes, are made here for every
+// writer that replaces a file.
 #pragma once
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -93,8 +96,51 @@ inline bool write_all(int fd, const std::string &content)
     return true;
 }
 
+// A new file for content that is to take path's place: in path's own
+// folder (a rename within it never crosses filesystems), under a hidden
+// name of as much of path's own name as leaves room for a random suffix
+// within NAME_MAX, so that a name of any length has one. Made with
+// O_CREAT|O_EXCL (nothing standing at a name is followed or written over),
+// mode 0600. Its descriptor and *made its path, or -1 (errno set).
+inline int create_file_beside(const std::string &path, std::string *made)
+{
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    static const char kSuffix[] = ".XXXXXX";
+    const size_t room = NAME_MAX - 1 - (sizeof(kSuffix) - 1);
+    std::string tmpl = dir + "." + base.substr(0, room) + kSuffix;
+    int fd = mkostemp(&tmpl[0], O_CLOEXEC);
+    if (fd >= 0)
+        *made = tmpl;
+    return fd;
+}
+
+// Gives fd, a new file that takes the place of the file old describes,
+// that file's owner and group. Where the writer may not set them (EPERM:
+// an owner it may not give a file to, a group it is not in; EINVAL: an id
+// its namespace does not map) it keeps what it may (the group alone when
+// it can) and the file stays its own, as the writer could only make it;
+// any other failure is false (errno set). A change of owner clears the
+// set-id bits: the mode is set after it.
+inline bool keep_owner(int fd, const struct stat &old)
+{
+    struct stat now;
+    if (fstat(fd, &now) != 0)
+        return false;
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid)
+        return true;
+    if (fchown(fd, old.st_uid, old.st_gid) == 0)
+        return true;
+    if (errno != EPERM && errno != EINVAL)
+        return false;
+    if (now.st_gid == old.st_gid || fchown(fd, (uid_t)-1, old.st_gid) == 0)
+        return true;
+    return errno == EPERM || errno == EINVAL;
+}
+
 // Replaces the file at path with content: a new file beside it
-// (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), written, checked (a regular file
+// (create_file_beside, mode 0600), written, checked (a regular file
 // of one link, mode 0600, the whole content), synced and renamed over path;
 // a regular file at path gives the new one its owner.
 // Only a regular file or a link may stand at path; a link is replaced by
@@ -117,25 +163,15 @@ inline bool replace_private_file(const char *path, const std::string &content)
     std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
     if (dir.empty())
         dir = "/";
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
-        tmp = dir + "/." + base + "." + std::to_string(getpid()) + "." + std::to_string(rand() & 0xFFFFFF);
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    int fd = create_file_beside(target, &tmp);
     if (fd < 0)
         return false;
-    // The umask can only narrow the mode; the file is set to 0600 exactly.
-    bool ok = fchmod(fd, 0600) == 0;
     // A regular file at the name keeps its owner (a link's target does not
     // lend its own); without the right to give it away the writer owns it.
-    if (ok && exists && S_ISREG(old.st_mode) && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-        int kept = fchown(fd, old.st_uid, old.st_gid);
-        (void)kept;
-    }
+    bool ok = !exists || !S_ISREG(old.st_mode) || keep_owner(fd, old);
+    // The umask can only narrow the mode; the file is set to 0600 exactly.
+    ok = ok && fchmod(fd, 0600) == 0;
     ok = ok && write_all(fd, content);
     struct stat now;
     ok = ok && fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_nlink == 1 && (now.st_mode & 07777) == 0600 &&

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <fcm/files.h>
 #include <fcm/seams.h>
 
@@ -132,7 +134,7 @@ std::string fo_module_conf(bool long_list, std::string *content)
     for (size_t i = 0; i < n; i++) {
         std::string p = fcm::path(list[i]);
         std::string data;
-        if (fo_read_file(p, &data, 16u << 20)) {
+        if (fo_read_file(p, &data, FO_MODULE_CONF_MAX)) {
             if (content != nullptr)
                 *content = data;
             return p;
@@ -186,15 +188,40 @@ std::vector<std::string> fo_lines(const std::string &content)
     std::vector<std::string> out;
     size_t i = 0;
     while (i < content.size()) {
-        size_t e = content.find('\n', i);
+        size_t e = content.find_first_of("\r\n", i);
         if (e == std::string::npos) {
             out.push_back(content.substr(i));
             break;
         }
-        out.push_back(content.substr(i, e - i + 1)); // with its line feed
-        i = e + 1;
+        e += content.compare(e, 2, "\r\n") == 0 ? 2 : 1;
+        out.push_back(content.substr(i, e - i)); // with its line end
+        i = e;
     }
     return out;
+}
+
+FoStatement fo_find_statement(const std::string &content, const std::string &driver)
+{
+    FoStatement s;
+    size_t offset = 0;
+    for (const std::string &l : fo_lines(content)) {
+        size_t at = fo_options_statement(l, driver);
+        if (at != std::string::npos) {
+            size_t end = l.find_first_of("\r\n", at);
+            s.Begin = offset + at;
+            s.End = offset + (end == std::string::npos ? l.size() : end);
+            return s;
+        }
+        offset += l.size();
+    }
+    return s;
+}
+
+std::string fo_with_statement(const std::string &content, const FoStatement &s, const std::string &text)
+{
+    size_t b = text.find_first_not_of("\r\n");
+    std::string body = b == std::string::npos ? std::string() : text.substr(b, text.find_last_not_of("\r\n") + 1 - b);
+    return content.substr(0, s.Begin) + body + (s.ended(content) ? content.substr(s.End) : std::string("\n"));
 }
 
 uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line)
@@ -202,36 +229,29 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
     std::string content;
     if (fo_module_conf(long_list, &content).empty())
         return FO_ERR_STORE;
-    for (const std::string &l : fo_lines(content))
-        if (fo_is_options_line(l, driver)) {
-            *line = l.size() >= FO_LINE_MAX ? l.substr(0, FO_LINE_MAX - 1) : l;
-            return 0;
-        }
-    return SD_ERR_UNKNOWN;
+    FoStatement s = fo_find_statement(content, driver);
+    if (!s.found())
+        return SD_ERR_UNKNOWN;
+    *line = content.substr(s.Begin, std::min<size_t>(s.End - s.Begin, FO_LINE_MAX - 1));
+    return 0;
 }
 
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup)
 {
     std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        char suffix[48];
-        snprintf(suffix, sizeof(suffix), ".new.%ld.%d", (long)getpid(), attempt);
-        tmp = target + suffix;
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    int fd = fcm::create_file_beside(target, &tmp);
     if (fd < 0)
         return false;
-    bool ok = core_write_all(fd, content.data(), content.size()) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    struct stat old;
+    const bool regular = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    bool ok = (!regular || fcm::keep_owner(fd, old)) && fchmod(fd, mode) == 0 &&
+              core_write_all(fd, content.data(), content.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && !backup.empty()) {
         // The backup is a copy of the old file, made the same way.
-        std::string old;
-        struct stat st;
-        if (lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && fo_read_file(target, &old, 64u << 20))
-            ok = fo_replace_file(backup, old, st.st_mode & 07777);
+        std::string was;
+        if (regular && fo_read_file(target, &was, 64u << 20))
+            ok = fo_replace_file(backup, was, old.st_mode & 07777);
     }
     if (ok)
         ok = rename(tmp.c_str(), target.c_str()) == 0;
@@ -240,41 +260,47 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
     return ok;
 }
 
+uint32_t fo_write_module_conf(const std::string &path, const std::string &content, const std::string &backup)
+{
+    if (content.size() > FO_MODULE_CONF_MAX) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: %zu bytes would be more than its readers read whole (%u)",
+                       path.c_str(), content.size(), FO_MODULE_CONF_MAX);
+        return FO_ERR_STORE;
+    }
+    struct stat st;
+    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    return fo_replace_file(path, content, mode, backup) ? 0 : FO_ERR_STORE;
+}
+
 static bool option_is_number(const std::string &line)
 {
     size_t at = line.find("xov2xopts=");
     return at != std::string::npos && at + 10 < line.size() && isdigit((unsigned char)line[at + 10]);
 }
 
-// Copies the module configuration file with every options line of the
-// driver replaced by new_line (appended when there is none).
+// Copies the module configuration file with the driver's statement
+// replaced by new_line (appended when there is none).
 uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &new_line,
-                               bool refuse_number)
+                                  bool refuse_number)
 {
     std::string content;
     std::string path = fo_module_conf(long_list, &content);
     if (path.empty())
         return FO_ERR_STORE;
+    FoStatement s = fo_find_statement(content, driver);
     std::string out;
-    bool matched = false;
-    for (const std::string &l : fo_lines(content)) {
-        if (!fo_is_options_line(l, driver)) {
-            out += l;
-            continue;
-        }
-        if (refuse_number && option_is_number(l))
+    if (s.found()) {
+        if (refuse_number && option_is_number(content.substr(s.Begin, s.End - s.Begin)))
             return FO_ERR_STORE;
-        out += new_line;
-        matched = true;
-    }
-    if (!matched) {
-        if (!out.empty() && out.back() != '\n')
+        out = fo_with_statement(content, s, new_line);
+    } else {
+        // A last line without its end gets one first.
+        out = content;
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r')
             out += '\n';
         out += new_line;
     }
-    struct stat st;
-    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    return fo_replace_file(path, out, mode) ? 0 : FO_ERR_STORE;
+    return fo_write_module_conf(path, out);
 }
 
 void fo_run_depmod()

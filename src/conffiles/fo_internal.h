@@ -42,6 +42,8 @@ static_assert(offsetof(ApiPrivEntry, Features) == 140, "ApiPrivEntry");
 #define FO_SLOTS 32u
 #define FO_TEXT_MAX 300000u
 #define FO_LINE_MAX 65536u
+// The most of a module configuration file its readers take whole.
+#define FO_MODULE_CONF_MAX (16u << 20)
 
 // Feature word bits.
 #define FO_FEAT_NEW_REQUEST 0x2u
@@ -127,23 +129,51 @@ bool fo_is_comment(const std::string &line);
 size_t fo_options_statement(const std::string &line, const std::string &driver);
 // The line holds "options <driver>" followed by something.
 bool fo_is_options_line(const std::string &line, const std::string &driver);
+// The lines of a module configuration file, each with its end: a line
+// feed, a carriage return or the two together (the last line may have
+// none).
 std::vector<std::string> fo_lines(const std::string &content);
-// The driver's options line (its first non-comment one) from the first
-// module file of the list; FO_ERR_STORE when no file opens, 0x20000075
-// when no line is there.
+// Where the driver's statement stands in a module configuration file:
+// from "options <driver>" (fo_options_statement of its line) to the end
+// of that line, the line end not included. The first one is the
+// statement: its readers take it and its writers change it alone, every
+// other byte of the file kept.
+struct FoStatement {
+    size_t Begin = std::string::npos;
+    size_t End = std::string::npos; // where its line end (if any) starts
+    bool found() const { return Begin != std::string::npos; }
+    // Whether its line has an end.
+    bool ended(const std::string &content) const { return End < content.size(); }
+};
+FoStatement fo_find_statement(const std::string &content, const std::string &driver);
+// content with the statement s made text (line ends at either end of text
+// dropped): its line's end and every other byte kept; a statement that
+// ended the file without a line end gets a line feed.
+std::string fo_with_statement(const std::string &content, const FoStatement &s, const std::string &text);
+// The driver's statement from the first module file of the list, without
+// its line end; FO_ERR_STORE when no file opens, 0x20000075 when no
+// statement is there.
 uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line);
 
 // Whole-file read of at most max bytes (false when larger or unreadable;
 // errno EINVAL for what is not a regular file, which is not waited on).
 bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEXT_MAX);
-// Writes content beside target (O_CREAT|O_EXCL|O_NOFOLLOW, fsync) and
-// renames it over target; with backup, the old file is first kept under
-// that name. mode for the new file.
+// Writes content to a new file beside target (fcm::create_file_beside,
+// fsync) and renames it over target; with backup, the old file is first
+// kept under that name. mode for the new file; a regular file at target
+// gives it its owner and group (as far as the writer may set them).
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode,
                      const std::string &backup = std::string());
+// Replaces the module configuration file at path with content (its mode,
+// owner and group kept); with backup, the old file is first kept under
+// that name. A content its readers could not read whole (over
+// FO_MODULE_CONF_MAX) is refused with FO_ERR_STORE and the file left as
+// it is, as every other failure.
+uint32_t fo_write_module_conf(const std::string &path, const std::string &content,
+                              const std::string &backup = std::string());
 // Copies the module configuration file (of the short or long list) with
-// every options line of the driver replaced by line, appended when there
-// is none; refuse_number refuses a line whose store option is a number.
+// the driver's statement replaced by line, appended when there is none;
+// refuse_number refuses a statement whose store option is a number.
 uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &line,
                                   bool refuse_number);
 // Runs the module dependency tool (depmod -a) when it is there.

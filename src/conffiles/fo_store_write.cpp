@@ -290,6 +290,13 @@ uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot)
 uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text)
 {
     std::string conf = fo_conf_path(driver);
+    // A text its reader (xovapi_get_opt_from_file) could not take whole is
+    // not written.
+    if (text.size() > FO_TEXT_MAX) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: %zu bytes would be more than its readers read whole (%u)",
+                       conf.c_str(), text.size(), FO_TEXT_MAX);
+        return FO_ERR_STORE;
+    }
     return fo_replace_file(conf, text, 0644, conf + ".bak") ? 0 : FO_ERR_STORE;
 }
 
@@ -326,37 +333,26 @@ uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t)
         return FO_ERR_STORE;
     bool modprobe = path == fcm::path("/etc/modprobe.conf.local") || path == fcm::path("/etc/modprobe.conf");
     std::string key = std::string("options ") + driver;
-    std::string out;
-    bool matched = false, cut = false;
-    for (std::string l : fo_lines(content)) {
-        // The insertion goes after the statement the match found, not into
-        // an earlier, longer name.
-        size_t at = fo_options_statement(l, driver);
-        if (at == std::string::npos) {
-            out += l;
-            continue;
-        }
-        matched = true;
-        size_t after = at + key.size();
-        if (l.find("ConfigRequired=") == std::string::npos)
-            l.insert(after, " ConfigRequired=1");
-        if (!modprobe && l.find("xov2xuseextopts=") == std::string::npos) {
-            size_t opt = l.find(" xov2xopts=");
-            if (opt != std::string::npos) {
-                l.erase(opt);
-                cut = true;
-            } else if (!l.empty() && l.back() == '\n') {
-                l.pop_back();
-            }
-            l += " xov2xuseextopts=1\n";
-        }
-        out += l;
+    FoStatement s = fo_find_statement(content, driver);
+    if (!s.found()) {
+        content += modprobe ? "\n" + key + " ConfigRequired=1\n" : "\n" + key + " ConfigRequired=1 xov2xuseextopts=1\n";
+        return fo_write_module_conf(path, content);
     }
-    if (!matched)
-        out += modprobe ? "\n" + key + " ConfigRequired=1\n" : "\n" + key + " ConfigRequired=1 xov2xuseextopts=1\n";
-    struct stat st;
-    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    return fo_replace_file(path, out, mode, cut ? path + ".zbak" : std::string()) ? 0 : FO_ERR_STORE;
+    // The options go into the statement the readers take, after its
+    // driver name (not into an earlier, longer name).
+    std::string l = content.substr(s.Begin, s.End - s.Begin);
+    bool cut = false;
+    if (l.find("ConfigRequired=") == std::string::npos)
+        l.insert(key.size(), " ConfigRequired=1");
+    if (!modprobe && l.find("xov2xuseextopts=") == std::string::npos) {
+        size_t opt = l.find(" xov2xopts=");
+        if (opt != std::string::npos) {
+            l.erase(opt);
+            cut = true;
+        }
+        l += " xov2xuseextopts=1";
+    }
+    return fo_write_module_conf(path, fo_with_statement(content, s, l), cut ? path + ".zbak" : std::string());
 }
 
 uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line)
@@ -481,7 +477,8 @@ uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData
     return st;
 }
 
-// Old-form delete of an adapter (port name) or a target (node name).
+// Old-form delete of an adapter (port name) or a target (node name) from
+// the driver's statement.
 static uint32_t delete_old_entry(const char *driver, FoStoreAdapterRecord *slots, uint8_t *deleted,
                                  const uint8_t *name, bool target)
 {
@@ -490,46 +487,41 @@ static uint32_t delete_old_entry(const char *driver, FoStoreAdapterRecord *slots
     std::string path = fo_module_conf(false, &content);
     if (path.empty())
         return FO_ERR_STORE;
-    std::string out;
-    for (std::string l : fo_lines(content)) {
-        if (fo_is_options_line(l, driver) && *deleted == 0) {
-            uint32_t st = xovapi_get_data_from_old_line(l.c_str(), slots);
-            if (st == FO_ERR_NUMBER_OPTION)
-                return st;
-            if (st == 0) {
-                for (uint32_t a = 0; a < FO_SLOTS; a++) {
-                    FoStoreAdapterRecord &s = slots[a];
-                    if (!target) {
-                        if (!fo_zero(s.PortName, 8) && memcmp(s.PortName, name, 8) == 0) {
-                            memset(s.PortName, 0, 8);
-                            *deleted = 1;
-                        }
-                        continue;
-                    }
-                    for (FoPortSummaryEntry &e : s.Targets->Entry)
-                        if (memcmp(e.NodeName, name, 8) == 0) {
-                            memset(e.NodeName, 0, 8);
-                            memset(e.PortName, 0, 8);
-                            *deleted = 1;
-                        }
-                    for (FoLunDataEntry &e : s.Luns->Entry)
-                        if (memcmp(e.NodeName, name, 8) == 0) {
-                            memset(e.NodeName, 0, 8);
-                            memset(e.PortName, 0, 8);
-                            *deleted = 1;
-                        }
-                }
-                if (*deleted != 0)
-                    xovapi_set_data_to_old_line(&l, slots, 1);
+    FoStatement s = fo_find_statement(content, driver);
+    if (!s.found())
+        return SD_ERR_INVALID_PARAMETER;
+    std::string l = content.substr(s.Begin, s.End - s.Begin);
+    uint32_t st = xovapi_get_data_from_old_line(l.c_str(), slots);
+    if (st == FO_ERR_NUMBER_OPTION)
+        return st;
+    if (st != 0)
+        return SD_ERR_INVALID_PARAMETER;
+    for (uint32_t a = 0; a < FO_SLOTS; a++) {
+        FoStoreAdapterRecord &r = slots[a];
+        if (!target) {
+            if (!fo_zero(r.PortName, 8) && memcmp(r.PortName, name, 8) == 0) {
+                memset(r.PortName, 0, 8);
+                *deleted = 1;
             }
+            continue;
         }
-        out += l;
+        for (FoPortSummaryEntry &e : r.Targets->Entry)
+            if (memcmp(e.NodeName, name, 8) == 0) {
+                memset(e.NodeName, 0, 8);
+                memset(e.PortName, 0, 8);
+                *deleted = 1;
+            }
+        for (FoLunDataEntry &e : r.Luns->Entry)
+            if (memcmp(e.NodeName, name, 8) == 0) {
+                memset(e.NodeName, 0, 8);
+                memset(e.PortName, 0, 8);
+                *deleted = 1;
+            }
     }
     if (*deleted == 0)
         return SD_ERR_INVALID_PARAMETER;
-    struct stat st;
-    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    return fo_replace_file(path, out, mode) ? 0 : FO_ERR_STORE;
+    xovapi_set_data_to_old_line(&l, slots, 1);
+    return fo_write_module_conf(path, fo_with_statement(content, s, l));
 }
 
 uint32_t xovapi_del_old_persist_dev_entry(const char *driver, FoStoreAdapterRecord *slots, uint8_t *deleted,

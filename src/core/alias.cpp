@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <fcm/files.h>
+
 #include "../cli/cli.h"
 #include "core.h"
 
@@ -53,7 +55,8 @@ ZC_EXPORT uint32_t GetAdapterAlias(const CoreDevice *dev, char *out, uint32_t po
 }
 
 // Copies the global alias file over the local one with its permission
-// bits and times, through a new file renamed into place.
+// bits and times, through a new file beside the local one renamed into
+// place; a regular local file keeps its owner and group.
 static int copy_alias_file(const char *from, const char *to)
 {
     int in = open(from, O_RDONLY | O_CLOEXEC);
@@ -64,15 +67,16 @@ static int copy_alias_file(const char *from, const char *to)
         close(in);
         return -1;
     }
-    std::string tmp = std::string(to) + ".XXXXXX";
-    int out = mkstemp(&tmp[0]);
+    std::string tmp;
+    int out = fcm::create_file_beside(to, &tmp);
     if (out < 0) {
         close(in);
         return -1;
     }
-    bool ok = true;
+    struct stat old;
+    bool ok = lstat(to, &old) != 0 || !S_ISREG(old.st_mode) || fcm::keep_owner(out, old);
     char buf[8192];
-    for (;;) {
+    while (ok) {
         ssize_t n = read(in, buf, sizeof(buf));
         if (n < 0 && errno == EINTR)
             continue;
@@ -80,15 +84,7 @@ static int copy_alias_file(const char *from, const char *to)
             ok = n == 0;
             break;
         }
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = write(out, buf + done, (size_t)(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-        if (!ok)
-            break;
+        ok = fcm::write_all(out, std::string(buf, (size_t)n));
     }
     close(in);
     ok = ok && fchmod(out, st.st_mode & 07777) == 0;

@@ -145,7 +145,10 @@ const char *CoreGetFullPathName(const char *path);
 // followed: the file it resolves to is replaced, its mode kept, and the
 // link stays; a link that leads nowhere is refused with the writer's
 // failure. Each reads and replaces the file under an exclusive flock on
-// it, so writers of one file at once keep each other's keys. A value is
+// its folder (and on the file itself), so writers of one file at once keep
+// each other's keys; the file is replaced by a new one made beside it, so
+// a writer killed at any moment leaves the file as it was (or no file
+// where there was none) or the whole new one. A value is
 // set only when its reader can give it back whole (see the value sizes).
 // Room of PrefGetProperty's value with its terminator, and so the longest
 // value PrefSetProperty sets (511 bytes).
@@ -882,21 +885,23 @@ uint32_t core_guarded(uint32_t fail, F f)
 
 // True when text can stand as a key or value of a key=value line.
 bool core_pref_text_ok(const char *text);
-// Replaces path with content through a new file renamed over it.
+// Replaces path with content through a new file made beside it (its
+// owner, group and mode those of the file it replaces) renamed over it.
 uint32_t core_replace_file(const char *path, const std::string &content, int *fd_out);
 // A preference file held for one writer's read and replace, by the rule
-// above: the regular file the name resolves to, under an exclusive flock.
-// A file replaced while the lock was awaited is opened and locked anew.
+// above: the regular file the name resolves to, under an exclusive flock
+// of its folder and of the file. A file replaced while the lock was
+// awaited is opened and locked anew.
 class CorePrefLock {
   public:
-    // create: a missing file is made (empty, mode 0644) and taken away
-    // again unless replace() succeeds.
+    // create: a missing file is no failure: the lock is held without a
+    // stream, and replace() makes the file (mode 0644).
     CorePrefLock(const char *path, bool create);
     ~CorePrefLock();
     CorePrefLock(const CorePrefLock &) = delete;
     CorePrefLock &operator=(const CorePrefLock &) = delete;
-    bool locked() const { return stream_ != nullptr; }
-    // The locked file, open for reading.
+    bool locked() const { return held_; }
+    // The locked file, open for reading; null when it is not there yet.
     FILE *stream() const { return stream_; }
     // The name the file has: the one a link at the given name leads to.
     const std::string &path() const { return path_; }
@@ -906,8 +911,8 @@ class CorePrefLock {
   private:
     std::string path_;
     FILE *stream_ = nullptr;
-    bool made_ = false;
-    bool replaced_ = false;
+    int folder_ = -1;
+    bool held_ = false;
 };
 // The lines of a stream from its start, each whole with its line feed (the
 // last one without when the file does not end with one), NUL bytes kept.

@@ -304,9 +304,10 @@ static uint32_t set_property(const char *path, const char *key, const char *valu
         WEXOLogMessage(CORE_MSG_DEBUG, "Now open the pref file for writing - mode...");
         return 1;
     }
-    CheckFile(lock.stream(), path, 0);
     std::vector<std::string> lines;
-    if (!core_read_lines(lock.stream(), &lines)) {
+    if (lock.stream() != nullptr)
+        CheckFile(lock.stream(), path, 0);
+    if (lock.stream() != nullptr && !core_read_lines(lock.stream(), &lines)) {
         WEXOLogMessage(CORE_MSG_DEBUG, "Failed to read preference file %s!", path);
         return 2;
     }

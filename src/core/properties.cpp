@@ -188,28 +188,29 @@ ZC_EXPORT char *PrefGetProperty(FILE *stream, const char *key)
     return buffer;
 }
 
-// Writes content to a new file beside path and renames it over path, so a
-// failure on the way leaves the old file whole. The new file keeps the old
-// one's permission bits. 0, 1 when the new file cannot be made, 3 when it
-// cannot be written; *fd_out (when given) receives an open descriptor of
-// the new file.
+// Writes content to a new file beside path (fcm::create_file_beside) and
+// renames it over path, so a failure or a kill on the way leaves the old
+// file whole, or no file where there was none. The new file keeps the old
+// one's owner and group (as far as the writer may set them) and its
+// permission bits. 0, 1 when the new file cannot be made, 3 when it cannot
+// be written; *fd_out (when given) receives an open descriptor of the new
+// file.
 uint32_t core_replace_file(const char *path, const std::string &content, int *fd_out)
 {
     if (path == nullptr)
         return 1;
-    std::string tmpl = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&tmpl[0]);
+    std::string tmp;
+    int fd = fcm::create_file_beside(path, &tmp);
     if (fd < 0)
         return 1;
     struct stat st;
-    mode_t mode = 0644;
-    if (stat(path, &st) == 0)
-        mode = st.st_mode & 07777;
-    bool ok = fchmod(fd, mode) == 0 && fcm::write_all(fd, content);
+    const bool exists = stat(path, &st) == 0;
+    const mode_t mode = exists ? st.st_mode & 07777 : 0644;
+    bool ok = (!exists || fcm::keep_owner(fd, st)) && fchmod(fd, mode) == 0 && fcm::write_all(fd, content);
     ok = ok && fsync(fd) == 0;
-    if (!ok || rename(tmpl.c_str(), path) != 0) {
+    if (!ok || rename(tmp.c_str(), path) != 0) {
         close(fd);
-        unlink(tmpl.c_str());
+        unlink(tmp.c_str());
         return 3;
     }
     if (fd_out != nullptr)
@@ -244,69 +245,68 @@ static int lock_exclusive(int fd)
     return rc;
 }
 
+// The writers lock the folder of the file they replace: it stays while
+// files come and go in it, so a missing file is never made just to be
+// locked (a writer killed then would leave an empty file at the name).
+// The file's own lock is taken as well, for writers that lock the file
+// only.
 CorePrefLock::CorePrefLock(const char *path, bool create)
 {
     if (path == nullptr || path[0] == '\0' || !pref_target(path, &path_))
         return;
-    // Each round lost to another writer's rename takes the new file; a
-    // bound keeps the loop finite whatever the others do.
+    size_t slash = path_.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path_.substr(0, slash);
+    folder_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        return;
+    if (lock_exclusive(folder_) != 0) {
+        close(folder_);
+        folder_ = -1;
+        return;
+    }
+    // Each round lost to a writer that locks the file only and renamed its
+    // copy over it takes the new file; a bound keeps the loop finite
+    // whatever the others do.
     for (int round = 0; round < 100000; round++) {
-        bool made = false;
         int fd = fcm::open_regular_file(path_.c_str());
-        if (fd < 0 && errno == ENOENT && create) {
-            fd = open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            made = fd >= 0;
-            // The umask narrows the creation mode; a new preference file
-            // is 0644 as the rewrite always made it.
-            if (made && fchmod(fd, 0644) != 0) {
-                unlink(path_.c_str());
-                close(fd);
-                return;
-            }
+        if (fd < 0) {
+            held_ = errno == ENOENT && create;
+            break;
         }
-        if (fd < 0)
-            return;
         struct stat held, now;
         if (lock_exclusive(fd) != 0) {
-            if (made)
-                unlink(path_.c_str());
             close(fd);
-            return;
+            break;
         }
         if (fstat(fd, &held) == 0 && lstat(path_.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
             held.st_ino == now.st_ino) {
             stream_ = fdopen(fd, "r");
-            if (stream_ == nullptr) {
-                if (made)
-                    unlink(path_.c_str());
+            if (stream_ == nullptr)
                 close(fd);
-                return;
-            }
-            made_ = made;
-            return;
+            held_ = stream_ != nullptr;
+            break;
         }
         close(fd); // replaced while the lock was awaited
+    }
+    if (!held_) {
+        close(folder_);
+        folder_ = -1;
     }
 }
 
 CorePrefLock::~CorePrefLock()
 {
-    if (stream_ == nullptr)
-        return;
-    if (made_ && !replaced_)
-        unlink(path_.c_str());
-    fclose(stream_);
+    if (stream_ != nullptr)
+        fclose(stream_);
+    if (folder_ >= 0)
+        close(folder_);
 }
 
 uint32_t CorePrefLock::replace(const std::string &content, int *fd_out)
 {
-    if (stream_ == nullptr)
+    if (!held_)
         return 1;
-    uint32_t rc = core_replace_file(path_.c_str(), content, fd_out);
-    replaced_ = replaced_ || rc == 0;
-    return rc;
+    return core_replace_file(path_.c_str(), content, fd_out);
 }
 
 // The name of the file behind an open stream, or empty. A file another
@@ -627,11 +627,6 @@ static std::string merge_key(const std::string &line)
     return key;
 }
 
-static bool put_line(FILE *f, const std::string &line)
-{
-    return fwrite(line.data(), 1, line.size(), f) == line.size();
-}
-
 using MergeFile = std::unique_ptr<FILE, int (*)(FILE *)>;
 
 // Only regular files are merged: a FIFO at one of the names is refused at
@@ -641,9 +636,10 @@ static MergeFile merge_open(const std::string &path, const char *mode)
     return MergeFile(fcm::open_regular_stream(path.c_str(), true, mode), fclose);
 }
 
-static uint32_t merge_files(const std::string &cur, const std::string &orig, const std::string &temp)
+static uint32_t merge_files(const std::string &cur, const std::string &orig)
 {
-    // The current file is read and replaced under the writers' lock.
+    // The current file is read and replaced under the writers' lock, by a
+    // new file beside the one the name resolves to, as every writer does.
     CorePrefLock lock(cur.c_str(), false);
     if (!lock.locked()) {
         CoreLogMessage(CORE_MSG_ERROR, "Error opening /etc/agent.properties, returning!");
@@ -654,29 +650,17 @@ static uint32_t merge_files(const std::string &cur, const std::string &orig, con
         CoreLogMessage(CORE_MSG_ERROR, "Error opening /etc/agent.properties.orig, returning!");
         return CORE_FAIL;
     }
-    MergeFile ft = merge_open(temp, "w");
-    if (!ft) {
-        CoreLogMessage(CORE_MSG_ERROR, "Error opening /etc/agent.properties.temp, returning!");
-        return CORE_FAIL;
-    }
     CoreLogMessage(CORE_MSG_DEBUG, "Copying all entries from old properties file to temp file...");
     std::vector<std::string> lines;
     bool ok = core_read_lines(fo.get(), &lines);
+    std::string merged;
     for (size_t i = 0; ok && i < lines.size(); i++)
-        ok = put_line(ft.get(), lines[i]);
+        merged += lines[i];
     // The lines added after it start on a line of their own.
     bool unterminated = !lines.empty() && lines.back().back() != '\n';
     fo.reset();
-    ok = fclose(ft.release()) == 0 && ok;
     CoreLogMessage(CORE_MSG_DEBUG, "Files closed (1)...");
-    if (ok)
-        ft = merge_open(temp, "a");
-    if (!ft) {
-        CoreLogMessage(CORE_MSG_ERROR, "Error opening agent.properties.temp, returning!");
-        unlink(temp.c_str());
-        return CORE_FAIL;
-    }
-    ok = core_read_lines(lock.stream(), &lines);
+    ok = ok && core_read_lines(lock.stream(), &lines);
     std::vector<std::string> old;
     for (size_t i = 0; ok && i < lines.size(); i++) {
         const std::string &line = lines[i];
@@ -696,20 +680,17 @@ static uint32_t merge_files(const std::string &cur, const std::string &orig, con
             known = merge_key(old[j]) == key;
         if (ok && !known) {
             if (unterminated)
-                ok = put_line(ft.get(), "\n");
+                merged += "\n";
             unterminated = false;
-            ok = ok && put_line(ft.get(), line);
+            merged += line;
         }
     }
-    // The merged file keeps the current one's mode.
-    struct stat st;
-    ok = ok && fstat(fileno(lock.stream()), &st) == 0 && fchmod(fileno(ft.get()), st.st_mode & 07777) == 0;
-    ok = fflush(ft.get()) == 0 && fsync(fileno(ft.get())) == 0 && ok;
-    ok = fclose(ft.release()) == 0 && ok;
+    if (!ok)
+        return CORE_FAIL;
     // The merged file replaces the current one in one step; the older
     // copy goes only once that is done.
-    if (!ok || rename(temp.c_str(), lock.path().c_str()) != 0) {
-        unlink(temp.c_str());
+    if (lock.replace(merged) != 0) {
+        CoreLogMessage(CORE_MSG_ERROR, "Error opening /etc/agent.properties.temp, returning!");
         return CORE_FAIL;
     }
     unlink(orig.c_str());
@@ -718,20 +699,8 @@ static uint32_t merge_files(const std::string &cur, const std::string &orig, con
 
 ZC_EXPORT uint32_t MergePropertiesFiles(void)
 {
-    try {
-        std::string cur = fcm::path("/etc/agent.properties");
-        std::string orig = fcm::path("/etc/agent.properties.orig");
-        std::string temp = fcm::path("/etc/agent.properties.temp");
-        try {
-            return merge_files(cur, orig, temp);
-        } catch (const std::exception &) {
-            // Memory ran short on the way: the current file stays as it is.
-            struct stat st;
-            if (lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                unlink(temp.c_str());
-            return CORE_FAIL;
-        }
-    } catch (const std::exception &) {
-        return CORE_FAIL;
-    }
+    // Memory that runs short on the way leaves the current file as it is.
+    return core_guarded(CORE_FAIL, [] {
+        return merge_files(fcm::path("/etc/agent.properties"), fcm::path("/etc/agent.properties.orig"));
+    });
 }

@@ -535,6 +535,64 @@ TEST_F(Store, AStatementAtTheEndWithoutALineFeedIsTheStatement)
     }
 }
 
+// Each writer of the driver's statement changes the statement its readers
+// take, as it changes a file of that statement alone, and keeps every
+// other byte: the words before it on its line, the lines around it with
+// their own ends (CR, CR LF), a later statement of the driver. Before the
+// mend the writers took the statement's whole LF-ended line (and each
+// such line of the driver): on a file of CR line ends its neighbours went
+// with it, and the reader answered them as part of the statement.
+TEST_F(Store, AWriterChangesTheStatementAndKeepsEveryOtherByte)
+{
+    adapter(0, "xova2xxx", 0, 0x2100000af5c10001ull);
+    adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
+    const std::string slots = "xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                              "scsi-xova1-adapter-port=2100000af5c10002\\;";
+    struct Writer {
+        const char *name;
+        std::string statement;
+        std::function<uint32_t()> call;
+    } writers[] = {
+        {"options lines replaced", "options xova2xxx Bind=5",
+         [] { return fo_replace_options_lines("xova2xxx", true, "options xova2xxx X=1\n", false); }},
+        {"old file update", "options xova2xxx " + slots, [] { return xovapi_update_old_conf_file("xova2xxx", 0); }},
+        {"old form write", "options xova2xxx ConfigRequired=1 " + slots, [] { return OldFormTarget().set(); }},
+        {"old form delete", "options xova2xxx " + slots,
+         [] {
+             uint8_t name[8];
+             set_name(name, 0x2100000af5c10002ull);
+             return ISDFoDeletePersistentDeviceEntry(name);
+         }},
+    };
+    struct Around {
+        const char *name;
+        std::string before, end, after;
+    } arounds[] = {
+        {"CR line ends", "a=1\r", "\r", "z=9\r"},
+        {"CR LF line ends", "a=1\r\n", "\r\n", "z=9\r\n"},
+        {"words before it on its line", "alias a b ", "\n", "z=9\n"},
+        {"a comment on a CR line before it", "# options xova2xxx Bind=0\r", "\r", ""},
+        {"a later statement of the driver", "", "\n", "options xova2xxx Later=1\n"},
+    };
+    for (const Writer &w : writers) {
+        write("etc/modules.conf", w.statement + "\n");
+        ASSERT_EQ(0u, w.call()) << w.name;
+        const std::string alone = file("etc/modules.conf");
+        ASSERT_TRUE(!alone.empty() && alone.back() == '\n' && alone.find_first_of("\r\n") == alone.size() - 1)
+            << w.name << ": " << alone;
+        const std::string changed = alone.substr(0, alone.size() - 1);
+        for (const Around &a : arounds) {
+            const std::string name = std::string(w.name) + ", " + a.name;
+            write("etc/modules.conf", a.before + w.statement + a.end + a.after);
+            std::string line;
+            EXPECT_EQ(0u, fo_read_options_line("xova2xxx", true, &line)) << name;
+            EXPECT_EQ(w.statement, line) << name;
+            ASSERT_EQ(0u, w.call()) << name;
+            EXPECT_EQ(a.before + changed + a.end + a.after, file("etc/modules.conf")) << name;
+        }
+    }
+}
+
 // A module configuration file that is there but cannot be read whole
 // (over 16 MiB here) ends the search: the reader and the writers answer
 // their failure, the log names the file, and no file changes. Before the
@@ -558,6 +616,95 @@ TEST_F(Store, AModuleFileThatCannotBeReadWholeEndsTheSearch)
     EXPECT_TRUE(file("etc/modprobe.conf") == big);
     EXPECT_NE(std::string::npos, file("var/tmp/zelta.log").find(dir_.file("etc/modprobe.conf")))
         << file("var/tmp/zelta.log");
+}
+
+// A writer never leaves a file its readers cannot read whole: on a module
+// configuration file of exactly the readers' bound (16 MiB) each writer
+// whose change would make it longer answers its failure, the log names
+// the file, and the file stays byte for byte; a change that ends at the
+// bound is written and read back. The driver's store file is kept within
+// its reader's bound the same way. Before the mend the old-form writer
+// answered 0 and left 16 MiB + 17 bytes, which its own reader and every
+// later writer then refused.
+TEST_F(Store, AWriterNeverLeavesAFileItsReadersCannotRead)
+{
+    adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
+    struct Row {
+        const char *name;
+        std::string statement;
+        std::function<uint32_t()> call;
+    } rows[] = {
+        {"options lines replaced", "options xova2xxx",
+         [] { return fo_replace_options_lines("xova2xxx", true, "options xova2xxx X=1\n", false); }},
+        {"old file update", "options xova2xxx Bind=1", [] { return xovapi_update_old_conf_file("xova2xxx", 0); }},
+        {"old form write", "options xova2xxx ConfigRequired=1 xov2xopts=scsi-xova1-adapter-port=2100000af5c10002\\;",
+         [] { return OldFormTarget().set(); }},
+    };
+    // A file of the statement and comment lines, size bytes in all.
+    auto padded = [](const std::string &statement, size_t size) {
+        const std::string head = statement + "\n";
+        return head + std::string(size - head.size() - 1, '#') + "\n";
+    };
+    std::filesystem::create_directories(dir_.file("var/tmp"));
+    InitializeLogMessageFile();
+    SetCoreEnableDebugMessage(1);
+    for (const Row &r : rows) {
+        const std::string full = padded(r.statement, FO_MODULE_CONF_MAX);
+        write("etc/modules.conf", full);
+        EXPECT_EQ(0x20000078u, r.call()) << r.name;
+        const std::string now = file("etc/modules.conf");
+        EXPECT_TRUE(now == full) << r.name << ": " << now.size() << " bytes";
+    }
+    // " X=1" makes it 4 bytes longer: exactly the bound.
+    write("etc/modules.conf", padded("options xova2xxx", FO_MODULE_CONF_MAX - 4));
+    EXPECT_EQ(0u, rows[0].call());
+    EXPECT_EQ(FO_MODULE_CONF_MAX, file("etc/modules.conf").size());
+    std::string line;
+    EXPECT_EQ(0u, fo_read_options_line("xova2xxx", true, &line));
+    EXPECT_EQ("options xova2xxx X=1", line);
+    // The store file: its reader takes up to FO_TEXT_MAX bytes.
+    EXPECT_EQ(0x20000078u, xovapi_save_line_to_file("xovafca", std::string(FO_TEXT_MAX + 1, 'a')));
+    EXPECT_FALSE(exists("etc/xovafca.conf"));
+    EXPECT_EQ(0u, xovapi_save_line_to_file("xovafca", std::string(FO_TEXT_MAX, 'a')));
+    std::string text;
+    EXPECT_EQ(0u, xovapi_get_opt_from_file("xovafca", &text));
+    EXPECT_EQ(FO_TEXT_MAX, text.size());
+    SetCoreEnableDebugMessage(0);
+    WEXOUnInitializeLogFile();
+    const std::string log = file("var/tmp/zelta.log");
+    EXPECT_NE(std::string::npos, log.find(dir_.file("etc/modules.conf") + " left as it is")) << log;
+    EXPECT_NE(std::string::npos, log.find(dir_.file("etc/xovafca.conf") + " left as it is")) << log;
+}
+
+// A rewritten module configuration file and the driver's store file keep
+// their owner and group (1234:1234 here; the tests run as root), the
+// module file its mode too. Before the mend they came back owned by the
+// writer.
+TEST_F(Store, RewrittenFilesKeepTheirOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    struct Row {
+        const char *name;
+        const char *file;
+        std::function<uint32_t()> call;
+        mode_t mode;
+    } rows[] = {
+        {"module file", "etc/modules.conf", [] { return xovapi_update_old_conf_file("xova2xxx", 0); }, 0640},
+        {"store file", "etc/xovafca.conf", [] { return xovapi_save_line_to_file("xovafca", "y\n"); }, 0644},
+    };
+    for (const Row &r : rows) {
+        write(r.file, "options xova2xxx Bind=1\n");
+        ASSERT_EQ(0, chmod(dir_.file(r.file).c_str(), 0640));
+        ASSERT_EQ(0, chown(dir_.file(r.file).c_str(), 1234, 1234));
+        ASSERT_EQ(0u, r.call()) << r.name;
+        struct stat st;
+        ASSERT_EQ(0, stat(dir_.file(r.file).c_str(), &st)) << r.name;
+        EXPECT_NE("options xova2xxx Bind=1\n", file(r.file)) << r.name;
+        EXPECT_EQ(1234u, st.st_uid) << r.name;
+        EXPECT_EQ(1234u, st.st_gid) << r.name;
+        EXPECT_EQ(r.mode, st.st_mode & 07777) << r.name;
+    }
 }
 
 TEST_F(Store, OldFormDeletes)

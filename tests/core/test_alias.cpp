@@ -1,4 +1,7 @@
 // Adapter and port aliases in the global and local alias files.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../../src/cli/cli.h"
 #include "test_util.h"
 
@@ -75,6 +78,26 @@ TEST_F(Alias, RefusedTextsLeaveTheFilesAlone)
     EXPECT_EQ(253u, SetAdapterAlias(&dev, "a=b", 1));
     EXPECT_EQ(before, global());
     EXPECT_EQ(8u, SetAdapterAlias(nullptr, "x", 0));
+}
+
+// The local copy keeps its owner and group (1234:1234 here; the tests run
+// as root); its mode and times are the global file's. Before the mend it
+// came back owned by the writer.
+TEST_F(Alias, TheLocalCopyKeepsItsOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    ASSERT_EQ(0u, SetAdapterAlias(&dev, "first", 0));
+    const std::string local = dir.file("inst/agent.properties");
+    ASSERT_EQ(0, chown(local.c_str(), 1234, 1234));
+    ASSERT_EQ(0, chmod(dir.file("etc/agent.properties").c_str(), 0640));
+    EXPECT_EQ(0u, SetAdapterAlias(&dev, "second", 0));
+    EXPECT_EQ(global(), read_file(local));
+    struct stat st;
+    ASSERT_EQ(0, stat(local.c_str(), &st));
+    EXPECT_EQ(1234u, st.st_uid);
+    EXPECT_EQ(1234u, st.st_gid);
+    EXPECT_EQ(0640u, st.st_mode & 07777);
 }
 
 TEST_F(Alias, Display)

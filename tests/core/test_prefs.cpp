@@ -1,6 +1,11 @@
 // The installation directory, the preference file and the small file and
 // checksum helpers.
+#include <limits.h>
 #include <sys/stat.h>
+
+#include <functional>
+
+#include <fcm/files.h>
 
 #include "test_util.h"
 #include "time_bound.h"
@@ -242,6 +247,57 @@ TEST_F(Prefs, AValueIsSetOnlyWhenItsReaderGivesItBackWhole)
             EXPECT_EQ(value, out) << r.length;
         }
         fclose(f);
+    }
+}
+
+// A preference file whose name takes up to all of NAME_MAX is written by
+// each writer: its new file has a name that fits, in the same folder, and
+// none is left there. Before the mend "<name>.XXXXXX" was over NAME_MAX
+// from 249 bytes on (ENAMETOOLONG), and every writer answered its failure.
+TEST_F(Prefs, NamesUpToNameMaxAreWritten)
+{
+    struct Writer {
+        const char *name;
+        bool creates; // writes a file that is not there
+        std::function<bool(const std::string &)> set;
+    } writers[] = {
+        {"writer by name", true, [](const std::string &p) { return WEXOPrefSetProperty(p.c_str(), "key", "v", 1) == 0; }},
+        {"stream writer", false,
+         [](const std::string &p) {
+             FILE *f = fopen(p.c_str(), "r+");
+             bool ok = f != nullptr && PrefSetProperty(f, "key", "v") == 0;
+             if (f != nullptr)
+                 fclose(f);
+             return ok;
+         }},
+        {"entry editor", false,
+         [](const std::string &p) {
+             FILE *f = fopen(p.c_str(), "r");
+             bool ok = f != nullptr && core_properties_edit(f, p.c_str(), "key=v") == 0;
+             if (f != nullptr)
+                 fclose(f);
+             return ok;
+         }},
+        {"secret file writer", true, [](const std::string &p) { return fcm::replace_private_file(p.c_str(), "key=v\n"); }},
+    };
+    std::filesystem::create_directories(dir.file("long"));
+    for (size_t length : {(size_t)NAME_MAX - 7, (size_t)NAME_MAX - 6, (size_t)NAME_MAX}) {
+        const std::string p = dir.file("long/" + std::string(length, 'n'));
+        for (const Writer &w : writers) {
+            for (bool there : {true, false}) {
+                if (!there && !w.creates)
+                    continue;
+                std::filesystem::remove(p);
+                if (there)
+                    write_file(p, "a=1\n");
+                EXPECT_TRUE(w.set(p)) << w.name << ", " << length << " bytes" << (there ? "" : ", no file");
+                const std::string content = read_file(p);
+                EXPECT_NE(std::string::npos, content.find("key=v\n")) << w.name << ", " << length << " bytes";
+                EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.file("long")), {}))
+                    << w.name << ", " << length << " bytes";
+            }
+        }
+        std::filesystem::remove(p);
     }
 }
 

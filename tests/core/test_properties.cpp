@@ -1,4 +1,8 @@
 // Agent properties streams, the entry editor and the merge.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,9 +11,24 @@
 #include <functional>
 #include <set>
 
+#include <fcm/files.h>
+#include <fcm/seams.h>
+
 #include "getline_hook.h"
 #include "test_util.h"
 #include "time_bound.h"
+
+// Set in a child writer: the rename that would put its new file at the
+// name ends the process with SIGKILL instead, a kill at the last moment
+// before the file is replaced.
+static volatile bool g_killAtRename = false;
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    if (g_killAtRename)
+        raise(SIGKILL);
+    return renameat(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 namespace {
 
@@ -40,6 +59,29 @@ const Writer kEditor = {"entry editor", [](const std::string &p, const std::stri
                             fclose(f);
                             return rc;
                         }};
+
+// The merge of an older copy of etc/agent.properties (under FCM_ROOT) that
+// holds the key: the path given must be that file or a link there.
+const Writer kMerge = {"merge", [](const std::string &, const std::string &k) {
+                           std::ofstream(fcm::path("/etc/agent.properties.orig"), std::ios::binary) << k << "=v\n";
+                           return MergePropertiesFiles();
+                       }};
+
+// Runs f in a child process (as uid:gid when uid is not 0) and answers
+// its result, or -1 when the child did not exit.
+int in_child(uid_t uid, const std::function<uint32_t()> &f)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0))
+            _exit(100);
+        _exit((int)f() & 0xff);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 // The keys of a properties file's key=value lines.
 std::set<std::string> keys_of(const std::string &text)
@@ -136,11 +178,183 @@ TEST(Properties, FailedWriteLeavesTheOldFileWhole)
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(old, read_file(p));
-    // No temporary file is left behind.
-    size_t n = 0;
-    for (auto &e : std::filesystem::directory_iterator(dir.path()))
-        n += e.path().filename().string().rfind("p", 0) == 0;
-    EXPECT_EQ(1u, n);
+    // No new file is left behind.
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+}
+
+// A writer killed at the last moment before its new file takes the name
+// (kill -9 at the rename, in a child of its own) leaves the name as it
+// was: no file where there was none, the old file whole where there was
+// one; and what it left beside is not in the way of the next writer.
+// Before the mend the writer by name made the missing file to lock it, and
+// the kill left an empty file at the name.
+TEST(Properties, AWriterKilledBeforeItsRenameLeavesTheNameAsItWas)
+{
+    ScratchDir dir;
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("etc"));
+    const std::string p = dir.file("etc/agent.properties");
+    struct Row {
+        const Writer *writer;
+        bool missing; // no file at the name before the call
+    } rows[] = {{&kByName, true}, {&kByName, false}, {&kStream, false}, {&kEditor, false}, {&kMerge, false}};
+    for (const Row &r : rows) {
+        const std::string name = std::string(r.writer->name) + (r.missing ? ", no file" : "");
+        std::filesystem::remove(p);
+        if (!r.missing)
+            write_file(p, "a=1\n");
+        pid_t pid = fork();
+        if (pid == 0) {
+            g_killAtRename = true;
+            r.writer->set(p, "key");
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0)) << name;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << name << ": the writer never reached its rename";
+        struct stat st;
+        if (r.missing) {
+            EXPECT_NE(0, lstat(p.c_str(), &st)) << name << ": a file of " << st.st_size << " bytes at the name";
+        } else {
+            EXPECT_EQ("a=1\n", read_file(p)) << name;
+        }
+        EXPECT_EQ(0u, r.writer->set(p, "key")) << name << ": the next writer";
+        std::set<std::string> want = {"key"};
+        if (!r.missing)
+            want.insert("a");
+        EXPECT_EQ(want, keys_of(read_file(p))) << name;
+    }
+    unsetenv("FCM_ROOT");
+}
+
+// Through a link at the name to a file on another filesystem (/dev/shm),
+// or to a file of the writer's own from a folder it may not write (uid
+// 1234 here), every writer replaces the file the link leads to by a new
+// file beside it and leaves the link. Before the mend the merge made its
+// new file beside the link, etc/agent.properties.temp, and answered
+// CORE_FAIL: at the rename across filesystems (EXDEV), or at the open in
+// the folder it may not write.
+TEST(Properties, WritersThroughALinkWriteBesideTheFileItLeadsTo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the folder the writer may not write needs a writer of another uid";
+    ScratchDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("etc"));
+    std::filesystem::create_directories(dir.file("real"));
+    ASSERT_EQ(0, chown(dir.file("real").c_str(), 1234, 1234));
+    std::string shm = "/dev/shm/core_tests.XXXXXX";
+    if (mkdtemp(&shm[0]) == nullptr)
+        GTEST_SKIP() << "no /dev/shm";
+    struct Gone {
+        std::string path;
+        ~Gone()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } gone{shm};
+    struct stat a, b;
+    const bool other_fs = stat(shm.c_str(), &a) == 0 && stat(dir.path().c_str(), &b) == 0 && a.st_dev != b.st_dev;
+    struct Place {
+        const char *name;
+        std::string target;
+        uid_t writer;
+    } places[] = {
+        {"another filesystem", shm + "/agent.properties", 0},
+        {"a folder the writer may not write", dir.file("real/agent.properties"), 1234},
+    };
+    const std::string link = dir.file("etc/agent.properties");
+    for (const Place &place : places) {
+        if (place.writer == 0 && !other_fs)
+            continue; // skipped below
+        std::filesystem::remove(link);
+        ASSERT_EQ(0, symlink(place.target.c_str(), link.c_str()));
+        for (const Writer *w : {&kByName, &kStream, &kEditor, &kMerge}) {
+            const std::string name = std::string(place.name) + ", " + w->name;
+            write_file(place.target, "a=0\nkey=1\n");
+            ASSERT_EQ(0, chown(place.target.c_str(), place.writer, place.writer));
+            // The merge's older copy is the parent's to make: etc is not
+            // the writer's.
+            write_file(dir.file("etc/agent.properties.orig"), "key=o\n");
+            const Writer merge = {"merge", [](const std::string &, const std::string &) { return MergePropertiesFiles(); }};
+            const Writer *call = w == &kMerge ? &merge : w;
+            EXPECT_EQ(0, in_child(place.writer, [&] { return call->set(link, "key"); })) << name;
+            EXPECT_EQ(w == &kMerge ? "key=o\na=0\n" : "a=0\nkey=v\n", read_file(place.target)) << name;
+            struct stat st;
+            ASSERT_EQ(0, lstat(link.c_str(), &st)) << name;
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+        }
+        // Nothing is left beside the target.
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(std::filesystem::path(place.target).parent_path()),
+                                   {}))
+            << place.name;
+    }
+    unsetenv("FCM_ROOT");
+    if (!other_fs)
+        GTEST_SKIP() << "/dev/shm is on the scratch folder's filesystem: no link to another filesystem was tried";
+}
+
+// Every writer gives the rewritten file back to its owner: a file of mode
+// 0640 owned by 1234:1234 comes back so (the tests run as root), through a
+// link too; a secret file keeps its owner as well. A writer that may not
+// give a file away (uid 1234 on a file of 1235's, in a folder it may
+// write) still writes it, the file then its own. Before the mend the file
+// came back owned by the writer, and its account could no longer read it.
+TEST(Properties, RewrittenFilesKeepTheirOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    ScratchDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("etc"));
+    std::filesystem::create_directories(dir.file("real"));
+    const std::string p = dir.file("etc/agent.properties");
+    ASSERT_EQ(0, symlink("../real/agent.properties", dir.file("etc/linked.properties").c_str()));
+    const Writer kSecret = {"secret file writer", [](const std::string &path, const std::string &k) {
+                                return fcm::replace_private_file(path.c_str(), k + "=v\n") ? 0u : CORE_FAIL;
+                            }};
+    struct Row {
+        const Writer *writer;
+        std::string name; // the name written
+        std::string file; // the file it holds
+        mode_t mode;      // the mode it comes back with
+    } rows[] = {
+        {&kByName, p, p, 0640},
+        {&kStream, p, p, 0640},
+        {&kEditor, p, p, 0640},
+        {&kMerge, p, p, 0640},
+        {&kByName, dir.file("etc/linked.properties"), dir.file("real/agent.properties"), 0640},
+        {&kSecret, p, p, 0600},
+    };
+    for (const Row &r : rows) {
+        const std::string name = r.writer->name + std::string(r.name != r.file ? " through a link" : "");
+        write_file(r.file, "a=0\nkey=1\n");
+        ASSERT_EQ(0, chmod(r.file.c_str(), 0640));
+        ASSERT_EQ(0, chown(r.file.c_str(), 1234, 1234));
+        EXPECT_EQ(0u, r.writer->set(r.name, "key")) << name;
+        EXPECT_NE(std::string::npos, read_file(r.file).find("key=v\n")) << name;
+        struct stat st;
+        ASSERT_EQ(0, stat(r.file.c_str(), &st)) << name;
+        EXPECT_EQ(1234u, st.st_uid) << name;
+        EXPECT_EQ(1234u, st.st_gid) << name;
+        EXPECT_EQ(r.mode, st.st_mode & 07777) << name;
+    }
+    // A writer that may not keep the owner.
+    std::filesystem::create_directories(dir.file("open"));
+    ASSERT_EQ(0, chmod(dir.file("open").c_str(), 0777));
+    const std::string other = dir.file("open/agent.properties");
+    write_file(other, "a=0\n");
+    ASSERT_EQ(0, chown(other.c_str(), 1235, 1235));
+    EXPECT_EQ(0, in_child(1234, [&] { return kByName.set(other, "key"); }));
+    EXPECT_EQ("a=0\nkey=v\n", read_file(other));
+    struct stat st;
+    ASSERT_EQ(0, stat(other.c_str(), &st));
+    EXPECT_EQ(1234u, st.st_uid);
+    EXPECT_EQ(0644u, st.st_mode & 07777);
+    unsetenv("FCM_ROOT");
 }
 
 TEST(Properties, EntryEditor)
@@ -606,26 +820,43 @@ TEST_F(Merge, KeepsEveryOtherLineWhole)
     EXPECT_EQ("second=0\nfirst=1\nlast=9\n", read_file(cur));
 }
 
-// A FIFO at any of the merge's names is refused at once, and the files
-// stay as they were.
+// A FIFO at either of the merge's names is refused at once, and the files
+// stay as they were. What stands at the name the merge once made its new
+// file at (etc/agent.properties.temp) is not in the way: its new file is
+// one of its own beside the file it replaces.
 TEST_F(Merge, AFifoAtANameIsRefused)
 {
-    for (const char *name : {"etc/agent.properties", "etc/agent.properties.orig", "etc/agent.properties.temp"}) {
+    struct Row {
+        const char *name;
+        bool fifo; // else a folder
+        uint32_t rc;
+    } rows[] = {
+        {"etc/agent.properties", true, CORE_FAIL},
+        {"etc/agent.properties.orig", true, CORE_FAIL},
+        {"etc/agent.properties.temp", true, 0},
+        {"etc/agent.properties.temp", false, 0},
+    };
+    for (const Row &r : rows) {
         write_file(dir.file("etc/agent.properties"), "node.a=new\n");
         write_file(dir.file("etc/agent.properties.orig"), "node.b=old\n");
-        std::filesystem::remove(dir.file(name));
-        ASSERT_EQ(0, mkfifo(dir.file(name).c_str(), 0600)) << name;
+        std::filesystem::remove(dir.file(r.name));
+        if (r.fifo) {
+            ASSERT_EQ(0, mkfifo(dir.file(r.name).c_str(), 0600)) << r.name;
+        } else {
+            std::filesystem::create_directories(dir.file(r.name));
+        }
         // Before the mend open() waited for ever for the FIFO's other end;
         // 10 s is room for a loaded machine.
-        uint32_t rc = 0;
+        uint32_t rc = 1;
         within_seconds(10, "MergePropertiesFiles with a FIFO", [&] { rc = MergePropertiesFiles(); });
-        EXPECT_EQ(CORE_FAIL, rc) << name;
+        EXPECT_EQ(r.rc, rc) << r.name;
         struct stat st;
-        ASSERT_EQ(0, lstat(dir.file(name).c_str(), &st)) << name;
-        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << name;
-        std::filesystem::remove(dir.file(name));
-        if (std::string(name) != "etc/agent.properties") {
-            EXPECT_EQ("node.a=new\n", read_file(dir.file("etc/agent.properties"))) << name;
+        ASSERT_EQ(0, lstat(dir.file(r.name).c_str(), &st)) << r.name;
+        EXPECT_TRUE(r.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << r.name;
+        std::filesystem::remove(dir.file(r.name));
+        if (std::string(r.name) != "etc/agent.properties") {
+            EXPECT_EQ(r.rc == 0 ? "node.b=old\nnode.a=new\n" : "node.a=new\n", read_file(dir.file("etc/agent.properties")))
+                << r.name;
         }
     }
 }
@@ -636,10 +867,16 @@ TEST_F(Merge, FailuresKeepBothFiles)
     write_file(dir.file("etc/agent.properties"), "node.a=new\n");
     EXPECT_EQ(CORE_FAIL, MergePropertiesFiles());
     write_file(dir.file("etc/agent.properties.orig"), "node.b=old\n");
-    std::filesystem::create_directories(dir.file("etc/agent.properties.temp"));
-    EXPECT_EQ(CORE_FAIL, MergePropertiesFiles());
+    // The merged file cannot be written: no file may grow beyond 8 bytes.
+    EXPECT_EQ(0, in_child(0, [] {
+                  signal(SIGXFSZ, SIG_IGN);
+                  struct rlimit rl = {8, 8};
+                  setrlimit(RLIMIT_FSIZE, &rl);
+                  return MergePropertiesFiles() == CORE_FAIL ? 0u : 1u;
+              }));
     EXPECT_EQ("node.a=new\n", read_file(dir.file("etc/agent.properties")));
     EXPECT_EQ("node.b=old\n", read_file(dir.file("etc/agent.properties.orig")));
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.file("etc")), {}));
 }
 
 } // namespace
