@@ -32,17 +32,22 @@ namespace {
 
 const uint16_t kDaemonPort = 39999;
 
-// FCM_DAEMON_PORT replaces the port for tests; unset, 39999.
+// FCM_DAEMON_PORT replaces the port for tests; unset, 39999. Decimal
+// digits only (leading zeros allowed), 1 to 65535: no sign, blank or other
+// base, which strtoul would take and wrap.
 bool daemonPort(uint16_t &port)
 {
     const char *env = getenv("FCM_DAEMON_PORT");
-    if (env == nullptr || env[0] == '\0') {
+    if (env == nullptr) {
         port = kDaemonPort;
         return true;
     }
-    char *end = nullptr;
-    unsigned long value = strtoul(env, &end, 10);
-    if (*end != '\0' || value == 0 || value > 65535)
+    unsigned long value = 0;
+    const char *c = env;
+    for (; *c >= '0' && *c <= '9'; c++)
+        if (value <= 65535)
+            value = value * 10 + static_cast<unsigned long>(*c - '0');
+    if (c == env || *c != '\0' || value == 0 || value > 65535)
         return false;
     port = static_cast<uint16_t>(value);
     return true;
@@ -156,7 +161,7 @@ int main()
 
     uint16_t port = 0;
     if (!daemonPort(port)) {
-        fprintf(stderr, "KrbnFcVexaDaemon: FCM_DAEMON_PORT is not a port number\n");
+        fprintf(stderr, "KrbnFcVexaDaemon: FCM_DAEMON_PORT is not a port number (a decimal number of 1 to 65535)\n");
         return 1;
     }
 

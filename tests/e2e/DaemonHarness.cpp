@@ -46,6 +46,8 @@ std::string randomText(size_t length)
     return out;
 }
 
+} // namespace
+
 unsigned short freePort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -59,8 +61,6 @@ unsigned short freePort()
     close(fd);
     return ntohs(addr.sin_port);
 }
-
-} // namespace
 
 bool acceptsConnections(unsigned short port)
 {
@@ -181,7 +181,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     // The sanitizers cannot run libpam opened with RTLD_DEEPBIND.
     env.push_back("UID_WRAPPER_DISABLE_DEEPBIND=1");
     env.push_back("FCM_ROOT=" + (options.fcmRoot.empty() ? root_ + "/fs" : options.fcmRoot));
-    env.push_back("FCM_DAEMON_PORT=" + std::to_string(port_));
+    env.push_back("FCM_DAEMON_PORT=" + options.portText.value_or(std::to_string(port_)));
     env.push_back("FCM_SYSLOG_CAPTURE=" + root_ + "/syslog");
     // The capture stands for the system log: its socket is taken as there.
     env.push_back("FCM_SYSLOG_SOCKET=/dev/null");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -24,6 +25,7 @@ struct DaemonOptions {
     bool waitReady = true;  // false: return at once, without waiting for the port
     bool logOn = false;     // DEBUG_LEVEL_OMIPROVIDER set
     unsigned short port = 0; // 0: pick a free one
+    std::optional<std::string> portText; // FCM_DAEMON_PORT as written, in place of the port's number
     std::string adapters;    // adapter description; empty: the default one
     std::string hostName;    // host name in a UTS namespace of its own; empty: the machine's
     bool callTrace = false;  // the simulated driver's calls go to callTraceFile()
@@ -85,6 +87,8 @@ private:
 std::string readFile(const std::string &path);
 // How often `what` stands in `text`.
 size_t countOf(const std::string &text, const std::string &what);
+// A port no socket is bound to on any address now (until another takes it).
+unsigned short freePort();
 // True when a connection to 127.0.0.1 on the port is accepted.
 bool acceptsConnections(unsigned short port);
 // The library's host id of a host name: the reflected CRC-32, the register

@@ -91,6 +91,51 @@ TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
     EXPECT_EQ(second.output().find("a connection's local port holds it"), std::string::npos) << second.output();
 }
 
+// FCM_DAEMON_PORT is decimal digits only, 1 to 65535: a sign, a blank,
+// another base, a number past the range or nothing ends the start at once,
+// never wrapped or cut into a port.
+TEST(Lifecycle, APortThatIsNotDecimalDigitsOfTheRangeEndsTheStart)
+{
+    for (const char *text : {"-18446744073709551615", "-1", "+80", " 80", "\t80", "80 ", "", " ", "0", "00000",
+                             "65536", "4294967297", "18446744073709551617", "99999999999999999999999", "0x50",
+                             "8e1", "80abc"}) {
+        SCOPED_TRACE(std::string("FCM_DAEMON_PORT=[") + text + "]");
+        DaemonOptions options;
+        options.portText = text;
+        options.waitReady = false;
+        Daemon daemon(kDaemon, options);
+        // It reads the port before anything else: a daemon still there serves.
+        const int status = daemon.waitExit(30);
+        if (status == -1) {
+            ADD_FAILURE() << "the daemon took it as a port\n" << daemon.output();
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(daemon.output().find(
+                      "KrbnFcVexaDaemon: FCM_DAEMON_PORT is not a port number (a decimal number of 1 to 65535)\n"),
+                  std::string::npos)
+            << daemon.output();
+    }
+}
+
+// Leading zeros are the number's: the daemon serves on it.
+TEST(Lifecycle, APortWrittenWithLeadingZerosIsServedOnItsNumber)
+{
+    const unsigned short port = freePort();
+    ASSERT_NE(port, 0);
+    for (const std::string &text : {"0" + std::to_string(port), std::string(24, '0') + std::to_string(port)}) {
+        SCOPED_TRACE("FCM_DAEMON_PORT=[" + text + "]");
+        DaemonOptions options;
+        options.port = port;
+        options.portText = text;
+        Daemon daemon(kDaemon, options);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        EXPECT_EQ(httpRequest(port, "GET", kHost, daemon.auth()).status, 200);
+        const int status = daemon.stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
 // Nothing listens on the port, but a connection has it as its local port
 // (one of the range Linux gives outgoing connections): the daemon's refusal
 // says so, and how the host keeps the port for it.
