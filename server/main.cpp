@@ -25,6 +25,7 @@
 #include <memory>
 #include <pthread.h>
 #include <string>
+#include <system_error>
 
 using namespace Pistache;
 
@@ -73,9 +74,9 @@ void keepInheritedDescriptors()
     closedir(dir);
 }
 
-// After a failed bind: when nothing listens on the port but a connection
-// of this host has it as its local port (any state, TIME-WAIT among them),
-// says so and how the host keeps the port for the daemon.
+// After a bind that failed as the port is in use: when nothing listens on
+// the port but a connection of this host has it as its local port (any
+// state), says so and how the host keeps the port for the daemon.
 void explainPortHeldByConnection(uint16_t port)
 {
     bool listening = false, connection = false;
@@ -183,7 +184,10 @@ int main()
         endpoint->init(options);
     } catch (const std::exception &e) {
         fprintf(stderr, "KrbnFcVexaDaemon: cannot serve on 0.0.0.0:%u: %s\n", port, e.what());
-        explainPortHeldByConnection(port);
+        // Only a port in use can be one a connection holds.
+        const auto *failed = dynamic_cast<const std::system_error *>(&e);
+        if (failed != nullptr && failed->code() == std::errc::address_in_use)
+            explainPortHeldByConnection(port);
         return 1;
     }
 

@@ -31,6 +31,7 @@ struct DaemonOptions {
     bool callTrace = false;  // the simulated driver's calls go to callTraceFile()
     bool shortWaits = false; // the libraries' waits a thousand times shorter
     unsigned descriptorLimit = 0; // the daemon's limit of open descriptors; 0: the test's own
+    int bindError = 0;       // every bind() of the daemon fails with this errno (exit status 124 where it cannot be so)
     // Files of the library's data folder (name, contents): the daemon then
     // loads the access library from a folder of its own, whose data folder
     // holds them (the supported adapters list, payload files).
