@@ -33,13 +33,13 @@ namespace {
 
 const uint16_t kDaemonPort = 39999;
 
-// FCM_DAEMON_PORT replaces the port for tests; unset, 39999. Decimal
+// FCM_DAEMON_PORT replaces the port for tests; unset or empty, 39999. Decimal
 // digits only (leading zeros allowed), 1 to 65535: no sign, blank or other
 // base, which strtoul would take and wrap.
 bool daemonPort(uint16_t &port)
 {
     const char *env = getenv("FCM_DAEMON_PORT");
-    if (env == nullptr) {
+    if (env == nullptr || env[0] == '\0') {
         port = kDaemonPort;
         return true;
     }

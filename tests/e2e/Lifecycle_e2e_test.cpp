@@ -94,11 +94,11 @@ TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
 }
 
 // FCM_DAEMON_PORT is decimal digits only, 1 to 65535: a sign, a blank,
-// another base, a number past the range or nothing ends the start at once,
-// never wrapped or cut into a port.
+// another base or a number past the range ends the start at once, never
+// wrapped or cut into a port (empty is as unset: 39999).
 TEST(Lifecycle, APortThatIsNotDecimalDigitsOfTheRangeEndsTheStart)
 {
-    for (const char *text : {"-18446744073709551615", "-1", "+80", " 80", "\t80", "80 ", "", " ", "0", "00000",
+    for (const char *text : {"-18446744073709551615", "-1", "+80", " 80", "\t80", "80 ", " ", "0", "00000",
                              "65536", "4294967297", "18446744073709551617", "99999999999999999999999", "0x50",
                              "8e1", "80abc"}) {
         SCOPED_TRACE(std::string("FCM_DAEMON_PORT=[") + text + "]");

@@ -152,12 +152,12 @@ bool exitedWith(const RunResult &r, int code)
 } // namespace
 
 // What is not decimal digits of 1 to 65535, as the daemon judges it (a
-// sign, a blank, another base, a number past the range, nothing): refused
+// sign, a blank, another base, a number past the range): refused
 // before the packages are looked at, no build tree made.
 TEST_F(RunScript, APortTheDaemonRefusesStopsItBeforeAnything)
 {
     for (const char *port : {"abc", "99999", "65536", "100000", "0", "000", "-1", "-18446744073709551615", "+80",
-                             " 80", "\t80", "80 ", "+", " ", "", "0x50", "99999999999999999999999"}) {
+                             " 80", "\t80", "80 ", "+", " ", "0x50", "99999999999999999999999"}) {
         SCOPED_TRACE(std::string("FCM_DAEMON_PORT=[") + port + "]");
         const RunResult r = run(port);
         EXPECT_TRUE(exitedWith(r, 1)) << r.status << "\n" << r.output;
