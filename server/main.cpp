@@ -25,6 +25,7 @@
 #include <memory>
 #include <pthread.h>
 #include <string>
+#include <system_error>
 
 using namespace Pistache;
 
@@ -32,7 +33,9 @@ namespace {
 
 const uint16_t kDaemonPort = 39999;
 
-// FCM_DAEMON_PORT replaces the port for tests; unset, 39999.
+// FCM_DAEMON_PORT replaces the port for tests; unset or empty, 39999. Decimal
+// digits only (leading zeros allowed), 1 to 65535: no sign, blank or other
+// base, which strtoul would take and wrap.
 bool daemonPort(uint16_t &port)
 {
     const char *env = getenv("FCM_DAEMON_PORT");
@@ -40,9 +43,12 @@ bool daemonPort(uint16_t &port)
         port = kDaemonPort;
         return true;
     }
-    char *end = nullptr;
-    unsigned long value = strtoul(env, &end, 10);
-    if (*end != '\0' || value == 0 || value > 65535)
+    unsigned long value = 0;
+    const char *c = env;
+    for (; *c >= '0' && *c <= '9'; c++)
+        if (value <= 65535)
+            value = value * 10 + static_cast<unsigned long>(*c - '0');
+    if (c == env || *c != '\0' || value == 0 || value > 65535)
         return false;
     port = static_cast<uint16_t>(value);
     return true;
@@ -68,9 +74,9 @@ void keepInheritedDescriptors()
     closedir(dir);
 }
 
-// After a failed bind: when nothing listens on the port but a connection
-// of this host has it as its local port (any state, TIME-WAIT among them),
-// says so and how the host keeps the port for the daemon.
+// After a bind that failed as the port is in use: when nothing listens on
+// the port but a connection of this host has it as its local port (any
+// state), says so and how the host keeps the port for the daemon.
 void explainPortHeldByConnection(uint16_t port)
 {
     bool listening = false, connection = false;
@@ -156,7 +162,7 @@ int main()
 
     uint16_t port = 0;
     if (!daemonPort(port)) {
-        fprintf(stderr, "KrbnFcVexaDaemon: FCM_DAEMON_PORT is not a port number\n");
+        fprintf(stderr, "KrbnFcVexaDaemon: FCM_DAEMON_PORT is not a port number (a decimal number of 1 to 65535)\n");
         return 1;
     }
 
@@ -178,7 +184,10 @@ int main()
         endpoint->init(options);
     } catch (const std::exception &e) {
         fprintf(stderr, "KrbnFcVexaDaemon: cannot serve on 0.0.0.0:%u: %s\n", port, e.what());
-        explainPortHeldByConnection(port);
+        // Only a port in use can be one a connection holds.
+        const auto *failed = dynamic_cast<const std::system_error *>(&e);
+        if (failed != nullptr && failed->code() == std::errc::address_in_use)
+            explainPortHeldByConnection(port);
         return 1;
     }
 

@@ -360,8 +360,10 @@ TEST(Copy, NeverReadsPastItsSourceField)
     // A string by its size, a text by its terminator, null as empty.
     core_copy(out, sizeof(out), std::string("host-a"));
     EXPECT_STREQ("host-a", out);
-    core_copy(out, sizeof(out), p);
-    EXPECT_STREQ("ZF32", out);
+    static const char kTextThenMore[] = "ZF1601\0bytes after the terminator, past the destination";
+    const char *text = kTextThenMore;
+    core_copy(out, sizeof(out), text);
+    EXPECT_STREQ("ZF1601", out);
     core_copy(out, sizeof(out), nullptr);
     EXPECT_STREQ("", out);
 }

@@ -7,10 +7,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -46,6 +50,24 @@ std::string randomText(size_t length)
     return out;
 }
 
+// From here on every bind() of this process and what it runs fails with
+// `error` (a seccomp filter; the daemon makes native system calls only).
+bool failBinds(int error)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_bind, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<uint32_t>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{};
+    program.len = sizeof filter / sizeof filter[0];
+    program.filter = filter;
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+} // namespace
+
 unsigned short freePort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -59,8 +81,6 @@ unsigned short freePort()
     close(fd);
     return ntohs(addr.sin_port);
 }
-
-} // namespace
 
 bool acceptsConnections(unsigned short port)
 {
@@ -181,7 +201,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     // The sanitizers cannot run libpam opened with RTLD_DEEPBIND.
     env.push_back("UID_WRAPPER_DISABLE_DEEPBIND=1");
     env.push_back("FCM_ROOT=" + (options.fcmRoot.empty() ? root_ + "/fs" : options.fcmRoot));
-    env.push_back("FCM_DAEMON_PORT=" + std::to_string(port_));
+    env.push_back("FCM_DAEMON_PORT=" + options.portText.value_or(std::to_string(port_)));
     env.push_back("FCM_SYSLOG_CAPTURE=" + root_ + "/syslog");
     // The capture stands for the system log: its socket is taken as there.
     env.push_back("FCM_SYSLOG_SOCKET=/dev/null");
@@ -241,6 +261,8 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
                 _exit(125);
         }
+        if (options.bindError != 0 && !failBinds(options.bindError))
+            _exit(124);
         // What the daemon leaves in its working directory goes with the scratch directory.
         if (chdir(work.c_str()) != 0)
             _exit(126);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -24,11 +25,13 @@ struct DaemonOptions {
     bool waitReady = true;  // false: return at once, without waiting for the port
     bool logOn = false;     // DEBUG_LEVEL_OMIPROVIDER set
     unsigned short port = 0; // 0: pick a free one
+    std::optional<std::string> portText; // FCM_DAEMON_PORT as written, in place of the port's number
     std::string adapters;    // adapter description; empty: the default one
     std::string hostName;    // host name in a UTS namespace of its own; empty: the machine's
     bool callTrace = false;  // the simulated driver's calls go to callTraceFile()
     bool shortWaits = false; // the libraries' waits a thousand times shorter
     unsigned descriptorLimit = 0; // the daemon's limit of open descriptors; 0: the test's own
+    int bindError = 0;       // every bind() of the daemon fails with this errno (exit status 124 where it cannot be so)
     // Files of the library's data folder (name, contents): the daemon then
     // loads the access library from a folder of its own, whose data folder
     // holds them (the supported adapters list, payload files).
@@ -85,6 +88,8 @@ private:
 std::string readFile(const std::string &path);
 // How often `what` stands in `text`.
 size_t countOf(const std::string &text, const std::string &what);
+// A port no socket is bound to on any address now (until another takes it).
+unsigned short freePort();
 // True when a connection to 127.0.0.1 on the port is accepted.
 bool acceptsConnections(unsigned short port);
 // The library's host id of a host name: the reflected CRC-32, the register

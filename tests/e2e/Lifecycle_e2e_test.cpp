@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -91,37 +93,113 @@ TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
     EXPECT_EQ(second.output().find("a connection's local port holds it"), std::string::npos) << second.output();
 }
 
+// FCM_DAEMON_PORT is decimal digits only, 1 to 65535: a sign, a blank,
+// another base or a number past the range ends the start at once, never
+// wrapped or cut into a port (empty is as unset: 39999).
+TEST(Lifecycle, APortThatIsNotDecimalDigitsOfTheRangeEndsTheStart)
+{
+    for (const char *text : {"-18446744073709551615", "-1", "+80", " 80", "\t80", "80 ", " ", "0", "00000",
+                             "65536", "4294967297", "18446744073709551617", "99999999999999999999999", "0x50",
+                             "8e1", "80abc"}) {
+        SCOPED_TRACE(std::string("FCM_DAEMON_PORT=[") + text + "]");
+        DaemonOptions options;
+        options.portText = text;
+        options.waitReady = false;
+        Daemon daemon(kDaemon, options);
+        // It reads the port before anything else: a daemon still there serves.
+        const int status = daemon.waitExit(30);
+        if (status == -1) {
+            ADD_FAILURE() << "the daemon took it as a port\n" << daemon.output();
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(daemon.output().find(
+                      "KrbnFcVexaDaemon: FCM_DAEMON_PORT is not a port number (a decimal number of 1 to 65535)\n"),
+                  std::string::npos)
+            << daemon.output();
+    }
+}
+
+// Leading zeros are the number's: the daemon serves on it.
+TEST(Lifecycle, APortWrittenWithLeadingZerosIsServedOnItsNumber)
+{
+    const unsigned short port = freePort();
+    ASSERT_NE(port, 0);
+    for (const std::string &text : {"0" + std::to_string(port), std::string(24, '0') + std::to_string(port)}) {
+        SCOPED_TRACE("FCM_DAEMON_PORT=[" + text + "]");
+        DaemonOptions options;
+        options.port = port;
+        options.portText = text;
+        Daemon daemon(kDaemon, options);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        EXPECT_EQ(httpRequest(port, "GET", kHost, daemon.auth()).status, 200);
+        const int status = daemon.stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+namespace {
+
+sockaddr_in loopbackAt(unsigned short port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+}
+
+// A connection on loopback whose local port is port() (as a connection of
+// the range Linux gives outgoing ones takes one), with nothing listening
+// there.
+class PortHeldByAConnection {
+public:
+    PortHeldByAConnection()
+    {
+        sockaddr_in at = loopbackAt(0), local = loopbackAt(0);
+        socklen_t length = sizeof at;
+        server_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        client_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        made_ = server_ >= 0 && client_ >= 0 && bind(server_, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0 &&
+                listen(server_, 1) == 0 && getsockname(server_, reinterpret_cast<sockaddr *>(&at), &length) == 0 &&
+                bind(client_, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 &&
+                getsockname(client_, reinterpret_cast<sockaddr *>(&local), &length) == 0 &&
+                connect(client_, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0;
+        port_ = ntohs(local.sin_port);
+    }
+    ~PortHeldByAConnection()
+    {
+        for (int fd : {client_, server_})
+            if (fd >= 0)
+                close(fd);
+    }
+    PortHeldByAConnection(const PortHeldByAConnection &) = delete;
+    PortHeldByAConnection &operator=(const PortHeldByAConnection &) = delete;
+
+    bool made() const { return made_; }
+    unsigned short port() const { return port_; }
+
+private:
+    int server_ = -1;
+    int client_ = -1;
+    bool made_ = false;
+    unsigned short port_ = 0;
+};
+
+} // namespace
+
 // Nothing listens on the port, but a connection has it as its local port
 // (one of the range Linux gives outgoing connections): the daemon's refusal
 // says so, and how the host keeps the port for it.
 TEST(Lifecycle, APortAConnectionHoldsIsNamedWithHowToKeepItForTheDaemon)
 {
-    const auto loopback = [](unsigned short port) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return addr;
-    };
-    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at = loopback(0);
-    socklen_t length = sizeof at;
-    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
-    ASSERT_EQ(listen(server, 1), 0);
-    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr *>(&at), &length), 0);
-    // The client's local port, taken as a connection takes one.
-    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local = loopback(0);
-    ASSERT_EQ(bind(client, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
-    ASSERT_EQ(getsockname(client, reinterpret_cast<sockaddr *>(&local), &length), 0);
-    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
-    const std::string port = std::to_string(ntohs(local.sin_port));
+    PortHeldByAConnection held;
+    ASSERT_TRUE(held.made()) << strerror(errno);
+    const std::string port = std::to_string(held.port());
 
     DaemonOptions options;
-    options.port = ntohs(local.sin_port);
+    options.port = held.port();
     Daemon daemon(kDaemon, options);
-    close(client);
-    close(server);
     ASSERT_FALSE(daemon.running());
     const std::string out = daemon.output();
     EXPECT_NE(out.find("cannot serve on 0.0.0.0:" + port + ": cannot bind 0.0.0.0:" + port +
@@ -134,6 +212,33 @@ TEST(Lifecycle, APortAConnectionHoldsIsNamedWithHowToKeepItForTheDaemon)
         << out;
     EXPECT_NE(out.find("keep it for the daemon by adding it to net.ipv4.ip_local_reserved_ports"), std::string::npos)
         << out;
+}
+
+// A bind that fails for another reason than the port in use (here for want
+// of permission) says what failed, and nothing of the connection that has
+// the port as its local port.
+TEST(Lifecycle, ABindRefusedForAnotherReasonBlamesNoConnectionOnThePort)
+{
+    PortHeldByAConnection held;
+    ASSERT_TRUE(held.made()) << strerror(errno);
+    const std::string port = std::to_string(held.port());
+
+    DaemonOptions options;
+    options.port = held.port();
+    options.bindError = EACCES;
+    options.waitReady = false;
+    Daemon daemon(kDaemon, options);
+    const int status = daemon.waitExit(kDaemonStartSeconds);
+    ASSERT_NE(status, -1) << daemon.output();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 124)
+        GTEST_SKIP() << "no seccomp filter can be set here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string out = daemon.output();
+    EXPECT_NE(out.find("cannot serve on 0.0.0.0:" + port + ": cannot bind 0.0.0.0:" + port + ": Permission denied\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("local port holds it"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ip_local_reserved_ports"), std::string::npos) << out;
 }
 
 // scripts/run hands the daemon the descriptor of its lock: no program the

@@ -151,11 +151,13 @@ bool exitedWith(const RunResult &r, int code)
 
 } // namespace
 
-// Values strtoul does not read whole as 1 to 65535: refused before the
-// packages are looked at, no build tree made.
+// What is not decimal digits of 1 to 65535, as the daemon judges it (a
+// sign, a blank, another base, a number past the range): refused
+// before the packages are looked at, no build tree made.
 TEST_F(RunScript, APortTheDaemonRefusesStopsItBeforeAnything)
 {
-    for (const char *port : {"abc", "99999", "65536", "100000", "0", "000", "-1", "0x50", "80 ", "+", " "}) {
+    for (const char *port : {"abc", "99999", "65536", "100000", "0", "000", "-1", "-18446744073709551615", "+80",
+                             " 80", "\t80", "80 ", "+", " ", "0x50", "99999999999999999999999"}) {
         SCOPED_TRACE(std::string("FCM_DAEMON_PORT=[") + port + "]");
         const RunResult r = run(port);
         EXPECT_TRUE(exitedWith(r, 1)) << r.status << "\n" << r.output;
@@ -168,15 +170,15 @@ TEST_F(RunScript, APortTheDaemonRefusesStopsItBeforeAnything)
     }
 }
 
-// The daemon reads a port written with leading zeros, a plus sign or blanks
-// before it as its number: that number is the one checked for a listener.
+// The daemon reads a port written with leading zeros as its number: that
+// number is the one checked for a listener.
 TEST_F(RunScript, APortSomethingListensOnStopsItInEveryFormTheDaemonReads)
 {
     unsigned short port = 0;
     const int listener = listenAnywhere(port);
     ASSERT_GE(listener, 0);
     const std::string number = std::to_string(port);
-    for (const std::string &written : {number, "0" + number, "00" + number, "+" + number, " \t" + number}) {
+    for (const std::string &written : {number, "0" + number, std::string(24, '0') + number}) {
         SCOPED_TRACE("FCM_DAEMON_PORT=[" + written + "]");
         const RunResult r = run(written);
         EXPECT_TRUE(exitedWith(r, 1)) << r.status << "\n" << r.output;

@@ -64,7 +64,8 @@ public:
     Endpoint &operator=(const Endpoint &) = delete;
 
     // Binds (it listens once it serves) and makes the poll and wake
-    // descriptors; throws std::runtime_error saying what failed.
+    // descriptors; throws std::runtime_error saying what failed, a
+    // std::system_error (the errno its code) where a system call failed.
     void init(const EndpointOptions &options = EndpointOptions());
     // The routes registered on the router so far are those served.
     void setHandler(const Pistache::Rest::Router &router);

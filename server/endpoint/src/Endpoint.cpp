@@ -20,6 +20,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace server {
@@ -43,9 +44,11 @@ constexpr std::chrono::milliseconds kLongestWait{250};
 constexpr std::chrono::seconds kTrimInterval{1};
 constexpr size_t kTrimAfterClosed = 8;
 
-std::runtime_error failure(const std::string &what)
+// The system's error with what failed: its text "<what>: <strerror>", its
+// code the errno, for a caller that tells one failure from another.
+std::system_error failure(const std::string &what)
 {
-    return std::runtime_error(what + ": " + strerror(errno));
+    return std::system_error(errno, std::generic_category(), what);
 }
 
 // The descriptors open in the process now; counted once, when serving starts.
