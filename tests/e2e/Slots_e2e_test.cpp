@@ -1154,10 +1154,12 @@ TEST(Slots, ReadersAboveTheMinimumRateKeepTheirReplies)
         for (size_t i = 0; i < kShare; i++)
             readers.push_back(
                 std::make_unique<RateReader>(daemon.port(), get("/fclun", daemon.auth()), 300, 100ms, source, 0));
-    // Every reply being written: each reader has had its first bytes.
-    ASSERT_TRUE(holdsWithin(120, [&] {
+    // Every reply being written: each reader has had its first bytes. (The
+    // first reader's socket has taken its whole reply some 100 s after
+    // its first bytes: the newcomers come well before.)
+    ASSERT_TRUE(holdsWithin(80, [&] {
         return std::all_of(readers.begin(), readers.end(), [](auto &r) { return r->bytesRead() > 0; });
-    }));
+    })) << "not every reply begun in 80 s";
     for (auto &reader : readers)
         ASSERT_EQ(reader->firstStatus(), 200);
     // Each newcomer keeps its connection, as a client that is let in does.
