@@ -301,20 +301,20 @@ TEST(Slots, PipelinedRepliesAreNotHeldForAnAcknowledgement)
 
 namespace {
 
-// The end-to-end adapters with 16 targets of 256 LUNs on the first port:
-// a GET /fclun of about 1.5 MB.
+// The end-to-end adapters with 16 targets of `each` LUNs on the first
+// port: a GET /fclun of about 1.5 MB with 256 each.
 class ManyLuns : public ScratchDescription {
 public:
-    ManyLuns() : ScratchDescription(manyLuns) {}
+    explicit ManyLuns(int each = 256) : ScratchDescription([each](nlohmann::json &d) { manyLuns(d, each); }) {}
 
 private:
-    static void manyLuns(nlohmann::json &description)
+    static void manyLuns(nlohmann::json &description, int each)
     {
         nlohmann::json &port = description["adapters"][0]["ports"][0];
         nlohmann::json targets = nlohmann::json::array();
         for (int t = 0; t < 16; t++) {
             nlohmann::json luns = nlohmann::json::array();
-            for (int l = 0; l < 256; l++) {
+            for (int l = 0; l < each; l++) {
                 char serial[32];
                 snprintf(serial, sizeof serial, "SL%03d%04d", t, l);
                 luns.push_back({{"lun", l}, {"blocks", 2097152}, {"block_size", 512}, {"vendor", "SLOTTEST"},
@@ -335,6 +335,7 @@ private:
 
 // The daemon on those adapters.
 struct ManyLunsDaemon {
+    explicit ManyLunsDaemon(int each = 256) : luns(each) {}
     static DaemonOptions on(const ManyLuns &luns)
     {
         DaemonOptions options;
@@ -1058,10 +1059,11 @@ private:
 
 // Four addresses fill every slot with connections each signed in by its
 // first request (the right password), that go on pipelining GET /host and
-// read nothing, opened again when ended: once their sockets have taken
-// nothing for longer than the daemon allows a signed-in reply (5 s), a
-// right-password client of a fifth address is answered. (It was answered
-// 503 for every try: a signed-in reply being written was never taken.)
+// read nothing, opened again when ended: once their sockets have fallen
+// behind the minimum write rate (what they took at first spent, about a
+// window here), a right-password client of a fifth address is answered.
+// (It was answered 503 for every try: a signed-in reply being written was
+// never taken.)
 TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
 {
     Daemon daemon(kDaemon);
@@ -1078,9 +1080,11 @@ TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
         ASSERT_TRUE(holdsConnections(daemon, idle, 100));
         // Every socket full: the daemon has nothing left to do.
         ASSERT_TRUE(quiet(daemon));
-        const auto stalled = Clock::now();
         reopened = readers.reopened();
-        std::this_thread::sleep_until(stalled + 5500ms); // past the daemon's figure for a stalled reply
+        // Behind once the credit of what their sockets took is spent: within
+        // the allowance's 8 windows at most.
+        EXPECT_TRUE(holdsWithin(100, [&] { return askWithRightPassword(daemon, address(9), 1, 10).answered == 1; }))
+            << "none answered in 100 s";
         tries = askWithRightPassword(daemon, address(9), 8, 10, 200ms);
     }
     // A try whose request still waits for a worker is a stranger's until
@@ -1131,3 +1135,53 @@ TEST(Slots, AnEndReadWhileTheRequestWaitsMakesItsReplySayClose)
     expectSharesWholeAgain(daemon, {address(2), address(3), address(4)});
 }
 
+// Signed-in clients of four addresses fill every slot, each reading a GET
+// /fclun of about 400 KB at 3 KB/s, over the minimum write rate, with the
+// system's receive buffer: on loopback its socket takes the reply in lumps
+// 10 s and more apart. Right-password newcomers of a fifth address
+// meanwhile are each answered 503, and no reader's reply is cut; once the
+// readers have gone, every address holds its share again. (Taken as
+// stalled after 5 s without a byte taken, readers were reset and their
+// slots given to newcomers.)
+TEST(Slots, ReadersAboveTheMinimumRateKeepTheirReplies)
+{
+    ManyLunsDaemon many(64);
+    Daemon &daemon = many.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::vector<std::string> sources = addresses(2, 4);
+    std::vector<std::unique_ptr<RateReader>> readers;
+    for (const std::string &source : sources)
+        for (size_t i = 0; i < kShare; i++)
+            readers.push_back(
+                std::make_unique<RateReader>(daemon.port(), get("/fclun", daemon.auth()), 300, 100ms, source, 0));
+    // Every reply being written: each reader has had its first bytes. (The
+    // first reader's socket has taken its whole reply some 100 s after
+    // its first bytes: the newcomers come well before.)
+    ASSERT_TRUE(holdsWithin(80, [&] {
+        return std::all_of(readers.begin(), readers.end(), [](auto &r) { return r->bytesRead() > 0; });
+    })) << "not every reply begun in 80 s";
+    for (auto &reader : readers)
+        ASSERT_EQ(reader->firstStatus(), 200);
+    // Each newcomer keeps its connection, as a client that is let in does.
+    std::vector<std::unique_ptr<RawConnection>> newcomers;
+    int refused = 0, answered = 0, unanswered = 0;
+    const auto start = Clock::now();
+    for (; Clock::now() < start + 8s; std::this_thread::sleep_for(200ms)) {
+        newcomers.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(9)));
+        RawReply r;
+        if (!newcomers.back()->send(get("/host", daemon.auth(), "")) || !newcomers.back()->readReply(r, 10))
+            unanswered++;
+        else if (r.status == 503)
+            refused++;
+        else
+            answered++;
+    }
+    size_t cut = 0;
+    for (auto &reader : readers)
+        cut += reader->endedAfter() >= 0 ? 1 : 0;
+    EXPECT_EQ(cut, 0u) << "replies cut, " << answered << " newcomers answered";
+    EXPECT_EQ(answered + unanswered, 0) << refused << " newcomers refused";
+    EXPECT_GT(refused, 0);
+    readers.clear();
+    expectSharesWholeAgain(daemon, sources);
+}

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -476,17 +477,6 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         client.send(get("/a", credentials ? "Authorization: Basic dTpw\r\n" : ""));
         EXPECT_EQ(client.connection->standing(client.t0).credentials, credentials);
     }
-    {
-        // A reply the socket takes nothing of stalls after the limit.
-        server::Admission admission(0, 0);
-        Client client(&admission);
-        client.send(get("/a"));
-        signedInReply(client, std::string(1 << 20, 'x'), std::chrono::microseconds(0));
-        EXPECT_EQ(client.connection->standing(client.t0 + limits().stall - 1ms).holds, Holds::Writing);
-        const server::Standing stalled = client.connection->standing(client.t0 + limits().stall);
-        EXPECT_EQ(stalled.holds, Holds::Stalled);
-        EXPECT_TRUE(stalled.signedIn && stalled.answered);
-    }
     server::Admission admission(0, 0);
     Client ending(&admission);
     ending.send(get("/a", "Connection: close\r\n"));
@@ -494,6 +484,81 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
     ending.reply("bye", true);
     EXPECT_EQ(ending.phase(), Phase::Ending);
     EXPECT_EQ(ending.connection->standing(ending.t0).holds, Holds::NoSlot);
+}
+
+// A reply to a client who is in stalls only as its socket falls behind
+// the minimum write rate, by the measure that resets it: a reader at the
+// minimum keeps its reply however far apart its socket takes lumps (the
+// kernel took a first one as the reply began, as a client's buffers do);
+// one below the minimum, or one that reads nothing, stalls, and stalls
+// before it is reset. (Stalled after 5 s without a byte taken, a reader at
+// the minimum was taken for one between its lumps.)
+TEST(Connection, AReplyStallsOnlyWhenItsSocketFallsBehindTheMinimum)
+{
+    using Holds = server::Standing::Holds;
+    struct Case {
+        const char *name;
+        size_t lump;         // what its socket takes every `every`
+        Clock::duration every;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"at the minimum, 8 s apart", 16 * 1024, 8s, true},
+        {"at the minimum, 64 s apart", 128 * 1024, 64s, true},
+        {"at half the minimum", 8 * 1024, 8s, false},
+        {"reading nothing", 0, 8s, false},
+    };
+    constexpr Clock::duration kSpan = 240s, kStep = 250ms;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a"));
+        auto job = client.connection->takeJob();
+        ASSERT_TRUE(job && job->share);
+        job->share->signedIn = true;
+        client.reply(std::string(8 << 20, 'x'));
+        ASSERT_EQ(client.phase(), Phase::Writing);
+        int inKernel = 0;
+        ioctl(client.fds[1], FIONREAD, &inKernel);
+        ASSERT_GE(static_cast<size_t>(inKernel), limits().writeAllowance) << "the socket took less at first";
+        constexpr Clock::duration kNever = Clock::duration::max();
+        Clock::duration stalledAt = kNever, resetAt = kNever;
+        std::vector<char> buffer(4096);
+        for (Clock::duration at = kStep; at <= kSpan; at += kStep) {
+            const auto now = client.t0 + at;
+            if (c.lump > 0 && at % c.every == Clock::duration(0)) {
+                // The client reads a lump, and its socket takes as much.
+                for (size_t read = 0; read < c.lump;) {
+                    const ssize_t n = recv(client.fds[1], buffer.data(), std::min(buffer.size(), c.lump - read), 0);
+                    ASSERT_GT(n, 0);
+                    read += static_cast<size_t>(n);
+                    client.connection->onEvents(EPOLLOUT, now);
+                }
+            }
+            client.connection->onClock(now);
+            if (client.phase() != Phase::Writing) {
+                resetAt = at;
+                break;
+            }
+            const server::Standing standing = client.connection->standing(now);
+            ASSERT_TRUE(standing.signedIn);
+            if (standing.holds == Holds::Stalled) {
+                stalledAt = std::min(stalledAt, at);
+            } else {
+                ASSERT_EQ(standing.holds, Holds::Writing);
+            }
+        }
+        const double stalledS = std::chrono::duration<double>(stalledAt).count();
+        const double resetS = std::chrono::duration<double>(resetAt).count();
+        if (c.keeps) {
+            EXPECT_TRUE(stalledAt == kNever) << "stalled at " << stalledS << " s";
+            EXPECT_TRUE(resetAt == kNever) << "reset at " << resetS << " s";
+        } else {
+            EXPECT_TRUE(resetAt != kNever) << "not reset";
+            EXPECT_LT(stalledAt, resetAt) << "stalled at " << stalledS << " s, reset at " << resetS << " s";
+        }
+    }
 }
 
 // What a connection that makes room hears: an empty line only is answered

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -126,6 +127,67 @@ TEST(ReplyQueue, ASocketIsJudgedOnTheCreditOfWhatItTook)
         } else {
             EXPECT_GE(tooSlowAt, c.tooSlowAtLeast);
             EXPECT_LE(tooSlowAt, c.tooSlowAtMost);
+        }
+    }
+}
+
+// Between the window ends, the same credit tells whether the socket is
+// behind the minimum now. A reader at the minimum whose socket takes lumps
+// far apart, after a first one that the client's buffers took, is never
+// behind, nor one over it that took nothing at first; one at half the
+// minimum, or one that takes nothing after its first lump, is behind, and
+// is so before it is too slow.
+TEST(ReplyQueue, BehindTheMinimumIsTheCreditShortOfTheTimeWaited)
+{
+    constexpr size_t kMinimum = 64 * 1024, kAllowance = 8 * kMinimum;
+    constexpr int kSteps = 10, kWindows = 30; // steps of a window, windows looked at
+    struct Case {
+        const char *name;
+        size_t firstLump; // what its buffers took as the reply began
+        size_t lump;      // taken every `every` steps, from the first on
+        int every;
+        bool keeps;
+    };
+    for (const Case &c : {
+             Case{"at the minimum, 8 steps apart", kMinimum, kMinimum * 8 / 10, 8, true},
+             Case{"at the minimum, 7 windows apart", kAllowance, 7 * kMinimum, 7 * kSteps, true},
+             Case{"over the minimum, 3 windows apart, nothing at first", 0, 3 * kMinimum + 8192, 3 * kSteps, true},
+             Case{"at half the minimum", kAllowance, kMinimum / 2, kSteps, false},
+             Case{"nothing after a first lump of the allowance", kAllowance, 0, kSteps, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        server::ReplyQueue queue(1s, kMinimum, kAllowance);
+        queue.taken(c.firstLump);
+        queue.push(std::string(32 << 20, 'x'));
+        const auto start = Clock::now();
+        ASSERT_EQ(queue.writeTo(pair.fds[0], start), server::ReplyQueue::Write::Blocked);
+        int behindAt = 0, tooSlowAt = 0; // steps; 0: not in kWindows
+        for (int step = 1; step <= kWindows * kSteps && tooSlowAt == 0; step++) {
+            const auto now = start + step * 100ms;
+            if (c.lump > 0 && step % c.every == 1) {
+                const size_t before = queue.unwritten();
+                while (before - queue.unwritten() < c.lump) {
+                    pair.drain(std::min<size_t>(c.lump - (before - queue.unwritten()), 4096));
+                    ASSERT_EQ(queue.writeTo(pair.fds[0], now), server::ReplyQueue::Write::Blocked);
+                }
+            }
+            const bool behind = queue.behindTheMinimum(now);
+            if (behind && behindAt == 0)
+                behindAt = step;
+            if (c.lump == 0 && behindAt != 0) {
+                ASSERT_TRUE(behind) << "behind at step " << behindAt << ", not at " << step;
+            }
+            if (step % kSteps == 0 && queue.writeTooSlow(now))
+                tooSlowAt = step;
+        }
+        if (c.keeps) {
+            EXPECT_EQ(behindAt, 0);
+            EXPECT_EQ(tooSlowAt, 0);
+        } else {
+            EXPECT_NE(tooSlowAt, 0);
+            EXPECT_NE(behindAt, 0);
+            EXPECT_LT(behindAt, tooSlowAt);
         }
     }
 }

@@ -19,8 +19,9 @@
 //   Writing   the reply waits for the socket, which must take `writeMinimum`
 //             bytes in each `writeWindow` that bytes wait, what it took
 //             beyond that before counting up to `writeAllowance`
-//             (ReplyQueue.h), else the connection is reset; then the next
-//             request is framed from what was read;
+//             (ReplyQueue.h), else the connection is reset; behind that
+//             pace, a signed-in reply may make room (Standing.h); then the
+//             next request is framed from what was read;
 //   Closing   as Writing, for a reply after which the connection ends;
 //   Ending    the last reply is written and our end shut: what the client
 //             still sends is read and dropped, at the times the send queue
@@ -72,7 +73,6 @@ struct ConnectionLimits {
     size_t writeMinimum = 20 * 1024;              // bytes a waiting reply must get out in a window: 2 KiB/s
     size_t writeAllowance = 160 * 1024;           // the most of what was taken that counts later: 8 windows
     std::chrono::milliseconds ending{5000};       // the most an ended connection waits for its replies to leave
-    std::chrono::milliseconds stall{5000};        // a reply its socket takes nothing of this long may make room (Standing.h)
     size_t requestLimit = 4096;                   // the largest request, head and body
 };
 

@@ -11,9 +11,19 @@
 // taken from it, and the socket is too slow when the credit holds less
 // than that then. A client's receive window may open in lumps far apart
 // (on loopback, only once the client has read tens of KB, later 150 KB
-// and more), so what the socket took beyond the minimum counts for the
-// windows after, up to the allowance: a lump of the allowance carries it
-// through the next floor(allowance / minimum) window ends.
+// and more: a reader at the minimum takes nothing for a minute at a time),
+// so what the socket took beyond the minimum counts for the windows after,
+// up to the allowance: a lump of the allowance carries it through the next
+// floor(allowance / minimum) window ends.
+//
+// Between the window ends the same credit tells whether the socket is
+// behind the minimum now (behindTheMinimum()): the credit does not pay for
+// the part of the window waited so far. A reader at the minimum is never
+// behind, however far apart its lumps, while the credit of the lumps before
+// carries it; one that reads nothing is behind once the credit of what its
+// buffers took at first is spent, within the window before it is too slow.
+// It cannot be told from a reader at the minimum before then: neither
+// socket takes anything.
 #pragma once
 
 #include <algorithm>
@@ -59,12 +69,10 @@ public:
     // Bytes have waited for a window at whose end the credit held less than
     // the minimum; the time nothing waited does not count.
     bool writeTooSlow(Clock::time_point now);
-    // How long the socket has taken nothing while bytes wait; 0 while
-    // nothing waits.
-    Clock::duration stalledFor(Clock::time_point now) const
-    {
-        return waiting_ ? now - lastTaken_ : Clock::duration(0);
-    }
+    // Bytes wait and the credit holds less than the minimum's share of the
+    // window waited so far (at the window's end, the whole minimum: what
+    // writeTooSlow() then judges); false while nothing waits.
+    bool behindTheMinimum(Clock::time_point now) const;
     // When writeTooSlow() is next worth asking; Clock::time_point::max()
     // while nothing waits.
     Clock::time_point nextJudgement() const;
@@ -83,7 +91,6 @@ private:
     size_t written_ = 0;
     bool waiting_ = false;             // the last write met a full socket
     Clock::time_point waitingSince_;   // ...since then
-    Clock::time_point lastTaken_;      // the socket last took bytes, or bytes began to wait
     Clock::duration waitedBefore_{0};  // waited in the window before waitingSince_
     size_t credit_ = 0;                // taken and not yet spent on a window, at most allowance_
 };

@@ -25,9 +25,9 @@
 //   signed in  a request of it has passed the credential check (from the
 //              moment the worker's check passes): idle with nothing
 //              waiting, a request begun, or whole and not begun, a reply
-//              held back, or a reply whose socket has taken nothing of it
-//              for `stall` (a reader over a real network still takes
-//              bytes); of the address that holds the most slots, and more
+//              held back, or a reply whose socket has fallen behind the
+//              minimum write rate (ReplyQueue.h: a reader at the minimum
+//              keeps it); of the address that holds the most slots, and more
 //              than the new connection's address holds, in that order of
 //              phases, each the longest in its phase first.
 // When the new connection's address holds its whole share, only its own
@@ -55,7 +55,7 @@ struct Standing {
         Running,   // a worker has begun its request
         HeldReply, // its reply waits out a delay
         Writing,   // a reply waits for the socket
-        Stalled,   // a reply waits for a socket that has taken nothing of it for `stall`
+        Stalled,   // a reply waits for a socket behind the minimum write rate (ReplyQueue.h)
     };
     Holds holds = Holds::NoSlot;
     bool signedIn = false;   // a request of it has passed the credential check

@@ -457,7 +457,7 @@ Standing Connection::standing(Clock::time_point now) const
         break;
     case Phase::Writing:
     case Phase::Closing:
-        standing.holds = replies_.stalledFor(now) >= limits_.stall ? Holds::Stalled : Holds::Writing;
+        standing.holds = replies_.behindTheMinimum(now) ? Holds::Stalled : Holds::Writing;
         break;
     case Phase::Ending:
     case Phase::Gone:

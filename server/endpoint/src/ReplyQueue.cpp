@@ -3,6 +3,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace server {
@@ -32,7 +33,6 @@ ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)
         const ssize_t n = ::send(fd, out_.data() + written_, out_.size() - written_, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             written_ += static_cast<size_t>(n);
-            lastTaken_ = now;
             taken(static_cast<size_t>(n));
             account(-n);
             continue;
@@ -43,7 +43,6 @@ ReplyQueue::Write ReplyQueue::writeTo(int fd, Clock::time_point now)
             if (!waiting_) {
                 waiting_ = true;
                 waitingSince_ = now;
-                lastTaken_ = now;
             }
             return Write::Blocked;
         }
@@ -72,13 +71,24 @@ bool ReplyQueue::writeTooSlow(Clock::time_point now)
 {
     if (!waiting_ || waitedBefore_ + (now - waitingSince_) < window_)
         return false;
-    if (credit_ < minimum_)
+    if (behindTheMinimum(now))
         return true;
     // The window is paid for; the next one begins.
     credit_ -= minimum_;
     waitingSince_ = now;
     waitedBefore_ = Clock::duration(0);
     return false;
+}
+
+bool ReplyQueue::behindTheMinimum(Clock::time_point now) const
+{
+    if (!waiting_)
+        return false;
+    const Clock::duration waited =
+        std::clamp(waitedBefore_ + (now - waitingSince_), Clock::duration(0), window_);
+    // credit / minimum < waited / window, in integers wide enough for any of them
+    using Wide = unsigned __int128;
+    return Wide(credit_) * Wide(window_.count()) < Wide(minimum_) * Wide(waited.count());
 }
 
 ReplyQueue::Clock::time_point ReplyQueue::nextJudgement() const
