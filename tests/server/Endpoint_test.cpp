@@ -12,6 +12,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -24,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -1265,6 +1269,70 @@ TEST(FrontEndAdmission, ABurstOverTheBoundIsAnsweredEveryTime)
         client.join();
     EXPECT_EQ(unanswered, 0) << served << " served, " << refused << " refused";
     EXPECT_EQ(served + refused, 40 * 15);
+}
+
+namespace {
+
+// The backlog of the TCP socket listening on `port`, as the kernel's socket
+// diagnostics tell it (what `ss -ltn` shows as Send-Q); -1 when none is found.
+long listeningBacklog(unsigned short port)
+{
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return -1;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = 1u << TCP_LISTEN;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    long backlog = -1;
+    if (sendto(fd, &ask, sizeof ask, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) ==
+        static_cast<ssize_t>(sizeof ask)) {
+        alignas(nlmsghdr) char buffer[32768];
+        for (bool done = false; !done;) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            int left = static_cast<int>(n);
+            for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                const auto *socket = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
+                if (ntohs(socket->id.idiag_sport) == port)
+                    backlog = socket->idiag_wqueue; // of a listening socket: its backlog
+            }
+        }
+    }
+    close(fd);
+    return backlog;
+}
+
+} // namespace
+
+// The listening socket queues as many connects before they are accepted as
+// the system allows, so that a burst of clients waits in the kernel, not for
+// its SYNs to be sent again (common servers ask for 511 at least).
+TEST(FrontEndAdmission, TheListeningSocketQueuesAsManyConnectsAsTheSystemAllows)
+{
+    long allowed = 0;
+    if (FILE *limit = fopen("/proc/sys/net/core/somaxconn", "re")) {
+        if (fscanf(limit, "%ld", &allowed) != 1)
+            allowed = 0;
+        fclose(limit);
+    }
+    if (allowed <= 0)
+        GTEST_SKIP() << "the system's limit cannot be read";
+    FrontEnd front;
+    EXPECT_EQ(listeningBacklog(front.port()), allowed);
 }
 
 // A client that reads a large reply at over twice the minimum rate, its
