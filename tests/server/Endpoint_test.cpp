@@ -1,5 +1,5 @@
 // The connection rules of the endpoint, on a real endpoint with one route
-// worker and a few routes of its own: a route that answers with its text, a
+// worker (two where the daemon's pair matters) and a few routes of its own: a route that answers with its text, a
 // large reply, a slow read, a refusal held back like a failed login's, and a
 // change; among the clients, some that do not read their replies, some that
 // send slowly, and a process out of descriptors.
@@ -58,7 +58,7 @@ server::ConnectionLimits shortLimits()
 // The routes served by an endpoint of its own, on one worker.
 class FrontEnd {
 public:
-    explicit FrontEnd(server::ConnectionLimits limits = shortLimits(), size_t descriptorLimit = 0)
+    explicit FrontEnd(server::ConnectionLimits limits = shortLimits(), size_t descriptorLimit = 0, int workers = 1)
     {
         // GET /echo/TEXT answers TEXT.
         Rest::Routes::Get(router_, "/echo/:text", [](const Rest::Request &request, Http::ResponseWriter response) {
@@ -101,7 +101,7 @@ public:
             return Rest::Route::Result::Ok;
         });
         server::EndpointOptions options;
-        options.threads = 1;
+        options.threads = workers;
         options.limits = limits;
         options.descriptorLimit = descriptorLimit;
         endpoint_.init(options);
@@ -518,6 +518,55 @@ TEST(FrontEndConnection, RepliesWrittenWholeCostTheEndpointNoWake)
     client.endSending();
     expectReplies(client, {{200, "last"}});
     EXPECT_TRUE(client.endsWithin(5));
+}
+
+// Clients that pipeline windows of requests, on one keep-alive connection
+// and on eight, on the daemon's two workers: each reply comes as it is
+// written, whether its worker woke the endpoint for it or not; none waits
+// for the poll's backstop (250 ms), which a lost wake costs a whole window.
+TEST(FrontEndConnection, PipelinedRepliesComeAsTheyAreWritten)
+{
+    FrontEnd front(shortLimits(), 0, 2);
+    constexpr int kWindow = 16;
+    // Far over what a reply takes under the sanitizers on a loaded machine,
+    // under the backstop.
+    constexpr auto kLate = 200ms;
+    const std::string window = echoes(0, kWindow);
+    for (size_t connections : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(connections) + " connections");
+        std::atomic<size_t> replies{0};
+        std::atomic<size_t> late{0};
+        std::atomic<bool> failed{false};
+        const auto until = Clock::now() + 2s;
+        std::vector<std::thread> clients;
+        for (size_t c = 0; c < connections; c++)
+            clients.emplace_back([&] {
+                RawConnection client(front.port());
+                while (!failed && Clock::now() < until) {
+                    auto last = Clock::now();
+                    if (!client.send(window)) {
+                        failed = true;
+                        return;
+                    }
+                    for (int i = 0; i < kWindow; i++) {
+                        RawReply reply;
+                        if (!client.readReply(reply, 10) || reply.body != std::to_string(i)) {
+                            failed = true;
+                            return;
+                        }
+                        const auto now = Clock::now();
+                        if (now - last > kLate)
+                            late++;
+                        last = now;
+                        replies++;
+                    }
+                }
+            });
+        for (std::thread &client : clients)
+            client.join();
+        EXPECT_FALSE(failed) << "a reply missing or wrong";
+        EXPECT_EQ(late.load(), 0u) << "replies more than 200 ms after the one before, of " << replies.load();
+    }
 }
 
 // Replies far larger than the socket takes reach a client that reads them
