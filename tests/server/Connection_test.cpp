@@ -667,7 +667,8 @@ TEST(Connection, TheLastReplyBeforeTheClientsEndSaysItCloses)
 // has its reply held makes that reply say the connection closes: the
 // worker reads it as it writes the reply, and the connection says it of a
 // reply no worker has written any of. A request behind the one with the
-// workers keeps the reply before it open.
+// workers keeps the reply before it open; half a request or a blank line
+// sent after it, then the end, do not.
 TEST(Connection, AnEndReadWhileTheLastRequestIsRoutedMakesItsReplySayClose)
 {
     const std::string keepAlive = "HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 2\r\n\r\nok";
@@ -676,12 +677,16 @@ TEST(Connection, AnEndReadWhileTheLastRequestIsRoutedMakesItsReplySayClose)
         std::string sent;
         std::chrono::microseconds delay; // of the reply: held when not 0
         bool last;                       // the request with the workers was the last
+        std::string after = "";          // sent once the request is routed, before the end
     };
     const Row rows[] = {
         {"a read waiting or running", get("/a"), std::chrono::microseconds(0), true},
         {"a change", "PUT /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok", std::chrono::microseconds(0), true},
         {"a reply held when the end comes", get("/a"), std::chrono::microseconds(1000000), true},
         {"a request behind it", get("/a") + get("/b"), std::chrono::microseconds(0), false},
+        {"a request sent after it", get("/a"), std::chrono::microseconds(0), false, get("/b")},
+        {"half a request sent after it", get("/a"), std::chrono::microseconds(0), true, "GET /b HTTP/1.1\r\nHo"},
+        {"a blank line sent after it", get("/a"), std::chrono::microseconds(0), true, "\r\n"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -693,6 +698,10 @@ TEST(Connection, AnEndReadWhileTheLastRequestIsRoutedMakesItsReplySayClose)
         EXPECT_NE(client.connection->events() & EPOLLRDHUP, 0u) << "the end is not watched while routing";
         if (row.delay.count() > 0)
             client.reply(keepAlive, false, 0s, row.delay);
+        if (!row.after.empty()) {
+            ASSERT_EQ(::send(client.fds[1], row.after.data(), row.after.size(), 0),
+                      static_cast<ssize_t>(row.after.size()));
+        }
         shutdown(client.fds[1], SHUT_WR);
         client.connection->onEvents(EPOLLRDHUP, client.t0);
         EXPECT_EQ(job->share->lastRequest.load(), row.last);

@@ -1,5 +1,5 @@
 // The connection rules of the endpoint, on a real endpoint with one route
-// worker and a few routes of its own: a route that answers with its text, a
+// worker (two where the daemon's pair matters) and a few routes of its own: a route that answers with its text, a
 // large reply, a slow read, a refusal held back like a failed login's, and a
 // change; among the clients, some that do not read their replies, some that
 // send slowly, and a process out of descriptors.
@@ -12,6 +12,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -24,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,7 +58,7 @@ server::ConnectionLimits shortLimits()
 // The routes served by an endpoint of its own, on one worker.
 class FrontEnd {
 public:
-    explicit FrontEnd(server::ConnectionLimits limits = shortLimits(), size_t descriptorLimit = 0)
+    explicit FrontEnd(server::ConnectionLimits limits = shortLimits(), size_t descriptorLimit = 0, int workers = 1)
     {
         // GET /echo/TEXT answers TEXT.
         Rest::Routes::Get(router_, "/echo/:text", [](const Rest::Request &request, Http::ResponseWriter response) {
@@ -97,7 +101,7 @@ public:
             return Rest::Route::Result::Ok;
         });
         server::EndpointOptions options;
-        options.threads = 1;
+        options.threads = workers;
         options.limits = limits;
         options.descriptorLimit = descriptorLimit;
         endpoint_.init(options);
@@ -514,6 +518,55 @@ TEST(FrontEndConnection, RepliesWrittenWholeCostTheEndpointNoWake)
     client.endSending();
     expectReplies(client, {{200, "last"}});
     EXPECT_TRUE(client.endsWithin(5));
+}
+
+// Clients that pipeline windows of requests, on one keep-alive connection
+// and on eight, on the daemon's two workers: each reply comes as it is
+// written, whether its worker woke the endpoint for it or not; none waits
+// for the poll's backstop (250 ms), which a lost wake costs a whole window.
+TEST(FrontEndConnection, PipelinedRepliesComeAsTheyAreWritten)
+{
+    FrontEnd front(shortLimits(), 0, 2);
+    constexpr int kWindow = 16;
+    // Far over what a reply takes under the sanitizers on a loaded machine,
+    // under the backstop.
+    constexpr auto kLate = 200ms;
+    const std::string window = echoes(0, kWindow);
+    for (size_t connections : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(connections) + " connections");
+        std::atomic<size_t> replies{0};
+        std::atomic<size_t> late{0};
+        std::atomic<bool> failed{false};
+        const auto until = Clock::now() + 2s;
+        std::vector<std::thread> clients;
+        for (size_t c = 0; c < connections; c++)
+            clients.emplace_back([&] {
+                RawConnection client(front.port());
+                while (!failed && Clock::now() < until) {
+                    auto last = Clock::now();
+                    if (!client.send(window)) {
+                        failed = true;
+                        return;
+                    }
+                    for (int i = 0; i < kWindow; i++) {
+                        RawReply reply;
+                        if (!client.readReply(reply, 10) || reply.body != std::to_string(i)) {
+                            failed = true;
+                            return;
+                        }
+                        const auto now = Clock::now();
+                        if (now - last > kLate)
+                            late++;
+                        last = now;
+                        replies++;
+                    }
+                }
+            });
+        for (std::thread &client : clients)
+            client.join();
+        EXPECT_FALSE(failed) << "a reply missing or wrong";
+        EXPECT_EQ(late.load(), 0u) << "replies more than 200 ms after the one before, of " << replies.load();
+    }
 }
 
 // Replies far larger than the socket takes reach a client that reads them
@@ -1265,6 +1318,70 @@ TEST(FrontEndAdmission, ABurstOverTheBoundIsAnsweredEveryTime)
         client.join();
     EXPECT_EQ(unanswered, 0) << served << " served, " << refused << " refused";
     EXPECT_EQ(served + refused, 40 * 15);
+}
+
+namespace {
+
+// The backlog of the TCP socket listening on `port`, as the kernel's socket
+// diagnostics tell it (what `ss -ltn` shows as Send-Q); -1 when none is found.
+long listeningBacklog(unsigned short port)
+{
+    const int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return -1;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = AF_INET;
+    ask.request.sdiag_protocol = IPPROTO_TCP;
+    ask.request.idiag_states = 1u << TCP_LISTEN;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    long backlog = -1;
+    if (sendto(fd, &ask, sizeof ask, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) ==
+        static_cast<ssize_t>(sizeof ask)) {
+        alignas(nlmsghdr) char buffer[32768];
+        for (bool done = false; !done;) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            int left = static_cast<int>(n);
+            for (auto *h = reinterpret_cast<nlmsghdr *>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                const auto *socket = static_cast<const inet_diag_msg *>(NLMSG_DATA(h));
+                if (ntohs(socket->id.idiag_sport) == port)
+                    backlog = socket->idiag_wqueue; // of a listening socket: its backlog
+            }
+        }
+    }
+    close(fd);
+    return backlog;
+}
+
+} // namespace
+
+// The listening socket queues as many connects before they are accepted as
+// the system allows, so that a burst of clients waits in the kernel, not for
+// its SYNs to be sent again (common servers ask for 511 at least).
+TEST(FrontEndAdmission, TheListeningSocketQueuesAsManyConnectsAsTheSystemAllows)
+{
+    long allowed = 0;
+    if (FILE *limit = fopen("/proc/sys/net/core/somaxconn", "re")) {
+        if (fscanf(limit, "%ld", &allowed) != 1)
+            allowed = 0;
+        fclose(limit);
+    }
+    if (allowed <= 0)
+        GTEST_SKIP() << "the system's limit cannot be read";
+    FrontEnd front;
+    EXPECT_EQ(listeningBacklog(front.port()), allowed);
 }
 
 // A client that reads a large reply at over twice the minimum rate, its

@@ -49,7 +49,7 @@ constexpr size_t kReplyShare = 2 * 1024 * 1024;
 struct EndpointOptions {
     int threads = 2;              // route workers
     bool reuseAddr = false;       // SO_REUSEADDR on the listening socket
-    int backlog = 128;
+    int backlog = 0;              // connects the kernel queues before they are accepted; 0: the most the system allows
     ConnectionLimits limits;      // requestLimit: the largest request (4096)
     size_t descriptorLimit = 0;   // the soft limit of open descriptors; 0: taken from the process at init()
     std::chrono::milliseconds acceptBackoff{100};

@@ -77,7 +77,8 @@ struct JobShare {
     std::atomic<bool> lastRequest{false};
     // The endpoint is to be woken for the reply even when the worker writes
     // it whole to the socket: set by the endpoint (Connection::awaitReply),
-    // read by the worker once its outcome is pending.
+    // read by the worker as it marks its outcome pending, under the lock
+    // the endpoint looks for outcomes pending under.
     std::atomic<bool> wakeForReply{true};
 };
 
@@ -158,7 +159,7 @@ public:
     // Some have come since they were last taken, with a wake or not. Read
     // after the endpoint last set a wakeForReply before it waits, it sees
     // every outcome whose worker did not wake it.
-    bool outcomesPending() const { return outcomesPending_.load(); }
+    bool outcomesPending() const;
 
     // No job starts any more: those waiting are dropped, the running ones
     // finish, then the threads end.
@@ -241,8 +242,13 @@ private:
     bool paused_ = false;
     std::atomic<uint64_t> sleeps_{0};
     std::atomic<uint64_t> wakes_{0};
-    std::atomic<bool> outcomesPending_{false}; // added since the endpoint last took them
-    std::atomic<bool> wakePosted_{false};      // and a wake posted for them
+    // The outcomes added since the endpoint last took them, and whether a
+    // wake is posted for them: one state under one lock, changed together,
+    // so that a wake is posted only while none is, and one posted is always
+    // for outcomes still to be taken, which the woken endpoint takes.
+    mutable std::mutex wakeMutex_;
+    bool outcomesPending_ = false;
+    bool wakePosted_ = false; // only while outcomesPending_
 };
 
 } // namespace server

@@ -161,9 +161,13 @@ void Connection::readInput(Clock::time_point now)
 
 bool Connection::lastBeforeTheEnd(size_t requestLength)
 {
+    // Its end is behind what it sent, and a recv that returns bytes does not
+    // return the end with them: read until the end, a failure (which shows
+    // at the next event) or the input full.
     int error = 0;
     if (!ended_ && endSeen_)
-        receive(error); // its end is behind what it sent: a failure shows at the next event
+        while (!ended_ && receive(error) > 0) {
+        }
     if (!ended_)
         return false;
     if (requestLength >= input_.size())

@@ -64,6 +64,21 @@ size_t descriptorsOpen()
     return open > 3 ? open - 3 : 0; // ".", ".." and the directory's own
 }
 
+// The most connects the kernel queues for the listening socket: listen()
+// cuts a backlog to net.core.somaxconn, so that is asked for; when it cannot
+// be read, the kernel's own default, cut the same way. A burst of clients
+// then waits there, not for their SYNs to be sent again.
+int largestBacklog()
+{
+    int most = 0;
+    if (FILE *limit = fopen("/proc/sys/net/core/somaxconn", "re")) {
+        if (fscanf(limit, "%d", &most) != 1)
+            most = 0;
+        fclose(limit);
+    }
+    return most > 0 ? most : 4096;
+}
+
 } // namespace
 
 Endpoint::Endpoint(Pistache::Address address) : address_(std::move(address)), nextId_(kFirstConnection) {}
@@ -141,7 +156,7 @@ void Endpoint::start(const sigset_t *stopSignals)
             throw failure("cannot make the endpoint's signal descriptor");
         watch(signalFd_, EPOLLIN, kSignalTag, true);
     }
-    if (listen(listenFd_, options_.backlog) != 0)
+    if (listen(listenFd_, options_.backlog > 0 ? options_.backlog : largestBacklog()) != 0)
         throw failure("cannot listen");
     admission_ = std::make_unique<Admission>(options_.descriptorLimit, descriptorsOpen());
     workers_ = std::make_unique<RouteWorkers>(*router_, options_.threads, options_.limits.requestLimit,

@@ -266,12 +266,21 @@ std::vector<RouteWorkers::NotStarted> RouteWorkers::notStartedLocked() const
     return jobs;
 }
 
+bool RouteWorkers::outcomesPending() const
+{
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    return outcomesPending_;
+}
+
 std::vector<Outcome> RouteWorkers::takeOutcomes(bool withRepliesBeingWritten)
 {
-    // Cleared before they are taken: an outcome added after a worker's
-    // list was taken is pending again, and wakes the endpoint again.
-    wakePosted_.store(false);
-    outcomesPending_.store(false);
+    {
+        // Cleared before they are taken: an outcome added after a worker's
+        // list was taken is pending again, and wakes the endpoint again.
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        outcomesPending_ = false;
+        wakePosted_ = false;
+    }
     std::vector<Outcome> taken;
     for (auto &worker : workers_) {
         std::unique_lock<std::mutex> writing(worker->writingMutex, std::defer_lock);
@@ -360,17 +369,22 @@ void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
         std::lock_guard<std::mutex> outcomes(me.outcomesMutex);
         me.outcomes.push_back(std::move(outcome));
     }
-    outcomesPending_.store(true);
-    // A reply on the socket whole leaves nothing to the endpoint but its
-    // bookkeeping, which waits for its next round unless it asked: pending
-    // was set before the wish is read, as the endpoint states its wish
-    // before it looks for outcomes pending, so one of the two sees the
-    // other's.
-    if (whole && job.share && !job.share->wakeForReply.load())
-        return;
-    // The endpoint takes every outcome once woken: one wake serves
-    // those that come before it does.
-    if (!wakePosted_.exchange(true)) {
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        outcomesPending_ = true;
+        // A reply on the socket whole leaves nothing to the endpoint but
+        // its bookkeeping, which waits for its next round unless it asked:
+        // the wish is read under the lock that the endpoint, once it has
+        // stated its wish, looks for outcomes pending under, so one of the
+        // two sees the other's.
+        const bool wanted = !whole || !job.share || job.share->wakeForReply.load();
+        // The endpoint takes every outcome once woken: one wake serves
+        // those that come before it does.
+        post = wanted && !wakePosted_;
+        wakePosted_ = wakePosted_ || wanted;
+    }
+    if (post) {
         wakes_.fetch_add(1, std::memory_order_relaxed);
         wake_();
     }
