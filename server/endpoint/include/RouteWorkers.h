@@ -174,20 +174,27 @@ public:
 
 private:
     // Where a worker sleeps: a wake posted before it sleeps is kept, so
-    // that one wake and one sleep make a hand-off.
+    // that one wake and one sleep make a hand-off, and a wake posted after
+    // the worker last looked at the queue is never lost.
     class Wakeup {
     public:
         void post();
-        // Until posted; true when it slept.
-        bool wait();
+        // Until posted; counts in `sleeps` when it goes to sleep.
+        void wait(std::atomic<uint64_t> &sleeps);
 
     private:
         std::atomic<uint32_t> state_{0}; // 0, 1 posted, 2 asleep
     };
+    // A worker's state is the queue's (under its lock): it waits from the
+    // moment it finds nothing it may take (nextFor, the one place that
+    // marks it) until it takes a job; a job is handed to one that waits
+    // with none handed to it yet. Whatever gives a waiting worker a job it
+    // may take (a hand-off, the resume, the stop) posts its wakeup; a job
+    // taken back leaves it waiting, free for the next.
     struct Worker {
         Wakeup wakeup;
-        std::optional<Job> job;   // handed to it, not started
-        bool waiting = false;     // for a job
+        std::optional<Job> job;   // handed to it, not begun
+        bool waiting = false;     // found nothing it may take, and has taken no job since
         uint64_t waitingSince = 0;
         std::thread thread;
         // Its outcomes not taken yet, under a lock of its own: the two
@@ -216,10 +223,10 @@ private:
     bool cancelLocked(uint64_t connection);
     std::vector<NotStarted> notStartedLocked() const;
     // To a worker that waits, which is returned to be woken, else into the
-    // queue (null).
+    // queue (null); into the queue while paused.
     Worker *place(Job job);
-    // The job the worker takes next, its own or the first queued; none: it
-    // waits from now on.
+    // The job the worker takes next, its own or the first queued (none
+    // while paused); none: it waits from now on.
     std::optional<Job> nextFor(size_t index);
     void deliver(Worker &me, Job &job, Outcome outcome);
 

@@ -29,17 +29,16 @@ void RouteWorkers::Wakeup::post()
         syscall(SYS_futex, &state_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-bool RouteWorkers::Wakeup::wait()
+void RouteWorkers::Wakeup::wait(std::atomic<uint64_t> &sleeps)
 {
     uint32_t expected = 0;
-    const bool sleeps = state_.compare_exchange_strong(expected, 2);
-    if (sleeps) {
+    if (state_.compare_exchange_strong(expected, 2)) {
+        sleeps.fetch_add(1, std::memory_order_relaxed);
         // Returns when posted (the state is no longer 2) or at a signal;
         // the caller looks at what it waits for either way.
         syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
     }
     state_.store(0);
-    return sleeps;
 }
 
 size_t ReplySocket::write(const char *bytes, size_t length)
@@ -72,23 +71,22 @@ RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t reque
     : router_(std::make_shared<Rest::Router>(router)), handler_(router), requestLimit_(requestLimit),
       wake_(std::move(wake)), admission_(admission)
 {
-    for (int i = 0; i < threads; i++) {
+    for (int i = 0; i < threads; i++)
         workers_.push_back(std::make_unique<Worker>());
-        workers_.back()->waiting = true;
-        workers_.back()->waitingSince = ++waits_;
-    }
     for (size_t i = 0; i < workers_.size(); i++)
         workers_[i]->thread = std::thread([this, i] { work(i); });
 }
 
 RouteWorkers::Worker *RouteWorkers::waitingWorkerFor(uint64_t connection)
 {
+    // One that waits with nothing handed to it yet.
+    auto free = [](const Worker &worker) { return worker.waiting && !worker.job; };
     const LastWorker &last = lastWorker_[connection % lastWorker_.size()];
-    if (last.connection == connection && workers_[last.worker]->waiting)
+    if (last.connection == connection && free(*workers_[last.worker]))
         return workers_[last.worker].get();
     Worker *chosen = nullptr;
     for (auto &worker : workers_)
-        if (worker->waiting && (chosen == nullptr || worker->waitingSince > chosen->waitingSince))
+        if (free(*worker) && (chosen == nullptr || worker->waitingSince > chosen->waitingSince))
             chosen = worker.get();
     return chosen;
 }
@@ -101,7 +99,6 @@ RouteWorkers::Worker *RouteWorkers::place(Job job)
         return nullptr;
     }
     worker->job = std::move(job);
-    worker->waiting = false;
     return worker;
 }
 
@@ -159,13 +156,9 @@ std::optional<Job> RouteWorkers::nextFor(size_t index)
     Worker &me = *workers_[index];
     std::optional<Job> next;
     if (paused_) {
-        if (!me.job && !me.waiting) { // a job handed to it stays its own until the resume
-            me.waiting = true;
-            me.waitingSince = ++waits_;
-        }
-        return next;
-    }
-    if (me.job) {
+        // A job handed to it stays its own until the resume, or until it
+        // is taken back.
+    } else if (me.job) {
         next = std::move(me.job);
         me.job.reset();
     } else if (!jobs_.empty()) {
@@ -215,14 +208,18 @@ void RouteWorkers::pause()
 
 void RouteWorkers::resume()
 {
+    std::vector<Worker *> woken;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         paused_ = false;
-        if (jobs_.empty() && std::none_of(workers_.begin(), workers_.end(), [](const auto &w) { return bool(w->job); }))
-            return;
+        // Every worker that waits and may take a job now: the one handed
+        // to it before the pause, or one queued meanwhile. Each takes it
+        // or waits again.
+        for (auto &worker : workers_)
+            if (worker->waiting && (worker->job || !jobs_.empty()))
+                woken.push_back(worker.get());
     }
-    // Each takes its own job or the next queued, or waits again.
-    for (auto &worker : workers_)
+    for (Worker *worker : woken)
         worker->wakeup.post();
 }
 
@@ -236,7 +233,9 @@ bool RouteWorkers::cancelLocked(uint64_t connection)
     }
     for (auto &worker : workers_)
         if (worker->job && worker->job->connection == connection) {
-            worker->job.reset(); // its worker, woken already or soon, takes the next job or waits
+            // Its worker still waits, free for the next job handed over;
+            // woken for this one, it finds nothing and sleeps again.
+            worker->job.reset();
             return true;
         }
     auto it = std::find_if(jobs_.begin(), jobs_.end(),
@@ -311,31 +310,32 @@ void RouteWorkers::work(size_t index)
 {
     serveAdmissionOnThisThread(admission_);
     Worker &me = *workers_[index];
-    std::optional<Job> job;
     for (;;) {
-        if (!job) {
-            // Marked waiting: a job is handed over with a wake (or the stop).
-            if (me.wakeup.wait())
-                sleeps_.fetch_add(1, std::memory_order_relaxed);
+        std::optional<Job> job;
+        {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_)
                 return;
             job = nextFor(index);
-            if (!job)
-                continue;
         }
-        Outcome outcome = run(*job);
-        std::optional<Job> next;
-        {
-            // The next job taken, or this worker waiting, before the
-            // endpoint hears of the outcome: the connection's next job
-            // finds it free then.
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!stopping_)
-                next = nextFor(index);
+        while (job) {
+            Outcome outcome = run(*job);
+            std::optional<Job> next;
+            {
+                // The next job taken, or this worker waiting, before the
+                // endpoint hears of the outcome: the connection's next job
+                // finds it free then.
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!stopping_)
+                    next = nextFor(index);
+            }
+            deliver(me, *job, std::move(outcome));
+            job = std::move(next);
         }
-        deliver(me, *job, std::move(outcome));
-        job = std::move(next);
+        // It found nothing it may take under the lock (or the stop came):
+        // whatever has changed that since has posted it, and a post before
+        // the sleep is kept, so it looks again at once.
+        me.wakeup.wait(sleeps_);
     }
 }
 
