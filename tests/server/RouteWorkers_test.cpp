@@ -131,24 +131,18 @@ public:
 
     server::RouteWorkers &pool() { return *workers_; }
     bool cancel(uint64_t connection) { return workers_->cancel(connection); }
-    // The jobs not started, but for those of connections 16 and 17 (whose
-    // workers may not have started them yet).
+    // The jobs not begun, but for those of connections 16 and 17 (whose
+    // workers may not have begun them yet).
     std::vector<uint64_t> queued() const
     {
         std::vector<uint64_t> connections;
-        for (const auto &job : workers_->notStarted())
-            if (job.connection >= 18)
-                connections.push_back(job.connection);
+        for (const auto &job : workers_->notBegun())
+            if (job.first >= 18)
+                connections.push_back(job.first);
         return connections;
     }
     // The jobs not begun, and whether each is held back.
-    std::vector<std::pair<uint64_t, bool>> notStarted() const
-    {
-        std::vector<std::pair<uint64_t, bool>> jobs;
-        for (const auto &job : workers_->notStarted())
-            jobs.emplace_back(job.connection, job.heldBack);
-        return jobs;
-    }
+    std::vector<std::pair<uint64_t, bool>> notBegun() const { return workers_->notBegun(); }
     void release(const std::function<bool(uint32_t)> &mayRun) { workers_->release(mayRun); }
     bool holdsBack() const { return workers_->holdsBack(); }
 
@@ -319,20 +313,20 @@ TEST(RouteWorkers, JobsHeldBackWaitUntilTheirAddressMayRun)
     workers.submit(17, "/who", nullptr, 2, true);
     workers.submit(18, "/who", nullptr, 1, true);
     using Job = std::pair<uint64_t, bool>;
-    EXPECT_EQ(workers.notStarted(), (std::vector<Job>{{16, true}, {17, true}, {18, true}}));
+    EXPECT_EQ(workers.notBegun(), (std::vector<Job>{{16, true}, {17, true}, {18, true}}));
     EXPECT_TRUE(workers.holdsBack());
     workers.release([](uint32_t address) { return address == 2; });
     auto outcomes = workers.await(1);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].connection, 17u);
-    EXPECT_EQ(workers.notStarted(), (std::vector<Job>{{16, true}, {18, true}}));
+    EXPECT_EQ(workers.notBegun(), (std::vector<Job>{{16, true}, {18, true}}));
     EXPECT_TRUE(workers.cancel(16));
     workers.release([](uint32_t) { return true; });
     EXPECT_FALSE(workers.holdsBack());
     outcomes = workers.await(1);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].connection, 18u);
-    EXPECT_TRUE(workers.notStarted().empty());
+    EXPECT_TRUE(workers.notBegun().empty());
 }
 
 // A reply not held back is on the client's socket by the time its outcome
@@ -519,7 +513,7 @@ TEST(RouteWorkers, AJobReleasedInAPauseRunsAfterIt)
         workers.release([](uint32_t address) { return address == 5; });
         EXPECT_FALSE(workers.holdsBack());
         using Job = std::pair<uint64_t, bool>;
-        EXPECT_EQ(workers.notStarted(), (std::vector<Job>{{30, false}})) << "it began in the pause";
+        EXPECT_EQ(workers.notBegun(), (std::vector<Job>{{30, false}})) << "it began in the pause";
         workers.pool().resume();
         const auto outcomes = workers.await(1);
         ASSERT_EQ(outcomes.size(), 1u);

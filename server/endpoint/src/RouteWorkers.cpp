@@ -1,13 +1,9 @@
-// The route workers: each parses a framed request with the HTTP library's
-// parser, runs its route and frames the reply the route sends.
+// The route workers' pool and its queue: the jobs not begun, the workers'
+// sleep and hand-off, the outcomes handed back. A job's run is RouteCall's.
 #include "RouteWorkers.h"
 #include "Admission.h"
-#include "KrbnFcLog.h"
-#include "RequestFraming.h"
 #include "Replies.h"
 #include "RouteCall.h"
-
-#include <pistache/peer.h>
 
 #include <linux/futex.h>
 #include <sys/socket.h>
@@ -195,8 +191,8 @@ void RouteWorkers::choose(const std::function<void(const NotBegun &, const std::
 {
     std::lock_guard<std::mutex> lock(mutex_);
     NotBegun notBegun;
-    for (const NotStarted &job : notStartedLocked())
-        notBegun[job.connection] = job.heldBack;
+    for (const auto &job : notBegunLocked())
+        notBegun.insert(job);
     choose(notBegun, [this](uint64_t connection) { return cancelLocked(connection); });
 }
 
@@ -246,22 +242,22 @@ bool RouteWorkers::cancelLocked(uint64_t connection)
     return true;
 }
 
-std::vector<RouteWorkers::NotStarted> RouteWorkers::notStarted() const
+std::vector<std::pair<uint64_t, bool>> RouteWorkers::notBegun() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return notStartedLocked();
+    return notBegunLocked();
 }
 
-std::vector<RouteWorkers::NotStarted> RouteWorkers::notStartedLocked() const
+std::vector<std::pair<uint64_t, bool>> RouteWorkers::notBegunLocked() const
 {
-    std::vector<NotStarted> jobs;
+    std::vector<std::pair<uint64_t, bool>> jobs;
     for (const Job &job : held_)
-        jobs.push_back(NotStarted{job.connection, true});
+        jobs.emplace_back(job.connection, true);
     for (const auto &worker : workers_)
         if (worker->job)
-            jobs.push_back(NotStarted{worker->job->connection, false});
+            jobs.emplace_back(worker->job->connection, false);
     for (const Queued &queued : jobs_)
-        jobs.push_back(NotStarted{queued.job.connection, false});
+        jobs.emplace_back(queued.job.connection, false);
     return jobs;
 }
 
@@ -319,7 +315,7 @@ void RouteWorkers::work(size_t index)
             job = nextFor(index);
         }
         while (job) {
-            Outcome outcome = run(*job);
+            Outcome outcome = runRequest(*router_, handler_, requestLimit_, *job);
             std::optional<Job> next;
             {
                 // The next job taken, or this worker waiting, before the
@@ -374,61 +370,6 @@ void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
         wakes_.fetch_add(1, std::memory_order_relaxed);
         wake_();
     }
-}
-
-Outcome RouteWorkers::run(Job &job)
-{
-    RouteCall call;
-    call.http11 = job.http11;
-    call.head = job.head;
-    call.outcome.connection = job.connection;
-    call.outcome.address = job.address;
-    call.share = job.share.get();
-    // The framing has kept the request within the limit; the form the
-    // parser reads may differ from it by a few bytes.
-    Http::RequestParser parser(2 * requestLimit_ + 1024);
-    try {
-        if (!parser.feed(job.bytes.data(), job.bytes.size()) ||
-            parser.parse() != Http::Private::State::Done) {
-            refuseCall(call, 400, kMalformedRequest);
-            return std::move(call.outcome);
-        }
-    } catch (const Http::HttpError &e) {
-        refuseCall(call, e.code(), e.reason());
-        return std::move(call.outcome);
-    } catch (const std::exception &) {
-        refuseCall(call, 400, kMalformedRequest); // the client's head, not a fault of the server
-        return std::move(call.outcome);
-    }
-    Http::Request &request = parser.request;
-    request.copyAddress(job.peer);
-    // No peer: the reply goes through sendReply, never the library's own
-    // write, which fails at once for want of one.
-    Http::ResponseWriter response(request.version(), nullptr, &handler_, std::weak_ptr<Tcp::Peer>());
-    response.headers().add<Http::Header::Connection>(job.closes ? Http::ConnectionControl::Close
-                                                                : Http::ConnectionControl::KeepAlive);
-    setCurrentCall(&call);
-    FollowSystemLog();
-    try {
-        const Rest::Route::Status status = router_->route(request, response.clone());
-        if (status == Rest::Route::Status::NotFound && router_->hasNotFoundHandler())
-            router_->invokeNotFoundHandler(request, response.clone());
-        if (!call.replied && status != Rest::Route::Status::Match)
-            sendReply(response, status == Rest::Route::Status::NotAllowed ? Http::Code::Method_Not_Allowed
-                                                                           : Http::Code::Not_Found,
-                      status == Rest::Route::Status::NotAllowed ? "Method Not Allowed"
-                                                                 : "Could not find a matching route");
-    } catch (const Http::HttpError &e) {
-        if (!call.replied)
-            refuseCall(call, e.code(), e.reason());
-    } catch (const std::exception &e) {
-        if (!call.replied)
-            refuseCall(call, static_cast<int>(Http::Code::Internal_Server_Error), e.what());
-    }
-    setCurrentCall(nullptr);
-    if (!call.replied)
-        refuseCall(call, static_cast<int>(Http::Code::Internal_Server_Error), "No reply");
-    return std::move(call.outcome);
 }
 
 } // namespace server
