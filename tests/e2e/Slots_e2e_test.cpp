@@ -1185,3 +1185,36 @@ TEST(Slots, ReadersAboveTheMinimumRateKeepTheirReplies)
     readers.clear();
     expectSharesWholeAgain(daemon, sources);
 }
+
+// Every slot held by silent connections of 100 addresses, then batch after
+// batch a stranger connects and, 2 ms later, sends GET /host without
+// credentials as a newcomer connects: the newcomer's choice may find the
+// stranger's request handed to a worker that has not begun it, and take it
+// back. After each batch a right-password client is answered, and at the
+// end every address holds its share again. (A worker woken in such a
+// choice was lost for good; once both were, no request was answered any
+// more.)
+TEST(Slots, RequestsTakenBackForNewcomersLoseNoWorker)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const unsigned short port = daemon.port();
+    const int idle = socketsOf(daemon);
+    const std::string stranger = get("/host", "");
+    {
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int a = 0; a < 100; a++)
+            held.push_back(std::make_unique<RawConnection>(port, true, 0, floodAddress(a)));
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        for (int batch = 0; batch < 300; batch++) {
+            auto asks = std::make_unique<RawConnection>(port, true, 0, address(10 + batch % 50));
+            std::this_thread::sleep_for(2ms);
+            asks->send(stranger);
+            held.push_back(std::make_unique<RawConnection>(port, true, 0, address(60 + batch % 50)));
+            held.push_back(std::move(asks));
+            const Tries tries = askWithRightPassword(daemon, address(250), 1, 10);
+            ASSERT_EQ(tries.answered, 1) << "after batch " << batch << ", the try took " << tries.longest << " s";
+        }
+    }
+    expectSharesWholeAgain(daemon, {floodAddress(0), address(10), address(60), address(11)});
+}

@@ -294,8 +294,8 @@ TEST(FrontEndConnection, ReadsOfClientsThatHaveGoneAreNotRun)
     gone.push_back(std::make_unique<RawConnection>(front.port()));
     ASSERT_TRUE(gone.back()->send("POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok"));
     // All five read and waiting for the worker.
-    ASSERT_TRUE(holdsWithin(5, [&] { return front.workers().notStarted().size() == gone.size(); }))
-        << front.workers().notStarted().size();
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.workers().notBegun().size() == gone.size(); }))
+        << front.workers().notBegun().size();
     for (auto &connection : gone)
         connection->resetNow();
 
@@ -481,9 +481,9 @@ TEST(FrontEndConnection, RequestsWaitingForTheWorkerAreTakenWithoutAWakeEach)
         ASSERT_TRUE(clients.back()->send(get("/echo/" + std::to_string(i))));
     }
     deadline = Clock::now() + 10s;
-    while (front.workers().notStarted().size() < kWaiting && Clock::now() < deadline)
+    while (front.workers().notBegun().size() < kWaiting && Clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(front.workers().notStarted().size(), kWaiting) << "requests held back from the worker";
+    ASSERT_EQ(front.workers().notBegun().size(), kWaiting) << "requests held back from the worker";
     const uint64_t sleeps = front.workers().sleeps();
     front.openGate();
     expectReplies(holder, {{200, "gate"}});
@@ -787,8 +787,8 @@ TEST(FrontEndAdmission, NoAddressTakesMoreThanItsShareNorAllMoreThanTheBound)
         ASSERT_EQ(send(held.back(), slow.data(), slow.size(), 0), static_cast<ssize_t>(slow.size()));
     }
     EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
-    ASSERT_TRUE(holdsWithin(5, [&] { return front.workers().notStarted().size() == 31; }))
-        << front.workers().notStarted().size() << " requests not begun";
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.workers().notBegun().size() == 31; }))
+        << front.workers().notBegun().size() << " requests not begun";
     const int newcomer = connectFrom("127.0.0.7", front.port());
     std::vector<size_t> madeWay;
     // Within the first route's 1.5 s: no reply but a refusal has come by then.

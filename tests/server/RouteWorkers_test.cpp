@@ -1,6 +1,7 @@
-// Which worker runs a job: two workers, routes that say which thread runs
-// them, and the endpoint's side played by the test (it submits, waits for
-// the wake and takes the outcomes).
+// Which worker runs a job and that no worker is lost: a pool of workers
+// (two unless said), routes that say which thread runs them, and the
+// endpoint's side played by the test (it submits, waits for the wake, takes
+// the outcomes, pauses the pool for a choice and takes jobs back).
 #include "RouteWorkers.h"
 #include "RawConnection.h"
 #include "Replies.h"
@@ -16,8 +17,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,9 +40,9 @@ std::string threadName()
     return std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
 }
 
-class TwoWorkers {
+class Workers {
 public:
-    TwoWorkers()
+    explicit Workers(int threads = 2)
     {
         // GET /who answers the thread that runs it; GET /slow/MS holds it first.
         Rest::Routes::Get(router_, "/who", [](const Rest::Request &, Http::ResponseWriter response) {
@@ -60,14 +66,25 @@ public:
             server::sendReply(response, Http::Code::Ok, threadName());
             return Rest::Route::Result::Ok;
         });
-        workers_ = std::make_unique<server::RouteWorkers>(router_, 2, 4096, [this] {
+        // GET /run/ID/US counts that job ID ran, after US microseconds.
+        Rest::Routes::Get(router_, "/run/:id/:us", [this](const Rest::Request &request, Http::ResponseWriter response) {
+            const uint64_t id = std::stoull(request.param(":id").as<std::string>());
+            std::this_thread::sleep_for(std::chrono::microseconds(std::stoi(request.param(":us").as<std::string>())));
+            {
+                std::lock_guard<std::mutex> lock(gateMutex_);
+                runs_[id]++;
+            }
+            server::sendReply(response, Http::Code::Ok, std::to_string(id));
+            return Rest::Route::Result::Ok;
+        });
+        workers_ = std::make_unique<server::RouteWorkers>(router_, threads, 4096, [this] {
             std::lock_guard<std::mutex> lock(mutex_);
             wakes_++;
             woken_.notify_all();
         });
     }
 
-    ~TwoWorkers()
+    ~Workers()
     {
         {
             std::lock_guard<std::mutex> lock(gateMutex_);
@@ -93,25 +110,39 @@ public:
         return begun_;
     }
 
+    // Whether every GET /gate of `ids` has begun within the timeout.
+    bool allBegin(const std::vector<uint64_t> &ids, double timeoutSeconds)
+    {
+        std::unique_lock<std::mutex> lock(gateMutex_);
+        return gateChanged_.wait_until(
+            lock, std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds), [&] {
+                return std::all_of(ids.begin(), ids.end(), [&](uint64_t id) {
+                    return std::find(begun_.begin(), begun_.end(), id) != begun_.end();
+                });
+            });
+    }
+    // The times GET /run/ID ran.
+    int runs(uint64_t id)
+    {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        auto it = runs_.find(id);
+        return it == runs_.end() ? 0 : it->second;
+    }
+
+    server::RouteWorkers &pool() { return *workers_; }
     bool cancel(uint64_t connection) { return workers_->cancel(connection); }
-    // The jobs not started, but for those of connections 16 and 17 (whose
-    // workers may not have started them yet).
+    // The jobs not begun, but for those of connections 16 and 17 (whose
+    // workers may not have begun them yet).
     std::vector<uint64_t> queued() const
     {
         std::vector<uint64_t> connections;
-        for (const auto &job : workers_->notStarted())
-            if (job.connection >= 18)
-                connections.push_back(job.connection);
+        for (const auto &job : workers_->notBegun())
+            if (job.first >= 18)
+                connections.push_back(job.first);
         return connections;
     }
     // The jobs not begun, and whether each is held back.
-    std::vector<std::pair<uint64_t, bool>> notStarted() const
-    {
-        std::vector<std::pair<uint64_t, bool>> jobs;
-        for (const auto &job : workers_->notStarted())
-            jobs.emplace_back(job.connection, job.heldBack);
-        return jobs;
-    }
+    std::vector<std::pair<uint64_t, bool>> notBegun() const { return workers_->notBegun(); }
     void release(const std::function<bool(uint32_t)> &mayRun) { workers_->release(mayRun); }
     bool holdsBack() const { return workers_->holdsBack(); }
 
@@ -173,6 +204,7 @@ private:
     std::condition_variable gateChanged_;
     std::vector<uint64_t> begun_;
     std::set<uint64_t> released_;
+    std::map<uint64_t, int> runs_;
     bool gatesOpen_ = false;
     std::mutex mutex_;
     std::condition_variable woken_;
@@ -183,20 +215,20 @@ private:
 
 TEST(RouteWorkers, OneClientsRequestsInTurnStayOnOneWorker)
 {
-    TwoWorkers workers;
+    Workers workers;
     std::set<std::string> threads;
     for (int i = 0; i < 20; i++) {
         workers.submit(16, "/who");
         const auto outcomes = workers.await(1);
         ASSERT_EQ(outcomes.size(), 1u) << "request " << i;
-        threads.insert(TwoWorkers::body(outcomes[0]));
+        threads.insert(Workers::body(outcomes[0]));
     }
     EXPECT_EQ(threads.size(), 1u);
 }
 
 TEST(RouteWorkers, AJobTakesTheFreeWorkerWhenItsConnectionsWorkerIsBusy)
 {
-    TwoWorkers workers;
+    Workers workers;
     workers.submit(16, "/who");
     const auto first = workers.await(1);
     ASSERT_EQ(first.size(), 1u);
@@ -209,15 +241,15 @@ TEST(RouteWorkers, AJobTakesTheFreeWorkerWhenItsConnectionsWorkerIsBusy)
     auto outcomes = workers.await(1);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms); // kept waiting behind it: 3 s
-    EXPECT_NE(TwoWorkers::body(outcomes[0]), TwoWorkers::body(first[0]));
+    EXPECT_NE(Workers::body(outcomes[0]), Workers::body(first[0]));
     outcomes = workers.await(1); // the slow one
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(TwoWorkers::body(outcomes[0]), TwoWorkers::body(first[0]));
+    EXPECT_EQ(Workers::body(outcomes[0]), Workers::body(first[0]));
 }
 
 TEST(RouteWorkers, JobsBeyondTheWorkersWaitAndAreRunUnlessTakenBack)
 {
-    TwoWorkers workers;
+    Workers workers;
     workers.submit(16, "/slow/200");
     workers.submit(17, "/slow/200");
     for (uint64_t connection = 18; connection < 24; connection++)
@@ -232,7 +264,7 @@ TEST(RouteWorkers, JobsBeyondTheWorkersWaitAndAreRunUnlessTakenBack)
     std::set<std::string> threads;
     for (const auto &outcome : outcomes) {
         connections.insert(outcome.connection);
-        threads.insert(TwoWorkers::body(outcome));
+        threads.insert(Workers::body(outcome));
     }
     EXPECT_EQ(connections, (std::set<uint64_t>{16, 17, 18, 19, 21, 22, 23}));
     EXPECT_EQ(threads.size(), 2u);
@@ -245,7 +277,7 @@ TEST(RouteWorkers, JobsBeyondTheWorkersWaitAndAreRunUnlessTakenBack)
 // the order jobs begin in is the order the queue hands them out.
 TEST(RouteWorkers, JobsWaitingAreTakenByAddressInTurn)
 {
-    TwoWorkers workers;
+    Workers workers;
     auto gate = [](uint64_t connection) { return "/gate/" + std::to_string(connection); };
     workers.submit(16, gate(16), nullptr, 1);
     workers.submit(17, gate(17), nullptr, 1);
@@ -276,25 +308,25 @@ TEST(RouteWorkers, JobsWaitingAreTakenByAddressInTurn)
 // before.
 TEST(RouteWorkers, JobsHeldBackWaitUntilTheirAddressMayRun)
 {
-    TwoWorkers workers;
+    Workers workers;
     workers.submit(16, "/who", nullptr, 1, true);
     workers.submit(17, "/who", nullptr, 2, true);
     workers.submit(18, "/who", nullptr, 1, true);
     using Job = std::pair<uint64_t, bool>;
-    EXPECT_EQ(workers.notStarted(), (std::vector<Job>{{16, true}, {17, true}, {18, true}}));
+    EXPECT_EQ(workers.notBegun(), (std::vector<Job>{{16, true}, {17, true}, {18, true}}));
     EXPECT_TRUE(workers.holdsBack());
     workers.release([](uint32_t address) { return address == 2; });
     auto outcomes = workers.await(1);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].connection, 17u);
-    EXPECT_EQ(workers.notStarted(), (std::vector<Job>{{16, true}, {18, true}}));
+    EXPECT_EQ(workers.notBegun(), (std::vector<Job>{{16, true}, {18, true}}));
     EXPECT_TRUE(workers.cancel(16));
     workers.release([](uint32_t) { return true; });
     EXPECT_FALSE(workers.holdsBack());
     outcomes = workers.await(1);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].connection, 18u);
-    EXPECT_TRUE(workers.notStarted().empty());
+    EXPECT_TRUE(workers.notBegun().empty());
 }
 
 // A reply not held back is on the client's socket by the time its outcome
@@ -303,7 +335,7 @@ TEST(RouteWorkers, JobsHeldBackWaitUntilTheirAddressMayRun)
 // descriptor number is another's by then.
 TEST(RouteWorkers, TheWorkerWritesTheReplyToItsSocketUnlessItIsClosed)
 {
-    TwoWorkers workers;
+    Workers workers;
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
     auto socket = std::make_shared<server::ReplySocket>(fds[0]);
@@ -345,6 +377,266 @@ TEST(RouteWorkers, TheWorkerWritesTheReplyToItsSocketUnlessItIsClosed)
     EXPECT_LT(recv(other[1], buffer, sizeof buffer, MSG_DONTWAIT), 0);
     close(other[0]);
     close(other[1]);
+}
+
+// Every worker of the pool runs a fresh job: a GET /gate for each, on
+// connections `first` and on, all begun at once (each holds its worker),
+// then let go and answered. False when they did not all begin.
+bool expectEveryWorkerRunsAgain(Workers &workers, int threads, uint64_t first = 40)
+{
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < threads; i++) {
+        ids.push_back(first + i);
+        workers.submit(ids.back(), "/gate/" + std::to_string(ids.back()));
+    }
+    const bool begun = workers.allBegin(ids, 5);
+    size_t running = 0;
+    for (uint64_t id : workers.begun(0))
+        running += std::count(ids.begin(), ids.end(), id);
+    EXPECT_TRUE(begun) << running << " of " << threads << " fresh jobs began";
+    for (uint64_t id : ids)
+        workers.release(id);
+    if (begun) {
+        EXPECT_EQ(workers.await(ids.size()).size(), ids.size());
+    }
+    return begun;
+}
+
+// A pool of `threads` workers asleep, a job handed to each (GET /run on
+// connections 16 and on), and the pool paused before any of them began,
+// each worker woken meanwhile and asleep again: the jobs are still in their
+// hands. A worker may begin its job before the pause comes: a new pool is
+// tried then. Null when none came out so.
+std::unique_ptr<Workers> handedOverAndPaused(int threads)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        auto workers = std::make_unique<Workers>(threads);
+        server::RouteWorkers &pool = workers->pool();
+        if (!holdsWithin(5, [&] { return pool.sleeps() >= uint64_t(threads); }))
+            return nullptr;
+        const uint64_t asleep = pool.sleeps();
+        for (int i = 0; i < threads; i++)
+            workers->submit(16 + i, "/run/" + std::to_string(16 + i) + "/0");
+        pool.pause();
+        size_t notBegun = 0;
+        pool.choose([&](const server::RouteWorkers::NotBegun &jobs, const std::function<bool(uint64_t)> &) {
+            notBegun = jobs.size();
+        });
+        if (notBegun == size_t(threads) && holdsWithin(5, [&] { return pool.sleeps() >= asleep + threads; }))
+            return workers;
+        pool.resume();
+        workers->await(threads);
+    }
+    return nullptr;
+}
+
+// Jobs handed to waiting workers and taken back while the pool is paused
+// for a choice leave no worker asleep for good: fresh jobs run on every
+// worker after the resume. (0 of 1 and 0 of 2 ran: each worker had woken in
+// the pause, kept its job and slept again, and nothing woke it after.)
+TEST(RouteWorkers, JobsHandedOverAndTakenBackInAPauseLoseNoWorker)
+{
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " workers");
+        auto workers = handedOverAndPaused(threads);
+        ASSERT_TRUE(workers) << "every job began before the pause";
+        int taken = 0;
+        workers->pool().choose(
+            [&](const server::RouteWorkers::NotBegun &jobs, const std::function<bool(uint64_t)> &takeBack) {
+                for (const auto &job : jobs)
+                    taken += takeBack(job.first) ? 1 : 0;
+            });
+        EXPECT_EQ(taken, threads);
+        workers->pool().resume();
+        expectEveryWorkerRunsAgain(*workers, threads);
+        for (int i = 0; i < threads; i++)
+            EXPECT_EQ(workers->runs(16 + i), 0) << "a job taken back ran";
+    }
+}
+
+// Kept, the jobs handed over run after the resume, each once.
+TEST(RouteWorkers, JobsHandedOverAndKeptInAPauseRunAfterIt)
+{
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " workers");
+        auto workers = handedOverAndPaused(threads);
+        ASSERT_TRUE(workers) << "every job began before the pause";
+        workers->pool().resume();
+        const auto outcomes = workers->await(threads);
+        EXPECT_EQ(outcomes.size(), size_t(threads));
+        for (int i = 0; i < threads; i++)
+            EXPECT_EQ(workers->runs(16 + i), 1);
+        expectEveryWorkerRunsAgain(*workers, threads);
+    }
+}
+
+// A job queued behind busy workers, taken back in a pause in which those
+// workers end their jobs: it never runs, and every worker runs again.
+TEST(RouteWorkers, AJobQueuedAndTakenBackInAPauseLosesNoWorker)
+{
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " workers");
+        Workers workers(threads);
+        std::vector<uint64_t> gates;
+        for (int i = 0; i < threads; i++) {
+            gates.push_back(16 + i);
+            workers.submit(gates.back(), "/gate/" + std::to_string(gates.back()));
+        }
+        ASSERT_TRUE(workers.allBegin(gates, 10));
+        workers.submit(30, "/run/30/0");
+        workers.pool().pause();
+        for (uint64_t id : gates)
+            workers.release(id);
+        ASSERT_EQ(workers.await(gates.size()).size(), gates.size());
+        bool taken = false;
+        workers.pool().choose(
+            [&](const server::RouteWorkers::NotBegun &, const std::function<bool(uint64_t)> &takeBack) {
+                taken = takeBack(30);
+            });
+        EXPECT_TRUE(taken);
+        workers.pool().resume();
+        expectEveryWorkerRunsAgain(workers, threads);
+        EXPECT_EQ(workers.runs(30), 0) << "the job taken back ran";
+    }
+}
+
+// A job held back for its address and released in a pause waits for the
+// resume, then runs; every worker runs again.
+TEST(RouteWorkers, AJobReleasedInAPauseRunsAfterIt)
+{
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " workers");
+        Workers workers(threads);
+        ASSERT_TRUE(holdsWithin(5, [&] { return workers.pool().sleeps() >= uint64_t(threads); }));
+        workers.submit(30, "/run/30/0", nullptr, 5, true);
+        workers.pool().pause();
+        workers.release([](uint32_t address) { return address == 5; });
+        EXPECT_FALSE(workers.holdsBack());
+        using Job = std::pair<uint64_t, bool>;
+        EXPECT_EQ(workers.notBegun(), (std::vector<Job>{{30, false}})) << "it began in the pause";
+        workers.pool().resume();
+        const auto outcomes = workers.await(1);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].connection, 30u);
+        expectEveryWorkerRunsAgain(workers, threads);
+    }
+}
+
+// The seed of the random schedules: ROUTE_WORKERS_SEED when set, to replay
+// one, else a fresh one.
+unsigned scheduleSeed()
+{
+    if (const char *seed = std::getenv("ROUTE_WORKERS_SEED"))
+        return static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
+    return std::random_device()();
+}
+
+// Rounds of submits (some held back), pauses with a choice that takes some
+// jobs back (the workers looking meanwhile, jobs submitted and released in
+// it), releases and cancels, in a random order, beside short jobs on one
+// and two workers. At the end of each round every job held back is let go,
+// every one not taken back is answered and every worker runs a fresh job;
+// at the end every job not taken back has run once and been answered once,
+// and none taken back has run.
+TEST(RouteWorkers, ARandomScheduleRunsEveryJobNotTakenBackOnceAndLosesNoWorker)
+{
+    const unsigned seed = scheduleSeed();
+    std::printf("seed %u (ROUTE_WORKERS_SEED=%u replays it)\n", seed, seed);
+    RecordProperty("seed", std::to_string(seed));
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(std::to_string(threads) + " workers");
+        std::mt19937 random(seed + threads);
+        auto pick = [&](size_t n) { return static_cast<unsigned>(random() % n); };
+        Workers workers(threads);
+        server::RouteWorkers &pool = workers.pool();
+        // As the endpoint does: one job of a connection at a time, a few
+        // connections of three addresses.
+        std::map<uint64_t, uint64_t> outstanding; // connection -> its job
+        std::set<uint64_t> submitted, takenBack;
+        std::map<uint64_t, int> answered;
+        uint64_t nextJob = 1000;
+        auto takeOutcomes = [&] {
+            for (const auto &outcome : pool.takeOutcomes()) {
+                answered[std::stoull(Workers::body(outcome))]++;
+                outstanding.erase(outcome.connection);
+            }
+        };
+        auto submit = [&] {
+            const uint64_t connection = 16 + pick(8);
+            if (outstanding.count(connection) != 0)
+                return;
+            const uint64_t job = nextJob++;
+            outstanding[connection] = job;
+            submitted.insert(job);
+            workers.submit(connection, "/run/" + std::to_string(job) + "/" + std::to_string(50 * pick(4)), nullptr,
+                           1 + pick(3), pick(4) == 0);
+        };
+        auto release = [&] {
+            const unsigned mayRun = pick(8);
+            pool.release([mayRun](uint32_t address) { return (mayRun & (1u << (address - 1))) != 0; });
+        };
+        auto tookBack = [&](uint64_t connection) {
+            takenBack.insert(outstanding.at(connection));
+            outstanding.erase(connection);
+        };
+        uint64_t fresh = 100000; // the connections of the fresh jobs
+        for (int round = 0; round < 200; round++) {
+            for (unsigned step = 0, steps = 1 + pick(10); step < steps; step++) {
+                switch (pick(6)) {
+                case 0:
+                case 1:
+                    submit();
+                    break;
+                case 2: // a choice, as the endpoint makes one
+                    pool.pause();
+                    if (pick(2) != 0)
+                        takeOutcomes();
+                    if (pick(2) != 0) // the workers look meanwhile
+                        std::this_thread::sleep_for(std::chrono::microseconds(pick(300)));
+                    if (pick(4) == 0)
+                        submit();
+                    if (pick(4) == 0)
+                        release();
+                    pool.choose([&](const server::RouteWorkers::NotBegun &jobs,
+                                    const std::function<bool(uint64_t)> &takeBack) {
+                        for (const auto &job : jobs)
+                            if (pick(2) != 0 && takeBack(job.first))
+                                tookBack(job.first);
+                    });
+                    pool.resume();
+                    break;
+                case 3:
+                    release();
+                    break;
+                case 4:
+                    if (!outstanding.empty()) {
+                        auto it = std::next(outstanding.begin(), pick(outstanding.size()));
+                        if (pool.cancel(it->first))
+                            tookBack(it->first);
+                    }
+                    break;
+                default:
+                    takeOutcomes();
+                    if (pick(4) == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(pick(200)));
+                    break;
+                }
+            }
+            pool.release([](uint32_t) { return true; });
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            for (takeOutcomes(); !outstanding.empty() && std::chrono::steady_clock::now() < until; takeOutcomes())
+                std::this_thread::sleep_for(100us);
+            ASSERT_TRUE(outstanding.empty()) << "round " << round << ": " << outstanding.size() << " jobs never answered";
+            ASSERT_TRUE(expectEveryWorkerRunsAgain(workers, threads, fresh)) << "round " << round;
+            fresh += threads;
+        }
+        for (uint64_t job : submitted) {
+            const int expected = takenBack.count(job) != 0 ? 0 : 1;
+            EXPECT_EQ(workers.runs(job), expected) << "job " << job;
+            EXPECT_EQ(answered[job], expected) << "job " << job;
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// How a route handler answers: its reply is framed on the worker that runs
-// it, which writes it at once when nothing waits before it on the
-// connection, and handed to the endpoint, which writes what is left of it
-// once the replies before it on the connection are written.
+// Replies: how a route handler answers, and a reply's bytes. A route's reply
+// is framed on the worker that runs it into the route call it answers
+// (sendReply and sendReplyAfter, RouteCall.cpp), written by that worker at
+// once when nothing waits before it on the connection, and handed to the
+// endpoint, which writes what is left of it once the replies before it on
+// the connection are written. The bytes are framed here (Replies.cpp).
 #pragma once
 
 #include <pistache/http.h>

@@ -1,7 +1,8 @@
 // The threads that run the route handlers, apart from the endpoint's own
 // thread that reads and writes the sockets: a request framed whole on a
-// connection becomes a Job, a worker parses it with the HTTP library's
-// parser, runs its route and hands the framed reply back as an Outcome.
+// connection becomes a Job, a worker runs it (runRequest, RouteCall.h: the
+// HTTP library's parse and route) and hands the framed reply back as an
+// Outcome.
 // While both workers are inside long routes the endpoint goes on reading,
 // writing and ending connections on time.
 //
@@ -12,7 +13,11 @@
 // caches hold what the route touched), else the one that has waited the
 // shortest; only that worker is woken. When none waits the job queues, and
 // a worker done with a job takes the next one before it would wait, so that
-// while jobs queue none is handed over with a wake. The queue takes jobs of
+// while jobs queue none is handed over with a wake. A worker sleeps only
+// when it has found, under the queue's lock, nothing it may take (no job
+// handed to it, none queued, or the workers paused); whatever gives it one
+// since (a hand-off, the resume, the stop) wakes it, and a job taken back
+// leaves it waiting, free for the next. The queue takes jobs of
 // every client address in turn (an address's k-th job waiting goes after
 // the others' k-th), so that one address's many requests or long routes
 // never hold back another's. A reply not held back is written by its worker
@@ -38,6 +43,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -133,19 +139,16 @@ public:
     // Takes back a job not begun; false when none of the connection waits
     // (its job has begun, or there is none).
     bool cancel(uint64_t connection);
-    // A job not begun: its connection, and whether it is held back.
-    struct NotStarted {
-        uint64_t connection = 0;
-        bool heldBack = false;
-    };
-    // The jobs not begun: those held back, then those waiting for a worker
-    // in the order they are to be taken.
-    std::vector<NotStarted> notStarted() const;
-    // Runs `choose` on the calling thread under the queue's lock, so that
-    // no job begins meanwhile: it is given the connections whose jobs have
-    // not begun (and whether each is held back), and may take jobs back
-    // with `takeBack` (false when the connection has none not begun).
+    // The jobs not begun: by connection, whether each is held back.
     using NotBegun = std::unordered_map<uint64_t, bool>;
+    // The same in order: those held back, then those waiting for a worker
+    // in the order they are to be taken (handed to a worker first).
+    std::vector<std::pair<uint64_t, bool>> notBegun() const;
+    // Runs `choose` on the calling thread under the queue's lock, so that
+    // no job begins meanwhile: it is given the jobs not begun, and may take
+    // jobs back with `takeBack` (false when the connection has none not
+    // begun). A job taken back from a worker's hands leaves that worker
+    // waiting, free for the next.
     void choose(const std::function<void(const NotBegun &, const std::function<bool(uint64_t)> &takeBack)> &choose);
     // No job begins from pause() to resume(): jobs submitted meanwhile
     // wait, the running ones go on. So a choice made after the outcomes are
@@ -170,25 +173,29 @@ public:
     // The times a worker has woken the endpoint for outcomes (tests).
     uint64_t wakes() const { return wakes_.load(std::memory_order_relaxed); }
 
-    // Runs one job on the calling thread (the workers' body; tests).
-    Outcome run(Job &job);
-
 private:
     // Where a worker sleeps: a wake posted before it sleeps is kept, so
-    // that one wake and one sleep make a hand-off.
+    // that one wake and one sleep make a hand-off, and a wake posted after
+    // the worker last looked at the queue is never lost.
     class Wakeup {
     public:
         void post();
-        // Until posted; true when it slept.
-        bool wait();
+        // Until posted; counts in `sleeps` when it goes to sleep.
+        void wait(std::atomic<uint64_t> &sleeps);
 
     private:
         std::atomic<uint32_t> state_{0}; // 0, 1 posted, 2 asleep
     };
+    // A worker's state is the queue's (under its lock): it waits from the
+    // moment it finds nothing it may take (nextFor, the one place that
+    // marks it) until it takes a job; a job is handed to one that waits
+    // with none handed to it yet. Whatever gives a waiting worker a job it
+    // may take (a hand-off, the resume, the stop) posts its wakeup; a job
+    // taken back leaves it waiting, free for the next.
     struct Worker {
         Wakeup wakeup;
-        std::optional<Job> job;   // handed to it, not started
-        bool waiting = false;     // for a job
+        std::optional<Job> job;   // handed to it, not begun
+        bool waiting = false;     // found nothing it may take, and has taken no job since
         uint64_t waitingSince = 0;
         std::thread thread;
         // Its outcomes not taken yet, under a lock of its own: the two
@@ -215,15 +222,16 @@ private:
     Worker *waitingWorkerFor(uint64_t connection);
     void queue(Job job);
     bool cancelLocked(uint64_t connection);
-    std::vector<NotStarted> notStartedLocked() const;
+    std::vector<std::pair<uint64_t, bool>> notBegunLocked() const;
     // To a worker that waits, which is returned to be woken, else into the
-    // queue (null).
+    // queue (null); into the queue while paused.
     Worker *place(Job job);
-    // The job the worker takes next, its own or the first queued; none: it
-    // waits from now on.
+    // The job the worker takes next, its own or the first queued (none
+    // while paused); none: it waits from now on.
     std::optional<Job> nextFor(size_t index);
     void deliver(Worker &me, Job &job, Outcome outcome);
 
+    // What the jobs run with (runRequest).
     std::shared_ptr<Pistache::Rest::Router> router_;
     Pistache::Rest::Private::RouterHandler handler_; // what a response writer asks its limits of
     const size_t requestLimit_;

@@ -1,60 +1,12 @@
-// The framing of a route's reply, on the worker that runs the route.
+// A reply's bytes as the HTTP library frames one, and the changes made to
+// them on their way (a close said late).
 #include "Replies.h"
-#include "RouteCall.h"
 
-#include <algorithm>
 #include <sstream>
 
 namespace server {
 
 using namespace Pistache;
-
-namespace {
-
-thread_local RouteCall *t_call = nullptr;
-
-bool saysClose(const Http::ResponseWriter &response)
-{
-    auto connection = response.headers().tryGet<Http::Header::Connection>();
-    return connection && connection->control() == Http::ConnectionControl::Close;
-}
-
-// The reply of the call, unless the route has already given one.
-void answer(Http::ResponseWriter &response, Http::Code code, const std::string &body,
-            const Http::Mime::MediaType &mime, std::chrono::microseconds delay)
-{
-    RouteCall *call = t_call;
-    if (call == nullptr || call->replied)
-        return;
-    if (mime.isValid())
-        response.setMime(mime);
-    call->replied = true;
-    call->outcome.bytes =
-        replyBytes(call->http11, call->head, code, response.headers(), response.cookies(), body);
-    call->outcome.closes = saysClose(response);
-    call->outcome.delay = delay;
-}
-
-} // namespace
-
-void setCurrentCall(RouteCall *call)
-{
-    t_call = call;
-}
-
-void markSignedIn()
-{
-    if (t_call != nullptr && t_call->share != nullptr)
-        t_call->share->signedIn.store(true, std::memory_order_release);
-}
-
-void refuseCall(RouteCall &call, int code, const std::string &text)
-{
-    call.replied = true;
-    call.outcome.bytes = refusalBytes(call.http11, call.head, code, text);
-    call.outcome.closes = true;
-    call.outcome.delay = std::chrono::microseconds(0);
-}
 
 std::string replyBytes(bool http11, bool head, Http::Code code, const Http::Header::Collection &headers,
                        const Http::CookieJar &cookies, const std::string &body)
@@ -104,18 +56,6 @@ std::string sayingClose(const std::string &reply)
     }
     out.insert(statusEnd + 2, kClose);
     return out;
-}
-
-void sendReply(Http::ResponseWriter &response, Http::Code code, const std::string &body,
-               const Http::Mime::MediaType &mime)
-{
-    answer(response, code, body, mime, std::chrono::microseconds(0));
-}
-
-void sendReplyAfter(std::chrono::microseconds delay, Http::ResponseWriter response, Http::Code code,
-                    const std::string &body)
-{
-    answer(response, code, body, Http::Mime::MediaType(), std::max(delay, std::chrono::microseconds(0)));
 }
 
 } // namespace server

@@ -1,13 +1,9 @@
-// The route workers: each parses a framed request with the HTTP library's
-// parser, runs its route and frames the reply the route sends.
+// The route workers' pool and its queue: the jobs not begun, the workers'
+// sleep and hand-off, the outcomes handed back. A job's run is RouteCall's.
 #include "RouteWorkers.h"
 #include "Admission.h"
-#include "KrbnFcLog.h"
-#include "RequestFraming.h"
 #include "Replies.h"
 #include "RouteCall.h"
-
-#include <pistache/peer.h>
 
 #include <linux/futex.h>
 #include <sys/socket.h>
@@ -29,17 +25,16 @@ void RouteWorkers::Wakeup::post()
         syscall(SYS_futex, &state_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-bool RouteWorkers::Wakeup::wait()
+void RouteWorkers::Wakeup::wait(std::atomic<uint64_t> &sleeps)
 {
     uint32_t expected = 0;
-    const bool sleeps = state_.compare_exchange_strong(expected, 2);
-    if (sleeps) {
+    if (state_.compare_exchange_strong(expected, 2)) {
+        sleeps.fetch_add(1, std::memory_order_relaxed);
         // Returns when posted (the state is no longer 2) or at a signal;
         // the caller looks at what it waits for either way.
         syscall(SYS_futex, &state_, FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
     }
     state_.store(0);
-    return sleeps;
 }
 
 size_t ReplySocket::write(const char *bytes, size_t length)
@@ -72,23 +67,22 @@ RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t reque
     : router_(std::make_shared<Rest::Router>(router)), handler_(router), requestLimit_(requestLimit),
       wake_(std::move(wake)), admission_(admission)
 {
-    for (int i = 0; i < threads; i++) {
+    for (int i = 0; i < threads; i++)
         workers_.push_back(std::make_unique<Worker>());
-        workers_.back()->waiting = true;
-        workers_.back()->waitingSince = ++waits_;
-    }
     for (size_t i = 0; i < workers_.size(); i++)
         workers_[i]->thread = std::thread([this, i] { work(i); });
 }
 
 RouteWorkers::Worker *RouteWorkers::waitingWorkerFor(uint64_t connection)
 {
+    // One that waits with nothing handed to it yet.
+    auto free = [](const Worker &worker) { return worker.waiting && !worker.job; };
     const LastWorker &last = lastWorker_[connection % lastWorker_.size()];
-    if (last.connection == connection && workers_[last.worker]->waiting)
+    if (last.connection == connection && free(*workers_[last.worker]))
         return workers_[last.worker].get();
     Worker *chosen = nullptr;
     for (auto &worker : workers_)
-        if (worker->waiting && (chosen == nullptr || worker->waitingSince > chosen->waitingSince))
+        if (free(*worker) && (chosen == nullptr || worker->waitingSince > chosen->waitingSince))
             chosen = worker.get();
     return chosen;
 }
@@ -101,7 +95,6 @@ RouteWorkers::Worker *RouteWorkers::place(Job job)
         return nullptr;
     }
     worker->job = std::move(job);
-    worker->waiting = false;
     return worker;
 }
 
@@ -159,13 +152,9 @@ std::optional<Job> RouteWorkers::nextFor(size_t index)
     Worker &me = *workers_[index];
     std::optional<Job> next;
     if (paused_) {
-        if (!me.job && !me.waiting) { // a job handed to it stays its own until the resume
-            me.waiting = true;
-            me.waitingSince = ++waits_;
-        }
-        return next;
-    }
-    if (me.job) {
+        // A job handed to it stays its own until the resume, or until it
+        // is taken back.
+    } else if (me.job) {
         next = std::move(me.job);
         me.job.reset();
     } else if (!jobs_.empty()) {
@@ -202,8 +191,8 @@ void RouteWorkers::choose(const std::function<void(const NotBegun &, const std::
 {
     std::lock_guard<std::mutex> lock(mutex_);
     NotBegun notBegun;
-    for (const NotStarted &job : notStartedLocked())
-        notBegun[job.connection] = job.heldBack;
+    for (const auto &job : notBegunLocked())
+        notBegun.insert(job);
     choose(notBegun, [this](uint64_t connection) { return cancelLocked(connection); });
 }
 
@@ -215,14 +204,18 @@ void RouteWorkers::pause()
 
 void RouteWorkers::resume()
 {
+    std::vector<Worker *> woken;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         paused_ = false;
-        if (jobs_.empty() && std::none_of(workers_.begin(), workers_.end(), [](const auto &w) { return bool(w->job); }))
-            return;
+        // Every worker that waits and may take a job now: the one handed
+        // to it before the pause, or one queued meanwhile. Each takes it
+        // or waits again.
+        for (auto &worker : workers_)
+            if (worker->waiting && (worker->job || !jobs_.empty()))
+                woken.push_back(worker.get());
     }
-    // Each takes its own job or the next queued, or waits again.
-    for (auto &worker : workers_)
+    for (Worker *worker : woken)
         worker->wakeup.post();
 }
 
@@ -236,7 +229,9 @@ bool RouteWorkers::cancelLocked(uint64_t connection)
     }
     for (auto &worker : workers_)
         if (worker->job && worker->job->connection == connection) {
-            worker->job.reset(); // its worker, woken already or soon, takes the next job or waits
+            // Its worker still waits, free for the next job handed over;
+            // woken for this one, it finds nothing and sleeps again.
+            worker->job.reset();
             return true;
         }
     auto it = std::find_if(jobs_.begin(), jobs_.end(),
@@ -247,22 +242,22 @@ bool RouteWorkers::cancelLocked(uint64_t connection)
     return true;
 }
 
-std::vector<RouteWorkers::NotStarted> RouteWorkers::notStarted() const
+std::vector<std::pair<uint64_t, bool>> RouteWorkers::notBegun() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return notStartedLocked();
+    return notBegunLocked();
 }
 
-std::vector<RouteWorkers::NotStarted> RouteWorkers::notStartedLocked() const
+std::vector<std::pair<uint64_t, bool>> RouteWorkers::notBegunLocked() const
 {
-    std::vector<NotStarted> jobs;
+    std::vector<std::pair<uint64_t, bool>> jobs;
     for (const Job &job : held_)
-        jobs.push_back(NotStarted{job.connection, true});
+        jobs.emplace_back(job.connection, true);
     for (const auto &worker : workers_)
         if (worker->job)
-            jobs.push_back(NotStarted{worker->job->connection, false});
+            jobs.emplace_back(worker->job->connection, false);
     for (const Queued &queued : jobs_)
-        jobs.push_back(NotStarted{queued.job.connection, false});
+        jobs.emplace_back(queued.job.connection, false);
     return jobs;
 }
 
@@ -320,31 +315,32 @@ void RouteWorkers::work(size_t index)
 {
     serveAdmissionOnThisThread(admission_);
     Worker &me = *workers_[index];
-    std::optional<Job> job;
     for (;;) {
-        if (!job) {
-            // Marked waiting: a job is handed over with a wake (or the stop).
-            if (me.wakeup.wait())
-                sleeps_.fetch_add(1, std::memory_order_relaxed);
+        std::optional<Job> job;
+        {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_)
                 return;
             job = nextFor(index);
-            if (!job)
-                continue;
         }
-        Outcome outcome = run(*job);
-        std::optional<Job> next;
-        {
-            // The next job taken, or this worker waiting, before the
-            // endpoint hears of the outcome: the connection's next job
-            // finds it free then.
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!stopping_)
-                next = nextFor(index);
+        while (job) {
+            Outcome outcome = runRequest(*router_, handler_, requestLimit_, *job);
+            std::optional<Job> next;
+            {
+                // The next job taken, or this worker waiting, before the
+                // endpoint hears of the outcome: the connection's next job
+                // finds it free then.
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!stopping_)
+                    next = nextFor(index);
+            }
+            deliver(me, *job, std::move(outcome));
+            job = std::move(next);
         }
-        deliver(me, *job, std::move(outcome));
-        job = std::move(next);
+        // It found nothing it may take under the lock (or the stop came):
+        // whatever has changed that since has posted it, and a post before
+        // the sleep is kept, so it looks again at once.
+        me.wakeup.wait(sleeps_);
     }
 }
 
@@ -388,61 +384,6 @@ void RouteWorkers::deliver(Worker &me, Job &job, Outcome outcome)
         wakes_.fetch_add(1, std::memory_order_relaxed);
         wake_();
     }
-}
-
-Outcome RouteWorkers::run(Job &job)
-{
-    RouteCall call;
-    call.http11 = job.http11;
-    call.head = job.head;
-    call.outcome.connection = job.connection;
-    call.outcome.address = job.address;
-    call.share = job.share.get();
-    // The framing has kept the request within the limit; the form the
-    // parser reads may differ from it by a few bytes.
-    Http::RequestParser parser(2 * requestLimit_ + 1024);
-    try {
-        if (!parser.feed(job.bytes.data(), job.bytes.size()) ||
-            parser.parse() != Http::Private::State::Done) {
-            refuseCall(call, 400, kMalformedRequest);
-            return std::move(call.outcome);
-        }
-    } catch (const Http::HttpError &e) {
-        refuseCall(call, e.code(), e.reason());
-        return std::move(call.outcome);
-    } catch (const std::exception &) {
-        refuseCall(call, 400, kMalformedRequest); // the client's head, not a fault of the server
-        return std::move(call.outcome);
-    }
-    Http::Request &request = parser.request;
-    request.copyAddress(job.peer);
-    // No peer: the reply goes through sendReply, never the library's own
-    // write, which fails at once for want of one.
-    Http::ResponseWriter response(request.version(), nullptr, &handler_, std::weak_ptr<Tcp::Peer>());
-    response.headers().add<Http::Header::Connection>(job.closes ? Http::ConnectionControl::Close
-                                                                : Http::ConnectionControl::KeepAlive);
-    setCurrentCall(&call);
-    FollowSystemLog();
-    try {
-        const Rest::Route::Status status = router_->route(request, response.clone());
-        if (status == Rest::Route::Status::NotFound && router_->hasNotFoundHandler())
-            router_->invokeNotFoundHandler(request, response.clone());
-        if (!call.replied && status != Rest::Route::Status::Match)
-            sendReply(response, status == Rest::Route::Status::NotAllowed ? Http::Code::Method_Not_Allowed
-                                                                           : Http::Code::Not_Found,
-                      status == Rest::Route::Status::NotAllowed ? "Method Not Allowed"
-                                                                 : "Could not find a matching route");
-    } catch (const Http::HttpError &e) {
-        if (!call.replied)
-            refuseCall(call, e.code(), e.reason());
-    } catch (const std::exception &e) {
-        if (!call.replied)
-            refuseCall(call, static_cast<int>(Http::Code::Internal_Server_Error), e.what());
-    }
-    setCurrentCall(nullptr);
-    if (!call.replied)
-        refuseCall(call, static_cast<int>(Http::Code::Internal_Server_Error), "No reply");
-    return std::move(call.outcome);
 }
 
 } // namespace server
