@@ -1060,8 +1060,10 @@ private:
 // first request (the right password), that go on pipelining GET /host and
 // read nothing, opened again when ended: once their sockets have taken
 // nothing for longer than the daemon allows a signed-in reply (5 s), a
-// right-password client of a fifth address is answered. (It was answered
-// 503 for every try: a signed-in reply being written was never taken.)
+// right-password client of a fifth address is answered, every try. (It
+// was answered 503 for every try: a signed-in reply being written was never
+// taken; then, under load, now and then: a try whose request waited for
+// its check went before the stalled replies of a non-reader's own address.)
 TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
 {
     Daemon daemon(kDaemon);
@@ -1225,9 +1227,10 @@ bool answeredAfter(const Daemon &daemon, const std::string &source, std::chrono:
 // 102 connections from 100 addresses, or from 4, each send the start of a
 // head and nothing more, opened again at once when ended: a right-password
 // client of another address that sends its request at once, 5 ms or 50 ms
-// after its connect is answered. (A newcomer ranked as silent before the
-// heads, whose bytes may carry the password, and the heads' newcomers took
-// its slot: 5 ms after its connect it was answered 503 nearly every time.)
+// after its connect is answered within 2 s, 95 times of 100 at least. (A
+// newcomer, silent, went before the heads, whose bytes might carry the
+// password however old, and their newcomers took its slot: 5 and 50 ms
+// after its connect it was answered 0 to 12 times of 100.)
 TEST(Slots, UnfinishedHeadsKeepNoRightPasswordOut)
 {
     struct Case {
@@ -1308,8 +1311,8 @@ TEST(Slots, ARetryWithThePasswordAfterARefusalKeepsItsSlot)
 // been refused (its connection idle after the 401), beside 99 addresses
 // that hold one such connection each: the other user's connection makes
 // room for it, the 99 keep theirs, and it is answered, try after try. (It
-// was answered 503 every time: no address held more strangers than its
-// own address held known ones.)
+// was answered 503 for 15 or 16 tries of 16: no address held more strangers
+// than its own address held known ones.)
 TEST(Slots, ANewcomersOwnAddressMakesRoomForItFirst)
 {
     Daemon daemon(kDaemon);

@@ -436,7 +436,8 @@ bool Connection::inputWaiting() const
     if (!reading || fd_ < 0 || ended_ || input_.size() > limits_.requestLimit)
         return false;
     char byte;
-    return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0; // bytes, or the client's end
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK); // bytes, the client's end, or a reset
 }
 
 Standing Connection::standing(Clock::time_point now, Standing::WithWorkers request) const

@@ -457,15 +457,10 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
 
 bool Endpoint::makeRoom(uint32_t address, bool atShare, Clock::time_point now)
 {
-    // The workers take fast requests faster than a choice is made beside
-    // them: while it is made, no job begins, and the replies done are taken
-    // first, so that a connection whose request is done is seen in its next
-    // phase, not as one whose request runs.
-    workers_->pause();
-    takeOutcomes(now, true);
     // What has come on the connections that read is read first: a request
-    // come whole is then a request, a head's rest is no longer missing,
-    // and a client that has ended is seen to have gone.
+    // come whole is then a request (which a free worker may begin at once),
+    // a head's rest is no longer missing, and a client that has ended or
+    // reset is seen to have gone.
     std::vector<uint64_t> toRead;
     for (const auto &entry : connections_)
         if (entry.second.connection->inputWaiting())
@@ -477,6 +472,12 @@ bool Endpoint::makeRoom(uint32_t address, bool atShare, Clock::time_point now)
         it->second.connection->onEvents(EPOLLIN, now);
         settle(id, EPOLLIN);
     }
+    // The workers take fast requests faster than a choice is made beside
+    // them: while it is made, no job begins, and the replies done are taken
+    // first, so that a connection whose request is done is seen in its next
+    // phase, not as one whose request runs.
+    workers_->pause();
+    takeOutcomes(now, true);
     // A connection whose last reply was done, or that has ended, may have
     // given its slot back.
     const bool freed = admission_->open() < admission_->bound() && admission_->slotsOf(address) < admission_->share();
