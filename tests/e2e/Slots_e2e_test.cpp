@@ -1061,9 +1061,11 @@ private:
 // first request (the right password), that go on pipelining GET /host and
 // read nothing, opened again when ended: once their sockets have fallen
 // behind the minimum write rate (what they took at first spent, about a
-// window here), a right-password client of a fifth address is answered.
-// (It was answered 503 for every try: a signed-in reply being written was
-// never taken.)
+// window here), a right-password client of a fifth address is answered,
+// every try. (It was answered 503 for every try: a signed-in reply being
+// written was never taken; then, under load, now and then: a try whose
+// request waited for its check went before the stalled replies of a
+// non-reader's own address.)
 TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
 {
     Daemon daemon(kDaemon);
@@ -1087,10 +1089,9 @@ TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
             << "none answered in 100 s";
         tries = askWithRightPassword(daemon, address(9), 8, 10, 200ms);
     }
-    // A try whose request still waits for a worker is a stranger's until
-    // its check, and a non-reader opened again may take its slot: under
-    // load now and then one is answered 503.
-    EXPECT_GE(tries.answered, 6) << reopened << " non-readers opened again before the tries";
+    // A try whose request still waits for its check is a stranger's, but a
+    // non-reader opened again takes its own address's stalled replies first.
+    EXPECT_EQ(tries.answered, 8) << reopened << " non-readers opened again before the tries";
     expectSharesWholeAgain(daemon, sources);
 }
 
@@ -1217,4 +1218,336 @@ TEST(Slots, RequestsTakenBackForNewcomersLoseNoWorker)
         }
     }
     expectSharesWholeAgain(daemon, {floodAddress(0), address(10), address(60), address(11)});
+}
+
+namespace {
+
+// Connections of `sources` (`count` of them, spread over the sources in
+// turn) that each send the start of a head and nothing more, every other
+// one the byte "G", the rest a head with a failing Authorization line but
+// no blank line after it; each one the daemon ends is opened again at
+// once. Two threads share them.
+class UnfinishedHeads {
+public:
+    UnfinishedHeads(unsigned short port, const std::vector<std::string> &sources, size_t count) : port_(port)
+    {
+        std::vector<std::vector<Client>> shares(2);
+        for (size_t i = 0; i < count; i++) {
+            Client c;
+            c.source = sources[i % sources.size()];
+            c.head = i % 2 == 0 ? "G"
+                                : "GET " + kBase + "/host HTTP/1.1\r\nHost: x\r\nAuthorization: Basic " +
+                                      "ZGVtbzp3cm9uZw==\r\n"; // demo:wrong
+            shares[i % shares.size()].push_back(c);
+        }
+        for (auto &share : shares)
+            loops_.start([this, share] { run(share); });
+    }
+    unsigned long long opened() const { return opened_; } // connections made, the first ones too
+
+private:
+    struct Client {
+        std::string source, head;
+        int fd = -1;
+        size_t sent = 0;
+    };
+
+    void run(std::vector<Client> clients)
+    {
+        std::vector<pollfd> polled(clients.size());
+        while (loops_.running()) {
+            for (size_t i = 0; i < clients.size(); i++) {
+                Client &c = clients[i];
+                if (c.fd < 0 && (c.fd = connectedSocket(port_, c.source, 0, true)) >= 0) {
+                    opened_++;
+                    c.sent = 0;
+                }
+                polled[i] = {c.fd, static_cast<short>(POLLIN | (c.sent < c.head.size() ? POLLOUT : 0)), 0};
+            }
+            if (poll(polled.data(), polled.size(), 5) <= 0)
+                continue;
+            for (size_t i = 0; i < clients.size(); i++) {
+                Client &c = clients[i];
+                const short ready = polled[i].revents;
+                if (c.fd < 0 || ready == 0)
+                    continue;
+                if ((ready & POLLOUT) != 0 && c.sent < c.head.size()) {
+                    const ssize_t n = ::send(c.fd, c.head.data() + c.sent, c.head.size() - c.sent,
+                                             MSG_NOSIGNAL | MSG_DONTWAIT);
+                    if (n > 0)
+                        c.sent += static_cast<size_t>(n);
+                }
+                if ((ready & (POLLIN | POLLERR | POLLHUP)) == 0)
+                    continue;
+                char chunk[4096];
+                ssize_t n;
+                while ((n = recv(c.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
+                }
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    ::close(c.fd);
+                    c.fd = -1;
+                }
+            }
+        }
+        for (Client &c : clients)
+            if (c.fd >= 0)
+                ::close(c.fd);
+    }
+
+    const unsigned short port_;
+    std::atomic<unsigned long long> opened_{0};
+    Loops loops_;
+};
+
+// A right-password GET /host from `source` on a connection of its own,
+// sent `after` its connect: answered 200 within `timeout` s.
+bool answeredAfter(const Daemon &daemon, const std::string &source, std::chrono::milliseconds after, double timeout)
+{
+    RawConnection c(daemon.port(), true, 0, source);
+    std::this_thread::sleep_for(after);
+    RawReply r;
+    return c.send(get("/host", daemon.auth())) && c.readReply(r, timeout) && r.status == 200;
+}
+
+} // namespace
+
+// 102 connections from 100 addresses, or from 4, each send the start of a
+// head and nothing more, opened again at once when ended: a right-password
+// client of another address that sends its request at once, 5 ms or 50 ms
+// after its connect is answered within 2 s, 95 times of 100 at least. (A
+// newcomer, silent, went before the heads, whose bytes might carry the
+// password however old, and their newcomers took its slot: 5 and 50 ms
+// after its connect it was answered 0 to 12 times of 100.)
+TEST(Slots, UnfinishedHeadsKeepNoRightPasswordOut)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> sources;
+    };
+    const Case cases[] = {{"100 addresses", addresses(10, 100)},
+                          {"4 addresses", {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int idle = socketsOf(daemon);
+        {
+            UnfinishedHeads heads(daemon.port(), c.sources, 102);
+            ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+            for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+                const auto opened = heads.opened();
+                int answered = 0;
+                for (int i = 0; i < 100; i++)
+                    answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
+                EXPECT_GE(answered, 95) << "of 100, " << after.count() << " ms after the connect; the heads opened "
+                                        << heads.opened() - opened << " connections meanwhile";
+            }
+        }
+        expectSharesWholeAgain(daemon, {c.sources[0], c.sources[1], c.sources[2], c.sources[3]});
+    }
+}
+
+// A client that sends its first request without credentials, takes the 401
+// and retries with the password on the same connection while both workers
+// are inside long reads, so that its retry waits for one, beside silent
+// connections that fill the bound with it: newcomers take the silent ones'
+// slots, and the retry is answered 200. (It was answered 503 by the first
+// newcomer: a connection that had had a reply went first, whatever it held.)
+TEST(Slots, ARetryWithThePasswordAfterARefusalKeepsItsSlot)
+{
+    SlowTargetsDaemon slow;
+    Daemon &daemon = slow.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    // The slow target list calls so far, traced as each begins.
+    auto targetReads = [&] { return countOf(readFile(daemon.callTraceFile()), "fc 32 "); };
+    const int idle = socketsOf(daemon);
+    {
+        std::vector<std::unique_ptr<RawConnection>> silent;
+        for (int a = 0; a < 97; a++)
+            silent.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(a)));
+        ASSERT_TRUE(holdsConnections(daemon, idle, 97));
+        RawConnection retry(daemon.port(), true, 0, address(3));
+        RawReply r;
+        ASSERT_TRUE(retry.send(get("/host", "", "")) && retry.readReply(r, 20)) << retry.pending();
+        ASSERT_EQ(r.status, 401);
+        // Both workers inside reads (a read's next call comes a second after
+        // its first): the bound is full.
+        std::vector<std::unique_ptr<RawConnection>> reads;
+        for (int i = 0; i < 2; i++) {
+            reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2)));
+            ASSERT_TRUE(reads.back()->send(get("/fctarget", daemon.auth(), "")));
+        }
+        ASSERT_TRUE(holdsWithin(10, [&] { return targetReads() >= 2; })) << "the reads have not begun";
+        ASSERT_TRUE(retry.send(get("/host", daemon.auth(), "")));
+        std::vector<std::unique_ptr<RawConnection>> newcomers;
+        for (int a = 0; a < 3; a++)
+            newcomers.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(4 + a)));
+        ASSERT_TRUE(retry.readReply(r, 30)) << retry.pending();
+        EXPECT_EQ(r.status, 200) << r.body;
+        for (auto &c : newcomers)
+            EXPECT_FALSE(c->endsWithin(0.01)) << "a newcomer refused: " << c->pending();
+        for (auto &c : reads) {
+            ASSERT_TRUE(c->readReply(r, 30)) << c->pending();
+            EXPECT_EQ(r.status, 200);
+        }
+    }
+    expectSharesWholeAgain(daemon, {floodAddress(0), floodAddress(1), floodAddress(2), address(3)});
+}
+
+// A right-password client behind the address of another user who has just
+// been refused (its connection idle after the 401), beside 99 addresses
+// that hold one such connection each: the other user's connection makes
+// room for it, the 99 keep theirs, and it is answered, try after try. (It
+// was answered 503 for 15 or 16 tries of 16: no address held more strangers
+// than its own address held known ones.)
+TEST(Slots, ANewcomersOwnAddressMakesRoomForItFirst)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    // A connection from `source` that has had its 401 and is idle.
+    auto refused = [&](const std::string &source) {
+        auto c = std::make_unique<RawConnection>(daemon.port(), true, 0, source);
+        RawReply r;
+        EXPECT_TRUE(c->send(get("/host", "", "")) && c->readReply(r, 20) && r.status == 401) << c->pending();
+        return c;
+    };
+    std::vector<std::unique_ptr<RawConnection>> others;
+    for (int a = 0; a < 99; a++)
+        others.push_back(refused(floodAddress(a)));
+    ASSERT_TRUE(holdsConnections(daemon, idle, 99));
+    int answered = 0, madeRoom = 0;
+    for (int i = 0; i < 16; i++) { // well within the idle limit of the 99
+        std::unique_ptr<RawConnection> neighbour = refused(address(2));
+        const bool yes = askWithRightPassword(daemon, address(2), 1, 20).answered == 1;
+        answered += yes ? 1 : 0;
+        madeRoom += yes && neighbour->endsWithin(5) ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 16);
+    EXPECT_EQ(madeRoom, answered) << "another address's connection made room, not the neighbour's";
+    others.clear();
+    expectSharesWholeAgain(daemon, {floodAddress(0), floodAddress(1), floodAddress(2), address(2)});
+}
+
+// Four addresses hold every slot but four with connections signed in by
+// their first request that read nothing, so that their replies stall; a
+// client of another address holds one idle, and both workers are inside
+// its long reads. A right-password request of a fifth address waits for
+// its check, and then one of the four opens a connection: its own stalled
+// reply makes room, not the request, which is answered 200. (It was
+// answered 503: a stranger's request went before the newcomer's own
+// stalled replies.)
+TEST(Slots, ANewcomersOwnStalledRepliesMakeRoomBeforeARequestWaitingForItsCheck)
+{
+    SlowTargetsDaemon slow;
+    Daemon &daemon = slow.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    auto targetReads = [&] { return countOf(readFile(daemon.callTraceFile()), "fc 32 "); };
+    const int idle = socketsOf(daemon);
+    const std::vector<std::string> sources = {address(2), address(3), address(4), address(5)};
+    std::string requests;
+    for (int i = 0; i < 200; i++)
+        requests += get("/host", daemon.auth(), "");
+    {
+        std::vector<std::unique_ptr<NonReadingClient>> stalled;
+        for (const std::string &source : sources)
+            for (size_t i = 0; i < kShare - 1; i++)
+                stalled.push_back(std::make_unique<NonReadingClient>(daemon.port(), requests, false, source));
+        RawConnection agent(daemon.port(), true, 0, address(8));
+        ASSERT_EQ(answeredOn(agent, get("/host", daemon.auth(), ""), 1, 20), 1);
+        // Three more of the agent's address fill the bound while the replies
+        // fall behind, so that a right-password try of one of the four is
+        // answered only once its own replies are behind the minimum write
+        // rate (what their sockets took at first spent): 503 before.
+        std::vector<std::unique_ptr<RawConnection>> fillers;
+        for (int i = 0; i < 3; i++) {
+            fillers.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(8)));
+            ASSERT_EQ(answeredOn(*fillers.back(), get("/host", daemon.auth(), ""), 1, 20), 1);
+        }
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        ASSERT_TRUE(quiet(daemon)); // every socket full
+        ASSERT_TRUE(holdsWithin(100, [&] {
+            RawConnection probe(daemon.port(), true, 0, sources[0]);
+            const bool answered = answeredOn(probe, get("/host", daemon.auth(), ""), 1, 10) == 1;
+            if (!answered)
+                std::this_thread::sleep_for(250ms);
+            return answered;
+        })) << "no reply behind the minimum in 100 s";
+        fillers.clear(); // the reads' slots
+        std::vector<std::unique_ptr<RawConnection>> reads;
+        for (int i = 0; i < 2; i++) {
+            reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(8)));
+            ASSERT_TRUE(reads.back()->send(get("/fctarget", daemon.auth(), "")));
+        }
+        ASSERT_TRUE(holdsWithin(10, [&] { return targetReads() >= 2; })) << "the reads have not begun";
+        RawConnection waiting(daemon.port(), true, 0, address(9)); // the hundredth
+        ASSERT_TRUE(waiting.send(get("/host", daemon.auth(), "")));
+        RawConnection newcomer(daemon.port(), true, 0, sources[0]);
+        RawReply r;
+        ASSERT_TRUE(waiting.readReply(r, 30)) << waiting.pending();
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_FALSE(newcomer.endsWithin(0.01)) << "the newcomer refused: " << newcomer.pending();
+        for (auto &c : reads) {
+            ASSERT_TRUE(c->readReply(r, 30)) << c->pending();
+            EXPECT_EQ(r.status, 200);
+        }
+    }
+    expectSharesWholeAgain(daemon, sources);
+}
+
+namespace {
+
+// Keeps `share` connections of each of `sources` open, each signed in by a
+// right-password GET /host and idle: those ended are opened again. False
+// when one could not be signed in.
+bool signedInShares(const Daemon &daemon, const std::vector<std::string> &sources, size_t share,
+                    std::vector<std::vector<std::unique_ptr<RawConnection>>> &held)
+{
+    held.resize(sources.size());
+    for (size_t a = 0; a < sources.size(); a++) {
+        auto &mine = held[a];
+        mine.erase(std::remove_if(mine.begin(), mine.end(), [](auto &c) { return c->endsWithin(0.002); }),
+                   mine.end());
+        while (mine.size() < share) {
+            mine.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, sources[a]));
+            if (answeredOn(*mine.back(), get("/host", daemon.auth(), ""), 1, 20) != 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Every slot held by idle connections of four addresses, each signed in: a
+// right-password client of a fifth opens 5 connections at once, then 10,
+// and sends its request on each: every one is answered 200, its own waiting
+// for their checks kept while the others' idle ones make room. (4 of 5 and
+// 9 of 10 were answered 503: each new connection took the slot of the one
+// of its own address before it.)
+TEST(Slots, AClientOpeningConnectionsAtOnceBesideIdleClientsWhoAreInIsAnsweredOnEach)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    const std::vector<std::string> sources = {address(2), address(3), address(4), address(5)};
+    std::vector<std::vector<std::unique_ptr<RawConnection>>> held;
+    for (const size_t atOnce : {5, 10}) {
+        SCOPED_TRACE(std::to_string(atOnce) + " at once");
+        ASSERT_TRUE(signedInShares(daemon, sources, kShare, held));
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        std::vector<std::unique_ptr<RawConnection>> client;
+        for (size_t i = 0; i < atOnce; i++)
+            client.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(9)));
+        for (auto &c : client)
+            EXPECT_TRUE(c->send(get("/host", daemon.auth(), "")));
+        int answered = 0;
+        for (auto &c : client) {
+            RawReply r;
+            answered += c->readReply(r, 20) && r.status == 200 ? 1 : 0;
+        }
+        EXPECT_EQ(answered, static_cast<int>(atOnce));
+    }
+    held.clear();
+    expectSharesWholeAgain(daemon, sources);
 }

@@ -387,19 +387,27 @@ TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
     }
 }
 
-// What the connection answers of what it holds, phase by phase, for the
-// choice of one to make room: the blank line the framing skips is no
-// request, bytes come to the kernel may be one, and whether a request has
-// passed the credential check or the client has gone is told beside.
+// What the connection answers of what it holds now, phase by phase, for
+// the choice of one to make room: the blank line the framing skips is no
+// request, bytes come to the kernel may be one, a request begun is overdue
+// once the grace from its first byte has passed, a request with the
+// workers is where they say it is, and whether a request has passed the
+// credential check, has had a reply, holds credentials or the client has
+// gone is told beside.
 TEST(Connection, WhatItHoldsIsOneAnswer)
 {
     using Holds = server::Standing::Holds;
+    using WithWorkers = server::Standing::WithWorkers;
     struct Row {
         const char *name;
         std::function<void(Client &)> steps;
         Holds holds;
-        bool signedIn;
-        bool gone;
+        bool signedIn = false;
+        bool gone = false;
+        bool answered = false;
+        bool credentials = false;
+        WithWorkers request = WithWorkers::Begun; // what the workers say
+        Clock::duration at = 0s;                  // when it is asked
     };
     // The worker's check passes for the request taken, then its reply.
     auto signedInReply = [](Client &c, const std::string &bytes, std::chrono::microseconds delay) {
@@ -408,42 +416,82 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         job->share->signedIn = true;
         c.reply(bytes, false, 0s, delay);
     };
+    auto refused = [](Client &c) {
+        c.send(get("/a"));
+        c.connection->takeJob();
+        c.reply("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+    };
+    const std::string password = "Authorization: Basic dTpw\r\n";
     const Row rows[] = {
-        {"nothing sent", [](Client &) {}, Holds::Nothing, false, false},
-        {"an empty line", [](Client &c) { c.send("\r\n"); }, Holds::Nothing, false, false},
-        {"a carriage return", [](Client &c) { c.send("\r"); }, Holds::Nothing, false, false},
-        {"bytes in the kernel, not read yet",
-         [](Client &c) { ASSERT_EQ(::send(c.fds[1], "G", 1, 0), 1); }, Holds::Arrived, false, false},
-        {"a head begun", [](Client &c) { c.send("GET /a HTTP/1.1\r\nHo"); }, Holds::Begun, false, false},
+        {"nothing sent", [](Client &) {}, Holds::Nothing},
+        {"an empty line", [](Client &c) { c.send("\r\n"); }, Holds::Nothing},
+        {"a carriage return", [](Client &c) { c.send("\r"); }, Holds::Nothing},
+        {"bytes in the kernel, not read yet", [](Client &c) { ASSERT_EQ(::send(c.fds[1], "G", 1, 0), 1); },
+         Holds::Arrived},
+        {"a head begun", [](Client &c) { c.send("GET /a HTTP/1.1\r\nHo"); }, Holds::Begun},
+        {"a head begun, within the grace from its first byte",
+         [](Client &c) { c.send("GET /a HTTP/1.1\r\nHo"); }, Holds::Begun, false, false, false, false,
+         WithWorkers::Begun, server::kHeadGrace - 1ms},
+        {"a head begun, the grace from its first byte passed",
+         [](Client &c) {
+             c.send("G");
+             c.send("ET /a HTTP/1.1\r\nHo", server::kHeadGrace - 1ms);
+         },
+         Holds::Overdue, false, false, false, false, WithWorkers::Begun, server::kHeadGrace},
         {"a body begun", [](Client &c) { c.send("POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nab"); },
-         Holds::Begun, false, false},
-        {"a request with the workers", [](Client &c) { c.send(get("/a")); }, Holds::Running, false, false},
+         Holds::Begun},
+        {"a body begun after a head that took the grace from its first byte",
+         [](Client &c) {
+             c.send("POST /c HTTP/1.1\r\n");
+             c.send("Host: x\r\nContent-Length: 9\r\n\r\nab", server::kHeadGrace - 1ms);
+         },
+         Holds::Overdue, false, false, false, false, WithWorkers::Begun, server::kHeadGrace},
+        {"a request the workers have begun", [](Client &c) { c.send(get("/a")); }, Holds::Running},
+        {"a request waiting for a worker", [](Client &c) { c.send(get("/a")); }, Holds::Queued, false, false, false,
+         false, WithWorkers::Queued},
+        {"a request held back", [](Client &c) { c.send(get("/a")); }, Holds::HeldBack, false, false, false, false,
+         WithWorkers::HeldBack},
+        {"a request with credentials waiting", [&](Client &c) { c.send(get("/a", password)); }, Holds::Queued, false,
+         false, false, true, WithWorkers::Queued},
+        {"a retry with the password after a refusal, waiting",
+         [&](Client &c) {
+             refused(c);
+             c.send(get("/a", password));
+         },
+         Holds::Queued, false, false, true, true, WithWorkers::Queued},
+        {"idle after a refusal", refused, Holds::Nothing, false, false, true},
+        {"a request begun after a refusal",
+         [&](Client &c) {
+             refused(c);
+             c.send("GET /a HTTP/1.1\r\n");
+         },
+         Holds::Begun, false, false, true},
         {"in from its check, before its reply",
          [](Client &c) {
              c.send(get("/a"));
              c.connection->takeJob()->share->signedIn = true;
          },
-         Holds::Running, true, false},
-        {"a refusal held",
+         Holds::Running, true},
+        {"a refusal delayed",
          [](Client &c) {
              c.send(get("/a"));
              c.connection->takeJob();
              c.reply("held", false, 0s, std::chrono::microseconds(1000000));
          },
-         Holds::HeldReply, false, false},
+         Holds::Delayed, false, false, true},
         {"a reply the client does not read",
          [](Client &c) {
              c.send(get("/a"));
              c.connection->takeJob();
              c.reply(std::string(1 << 20, 'x'));
          },
-         Holds::Writing, false, false},
+         Holds::Writing, false, false, true},
         {"idle after a reply to a request that passed the check",
          [&](Client &c) {
              c.send(get("/a"));
              signedInReply(c, "ok", std::chrono::microseconds(0));
          },
-         Holds::Nothing, true, false},
+         Holds::Nothing, true, false, true},
         {"still in after a later refusal",
          [&](Client &c) {
              c.send(get("/a") + get("/b"));
@@ -451,31 +499,35 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
              c.connection->takeJob();
              c.reply("held", false, 0s, std::chrono::microseconds(1000000));
          },
-         Holds::HeldReply, true, false},
-        {"a client gone with its request with the workers",
+         Holds::Delayed, true, false, true},
+        {"a client gone with its request begun",
          [](Client &c) {
              c.send(get("/a"));
              c.connection->takeJob();
              c.connection->onEvents(EPOLLERR | EPOLLHUP, c.t0);
          },
          Holds::Running, false, true},
+        {"a client gone with its request waiting",
+         [](Client &c) {
+             c.send(get("/a"));
+             c.connection->takeJob();
+             c.connection->onEvents(EPOLLERR | EPOLLHUP, c.t0);
+         },
+         Holds::Queued, false, true, false, false, WithWorkers::Queued},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         server::Admission admission(0, 0);
         Client client(&admission);
         row.steps(client);
-        const server::Standing standing = client.connection->standing(client.t0);
+        const server::Standing standing = client.connection->standing(client.t0 + row.at, row.request);
         EXPECT_EQ(standing.holds, row.holds);
         EXPECT_EQ(standing.signedIn, row.signedIn);
         EXPECT_EQ(standing.clientGone, row.gone);
-    }
-    for (const bool credentials : {false, true}) {
-        // Whether the request held whole may carry the password.
-        server::Admission admission(0, 0);
-        Client client(&admission);
-        client.send(get("/a", credentials ? "Authorization: Basic dTpw\r\n" : ""));
-        EXPECT_EQ(client.connection->standing(client.t0).credentials, credentials);
+        EXPECT_EQ(standing.answered, row.answered);
+        if (row.holds == Holds::Queued || row.holds == Holds::HeldBack) {
+            EXPECT_EQ(standing.credentials, row.credentials);
+        }
     }
     server::Admission admission(0, 0);
     Client ending(&admission);
@@ -483,7 +535,7 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
     ending.connection->takeJob();
     ending.reply("bye", true);
     EXPECT_EQ(ending.phase(), Phase::Ending);
-    EXPECT_EQ(ending.connection->standing(ending.t0).holds, Holds::NoSlot);
+    EXPECT_EQ(ending.connection->standing(ending.t0, WithWorkers::Begun).holds, Holds::NoSlot);
 }
 
 // A reply to a client who is in stalls only as its socket falls behind
@@ -541,7 +593,7 @@ TEST(Connection, AReplyStallsOnlyWhenItsSocketFallsBehindTheMinimum)
                 resetAt = at;
                 break;
             }
-            const server::Standing standing = client.connection->standing(now);
+            const server::Standing standing = client.connection->standing(now, server::Standing::WithWorkers::Begun);
             ASSERT_TRUE(standing.signedIn);
             if (standing.holds == Holds::Stalled) {
                 stalledAt = std::min(stalledAt, at);

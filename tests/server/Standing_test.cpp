@@ -1,6 +1,6 @@
 // Which connection makes room for a new one while every slot is taken:
 // the order over the connections' answers, as tables of the connections
-// held and the one asked first.
+// there and the order they are asked in.
 #include "Standing.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +18,23 @@ using Clock = std::chrono::steady_clock;
 
 // One connection: its address (a small number), what it holds, whether it
 // is in or its client gone, when it was made (s after a start; its phase
-// began at the same time) and whether it has had a reply.
-struct Held {
+// began at the same time), whether it has had a reply and whether its
+// whole request not begun has credentials.
+struct Conn {
     uint32_t address;
     Holds holds;
     bool signedIn = false;
     bool gone = false;
     int opened = 0;
     bool answered = false;
-    bool credentials = false; // its request held whole has an Authorization line
+    bool credentials = false;
 };
 
-std::vector<RoomCandidate> candidatesOf(const std::vector<Held> &held)
+std::vector<RoomCandidate> candidatesOf(const std::vector<Conn> &conns)
 {
     const Clock::time_point start{};
     std::vector<RoomCandidate> out;
-    for (const Held &h : held) {
+    for (const Conn &h : conns) {
         RoomCandidate c;
         c.address = h.address;
         c.standing.holds = h.holds;
@@ -62,18 +63,19 @@ TEST(Standing, EachPhaseMayMakeRoomOrNot)
 {
     struct Row {
         const char *name;
-        Held held;
+        Conn conn;
         bool makesRoom;
     };
     const Row rows[] = {
         {"an empty line only, or nothing", {2, Holds::Nothing}, true},
         {"a request come to the kernel, no credentials yet", {2, Holds::Arrived}, true},
         {"a request begun", {2, Holds::Begun}, true},
+        {"a request begun and overdue", {2, Holds::Overdue}, true},
         {"a request held back for its address", {2, Holds::HeldBack}, true},
         {"a stranger's request waiting for a worker", {2, Holds::Queued, false, false, 0, kAnswered}, true},
         {"a stranger's first request waiting for a worker", {2, Holds::Queued}, true},
         {"a stranger's request a worker has begun", {2, Holds::Running}, false},
-        {"a refusal held for PAM's delay", {2, Holds::HeldReply, false, false, 0, kAnswered}, true},
+        {"a refusal delayed for PAM's delay", {2, Holds::Delayed, false, false, 0, kAnswered}, true},
         {"a refusal being written to a client without credentials", {2, Holds::Writing, false, false, 0, kAnswered},
          true},
         {"a refusal its client has stopped taking", {2, Holds::Stalled, false, false, 0, kAnswered}, true},
@@ -83,7 +85,7 @@ TEST(Standing, EachPhaseMayMakeRoomOrNot)
         {"a request of a client who is in, held back", {2, Holds::HeldBack, kIn}, true},
         {"a request of a client who is in, waiting for a worker and its check", {2, Holds::Queued, kIn}, true},
         {"a request of a client who is in, begun", {2, Holds::Running, kIn}, false},
-        {"a reply held for a client who is in", {2, Holds::HeldReply, kIn}, true},
+        {"a reply delayed for a client who is in", {2, Holds::Delayed, kIn}, true},
         {"a reply being written to a client who is in", {2, Holds::Writing, kIn}, false},
         {"a reply to a client who is in that its socket has not taken for the stall", {2, Holds::Stalled, kIn}, true},
         {"a client gone with a request waiting for a worker", {2, Holds::Queued, kIn, kGone}, true},
@@ -95,8 +97,8 @@ TEST(Standing, EachPhaseMayMakeRoomOrNot)
         SCOPED_TRACE(row.name);
         // Its address holds two more that may not make room; the newcomer's
         // address holds none.
-        const std::vector<Held> held = {row.held, {2, Holds::Running}, {2, Holds::Writing, kIn}};
-        const std::vector<size_t> order = server::makeRoomOrder(candidatesOf(held), 9);
+        const std::vector<Conn> conns = {row.conn, {2, Holds::Running}, {2, Holds::Writing, kIn}};
+        const std::vector<size_t> order = server::makeRoomOrder(candidatesOf(conns), 9);
         if (row.makesRoom)
             EXPECT_EQ(order, std::vector<size_t>{0});
         else
@@ -104,13 +106,55 @@ TEST(Standing, EachPhaseMayMakeRoomOrNot)
     }
 }
 
-// Several connections at once: the one asked first, and the address rule
-// within each kind.
+// A stranger is ranked by what it holds now, whatever came before: beside
+// one of each group (idle after a reply; silent; a first request with
+// credentials waiting), all younger and of addresses of their own, it goes
+// with its group, first within it.
+TEST(Standing, AStrangerIsRankedByWhatItHoldsNow)
+{
+    enum Group { kKnown, kSilent, kMayCarry };
+    struct Row {
+        const char *name;
+        Holds holds;
+        bool answered;
+        bool credentials;
+        Group group;
+    };
+    const Row rows[] = {
+        {"idle after a refusal", Holds::Nothing, kAnswered, false, kKnown},
+        {"nothing sent, no reply", Holds::Nothing, false, false, kSilent},
+        {"a retry with the password after a refusal, waiting for a worker", Holds::Queued, kAnswered, kCredentials,
+         kMayCarry},
+        {"a retry with the password after a refusal, held back", Holds::HeldBack, kAnswered, kCredentials, kMayCarry},
+        {"a first request with credentials, waiting", Holds::Queued, false, kCredentials, kMayCarry},
+        {"a request without credentials after a refusal", Holds::Queued, kAnswered, false, kKnown},
+        {"a first request without credentials, held back", Holds::HeldBack, false, false, kKnown},
+        {"bytes come to the kernel after a refusal", Holds::Arrived, kAnswered, false, kMayCarry},
+        {"a request begun after a refusal", Holds::Begun, kAnswered, false, kMayCarry},
+        {"a first request begun", Holds::Begun, false, false, kMayCarry},
+        {"a first request begun and overdue", Holds::Overdue, false, false, kKnown},
+        {"a request begun after a refusal and overdue", Holds::Overdue, kAnswered, false, kKnown},
+        {"a refusal delayed", Holds::Delayed, kAnswered, false, kKnown},
+        {"a refusal being written", Holds::Writing, kAnswered, false, kKnown},
+        {"a refusal not taken", Holds::Stalled, kAnswered, false, kKnown},
+    };
+    const std::vector<size_t> byGroup[] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {1, 2, 0, 3}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<Conn> conns = {{2, row.holds, false, false, 0, row.answered, row.credentials},
+                                         {3, Holds::Nothing, false, false, 1, kAnswered},
+                                         {4, Holds::Nothing, false, false, 1},
+                                         {5, Holds::Queued, false, false, 1, false, kCredentials}};
+        EXPECT_EQ(server::makeRoomOrder(candidatesOf(conns), 9), byGroup[row.group]);
+    }
+}
+
+// Several connections at once: the one asked first, and the address rules.
 TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
 {
     struct Row {
         const char *name;
-        std::vector<Held> held;
+        std::vector<Conn> conns;
         uint32_t newcomer;
         std::vector<size_t> order; // all that may make room, in the order asked
     };
@@ -141,17 +185,14 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
           {7, Holds::Writing, false, false, 4, kAnswered}},
          9,
          {3, 4, 1, 0, 2}},
-        {"a request without credentials waiting can only be refused: a known stranger",
-         {{3, Holds::Queued, false, false, 0, false, kCredentials},
-          {4, Holds::Nothing, false, false, 1},
-          {5, Holds::Queued, false, false, 2},
-          {6, Holds::HeldBack, false, false, 3}},
+        {"heads overdue go with the known strangers, before a silent newcomer and the heads within the grace",
+         {{3, Holds::Begun, false, false, 5},
+          {4, Holds::Overdue, false, false, 1},
+          {5, Holds::Nothing, false, false, 9},
+          {6, Holds::Overdue, false, false, 0},
+          {7, Holds::Begun, false, false, 2}},
          9,
-         {2, 3, 1, 0}},
-        {"known strangers of the newcomer's address keep it from taking others' strangers",
-         {{3, Holds::Queued, false, false, 0}, {4, Holds::Nothing, false, false, 1}},
-         3,
-         {}},
+         {3, 1, 2, 4, 0}},
         {"strangers: the address that holds the most of them first",
          {{3, Holds::Writing, false, false, 0, kAnswered},
           {4, Holds::Nothing, false, false, 5, kAnswered},
@@ -166,20 +207,49 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
           {5, Holds::Nothing, false, false, 4, kAnswered}},
          9,
          {3, 4, 2}},
-        {"strangers only of addresses that hold more of them than the newcomer's known strangers",
-         {{3, Holds::Nothing, false, false, 0, kAnswered},
-          {4, Holds::Nothing, false, false, 1, kAnswered},
-          {4, Holds::Nothing, false, false, 2, kAnswered}},
+        {"the newcomer's own known stranger makes room for it first, before older ones of others",
+         {{3, Holds::Nothing, false, false, 5, kAnswered},
+          {4, Holds::Nothing, false, false, 0, kAnswered},
+          {5, Holds::Nothing, false, false, 1}},
          3,
-         {1, 2}},
-        {"a client opening connections at once is not kept out by its own not yet checked",
-         {{3, Holds::Arrived, false, false, 0},
-          {3, Holds::Queued, false, false, 1, false, kCredentials},
-          {3, Holds::Running, false, false, 2},
-          {3, Holds::Nothing, kIn, false, 3},
-          {4, Holds::Nothing, false, false, 4}},
+         {0, 1, 2}},
+        {"its own known strangers and then its stalled replies, before another's request waiting for its check",
+         {{3, Holds::Stalled, kIn, false, 1},
+          {3, Holds::Delayed, false, false, 2, kAnswered},
+          {3, Holds::Stalled, kIn, false, 0},
+          {4, Holds::Queued, false, false, 3, false, kCredentials},
+          {5, Holds::Stalled, kIn, false, 4},
+          {5, Holds::Stalled, kIn, false, 5},
+          {5, Holds::Stalled, kIn, false, 6},
+          {5, Holds::Stalled, kIn, false, 7}},
          3,
-         {4, 0, 1}},
+         {1, 2, 0, 3, 4, 5, 6, 7}},
+        {"a client gone goes before the newcomer's own known strangers",
+         {{3, Holds::Nothing, false, false, 0, kAnswered}, {4, Holds::Queued, kIn, kGone, 5}},
+         3,
+         {1, 0}},
+        {"its own silent ones, those that may carry the password and its clients who are in are not taken for it",
+         {{3, Holds::Nothing, false, false, 0},
+          {3, Holds::Arrived, false, false, 1},
+          {3, Holds::Queued, false, false, 2, false, kCredentials},
+          {3, Holds::Begun, false, false, 3},
+          {3, Holds::Running, false, false, 4},
+          {3, Holds::Nothing, kIn, false, 5},
+          {3, Holds::Queued, kIn, false, 6},
+          {4, Holds::Nothing, false, false, 7}},
+         3,
+         {7}},
+        {"a client opening connections at once: its own waiting for their check stay while others who are in give way",
+         {{3, Holds::Queued, false, false, 5, false, kCredentials},
+          {3, Holds::Arrived, false, false, 6},
+          {3, Holds::Nothing, false, false, 7},
+          {4, Holds::Nothing, kIn, false, 0},
+          {4, Holds::Nothing, kIn, false, 1},
+          {4, Holds::Nothing, kIn, false, 2},
+          {4, Holds::Nothing, kIn, false, 3},
+          {5, Holds::Nothing, kIn, false, 4}},
+         3,
+         {3, 4, 5, 6}},
         {"a client who is in on the newcomer's address does not keep strangers in",
          {{3, Holds::Nothing, kIn, false, 0},
           {3, Holds::Nothing, kIn, false, 1},
@@ -188,20 +258,21 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
          3,
          {3}},
         {"clients who are in: the address that holds the most slots, the idle before the waiting, the longest first",
-         {{3, Holds::HeldReply, kIn, false, 0},
+         {{3, Holds::Delayed, kIn, false, 0},
           {3, Holds::Begun, kIn, false, 1},
           {3, Holds::Nothing, kIn, false, 3},
           {3, Holds::Nothing, kIn, false, 2},
           {4, Holds::Nothing, kIn, false, 0}},
          9,
          {3, 2, 1, 0, 4}},
-        {"clients who are in: the idle, a request not begun, a held reply, then a reply not taken",
+        {"clients who are in: the idle, a request not begun, a delayed reply, then a reply not taken",
          {{3, Holds::Stalled, kIn, false, 0},
-          {3, Holds::HeldReply, kIn, false, 1},
+          {3, Holds::Delayed, kIn, false, 1},
           {3, Holds::Queued, kIn, false, 2},
-          {3, Holds::Nothing, kIn, false, 3}},
+          {3, Holds::Overdue, kIn, false, 3},
+          {3, Holds::Nothing, kIn, false, 4}},
          9,
-         {3, 2, 1, 0}},
+         {4, 2, 3, 1, 0}},
         {"clients who are in only of addresses that hold more slots than the newcomer's",
          {{3, Holds::Nothing, kIn, false, 0}, {4, Holds::Nothing, kIn, false, 1}, {4, Holds::Nothing, kIn, false, 2}},
          3,
@@ -213,18 +284,22 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(server::makeRoomOrder(candidatesOf(row.held), row.newcomer), row.order);
+        EXPECT_EQ(server::makeRoomOrder(candidatesOf(row.conns), row.newcomer), row.order);
     }
 }
 
 // The newcomer's address holds its whole share: only its own connections
-// whose clients have gone may make room.
+// whose clients have gone may make room, not its known strangers nor its
+// stalled replies, nor any of another address.
 TEST(Standing, AtItsShareOnlyTheAddressesOwnGoneConnectionsMakeRoom)
 {
-    const std::vector<Held> held = {{3, Holds::Nothing, false, false, 0},
-                                    {3, Holds::HeldBack, kIn, kGone, 1},
-                                    {4, Holds::Queued, kIn, kGone, 0},
-                                    {4, Holds::Nothing, false, false, 2}};
-    EXPECT_EQ(server::makeRoomOrder(candidatesOf(held), 3, true), std::vector<size_t>{1});
-    EXPECT_TRUE(server::makeRoomOrder(candidatesOf(held), 5, true).empty());
+    const std::vector<Conn> conns = {{3, Holds::Nothing, false, false, 0},
+                                     {3, Holds::HeldBack, kIn, kGone, 1},
+                                     {3, Holds::Stalled, kIn, false, 3},
+                                     {3, Holds::Overdue, false, false, 5},
+                                     {3, Holds::Nothing, false, false, 6, kAnswered},
+                                     {4, Holds::Queued, kIn, kGone, 0},
+                                     {4, Holds::Nothing, false, false, 2}};
+    EXPECT_EQ(server::makeRoomOrder(candidatesOf(conns), 3, true), std::vector<size_t>{1});
+    EXPECT_TRUE(server::makeRoomOrder(candidatesOf(conns), 5, true).empty());
 }

@@ -121,10 +121,15 @@ public:
     bool readToCancel() const { return phase_ == Phase::Deserted && routedRead_; }
     void onWithdrawn();
 
-    // What it holds, for the choice of a connection to make room
-    // (Standing.h). Routing or Deserted it answers Running: whether its
-    // request has begun only the workers can tell (Endpoint::makeRoom).
-    Standing standing(Clock::time_point now) const;
+    // It reads requests (Idle, Head, Body) and bytes, the client's end or
+    // a reset wait in the kernel that it has not read yet: before a choice
+    // of a connection to make room, they are read, so that it is judged by
+    // what has come.
+    bool inputWaiting() const;
+    // What it holds now, for the choice of a connection to make room
+    // (Standing.h); `request`: what the workers say of its request, which
+    // counts while it is with them (Routing, Deserted).
+    Standing standing(Clock::time_point now, Standing::WithWorkers request) const;
     // Gives up its slot at once, as the choice asked of it: idle, it ends
     // as at its limit once it has had a request and nothing more has come,
     // else it is answered 503 "Too many connections" (a request may be on
@@ -183,6 +188,7 @@ private:
     Admission::Ticket ticket_;        // before replies_: it outlives their count
     Phase phase_ = Phase::Idle;
     Clock::time_point since_;         // the phase began (Head: the request's first byte)
+    Clock::time_point begun_;         // Head, Body: the request's first byte
     Clock::time_point heldUntil_;     // Held: the reply goes then
     Clock::time_point nextLook_;      // Ending: when the send queue is looked at next
     Clock::duration lookStep_{0};

@@ -108,10 +108,12 @@ private:
     void acceptSome(std::chrono::steady_clock::time_point now);
     bool admit(uint32_t address, Admission::Ticket &ticket, std::chrono::steady_clock::time_point now);
     // One connection that may make room for a new one from `address` (all
-    // slots taken, or `sameAddressOnly` that address's share) gives its
-    // slot up; false when none may.
-    bool makeRoom(uint32_t address, bool sameAddressOnly, std::chrono::steady_clock::time_point now);
-    bool chooseAndEvict(uint32_t address, bool sameAddressOnly, std::chrono::steady_clock::time_point now);
+    // slots taken, or `atShare` that address's share) gives its slot up,
+    // what has come on the connections read first; false when none may.
+    bool makeRoom(uint32_t address, bool atShare, std::chrono::steady_clock::time_point now);
+    // The choice (Standing.h) over every connection's standing, built from
+    // the connection and what the workers say of its request.
+    bool chooseAndEvict(uint32_t address, bool atShare, std::chrono::steady_clock::time_point now);
     // After a call into the connection (for the poll's `fired` events, if
     // any): its request to the workers, its end, or the events the poll now
     // watches for it.

@@ -82,6 +82,9 @@ uint32_t Connection::events() const
 
 void Connection::enter(Phase phase, Clock::time_point now)
 {
+    auto reading = [](Phase p) { return p == Phase::Head || p == Phase::Body; };
+    if (reading(phase) && !reading(phase_))
+        begun_ = now; // the request's first byte
     if (phase != phase_)
         since_ = now;
     phase_ = phase;
@@ -431,7 +434,17 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-Standing Connection::standing(Clock::time_point now) const
+bool Connection::inputWaiting() const
+{
+    const bool reading = phase_ == Phase::Idle || phase_ == Phase::Head || phase_ == Phase::Body;
+    if (!reading || fd_ < 0 || ended_ || input_.size() > limits_.requestLimit)
+        return false;
+    char byte;
+    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK); // bytes, the client's end, or a reset
+}
+
+Standing Connection::standing(Clock::time_point now, Standing::WithWorkers request) const
 {
     using Holds = Standing::Holds;
     Standing standing;
@@ -448,16 +461,26 @@ Standing Connection::standing(Clock::time_point now) const
         break;
     case Phase::Head:
     case Phase::Body:
-        standing.holds = Holds::Begun;
+        standing.holds = now - begun_ < kHeadGrace ? Holds::Begun : Holds::Overdue;
         break;
     case Phase::Deserted:
         standing.clientGone = true;
         [[fallthrough]];
     case Phase::Routing:
-        standing.holds = Holds::Running;
+        switch (request) {
+        case Standing::WithWorkers::Begun:
+            standing.holds = Holds::Running;
+            break;
+        case Standing::WithWorkers::Queued:
+            standing.holds = Holds::Queued;
+            break;
+        case Standing::WithWorkers::HeldBack:
+            standing.holds = Holds::HeldBack;
+            break;
+        }
         break;
     case Phase::Held:
-        standing.holds = Holds::HeldReply;
+        standing.holds = Holds::Delayed;
         break;
     case Phase::Writing:
     case Phase::Closing:

@@ -473,54 +473,69 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
     return verdict == Admission::Verdict::Admitted;
 }
 
-bool Endpoint::makeRoom(uint32_t address, bool sameAddressOnly, Clock::time_point now)
+bool Endpoint::makeRoom(uint32_t address, bool atShare, Clock::time_point now)
 {
+    // What has come on the connections that read is read first: a request
+    // come whole is then a request (which a free worker may begin at once),
+    // a head's rest is no longer missing, and a client that has ended or
+    // reset is seen to have gone.
+    std::vector<uint64_t> toRead;
+    for (const auto &entry : connections_)
+        if (entry.second.connection->inputWaiting())
+            toRead.push_back(entry.first);
+    for (uint64_t id : toRead) {
+        auto it = connections_.find(id);
+        if (it == connections_.end())
+            continue;
+        it->second.connection->onEvents(EPOLLIN, now);
+        settle(id, EPOLLIN);
+    }
     // The workers take fast requests faster than a choice is made beside
     // them: while it is made, no job begins, and the replies done are taken
     // first, so that a connection whose request is done is seen in its next
     // phase, not as one whose request runs.
     workers_->pause();
     takeOutcomes(now, true);
-    // A connection whose last reply was done may have given its slot back.
+    // A connection whose last reply was done, or that has ended, may have
+    // given its slot back.
     const bool freed = admission_->open() < admission_->bound() && admission_->slotsOf(address) < admission_->share();
-    const bool made = freed || chooseAndEvict(address, sameAddressOnly, now);
+    const bool made = freed || chooseAndEvict(address, atShare, now);
     workers_->resume();
     return made;
 }
 
-bool Endpoint::chooseAndEvict(uint32_t address, bool sameAddressOnly, Clock::time_point now)
+bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point now)
 {
-    std::vector<uint64_t> ids;
-    std::vector<RoomCandidate> candidates;
-    std::vector<bool> routed; // its request is with the workers: where it is, they tell
-    ids.reserve(connections_.size());
-    candidates.reserve(connections_.size());
-    routed.reserve(connections_.size());
-    for (const auto &entry : connections_) {
-        const Connection &c = *entry.second.connection;
-        if (sameAddressOnly && c.address() != address)
-            continue; // only its own address's may make room: the others are not asked
-        ids.push_back(entry.first);
-        candidates.push_back(RoomCandidate{c.address(), c.standing(now)});
-        routed.push_back(c.phase() == Connection::Phase::Routing || c.phase() == Connection::Phase::Deserted);
-    }
-    // Chosen while no job begins, so that what the choice reads of the
-    // requests with the workers stays true until their connection is asked:
-    // the workers take jobs faster than a choice made beside them.
+    // Chosen under the workers' lock, so that what the workers say of the
+    // requests with them stays true until their connection is asked: they
+    // take jobs faster than a choice made beside them.
     uint64_t victim = 0;
     workers_->choose([&](const RouteWorkers::NotBegun &notBegun, const std::function<bool(uint64_t)> &takeBack) {
-        for (size_t i = 0; i < ids.size(); i++) {
-            if (!routed[i])
-                continue;
-            auto it = notBegun.find(ids[i]);
-            if (it != notBegun.end())
-                candidates[i].standing.holds = it->second ? Standing::Holds::HeldBack : Standing::Holds::Queued;
+        std::vector<uint64_t> ids;
+        std::vector<RoomCandidate> candidates;
+        ids.reserve(connections_.size());
+        candidates.reserve(connections_.size());
+        for (const auto &entry : connections_) {
+            const Connection &c = *entry.second.connection;
+            if (atShare && c.address() != address)
+                continue; // only its own address's may make room: the others are not asked
+            const auto it = notBegun.find(entry.first);
+            const Standing::WithWorkers request = it == notBegun.end() ? Standing::WithWorkers::Begun
+                                                  : it->second         ? Standing::WithWorkers::HeldBack
+                                                                       : Standing::WithWorkers::Queued;
+            ids.push_back(entry.first);
+            candidates.push_back(RoomCandidate{c.address(), c.standing(now, request)});
         }
-        for (size_t i : makeRoomOrder(candidates, address, sameAddressOnly))
-            if (!routed[i] || takeBack(ids[i])) { // a request not begun is taken back first
+        for (size_t i : makeRoomOrder(candidates, address, atShare)) {
+            // A request not begun is taken back first; one that cannot be
+            // has begun since.
+            const Connection::Phase phase = connections_.at(ids[i]).connection->phase();
+            const bool withWorkers = phase == Connection::Phase::Routing || phase == Connection::Phase::Deserted;
+            if (!withWorkers || takeBack(ids[i])) {
                 victim = ids[i];
                 return;
             }
+        }
     });
     if (victim == 0)
         return false;

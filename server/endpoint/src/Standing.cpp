@@ -1,7 +1,8 @@
-// The order in which connections make room for a new one.
+// The order in which connections make room for a new one (Standing.h).
 #include "Standing.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 namespace server {
@@ -10,9 +11,9 @@ namespace {
 
 using Holds = Standing::Holds;
 
-enum Kind { kGone, kStranger, kSignedIn, kNone };
+enum class Kind { Gone, Stranger, SignedIn, None };
 
-bool waitsNotBegun(Holds holds)
+bool notBegun(Holds holds)
 {
     return holds == Holds::HeldBack || holds == Holds::Queued;
 }
@@ -20,41 +21,52 @@ bool waitsNotBegun(Holds holds)
 Kind kindOf(const Standing &s)
 {
     if (s.holds == Holds::NoSlot)
-        return kNone;
+        return Kind::None;
     if (s.clientGone)
-        return waitsNotBegun(s.holds) ? kGone : kNone;
+        return notBegun(s.holds) ? Kind::Gone : Kind::None;
     if (!s.signedIn)
-        return s.holds == Holds::Running ? kNone : kStranger;
+        return s.holds == Holds::Running ? Kind::None : Kind::Stranger;
     switch (s.holds) {
     case Holds::Nothing:
     case Holds::Begun:
+    case Holds::Overdue:
     case Holds::HeldBack:
     case Holds::Queued:
-    case Holds::HeldReply:
+    case Holds::Delayed:
     case Holds::Stalled:
-        return kSignedIn;
+        return Kind::SignedIn;
     default:
-        return kNone; // a request has come or runs, or its reply is being taken
+        return Kind::None; // a request has come or runs, or its reply is being taken
     }
 }
 
-// Of a stranger: answered (or to be refused) before silent before one whose
-// bytes may be the password.
-int strangerRank(const Standing &s)
+// A stranger's group: what it holds now, whatever came before.
+enum class Group { Known, Silent, MayCarry };
+
+Group groupOf(const Standing &s)
 {
-    if (s.answered || (waitsNotBegun(s.holds) && !s.credentials))
-        return 0;
-    return s.holds == Holds::Nothing ? 1 : 2;
+    switch (s.holds) {
+    case Holds::Nothing:
+        return s.answered ? Group::Known : Group::Silent;
+    case Holds::Arrived:
+    case Holds::Begun:
+        return Group::MayCarry;
+    case Holds::HeldBack:
+    case Holds::Queued:
+        return s.credentials ? Group::MayCarry : Group::Known;
+    default:
+        return Group::Known; // overdue, or a refusal delayed, being written or stalled
+    }
 }
 
 // Of a client who is in: the idle first, then a request not begun, then a
-// reply held back, then a reply its socket does not take.
+// reply delayed, then a reply its socket does not take.
 int signedInRank(Holds holds)
 {
     switch (holds) {
     case Holds::Nothing:
         return 0;
-    case Holds::HeldReply:
+    case Holds::Delayed:
         return 2;
     case Holds::Stalled:
         return 3;
@@ -63,75 +75,86 @@ int signedInRank(Holds holds)
     }
 }
 
-struct Held {
+// What one address holds of the slots.
+struct AddressCounts {
     size_t slots = 0;
-    size_t strangers = 0; // strangers that may make room
-    size_t known = 0;     // ...of them, those answered or to be refused
+    size_t strangers = 0; // connections of the kind stranger
 };
+
+// The steps of the rule (Standing.h), in their order.
+enum Step { kGoneStep, kOwnStep, kStrangerStep, kSignedInStep };
 
 } // namespace
 
-std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections, uint32_t newcomer,
-                                  bool sameAddressOnly)
+std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections, uint32_t newcomer, bool atShare)
 {
-    std::unordered_map<uint32_t, Held> held;
+    std::unordered_map<uint32_t, AddressCounts> counts;
     for (const RoomCandidate &c : connections) {
         if (c.standing.holds == Holds::NoSlot)
             continue;
-        Held &h = held[c.address];
-        h.slots++;
-        if (kindOf(c.standing) == kStranger) {
-            h.strangers++;
-            h.known += strangerRank(c.standing) == 0 ? 1 : 0;
-        }
+        AddressCounts &n = counts[c.address];
+        n.slots++;
+        n.strangers += kindOf(c.standing) == Kind::Stranger ? 1 : 0;
     }
-    const Held mine = held.count(newcomer) != 0 ? held[newcomer] : Held();
+    const size_t mySlots = counts.count(newcomer) != 0 ? counts[newcomer].slots : 0;
 
-    std::vector<size_t> order;
+    // Each that may make room, with what it is asked by, the smallest first:
+    // its step, then what orders the step (a stranger's group and the most
+    // strangers its address holds; the most slots a signed-in one's address
+    // holds and its phase), then the oldest.
+    struct Key {
+        int step = 0;
+        long first = 0;
+        long second = 0;
+        std::chrono::steady_clock::time_point since;
+        size_t index = 0;
+        bool operator<(const Key &o) const
+        {
+            return std::tie(step, first, second, since, index) <
+                   std::tie(o.step, o.first, o.second, o.since, o.index);
+        }
+    };
+    std::vector<Key> keys;
     for (size_t i = 0; i < connections.size(); i++) {
         const RoomCandidate &c = connections[i];
-        const Held &h = held[c.address];
-        switch (kindOf(c.standing)) {
-        case kGone:
-            if (!sameAddressOnly || c.address == newcomer)
-                order.push_back(i);
+        const Standing &s = c.standing;
+        const bool own = c.address == newcomer;
+        const AddressCounts &n = counts[c.address];
+        switch (kindOf(s)) {
+        case Kind::Gone:
+            if (!atShare || own)
+                keys.push_back({kGoneStep, 0, 0, s.opened, i});
             break;
-        case kStranger:
-            if (!sameAddressOnly && h.strangers > mine.known)
-                order.push_back(i);
+        case Kind::Stranger:
+            if (atShare)
+                break;
+            if (own) {
+                if (groupOf(s) == Group::Known)
+                    keys.push_back({kOwnStep, 0, 0, s.opened, i});
+            } else {
+                keys.push_back(
+                    {kStrangerStep, static_cast<long>(groupOf(s)), -static_cast<long>(n.strangers), s.opened, i});
+            }
             break;
-        case kSignedIn:
-            if (!sameAddressOnly && h.slots > mine.slots)
-                order.push_back(i);
+        case Kind::SignedIn:
+            if (atShare)
+                break;
+            if (own) {
+                if (s.holds == Holds::Stalled)
+                    keys.push_back({kOwnStep, 1, 0, s.since, i});
+            } else if (n.slots > mySlots) {
+                keys.push_back({kSignedInStep, -static_cast<long>(n.slots), signedInRank(s.holds), s.since, i});
+            }
             break;
-        case kNone:
+        case Kind::None:
             break;
         }
     }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const Standing &x = connections[a].standing;
-        const Standing &y = connections[b].standing;
-        const Kind kx = kindOf(x), ky = kindOf(y);
-        if (kx != ky)
-            return kx < ky;
-        if (kx == kGone)
-            return x.opened < y.opened;
-        const Held &hx = held[connections[a].address], &hy = held[connections[b].address];
-        if (kx == kStranger) {
-            const int rx = strangerRank(x), ry = strangerRank(y);
-            if (rx != ry)
-                return rx < ry;
-            if (hx.strangers != hy.strangers)
-                return hx.strangers > hy.strangers;
-            return x.opened < y.opened;
-        }
-        if (hx.slots != hy.slots)
-            return hx.slots > hy.slots;
-        const int rx = signedInRank(x.holds), ry = signedInRank(y.holds);
-        if (rx != ry)
-            return rx < ry;
-        return x.since < y.since;
-    });
+    std::sort(keys.begin(), keys.end());
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (const Key &key : keys)
+        order.push_back(key.index);
     return order;
 }
 
