@@ -11,6 +11,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -90,6 +91,18 @@ bool acceptsConnections(unsigned short port)
     addr.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
     bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (ok) {
+        // Waits (10 s at most) for the daemon to end the connection in turn,
+        // so that a count of its sockets taken next does not hold this one.
+        shutdown(fd, SHUT_WR);
+        pollfd end{fd, POLLIN, 0};
+        char byte;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (poll(&end, 1, 100) > 0 && recv(fd, &byte, 1, 0) <= 0)
+                break;
+        }
+    }
     close(fd);
     return ok;
 }

@@ -90,7 +90,8 @@ std::string readFile(const std::string &path);
 size_t countOf(const std::string &text, const std::string &what);
 // A port no socket is bound to on any address now (until another takes it).
 unsigned short freePort();
-// True when a connection to 127.0.0.1 on the port is accepted.
+// True when a connection to 127.0.0.1 on the port is accepted; it returns
+// once the daemon has ended that connection too.
 bool acceptsConnections(unsigned short port);
 // The library's host id of a host name: the reflected CRC-32, the register
 // starting at 0, the result inverted.
