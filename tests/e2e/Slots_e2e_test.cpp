@@ -449,9 +449,12 @@ int socketsOf(const Daemon &daemon)
 
 // Polls until the daemon holds `connections` more sockets than `before`,
 // for 30 s at most.
-bool holdsConnections(const Daemon &daemon, int before, int connections)
+::testing::AssertionResult holdsConnections(const Daemon &daemon, int before, int connections)
 {
-    return holdsWithin(30, [&] { return socketsOf(daemon) >= before + connections; });
+    if (holdsWithin(30, [&] { return socketsOf(daemon) >= before + connections; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the daemon holds " << socketsOf(daemon) << " sockets, not " << before
+                                         << " + " << connections;
 }
 
 // Polls until the daemon has done what it was given: less than 20 ms of
@@ -1363,8 +1366,10 @@ TEST(Slots, ARetryWithThePasswordAfterARefusalKeepsItsSlot)
     const int idle = socketsOf(daemon);
     {
         std::vector<std::unique_ptr<RawConnection>> silent;
-        for (int a = 0; a < 97; a++)
+        for (int a = 0; a < 97; a++) {
             silent.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(a)));
+            ASSERT_TRUE(silent.back()->open()) << "no connection from " << floodAddress(a);
+        }
         ASSERT_TRUE(holdsConnections(daemon, idle, 97));
         RawConnection retry(daemon.port(), true, 0, address(3));
         RawReply r;
