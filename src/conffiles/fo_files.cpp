@@ -178,11 +178,6 @@ size_t fo_options_statement(const std::string &line, const std::string &driver)
     return std::string::npos;
 }
 
-bool fo_is_options_line(const std::string &line, const std::string &driver)
-{
-    return fo_options_statement(line, driver) != std::string::npos;
-}
-
 std::vector<std::string> fo_lines(const std::string &content)
 {
     std::vector<std::string> out;
@@ -260,13 +255,19 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
     return ok;
 }
 
+bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)
+{
+    if (size <= most)
+        return true;
+    WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: %zu bytes would be more than its readers read whole (%zu)",
+                   path.c_str(), size, most);
+    return false;
+}
+
 uint32_t fo_write_module_conf(const std::string &path, const std::string &content, const std::string &backup)
 {
-    if (content.size() > FO_MODULE_CONF_MAX) {
-        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: %zu bytes would be more than its readers read whole (%u)",
-                       path.c_str(), content.size(), FO_MODULE_CONF_MAX);
+    if (!fo_readers_take_whole(path, content.size(), FO_MODULE_CONF_MAX))
         return FO_ERR_STORE;
-    }
     struct stat st;
     mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     return fo_replace_file(path, content, mode, backup) ? 0 : FO_ERR_STORE;

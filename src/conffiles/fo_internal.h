@@ -127,8 +127,6 @@ bool fo_is_comment(const std::string &line);
 // Where the line's statement "options <driver>" starts (the name followed
 // by a blank or the line end; never in a comment), or npos.
 size_t fo_options_statement(const std::string &line, const std::string &driver);
-// The line holds "options <driver>" followed by something.
-bool fo_is_options_line(const std::string &line, const std::string &driver);
 // The lines of a module configuration file, each with its end: a line
 // feed, a carriage return or the two together (the last line may have
 // none).
@@ -164,6 +162,9 @@ bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEX
 // gives it its owner and group (as far as the writer may set them).
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode,
                      const std::string &backup = std::string());
+// True when content of `size` bytes is within what the readers of path
+// take whole (`most`); else logged, and path is to be left as it is.
+bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
 // Replaces the module configuration file at path with content (its mode,
 // owner and group kept); with backup, the old file is first kept under
 // that name. A content its readers could not read whole (over

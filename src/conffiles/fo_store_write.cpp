@@ -292,11 +292,8 @@ uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text)
     std::string conf = fo_conf_path(driver);
     // A text its reader (xovapi_get_opt_from_file) could not take whole is
     // not written.
-    if (text.size() > FO_TEXT_MAX) {
-        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: %zu bytes would be more than its readers read whole (%u)",
-                       conf.c_str(), text.size(), FO_TEXT_MAX);
+    if (!fo_readers_take_whole(conf, text.size(), FO_TEXT_MAX))
         return FO_ERR_STORE;
-    }
     return fo_replace_file(conf, text, 0644, conf + ".bak") ? 0 : FO_ERR_STORE;
 }
 

@@ -529,7 +529,7 @@ TEST_F(Store, AStatementAtTheEndWithoutALineFeedIsTheStatement)
         }
         size_t n = 0;
         for (const std::string &l : fo_lines(conf))
-            n += fo_is_options_line(l, "xova2xxx");
+            n += fo_options_statement(l, "xova2xxx") != std::string::npos;
         EXPECT_EQ(1u, n) << r.name << ": " << conf;
         EXPECT_EQ(0u, conf.find("a=1\n")) << r.name << ": " << conf;
     }

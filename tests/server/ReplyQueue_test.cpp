@@ -40,6 +40,20 @@ struct Pair {
     }
 };
 
+// The client reads `lump` bytes of the queue's reply, which the queue
+// writes at `now` as the socket takes them; false when its reply was
+// written whole (the test's reply is far larger).
+bool readLump(Pair &pair, server::ReplyQueue &queue, size_t lump, Clock::time_point now)
+{
+    const size_t before = queue.unwritten();
+    while (before - queue.unwritten() < lump) {
+        pair.drain(std::min<size_t>(lump - (before - queue.unwritten()), 4096));
+        if (queue.writeTo(pair.fds[0], now) != server::ReplyQueue::Write::Blocked)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(ReplyQueue, WritesWhatTheSocketTakesAndKeepsTheRest)
@@ -112,11 +126,7 @@ TEST(ReplyQueue, ASocketIsJudgedOnTheCreditOfWhatItTook)
             const auto end = start + window * 1s;
             if (c.lump > 0 && (window - 1) % c.every == 0) {
                 // Taken early in the window, as the client reads.
-                const size_t before = queue.unwritten();
-                while (before - queue.unwritten() < c.lump) {
-                    pair.drain(std::min<size_t>(c.lump - (before - queue.unwritten()), 4096));
-                    ASSERT_EQ(queue.writeTo(pair.fds[0], end - 900ms), server::ReplyQueue::Write::Blocked);
-                }
+                ASSERT_TRUE(readLump(pair, queue, c.lump, end - 900ms));
             }
             ASSERT_EQ(queue.nextJudgement(), end);
             if (queue.writeTooSlow(end))
@@ -166,11 +176,7 @@ TEST(ReplyQueue, BehindTheMinimumIsTheCreditShortOfTheTimeWaited)
         for (int step = 1; step <= kWindows * kSteps && tooSlowAt == 0; step++) {
             const auto now = start + step * 100ms;
             if (c.lump > 0 && step % c.every == 1) {
-                const size_t before = queue.unwritten();
-                while (before - queue.unwritten() < c.lump) {
-                    pair.drain(std::min<size_t>(c.lump - (before - queue.unwritten()), 4096));
-                    ASSERT_EQ(queue.writeTo(pair.fds[0], now), server::ReplyQueue::Write::Blocked);
-                }
+                ASSERT_TRUE(readLump(pair, queue, c.lump, now));
             }
             const bool behind = queue.behindTheMinimum(now);
             if (behind && behindAt == 0)
