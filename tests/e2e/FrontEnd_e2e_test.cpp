@@ -81,14 +81,10 @@ constexpr double kCpuShare = 0.3;
 // How much later than its time a limit may act, and how much earlier.
 constexpr double kLate = 3;
 constexpr double kEarly = 0.5;
-// Descriptors the daemon holds beside its bound of connections while routes
-// run: PAM's on both workers, the libraries' files, the logs, the
-// connections that made room until their 503 has left, the newcomer being
-// admitted. A sound daemon under ThreadSanitizer at a load of 60 had 121
-// over its figure before the flood at a bound of 100; the fault, the flood
-// held up to the descriptor limit (256) or the refused kept open beside the
-// bound, has 200 over it and more.
-constexpr int kDescriptorMargin = 60;
+// Descriptors the daemon may hold beside its connections while routes run
+// and nothing new begins: the newcomer being admitted, a few of the
+// libraries' and the logs' come and gone.
+constexpr int kDescriptorMargin = 8;
 // What "at once" is while the workers are inside routes, well below the
 // length of the long route the tests put beside (12 s), which a request
 // waiting for that route's worker would take.
@@ -357,8 +353,9 @@ TEST(FrontEnd, ConnectionsAreAdmittedUpToTheBoundAndAShareOfItPerAddress)
 // Both workers inside long routes (statistics reads the simulated driver
 // answers 6 s late), and 400 connections that send nothing from sixteen
 // addresses at a descriptor limit of 256: the daemon's descriptors never
-// pass what it had before by more than its bound and a few, those over the
-// bound are answered 503 at once, and once the routes end a save of a
+// pass what it had before by more than its bound of slots and as many
+// refusals on their way out, those over the bound are answered 503 at once
+// and closed once it has left, and once the routes end a save of a
 // port's parameters to a file, asked before the flood on a connection of
 // its own, succeeds while the flood is held, and the listings read as
 // before it.
@@ -419,6 +416,13 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
         EXPECT_TRUE(flood.back()->open()) << i;
         std::this_thread::sleep_for(milliseconds(5));
     }
+    // The refused are closed once their 503 has left, not at the limit of
+    // an ended connection (5 s, which the fault waited out, the refused
+    // kept open beside the bound): soon the daemon holds the bound of
+    // connections beside what it had before.
+    EXPECT_TRUE(holdsWithin(2.5, [&] {
+        return daemon.openDescriptors() <= before + (int)bound - 5 + kDescriptorMargin;
+    })) << daemon.openDescriptors() << " descriptors, " << before << " before the flood";
     // Each connection past the bound took the slot of one of the flood's,
     // which was answered 503 (it had sent no request); five of the bound,
     // with requests under way, were taken before it.
@@ -451,8 +455,14 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
         EXPECT_EQ(json::parse(r.body, nullptr, false), json::parse(beforeFlood->body)) << r.body;
     }
     sampler.stop();
-    EXPECT_LE(most, before + (int)bound + kDescriptorMargin)
+    // At most the bound of slots and as many refused whose 503 has not left
+    // yet (Endpoint::limitLingering; under load they wait for the poll):
+    // never the descriptor limit, the fault of a flood held up to it. A
+    // sound daemon under ThreadSanitizer at a load of 15 had 168 over its
+    // figure before the flood at a bound of 100.
+    EXPECT_LE(most, before + 2 * (int)bound)
         << before << " descriptors before the flood, " << admitted.held << " connections of it held";
+    EXPECT_LT(most, (int)kLimit);
     EXPECT_EQ(daemon.output().find("Too many open files"), std::string::npos) << daemon.output();
     EXPECT_EQ(daemon.syslogText().find("Too many open files"), std::string::npos);
     std::filesystem::remove_all(dir);
