@@ -1,7 +1,8 @@
-// Which worker runs a job and that no worker is lost: a pool of workers
-// (two unless said), routes that say which thread runs them, and the
-// endpoint's side played by the test (it submits, waits for the wake, takes
-// the outcomes, pauses the pool for a choice and takes jobs back).
+// Which worker runs a job, in what order, and that no worker is lost: a
+// pool of workers (two unless said), routes that say which thread runs
+// them, and the endpoint's side played by the test (it submits, waits for
+// the wake, takes the outcomes, pauses the pool for a choice and takes jobs
+// back).
 #include "RouteWorkers.h"
 #include "RawConnection.h"
 #include "Replies.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -303,6 +305,96 @@ TEST(RouteWorkers, JobsWaitingAreTakenByAddressInTurn)
     EXPECT_EQ(workers.await(14).size(), 14u);
 }
 
+// The queue's order holds after a resume and after a take-back. Each row
+// plays a sequence on the pool (its jobs, GET /gate on connections 20 and
+// on, hold their worker until let go), then lets one worker go at a time
+// and checks the order its jobs begin in; those that begin at once on
+// workers left free begin side by side, in either order. A row that plays
+// a race (a job submitted between the resume and the workers' wake) is
+// played in several rounds.
+TEST(RouteWorkers, TheOrderHoldsAfterAResumeAndATakeBack)
+{
+    struct Step {
+        enum Op { Hold, Pause, Resume, Submit, Cancel } op;
+        uint64_t connection = 0;
+        uint32_t address = 1;
+    };
+    using S = Step;
+    struct Row {
+        const char *name;
+        int threads;
+        int rounds;
+        std::vector<Step> steps;
+        std::vector<uint64_t> expected;
+    };
+    const Row rows[] = {
+        {"a job submitted as the worker resumes goes after those queued in the pause", 1, 10,
+         {{S::Pause}, {S::Submit, 20}, {S::Submit, 21}, {S::Resume}, {S::Submit, 30}},
+         {20, 21, 30}},
+        {"a job submitted as two workers resume goes after those queued in the pause", 2, 10,
+         {{S::Pause}, {S::Submit, 20}, {S::Submit, 21}, {S::Submit, 22}, {S::Resume}, {S::Submit, 30}},
+         {20, 21, 22, 30}},
+        {"an address whose queued jobs were all taken back keeps none of their turns", 1, 1,
+         {{S::Hold}, {S::Submit, 20, 2}, {S::Submit, 21, 2}, {S::Submit, 22, 2}, {S::Submit, 23, 3},
+          {S::Submit, 24, 3}, {S::Submit, 25, 3}, {S::Cancel, 20}, {S::Cancel, 21}, {S::Cancel, 22},
+          {S::Submit, 26, 2}},
+         {23, 26, 24, 25}},
+        {"an address's jobs after one taken back move up a turn", 1, 1,
+         {{S::Hold}, {S::Submit, 20, 2}, {S::Submit, 21, 2}, {S::Submit, 22, 2}, {S::Submit, 23, 3},
+          {S::Submit, 24, 3}, {S::Submit, 25, 3}, {S::Cancel, 21}},
+         {20, 23, 22, 24, 25}},
+    };
+    auto gate = [](uint64_t connection) { return "/gate/" + std::to_string(connection); };
+    for (const Row &row : rows)
+        for (int round = 0; round < row.rounds; round++) {
+            SCOPED_TRACE(std::string(row.name) + ", round " + std::to_string(round));
+            Workers workers(row.threads);
+            ASSERT_TRUE(holdsWithin(5, [&] { return workers.pool().sleeps() >= uint64_t(row.threads); }));
+            std::deque<uint64_t> running; // the gates begun, in that order
+            for (const Step &step : row.steps)
+                switch (step.op) {
+                case S::Hold:
+                    for (int i = 0; i < row.threads; i++) {
+                        running.push_back(16 + i);
+                        workers.submit(running.back(), gate(running.back()));
+                    }
+                    ASSERT_TRUE(workers.allBegin({running.begin(), running.end()}, 10));
+                    break;
+                case S::Pause:
+                    workers.pool().pause();
+                    break;
+                case S::Resume:
+                    workers.pool().resume();
+                    break;
+                case S::Submit:
+                    workers.submit(step.connection, gate(step.connection), nullptr, step.address);
+                    break;
+                case S::Cancel:
+                    ASSERT_TRUE(workers.cancel(step.connection));
+                    break;
+                }
+            const size_t held = running.size();
+            const size_t atOnce = held == 0 ? std::min(size_t(row.threads), row.expected.size()) : 0;
+            auto began = [&](size_t count) {
+                const auto all = workers.begun(held + count);
+                return std::vector<uint64_t>(all.begin() + held, all.end());
+            };
+            std::vector<uint64_t> got = began(atOnce);
+            ASSERT_EQ(got.size(), atOnce);
+            std::sort(got.begin(), got.end());
+            running.insert(running.end(), got.begin(), got.end());
+            while (got.size() < row.expected.size()) {
+                workers.release(running.front());
+                running.pop_front();
+                const auto now = began(got.size() + 1);
+                ASSERT_EQ(now.size(), got.size() + 1) << "none began after a worker was let go";
+                got.push_back(now.back());
+                running.push_back(now.back());
+            }
+            EXPECT_EQ(got, row.expected);
+        }
+}
+
 // A job held back for its address waits, among the jobs not begun, until
 // its address may run; then it goes to a worker, or may be taken back
 // before.
@@ -531,13 +623,85 @@ unsigned scheduleSeed()
     return std::random_device()();
 }
 
+// A job of a random schedule not answered yet: `came` orders the jobs as
+// they went to the workers (submitted, or released when held back).
+struct Outstanding {
+    uint64_t job = 0;
+    uint32_t address = 0; // 1-3
+    bool held = false;
+    uint64_t came = 0;
+};
+using Listing = std::vector<std::pair<uint64_t, bool>>; // notBegun()
+
+// Whether the listings of the jobs not begun, taken in one pause, are in the
+// queue's order: those handed to a worker first, each come before every job
+// queued; then the queue by turns, an address's k-th job waiting in the turn
+// after its (k-1)-th, its first in the turn being taken or, when it has had
+// its job of that turn, the next; within a turn in the order they came. A
+// take-back moves no address's first job to another turn, so one choice of
+// those turns fits every listing of the pause.
+bool inQueueOrder(const std::vector<Listing> &listings, const std::map<uint64_t, Outstanding> &jobs, size_t threads)
+{
+    auto fits = [](const std::vector<const Outstanding *> &waiting, size_t handed, unsigned later) {
+        for (size_t i = 0; i < handed; i++)
+            for (size_t j = handed; j < waiting.size(); j++)
+                if (waiting[i]->came > waiting[j]->came)
+                    return false;
+        std::map<uint32_t, uint64_t> turns, lastCame;
+        std::pair<uint64_t, uint64_t> previous{0, 0};
+        for (size_t j = handed; j < waiting.size(); j++) {
+            const Outstanding &job = *waiting[j];
+            uint64_t &turn = turns[job.address];
+            turn = turn == 0 ? 1 + ((later >> (job.address - 1)) & 1u) : turn + 1;
+            const std::pair<uint64_t, uint64_t> key{turn, job.came};
+            if (lastCame[job.address] > job.came || !(previous < key))
+                return false;
+            lastCame[job.address] = job.came;
+            previous = key;
+        }
+        return true;
+    };
+    // `later`: a bit for each address that has had its job of the turn.
+    for (unsigned later = 0; later < 8; later++) {
+        bool all = true;
+        for (const Listing &listing : listings) {
+            std::vector<const Outstanding *> waiting;
+            for (const auto &entry : listing)
+                if (!entry.second)
+                    waiting.push_back(&jobs.at(entry.first));
+            bool some = false;
+            for (size_t handed = 0; handed <= std::min(threads, waiting.size()) && !some; handed++)
+                some = fits(waiting, handed, later);
+            all = all && some;
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+std::string describe(const std::vector<Listing> &listings, const std::map<uint64_t, Outstanding> &jobs)
+{
+    std::string text;
+    for (const Listing &listing : listings) {
+        text += "\n ";
+        for (const auto &entry : listing) {
+            const Outstanding &job = jobs.at(entry.first);
+            text += " " + std::to_string(entry.first) + (entry.second ? " held" : "") + " address " +
+                    std::to_string(job.address) + " came " + std::to_string(job.came) + ";";
+        }
+    }
+    return text;
+}
+
 // Rounds of submits (some held back), pauses with a choice that takes some
 // jobs back (the workers looking meanwhile, jobs submitted and released in
 // it), releases and cancels, in a random order, beside short jobs on one
-// and two workers. At the end of each round every job held back is let go,
-// every one not taken back is answered and every worker runs a fresh job;
-// at the end every job not taken back has run once and been answered once,
-// and none taken back has run.
+// and two workers. At each choice the jobs not begun are in the queue's
+// order, before and after its take-backs. At the end of each round every
+// job held back is let go, every one not taken back is answered and every
+// worker runs a fresh job; at the end every job not taken back has run once
+// and been answered once, and none taken back has run.
 TEST(RouteWorkers, ARandomScheduleRunsEveryJobNotTakenBackOnceAndLosesNoWorker)
 {
     const unsigned seed = scheduleSeed();
@@ -552,10 +716,11 @@ TEST(RouteWorkers, ARandomScheduleRunsEveryJobNotTakenBackOnceAndLosesNoWorker)
         server::RouteWorkers &pool = workers.pool();
         // As the endpoint does: one job of a connection at a time, a few
         // connections of three addresses.
-        std::map<uint64_t, uint64_t> outstanding; // connection -> its job
+        std::map<uint64_t, Outstanding> outstanding; // by connection
         std::set<uint64_t> submitted, takenBack;
         std::map<uint64_t, int> answered;
         uint64_t nextJob = 1000;
+        uint64_t came = 0;
         auto takeOutcomes = [&] {
             for (const auto &outcome : pool.takeOutcomes()) {
                 answered[std::stoull(Workers::body(outcome))]++;
@@ -567,17 +732,31 @@ TEST(RouteWorkers, ARandomScheduleRunsEveryJobNotTakenBackOnceAndLosesNoWorker)
             if (outstanding.count(connection) != 0)
                 return;
             const uint64_t job = nextJob++;
-            outstanding[connection] = job;
+            const unsigned us = 50 * pick(4);
+            const uint32_t address = 1 + pick(3);
+            const bool held = pick(4) == 0;
+            outstanding[connection] = Outstanding{job, address, held, held ? 0 : ++came};
             submitted.insert(job);
-            workers.submit(connection, "/run/" + std::to_string(job) + "/" + std::to_string(50 * pick(4)), nullptr,
-                           1 + pick(3), pick(4) == 0);
+            workers.submit(connection, "/run/" + std::to_string(job) + "/" + std::to_string(us), nullptr, address,
+                           held);
         };
-        auto release = [&] {
-            const unsigned mayRun = pick(8);
+        // Those held back of the addresses in `mayRun` go to the workers in
+        // the order they were submitted.
+        auto release = [&](unsigned mayRun) {
             pool.release([mayRun](uint32_t address) { return (mayRun & (1u << (address - 1))) != 0; });
+            std::vector<Outstanding *> released;
+            for (auto &entry : outstanding)
+                if (entry.second.held && (mayRun & (1u << (entry.second.address - 1))) != 0)
+                    released.push_back(&entry.second);
+            std::sort(released.begin(), released.end(),
+                      [](const Outstanding *a, const Outstanding *b) { return a->job < b->job; });
+            for (Outstanding *job : released) {
+                job->held = false;
+                job->came = ++came;
+            }
         };
         auto tookBack = [&](uint64_t connection) {
-            takenBack.insert(outstanding.at(connection));
+            takenBack.insert(outstanding.at(connection).job);
             outstanding.erase(connection);
         };
         uint64_t fresh = 100000; // the connections of the fresh jobs
@@ -597,17 +776,24 @@ TEST(RouteWorkers, ARandomScheduleRunsEveryJobNotTakenBackOnceAndLosesNoWorker)
                     if (pick(4) == 0)
                         submit();
                     if (pick(4) == 0)
-                        release();
-                    pool.choose([&](const server::RouteWorkers::NotBegun &jobs,
-                                    const std::function<bool(uint64_t)> &takeBack) {
-                        for (const auto &job : jobs)
-                            if (pick(2) != 0 && takeBack(job.first))
-                                tookBack(job.first);
-                    });
+                        release(pick(8));
+                    {
+                        const auto known = outstanding;
+                        std::vector<Listing> listings{pool.notBegun()};
+                        pool.choose([&](const server::RouteWorkers::NotBegun &jobs,
+                                        const std::function<bool(uint64_t)> &takeBack) {
+                            for (const auto &job : jobs)
+                                if (pick(2) != 0 && takeBack(job.first))
+                                    tookBack(job.first);
+                        });
+                        listings.push_back(pool.notBegun());
+                        ASSERT_TRUE(inQueueOrder(listings, known, threads))
+                            << "round " << round << ", before and after the take-backs:" << describe(listings, known);
+                    }
                     pool.resume();
                     break;
                 case 3:
-                    release();
+                    release(pick(8));
                     break;
                 case 4:
                     if (!outstanding.empty()) {
@@ -623,7 +809,7 @@ TEST(RouteWorkers, ARandomScheduleRunsEveryJobNotTakenBackOnceAndLosesNoWorker)
                     break;
                 }
             }
-            pool.release([](uint32_t) { return true; });
+            release(7);
             const auto until = std::chrono::steady_clock::now() + 5s;
             for (takeOutcomes(); !outstanding.empty() && std::chrono::steady_clock::now() < until; takeOutcomes())
                 std::this_thread::sleep_for(100us);

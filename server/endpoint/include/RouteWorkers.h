@@ -8,19 +8,22 @@
 //
 // Every job not begun waits here, in one queue: held back for its address
 // (its address's replies unwritten past their share, until the endpoint
-// releases it), or waiting for a worker. A job goes to a worker that waits,
-// the one that ran its connection's last job when that one is free (its
-// caches hold what the route touched), else the one that has waited the
-// shortest; only that worker is woken. When none waits the job queues, and
-// a worker done with a job takes the next one before it would wait, so that
-// while jobs queue none is handed over with a wake. A worker sleeps only
-// when it has found, under the queue's lock, nothing it may take (no job
-// handed to it, none queued, or the workers paused); whatever gives it one
-// since (a hand-off, the resume, the stop) wakes it, and a job taken back
-// leaves it waiting, free for the next. The queue takes jobs of
-// every client address in turn (an address's k-th job waiting goes after
-// the others' k-th), so that one address's many requests or long routes
-// never hold back another's. A reply not held back is written by its worker
+// releases it), or waiting for a worker. A job goes to a worker that waits
+// with nothing it may take, and so only when none is queued: the one that
+// ran its connection's last job when that one is free (its caches hold what
+// the route touched), else the one that has waited the shortest; only that
+// worker is woken. Else the job queues, and a worker done with a job takes
+// the next one before it would wait, so that while jobs queue none is
+// handed over with a wake. A worker sleeps only when it has found, under
+// the queue's lock, nothing it may take (no job handed to it, none queued,
+// or the workers paused); whatever gives it one since (a hand-off, the
+// resume, the stop) wakes it, and a job taken back leaves it waiting, free
+// for the next. The queue takes jobs of every client address in turn (an
+// address's k-th job waiting goes after the others' k-th, in the order
+// they came within a turn; an address with no job waiting comes in the turn
+// after the one being taken), so that one address's many requests or long
+// routes never hold back another's; a job taken back gives up its turn to
+// its address's later ones. A reply not held back is written by its worker
 // as far as the socket takes it at once, so that the client has it without
 // waiting for the endpoint; the endpoint is woken for such an outcome only
 // when it asked to be (JobShare::wakeForReply), else it takes it at its next
@@ -189,7 +192,7 @@ private:
     // A worker's state is the queue's (under its lock): it waits from the
     // moment it finds nothing it may take (nextFor, the one place that
     // marks it) until it takes a job; a job is handed to one that waits
-    // with none handed to it yet. Whatever gives a waiting worker a job it
+    // and may take none (mayTake). Whatever gives a waiting worker a job it
     // may take (a hand-off, the resume, the stop) posts its wakeup; a job
     // taken back leaves it waiting, free for the next.
     struct Worker {
@@ -216,15 +219,24 @@ private:
     struct Queued {
         Job job;
         uint64_t turn = 0;
+        uint64_t came = 0; // its number in the order of queueing
     };
+    static bool before(const Queued &a, const Queued &b)
+    {
+        return a.turn != b.turn ? a.turn < b.turn : a.came < b.came;
+    }
 
     void work(size_t index);
+    // Whether the worker may take a job now: one handed to it, or the
+    // first queued, unless paused.
+    bool mayTake(const Worker &worker) const { return !paused_ && (worker.job || !jobs_.empty()); }
     Worker *waitingWorkerFor(uint64_t connection);
     void queue(Job job);
     bool cancelLocked(uint64_t connection);
     std::vector<std::pair<uint64_t, bool>> notBegunLocked() const;
-    // To a worker that waits, which is returned to be woken, else into the
-    // queue (null); into the queue while paused.
+    // To a worker that waits and may take none (so none is queued), which
+    // is returned to be woken, else into the queue (null); into the queue
+    // while paused.
     Worker *place(Job job);
     // The job the worker takes next, its own or the first queued (none
     // while paused); none: it waits from now on.
@@ -238,11 +250,12 @@ private:
     std::function<void()> wake_;
     const Admission *admission_;
     mutable std::mutex mutex_; // the jobs, the workers' state and the hints
-    std::deque<Queued> jobs_;  // none of the workers waits
+    std::deque<Queued> jobs_;  // waiting for a worker, in the order they are to be taken
     std::deque<Job> held_;     // held back for their addresses, in order
     std::atomic<bool> holding_{false}; // held_ is not empty
     std::unordered_map<uint32_t, uint64_t> lastTurn_; // by address: the turn of its last job queued
     uint64_t turn_ = 0;        // of the last job taken from the queue
+    uint64_t queued_ = 0;      // jobs queued so far
     std::vector<std::unique_ptr<Worker>> workers_;
     std::array<LastWorker, 64> lastWorker_{};
     uint64_t waits_ = 0;

@@ -75,8 +75,9 @@ RouteWorkers::RouteWorkers(const Rest::Router &router, int threads, size_t reque
 
 RouteWorkers::Worker *RouteWorkers::waitingWorkerFor(uint64_t connection)
 {
-    // One that waits with nothing handed to it yet.
-    auto free = [](const Worker &worker) { return worker.waiting && !worker.job; };
+    // One that waits with nothing it may take, so none while a job is
+    // queued (a worker posted for it is not free).
+    auto free = [this](const Worker &worker) { return worker.waiting && !mayTake(worker); };
     const LastWorker &last = lastWorker_[connection % lastWorker_.size()];
     if (last.connection == connection && free(*workers_[last.worker]))
         return workers_[last.worker].get();
@@ -139,25 +140,22 @@ void RouteWorkers::queue(Job job)
     // The address's turn after its last job waiting, and not before the
     // turn being taken: an address without a job waiting comes next.
     uint64_t &last = lastTurn_[job.address];
-    const uint64_t turn = std::max(last, turn_) + 1;
-    last = turn;
-    auto at = jobs_.end();
-    while (at != jobs_.begin() && std::prev(at)->turn > turn)
-        --at;
-    jobs_.insert(at, Queued{std::move(job), turn});
+    last = std::max(last, turn_) + 1;
+    Queued queued{std::move(job), last, ++queued_};
+    jobs_.insert(std::upper_bound(jobs_.begin(), jobs_.end(), queued, before), std::move(queued));
 }
 
 std::optional<Job> RouteWorkers::nextFor(size_t index)
 {
     Worker &me = *workers_[index];
     std::optional<Job> next;
-    if (paused_) {
-        // A job handed to it stays its own until the resume, or until it
-        // is taken back.
+    if (!mayTake(me)) {
+        // While paused a job handed to it stays its own until the resume,
+        // or until it is taken back.
     } else if (me.job) {
         next = std::move(me.job);
         me.job.reset();
-    } else if (!jobs_.empty()) {
+    } else {
         next = std::move(jobs_.front().job);
         turn_ = std::max(turn_, jobs_.front().turn);
         jobs_.pop_front();
@@ -212,7 +210,7 @@ void RouteWorkers::resume()
         // to it before the pause, or one queued meanwhile. Each takes it
         // or waits again.
         for (auto &worker : workers_)
-            if (worker->waiting && (worker->job || !jobs_.empty()))
+            if (worker->waiting && mayTake(*worker))
                 woken.push_back(worker.get());
     }
     for (Worker *worker : woken)
@@ -229,8 +227,8 @@ bool RouteWorkers::cancelLocked(uint64_t connection)
     }
     for (auto &worker : workers_)
         if (worker->job && worker->job->connection == connection) {
-            // Its worker still waits, free for the next job handed over;
-            // woken for this one, it finds nothing and sleeps again.
+            // Its worker still waits, free for the next job; woken for
+            // this one, it takes one queued or sleeps again.
             worker->job.reset();
             return true;
         }
@@ -238,7 +236,25 @@ bool RouteWorkers::cancelLocked(uint64_t connection)
                            [&](const Queued &queued) { return queued.job.connection == connection; });
     if (it == jobs_.end())
         return false;
+    // Its address's later jobs move up a turn each; an address left with
+    // none waiting keeps no turn, its next comes in the turn after the one
+    // being taken.
+    const uint32_t address = it->job.address;
+    const uint64_t turn = it->turn;
     jobs_.erase(it);
+    uint64_t last = 0;
+    for (Queued &queued : jobs_)
+        if (queued.job.address == address) {
+            if (queued.turn > turn)
+                queued.turn--;
+            last = std::max(last, queued.turn);
+        }
+    if (last == 0)
+        lastTurn_.erase(address);
+    else {
+        lastTurn_[address] = last;
+        std::sort(jobs_.begin(), jobs_.end(), before);
+    }
     return true;
 }
 
