@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <fcm/seams.h>
+
 using namespace krbn_prvdr;
 
 namespace {
@@ -191,19 +193,37 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t, uint64_t portHandle, SDQ
     return st;
 }
 
+KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read)
+{
+    ZeltaStatsPace pace = {};
+    for (;;) {
+        {
+            KrbnFcTreeReadGuard tree;
+            ProtocolEntry *p = nullptr;
+            KRBN_FC_PRVDR_STATUS st = 0;
+            if (!PrvdrResolvePort(func, portHandle, &p, &st))
+                return st;
+            st = read(p, &pace);
+            // After its wait a read waits no more.
+            if (st != 0 || pace.Wait == 0 || pace.Waited != 0)
+                return st;
+        }
+        // Every other request may take the tree meanwhile, a refresh too.
+        fcm::sleep_us(static_cast<unsigned long long>(pace.Wait) * 1000000ULL);
+        pace.Waited = 1;
+    }
+}
+
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFWPrivateStats(uint32_t, uint64_t portHandle, ZeltaNamedStatistic **stats,
                                                      uint32_t *count)
 {
     PRVDR_ENTER();
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
-    if (PrvdrResolvePort(__func__, portHandle, &p, &st)) {
-        if (!kindIn(&p->ZeltaDevice, {24, 25, 27}))
-            st = kUnsupportedHba;
-        else
-            st = ZELTA_GetFWPrivateStats(&p->ZeltaDevice, stats, count);
-    }
+    const KRBN_FC_PRVDR_STATUS st =
+        PrvdrPacedPortRead(__func__, portHandle, [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
+            if (!kindIn(&p->ZeltaDevice, {24, 25, 27}))
+                return kUnsupportedHba;
+            return ZELTA_GetFWPrivateStatsPaced(&p->ZeltaDevice, stats, count, pace);
+        });
     PRVDR_EXIT();
     return st;
 }

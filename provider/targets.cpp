@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace krbn_prvdr;
 using namespace prvdr_list;
@@ -345,11 +346,22 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     *listOut = nullptr;
     *countOut = 0;
-    KrbnFcTreeReadGuard tree;
-    AdapterEntryList *root = ZELTA_GetAdapterList();
+    // The physical ports first: a port's read may wait out the statistics
+    // rate, which it does without the tree lock, so each port is found
+    // again by its handle.
+    std::vector<uint64_t> handles;
+    {
+        KrbnFcTreeReadGuard tree;
+        AdapterEntryList *root = ZELTA_GetAdapterList();
+        if (root != nullptr)
+            forEachFcEntry(root, [&](ProtocolEntry *e) {
+                if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType != 3)
+                    handles.push_back(KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice));
+                return true;
+            });
+    }
     ZeltaDevice *work = static_cast<ZeltaDevice *>(calloc(1, sizeof(ZeltaDevice)));
-    if (root == nullptr || work == nullptr) {
-        free(work);
+    if (work == nullptr) {
         PRVDR_EXIT();
         return 0;
     }
@@ -357,28 +369,32 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
     uint32_t count = 0;
     // The first refresh that fails is the one reported in the log.
     ZeltaStatus firstFailure = 0;
-    const bool done = forEachFcEntry(root, [&](ProtocolEntry *e) {
-        if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3)
-            return true;
-        // A shallow copy, whose TargetList is the tree's own. The shared
-        // tree lock above is enough only because the statistics refresh
-        // writes fields held in the copy itself and leaves that list
-        // alone; a call here that writes through it needs the exclusive
-        // lock, as the target list takes.
-        memset(work, 0, sizeof(ZeltaDevice));
-        memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
-        const ZeltaStatus st = ZELTA_RefreshDeviceStats(work);
+    bool done = true;
+    for (const uint64_t handle : handles) {
+        const KRBN_FC_PRVDR_STATUS st =
+            PrvdrPacedPortRead(__func__, handle, [&](ProtocolEntry *e, ZeltaStatsPace *pace) {
+                // A shallow copy, whose TargetList is the tree's own. The
+                // shared tree lock is enough only because the statistics
+                // refresh writes fields held in the copy itself and leaves
+                // that list alone; a call here that writes through it needs
+                // the exclusive lock, as the target list takes.
+                memset(work, 0, sizeof(ZeltaDevice));
+                memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
+                return ZELTA_RefreshDeviceStatsPaced(work, pace);
+            });
         if (st != 0) {
-            // No counters were read: the port is left out rather than
-            // listed with counters the adapter never gave.
+            // No counters were read (or the port went in a refresh): the
+            // port is left out rather than listed with counters the
+            // adapter never gave.
             if (firstFailure == 0)
                 firstFailure = st;
-            return true;
+            continue;
         }
         TSSR_ZELTA_PORTSTAT *node = newNode<TSSR_ZELTA_PORTSTAT>();
         if (node == nullptr) {
             LogWrite(KRBN_LOG_ERROR, " ");
-            return false;
+            done = false;
+            break;
         }
         append(head, tail, node);
         node->PhyPortHandle = KRBN_FC_PRVDR_GetPortHandle(work);
@@ -397,8 +413,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
         node->InvalidTransmissionWordCount = counters[10];
         node->InvalidCRCCount = counters[11];
         count++;
-        return true;
-    });
+    }
     free(work);
     if (!done) {
         freeNodes(head);

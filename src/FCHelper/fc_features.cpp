@@ -471,19 +471,29 @@ ZC_EXPORT uint32_t FC_GetLockdownStatus(const ZeltaDevice *r, ZeltaLockdownStatu
 
 ZC_EXPORT uint32_t FC_GetFWPrivateStats(const ZeltaDevice *r, ZeltaNamedStatistic **stats, uint32_t *count)
 {
+    return FC_GetFWPrivateStatsPaced(r, stats, count, nullptr);
+}
+
+ZC_EXPORT uint32_t FC_GetFWPrivateStatsPaced(const ZeltaDevice *r, ZeltaNamedStatistic **stats, uint32_t *count,
+                                             ZeltaStatsPace *pace)
+{
     ZeltaProfile p("FC_GetFWPrivateStats");
     if (stats == nullptr || count == nullptr)
         return ZELTA_ERR_INVALID_ARGUMENT;
     *count = 0;
+    if (pace != nullptr)
+        pace->Wait = 0;
     FwPrivStatsRecord rec;
     memset(&rec, 0, sizeof(rec));
     CoreDevice *d = fc_FirstSameNames(r);
     if (d != nullptr) {
-        uint32_t st = GetAdapterFwPrivateStatsData(d, &rec, sizeof(rec));
+        uint32_t st = GetAdapterFwPrivateStatsDataPaced(d, &rec, sizeof(rec), pace);
         if (st != 0) {
             ZLOG_D("GetAdapterFwPrivateStatsData returned failure return code %u", st);
             return st;
         }
+        if (pace != nullptr && pace->Wait != 0)
+            return 0;
     }
     ZeltaNamedStatistic *out = static_cast<ZeltaNamedStatistic *>(CoreZMalloc(2 * sizeof(ZeltaNamedStatistic)));
     if (out == nullptr)

@@ -101,14 +101,26 @@ ZC_EXPORT uint32_t FC_ResetDeviceStats(const ZeltaDevice *r)
 
 ZC_EXPORT uint32_t FC_RefreshDeviceStats(ZeltaDevice *r)
 {
+    return FC_RefreshDeviceStatsPaced(r, nullptr);
+}
+
+ZC_EXPORT uint32_t FC_RefreshDeviceStatsPaced(ZeltaDevice *r, ZeltaStatsPace *pace)
+{
     ZeltaProfile p("FC_RefreshDeviceStats");
     // A statistics read that failed is reported: the copied counters are
     // then not the adapter's answer.
     uint32_t failure = 0;
+    if (pace != nullptr)
+        pace->Wait = 0;
     fc_EachSameNames(r, [&](CoreDevice *d) {
+        // A wait answered stops the walk: the caller calls again after it.
+        if (pace != nullptr && pace->Wait != 0)
+            return 0u;
         log_names("FC_RefreshDeviceStats", " ", r);
         uint32_t read = 0;
-        PollHBAStatistics(d, &read);
+        PollHBAStatisticsPaced(d, &read, pace);
+        if (pace != nullptr && pace->Wait != 0)
+            return 0u;
         if (read != 0 && failure == 0)
             failure = read;
         // The record keeps its own target list and MPI cache: a fresh copy

@@ -25,6 +25,7 @@ uint32_t FC_GetPortStatisticsFC(uint32_t handle, uint16_t port, const void *addr
 uint32_t FC_GetHbaDevicePortProperty(uint32_t handle, uint16_t port, DevicePortProperty *prop);
 uint32_t FC_GetAdapterFlashMemoBlock(const ZeltaDevice *device, uint8_t *block);
 uint32_t FC_RefreshDeviceStats(ZeltaDevice *device);
+uint32_t FC_RefreshDeviceStatsPaced(ZeltaDevice *device, ZeltaStatsPace *pace);
 uint32_t FC_ResetDeviceStats(const ZeltaDevice *device);
 
 // Virtual ports.
@@ -67,6 +68,8 @@ uint32_t FC_IsMezzAdapter(const ZeltaDevice *device, uint8_t *mezz);
 uint32_t FC_IsBiosAvailableWithAdapter(const ZeltaDevice *device, uint8_t *available);
 uint32_t FC_IsEfiAvailableWithAdapter(const ZeltaDevice *device, uint8_t *available);
 uint32_t FC_GetFWPrivateStats(const ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
+uint32_t FC_GetFWPrivateStatsPaced(const ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count,
+                                   ZeltaStatsPace *pace);
 
 // FEC and buffer-to-buffer credit recovery.
 uint32_t FC_GetFECSupportInfo(const ZeltaDevice *device, uint32_t *option);

@@ -10,6 +10,7 @@
 #include "boot_records.h"
 #include "hba_params.h"
 #include "scmr_records.h"
+#include "stats_pace.h"
 #include "zelta_tree.h"
 
 typedef uint32_t ZeltaStatus;
@@ -214,6 +215,9 @@ ZeltaStatus ZELTA_FCGetFECSupportInfo(ZeltaDevice *device, uint32_t *option);
 ZeltaStatus ZELTA_UpdatePortProperty(ZeltaDevice *device);
 ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *device, uint32_t targetNumber);
 ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *device);
+// ZELTA_RefreshDeviceStats that answers the statistics rate's wait in
+// *pace (and reads nothing) in place of making it.
+ZeltaStatus ZELTA_RefreshDeviceStatsPaced(ZeltaDevice *device, ZeltaStatsPace *pace);
 ZeltaStatus ZELTA_ResetDeviceStats(ZeltaDevice *device);
 ZeltaStatus ZELTA_GetVpd(uint32_t handle, uint32_t port, void *buffer, uint32_t *size);
 ZeltaStatus ZELTA_GetPortStatisticsFC(uint32_t handle, uint32_t port, const void *address, DeviceStatistics *stats);
@@ -259,6 +263,10 @@ ZeltaStatus ZELTA_FCGetBBCSupportInfoEx(ZeltaDevice *device, uint8_t *option, ui
 ZeltaStatus ZELTA_FCSetBBCSupportInfo(ZeltaDevice *device, uint8_t option, uint8_t value);
 
 ZeltaStatus ZELTA_GetFWPrivateStats(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count);
+// ZELTA_GetFWPrivateStats that answers the statistics rate's wait in
+// *pace (with no statistics) in place of making it.
+ZeltaStatus ZELTA_GetFWPrivateStatsPaced(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count,
+                                         ZeltaStatsPace *pace);
 
 // Congestion management: statistics of a port and its targets (a list the
 // caller releases with ZELTA_FreeSCMRStatisticsList), their reset, the profile.

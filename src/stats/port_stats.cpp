@@ -87,14 +87,16 @@ void clear_block(CoreDevice *dev)
     dev->StatPrevPollTime = 0;
 }
 
-uint32_t set_rate_seconds()
+} // namespace
+
+uint32_t stats_rate_wait(const CoreDevice *dev, time_t now)
 {
+    if ((int32_t)dev->StatPrevPollTime != (int32_t)now)
+        return 0;
     char value[sizeof(UserHBAStatTable[0].Value)];
     int32_t v = GetStatisticsUserConfig("SR", value);
     return v > 0 ? (uint32_t)v : 0;
 }
-
-} // namespace
 
 ZC_EXPORT StatDataEntry *GetHBAStatistics(CoreDevice *dev)
 {
@@ -103,6 +105,11 @@ ZC_EXPORT StatDataEntry *GetHBAStatistics(CoreDevice *dev)
 }
 
 ZC_EXPORT StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status)
+{
+    return PollHBAStatisticsPaced(dev, status, nullptr);
+}
+
+ZC_EXPORT StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *status, ZeltaStatsPace *pace)
 {
     std::unique_lock<std::recursive_mutex> lock(stats_poll_mutex());
     if (!have_entry("GetHBAStatistics")) {
@@ -117,17 +124,21 @@ ZC_EXPORT StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status)
         *status = STATS_ERR_NO_DEVICE;
         return e;
     }
+    // A second poll within the same second waits SetRate seconds; the wait
+    // leaves the lock to the other callers, or is left to a paced caller.
+    time_t now = fcm::now();
+    const uint32_t wait = pace != nullptr && pace->Waited != 0 ? 0 : stats_rate_wait(dev, now);
+    if (pace != nullptr) {
+        pace->Wait = wait;
+        pace->Since = (int64_t)now;
+        if (wait > 0)
+            return e;
+    }
     e->Status = -1;
     snprintf(e->TimeStamp, sizeof(e->TimeStamp), "%s", CoreGetTimestamp(1));
-
-    // A second poll within the same second waits SetRate seconds; the wait
-    // leaves the lock to the other callers.
-    time_t now = fcm::now();
-    if ((int32_t)dev->StatPrevPollTime == (int32_t)now) {
-        uint32_t wait = set_rate_seconds();
+    if (wait > 0) {
         lock.unlock();
-        if (wait > 0)
-            OSSSleep(wait);
+        OSSSleep(wait);
         lock.lock();
         // The entry may have been released while the lock was left.
         if (!have_entry("GetHBAStatistics")) {

@@ -15,6 +15,7 @@
 
 #include "../core/core.h"
 #include "../include/scmr_records.h"
+#include "../include/stats_pace.h"
 
 // Result codes of these queries.
 #define STATS_ERR_NOT_SUPPORTED 7u
@@ -185,6 +186,11 @@ void stats_clock_text(char *out, size_t size, const time_t *when);
 // characters escaped.
 std::string stats_xml_text(const std::string &text);
 
+// The wait of the statistics rate for a read of the device at `now`: the
+// SetRate seconds when its last read was in that same second, else 0.
+// The caller holds stats_poll_mutex.
+uint32_t stats_rate_wait(const CoreDevice *dev, time_t now);
+
 struct AdapterBBCRInfo; // the credit-recovery request of the port features
 
 extern "C" {
@@ -197,6 +203,10 @@ StatDataEntry *GetHBAStatistics(CoreDevice *dev);
 // GetHBAStatistics with this poll's own outcome in *status (0, or the
 // failure of the read), which the shared entry may lose to the next poll.
 StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status);
+// PollHBAStatistics that, given a pace, answers the statistics rate's wait
+// in it in place of making it: the device is then not read, and the entry
+// and *status are not touched. A null pace waits here.
+StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *status, ZeltaStatsPace *pace);
 uint32_t ResetHBAStatistics(CoreDevice *dev);
 StatDataEntry *ResetHBAStatisticsCounter(CoreDevice *dev);
 void FreeHBAStatisticList(void);
@@ -229,6 +239,12 @@ const char *GetBoardTempStateText(uint32_t state);
 
 // Firmware private statistics.
 uint32_t GetAdapterFwPrivateStatsData(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t size);
+// GetAdapterFwPrivateStatsData that, given a pace, answers the statistics
+// rate's wait in it (result 0, nothing read) in place of making it; the
+// read after the wait keeps the time the wait was found at. A null pace
+// waits here.
+uint32_t GetAdapterFwPrivateStatsDataPaced(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t size,
+                                           ZeltaStatsPace *pace);
 
 // Congestion statistics.
 extern std::atomic<uint32_t> g_bStopGetSanCongMgmtStat; // congestion monitor stop flag

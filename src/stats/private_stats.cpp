@@ -6,7 +6,13 @@
 
 #include "port_stats.h"
 
-ZC_EXPORT uint32_t GetAdapterFwPrivateStatsData(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t)
+ZC_EXPORT uint32_t GetAdapterFwPrivateStatsData(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t size)
+{
+    return GetAdapterFwPrivateStatsDataPaced(dev, rec, size, nullptr);
+}
+
+ZC_EXPORT uint32_t GetAdapterFwPrivateStatsDataPaced(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t,
+                                                     ZeltaStatsPace *pace)
 {
     if (dev == nullptr)
         return STATS_ERR_NO_DEVICE;
@@ -18,19 +24,26 @@ ZC_EXPORT uint32_t GetAdapterFwPrivateStatsData(CoreDevice *dev, FwPrivStatsReco
     if (kind != 25 && kind != 27) {
         ret = STATS_ERR_NOT_SUPPORTED;
     } else {
-        // A second read within the same second waits SetRate seconds.
-        time_t now = fcm::now();
-        uint32_t prev;
-        {
+        // A second read within the same second waits SetRate seconds, or
+        // leaves the wait to a paced caller; the read after it keeps the
+        // time the wait was found at.
+        const bool waited = pace != nullptr && pace->Waited != 0;
+        time_t now = waited ? (time_t)pace->Since : fcm::now();
+        uint32_t wait = 0;
+        if (!waited) {
             std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());
-            prev = dev->StatPrevPollTime;
+            wait = stats_rate_wait(dev, now);
         }
-        if ((int32_t)prev == (int32_t)now) {
-            char value[sizeof(UserHBAStatTable[0].Value)];
-            int32_t wait = GetStatisticsUserConfig("SR", value);
-            if (wait > 0)
-                OSSSleep((uint32_t)wait);
+        if (pace != nullptr) {
+            pace->Wait = wait;
+            pace->Since = (int64_t)now;
+            if (wait > 0) {
+                CoreFree(work);
+                return 0;
+            }
         }
+        if (wait > 0)
+            OSSSleep(wait);
         if (CoreGetAdapterFwPrivateStatsData(dev, reinterpret_cast<uint32_t *>(work), sizeof(*work)) == 0) {
             {
                 std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());

@@ -123,3 +123,10 @@ ZC_EXPORT ZeltaStatus ZELTA_GetFWPrivateStats(ZeltaDevice *device, ZeltaNamedSta
     ZeltaProfile p("ZELTA_GetFWPrivateStats");
     return FC_GetFWPrivateStats(device, stats, count);
 }
+
+ZC_EXPORT ZeltaStatus ZELTA_GetFWPrivateStatsPaced(ZeltaDevice *device, ZeltaNamedStatistic **stats, uint32_t *count,
+                                                   ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("ZELTA_GetFWPrivateStatsPaced");
+    return FC_GetFWPrivateStatsPaced(device, stats, count, pace);
+}

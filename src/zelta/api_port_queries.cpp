@@ -44,3 +44,9 @@ ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *device)
     ZeltaProfile p("ZELTA_RefreshDeviceStats");
     return FC_RefreshDeviceStats(device);
 }
+
+ZC_EXPORT ZeltaStatus ZELTA_RefreshDeviceStatsPaced(ZeltaDevice *device, ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("ZELTA_RefreshDeviceStatsPaced");
+    return FC_RefreshDeviceStatsPaced(device, pace);
+}

@@ -227,6 +227,16 @@ ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *d)
     return fn(d);
 }
 
+ZeltaStatus ZELTA_RefreshDeviceStatsPaced(ZeltaDevice *d, ZeltaStatsPace *pace)
+{
+    if (hooks().refreshStats) {
+        pace->Wait = 0;
+        return hooks().refreshStats(d);
+    }
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, ZeltaStatsPace *)>("ZELTA_RefreshDeviceStatsPaced");
+    return fn(d, pace);
+}
+
 ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *d, uint32_t n)
 {
     if (hooks().targetRefresh)

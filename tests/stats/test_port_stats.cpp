@@ -88,6 +88,41 @@ TEST_F(Stats, SecondPollInTheSameSecondWaitsSetRateThroughTheSleepSeam)
     EXPECT_EQ(10u, e->IOPerSecond);
 }
 
+// A paced poll in the same second answers the wait without reading or
+// sleeping; after its caller's wait it polls without another.
+TEST_F(Stats, PacedSecondPollLeavesTheWaitToItsCaller)
+{
+    AddUserDataForHBAStatistics("SR", "5", USER_STAT_OPTIONS);
+    CoreDevice *d = open_dev(P32);
+    set_port_stats(P32, words(1000, 0));
+    ZeltaStatsPace pace = {};
+    uint32_t status = 99;
+    ASSERT_NE(PollHBAStatisticsPaced(d, &status, &pace), nullptr);
+    EXPECT_EQ(0u, pace.Wait);
+    EXPECT_EQ(0u, status);
+
+    set_port_stats(P32, words(1050, 0));
+    clear_trace();
+    pace = {};
+    status = 99;
+    PollHBAStatisticsPaced(d, &status, &pace);
+    EXPECT_EQ(5u, pace.Wait);
+    EXPECT_EQ(99u, status);
+    EXPECT_EQ(0u, calls_of(XOV_CB_PORT_STATS));
+    EXPECT_EQ(1700000000, (long long)fcm::now()) << "slept";
+
+    fcm::sleep_us(5000000ULL);
+    pace.Waited = 1;
+    StatDataEntry *e = PollHBAStatisticsPaced(d, &status, &pace);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(0u, pace.Wait);
+    EXPECT_EQ(0u, status);
+    EXPECT_EQ(1u, calls_of(XOV_CB_PORT_STATS));
+    EXPECT_EQ(1700000005, (long long)fcm::now()) << "waited again";
+    EXPECT_EQ(1700000005u, d->StatPrevPollTime);
+    EXPECT_EQ(10u, e->IOPerSecond);
+}
+
 TEST_F(Stats, ClockGoneBackGivesZeroRatesAndKeepsTheBookkeeping)
 {
     CoreDevice *d = open_dev(P32);

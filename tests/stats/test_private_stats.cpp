@@ -74,6 +74,38 @@ TEST_F(PrivateStats, SecondReadInTheSameSecondWaitsSetRate)
     EXPECT_EQ(1700000007, (long long)fcm::now());
 }
 
+// A paced read in the same second answers the wait without reading or
+// sleeping; after its caller's wait it reads without another and keeps the
+// time the wait was found at, as the read that waits itself.
+TEST_F(PrivateStats, PacedSecondReadLeavesTheWaitToItsCaller)
+{
+    use(with_private_stats(base(), P32));
+    AddUserDataForHBAStatistics("SR", "7", USER_STAT_OPTIONS);
+    CoreDevice *d = open_dev(P32);
+    ZeltaStatsPace pace = {};
+    EXPECT_EQ(0u, GetAdapterFwPrivateStatsDataPaced(d, nullptr, 512, &pace));
+    EXPECT_EQ(0u, pace.Wait);
+
+    clear_trace();
+    pace = {};
+    FwPrivStatsRecord rec;
+    memset(&rec, 0xEE, sizeof(rec));
+    EXPECT_EQ(0u, GetAdapterFwPrivateStatsDataPaced(d, &rec, 512, &pace));
+    EXPECT_EQ(7u, pace.Wait);
+    EXPECT_EQ(0u, calls_of(XOV_CB_PRIV_STATS));
+    EXPECT_EQ(0xEEEEEEEEu, rec.SyStatFECCorrErr);
+    EXPECT_EQ(1700000000, (long long)fcm::now()) << "slept";
+
+    fcm::sleep_us(7000000ULL);
+    pace.Waited = 1;
+    EXPECT_EQ(0u, GetAdapterFwPrivateStatsDataPaced(d, &rec, 512, &pace));
+    EXPECT_EQ(0u, pace.Wait);
+    EXPECT_EQ(1u, calls_of(XOV_CB_PRIV_STATS));
+    EXPECT_EQ(0x103Au, rec.SyStatFECCorrErr);
+    EXPECT_EQ(1700000007, (long long)fcm::now()) << "waited again";
+    EXPECT_EQ(1700000000u, d->StatPrevPollTime);
+}
+
 TEST_F(PrivateStats, FailedReadLeavesTheRecord)
 {
     use(fault(base(), XOV_CB_PRIV_STATS, P32, 5));

@@ -1,0 +1,157 @@
+// The real daemon on simulated adapters: a statistics read that waits out
+// the statistics rate (a port read again within the same second waits
+// 10 s) keeps no lock the other requests need meanwhile.
+#include "DaemonHarness.h"
+#include "HttpClient.h"
+#include "RawConnection.h"
+#include "RouteHelpers.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+const std::string kBase = "/krbnFcArboliteVexa";
+const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-inventory.json";
+
+// Two ports of adapters of their own, both with firmware statistics.
+const char kPort32[] = "21:00:00:0a:f5:c1:e1:01";
+const char kPort64[] = "21:00:00:0a:f5:c1:e2:01";
+
+// The statistics rate (SetRate): a second read within a second waits this long.
+constexpr double kRateSeconds = 10;
+// What the requests beside the waiting read may take, all of them: the
+// fault made them wait for the rest of it (9 s and more).
+constexpr double kBesideSeconds = 3;
+// A second read not answered by then is taking its wait (it reads in a few ms).
+constexpr double kWaitingAfter = 1;
+
+double secondsSince(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// Sleeps to just after the next boundary of a second of the wall clock, so
+// that two reads at once fall into one second.
+void toNextSecond()
+{
+    const auto now = std::chrono::system_clock::now();
+    const auto next = std::chrono::time_point_cast<std::chrono::seconds>(now) + std::chrono::seconds(1);
+    std::this_thread::sleep_until(next + std::chrono::milliseconds(20));
+}
+
+std::string describe(const RawReply &r)
+{
+    return std::to_string(r.status) + " " + r.body;
+}
+
+class Statistics : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        DaemonOptions options;
+        options.adapters = kDescription;
+        daemon = std::make_unique<Daemon>(kDaemon, options);
+    }
+    static void TearDownTestSuite() { daemon.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(daemon->running()) << daemon->output(); }
+
+    static std::string request(const std::string &route)
+    {
+        return requestText("GET", kBase + route, daemon->auth());
+    }
+    static std::string onPort(const std::string &route, const std::string &wwpn)
+    {
+        return request(route + queryString({{"HostHandle", localHostHandle()},
+                                            {"PhyPortHandle", portHandleOf(*daemon, wwpn)}}));
+    }
+
+    static inline std::unique_ptr<Daemon> daemon;
+};
+
+} // namespace
+
+// While a read waits out the rate, the target listing (which takes the
+// tree to itself), the LUN listing, a read of another port and a refresh
+// (which frees and rebuilds the tree) are each answered within a few
+// seconds; the waiting read is answered after its wait, from the tree the
+// refresh built.
+TEST_F(Statistics, RequestsBesideAReadWaitingOutTheRateAreAnswered)
+{
+    const struct {
+        const char *what;
+        std::string read;
+        const char *key; // of a good answer
+    } cases[] = {
+        {"FEC statistics", onPort("/fcport/FECStats", kPort32), "StatsValues"},
+        {"port statistics", request("/fcportstats"), "FcPortStatsData"},
+    };
+    const struct {
+        const char *what;
+        std::string text;
+    } beside[] = {
+        {"targets", request("/fctarget")},
+        {"LUNs", request("/fclun")},
+        {"RDP data of another port", onPort("/fcport/rdpdata", kPort64)},
+        {"refresh", request("/host/sync")},
+    };
+    const unsigned short port = daemon->port();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two reads at once just after a second's boundary: the second waits,
+        // unless the machine's load put them in two seconds; then again.
+        std::unique_ptr<RawConnection> second;
+        Clock::time_point secondSent;
+        for (int round = 0; round < 5 && second == nullptr; round++) {
+            toNextSecond();
+            RawConnection first(port);
+            ASSERT_TRUE(first.send(c.read));
+            RawReply r;
+            ASSERT_TRUE(first.readReply(r, 30)) << first.pending();
+            ASSERT_EQ(r.status, 200) << describe(r);
+            auto conn = std::make_unique<RawConnection>(port);
+            secondSent = Clock::now();
+            ASSERT_TRUE(conn->send(c.read));
+            if (!conn->readReply(r, kWaitingAfter))
+                second = std::move(conn);
+        }
+        ASSERT_NE(second, nullptr) << "no second read waited";
+
+        std::vector<std::unique_ptr<RawConnection>> conns;
+        const auto asked = Clock::now();
+        for (const auto &b : beside) {
+            conns.push_back(std::make_unique<RawConnection>(port));
+            ASSERT_TRUE(conns.back()->send(b.text)) << b.what;
+        }
+        for (size_t i = 0; i < conns.size(); i++) {
+            RawReply r;
+            EXPECT_TRUE(conns[i]->readReply(r, std::max(0.01, kBesideSeconds - secondsSince(asked))))
+                << beside[i].what << " not answered within " << kBesideSeconds << " s";
+            EXPECT_EQ(r.status, 200) << beside[i].what << ": " << describe(r);
+        }
+
+        // The wait is kept, and the read after it answers.
+        RawReply r;
+        ASSERT_TRUE(second->readReply(r, kRateSeconds + 30)) << second->pending();
+        EXPECT_GE(secondsSince(secondSent), kRateSeconds / 2);
+        ASSERT_EQ(r.status, 200) << describe(r);
+        const json body = json::parse(r.body);
+        EXPECT_EQ(body["ReturnCode"], 0) << body;
+        EXPECT_FALSE(body[c.key].empty()) << body;
+        if (body.contains("StatsNames")) {
+            EXPECT_EQ(body["StatsNames"], json({"FECCorrErr", "FECUncorrErr"})) << body;
+        }
+    }
+}
