@@ -219,7 +219,7 @@ std::string fo_with_statement(const std::string &content, const FoStatement &s, 
     return content.substr(0, s.Begin) + body + (s.ended(content) ? content.substr(s.End) : std::string("\n"));
 }
 
-uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line)
+uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line, size_t most)
 {
     std::string content;
     if (fo_module_conf(long_list, &content).empty())
@@ -227,7 +227,7 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
     FoStatement s = fo_find_statement(content, driver);
     if (!s.found())
         return SD_ERR_UNKNOWN;
-    *line = content.substr(s.Begin, std::min<size_t>(s.End - s.Begin, FO_LINE_MAX - 1));
+    *line = content.substr(s.Begin, std::min<size_t>(s.End - s.Begin, most));
     return 0;
 }
 

@@ -150,8 +150,12 @@ FoStatement fo_find_statement(const std::string &content, const std::string &dri
 std::string fo_with_statement(const std::string &content, const FoStatement &s, const std::string &text);
 // The driver's statement from the first module file of the list, without
 // its line end; FO_ERR_STORE when no file opens, 0x20000075 when no
-// statement is there.
-uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line);
+// statement is there. The readers take its first FO_LINE_MAX - 1 bytes; a
+// writer that rebuilds the statement from what it read takes it whole
+// (most npos), so that nothing past them is lost.
+#define FO_STATEMENT_WHOLE std::string::npos
+uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line,
+                              size_t most = FO_LINE_MAX - 1);
 
 // Whole-file read of at most max bytes (false when larger or unreadable;
 // errno EINVAL for what is not a regular file, which is not waited on).
@@ -187,7 +191,9 @@ uint32_t xovapi_get_data_from_old_line(const char *line, FoStoreAdapterRecord *s
 uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text);
 uint32_t xovapi_set_data_to_line(FoStoreAdapterRecord *slots, std::string *text, uint32_t mode);
 uint32_t xovapi_set_data_to_old_line(std::string *line, FoStoreAdapterRecord *slots, uint32_t mode);
-uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord *slots);
+// most: of the statement, as fo_read_options_line.
+uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord *slots,
+                                        size_t most = FO_LINE_MAX - 1);
 
 // Module option tables.
 uint32_t xovapi_get_opt_vals(const char *driver, std::string *text);
