@@ -268,9 +268,15 @@ uint32_t fo_write_module_conf(const std::string &path, const std::string &conten
 {
     if (!fo_readers_take_whole(path, content.size(), FO_MODULE_CONF_MAX))
         return FO_ERR_STORE;
+    // A link at the name stays: the file it leads to is replaced.
+    std::string target;
+    if (!pref_target(path.c_str(), &target)) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: a link that leads to no file", path.c_str());
+        return FO_ERR_STORE;
+    }
     struct stat st;
-    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    return fo_replace_file(path, content, mode, backup) ? 0 : FO_ERR_STORE;
+    mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    return fo_replace_file(target, content, mode, backup) ? 0 : FO_ERR_STORE;
 }
 
 static bool option_is_number(const std::string &line)

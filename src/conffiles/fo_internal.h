@@ -171,9 +171,11 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
 // Replaces the module configuration file at path with content (its mode,
 // owner and group kept); with backup, the old file is first kept under
-// that name. A content its readers could not read whole (over
-// FO_MODULE_CONF_MAX) is refused with FO_ERR_STORE and the file left as
-// it is, as every other failure.
+// that name. A link at path is followed as the preference writers do
+// (pref_target): the link stays and the file it resolves to is replaced;
+// one that leads nowhere is refused. A content its readers could not read
+// whole (over FO_MODULE_CONF_MAX) is refused with FO_ERR_STORE and the
+// file left as it is, as every other failure.
 uint32_t fo_write_module_conf(const std::string &path, const std::string &content,
                               const std::string &backup = std::string());
 // Copies the module configuration file (of the short or long list) with

@@ -2,6 +2,8 @@
 // write, parse), merges and path renumbering, the new-form save with its
 // module, the old form's options line, deletes and the module dependency
 // tool.
+#include <map>
+
 #include "store_fixture.h"
 #include "time_bound.h"
 #include "zelta/zelta.h"
@@ -972,6 +974,106 @@ TEST_F(Store, AnOldFormSavePastTheFilesBoundIsRefused)
     }
     SetCoreEnableDebugMessage(0);
     WEXOUnInitializeLogFile();
+}
+
+// The module writers follow a link at the module configuration file as
+// the preference writers do: the link stays and the file it resolves to
+// (in another folder here) takes the new content, its mode kept (and its
+// owner, where the tests may give files away). A link that leads nowhere
+// or loops is refused, and nothing changes in either folder. Before the
+// mend each writer put a regular file of its own in the link's place and
+// left the file it led to as it was.
+TEST_F(Store, ModuleWritersFollowALink)
+{
+    adapter(0, "xova2xxx", 0, 0x2100000af5c10001ull);
+    adapter(1, "xovafcb", 1, 0x2100000af5c10003ull);
+    adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
+    compat().InstRc = 0;
+    compat().InstOut = 1;
+    const std::string store = "xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                              "scsi-xova1-adapter-port=2100000af5c10002\\;";
+    struct Writer {
+        const char *name;
+        std::string content;
+        std::function<uint32_t()> call;
+    } writers[] = {
+        {"driver parameters", "options xovafcb Bind=0 X=1\n", [] { return SDSetHbaFeature(1, 8, 1, 0); }},
+        {"options lines replaced", "options xova2xxx Bind=5\n",
+         [] { return fo_replace_options_lines("xova2xxx", true, "options xova2xxx X=1\n", false); }},
+        {"old file update", "options xova2xxx " + store + "\n",
+         [] { return xovapi_update_old_conf_file("xova2xxx", 0); }},
+        {"old form write", "options xova2xxx ConfigRequired=1 " + store + "\n", [] { return OldFormTarget().set(); }},
+        {"old form delete", "options xova2xxx " + store + "\n",
+         [] {
+             uint8_t name[8];
+             set_name(name, 0x2100000af5c10002ull);
+             return ISDFoDeletePersistentDeviceEntry(name);
+         }},
+    };
+    // What stands in both folders: each name with its kind and its bytes
+    // or link text.
+    auto snapshot = [&] {
+        std::map<std::string, std::string> out;
+        for (const char *d : {"etc", "data"})
+            for (const auto &e : std::filesystem::directory_iterator(dir_.file(d))) {
+                std::string what = e.is_symlink() ? "link " + std::filesystem::read_symlink(e.path()).string()
+                                                  : "file " + read_file(e.path());
+                out[e.path().string()] = what;
+            }
+        return out;
+    };
+    const bool root = geteuid() == 0;
+    const std::string link = dir_.file("etc/conf.modules");
+    const std::string real = dir_.file("data/modules.real");
+    for (const Writer &w : writers) {
+        std::filesystem::remove_all(dir_.file("etc"));
+        std::filesystem::remove_all(dir_.file("data"));
+        std::filesystem::create_directories(dir_.file("data"));
+        // What the writer makes of a regular file.
+        write("etc/conf.modules", w.content);
+        ASSERT_EQ(0u, w.call()) << w.name;
+        const std::string want = file("etc/conf.modules");
+        ASSERT_NE(w.content, want) << w.name;
+        std::filesystem::remove_all(dir_.file("etc"));
+        std::filesystem::create_directories(dir_.file("etc"));
+
+        write("data/modules.real", w.content);
+        ASSERT_EQ(0, chmod(real.c_str(), 0640));
+        if (root) {
+            ASSERT_EQ(0, chown(real.c_str(), 1234, 1234));
+        }
+        ASSERT_EQ(0, symlink("../data/modules.real", link.c_str()));
+        EXPECT_EQ(0u, w.call()) << w.name;
+        struct stat st;
+        ASSERT_EQ(0, lstat(link.c_str(), &st)) << w.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << w.name;
+        std::error_code ec;
+        EXPECT_EQ("../data/modules.real", std::filesystem::read_symlink(link, ec).string()) << w.name;
+        EXPECT_EQ(want, file("data/modules.real")) << w.name;
+        ASSERT_EQ(0, lstat(real.c_str(), &st)) << w.name;
+        EXPECT_EQ(0640u, st.st_mode & 07777) << w.name;
+        if (root) {
+            EXPECT_EQ(1234u, st.st_uid) << w.name;
+            EXPECT_EQ(1234u, st.st_gid) << w.name;
+        }
+
+        struct Bad {
+            const char *name;
+            std::vector<std::pair<const char *, const char *>> links; // name, where it leads
+        } bads[] = {
+            {"a link that leads nowhere", {{"etc/conf.modules", "../data/missing"}}},
+            {"a loop", {{"etc/conf.modules", "loop"}, {"etc/loop", "conf.modules"}}},
+        };
+        for (const Bad &b : bads) {
+            std::filesystem::remove_all(dir_.file("etc"));
+            std::filesystem::create_directories(dir_.file("etc"));
+            for (const auto &l : b.links)
+                ASSERT_EQ(0, symlink(l.second, dir_.file(l.first).c_str()));
+            const auto was = snapshot();
+            EXPECT_NE(0u, w.call()) << w.name << ", " << b.name;
+            EXPECT_EQ(was, snapshot()) << w.name << ", " << b.name;
+        }
+    }
 }
 
 TEST(StoreHelpers, LeadingSpacesAndUniqueNames)
