@@ -219,7 +219,7 @@ std::string fo_with_statement(const std::string &content, const FoStatement &s, 
     return content.substr(0, s.Begin) + body + (s.ended(content) ? content.substr(s.End) : std::string("\n"));
 }
 
-uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line)
+uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line, size_t most)
 {
     std::string content;
     if (fo_module_conf(long_list, &content).empty())
@@ -227,7 +227,7 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
     FoStatement s = fo_find_statement(content, driver);
     if (!s.found())
         return SD_ERR_UNKNOWN;
-    *line = content.substr(s.Begin, std::min<size_t>(s.End - s.Begin, FO_LINE_MAX - 1));
+    *line = content.substr(s.Begin, std::min<size_t>(s.End - s.Begin, most));
     return 0;
 }
 
@@ -268,9 +268,15 @@ uint32_t fo_write_module_conf(const std::string &path, const std::string &conten
 {
     if (!fo_readers_take_whole(path, content.size(), FO_MODULE_CONF_MAX))
         return FO_ERR_STORE;
+    // A link at the name stays: the file it leads to is replaced.
+    std::string target;
+    if (!pref_target(path.c_str(), &target)) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: a link that leads to no file", path.c_str());
+        return FO_ERR_STORE;
+    }
     struct stat st;
-    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    return fo_replace_file(path, content, mode, backup) ? 0 : FO_ERR_STORE;
+    mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    return fo_replace_file(target, content, mode, backup) ? 0 : FO_ERR_STORE;
 }
 
 static bool option_is_number(const std::string &line)

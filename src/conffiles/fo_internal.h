@@ -150,8 +150,12 @@ FoStatement fo_find_statement(const std::string &content, const std::string &dri
 std::string fo_with_statement(const std::string &content, const FoStatement &s, const std::string &text);
 // The driver's statement from the first module file of the list, without
 // its line end; FO_ERR_STORE when no file opens, 0x20000075 when no
-// statement is there.
-uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line);
+// statement is there. The readers take its first FO_LINE_MAX - 1 bytes; a
+// writer that rebuilds the statement from what it read takes it whole
+// (most npos), so that nothing past them is lost.
+#define FO_STATEMENT_WHOLE std::string::npos
+uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line,
+                              size_t most = FO_LINE_MAX - 1);
 
 // Whole-file read of at most max bytes (false when larger or unreadable;
 // errno EINVAL for what is not a regular file, which is not waited on).
@@ -167,9 +171,11 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
 // Replaces the module configuration file at path with content (its mode,
 // owner and group kept); with backup, the old file is first kept under
-// that name. A content its readers could not read whole (over
-// FO_MODULE_CONF_MAX) is refused with FO_ERR_STORE and the file left as
-// it is, as every other failure.
+// that name. A link at path is followed as the preference writers do
+// (pref_target): the link stays and the file it resolves to is replaced;
+// one that leads nowhere is refused. A content its readers could not read
+// whole (over FO_MODULE_CONF_MAX) is refused with FO_ERR_STORE and the
+// file left as it is, as every other failure.
 uint32_t fo_write_module_conf(const std::string &path, const std::string &content,
                               const std::string &backup = std::string());
 // Copies the module configuration file (of the short or long list) with
@@ -187,7 +193,9 @@ uint32_t xovapi_get_data_from_old_line(const char *line, FoStoreAdapterRecord *s
 uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text);
 uint32_t xovapi_set_data_to_line(FoStoreAdapterRecord *slots, std::string *text, uint32_t mode);
 uint32_t xovapi_set_data_to_old_line(std::string *line, FoStoreAdapterRecord *slots, uint32_t mode);
-uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord *slots);
+// most: of the statement, as fo_read_options_line.
+uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord *slots,
+                                        size_t most = FO_LINE_MAX - 1);
 
 // Module option tables.
 uint32_t xovapi_get_opt_vals(const char *driver, std::string *text);

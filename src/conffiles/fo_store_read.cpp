@@ -323,10 +323,10 @@ uint32_t xovapi_get_data_from_old_persist_store(uint32_t instance, FOLunDataList
     return 0;
 }
 
-uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord *slots)
+uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord *slots, size_t most)
 {
     std::string line;
-    uint32_t st = fo_read_options_line(driver, false, &line);
+    uint32_t st = fo_read_options_line(driver, false, &line, most);
     if (st != 0)
         return st;
     return xovapi_get_data_from_old_line(line.c_str(), slots);

@@ -306,12 +306,13 @@ void xovapi_restore_config_file(const char *driver)
 }
 
 // 0 and flag 1 when the driver's options line carries an "xov2xopts="
-// store after the driver name.
+// store after the driver name. Its caller moves that store to the new
+// form, so a store past the readers' part of the statement counts too.
 uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag)
 {
     *flag = 0;
     std::string line;
-    uint32_t st = fo_read_options_line(driver, true, &line);
+    uint32_t st = fo_read_options_line(driver, true, &line, FO_STATEMENT_WHOLE);
     if (st == FO_ERR_STORE)
         return st;
     size_t name = fo_options_statement(line, driver);
@@ -398,7 +399,7 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
         uint8_t old_store = 0;
         uint32_t st = xovapi_read_old_conf_file(drv, &old_store);
         if (st == 0 && old_store != 0)
-            xovapi_get_old_persist_entries(drv, slots.get()); // carried into the new form
+            xovapi_get_old_persist_entries(drv, slots.get(), FO_STATEMENT_WHOLE); // carried into the new form
         else if (st == 0)
             have_text = xovapi_get_opt_from_file(drv, &text) == 0;
     }
@@ -447,8 +448,9 @@ uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData
     if (!slots.ok())
         return SD_ERR_OUT_OF_MEMORY;
     init_write_luns(slots, FO_LUN_ENABLED | FO_LUN_PREFERRED);
+    // The statement is rebuilt from what is read: it is read whole.
     std::string line;
-    bool have_line = fo_read_options_line(driver, false, &line) == 0;
+    bool have_line = fo_read_options_line(driver, false, &line, FO_STATEMENT_WHOLE) == 0;
     bool parsed = false;
     if (have_line) {
         uint32_t st = xovapi_get_data_from_old_line(line.c_str(), slots.get());

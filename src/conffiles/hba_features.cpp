@@ -113,9 +113,10 @@ uint32_t xovapi_check_feature_value(uint32_t feature, uint32_t value)
     return e != nullptr && e->Minimum <= value && value <= e->Maximum ? 0 : 1;
 }
 
-uint32_t xovapi_get_drv_param_optline(const std::string &driver, std::string *line)
+// most: of the statement, as fo_read_options_line.
+uint32_t xovapi_get_drv_param_optline(const std::string &driver, std::string *line, size_t most = FO_LINE_MAX - 1)
 {
-    uint32_t st = fo_read_options_line(driver, true, line);
+    uint32_t st = fo_read_options_line(driver, true, line, most);
     return st == SD_ERR_UNKNOWN ? FO_ERR_STORE : st;
 }
 
@@ -148,7 +149,8 @@ uint32_t xovapi_set_drv_params(uint32_t handle, DrvParamOption *o)
     std::string driver, old;
     if (!resolve(handle, &driver))
         return SD_ERR_INVALID_PARAMETER;
-    bool have = xovapi_get_drv_param_optline(driver, &old) == 0;
+    // The statement is rebuilt from its tokens: it is read whole.
+    bool have = xovapi_get_drv_param_optline(driver, &old, FO_STATEMENT_WHOLE) == 0;
     std::string line = have ? "options " + driver : "\noptions " + driver;
     if (have) {
         std::vector<std::string> toks = split(old);

@@ -888,6 +888,10 @@ bool core_pref_text_ok(const char *text);
 // Replaces path with content through a new file made beside it (its
 // owner, group and mode those of the file it replaces) renamed over it.
 uint32_t core_replace_file(const char *path, const std::string &content, int *fd_out);
+// The name a writer that follows links replaces (the preference writers,
+// the module configuration writers): path itself, or the file a link at
+// path resolves to; false for a link that leads nowhere or loops.
+bool pref_target(const char *path, std::string *target);
 // A preference file held for one writer's read and replace, by the rule
 // above: the regular file the name resolves to, under an exclusive flock
 // of its folder and of the file. A file replaced while the lock was

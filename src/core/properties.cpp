@@ -222,7 +222,7 @@ uint32_t core_replace_file(const char *path, const std::string &content, int *fd
 
 // The name a writer replaces: the one given, or the file a link there
 // resolves to; false for a link that leads nowhere.
-static bool pref_target(const char *path, std::string *target)
+bool pref_target(const char *path, std::string *target)
 {
     struct stat st;
     if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) {

@@ -100,6 +100,11 @@ TEST_F(Features, SettingsRewriteTheOptionsLine)
          "options xovafcb ConfigRequired=2\n"},
         {"list in order", {{1, 1, 0, 0}, {2, 1, 0, 0}}, "options xovafcb\n", "options xovafcb ConfigRequired=0\n"},
         {"no line yet", {{8, 1, 0, 0}}, "alias a b\n", "alias a b\n\noptions xovafcb Bind=1\n"},
+        // Before the mend the rewrite took the readers' first 64 KiB of the
+        // statement: the option cut and the rest of it gone.
+        {"a statement over 64 KiB is rewritten whole", {{8, 1, 0, 0}},
+         "options xovafcb Pad=" + std::string(70000, 'p') + " Bind=0 X=1\n",
+         "options xovafcb Pad=" + std::string(70000, 'p') + " Bind=1 X=1\n"},
     };
     int runs = 0;
     for (const Case &c : cases) {

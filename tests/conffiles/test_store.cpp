@@ -2,6 +2,8 @@
 // write, parse), merges and path renumbering, the new-form save with its
 // module, the old form's options line, deletes and the module dependency
 // tool.
+#include <map>
+
 #include "store_fixture.h"
 #include "time_bound.h"
 #include "zelta/zelta.h"
@@ -31,12 +33,71 @@ struct OldFormTarget {
     uint32_t set() { return ISDFoSetTargetData(1, 2, &hba, t.get(), 1); }
 };
 
+// An old-form statement of the driver (its line end not included) of two
+// adapters, 2100000af5c10001 in slot 0 and ...02 in slot 1, of ten targets
+// each whose LUNs 256 to 1700 are disabled: about 140 kB, the slot 1
+// targets past its first 64 KiB.
+std::string long_old_statement(const std::string &driver)
+{
+    FoSlots s;
+    for (uint32_t a = 0; a < 2; a++) {
+        set_name(s[a].PortName, 0x2100000af5c10001ull + a);
+        for (uint32_t i = 0; i < 10; i++) {
+            FoPortSummaryEntry &t = s[a].Targets->Entry[i];
+            FoLunDataEntry &l = s[a].Luns->Entry[i];
+            set_name(t.NodeName, 0x5000000000000000ull + 0x100 * a + i);
+            set_name(t.PortName, 0x5100000000000000ull + 0x100 * a + i);
+            t.TargetId = (uint8_t)i;
+            memcpy(l.NodeName, t.NodeName, 8);
+            memcpy(l.PortName, t.PortName, 8);
+            l.TargetId = t.TargetId;
+            memset(l.Lun, FO_LUN_ENABLED | FO_LUN_PREFERRED, sizeof(l.Lun));
+            memset(l.Lun + 256, FO_LUN_PREFERRED, 1700 - 256 + 1);
+        }
+    }
+    std::string line = "options " + driver + " ConfigRequired=1 xov2xopts=scsi-xova";
+    xovapi_set_data_to_old_line(&line, s.get(), 1);
+    line.pop_back(); // its line feed
+    return line;
+}
+
+// Whether slot a of two parses holds the same targets and LUNs.
+::testing::AssertionResult same_slot(FoSlots &want, FoSlots &got, uint32_t a)
+{
+    if (memcmp(want[a].PortName, got[a].PortName, 8) != 0)
+        return ::testing::AssertionFailure() << "slot " << a << ": another adapter";
+    if (memcmp(want[a].Targets, got[a].Targets, sizeof(FOPortSummaryList)) != 0)
+        return ::testing::AssertionFailure() << "slot " << a << ": targets differ, " << got[a].Targets->EntryCount
+                                             << " of " << want[a].Targets->EntryCount;
+    if (memcmp(want[a].Luns, got[a].Luns, sizeof(FOLunDataList)) != 0)
+        return ::testing::AssertionFailure() << "slot " << a << ": LUNs differ";
+    return ::testing::AssertionSuccess();
+}
+
 class Store : public StoreTest {
   protected:
     FoSlots slots_;
     FoStoreAdapterRecord &slot(uint32_t a) { return slots_[a]; }
     uint32_t parse(const std::string &text) { return xovapi_get_data_from_line(text.c_str(), slots_.get()); }
     uint32_t parse_old(const std::string &line) { return xovapi_get_data_from_old_line(line.c_str(), slots_.get()); }
+    // The driver's statement of a module configuration file, whole.
+    std::string statement(const std::string &rel, const std::string &driver)
+    {
+        std::string content = file(rel);
+        FoStatement st = fo_find_statement(content, driver);
+        return st.found() ? content.substr(st.Begin, st.End - st.Begin) : std::string();
+    }
+    // A driver module without the driver's table: the new form has no text
+    // there and the module write has nothing to do.
+    void module_without_store_table(const char *driver)
+    {
+        ModuleTable t;
+        t.Name = "other_conf";
+        t.WithOptions = false;
+        std::string p = module_path(dir_.path(), driver);
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        std::ofstream(p, std::ios::binary) << module_image(t);
+    }
 };
 
 } // namespace
@@ -777,13 +838,7 @@ TEST_F(Store, MovingToTheNewFormKeepsTheOldStoresOtherSlots)
 {
     adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
     new_form(0);
-    // A module without the driver's table: nothing to read, nothing to write.
-    ModuleTable t;
-    t.Name = "other_conf";
-    t.WithOptions = false;
-    std::string p = module_path(dir_.path(), "xovafca");
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    std::ofstream(p, std::ios::binary) << module_image(t);
+    module_without_store_table("xovafca");
     std::string old_line = "options xovafca xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
                            "scsi-xova1-adapter-port=2100000af5c10002\\;scsi-xova1-tgt-2-di-0-node=5000000000000002\\;"
                            "scsi-xova1-tgt-2-di-0-port=5100000000000002\\;scsi-xova1-tgt-2-di-0-control=40\\;\n";
@@ -801,6 +856,224 @@ TEST_F(Store, MovingToTheNewFormKeepsTheOldStoresOtherSlots)
     EXPECT_EQ("options xovafca ConfigRequired=1 xov2xuseextopts=1\n", file("etc/modules.conf"));
     EXPECT_EQ(old_line, file("etc/modules.conf.zbak"));
     EXPECT_EQ(1, depmod_runs());
+}
+
+// A store of a statement over 64 KiB moved to the new form takes every
+// target of it: the other adapter's ten come over whole. Before the mend
+// the move parsed the readers' first 64 KiB of the statement alone.
+TEST_F(Store, MovingALongOldStoreToTheNewFormTakesItWhole)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    module_without_store_table("xovafca");
+    const std::string old_line = long_old_statement("xovafca");
+    ASSERT_GT(old_line.size(), 2 * 65536u);
+    write("etc/modules.conf", old_line + "\n");
+    FoSlots want;
+    ASSERT_EQ(0u, xovapi_get_data_from_old_line(old_line.c_str(), want.get()));
+    ASSERT_EQ(10, want[1].Targets->EntryCount);
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList tl;
+    set_name(tl->Entry[0].NodeName, 0x5000000000000000ull);
+    set_name(tl->Entry[0].PortName, 0x5100000000000000ull);
+    tl->EntryCount = 1;
+    capture([&] { ASSERT_EQ(0u, ISDFoSetTargetData(1, 0, &hba, tl.get(), 1)); });
+    FoSlots got;
+    ASSERT_EQ(0u, xovapi_get_data_from_line(file("etc/xovafca.conf").c_str(), got.get()));
+    EXPECT_TRUE(same_slot(want, got, 1));
+    EXPECT_EQ(old_line + "\n", file("etc/modules.conf.zbak"));
+}
+
+// The old-form save of one adapter's targets keeps every other byte of a
+// statement over 64 KiB: the other adapter's ten targets with their LUN
+// lists, and the lines around it. Before the mend the save parsed the
+// readers' first 64 KiB of the statement, answered 0 and wrote the
+// statement back without the other adapter's targets.
+TEST_F(Store, AnOldFormSaveKeepsTheOtherAdaptersOfALongStatement)
+{
+    adapter(0, "xova2xxx", 0, 0x2100000af5c10001ull);
+    const std::string before = long_old_statement("xova2xxx");
+    ASSERT_GT(before.size(), 2 * 65536u);
+    ASSERT_GT(before.find("scsi-xova1-tgt-9-di-0-control"), 65536u);
+    write("etc/modules.conf", "alias a b\n" + before + "\nz=9\n");
+    FoSlots want;
+    ASSERT_EQ(0u, xovapi_get_data_from_old_line(before.c_str(), want.get()));
+    ASSERT_EQ(10, want[1].Targets->EntryCount);
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList tl;
+    for (uint32_t i = 0; i < 3; i++) {
+        set_name(tl->Entry[i].NodeName, 0x5200000000000000ull + i);
+        set_name(tl->Entry[i].PortName, 0x5300000000000000ull + i);
+        tl->Entry[i].TargetId = (uint8_t)(20 + i);
+    }
+    tl->EntryCount = 3;
+    ASSERT_EQ(0u, ISDFoSetTargetData(1, 0, &hba, tl.get(), 1));
+    const std::string conf = file("etc/modules.conf");
+    EXPECT_EQ(0u, conf.find("alias a b\n"));
+    EXPECT_EQ(conf.size() - 5, conf.rfind("\nz=9\n"));
+    FoSlots got;
+    ASSERT_EQ(0u, xovapi_get_data_from_old_line(statement("etc/modules.conf", "xova2xxx").c_str(), got.get()));
+    EXPECT_TRUE(same_slot(want, got, 1));
+    EXPECT_EQ(3, got[0].Targets->EntryCount);
+    EXPECT_EQ(0x53, got[0].Targets->Entry[2].PortName[0]);
+    EXPECT_EQ(2, got[0].Targets->Entry[2].PortName[7]);
+}
+
+// An old-form save whose statement would take the file past its readers'
+// bound is refused and the file stays byte for byte; one that ends at the
+// bound is written and keeps the other adapter's target. The statement
+// carries a long option before its store. Before the mend the save parsed
+// the readers' first 64 KiB (no store there), answered 0 and wrote a fresh
+// statement in place of the whole one.
+TEST_F(Store, AnOldFormSavePastTheFilesBoundIsRefused)
+{
+    adapter(0, "xova2xxx", 0, 0x2100000af5c10001ull);
+    const std::string store = "xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                              "scsi-xova1-adapter-port=2100000af5c10002\\;"
+                              "scsi-xova1-tgt-2-di-0-node=5000000000000002\\;"
+                              "scsi-xova1-tgt-2-di-0-port=5100000000000002\\;scsi-xova1-tgt-2-di-0-control=00\\;";
+    auto conf = [&](size_t pad) { return "options xova2xxx Pad=" + std::string(pad, 'p') + " " + store + "\n"; };
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList tl;
+    set_name(tl->Entry[0].NodeName, 0x5000000000000001ull);
+    set_name(tl->Entry[0].PortName, 0x5100000000000001ull);
+    tl->EntryCount = 1;
+    // How much the save adds: the same on a short statement.
+    write("etc/modules.conf", conf(10));
+    ASSERT_EQ(0u, ISDFoSetTargetData(1, 0, &hba, tl.get(), 1));
+    const size_t grows = file("etc/modules.conf").size() - conf(10).size();
+    ASSERT_GT(grows, 0u);
+    std::filesystem::create_directories(dir_.file("var/tmp"));
+    InitializeLogMessageFile();
+    SetCoreEnableDebugMessage(1);
+    struct Row {
+        const char *name;
+        size_t after; // the file's size the save would leave
+        bool written;
+    } rows[] = {
+        {"one past the bound", FO_MODULE_CONF_MAX + 1, false},
+        {"at the bound", FO_MODULE_CONF_MAX, true},
+    };
+    for (const Row &r : rows) {
+        const std::string full = conf(10 + (r.after - grows - conf(10).size()));
+        write("etc/modules.conf", full);
+        const uint32_t st = ISDFoSetTargetData(1, 0, &hba, tl.get(), 1);
+        const std::string now = file("etc/modules.conf");
+        if (!r.written) {
+            EXPECT_EQ(0x20000078u, st) << r.name;
+            EXPECT_TRUE(now == full) << r.name << ": " << now.size() << " bytes";
+            continue;
+        }
+        EXPECT_EQ(0u, st) << r.name;
+        EXPECT_EQ(r.after, now.size()) << r.name;
+        EXPECT_NE(std::string::npos, now.find("scsi-xova1-tgt-2-di-0-port=5100000000000002", now.size() - 4096))
+            << r.name;
+    }
+    SetCoreEnableDebugMessage(0);
+    WEXOUnInitializeLogFile();
+}
+
+// The module writers follow a link at the module configuration file as
+// the preference writers do: the link stays and the file it resolves to
+// (in another folder here) takes the new content, its mode kept (and its
+// owner, where the tests may give files away). A link that leads nowhere
+// or loops is refused, and nothing changes in either folder. Before the
+// mend each writer put a regular file of its own in the link's place and
+// left the file it led to as it was.
+TEST_F(Store, ModuleWritersFollowALink)
+{
+    adapter(0, "xova2xxx", 0, 0x2100000af5c10001ull);
+    adapter(1, "xovafcb", 1, 0x2100000af5c10003ull);
+    adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
+    compat().InstRc = 0;
+    compat().InstOut = 1;
+    const std::string store = "xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                              "scsi-xova1-adapter-port=2100000af5c10002\\;";
+    struct Writer {
+        const char *name;
+        std::string content;
+        std::function<uint32_t()> call;
+    } writers[] = {
+        {"driver parameters", "options xovafcb Bind=0 X=1\n", [] { return SDSetHbaFeature(1, 8, 1, 0); }},
+        {"options lines replaced", "options xova2xxx Bind=5\n",
+         [] { return fo_replace_options_lines("xova2xxx", true, "options xova2xxx X=1\n", false); }},
+        {"old file update", "options xova2xxx " + store + "\n",
+         [] { return xovapi_update_old_conf_file("xova2xxx", 0); }},
+        {"old form write", "options xova2xxx ConfigRequired=1 " + store + "\n", [] { return OldFormTarget().set(); }},
+        {"old form delete", "options xova2xxx " + store + "\n",
+         [] {
+             uint8_t name[8];
+             set_name(name, 0x2100000af5c10002ull);
+             return ISDFoDeletePersistentDeviceEntry(name);
+         }},
+    };
+    // What stands in both folders: each name with its kind and its bytes
+    // or link text.
+    auto snapshot = [&] {
+        std::map<std::string, std::string> out;
+        for (const char *d : {"etc", "data"})
+            for (const auto &e : std::filesystem::directory_iterator(dir_.file(d))) {
+                std::string what = e.is_symlink() ? "link " + std::filesystem::read_symlink(e.path()).string()
+                                                  : "file " + read_file(e.path());
+                out[e.path().string()] = what;
+            }
+        return out;
+    };
+    const bool root = geteuid() == 0;
+    const std::string link = dir_.file("etc/conf.modules");
+    const std::string real = dir_.file("data/modules.real");
+    for (const Writer &w : writers) {
+        std::filesystem::remove_all(dir_.file("etc"));
+        std::filesystem::remove_all(dir_.file("data"));
+        std::filesystem::create_directories(dir_.file("data"));
+        // What the writer makes of a regular file.
+        write("etc/conf.modules", w.content);
+        ASSERT_EQ(0u, w.call()) << w.name;
+        const std::string want = file("etc/conf.modules");
+        ASSERT_NE(w.content, want) << w.name;
+        std::filesystem::remove_all(dir_.file("etc"));
+        std::filesystem::create_directories(dir_.file("etc"));
+
+        write("data/modules.real", w.content);
+        ASSERT_EQ(0, chmod(real.c_str(), 0640));
+        if (root) {
+            ASSERT_EQ(0, chown(real.c_str(), 1234, 1234));
+        }
+        ASSERT_EQ(0, symlink("../data/modules.real", link.c_str()));
+        EXPECT_EQ(0u, w.call()) << w.name;
+        struct stat st;
+        ASSERT_EQ(0, lstat(link.c_str(), &st)) << w.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << w.name;
+        std::error_code ec;
+        EXPECT_EQ("../data/modules.real", std::filesystem::read_symlink(link, ec).string()) << w.name;
+        EXPECT_EQ(want, file("data/modules.real")) << w.name;
+        ASSERT_EQ(0, lstat(real.c_str(), &st)) << w.name;
+        EXPECT_EQ(0640u, st.st_mode & 07777) << w.name;
+        if (root) {
+            EXPECT_EQ(1234u, st.st_uid) << w.name;
+            EXPECT_EQ(1234u, st.st_gid) << w.name;
+        }
+
+        struct Bad {
+            const char *name;
+            std::vector<std::pair<const char *, const char *>> links; // name, where it leads
+        } bads[] = {
+            {"a link that leads nowhere", {{"etc/conf.modules", "../data/missing"}}},
+            {"a loop", {{"etc/conf.modules", "loop"}, {"etc/loop", "conf.modules"}}},
+        };
+        for (const Bad &b : bads) {
+            std::filesystem::remove_all(dir_.file("etc"));
+            std::filesystem::create_directories(dir_.file("etc"));
+            for (const auto &l : b.links)
+                ASSERT_EQ(0, symlink(l.second, dir_.file(l.first).c_str()));
+            const auto was = snapshot();
+            EXPECT_NE(0u, w.call()) << w.name << ", " << b.name;
+            EXPECT_EQ(was, snapshot()) << w.name << ", " << b.name;
+        }
+    }
 }
 
 TEST(StoreHelpers, LeadingSpacesAndUniqueNames)

@@ -171,7 +171,8 @@ TEST_F(RunScript, APortTheDaemonRefusesStopsItBeforeAnything)
 }
 
 // The daemon reads a port written with leading zeros as its number: that
-// number is the one checked for a listener.
+// number is the one checked for a listener. The refused start leaves no
+// build tree (nor its lock) in a checkout that had none.
 TEST_F(RunScript, APortSomethingListensOnStopsItInEveryFormTheDaemonReads)
 {
     unsigned short port = 0;
@@ -185,6 +186,7 @@ TEST_F(RunScript, APortSomethingListensOnStopsItInEveryFormTheDaemonReads)
         EXPECT_NE(r.output.find("Port " + number + " is taken (ss -ltn shows what listens on it)"), std::string::npos)
             << r.output;
         EXPECT_EQ(readFile(ran()).find("cmake"), std::string::npos) << readFile(ran());
+        EXPECT_FALSE(fs::exists(build()));
     }
     close(listener);
 }
