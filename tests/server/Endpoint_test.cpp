@@ -11,6 +11,7 @@
 #include <pistache/router.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -1401,4 +1402,60 @@ TEST(FrontEndConnection, AReaderWhoseWindowOpensInLumpsIsNotReset)
     EXPECT_FALSE(reader.endedWithin(10)) << "ended after " << reader.endedAfter() << " s";
     EXPECT_EQ(reader.firstStatus(), 200);
     EXPECT_GT(reader.bytesRead(), 150000u);
+}
+
+namespace {
+
+// While set, the recv() calls of this program on sockets whose own port is
+// this one: the endpoint's side of its connections.
+std::atomic<unsigned> g_countedPort{0};
+std::atomic<uint64_t> g_receives{0};
+
+} // namespace
+
+// Every recv() of the program goes through here on its way to the system's.
+extern "C" ssize_t recv(int fd, void *buffer, size_t length, int flags)
+{
+    using Recv = ssize_t (*)(int, void *, size_t, int);
+    static const Recv next = reinterpret_cast<Recv>(dlsym(RTLD_NEXT, "recv"));
+    const unsigned port = g_countedPort.load();
+    if (port != 0) {
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) == 0 && local.sin_family == AF_INET &&
+            ntohs(local.sin_port) == port)
+            g_receives++;
+    }
+    return next(fd, buffer, length, flags);
+}
+
+// Every slot held by quiet connections, newcomers of other addresses come
+// one by one and stay: each one's choice of who makes room reads what the
+// poll tells has come, not every connection held. Counted on the
+// endpoint's side: a few reads a newcomer (its request, the end of the one
+// that made room), not one for each of the 32 connections held.
+TEST(FrontEndAdmission, AChoiceReadsOnlyWhatHasCome)
+{
+    server::ConnectionLimits limits = shortLimits();
+    limits.idle = 10s;
+    FrontEnd front(limits, 128); // bound 32, share 8
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (const char *source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (size_t i = 0; i < front.admission().share(); i++)
+            held.push_back(std::make_unique<RawConnection>(front.port(), true, 0, source));
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
+    g_receives = 0;
+    g_countedPort = front.port();
+    constexpr uint64_t kNewcomers = 16;
+    std::vector<std::unique_ptr<RawConnection>> newcomers;
+    for (uint64_t i = 0; i < kNewcomers; i++) {
+        newcomers.push_back(std::make_unique<RawConnection>(front.port(), true, 0, "127.0.0." + std::to_string(10 + i % 4)));
+        ASSERT_TRUE(newcomers.back()->send(get("/echo/" + std::to_string(i))));
+        expectReplies(*newcomers.back(), {{200, std::to_string(i)}});
+    }
+    g_countedPort = 0;
+    EXPECT_EQ(front.admission().open(), 32u);
+    // Counted at all: each newcomer's request was read.
+    EXPECT_GE(g_receives.load(), kNewcomers);
+    EXPECT_LT(g_receives.load(), kNewcomers * 8) << g_receives << " reads for " << kNewcomers << " newcomers";
 }

@@ -121,11 +121,6 @@ public:
     bool readToCancel() const { return phase_ == Phase::Deserted && routedRead_; }
     void onWithdrawn();
 
-    // It reads requests (Idle, Head, Body) and bytes, the client's end or
-    // a reset wait in the kernel that it has not read yet: before a choice
-    // of a connection to make room, they are read, so that it is judged by
-    // what has come.
-    bool inputWaiting() const;
     // What it holds now, for the choice of a connection to make room
     // (Standing.h); `request`: what the workers say of its request, which
     // counts while it is with them (Routing, Deserted).

@@ -98,6 +98,11 @@ private:
 
     void start(const sigset_t *stopSignals);
     void loop();
+    // What the poll told of one connection.
+    void onConnectionEvents(const epoll_event &event, std::chrono::steady_clock::time_point now);
+    // What the poll tells has come on the connections since its round,
+    // without waiting: it is read.
+    void takeNews(std::chrono::steady_clock::time_point now);
     // Waits for the poll until `latest` or the connections' next deadline.
     int pollRound(epoll_event *events, int most, std::chrono::steady_clock::time_point now,
                   std::chrono::steady_clock::time_point latest);

@@ -434,16 +434,6 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-bool Connection::inputWaiting() const
-{
-    const bool reading = phase_ == Phase::Idle || phase_ == Phase::Head || phase_ == Phase::Body;
-    if (!reading || fd_ < 0 || ended_ || input_.size() > limits_.requestLimit)
-        return false;
-    char byte;
-    const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK); // bytes, the client's end, or a reset
-}
-
 Standing Connection::standing(Clock::time_point now, Standing::WithWorkers request) const
 {
     using Holds = Standing::Holds;

@@ -35,6 +35,10 @@ constexpr uint64_t kWakeTag = 2;
 constexpr uint64_t kSignalTag = 3;
 constexpr uint64_t kFirstConnection = 16;
 
+// The most the poll tells before a choice: as many as there can be
+// connections (with a slot and ending) and the endpoint's own descriptors.
+constexpr int kNewsBatch = static_cast<int>(2 * kConnectionLimit) + 4;
+
 // The longest the poll waits, deadlines or not: shutdown() and the workers
 // wake it at once through the wake descriptor, so this is only a backstop.
 constexpr std::chrono::milliseconds kLongestWait{250};
@@ -289,11 +293,7 @@ void Endpoint::loop()
                 }
                 stop_ = true;
             } else {
-                auto it = connections_.find(tag);
-                if (it == connections_.end())
-                    continue;
-                it->second.connection->onEvents(events[i].events, now);
-                settle(tag, events[i].events);
+                onConnectionEvents(events[i], now);
             }
         }
         if (toAccept)
@@ -312,6 +312,30 @@ void Endpoint::loop()
             lastTrim_ = now;
         }
     }
+}
+
+void Endpoint::onConnectionEvents(const epoll_event &event, Clock::time_point now)
+{
+    const uint64_t tag = event.data.u64;
+    auto it = connections_.find(tag);
+    if (tag < kFirstConnection || it == connections_.end())
+        return;
+    it->second.connection->onEvents(event.events, now);
+    settle(tag, event.events);
+}
+
+void Endpoint::takeNews(Clock::time_point now)
+{
+    // The poll is level-triggered and watches the input of every connection
+    // that reads, so what it does not tell of has not come: the other
+    // connections are not asked. Its own descriptors wait for the next round.
+    epoll_event events[kNewsBatch];
+    int n;
+    do
+        n = epoll_wait(pollFd_, events, kNewsBatch, 0);
+    while (n < 0 && errno == EINTR);
+    for (int i = 0; i < n; i++)
+        onConnectionEvents(events[i], now);
 }
 
 int Endpoint::pollRound(epoll_event *events, int most, Clock::time_point now, Clock::time_point latest)
@@ -475,21 +499,11 @@ bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_po
 
 bool Endpoint::makeRoom(uint32_t address, bool atShare, Clock::time_point now)
 {
-    // What has come on the connections that read is read first: a request
-    // come whole is then a request (which a free worker may begin at once),
-    // a head's rest is no longer missing, and a client that has ended or
-    // reset is seen to have gone.
-    std::vector<uint64_t> toRead;
-    for (const auto &entry : connections_)
-        if (entry.second.connection->inputWaiting())
-            toRead.push_back(entry.first);
-    for (uint64_t id : toRead) {
-        auto it = connections_.find(id);
-        if (it == connections_.end())
-            continue;
-        it->second.connection->onEvents(EPOLLIN, now);
-        settle(id, EPOLLIN);
-    }
+    // What has come on the connections since the poll round is read first:
+    // a request come whole is then a request (which a free worker may begin
+    // at once), a head's rest is no longer missing, and a client that has
+    // ended or reset is seen to have gone.
+    takeNews(now);
     // The workers take fast requests faster than a choice is made beside
     // them: while it is made, no job begins, and the replies done are taken
     // first, so that a connection whose request is done is seen in its next
