@@ -528,14 +528,16 @@ private:
     Loops loops_;
 };
 
-// Clients without credentials: `each` connections from every one of
-// `sources`, each keeping `inFlight` GET /host pipelined and reading every
-// 401 as it comes (one more request for each reply), opened again as soon
-// as the daemon ends it; four threads share them.
+// Clients without the password: `each` connections from every one of
+// `sources`, each keeping `inFlight` GET /host pipelined (with
+// `authorization`, none when empty) and reading every 401 as it comes (one
+// more request for each reply), opened again as soon as the daemon ends
+// it; four threads share them.
 class FastStrangers {
 public:
-    FastStrangers(unsigned short port, const std::vector<std::string> &sources, size_t each, size_t inFlight)
-        : port_(port), inFlight_(inFlight)
+    FastStrangers(unsigned short port, const std::vector<std::string> &sources, size_t each, size_t inFlight,
+                  const std::string &authorization = "")
+        : port_(port), inFlight_(inFlight), request_(get("/host", authorization))
     {
         std::vector<std::vector<std::string>> shares(4);
         size_t n = 0;
@@ -632,7 +634,7 @@ private:
 
     const unsigned short port_;
     const size_t inFlight_;
-    const std::string request_ = get("/host", "");
+    const std::string request_;
     std::atomic<unsigned long long> replies_{0}, refused_{0}, opened_{0};
     Loops loops_;
 };
@@ -1225,22 +1227,27 @@ TEST(Slots, RequestsTakenBackForNewcomersLoseNoWorker)
 
 namespace {
 
+// The start of a head with a failing Authorization line but no blank line
+// after it.
+const std::string kWrongHeadStart =
+    "GET " + kBase + "/host HTTP/1.1\r\nHost: x\r\nAuthorization: Basic ZGVtbzp3cm9uZw==\r\n"; // demo:wrong
+
 // Connections of `sources` (`count` of them, spread over the sources in
-// turn) that each send the start of a head and nothing more, every other
-// one the byte "G", the rest a head with a failing Authorization line but
-// no blank line after it; each one the daemon ends is opened again at
+// turn) that each send the start of a head and nothing more, of `heads` in
+// turn (by default every other one the byte "G", the rest kWrongHeadStart;
+// an empty one sends nothing); each one the daemon ends is opened again at
 // once. Two threads share them.
 class UnfinishedHeads {
 public:
-    UnfinishedHeads(unsigned short port, const std::vector<std::string> &sources, size_t count) : port_(port)
+    UnfinishedHeads(unsigned short port, const std::vector<std::string> &sources, size_t count,
+                    const std::vector<std::string> &heads = {"G", kWrongHeadStart})
+        : port_(port)
     {
         std::vector<std::vector<Client>> shares(2);
         for (size_t i = 0; i < count; i++) {
             Client c;
             c.source = sources[i % sources.size()];
-            c.head = i % 2 == 0 ? "G"
-                                : "GET " + kBase + "/host HTTP/1.1\r\nHost: x\r\nAuthorization: Basic " +
-                                      "ZGVtbzp3cm9uZw==\r\n"; // demo:wrong
+            c.head = heads[i % heads.size()];
             shares[i % shares.size()].push_back(c);
         }
         for (auto &share : shares)
@@ -1555,4 +1562,199 @@ TEST(Slots, AClientOpeningConnectionsAtOnceBesideIdleClientsWhoAreInIsAnsweredOn
     }
     held.clear();
     expectSharesWholeAgain(daemon, sources);
+}
+
+namespace {
+
+// Tries of a right-password client at each pause, and how many of them
+// must be answered: 95 of 100.
+constexpr int kPacedTries = 40;
+constexpr int kPacedAnswered = 38;
+
+// Under ThreadSanitizer a check through PAM takes some 5 ms: beside wrong
+// passwords of 100 addresses checked as they come, a newcomer's request
+// waits seconds for its check, a stranger's meanwhile (README: a request
+// waiting for its check can be answered 503), while the strangers'
+// connections opened again turn the known ones over faster than they are
+// checked.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kChecksKeepUp = false;
+#else
+constexpr bool kChecksKeepUp = true;
+#endif
+
+// `count` entries of `sources` in turn.
+std::vector<std::string> inTurn(const std::vector<std::string> &sources, size_t count)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < count; i++)
+        out.push_back(sources[i % sources.size()]);
+    return out;
+}
+
+// A client of 24 keep-alive connections from `source`, as `ab -k -c 24`
+// runs: `each` right-password GET /host one after another on each, a
+// connection opened again when the daemon ends one. The requests not
+// answered 200.
+int lostOfKeepAliveClient(const Daemon &daemon, const std::string &source, int each = 10)
+{
+    std::atomic<int> lost{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 24; i++)
+        clients.emplace_back([&] {
+            auto c = std::make_unique<RawConnection>(daemon.port(), true, 0, source);
+            for (int n = 0; n < each; n++) {
+                RawReply r;
+                if (!c->send(get("/host", daemon.auth(), "")) || !c->readReply(r, 10) || r.status != 200) {
+                    lost++;
+                    c = std::make_unique<RawConnection>(daemon.port(), true, 0, source);
+                } else if (r.headers["connection"] == "Close") {
+                    c = std::make_unique<RawConnection>(daemon.port(), true, 0, source);
+                }
+            }
+        });
+    for (auto &t : clients)
+        t.join();
+    return lost;
+}
+
+} // namespace
+
+// Strangers whose credentials fail the check, 102 connections from 100
+// addresses (a wrong password, PAM's failure delay off and on) or from 4
+// (another scheme than Basic), each keeping two requests in flight, one
+// more sent for each refusal read, opened again when ended: a
+// right-password client of another address that sends its request at
+// once, 5 or 50 ms after its connect is answered within 2 s, 95 times of
+// 100 at least, and a client of 24 keep-alive connections loses no
+// request. (A request with credentials counted as one that may carry the
+// password whatever had failed before it on its connection: while the
+// workers checked them one by one no stranger was known, and the
+// newcomer's silent connection gave way first. 50 ms after its connect it
+// was answered 0 times of 40, from 100 addresses or from 4, 5 ms after 32
+// to 38 times; beside the wrong passwords with PAM's delay off the
+// keep-alive client lost about half its requests.) Under ThreadSanitizer
+// the figures of the wrong passwords checked as they come are not asked
+// (kChecksKeepUp).
+TEST(Slots, CredentialsThatFailedKeepNoRightPasswordOut)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> sources;
+        std::string authorization;
+        bool pamDelay;
+        bool pamChecksAsTheyCome = false; // PAM checks every request at once
+    };
+    const std::string wrong = "Basic ZGVtbzp3cm9uZw=="; // demo:wrong
+    const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
+    const Case cases[] = {
+        {"100 addresses, a wrong password, PAM's delay off", inTurn(addresses(10, 100), 102), wrong, false, true},
+        {"100 addresses, a wrong password, PAM's delay on", inTurn(addresses(10, 100), 102), wrong, true},
+        {"4 addresses, another scheme", inTurn(four, 102), "Bearer x", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DaemonOptions options;
+        options.unixPam = c.pamDelay; // a wrong password waits out pam_unix's failure delay
+        Daemon daemon(kDaemon, options);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int idle = socketsOf(daemon);
+        {
+            FastStrangers strangers(daemon.port(), c.sources, 1, 2, c.authorization);
+            ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+            ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 200; })) << strangers.replies();
+            if (kChecksKeepUp || !c.pamChecksAsTheyCome) {
+                for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+                    const auto opened = strangers.opened();
+                    int answered = 0;
+                    for (int i = 0; i < kPacedTries; i++)
+                        answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
+                    EXPECT_GE(answered, kPacedAnswered)
+                        << "of " << kPacedTries << ", " << after.count()
+                        << " ms after the connect; the strangers opened " << strangers.opened() - opened
+                        << " connections meanwhile";
+                }
+                EXPECT_EQ(lostOfKeepAliveClient(daemon, address(201)), 0) << "of 24 x 10";
+            }
+        }
+        expectSharesWholeAgain(daemon, {c.sources[0], c.sources[1], c.sources[2], c.sources[3]});
+    }
+}
+
+// A right-password client whose request comes in pieces at a client's
+// pace: its request line and the rest of its head 20 or 50 ms later, a
+// 3 KiB head over a 400 kbit/s link (100 bytes every 2 ms), a PUT whose
+// 2 KiB body comes 20 ms after the daemon's 100 Continue (a 20 ms round
+// trip); beside 200 silent connections of 4 addresses and beside 102
+// one-byte heads of 100 addresses, each opened again at once when ended:
+// answered within 2 s, 95 times of 100 at least. (A request not whole
+// 5 ms after its first byte went with the known strangers, before silence:
+// beside the silent ones the rest of the head 50 ms later was answered 8
+// to 12 times of 40, the slow head 0 to 5 times, the body 0 to 2.)
+TEST(Slots, RequestsInPiecesAtAClientsPaceKeepTheirPlace)
+{
+    using Shape = std::function<bool(const Daemon &, RawConnection &, const std::string &put)>;
+    // The request line, then the rest of the head `pause` later.
+    auto split = [](std::chrono::milliseconds pause) -> Shape {
+        return [pause](const Daemon &daemon, RawConnection &c, const std::string &) {
+            const std::string request = get("/host", daemon.auth());
+            const size_t line = request.find("\r\n") + 2;
+            if (!c.send(request.substr(0, line)))
+                return false;
+            std::this_thread::sleep_for(pause);
+            RawReply r;
+            return c.send(request.substr(line)) && c.readReply(r, 2) && r.status == 200;
+        };
+    };
+    const Shape slowHead = [](const Daemon &daemon, RawConnection &c, const std::string &) {
+        std::string request = get("/host", daemon.auth());
+        request.insert(request.size() - 2, "Cookie: session=" + std::string(3000, 'c') + "\r\n");
+        for (size_t at = 0; at < request.size(); at += 100) {
+            if (!c.send(request.substr(at, 100)))
+                return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        RawReply r;
+        return c.readReply(r, 2) && r.status == 200;
+    };
+    const Shape continued = [](const Daemon &, RawConnection &c, const std::string &put) {
+        RawReply r;
+        if (!c.send(put) || !c.readHead(r, 2) || r.status != 100)
+            return false;
+        std::this_thread::sleep_for(20ms);
+        return c.send(std::string(2048, 'b')) && c.readReply(r, 2) && r.status == 200;
+    };
+    const struct {
+        const char *name;
+        Shape shape;
+    } shapes[] = {{"the rest of the head 20 ms after its request line", split(20ms)},
+                  {"the rest of the head 50 ms after its request line", split(50ms)},
+                  {"a 3 KiB head at 400 kbit/s", slowHead},
+                  {"a 2 KiB body 20 ms after the 100 Continue", continued}};
+    const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "beside silent connections of 4 addresses" : "beside one-byte heads of 100 addresses");
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int idle = socketsOf(daemon);
+        const std::string beacon = kBase + "/fcport/beacon?HostHandle=" + localHostHandle() +
+                                   "&PhyPortHandle=" + portHandlesOf(daemon).begin()->second + "&BeaconStatus=0";
+        std::string put = requestText("PUT", beacon, daemon.auth(), "HTTP/1.1", "");
+        put.insert(put.size() - 2, "Content-Length: 2048\r\nExpect: 100-continue\r\n");
+        {
+            UnfinishedHeads flood(daemon.port(), silent ? four : addresses(10, 100), silent ? 200 : 102,
+                                  {silent ? "" : "G"});
+            ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+            for (const auto &shape : shapes) {
+                SCOPED_TRACE(shape.name);
+                int answered = 0;
+                for (int i = 0; i < kPacedTries; i++) {
+                    RawConnection c(daemon.port(), true, 0, address(200));
+                    answered += shape.shape(daemon, c, put) ? 1 : 0;
+                }
+                EXPECT_GE(answered, kPacedAnswered) << "of " << kPacedTries;
+            }
+        }
+        expectSharesWholeAgain(daemon, silent ? four : addresses(10, 4));
+    }
 }

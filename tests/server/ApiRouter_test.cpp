@@ -6,6 +6,7 @@
 #include "KrbnFcLog.h"
 #include "RawConnection.h"
 #include "Endpoint.h"
+#include "RouteCall.h"
 #include "SyslogCapture.h"
 #include "model/ModelHelpers.h"
 #include "impl/KrbnFcAdapterApiImpl.h"
@@ -162,6 +163,65 @@ TEST_F(ApiRouter, ACheckFailedWithoutDescriptorsIsAnswered503)
     EXPECT_EQ(reply.status, 503);
     EXPECT_EQ(reply.body, "Too many connections");
     EXPECT_EQ(call("GET", kBase + "/fclun").status, 401) << "the other endpoint's count is its own";
+}
+
+// Credentials that fail the check mark their connection as holding no
+// password, whatever the failure; a request without credentials does not,
+// nor the right password, nor a check that did not judge them (PAM could
+// not start, or may have failed for want of descriptors).
+TEST_F(ApiRouter, CredentialsThatFailTheCheckMarkTheirConnection)
+{
+    Pistache::Rest::Private::RouterHandler handler(*server->router);
+    const std::string right = basicAuth("demo", "s3cret");
+    // The request's status and whether its connection is marked.
+    auto run = [&](const std::string &auth, bool &failed) {
+        server::Job job;
+        job.bytes = "GET " + kBase + "/fclun HTTP/1.1\r\nHost: x\r\n" +
+                    (auth.empty() ? "" : "Authorization: " + auth + "\r\n") + "\r\n";
+        job.share = std::make_shared<server::JobShare>();
+        const server::Outcome outcome = server::runRequest(*server->router, handler, 4096, job);
+        failed = job.share->credentialsFailed;
+        return outcome.bytes.substr(9, 3);
+    };
+    struct Row {
+        const char *name;
+        std::string auth;
+        const char *status;
+        bool failed;
+        VmkuserStatus acct = 0;
+        VmkuserStatus start = 0;
+    };
+    const Row rows[] = {
+        {"no credentials", "", "401", false},
+        {"the right password", right, "200", false},
+        {"a wrong password", basicAuth("demo", "wrong"), "401", true},
+        {"an unknown user", basicAuth("nobody", "s3cret"), "401", true},
+        {"an account PAM refuses", right, "401", true, 0x1000 + 13},
+        {"credentials that cannot be read", "Basic !!!!", "401", true},
+        {"a zero byte in the password", basicAuth("demo", std::string("s3cret\0x", 8)), "401", true},
+        {"two credentials", right + ", " + right, "401", true},
+        {"another scheme", "Bearer x", "401", true},
+        {"PAM could not start", right, "401", false, 0, 0x1000 + 4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        fakePam().reset();
+        fakePam().acctStatus = row.acct;
+        fakePam().startStatus = row.start;
+        bool failed = false;
+        EXPECT_EQ(run(row.auth, failed), row.status);
+        EXPECT_EQ(failed, row.failed);
+    }
+    fakePam().reset();
+    // A check that may have failed for want of descriptors.
+    Server tight(17);
+    ASSERT_TRUE(tight.endpoint.admission().shortOfDescriptors());
+    server::serveAdmissionOnThisThread(&tight.endpoint.admission());
+    bool failed = true;
+    const std::string status = run(basicAuth("demo", "wrong"), failed);
+    server::serveAdmissionOnThisThread(nullptr);
+    EXPECT_EQ(status, "503");
+    EXPECT_FALSE(failed);
 }
 
 TEST_F(ApiRouter, MissingOrNonBasicHeaderNeverReachesPam)

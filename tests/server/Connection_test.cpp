@@ -44,6 +44,7 @@ std::string get(const std::string &target, const std::string &extra = "")
 struct Client {
     int fds[2] = {-1, -1};
     Clock::time_point t0 = Clock::now();
+    Clock::time_point readAt = t0; // what the connection's clock says as it reads
     std::unique_ptr<server::Connection> connection;
 
     // With `admission`, the connection holds a slot of it (address 1).
@@ -55,7 +56,7 @@ struct Client {
             EXPECT_EQ(admission->admit(1, ticket), server::Admission::Verdict::Admitted);
         }
         connection = std::make_unique<server::Connection>(7, fds[0], 1, Pistache::Address("127.0.0.1", 1), limits(),
-                                                          t0, std::move(ticket));
+                                                          t0, std::move(ticket), [this] { return readAt; });
         fds[0] = -1; // the connection's now
     }
     ~Client()
@@ -66,8 +67,14 @@ struct Client {
     }
     void send(const std::string &text, Clock::duration at = 0s, uint32_t events = EPOLLIN)
     {
+        sendRead(text, at, at, events);
+    }
+    // Sent, and told of in a poll round at `round`, read at `read`.
+    void sendRead(const std::string &text, Clock::duration round, Clock::duration read, uint32_t events = EPOLLIN)
+    {
         ASSERT_EQ(::send(fds[1], text.data(), text.size(), MSG_NOSIGNAL), static_cast<ssize_t>(text.size()));
-        connection->onEvents(events, t0 + at);
+        readAt = t0 + read;
+        connection->onEvents(events, t0 + round);
     }
     std::string received()
     {
@@ -389,11 +396,11 @@ TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
 
 // What the connection answers of what it holds now, phase by phase, for
 // the choice of one to make room: the blank line the framing skips is no
-// request, bytes come to the kernel may be one, a request begun is overdue
-// once the grace from its first byte has passed, a request with the
-// workers is where they say it is, and whether a request has passed the
-// credential check, has had a reply, holds credentials or the client has
-// gone is told beside.
+// request, bytes come to the kernel may be one, a request begun is begun
+// (at a client's pace or behind it: below), a request with the workers is
+// where they say it is, and whether a request has passed the credential
+// check, whether credentials have failed it, whether it has had a reply,
+// holds credentials or the client has gone is told beside.
 TEST(Connection, WhatItHoldsIsOneAnswer)
 {
     using Holds = server::Standing::Holds;
@@ -408,6 +415,7 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         bool credentials = false;
         WithWorkers request = WithWorkers::Begun; // what the workers say
         Clock::duration at = 0s;                  // when it is asked
+        bool checkFailed = false;
     };
     // The worker's check passes for the request taken, then its reply.
     auto signedInReply = [](Client &c, const std::string &bytes, std::chrono::microseconds delay) {
@@ -429,23 +437,8 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         {"bytes in the kernel, not read yet", [](Client &c) { ASSERT_EQ(::send(c.fds[1], "G", 1, 0), 1); },
          Holds::Arrived},
         {"a head begun", [](Client &c) { c.send("GET /a HTTP/1.1\r\nHo"); }, Holds::Begun},
-        {"a head begun, within the grace from its first byte",
-         [](Client &c) { c.send("GET /a HTTP/1.1\r\nHo"); }, Holds::Begun, false, false, false, false,
-         WithWorkers::Begun, server::kHeadGrace - 1ms},
-        {"a head begun, the grace from its first byte passed",
-         [](Client &c) {
-             c.send("G");
-             c.send("ET /a HTTP/1.1\r\nHo", server::kHeadGrace - 1ms);
-         },
-         Holds::Overdue, false, false, false, false, WithWorkers::Begun, server::kHeadGrace},
         {"a body begun", [](Client &c) { c.send("POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nab"); },
          Holds::Begun},
-        {"a body begun after a head that took the grace from its first byte",
-         [](Client &c) {
-             c.send("POST /c HTTP/1.1\r\n");
-             c.send("Host: x\r\nContent-Length: 9\r\n\r\nab", server::kHeadGrace - 1ms);
-         },
-         Holds::Overdue, false, false, false, false, WithWorkers::Begun, server::kHeadGrace},
         {"a request the workers have begun", [](Client &c) { c.send(get("/a")); }, Holds::Running},
         {"a request waiting for a worker", [](Client &c) { c.send(get("/a")); }, Holds::Queued, false, false, false,
          false, WithWorkers::Queued},
@@ -459,6 +452,14 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
              c.send(get("/a", password));
          },
          Holds::Queued, false, false, true, true, WithWorkers::Queued},
+        {"a request with the password after credentials that failed the check",
+         [&](Client &c) {
+             c.send(get("/a", "Authorization: Bearer x\r\n"));
+             c.connection->takeJob()->share->credentialsFailed = true;
+             c.reply("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n");
+             c.send(get("/a", password));
+         },
+         Holds::Queued, false, false, true, true, WithWorkers::Queued, 0s, true},
         {"idle after a refusal", refused, Holds::Nothing, false, false, true},
         {"a request begun after a refusal",
          [&](Client &c) {
@@ -525,6 +526,7 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         EXPECT_EQ(standing.signedIn, row.signedIn);
         EXPECT_EQ(standing.clientGone, row.gone);
         EXPECT_EQ(standing.answered, row.answered);
+        EXPECT_EQ(standing.checkFailed, row.checkFailed);
         if (row.holds == Holds::Queued || row.holds == Holds::HeldBack) {
             EXPECT_EQ(standing.credentials, row.credentials);
         }
@@ -536,6 +538,82 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
     ending.reply("bye", true);
     EXPECT_EQ(ending.phase(), Phase::Ending);
     EXPECT_EQ(ending.connection->standing(ending.t0, WithWorkers::Begun).holds, Holds::NoSlot);
+}
+
+// A request not whole keeps its place while it comes at a client's pace,
+// from its first byte as read: a request line and the rest of the head a
+// round trip later, a head over a slow link, a body a round trip after the
+// 100 Continue; it is overdue once it has fallen behind, and a head that
+// begins with less than a request line (a byte, a trickle) is overdue once
+// the grace has passed. (A request not whole 5 ms after its first byte as
+// the poll round saw it was overdue.)
+TEST(Connection, ARequestNotWholeKeepsItsPlaceAtAClientsPace)
+{
+    using Holds = server::Standing::Holds;
+    struct Row {
+        const char *name;
+        std::function<void(Client &)> steps;
+        Clock::duration at; // when it is asked
+        Holds holds;
+        bool headWhole = false;
+        bool credentials = false;
+    };
+    const std::string line = "GET /a HTTP/1.1\r\n"; // 17 bytes
+    const std::string put = "PUT /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2048\r\nExpect: 100-continue\r\n";
+    const std::string password = "Authorization: Basic dTpw\r\n";
+    const Row rows[] = {
+        {"a request line, the rest of the head 60 ms later", [&](Client &c) {
+             c.send(line);
+             c.send("Host: x\r\n", 60ms);
+         },
+         60ms, Holds::Begun},
+        {"a request line, then nothing for 200 ms", [&](Client &c) { c.send(line); }, 200ms, Holds::Overdue},
+        {"a request line in two writes within the grace, the rest to come", [&](Client &c) {
+             c.send(line.substr(0, 6));
+             c.send(line.substr(6), server::kHeadGrace - 1ms);
+         },
+         50ms, Holds::Begun},
+        {"a 3 KiB head at 400 kbit/s, 100 bytes every 2 ms", [&](Client &c) {
+             const std::string head = line + "Cookie: " + std::string(3000, 'c');
+             for (size_t i = 0; i * 100 < head.size(); i++)
+                 c.send(head.substr(i * 100, 100), std::chrono::milliseconds(2 * i));
+         },
+         62ms, Holds::Begun},
+        {"a byte, after the grace", [](Client &c) { c.send("G"); }, server::kHeadGrace, Holds::Overdue},
+        {"a byte a millisecond", [&](Client &c) {
+             for (size_t i = 0; i < line.size(); i++)
+                 c.send(line.substr(i, 1), std::chrono::milliseconds(i));
+         },
+         16ms, Holds::Overdue},
+        {"less than a request line within the grace, the rest just after it", [&](Client &c) {
+             c.send(line.substr(0, 9));
+             c.send(line.substr(9), server::kHeadGrace);
+         },
+         server::kHeadGrace, Holds::Overdue},
+        {"a body a round trip after the 100 Continue", [&](Client &c) {
+             c.send(put + password + "\r\n");
+             c.send(std::string(1024, 'b'), 20ms);
+         },
+         20ms, Holds::Begun, true, true},
+        {"a body that has not come 400 ms after its head", [&](Client &c) { c.send(put + password + "\r\n"); },
+         400ms, Holds::Overdue, true, true},
+        {"a body after a head without credentials", [&](Client &c) { c.send(put + "\r\n"); }, 20ms, Holds::Begun,
+         true, false},
+        {"a byte told of in a poll round a second before it was read", [](Client &c) { c.sendRead("G", 0s, 1s); },
+         1s + server::kHeadGrace - 1ms, Holds::Begun},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        row.steps(client);
+        ASSERT_EQ(client.phase(), row.headWhole ? Phase::Body : Phase::Head);
+        const server::Standing standing =
+            client.connection->standing(client.t0 + row.at, server::Standing::WithWorkers::Begun);
+        EXPECT_EQ(standing.holds, row.holds);
+        EXPECT_EQ(standing.headWhole, row.headWhole);
+        EXPECT_EQ(standing.credentials, row.credentials);
+    }
 }
 
 // A reply to a client who is in stalls only as its socket falls behind

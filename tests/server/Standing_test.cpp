@@ -19,7 +19,9 @@ using Clock = std::chrono::steady_clock;
 // One connection: its address (a small number), what it holds, whether it
 // is in or its client gone, when it was made (s after a start; its phase
 // began at the same time), whether it has had a reply and whether its
-// whole request not begun has credentials.
+// whole request not begun, or the whole head of a body coming, has
+// credentials, whether its head is whole and whether credentials sent on it
+// have failed the check.
 struct Conn {
     uint32_t address;
     Holds holds;
@@ -28,6 +30,8 @@ struct Conn {
     int opened = 0;
     bool answered = false;
     bool credentials = false;
+    bool headWhole = false;
+    bool checkFailed = false;
 };
 
 std::vector<RoomCandidate> candidatesOf(const std::vector<Conn> &conns)
@@ -42,6 +46,8 @@ std::vector<RoomCandidate> candidatesOf(const std::vector<Conn> &conns)
         c.standing.clientGone = h.gone;
         c.standing.answered = h.answered;
         c.standing.credentials = h.credentials;
+        c.standing.headWhole = h.headWhole;
+        c.standing.checkFailed = h.checkFailed;
         c.standing.opened = start + std::chrono::seconds(h.opened);
         c.standing.since = c.standing.opened;
         out.push_back(c);
@@ -53,6 +59,8 @@ constexpr bool kIn = true;
 constexpr bool kGone = true;
 constexpr bool kAnswered = true;
 constexpr bool kCredentials = true;
+constexpr bool kHeadWhole = true;
+constexpr bool kFailed = true;
 
 } // namespace
 
@@ -106,10 +114,12 @@ TEST(Standing, EachPhaseMayMakeRoomOrNot)
     }
 }
 
-// A stranger is ranked by what it holds now, whatever came before: beside
-// one of each group (idle after a reply; silent; a first request with
-// credentials waiting), all younger and of addresses of their own, it goes
-// with its group, first within it.
+// A stranger is ranked by what it holds now, whatever came before but
+// credentials that have failed the check: beside one of each group (idle
+// after a reply; silent; a first request with credentials waiting), all
+// younger and of addresses of their own, it goes with its group, first
+// within it. (Requests with credentials after a wrong password were ranked
+// as may carry it, and a body coming after a head without credentials.)
 TEST(Standing, AStrangerIsRankedByWhatItHoldsNow)
 {
     enum Group { kKnown, kSilent, kMayCarry };
@@ -119,6 +129,8 @@ TEST(Standing, AStrangerIsRankedByWhatItHoldsNow)
         bool answered;
         bool credentials;
         Group group;
+        bool headWhole = false;
+        bool checkFailed = false;
     };
     const Row rows[] = {
         {"idle after a refusal", Holds::Nothing, kAnswered, false, kKnown},
@@ -137,11 +149,24 @@ TEST(Standing, AStrangerIsRankedByWhatItHoldsNow)
         {"a refusal delayed", Holds::Delayed, kAnswered, false, kKnown},
         {"a refusal being written", Holds::Writing, kAnswered, false, kKnown},
         {"a refusal not taken", Holds::Stalled, kAnswered, false, kKnown},
+        {"a body coming after a head with credentials", Holds::Begun, false, kCredentials, kMayCarry, kHeadWhole},
+        {"a body coming after a head without credentials", Holds::Begun, false, false, kKnown, kHeadWhole},
+        {"a body overdue after a head with credentials", Holds::Overdue, false, kCredentials, kKnown, kHeadWhole},
+        {"credentials failed, then a request with the password waiting", Holds::Queued, kAnswered, kCredentials,
+         kKnown, false, kFailed},
+        {"credentials failed, then a request with the password held back", Holds::HeldBack, kAnswered, kCredentials,
+         kKnown, false, kFailed},
+        {"credentials failed, then bytes come to the kernel", Holds::Arrived, kAnswered, false, kKnown, false, kFailed},
+        {"credentials failed, then a head begun", Holds::Begun, kAnswered, false, kKnown, false, kFailed},
+        {"credentials failed, then a body coming after a head with the password", Holds::Begun, kAnswered,
+         kCredentials, kKnown, kHeadWhole, kFailed},
+        {"credentials failed, its refusal delayed", Holds::Delayed, kAnswered, false, kKnown, false, kFailed},
     };
     const std::vector<size_t> byGroup[] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {1, 2, 0, 3}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const std::vector<Conn> conns = {{2, row.holds, false, false, 0, row.answered, row.credentials},
+        const std::vector<Conn> conns = {{2, row.holds, false, false, 0, row.answered, row.credentials,
+                                          row.headWhole, row.checkFailed},
                                          {3, Holds::Nothing, false, false, 1, kAnswered},
                                          {4, Holds::Nothing, false, false, 1},
                                          {5, Holds::Queued, false, false, 1, false, kCredentials}};
@@ -185,7 +210,7 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
           {7, Holds::Writing, false, false, 4, kAnswered}},
          9,
          {3, 4, 1, 0, 2}},
-        {"heads overdue go with the known strangers, before a silent newcomer and the heads within the grace",
+        {"heads behind the pace go with the known strangers, before a silent newcomer and the heads at the pace",
          {{3, Holds::Begun, false, false, 5},
           {4, Holds::Overdue, false, false, 1},
           {5, Holds::Nothing, false, false, 9},
@@ -193,6 +218,11 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
           {7, Holds::Begun, false, false, 2}},
          9,
          {3, 1, 2, 4, 0}},
+        {"a client who is in stays in after credentials that fail the check",
+         {{3, Holds::Nothing, kIn, false, 0, kAnswered, false, false, kFailed},
+          {4, Holds::Nothing, false, false, 1, kAnswered}},
+         9,
+         {1, 0}},
         {"strangers: the address that holds the most of them first",
          {{3, Holds::Writing, false, false, 0, kAnswered},
           {4, Holds::Nothing, false, false, 5, kAnswered},

@@ -57,6 +57,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,8 +86,10 @@ public:
 
     enum class Phase { Idle, Head, Body, Routing, Held, Writing, Closing, Ending, Deserted, Gone };
 
+    // `clock`: read as bytes are read, for the pace of a request (Standing.h).
     Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
-               Clock::time_point now, Admission::Ticket ticket = Admission::Ticket());
+               Clock::time_point now, Admission::Ticket ticket = Admission::Ticket(),
+               std::function<Clock::time_point()> clock = &Clock::now);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -183,7 +186,10 @@ private:
     Admission::Ticket ticket_;        // before replies_: it outlives their count
     Phase phase_ = Phase::Idle;
     Clock::time_point since_;         // the phase began (Head: the request's first byte)
-    Clock::time_point begun_;         // Head, Body: the request's first byte
+    const std::function<Clock::time_point()> clock_;
+    Clock::time_point begun_;         // Head, Body: the request's first byte, as read
+    Clock::time_point lastRead_;      // bytes were read last
+    size_t firstBytes_ = 0;           // Head, Body: of the request, what came within kHeadGrace of its first byte
     Clock::time_point heldUntil_;     // Held: the reply goes then
     Clock::time_point nextLook_;      // Ending: when the send queue is looked at next
     Clock::duration lookStep_{0};
@@ -195,7 +201,7 @@ private:
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
     bool requested_ = false;          // a request of it has gone to the workers
     bool answered_ = false;           // a reply to it has come
-    bool routedCredentials_ = false;  // Routing: the request has an Authorization line
+    bool credentials_ = false;        // Body, Routing: the request's head has an Authorization line
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
     std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;

@@ -2,7 +2,7 @@
 // framed request, the router runs its route, and the reply the route sends
 // (sendReply, Replies.h) becomes the call's outcome. The call is the
 // worker thread's current one while its route runs: what sendReply fills
-// and markSignedIn marks.
+// and markSignedIn or markCredentialsFailed marks.
 #pragma once
 
 #include "RouteWorkers.h"
@@ -26,5 +26,10 @@ Outcome runRequest(Pistache::Rest::Router &router, Pistache::Rest::Private::Rout
 // connection is a signed-in client's from now on. Outside a route call it
 // does nothing.
 void markSignedIn();
+
+// The calling thread's current call has sent credentials that failed the
+// check: its connection holds nothing that may carry the password from now
+// on (Standing.h). Outside a route call it does nothing.
+void markCredentialsFailed();
 
 } // namespace server

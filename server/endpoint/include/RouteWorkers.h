@@ -80,6 +80,9 @@ struct JobShare {
     // the worker at the check, read by the endpoint's choice of a
     // connection to make room (Standing.h).
     std::atomic<bool> signedIn{false};
+    // Credentials sent on the connection have failed the check: set and
+    // read as signedIn.
+    std::atomic<bool> credentialsFailed{false};
     // The client has ended its sending side and the request with the
     // workers is its last: set by the endpoint, read by the worker as it
     // writes the reply, which then says the connection closes.

@@ -21,18 +21,25 @@
 //                request a worker has begun (at most as many as there are
 //                workers), in three groups, each before the next:
 //                  known      it holds nothing that may carry the password:
-//                             idle after a reply, a refusal delayed or
-//                             being written, a whole request without
-//                             credentials (it can only be refused), or a
-//                             request not whole kHeadGrace after its first
-//                             byte (no more than silence: no client's that
-//                             writes its request at once);
+//                             credentials sent on it have failed the check
+//                             (a wrong password, an unknown user,
+//                             credentials that cannot be read, another
+//                             scheme than Basic), whatever it holds or
+//                             sends next; idle after a reply, a refusal
+//                             delayed or being written, a whole request
+//                             without credentials (it can only be
+//                             refused), a body coming after such a head,
+//                             or a request not whole that has fallen
+//                             behind a client's pace (below: no more than
+//                             silence);
 //                  silent     nothing sent and no reply yet, however long;
 //                  may carry  bytes come that are not framed yet (in the
-//                             kernel, or a request within kHeadGrace of its
-//                             first byte), or a whole request with
-//                             credentials, whatever came before it (a retry
-//                             with the password after a 401 too);
+//                             kernel), a head not whole at a client's
+//                             pace, a whole request with credentials or
+//                             its body coming at that pace, whatever came
+//                             before it on a connection whose credentials
+//                             have not failed (a retry with the password
+//                             after a 401 for a request without them too);
 //                within a group, of the address that holds the most
 //                strangers first, the oldest first;
 //   4 signed in  of the other addresses that hold more slots than the
@@ -62,23 +69,42 @@
 
 namespace server {
 
-// From a request's first byte, the time its client's whole request has to
-// come before it is known as no client's that may carry the password. A
-// client writes its request at once (its head, and a body within the
-// largest request's 4 KiB, in one write): its segments come back to back,
-// 4 KiB within 3.3 ms at 10 Mb/s, and what has come is read before a
-// choice. No longer: heads opened again at once as they are ended turn all
-// the slots over in some tens of ms on the loopback, and a grace as long as
-// their life would rank every one of them before a silent newcomer.
+// A request not whole keeps a client's pace (Holds::Begun), from its first
+// byte as read:
+//   - for kHeadGrace, whatever has come of it;
+//   - after that only if its first kHeadGrace brought kFirstBytes, and then
+//     for kFirstStretch and one second more for each kPace bytes come of it.
+// Else it is overdue (Holds::Overdue), with the known strangers. A client
+// writes its request line at once, most often its whole head (and a body
+// within the largest request's 4 KiB), whose segments come back to back;
+// what it writes in a second piece may wait a round trip: the rest of its
+// head, its body after the 100 Continue. kFirstStretch covers a far link's
+// round trip, and the pace, what Apache's mod_reqtimeout asks of a head
+// (500 bytes a second), a head or body over a slow link (a 3 KiB head at
+// 400 kbit/s comes at 50,000). A head that begins with less than a request
+// line (a byte, or bytes trickling in) is overdue after kHeadGrace: heads
+// opened again at once as they are ended turn all the slots over in some
+// tens of ms on the loopback, and a grace as long as their life would rank
+// every one of them before a silent newcomer. A stranger that keeps the
+// pace cannot be told from a client that does: it keeps its place while
+// it comes, up to the head and body limits (Connection.h).
 constexpr std::chrono::milliseconds kHeadGrace{5};
+constexpr size_t kFirstBytes = 16; // "GET / HTTP/1.1\r\n", the shortest request line
+constexpr std::chrono::milliseconds kFirstStretch{100};
+constexpr size_t kPace = 500; // bytes a second
+
+// Whether a request not whole keeps the pace `sinceFirstByte` after its
+// first byte, `firstBytes` of it having come within kHeadGrace of that
+// byte and `bytes` in all.
+bool keepsPace(std::chrono::steady_clock::duration sinceFirstByte, size_t firstBytes, size_t bytes);
 
 struct Standing {
     enum class Holds {
         NoSlot,   // ending, or its slot given up already
         Nothing,  // idle: nothing read but the blank lines the framing skips, nothing waiting
         Arrived,  // idle, and bytes wait in the kernel: a request may have come
-        Begun,    // a request begun, not whole, within kHeadGrace of its first byte
-        Overdue,  // a request begun, not whole kHeadGrace after its first byte
+        Begun,    // a request begun, not whole, at a client's pace (keepsPace)
+        Overdue,  // a request begun, not whole, behind that pace
         HeldBack, // whole, held back by the workers for its address's unwritten replies
         Queued,   // whole, waiting for a worker
         Running,  // a worker has begun its request
@@ -93,7 +119,10 @@ struct Standing {
     Holds holds = Holds::NoSlot;
     bool signedIn = false;    // a request of it has passed the credential check
     bool answered = false;    // it has had a reply
-    bool credentials = false; // its whole request not begun (HeldBack, Queued) has an Authorization line
+    bool credentials = false; // the whole head of its request has an Authorization line: a request
+                              // not begun (HeldBack, Queued) or one whose body is coming
+    bool headWhole = false;   // Begun, Overdue: the head is whole, its body is coming
+    bool checkFailed = false; // credentials sent on it have failed the check
     bool clientGone = false;  // its client has gone (its request is still with the workers)
     std::chrono::steady_clock::time_point opened; // the connection was made
     std::chrono::steady_clock::time_point since;  // its phase began

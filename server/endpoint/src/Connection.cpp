@@ -40,10 +40,10 @@ const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 } // namespace
 
 Connection::Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
-                       Clock::time_point now, Admission::Ticket ticket)
+                       Clock::time_point now, Admission::Ticket ticket, std::function<Clock::time_point()> clock)
     : id_(id), fd_(fd), socket_(std::make_shared<ReplySocket>(fd)), share_(std::make_shared<JobShare>()),
       address_(address), peer_(std::move(peer)),
-      limits_(limits), opened_(now), ticket_(std::move(ticket)), since_(now),
+      limits_(limits), opened_(now), ticket_(std::move(ticket)), since_(now), clock_(std::move(clock)),
       replies_(limits.writeWindow, limits.writeMinimum, limits.writeAllowance, ticket_.unwritten())
 {
     setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kUnsentLimit, sizeof kUnsentLimit);
@@ -83,8 +83,15 @@ uint32_t Connection::events() const
 void Connection::enter(Phase phase, Clock::time_point now)
 {
     auto reading = [](Phase p) { return p == Phase::Head || p == Phase::Body; };
-    if (reading(phase) && !reading(phase_))
-        begun_ = now; // the request's first byte
+    if (reading(phase)) {
+        // Its bytes were read now, or before the reply to the request
+        // before it: then the request begins now.
+        const Clock::time_point read = std::max(now, lastRead_);
+        if (!reading(phase_))
+            begun_ = read; // the request's first byte
+        if (read - begun_ < kHeadGrace)
+            firstBytes_ = input_.size();
+    }
     if (phase != phase_)
         since_ = now;
     phase_ = phase;
@@ -145,6 +152,8 @@ ssize_t Connection::receive(int &error)
         n = ::recv(fd_, &input_[had], most - had, MSG_DONTWAIT);
     while (n < 0 && errno == EINTR);
     error = n < 0 ? errno : 0;
+    if (n > 0)
+        lastRead_ = clock_();
     input_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n == 0)
         ended_ = true;
@@ -235,7 +244,7 @@ void Connection::frame(Clock::time_point now)
         headRequest_ = request.head;
         requested_ = true;
         routedRead_ = job.read;
-        routedCredentials_ = request.credentials;
+        credentials_ = request.credentials;
         job_ = std::move(job);
         enter(Phase::Routing, now);
         return;
@@ -254,13 +263,15 @@ void Connection::frame(Clock::time_point now)
     http11_ = request.http11 || !request.headWhole;
     headRequest_ = request.head;
     if (request.headWhole) {
-        if (phase_ != Phase::Body) {
+        const bool headNew = phase_ != Phase::Body;
+        if (headNew) {
             declared_ = request.declared;
-            enter(Phase::Body, now);
-            if (request.expectsContinue) {
-                replies_.push(kContinue); // the head is whole, the body has yet to come
-                writeOut(now);
-            }
+            credentials_ = request.credentials;
+        }
+        enter(Phase::Body, now);
+        if (headNew && request.expectsContinue) {
+            replies_.push(kContinue); // the head is whole, the body has yet to come
+            writeOut(now);
         }
         return;
     }
@@ -440,7 +451,8 @@ Standing Connection::standing(Clock::time_point now, Standing::WithWorkers reque
     Standing standing;
     standing.signedIn = share_->signedIn.load(std::memory_order_acquire);
     standing.answered = answered_;
-    standing.credentials = routedCredentials_;
+    standing.credentials = credentials_;
+    standing.checkFailed = share_->credentialsFailed.load(std::memory_order_acquire);
     standing.opened = opened_;
     standing.since = since_;
     if (!ticket_.holdsSlot())
@@ -451,7 +463,8 @@ Standing Connection::standing(Clock::time_point now, Standing::WithWorkers reque
         break;
     case Phase::Head:
     case Phase::Body:
-        standing.holds = now - begun_ < kHeadGrace ? Holds::Begun : Holds::Overdue;
+        standing.holds = keepsPace(now - begun_, firstBytes_, input_.size()) ? Holds::Begun : Holds::Overdue;
+        standing.headWhole = phase_ == Phase::Body;
         break;
     case Phase::Deserted:
         standing.clientGone = true;

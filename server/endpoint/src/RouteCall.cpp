@@ -134,6 +134,12 @@ void markSignedIn()
         t_call->share->signedIn.store(true, std::memory_order_release);
 }
 
+void markCredentialsFailed()
+{
+    if (t_call != nullptr && t_call->share != nullptr)
+        t_call->share->credentialsFailed.store(true, std::memory_order_release);
+}
+
 void sendReply(Http::ResponseWriter &response, Http::Code code, const std::string &body,
                const Http::Mime::MediaType &mime)
 {

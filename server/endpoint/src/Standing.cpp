@@ -40,17 +40,21 @@ Kind kindOf(const Standing &s)
     }
 }
 
-// A stranger's group: what it holds now, whatever came before.
+// A stranger's group: what it holds now, unless its credentials have
+// failed the check.
 enum class Group { Known, Silent, MayCarry };
 
 Group groupOf(const Standing &s)
 {
+    if (s.checkFailed)
+        return Group::Known;
     switch (s.holds) {
     case Holds::Nothing:
         return s.answered ? Group::Known : Group::Silent;
     case Holds::Arrived:
-    case Holds::Begun:
         return Group::MayCarry;
+    case Holds::Begun:
+        return !s.headWhole || s.credentials ? Group::MayCarry : Group::Known;
     case Holds::HeldBack:
     case Holds::Queued:
         return s.credentials ? Group::MayCarry : Group::Known;
@@ -85,6 +89,16 @@ struct AddressCounts {
 enum Step { kGoneStep, kOwnStep, kStrangerStep, kSignedInStep };
 
 } // namespace
+
+bool keepsPace(std::chrono::steady_clock::duration sinceFirstByte, size_t firstBytes, size_t bytes)
+{
+    if (sinceFirstByte < kHeadGrace)
+        return true;
+    if (firstBytes < kFirstBytes)
+        return false;
+    const std::chrono::microseconds earned(static_cast<long long>(bytes) * 1000000 / static_cast<long long>(kPace));
+    return sinceFirstByte <= kFirstStretch + earned;
+}
 
 std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections, uint32_t newcomer, bool atShare)
 {

@@ -31,7 +31,16 @@ thread_local bool t_shortOfDescriptors = false;
 
 const char kUnauthorized[] = "Authentication failed";
 
-// A refusal of PAM, with the delay it asked for kept for the 401.
+// Credentials sent that the check refuses: its connection has shown it
+// holds none.
+bool credentialsRefused()
+{
+    markCredentialsFailed();
+    return false;
+}
+
+// A refusal of PAM, with the delay it asked for kept for the 401. One that
+// may have failed for want of descriptors has not judged the credentials.
 bool pamRefused(const char *step, VmkuserStatus status, VmkuserPamHandle_t handle)
 {
     syslog(LOG_ERR, "%s failed with error %d", step, VmkuserStatus_CodeToPamReturnValue(status));
@@ -40,7 +49,7 @@ bool pamRefused(const char *step, VmkuserStatus status, VmkuserPamHandle_t handl
         t_failDelay = std::chrono::microseconds(VmkuserPam_FailDelay(handle));
         VmkuserPam_End(handle);
     }
-    return false;
+    return t_shortOfDescriptors ? false : credentialsRefused();
 }
 
 bool holdsNul(const std::string &text)
@@ -87,10 +96,10 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
     // A list of credentials, or more after the one, is refused before PAM
     // rather than read as its first.
     if (!credentials.isBasic() || !credentials.oneCredential())
-        return false;
+        return credentialsRefused();
     // PAM takes zero-terminated texts: a zero byte would cut the credentials.
     if (holdsNul(credentials.basicUser) || holdsNul(credentials.basicPassword))
-        return false;
+        return credentialsRefused();
 
     VmkuserPamHandle_t handle = nullptr;
     VmkuserStatus status = VmkuserPam_Start(kPamService, credentials.basicUser.c_str(),
