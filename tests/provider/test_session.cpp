@@ -372,7 +372,11 @@ INSTANTIATE_TEST_SUITE_P(
                     json::array({{{"id", 16}, {"transport", "0xbad0013"}, {"count", 2}}})},
         DriverFault{"NodeRecordsAnswerAStatus", nullptr, json::array({{{"id", 18}, {"status", 7}}})},
         DriverFault{"OnePortsNodeRecordAnswersAStatus", nullptr,
-                    json::array({{{"id", 18}, {"host", 1}, {"status", 7}}})}),
+                    json::array({{{"id", 18}, {"host", 1}, {"status", 7}}})},
+        // The load reads the port record; the port's own property read after it fails.
+        DriverFault{"OnePortsPropertyReadAnswersAStatus", nullptr,
+                    json::array({{{"id", 19}, {"host", 1}, {"delay_ms", 0}, {"count", 1}},
+                                 {{"id", 19}, {"host", 1}, {"status", 3}}})}),
     [](const ::testing::TestParamInfo<DriverFault> &info) { return std::string(info.param.name); });
 
 // A driver that answers it has no ports empties the listings, with success.
