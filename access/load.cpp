@@ -226,6 +226,9 @@ static void physical_ports_first(void)
     xov_trace_num(XOV_DBG_VPORT, "xovfcapi_load_lib", ": virtual ports listed after the physical ports, ports=", n, 10);
 }
 
+// Hosts of the loaded list's enumeration that the driver did not describe.
+static uint64_t g_load_unread = 0;
+
 static uint32_t load_query(uint64_t cb, uint64_t host, void *rec, uint32_t size, uint32_t *transport)
 {
     memset(rec, 0, size);
@@ -349,10 +352,12 @@ XOV_EXPORT int64_t xovfcapi_load_lib(void)
         return rc;
     }
 
+    // A count the driver never got holds only its zero fill, not an answer
+    // of no ports: the load fails as for a failed status.
     XovHostCountReq count_req;
     uint32_t transport = 0;
     uint32_t status = load_query(XOV_CB_HOST_COUNT, 0, &count_req, sizeof(count_req), &transport);
-    if (status != 0) {
+    if (status != 0 || transport != 0) {
         xov_trace(XOV_DBG_ERR, fn, ": get hba count failed.");
         vmk_MgmtUserDestroy(xov_fcapi_handle);
         xov_fcapi_handle = nullptr;
@@ -360,15 +365,17 @@ XOV_EXPORT int64_t xovfcapi_load_lib(void)
             vmk_MgmtUserDestroy(xov_cnaapi_handle);
             xov_cnaapi_handle = nullptr;
         }
-        return status;
+        return status != 0 ? status : transport;
     }
     int64_t result = transport;
     uint64_t count = count_req.count;
+    uint64_t unread = 0; // counted hosts the driver did not describe
 
     for (uint64_t index = 0; index < count; index++) {
         XovHostNumberReq num_req;
-        if (load_query(XOV_CB_HOST_NUMBER, index, &num_req, sizeof(num_req), &transport) != 0) {
+        if (load_query(XOV_CB_HOST_NUMBER, index, &num_req, sizeof(num_req), &transport) != 0 || transport != 0) {
             result = transport;
+            unread++;
             continue;
         }
         uint64_t host = num_req.host_no;
@@ -384,6 +391,7 @@ XOV_EXPORT int64_t xovfcapi_load_lib(void)
         if (!answered(XOV_CB_NODE, &node, sizeof(node)) || !answered(XOV_CB_PORT, &port, sizeof(port)) ||
             !answered(XOV_CB_PCI, &pci, sizeof(pci)) || !answered(XOV_CB_DRIVER, &drv, sizeof(drv))) {
             result = transport;
+            unread++;
             continue;
         }
         result = transport;
@@ -447,6 +455,20 @@ XOV_EXPORT int64_t xovfcapi_load_lib(void)
         load_nvme_targets(pdb);
         xovfcapi_print_pdb(pdb);
     }
+
+    // Ports the driver counted but none it described: nothing is loaded,
+    // so the next call asks the driver again.
+    if (unread != 0 && xov_list_empty(&xovfcapi_pdb)) {
+        xov_trace_num(XOV_DBG_ERR, fn, ": no port could be read, unread=", unread, 10);
+        vmk_MgmtUserDestroy(xov_fcapi_handle);
+        xov_fcapi_handle = nullptr;
+        if (xov_cnaapi_handle != nullptr) {
+            vmk_MgmtUserDestroy(xov_cnaapi_handle);
+            xov_cnaapi_handle = nullptr;
+        }
+        return result != 0 ? result : SD_ERR_UNKNOWN;
+    }
+    g_load_unread = unread;
 
     physical_ports_first();
 
@@ -614,6 +636,16 @@ XOV_EXPORT uint32_t SDGetNumberOfAdapters(void)
         xov_trace(XOV_DBG_ERR, fn, ": No adapter found.");
     xov_trace_num(XOV_DBG_TRACE, fn, ": exiting, adapter_count=", n, 10);
     return n;
+}
+
+XOV_EXPORT SDStatus SDGetDiscoveryStatus(void)
+{
+    XovLibLock lock(false);
+    if (!load_library_done || g_load_unread != 0) {
+        xov_trace_num(XOV_DBG_ERR, "SDGetDiscoveryStatus", ": port list incomplete, unread=", g_load_unread, 10);
+        return SD_ERR_UNKNOWN;
+    }
+    return 0;
 }
 
 XOV_EXPORT SDStatus SDOpenDevice(uint32_t instance, uint32_t *handle)

@@ -274,7 +274,11 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RefreshData(void)
 {
     PRVDR_ENTER();
     KrbnFcTreeWriteGuard tree;
+    // A failed refresh keeps the adapter list the library had.
     ZeltaStatus st = ZELTA_RefreshData();
+    if (st != 0)
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: ZELTA_RefreshData failed with status %d", __func__, __LINE__,
+                 static_cast<int>(st));
     PRVDR_EXIT();
     return st;
 }

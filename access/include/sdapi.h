@@ -27,6 +27,9 @@ SDStatus SDGetVersion(void *version);
 uint32_t SDGetNumberOfAdapters(void);
 SDStatus SDOpenDevice(uint32_t instance, uint32_t *handle);
 SDStatus SDCloseDevice(uint32_t handle);
+// 0 when the loaded port list holds every port the driver counted;
+// SD_ERR_UNKNOWN when nothing is loaded or the driver left a port unread.
+SDStatus SDGetDiscoveryStatus(void);
 
 // Caller records of the property, discovery, statistics and NVMe queries.
 // Packed; the library writes only the fields it names, so callers pass

@@ -556,6 +556,9 @@ uint32_t parse_inetaddr(const char *text);
 
 // Device discovery.
 uint32_t CoreInitializeDevices(void);
+// The first driver failure of the last CoreInitializeDevices, 0 when every
+// port the driver has was found and read.
+uint32_t CoreGetDiscoveryStatus(void);
 void CreateNewNLXDevice(uint32_t handle, uint32_t instance);
 uint32_t CoreReinitializeDevices(uint32_t reason);
 uint32_t ApplyDeviceConfiguration(void);

@@ -17,6 +17,16 @@ const uint32_t kKeptStateBits = 0x1001;
 const char *const kFoCapabilityText[4] = {"**Unknown**", "**No**", "Target-Level", "Lun-Level"};
 uint16_t g_foCapability = 0;
 
+// The first driver failure of the last discovery, 0 when the driver answered
+// for every port it has.
+SDStatus g_discoveryStatus = 0;
+
+void discovery_failed(SDStatus st)
+{
+    if (g_discoveryStatus == 0)
+        g_discoveryStatus = st;
+}
+
 void query_failed(const char *name, SDStatus st)
 {
     CoreLogMessage(CORE_MSG_INFO, "%s failed (0x%x) (%s)", name, st, SDGetErrorString(st));
@@ -88,15 +98,25 @@ ZC_EXPORT void CreateNewNLXDevice(uint32_t handle, uint32_t instance)
 
     failover_capability(dev);
 
+    // Without these the port cannot be told from another: the discovery
+    // counts as failed.
     SDStatus st;
-    if ((st = SDGetHbaDeviceChipProperty(handle, &dev->DeviceChipProperty)) != 0)
+    if ((st = SDGetHbaDeviceChipProperty(handle, &dev->DeviceChipProperty)) != 0) {
         query_failed("SDGetHbaDeviceChipProperty", st);
-    if ((st = SDGetHbaDeviceDriverProperty(handle, &dev->DeviceDriverProperty)) != 0)
+        discovery_failed(st);
+    }
+    if ((st = SDGetHbaDeviceDriverProperty(handle, &dev->DeviceDriverProperty)) != 0) {
         query_failed("SDGetHbaDeviceDriverProperty", st);
-    if ((st = SDGetHbaDeviceNodeProperty(handle, &dev->DeviceNodeProperty)) != 0)
+        discovery_failed(st);
+    }
+    if ((st = SDGetHbaDeviceNodeProperty(handle, &dev->DeviceNodeProperty)) != 0) {
         query_failed("SDGetHbaDeviceNodeProperty", st);
-    if ((st = SDGetHbaDevicePortProperty(handle, 0, &dev->DevicePortProperty)) != 0)
+        discovery_failed(st);
+    }
+    if ((st = SDGetHbaDevicePortProperty(handle, 0, &dev->DevicePortProperty)) != 0) {
         query_failed("SDGetHbaDevicePortProperty", st);
+        discovery_failed(st);
+    }
     const uint8_t *w = dev->DevicePortProperty.WWPN;
     const uint8_t *pid = dev->DevicePortProperty.PortId;
     CoreLogMessage(CORE_MSG_DEBUG, "CreateNewNLXDevice WWPN: " CORE_WWN_FMT " PortID: %02x:%02x:%02x", CORE_WWN_ARGS(w),
@@ -147,6 +167,7 @@ ZC_EXPORT uint32_t CoreInitializeDevices(void)
 {
     uint32_t waits = 0; // shared by all instances, reset by a successful open
     uint32_t instance = 0;
+    g_discoveryStatus = 0;
     while (instance <= kLastInstance) {
         uint32_t handle = 0;
         SDStatus st = SDOpenDevice(instance, &handle);
@@ -173,9 +194,20 @@ ZC_EXPORT uint32_t CoreInitializeDevices(void)
         } else {
             CoreLogMessage(CORE_MSG_ERROR, "SDOpenDevice(%d, xx) failed (0x%x) (%s) skipping", instance, st,
                            SDGetErrorString(st));
+            discovery_failed(st);
             instance++;
         }
     }
+    // The port list ends where the driver stopped answering, not where its
+    // ports end.
+    if (g_discoveryStatus == 0) {
+        SDStatus listed = SDGetDiscoveryStatus();
+        if (listed != 0)
+            discovery_failed(listed);
+    }
+    if (g_discoveryStatus != 0)
+        CoreLogMessage(CORE_MSG_ERROR, "CoreInitializeDevices: the driver did not answer for every port (0x%x)",
+                       g_discoveryStatus);
     // The access library lists physical ports before the virtual ports that
     // do not fit; those are not managed, and the log says so.
     if (instance > kLastInstance) {
@@ -190,6 +222,8 @@ ZC_EXPORT uint32_t CoreInitializeDevices(void)
         CoreUpdateLunOSDeviceName();
     return 0;
 }
+
+ZC_EXPORT uint32_t CoreGetDiscoveryStatus(void) { return g_discoveryStatus; }
 
 ZC_EXPORT uint32_t CoreReinitializeDevices(uint32_t reason)
 {

@@ -18,6 +18,7 @@ typedef uint32_t ZeltaStatus;
 // Status codes of the ZELTA_ and FC_ functions.
 enum {
     ZELTA_SUCCESS = 0,
+    ZELTA_ERR_SYNC = 1,
     ZELTA_ERR_INVALID_ARGUMENT = 2,
     ZELTA_ERR_FILE_NOT_FOUND = 3,
     ZELTA_ERR_BUFFER_TOO_SMALL = 4,

@@ -143,11 +143,30 @@ ZC_EXPORT ZeltaStatus ZELTA_RefreshData(void)
     ZeltaProfile p("ZELTA_RefreshData");
     ZeltaLockGuard lock(getZELTAMutexID());
     guInRefreshData = 1;
+    // The tree the callers have is kept aside until the new one is whole.
+    AdapterEntryList *kept = gpAdapterList;
+    gpAdapterList = nullptr;
     ZELTA_Uninitialize();
     ZELTA_Initialize(gTraceLevel, gpInstallationPath);
+    ZeltaStatus rc = ZELTA_SUCCESS;
+    const uint32_t discovery = CoreGetDiscoveryStatus();
+    if (discovery != 0) {
+        // A port the driver did not answer for is not gone: the tree keeps
+        // it, reached through the live device where there is one.
+        ZLOG_E("ZELTA_RefreshData(): the driver did not answer for every port (0x%x), the adapter list is kept",
+               discovery);
+        if (kept != nullptr) {
+            core_FreeAdapterList(gpAdapterList);
+            gpAdapterList = kept;
+            kept = nullptr;
+            zelta_RebindAdapterTree(gpAdapterList);
+        }
+        rc = ZELTA_ERR_SYNC;
+    }
+    core_FreeAdapterList(kept);
     guInRefreshData = 0;
     guConfigChanged = 0;
-    return ZELTA_SUCCESS;
+    return rc;
 }
 
 ZC_EXPORT ZeltaStatus ZELTA_SetToolID(int32_t toolId)

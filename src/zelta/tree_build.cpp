@@ -179,6 +179,21 @@ ZC_EXPORT CoreDevice *GetNLXDevice(const ZeltaDevice *zd)
     return nullptr;
 }
 
+void zelta_RebindAdapterTree(AdapterEntryList *root)
+{
+    if (root == nullptr)
+        return;
+    for (AdapterEntry *a = root->pFirst; a != nullptr; a = a->pNext)
+        for (PhyPortEntry *p = a->pPhyPortList ? a->pPhyPortList->pFirst : nullptr; p != nullptr; p = p->pNext)
+            for (ProtocolEntry *e = p->pProtocolList ? p->pProtocolList->pFirst : nullptr; e != nullptr;
+                 e = e->pNext) {
+                if (e->ProtocolType >= ZELTA_PROTOCOL_NIC)
+                    continue;
+                const CoreDevice *d = GetNLXDevice(&e->ZeltaDevice);
+                e->ZeltaDevice.DeviceHandle = d != nullptr ? d->DeviceHandle : 0;
+            }
+}
+
 ZC_EXPORT void CopyToZELTANLXDevice(const CoreDevice *src, ZeltaDevice *dst)
 {
     ZeltaProfile p("CopyToZELTANLXDevice");

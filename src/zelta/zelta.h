@@ -166,6 +166,9 @@ uint32_t BuildAdapterInfoForFC(AdapterEntryList *root);
 AdapterEntry *FindAdapterEntryUsingSerialNo(AdapterEntryList *root, const char *serial);
 CoreDevice *GetNLXDevice(const ZeltaDevice *device);
 void CopyToZELTANLXDevice(const CoreDevice *src, ZeltaDevice *dst);
+// Points every FC entry of a tree at the handle of its live device, or at
+// no handle when the device database has no such port.
+void zelta_RebindAdapterTree(AdapterEntryList *root);
 void GetHBAOptionROMVersions(AdapterEntry *entry, const CoreDevice *dev);
 uint32_t GetKZPType(const CoreDevice *dev);
 uint32_t GetKZP4GbType(const CoreDevice *dev);

@@ -198,13 +198,40 @@ TEST_F(LoadTest, FcChannelFailureLeavesLibraryUnloadedAndTheNextOpenRetries)
 
 TEST_F(LoadTest, HostCountFailureFailsTheLoad)
 {
-    use(with_fault(base(), {{"id", 16}, {"status", 23}}));
-    {
-        XovLibLock lock(true);
-        EXPECT_EQ(xovfcapi_load_lib(), 23);
+    // A count that never reached the driver is no answer of no ports.
+    struct Row {
+        json rule;
+        int64_t result;
+    } rows[] = {{{{"id", 16}, {"status", 23}}, 23}, {{{"id", 16}, {"transport", "0xbad0013"}}, 0xbad0013}};
+    for (const Row &r : rows) {
+        use(with_fault(base(), r.rule));
+        {
+            XovLibLock lock(true);
+            EXPECT_EQ(xovfcapi_load_lib(), r.result) << r.rule.dump();
+        }
+        EXPECT_EQ(load_library_done, 0u) << r.rule.dump();
+        EXPECT_EQ(xov_fcapi_handle, nullptr) << r.rule.dump();
+        EXPECT_EQ(SDGetDiscoveryStatus(), 0x20000075u) << r.rule.dump();
+
+        use(base());
+        EXPECT_EQ(SDGetNumberOfAdapters(), 5u) << r.rule.dump();
+        EXPECT_EQ(SDGetDiscoveryStatus(), 0u) << r.rule.dump();
+        unload();
     }
+}
+
+TEST_F(LoadTest, NoCountedHostReadFailsTheLoad)
+{
+    use(with_fault(base(), {{"id", 18}, {"status", 7}}));
+    uint32_t h = 0;
+    EXPECT_EQ(SDOpenDevice(0, &h), 0x20000075u);
     EXPECT_EQ(load_library_done, 0u);
     EXPECT_EQ(xov_fcapi_handle, nullptr);
+    EXPECT_EQ(xov_cnaapi_handle, nullptr);
+
+    use(base());
+    EXPECT_EQ(SDOpenDevice(0, &h), 0u);
+    EXPECT_EQ(SDGetNumberOfAdapters(), 5u);
 }
 
 TEST_F(LoadTest, HostWhoseQueryFailsIsSkipped)
@@ -217,6 +244,7 @@ TEST_F(LoadTest, HostWhoseQueryFailsIsSkipped)
         use(with_fault(base(), {{"id", r.cb}, {"host", r.host}, {"status", 9}}));
         EXPECT_EQ(SDGetNumberOfAdapters(), 4u) << "callback " << r.cb;
         EXPECT_EQ(hosts(), (std::vector<uint64_t>{2, 9, 5, 6})) << "callback " << r.cb;
+        EXPECT_EQ(SDGetDiscoveryStatus(), 0x20000075u) << "callback " << r.cb;
         unload();
     }
 }
@@ -229,6 +257,7 @@ TEST_F(LoadTest, HostWhoseQueryNeverReachedTheDriverIsSkipped)
             use(with_fault(base(), {{"id", cb}, {"host", 3}, {"transport", transport}}));
             EXPECT_EQ(SDGetNumberOfAdapters(), 4u) << "callback " << cb << " " << transport;
             EXPECT_EQ(hosts(), (std::vector<uint64_t>{2, 9, 5, 6})) << "callback " << cb << " " << transport;
+            EXPECT_EQ(SDGetDiscoveryStatus(), 0x20000075u) << "callback " << cb << " " << transport;
             unload();
         }
     }
@@ -241,6 +270,7 @@ TEST_F(LoadTest, NoHostGivesAnEmptyLibrary)
     use(desc);
     EXPECT_EQ(SDGetNumberOfAdapters(), 0u);
     EXPECT_EQ(load_library_done, 1u);
+    EXPECT_EQ(SDGetDiscoveryStatus(), 0u);
     uint32_t h = 0;
     EXPECT_EQ(SDOpenDevice(0, &h), 0x2000006Du);
 }

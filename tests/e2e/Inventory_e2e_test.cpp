@@ -615,3 +615,93 @@ TEST(InventoryCopy, NvramWritesOnEveryPortAnswerZero)
         }
     }
 }
+
+namespace {
+
+// The description file of a running daemon replaced whole, as an editor
+// saving it would, so the simulated driver never reads half of it.
+void rewrite(const std::string &path, const json &description)
+{
+    const std::string tmp = path + ".new";
+    std::ofstream(tmp) << description.dump();
+    std::filesystem::rename(tmp, path);
+}
+
+// The ports of /fcport by name, with the low half of their handles: the
+// driver's half names no port while the driver has not answered for it.
+std::map<std::string, uint32_t> portNames(const json &ports)
+{
+    std::map<std::string, uint32_t> out;
+    for (const json &p : ports["FcPortList"])
+        out[p["PortName"]] = static_cast<uint32_t>(std::stoull(p["PhyPortHandle"].get<std::string>()));
+    return out;
+}
+
+// The adapters of /fcadapter by handle: serial number, model and the low
+// halves of their ports' handles (what the driver is asked at each listing
+// answers as it does).
+std::map<std::string, std::vector<std::string>> adapterNames(const json &adapters)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (const json &a : adapters["AdapterList"]) {
+        std::vector<std::string> &names = out[a["AdapterHandle"]];
+        names = {a["SerialNumber"], a["AdapterModel"]};
+        for (const json &p : a["PortList"])
+            names.push_back(std::to_string(p.get<uint64_t>() & 0xFFFFFFFFu));
+    }
+    return out;
+}
+
+} // namespace
+
+// A sync during which the driver does not answer says so and keeps the
+// adapters and ports listed; once the driver answers again, the next sync
+// lists them whole.
+TEST(InventorySync, FailedSyncKeepsTheListingsAndTheNextOneRestoresThem)
+{
+    ScratchDescription scratch([](json &) {});
+    json good;
+    std::ifstream(scratch.path()) >> good;
+    DaemonOptions options;
+    options.adapters = scratch.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    auto getJson = [&](const std::string &path) {
+        return okJson(httpRequest(daemon.port(), "GET", kBase + path, daemon.auth()), path);
+    };
+    const json ports = getJson("/fcport"), adapters = getJson("/fcadapter");
+    ASSERT_EQ(ports["FcPortCount"], 3);
+    ASSERT_EQ(adapters["AdapterCount"], 2);
+
+    struct Case {
+        const char *name;
+        json init, callbacks; // "faults"."init" and "faults"."callbacks", or null
+    };
+    const Case cases[] = {
+        {"the driver's init answers 5 twice", json{{"fc", {{"code", 5}, {"count", 2}}}}, nullptr},
+        {"the host count never reaches the driver twice", nullptr,
+         json::array({{{"id", 16}, {"transport", "0xbad0013"}, {"count", 2}}})},
+        {"every node record answers 7", nullptr, json::array({{{"id", 18}, {"status", 7}}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        json bad = good;
+        if (!c.init.is_null())
+            bad["faults"]["init"] = c.init;
+        if (!c.callbacks.is_null())
+            bad["faults"]["callbacks"] = c.callbacks;
+        rewrite(scratch.path(), bad);
+        EXPECT_EQ(getJson("/host/sync"), json({{"ResultMessage", "Sync error"}, {"ReturnCode", 1}}));
+        const json kept = getJson("/fcport");
+        EXPECT_EQ(kept["ReturnCode"], 0);
+        EXPECT_EQ(portNames(kept), portNames(ports)) << kept;
+        const json keptAdapters = getJson("/fcadapter");
+        EXPECT_EQ(keptAdapters["ReturnCode"], 0);
+        EXPECT_EQ(adapterNames(keptAdapters), adapterNames(adapters)) << keptAdapters;
+
+        rewrite(scratch.path(), good);
+        EXPECT_EQ(getJson("/host/sync"), json({{"ResultMessage", "Operation Successful"}, {"ReturnCode", 0}}));
+        EXPECT_EQ(getJson("/fcport"), ports);
+        EXPECT_EQ(getJson("/fcadapter"), adapters);
+    }
+}

@@ -7,6 +7,7 @@
 #include <sys/utsname.h>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 
@@ -242,3 +243,151 @@ TEST_F(Session, SystemInformationFailureDoesNotFailTheLoad)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Refresh while the driver does not answer.
+
+namespace {
+
+using json = nlohmann::json;
+
+// What the listings show: adapter handle and serial, port handle and name.
+struct Listing {
+    std::set<std::pair<uint64_t, std::string>> adapters;
+    std::set<std::pair<uint64_t, std::string>> ports;
+    bool operator==(const Listing &o) const { return adapters == o.adapters && ports == o.ports; }
+    // A port's handle without its driver half, which names no port while
+    // the driver has not answered for it.
+    Listing names() const
+    {
+        Listing l{adapters, {}};
+        for (const auto &p : ports)
+            l.ports.insert({p.first & 0xFFFFFFFFu, p.second});
+        return l;
+    }
+};
+
+std::string wwn(const uint8_t *w)
+{
+    char text[24];
+    snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", w[0], w[1], w[2], w[3], w[4], w[5], w[6],
+             w[7]);
+    return text;
+}
+
+std::ostream &operator<<(std::ostream &out, const Listing &l)
+{
+    out << "adapters:";
+    for (const auto &a : l.adapters)
+        out << " " << a.second << "=" << a.first;
+    out << ", ports:";
+    for (const auto &p : l.ports)
+        out << " " << p.second << "=" << p.first;
+    return out;
+}
+
+Listing listing()
+{
+    Listing l;
+    TSSR_ZELTA_ADAPTER *adapters = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetAdapterList(0, &adapters, &count));
+    for (TSSR_ZELTA_ADAPTER *a = adapters; a != nullptr; a = a->pNext)
+        l.adapters.insert({a->AdapterHandle, a->SerialNumber});
+    KRBN_FC_PRVDR_FreeAdapterList(adapters);
+    TSSR_ZELTA_PHYPORT *ports = nullptr;
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetPortList(0, &ports, &count, 0));
+    for (TSSR_ZELTA_PHYPORT *p = ports; p != nullptr; p = p->pNext)
+        l.ports.insert({p->PhyPortHandle, wwn(p->PortName)});
+    KRBN_FC_PRVDR_FreePortList(ports);
+    return l;
+}
+
+// Every port of the tree reaches its own port through its handle, or none.
+void expectHandlesReachTheirOwnPorts()
+{
+    AdapterEntryList *root = ZELTA_GetAdapterList();
+    for (AdapterEntry *a = root ? root->pFirst : nullptr; a != nullptr; a = a->pNext)
+        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext)
+            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext) {
+                DevicePortProperty prop;
+                memset(&prop, 0, sizeof prop);
+                if (ZELTA_GetHbaDevicePortProperty(e->ZeltaDevice.DeviceHandle, 0, &prop) == 0) {
+                    EXPECT_EQ(wwn(e->WWPN), wwn(prop.WWPN)) << "handle " << e->ZeltaDevice.DeviceHandle;
+                }
+            }
+}
+
+struct DriverFault {
+    const char *name;
+    json init;      // "faults"."init", or null
+    json callbacks; // "faults"."callbacks", or null
+};
+
+void PrintTo(const DriverFault &fault, std::ostream *out)
+{
+    *out << fault.name;
+}
+
+class RefreshFault : public ProviderSimTest, public ::testing::WithParamInterface<DriverFault> {};
+
+} // namespace
+
+// A refresh during which the driver does not answer says so and keeps the
+// listings; once the driver answers again the next refresh lists it whole.
+TEST_P(RefreshFault, FailedRefreshKeepsTheListingsAndTheNextOneRestoresThem)
+{
+    const DriverFault &fault = GetParam();
+    const json good = fixture("zelta-tree.json");
+    use(good);
+    ASSERT_EQ(0u, KRBN_FC_PRVDR_LoadZeltaLibrary(true));
+    const Listing before = listing();
+    ASSERT_EQ(2u, before.adapters.size());
+    ASSERT_EQ(3u, before.ports.size());
+
+    json bad = good;
+    if (!fault.init.is_null())
+        bad["faults"]["init"] = fault.init;
+    if (!fault.callbacks.is_null())
+        bad["faults"]["callbacks"] = fault.callbacks;
+    use(bad);
+    EXPECT_EQ(1u, KRBN_FC_PRVDR_RefreshData());
+    char message[128] = {};
+    KRBN_FC_PRVDR_GetStatusString(1, message, sizeof message);
+    EXPECT_STREQ("Sync error", message);
+    EXPECT_EQ(before.names(), listing().names());
+    expectHandlesReachTheirOwnPorts();
+
+    use(good);
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_RefreshData());
+    EXPECT_EQ(before, listing());
+    expectHandlesReachTheirOwnPorts();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DriverFaults, RefreshFault,
+    ::testing::Values(
+        DriverFault{"InitFailsTwice", json{{"fc", {{"code", 5}, {"count", 2}}}}, nullptr},
+        DriverFault{"HostCountNeverReachesTheDriverTwice", nullptr,
+                    json::array({{{"id", 16}, {"transport", "0xbad0013"}, {"count", 2}}})},
+        DriverFault{"NodeRecordsAnswerAStatus", nullptr, json::array({{{"id", 18}, {"status", 7}}})},
+        DriverFault{"OnePortsNodeRecordAnswersAStatus", nullptr,
+                    json::array({{{"id", 18}, {"host", 1}, {"status", 7}}})},
+        // The load reads the port record; the port's own property read after it fails.
+        DriverFault{"OnePortsPropertyReadAnswersAStatus", nullptr,
+                    json::array({{{"id", 19}, {"host", 1}, {"delay_ms", 0}, {"count", 1}},
+                                 {{"id", 19}, {"host", 1}, {"status", 3}}})}),
+    [](const ::testing::TestParamInfo<DriverFault> &info) { return std::string(info.param.name); });
+
+// A driver that answers it has no ports empties the listings, with success.
+TEST_F(Session, RefreshOfADriverWithoutPortsListsNone)
+{
+    json desc = fixture("zelta-tree.json");
+    use(desc);
+    ASSERT_EQ(0u, KRBN_FC_PRVDR_LoadZeltaLibrary(true));
+    ASSERT_EQ(3u, listing().ports.size());
+    desc["adapters"] = json::array();
+    use(desc);
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_RefreshData());
+    EXPECT_EQ(Listing{}, listing());
+}
