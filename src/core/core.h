@@ -145,11 +145,13 @@ const char *CoreGetFullPathName(const char *path);
 // followed: the file it resolves to is replaced, its mode kept, and the
 // link stays; a link that leads nowhere is refused with the writer's
 // failure. Each reads and replaces the file under an exclusive flock on
-// its folder (and on the file itself), so writers of one file at once keep
-// each other's keys; the file is replaced by a new one made beside it, so
-// a writer killed at any moment leaves the file as it was (or no file
-// where there was none) or the whole new one. A value is
-// set only when its reader can give it back whole (see the value sizes).
+// the file (one not there yet: on a lock file beside it, while it is
+// made), so writers of one file at once keep each other's keys and
+// writers of other files do not wait for them; the file is replaced by a
+// new one made beside it, so a writer killed at any moment leaves the
+// file as it was (or no file where there was none) or the whole new one.
+// A value is set only when its reader can give it back whole (see the
+// value sizes).
 // Room of PrefGetProperty's value with its terminator, and so the longest
 // value PrefSetProperty sets (511 bytes).
 #define CORE_PREF_STREAM_VALUE_SIZE 512
@@ -897,8 +899,8 @@ uint32_t core_replace_file(const char *path, const std::string &content, int *fd
 bool pref_target(const char *path, std::string *target);
 // A preference file held for one writer's read and replace, by the rule
 // above: the regular file the name resolves to, under an exclusive flock
-// of its folder and of the file. A file replaced while the lock was
-// awaited is opened and locked anew.
+// of the file, or of the lock file beside a file not there yet. A file
+// replaced while the lock was awaited is opened and locked anew.
 class CorePrefLock {
   public:
     // create: a missing file is no failure: the lock is held without a
@@ -916,9 +918,11 @@ class CorePrefLock {
     uint32_t replace(const std::string &content, int *fd_out = nullptr);
 
   private:
+    int lock_missing();
     std::string path_;
     FILE *stream_ = nullptr;
-    int folder_ = -1;
+    std::string lock_path_; // the lock file of a file not there yet
+    int lock_fd_ = -1;
     bool held_ = false;
 };
 // The lines of a stream from its start, each whole with its line feed (the

@@ -245,33 +245,40 @@ static int lock_exclusive(int fd)
     return rc;
 }
 
-// The writers lock the folder of the file they replace: it stays while
-// files come and go in it, so a missing file is never made just to be
-// locked (a writer killed then would leave an empty file at the name).
-// The file's own lock is taken as well, for writers that lock the file
-// only.
+// The lock file of a file that is not there yet: a hidden empty file
+// beside it, named after it (cut to fit NAME_MAX).
+static std::string missing_lock_name(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    static const char kSuffix[] = ".lock";
+    return dir + "." + base.substr(0, NAME_MAX - 1 - (sizeof(kSuffix) - 1)) + kSuffix;
+}
+
+// Each writer locks the file it replaces, so writers of other files never
+// wait for it, and the lock asks for no more than the write does. A file
+// that is not there yet is never made just to be locked (a writer killed
+// then would leave an empty file at the name): its writers lock a file
+// beside it instead, which the holder takes away once the file is made.
+// Both locks are held only while their name still leads to the file
+// locked: one replaced or taken away while the lock was awaited is
+// opened and locked anew.
 CorePrefLock::CorePrefLock(const char *path, bool create)
 {
     if (path == nullptr || path[0] == '\0' || !pref_target(path, &path_))
         return;
-    size_t slash = path_.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path_.substr(0, slash);
-    folder_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0)
-        return;
-    if (lock_exclusive(folder_) != 0) {
-        close(folder_);
-        folder_ = -1;
-        return;
-    }
-    // Each round lost to a writer that locks the file only and renamed its
-    // copy over it takes the new file; a bound keeps the loop finite
-    // whatever the others do.
-    for (int round = 0; round < 100000; round++) {
+    // A bound keeps the loop finite whatever the others do.
+    for (int round = 0; round < 100000 && !held_; round++) {
         int fd = fcm::open_regular_file(path_.c_str());
-        if (fd < 0) {
-            held_ = errno == ENOENT && create;
+        if (fd < 0 && (errno != ENOENT || !create))
             break;
+        if (fd < 0) {
+            int taken = lock_missing();
+            if (taken < 0)
+                break;
+            held_ = taken > 0;
+            continue;
         }
         struct stat held, now;
         if (lock_exclusive(fd) != 0) {
@@ -281,25 +288,58 @@ CorePrefLock::CorePrefLock(const char *path, bool create)
         if (fstat(fd, &held) == 0 && lstat(path_.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
             held.st_ino == now.st_ino) {
             stream_ = fdopen(fd, "r");
-            if (stream_ == nullptr)
+            if (stream_ == nullptr) {
                 close(fd);
-            held_ = stream_ != nullptr;
-            break;
+                break;
+            }
+            held_ = true;
+            continue;
         }
         close(fd); // replaced while the lock was awaited
     }
-    if (!held_) {
-        close(folder_);
-        folder_ = -1;
+}
+
+// 1 when the missing file's lock is held, 0 when the round is to be tried
+// again (the lock file went, or the file came), -1 on a failure.
+int CorePrefLock::lock_missing()
+{
+    lock_path_ = missing_lock_name(path_);
+    int fd = fcm::open_regular_file(lock_path_.c_str(), false, O_RDONLY | O_CREAT, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat held, now;
+    // Only an empty file is taken for the lock file, and so taken away.
+    if (fstat(fd, &held) != 0 || held.st_size != 0 || lock_exclusive(fd) != 0) {
+        close(fd);
+        return -1;
     }
+    if (lstat(lock_path_.c_str(), &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
+        close(fd);
+        return 0;
+    }
+    // Writers of other uids open it too, whatever the umask was.
+    if (held.st_uid == geteuid())
+        fchmod(fd, 0644);
+    const bool there = lstat(path_.c_str(), &now) == 0;
+    if (there || errno != ENOENT) {
+        unlink(lock_path_.c_str());
+        close(fd);
+        return there ? 0 : -1;
+    }
+    lock_fd_ = fd;
+    return 1;
 }
 
 CorePrefLock::~CorePrefLock()
 {
     if (stream_ != nullptr)
         fclose(stream_);
-    if (folder_ >= 0)
-        close(folder_);
+    // Taken away before it is let go: a writer that waited for it then
+    // finds it gone, and the file made.
+    if (lock_fd_ >= 0) {
+        unlink(lock_path_.c_str());
+        close(lock_fd_);
+    }
 }
 
 uint32_t CorePrefLock::replace(const std::string &content, int *fd_out)

@@ -1,6 +1,7 @@
 // Agent properties streams, the entry editor and the merge.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/resource.h>
@@ -8,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include <fcm/files.h>
 #include <fcm/seams.h>
@@ -626,6 +631,222 @@ TEST(Properties, MergeAndWriterAtOnceKeepEachOthersKeys)
         lost += have.count("m" + std::to_string(i)) == 0;
     EXPECT_EQ(0u, lost) << lost << " keys lost";
     unsetenv("FCM_ROOT");
+}
+
+// A caller with a folder of its own that it may write but not read (mode
+// 0333 or 0311, uid 4321 here) writes its own file of mode 0666 there, and
+// makes a missing one, as every writer does elsewhere. Before the mend the
+// writers' lock opened the folder for reading: the writer by name answered
+// 1, the others CORE_FAIL, and the file stayed as it was.
+TEST(Properties, AFolderTheWriterMayWriteButNotReadIsWritten)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a writer of another uid needs root to start";
+    ScratchDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    const std::string etc = dir.file("etc");
+    std::filesystem::create_directories(etc);
+    ASSERT_EQ(0, chown(etc.c_str(), 4321, 4321));
+    const std::string p = dir.file("etc/agent.properties");
+    struct Row {
+        const Writer *writer;
+        bool missing;
+        std::string after;
+    } rows[] = {
+        {&kByName, false, "a=0\nkey=v\n"}, {&kByName, true, "key=v\n"}, {&kStream, false, "a=0\nkey=v\n"},
+        {&kEditor, false, "a=0\nkey=v\n"}, {&kMerge, false, "key=v\na=0\n"},
+    };
+    for (mode_t mode : {0333, 0311}) {
+        for (const Row &r : rows) {
+            const std::string name = std::string(r.writer->name) + (r.missing ? ", no file" : "") + ", folder " +
+                                     std::to_string(mode >> 6) + std::to_string((mode >> 3) & 7) +
+                                     std::to_string(mode & 7);
+            std::filesystem::remove(p);
+            if (!r.missing) {
+                write_file(p, "a=0\nkey=1\n");
+                ASSERT_EQ(0, chown(p.c_str(), 4321, 4321));
+                ASSERT_EQ(0, chmod(p.c_str(), 0666));
+            }
+            ASSERT_EQ(0, chmod(etc.c_str(), mode));
+            EXPECT_EQ(0, in_child(4321, [&] { return r.writer->set(p, "key"); })) << name;
+            EXPECT_EQ(r.after, read_file(p)) << name;
+            struct stat st;
+            ASSERT_EQ(0, stat(p.c_str(), &st)) << name;
+            EXPECT_EQ(r.missing ? 0644u : 0666u, st.st_mode & 07777) << name;
+            EXPECT_EQ(4321u, st.st_uid) << name;
+            // Nothing is left beside the file.
+            EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(etc), {})) << name;
+        }
+    }
+    unsetenv("FCM_ROOT");
+}
+
+// A child that holds the writers' lock of a file until the test lets it go
+// (or 30 s have passed), as a writer of a large file would.
+class LockHolder {
+  public:
+    LockHolder(const std::string &path, bool create)
+    {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release[1]);
+            CorePrefLock lock(path.c_str(), create);
+            char c = lock.locked() ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1)
+                _exit(1);
+            struct pollfd pfd = {release[0], POLLIN, 0};
+            poll(&pfd, 1, 30000);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        release_ = release[1];
+        // The lock is taken at once: nothing else holds it.
+        struct pollfd pfd = {ready[0], POLLIN, 0};
+        char c = 'n';
+        held_ = poll(&pfd, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        // A byte, not the end of the pipe: a writer forked since holds its
+        // other end too.
+        if (release_ >= 0) {
+            ssize_t n = write(release_, "x", 1);
+            (void)n;
+            close(release_);
+        }
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    bool held() const { return held_; }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+// Runs f in a child process and waits for it up to limit_ms: its result,
+// or -1 when it did not exit in time (it is then ended).
+int in_child_within(int limit_ms, const std::function<uint32_t()> &f)
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit((int)f() & 0xff);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        usleep(10000);
+    if (got == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return got == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// While a writer holds the lock of one file of etc (for up to 30 s), a
+// writer of another file there ends well within a third of that, whatever
+// the two writers are and whether the files are there. A writer of the
+// held file, by its name or through a link, waits, and sets its key once
+// the holder lets go. Before the mend the lock was the folder's: every
+// writer of etc waited for the holder.
+TEST(Properties, AWriterOfOneFileDoesNotWaitForAWriterOfAnother)
+{
+    ScratchDir dir;
+    setenv("FCM_ROOT", dir.path().c_str(), 1);
+    std::filesystem::create_directories(dir.file("etc"));
+    const std::string agent = dir.file("etc/agent.properties");
+    const std::string other = dir.file("etc/other.properties");
+    const std::string fresh = dir.file("etc/new.properties");
+    const std::string link = dir.file("etc/link.properties");
+    ASSERT_EQ(0, symlink("agent.properties", link.c_str()));
+    struct Row {
+        std::string held;    // the file whose lock is held
+        const Writer *writer;
+        std::string written; // the name written
+        bool waits;          // the same file: the writer waits for the holder
+    } rows[] = {
+        {agent, &kByName, other, false}, {agent, &kStream, other, false}, {agent, &kEditor, other, false},
+        {agent, &kByName, fresh, false}, {other, &kMerge, agent, false},  {fresh, &kByName, other, false},
+        {fresh, &kMerge, agent, false},  {agent, &kByName, link, true},   {link, &kEditor, agent, true},
+        {fresh, &kByName, fresh, true},
+    };
+    for (const Row &r : rows) {
+        const std::string name = std::string(r.writer->name) + " of " + r.written + ", " + r.held + " held";
+        for (const std::string &f : {agent, other})
+            write_file(f, "a=1\n");
+        std::filesystem::remove(fresh);
+        auto holder = std::make_unique<LockHolder>(r.held, true);
+        ASSERT_TRUE(holder->held()) << name;
+        int rc;
+        if (!r.waits) {
+            rc = in_child_within(10000, [&] { return r.writer->set(r.written, "key"); });
+        } else {
+            pid_t pid = fork();
+            if (pid == 0)
+                _exit((int)r.writer->set(r.written, "key") & 0xff);
+            usleep(500000);
+            int status = 0;
+            pid_t early = waitpid(pid, &status, WNOHANG);
+            EXPECT_EQ(0, early) << name << ": did not wait for the holder";
+            holder.reset();
+            if (early == 0) {
+                ASSERT_EQ(pid, waitpid(pid, &status, 0)) << name;
+            }
+            rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        EXPECT_EQ(0, rc) << name;
+        EXPECT_EQ(1u, keys_of(read_file(r.written)).count("key")) << name;
+    }
+    unsetenv("FCM_ROOT");
+}
+
+// Writers that find no file make it one at a time: in processes or
+// threads of their own, at once, every key set is in the file made, and
+// nothing is left beside it.
+TEST(Properties, WritersOfAMissingFileAtOnceKeepEachOthersKeys)
+{
+    const int kWriters = 4, kRounds = 30;
+    ScratchDir dir;
+    const std::string p = dir.file("agent.properties");
+    struct Runner {
+        const char *name;
+        std::function<bool(const std::vector<std::function<bool()>> &)> run;
+    } runners[] = {
+        {"processes", run_at_once},
+        {"threads",
+         [](const std::vector<std::function<bool()>> &jobs) {
+             std::vector<char> ok(jobs.size(), 0);
+             std::vector<std::thread> threads;
+             for (size_t i = 0; i < jobs.size(); i++)
+                 threads.emplace_back([&, i] { ok[i] = jobs[i]() ? 1 : 0; });
+             for (std::thread &t : threads)
+                 t.join();
+             return std::count(ok.begin(), ok.end(), 1) == (long)jobs.size();
+         }},
+    };
+    for (const Runner &runner : runners) {
+        size_t lost = 0;
+        for (int round = 0; round < kRounds; round++) {
+            std::filesystem::remove(p);
+            std::vector<std::function<bool()>> jobs;
+            for (int w = 0; w < kWriters; w++)
+                jobs.push_back([&, w] { return kByName.set(p, "k" + std::to_string(w)) == 0; });
+            EXPECT_TRUE(runner.run(jobs)) << runner.name << ": a call failed in round " << round;
+            std::set<std::string> have = keys_of(read_file(p));
+            lost += kWriters - have.size();
+            EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), {})) << runner.name;
+        }
+        EXPECT_EQ(0u, lost) << runner.name << ": " << lost << " keys lost";
+    }
 }
 
 // The editor and the merge through a link at the name change the file it
