@@ -598,7 +598,7 @@ TEST(FrontEnd, AWrongPasswordFloodLeavesTheRightPasswordAnsweredAtOnce)
     ASSERT_TRUE(right.readReply(r, 10)) << right.pending();
     ASSERT_EQ(r.status, 200);
 
-    std::atomic<int> refusals{0};
+    std::atomic<int> refusals{0}, opened{0};
     std::vector<std::unique_ptr<Background>> flood;
     for (int a = 0; a < kFloodAddresses; a++)
         flood.push_back(std::make_unique<Background>([&, a](const std::atomic<bool> &running) {
@@ -608,6 +608,7 @@ TEST(FrontEnd, AWrongPasswordFloodLeavesTheRightPasswordAnsweredAtOnce)
                 // A thousand a second in all: the daemon's backlog stays short of full.
                 std::this_thread::sleep_for(milliseconds(kFloodAddresses));
             }
+            opened++;
             while (running && !conns.empty()) {
                 for (auto &conn : conns)
                     conn->send(wrong);
@@ -622,7 +623,13 @@ TEST(FrontEnd, AWrongPasswordFloodLeavesTheRightPasswordAnsweredAtOnce)
                 conns.swap(kept);
             }
         }));
-    sleepFor(6); // all connections made and their refusals coming
+    // All connections made and their refusals coming (a loaded machine
+    // takes longer than the 3 s the connections take alone).
+    const auto flooding = Clock::now();
+    while ((opened < kFloodAddresses || refusals == 0) && secondsSince(flooding) < 60)
+        sleepFor(0.1);
+    ASSERT_GT(refusals, 0) << "no flood: " << opened << " of " << kFloodAddresses << " addresses connected in 60 s";
+    sleepFor(1);
 
     std::vector<double> took;
     for (int i = 0; i < 20; i++) {
