@@ -193,7 +193,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t, uint64_t portHandle, SDQ
     return st;
 }
 
-KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read)
+KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read,
+                                        PrvdrPortResolver resolve)
 {
     ZeltaStatsPace pace = {};
     for (;;) {
@@ -201,16 +202,15 @@ KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, c
             KrbnFcTreeReadGuard tree;
             ProtocolEntry *p = nullptr;
             KRBN_FC_PRVDR_STATUS st = 0;
-            if (!PrvdrResolvePort(func, portHandle, &p, &st))
+            if (!resolve(func, portHandle, &p, &st))
                 return st;
             st = read(p, &pace);
-            // After its wait a read waits no more.
-            if (st != 0 || pace.Wait == 0 || pace.Waited != 0)
+            if (st != 0 || pace.Wait == 0)
                 return st;
         }
         // Every other request may take the tree meanwhile, a refresh too.
         fcm::sleep_us(static_cast<unsigned long long>(pace.Wait) * 1000000ULL);
-        pace.Waited = 1;
+        pace.Waited++;
     }
 }
 

@@ -97,6 +97,8 @@ uint32_t FC_SDGetMPIFwDump(uint32_t handle);
 // Diagnostic tests.
 uint32_t FC_GetSFPData(const ZeltaDevice *device, uint8_t *buffer);
 LoopbackTestResult FC_DiagnosticsLoopBackTest(const ZeltaDevice *device, DiagParam *params);
+uint32_t FC_DiagnosticsLoopBackTestPaced(const ZeltaDevice *device, DiagParam *params, LoopbackTestResult *result,
+                                         ZeltaStatsPace *pace);
 RWBufferTestResult *FC_DiagnosticsReadWriteBufferTest(const ZeltaDevice *device, DiagParam *params);
 void FC_FreeRWBufferTestResultList(RWBufferTestResult *list);
 uint32_t FC_DiagnosticsEchoElsTest(const ZeltaDevice *device, const char *destination, int32_t count,
@@ -115,6 +117,8 @@ uint32_t FC_ConfigureAdapterDPortSettings(const ZeltaDevice *device, uint8_t val
 DPortTestResult FC_DiagnosticDPortTest(const ZeltaDevice *device, DPortTestResult *record);
 uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *device, DPortTestResult *record);
 uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *device, DPortTestResult *record);
+uint32_t FC_DiagnosticDPortTestEXPaced(const ZeltaDevice *device, DPortTestResult *record, ZeltaStatsPace *pace);
+uint32_t FC_DiagnosticDPortTestV2Paced(const ZeltaDevice *device, DPortTestResult *record, ZeltaStatsPace *pace);
 LinkStatusEntry *FC_GetLinkStatus(const ZeltaDevice *device);
 void FC_FreeLinkStatusResultList(LinkStatusEntry *list);
 // HBA parameters and boot settings.

@@ -287,6 +287,12 @@ ZeltaStatus ZELTA_SDGetMPIFwDump(uint32_t handle, uint32_t port, uint8_t **buffe
 // the first. ZELTA_AbortDiagTest stops the running test at its next check.
 ZeltaStatus ZELTA_GetSFPData(ZeltaDevice *device, uint8_t *buffer);
 LoopbackTestResult ZELTA_DiagnosticsLoopBackTest(ZeltaDevice *device, DiagParam *params);
+// ZELTA_DiagnosticsLoopBackTest into the caller's record, one attempt per
+// call, that answers the wait before the next attempt in *pace in place of
+// making it: called again with the same records after it, until the pace
+// asks for no more.
+ZeltaStatus ZELTA_DiagnosticsLoopBackTestPaced(ZeltaDevice *device, DiagParam *params, LoopbackTestResult *result,
+                                               ZeltaStatsPace *pace);
 RWBufferTestResult *ZELTA_DiagnosticsReadWriteBufferTest(ZeltaDevice *device, DiagParam *params);
 void ZELTA_FreeRWBufferTestResultList(RWBufferTestResult *list);
 ZeltaStatus ZELTA_DiagnosticsEchoElsTest(ZeltaDevice *device, const char *destination, int32_t count,
@@ -306,6 +312,11 @@ ZeltaStatus ZELTA_ConfigureAdapterDPortSettings(ZeltaDevice *device, uint8_t val
 DPortTestResult ZELTA_DiagnosticDPortTest(ZeltaDevice *device, DPortTestResult *record);
 ZeltaStatus ZELTA_DiagnosticDPortTestEX(ZeltaDevice *device, DPortTestResult *record);
 ZeltaStatus ZELTA_DiagnosticDPortTestV2(ZeltaDevice *device, DPortTestResult *record);
+// The D-Port tests that answer each wait for the switch in *pace in place
+// of making it: called again after it, with the same record, until the
+// pace asks for no more.
+ZeltaStatus ZELTA_DiagnosticDPortTestEXPaced(ZeltaDevice *device, DPortTestResult *record, ZeltaStatsPace *pace);
+ZeltaStatus ZELTA_DiagnosticDPortTestV2Paced(ZeltaDevice *device, DPortTestResult *record, ZeltaStatsPace *pace);
 LinkStatusEntry *ZELTA_GetLinkStatus(ZeltaDevice *device);
 void ZELTA_FreeLinkStatusResultList(LinkStatusEntry *list);
 // HBA parameters and boot settings of a port. The NVRAM image selector is
