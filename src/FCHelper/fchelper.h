@@ -134,6 +134,8 @@ uint8_t FC_GetBfsConfigMode(void);
 uint32_t FC_SetBfsConfigMode(uint8_t mode);
 uint32_t FC_GetNVMeBootDeviceEntries(const ZeltaDevice *device, FcNVMeBootParams *block);
 uint32_t FC_SetNVMeBootDeviceEntries(const ZeltaDevice *device, const FcNVMeBootParams *block);
+uint32_t FC_SetNVMeBootDeviceEntriesPaced(const ZeltaDevice *device, const FcNVMeBootParams *block,
+                                          ZeltaStatsPace *pace);
 
 // NVRAM, flash region and configuration files of a port; the global NVRAM
 // update of every adapter.

@@ -334,6 +334,10 @@ uint8_t ZELTA_GetBfsConfigMode(void);
 ZeltaStatus ZELTA_SetBfsConfigMode(uint8_t mode);
 ZeltaStatus ZELTA_GetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
 ZeltaStatus ZELTA_SetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
+// ZELTA_SetNVMeBootDeviceEntries that answers the settle waits after the
+// write in *pace in place of making them: called again after each, with
+// the same block, until the pace asks for no more.
+ZeltaStatus ZELTA_SetNVMeBootDeviceEntriesPaced(ZeltaDevice *device, FcNVMeBootParams *block, ZeltaStatsPace *pace);
 
 // A port's NVRAM, flash regions and configuration files. File names are
 // used as given. An update from a file that does not exist answers
