@@ -538,11 +538,12 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
     }
     // The waits for the switch are spent without the tree lock; the record
     // keeps what the attempts found.
+    const char *const fn = __func__;
     const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
-        __func__, portHandle,
+        fn, portHandle,
         [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
             ZeltaDevice *d = &p->ZeltaDevice;
-            KRBN_FC_PRVDR_STATUS s = pace->Waited == 0 ? PrvdrDportRefusal(__func__, d) : 0;
+            KRBN_FC_PRVDR_STATUS s = pace->Waited == 0 ? PrvdrDportRefusal(fn, d) : 0;
             if (s == 0) {
                 if (nodeName != nullptr)
                     memcpy(nodeName, d->DeviceNodeProperty.WWNN, 8);

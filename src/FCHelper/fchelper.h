@@ -37,6 +37,7 @@ uint32_t FC_DeleteVirtualPort(const ZeltaDevice *device, const char *name);
 uint32_t FC_UpdatePortProperty(ZeltaDevice *device);
 uint32_t FC_UpdateDiscTargetProperty(ZeltaDevice *device, uint16_t target);
 uint32_t FC_GetTargetLinkSpeed(const ZeltaDevice *device, uint16_t target, uint32_t *speed);
+uint32_t FC_GetTargetLinkSpeedPaced(const ZeltaDevice *device, uint16_t target, uint32_t *speed, ZeltaStatsPace *pace);
 uint32_t FC_SetTargetLinkSpeed(const ZeltaDevice *device, uint16_t target, uint32_t speed);
 uint32_t FC_SetTargetLinkSpeedToAlltargets(const ZeltaDevice *device, uint32_t speed, uint8_t *wwpn,
                                            uint32_t size);

@@ -231,6 +231,10 @@ ZeltaStatus ZELTA_DeleteVirtualPort(ZeltaDevice *device, const char *name);
 // Target link speed and QoS. The target number counts from 0 in the
 // port's target list.
 ZeltaStatus ZELTA_GetTargetLinkSpeed(ZeltaDevice *device, uint32_t target, uint32_t *speed);
+// ZELTA_GetTargetLinkSpeed that answers each wait between its tries in
+// *pace in place of making it: called again after it until the pace asks
+// for no more.
+ZeltaStatus ZELTA_GetTargetLinkSpeedPaced(ZeltaDevice *device, uint32_t target, uint32_t *speed, ZeltaStatsPace *pace);
 ZeltaStatus ZELTA_SetTargetLinkSpeed(ZeltaDevice *device, uint32_t target, uint32_t speed);
 ZeltaStatus ZELTA_SetTargetLinkSpeedToAlltargets(ZeltaDevice *device, uint32_t speed, uint8_t *wwpn, uint32_t size);
 ZeltaStatus ZELTA_SDGetQoS(ZeltaDevice *device, SDQosTable *table);
