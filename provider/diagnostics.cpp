@@ -179,24 +179,27 @@ LoopbackTestResult KRBN_FC_PRVDR_DiagnosticsLoopBackTest(uint32_t, uint64_t port
         PRVDR_EXIT();
         return result;
     }
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
-    if (!resolvePort(__func__, portHandle, &p, &st)) {
-        result.Status = st;
-        PRVDR_EXIT();
-        return result;
-    }
+    // The waits between attempts are spent without the tree lock; the
+    // settings and the counters of the run are kept here.
     DiagParam copy = *params;
-    char message[128] = {};
-    if (KRBN_FC_PRVDR_ValidateInputDiagnosticParameters(&p->ZeltaDevice, &copy, 0, message, sizeof message) != 0) {
-        KRBN_FC_PRVDR_Snprintf(result.ResultText, 63, 63, "%s", message);
-        result.TestResult = KRBN_FC_PRVDR_INVALID_PARAMETER;
-        result.Status = KRBN_FC_PRVDR_INVALID_PARAMETER;
-        PRVDR_EXIT();
-        return result;
-    }
-    result = ZELTA_DiagnosticsLoopBackTest(&p->ZeltaDevice, &copy);
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+        __func__, portHandle,
+        [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
+            if (pace->Waited == 0) {
+                char message[128] = {};
+                if (KRBN_FC_PRVDR_ValidateInputDiagnosticParameters(&p->ZeltaDevice, &copy, 0, message,
+                                                                   sizeof message) != 0) {
+                    KRBN_FC_PRVDR_Snprintf(result.ResultText, 63, 63, "%s", message);
+                    result.TestResult = KRBN_FC_PRVDR_INVALID_PARAMETER;
+                    result.Status = KRBN_FC_PRVDR_INVALID_PARAMETER;
+                    return KRBN_FC_PRVDR_STATUS{0};
+                }
+            }
+            return ZELTA_DiagnosticsLoopBackTestPaced(&p->ZeltaDevice, &copy, &result, pace);
+        },
+        resolvePort);
+    if (st != 0)
+        result.Status = st;
     PRVDR_EXIT();
     return result;
 }
@@ -533,33 +536,37 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
-    if (!resolvePort(__func__, portHandle, &p, &st)) {
-        PRVDR_EXIT();
-        return st;
-    }
-    ZeltaDevice *d = &p->ZeltaDevice;
-    st = PrvdrDportRefusal(__func__, d);
-    if (st == 0) {
-        if (nodeName != nullptr)
-            memcpy(nodeName, d->DeviceNodeProperty.WWNN, 8);
-        if ((d->DeviceDriverProperty.DriverAttributes & kDportV2Attribute) != 0) {
-            if (version != nullptr)
-                *version = 1;
-            st = ZELTA_DiagnosticDPortTestV2(d, result);
-        } else {
-            st = ZELTA_DiagnosticDPortTestEX(d, result);
-        }
-    }
-    // The identity of the tested port, also for a refused adapter.
-    memcpy(result->PortWWPN, p->WWPN, sizeof result->PortWWPN);
-    memcpy(result->PortId, d->DevicePortProperty.PortId, sizeof result->PortId);
-    result->AdapterNumber = d->Instance;
-    uint32_t index = 0;
-    if (ZELTA_GetPortIndex(d, &index) == 0)
-        result->HBAPort = index;
+    // The waits for the switch are spent without the tree lock; the record
+    // keeps what the attempts found.
+    const char *const fn = __func__;
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+        fn, portHandle,
+        [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
+            ZeltaDevice *d = &p->ZeltaDevice;
+            KRBN_FC_PRVDR_STATUS s = pace->Waited == 0 ? PrvdrDportRefusal(fn, d) : 0;
+            if (s == 0) {
+                if (nodeName != nullptr)
+                    memcpy(nodeName, d->DeviceNodeProperty.WWNN, 8);
+                if ((d->DeviceDriverProperty.DriverAttributes & kDportV2Attribute) != 0) {
+                    if (version != nullptr)
+                        *version = 1;
+                    s = ZELTA_DiagnosticDPortTestV2Paced(d, result, pace);
+                } else {
+                    s = ZELTA_DiagnosticDPortTestEXPaced(d, result, pace);
+                }
+                if (pace->Wait != 0)
+                    return KRBN_FC_PRVDR_STATUS{0};
+            }
+            // The identity of the tested port, also for a refused adapter.
+            memcpy(result->PortWWPN, p->WWPN, sizeof result->PortWWPN);
+            memcpy(result->PortId, d->DevicePortProperty.PortId, sizeof result->PortId);
+            result->AdapterNumber = d->Instance;
+            uint32_t index = 0;
+            if (ZELTA_GetPortIndex(d, &index) == 0)
+                result->HBAPort = index;
+            return s;
+        },
+        resolvePort);
     PRVDR_EXIT();
     return st;
 }

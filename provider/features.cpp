@@ -193,7 +193,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t, uint64_t portHandle, SDQ
     return st;
 }
 
-KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read)
+KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read,
+                                        PrvdrPortResolver resolve)
 {
     ZeltaStatsPace pace = {};
     for (;;) {
@@ -201,16 +202,15 @@ KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, c
             KrbnFcTreeReadGuard tree;
             ProtocolEntry *p = nullptr;
             KRBN_FC_PRVDR_STATUS st = 0;
-            if (!PrvdrResolvePort(func, portHandle, &p, &st))
+            if (!resolve(func, portHandle, &p, &st))
                 return st;
             st = read(p, &pace);
-            // After its wait a read waits no more.
-            if (st != 0 || pace.Wait == 0 || pace.Waited != 0)
+            if (st != 0 || pace.Wait == 0)
                 return st;
         }
         // Every other request may take the tree meanwhile, a refresh too.
         fcm::sleep_us(static_cast<unsigned long long>(pace.Wait) * 1000000ULL);
-        pace.Waited = 1;
+        pace.Waited++;
     }
 }
 
@@ -440,27 +440,30 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLinkSpeed(uint32_t, uint64_t portHan
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_NO_MEMORY;
     }
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
-    if (!PrvdrResolvePort(__func__, portHandle, &p, &st)) {
-        PRVDR_EXIT();
-        return st;
-    }
-    uint16_t number = 0;
-    st = findTarget(p, targetHandle, work.device, &number);
+    // The waits between the tries are spent without the tree lock; the
+    // target is found again by its handle for each.
     uint32_t speed = 0;
-    if (st == 0)
-        st = ZELTA_GetTargetLinkSpeed(work.device, number, &speed);
-    uint32_t maxSpeed = 0;
-    char maxText[64] = {};
-    if (st == 0)
-        st = KRBN_FC_PRVDR_GetSupportedSpeed(&p->ZeltaDevice, GetKZPType(&p->ZeltaDevice), maxText, sizeof maxText,
-                                             &maxSpeed);
-    if (st == 0)
-        KRBN_FC_PRVDR_GetLinkSpeedString(maxSpeed < speed ? maxSpeed : speed, speedText, speedSize);
-    else
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: status = %u", __func__, __LINE__, st);
+    const char *const fn = __func__;
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(fn, portHandle, [&](ProtocolEntry *p,
+                                                                                ZeltaStatsPace *pace) {
+        uint16_t number = 0;
+        KRBN_FC_PRVDR_STATUS s = findTarget(p, targetHandle, work.device, &number);
+        if (s == 0) {
+            s = ZELTA_GetTargetLinkSpeedPaced(work.device, number, &speed, pace);
+            if (s == 0 && pace->Wait != 0)
+                return s;
+        }
+        uint32_t maxSpeed = 0;
+        char maxText[64] = {};
+        if (s == 0)
+            s = KRBN_FC_PRVDR_GetSupportedSpeed(&p->ZeltaDevice, GetKZPType(&p->ZeltaDevice), maxText,
+                                                sizeof maxText, &maxSpeed);
+        if (s == 0)
+            KRBN_FC_PRVDR_GetLinkSpeedString(maxSpeed < speed ? maxSpeed : speed, speedText, speedSize);
+        else
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: status = %u", fn, __LINE__, s);
+        return s;
+    });
     PRVDR_EXIT();
     return st;
 }

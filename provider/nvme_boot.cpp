@@ -29,12 +29,21 @@ void say(char *message, uint32_t size, const char *text)
 // The port of the handle when it can boot from NVMe: one of the three
 // families with a UEFI driver in its flash. device stays null for a port
 // without protocol entry (status 0, nothing to do).
+// The port's protocol entry under the caller's tree hold; false with the
+// operation's answer (0 for a port without one) when there is none.
+bool findPort(const char *, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
+{
+    *protocol = nullptr;
+    *answer = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, protocol, false);
+    return *answer == 0 && *protocol != nullptr;
+}
+
 KRBN_FC_PRVDR_STATUS admit(uint64_t portHandle, ZeltaDevice **device, char *message, uint32_t size)
 {
     *device = nullptr;
     ProtocolEntry *protocol = nullptr;
-    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &protocol, false);
-    if (st != 0 || protocol == nullptr)
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!findPort(__func__, portHandle, &protocol, &st))
         return st;
     ZeltaDevice *dev = &protocol->ZeltaDevice;
     if (!(CoreIsBrandol(dev) || CoreIsFenok(dev) || CoreIsTulp(dev)))
@@ -345,44 +354,55 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t host, uint64_t 
                                                         const NvmeBfsConfig *record, char *message, uint32_t size)
 {
     PRVDR_ENTER();
-    KrbnFcTreeReadGuard tree;
-    ZeltaDevice *dev = nullptr;
-    KRBN_FC_PRVDR_STATUS st = admit(portHandle, &dev, message, size);
-    if (st != 0 || dev == nullptr) {
-        PRVDR_EXIT();
-        return st;
-    }
+    // The settle waits after the write are spent without the tree lock.
+    auto written = [&](KRBN_FC_PRVDR_STATUS s, ZeltaStatsPace *pace) {
+        if (s != 0) {
+            pace->Wait = 0;
+            if (message != nullptr)
+                PrvdrStatusText(s, message, size);
+        }
+        return s;
+    };
     FcNVMeBootParams block;
     memset(&block, 0, sizeof block);
-    st = ZELTA_GetNVMeBootDeviceEntries(dev, &block);
-    if (st != 0) {
-        // Nothing is written over a block that could not be read.
-        say(message, size, "Failed ! NVMe Boot Config not present !!");
-        PRVDR_EXIT();
-        return st;
-    }
-    if (record != nullptr) {
-        FcNVMeBootEntry entries[FC_NVME_BOOT_ENTRIES];
-        memcpy(entries, record->bootParams.BootEntry, sizeof entries);
-        st = checkEntries(host, portHandle, dev, entries, message, size);
-        if (st != 0) {
-            PRVDR_EXIT();
-            return st;
-        }
-        for (unsigned n = 0; n < FC_NVME_BOOT_ENTRIES; n++) {
-            FcNVMeBootEntry &to = block.BootEntry[n];
-            const FcNVMeBootEntry &from = entries[n];
-            memcpy(to.TargetWWPN, from.TargetWWPN, 8);
-            memcpy(to.TargetWWNN, from.TargetWWNN, 8);
-            to.TargetNSID = from.TargetNSID;
-            to.ControllerID = from.ControllerID;
-            to.Flags = from.Flags;
-            memcpy(to.TargetNQN, from.TargetNQN, sizeof to.TargetNQN);
-        }
-    }
-    st = ZELTA_SetNVMeBootDeviceEntries(dev, &block);
-    if (st != 0 && message != nullptr)
-        PrvdrStatusText(st, message, size);
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+        __func__, portHandle,
+        [&](ProtocolEntry *, ZeltaStatsPace *pace) {
+            ZeltaDevice *dev = nullptr;
+            if (pace->Waited != 0) {
+                if (admit(portHandle, &dev, nullptr, 0) != 0 || dev == nullptr)
+                    return KRBN_FC_PRVDR_STATUS{KRBN_FC_PRVDR_FAILURE};
+                return written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace), pace);
+            }
+            KRBN_FC_PRVDR_STATUS s = admit(portHandle, &dev, message, size);
+            if (s != 0 || dev == nullptr)
+                return s;
+            s = ZELTA_GetNVMeBootDeviceEntries(dev, &block);
+            if (s != 0) {
+                // Nothing is written over a block that could not be read.
+                say(message, size, "Failed ! NVMe Boot Config not present !!");
+                return s;
+            }
+            if (record != nullptr) {
+                FcNVMeBootEntry entries[FC_NVME_BOOT_ENTRIES];
+                memcpy(entries, record->bootParams.BootEntry, sizeof entries);
+                s = checkEntries(host, portHandle, dev, entries, message, size);
+                if (s != 0)
+                    return s;
+                for (unsigned n = 0; n < FC_NVME_BOOT_ENTRIES; n++) {
+                    FcNVMeBootEntry &to = block.BootEntry[n];
+                    const FcNVMeBootEntry &from = entries[n];
+                    memcpy(to.TargetWWPN, from.TargetWWPN, 8);
+                    memcpy(to.TargetWWNN, from.TargetWWNN, 8);
+                    to.TargetNSID = from.TargetNSID;
+                    to.ControllerID = from.ControllerID;
+                    to.Flags = from.Flags;
+                    memcpy(to.TargetNQN, from.TargetNQN, sizeof to.TargetNQN);
+                }
+            }
+            return written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace), pace);
+        },
+        findPort);
     PRVDR_EXIT();
     return st;
 }

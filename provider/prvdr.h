@@ -79,14 +79,18 @@ bool PrvdrIsFibreChannel(const ProtocolEntry *protocol);
 // operation ends here, with its answer in `answer`: the resolver's status,
 // or 0 for a port without protocol entry.
 bool PrvdrResolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer);
-// A statistics read of the port with that handle, made by `read` under the
-// shared tree lock. The wait of the statistics rate that it answers in the
-// pace is spent without the lock; the port is then found again by its
-// handle for the read after the wait, as a refresh may have rebuilt the
-// tree meanwhile. The answer of the resolver when the port is not found.
-// The caller holds no tree guard of its own.
+// A paced call on the port with that handle (a statistics read, a
+// diagnostic test with its retries), made by `read` under the shared tree
+// lock. Each wait it answers in the pace (the statistics rate, the time
+// between attempts) is spent without the lock, the pace counting the waits
+// made; the port is then found again by its handle for the call after the
+// wait, as a refresh may have rebuilt the tree meanwhile, so `read` keeps
+// nothing of the tree across calls. The answer of `resolve` when the port is
+// not found. The caller holds no tree guard of its own.
 using PrvdrPacedRead = std::function<KRBN_FC_PRVDR_STATUS(ProtocolEntry *, ZeltaStatsPace *)>;
-KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read);
+using PrvdrPortResolver = bool (*)(const char *, uint64_t, ProtocolEntry **, KRBN_FC_PRVDR_STATUS *);
+KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read,
+                                        PrvdrPortResolver resolve = PrvdrResolvePort);
 // The first valid target with that handle in the Fibre Channel entries
 // from `start` on, with its entry and its number in that entry's list;
 // null when there is none.

@@ -132,6 +132,30 @@ ZC_EXPORT LoopbackTestResult FC_DiagnosticsLoopBackTest(const ZeltaDevice *r, Di
     return result;
 }
 
+// One attempt of a paced loopback run into the caller's record, on the
+// first device of the port's names.
+ZC_EXPORT uint32_t FC_DiagnosticsLoopBackTestPaced(const ZeltaDevice *r, DiagParam *params,
+                                                   LoopbackTestResult *result, ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("FC_DiagnosticsLoopBackTest");
+    pace->Wait = 0;
+    if (pace->Waited == 0)
+        memset(result, 0, sizeof(*result));
+    if (params == nullptr)
+        return 0;
+    CoreDevice *d = fc_FirstSameNames(r);
+    if (d == nullptr)
+        return 0;
+    DiagHold hold(fcm_diag_mutex());
+    if (pace->Waited == 0) {
+        log_pattern(params->DataPattern);
+        memcpy(CustomizedDataPattern, params->DataPattern, sizeof(CustomizedDataPattern));
+        diag_set_state(2);
+    }
+    DiagnosticsLoopBackTestPaced(d, params, result, pace);
+    return 0;
+}
+
 ZC_EXPORT RWBufferTestResult *FC_DiagnosticsReadWriteBufferTest(const ZeltaDevice *r, DiagParam *params)
 {
     ZeltaProfile p("FC_DiagnosticsReadWriteBufferTest");

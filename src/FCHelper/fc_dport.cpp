@@ -103,14 +103,19 @@ uint32_t dport_refusal(const char *fn, const ZeltaDevice *r, CoreDevice *d)
     return 0;
 }
 
-DPortTestResult *run_dport(const char *fn, const ZeltaDevice *r, CoreDevice *d, DPortTestResult *rec, bool v2)
+// A paced run logs the port and starts the test on its first call, and
+// logs the result on its last one.
+DPortTestResult *run_dport(const char *fn, const ZeltaDevice *r, CoreDevice *d, DPortTestResult *rec, bool v2,
+                           ZeltaStatsPace *pace = nullptr)
 {
-    log_port_names(fn, r);
-    diag_set_state(2);
-    DPortTestResult *res = v2 ? DPortDiagnosticTestV2(d, rec) : DPortDiagnosticTest(d, rec);
+    if (pace == nullptr || pace->Waited == 0) {
+        log_port_names(fn, r);
+        diag_set_state(2);
+    }
+    DPortTestResult *res = v2 ? DPortDiagnosticTestV2Paced(d, rec, pace) : DPortDiagnosticTestPaced(d, rec, pace);
     if (res == nullptr)
         ZLOG_D("ERROR:: DPortDiagnosticTest returns results == NULL");
-    else
+    else if (pace == nullptr || pace->Wait == 0)
         log_result(res, v2);
     return res;
 }
@@ -155,52 +160,80 @@ ZC_EXPORT DPortTestResult FC_DiagnosticDPortTest(const ZeltaDevice *r, DPortTest
 
 ZC_EXPORT uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *r, DPortTestResult *rec)
 {
+    return FC_DiagnosticDPortTestEXPaced(r, rec, nullptr);
+}
+
+// The checks are made on a paced run's first call, whose status its last
+// call answers; the calls after a wait only go on with the test.
+ZC_EXPORT uint32_t FC_DiagnosticDPortTestEXPaced(const ZeltaDevice *r, DPortTestResult *rec, ZeltaStatsPace *pace)
+{
     static const char *fn = "FC_DiagnosticsDPortTestEX";
     ZeltaProfile p("FC_DiagnosticDPortTestEX");
-    if (rec != nullptr)
+    const bool first = pace == nullptr || pace->Waited == 0;
+    if (pace != nullptr)
+        pace->Wait = 0;
+    if (rec != nullptr && first)
         memset(rec, 0, sizeof(*rec));
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
         return 0;
-    uint32_t refusal = dport_refusal(fn, r, d);
-    if (refusal != 0)
-        return refusal;
-    static_assert(sizeof(HbaParamsInfo) == kBootRecordSize, "boot settings record");
-    HbaParamsInfo info;
-    memset(&info, 0, sizeof(info));
-    uint32_t status = ZELTA_GetBootDeviceInfo(const_cast<ZeltaDevice *>(r), &info, 0);
-    const uint8_t *boot = reinterpret_cast<const uint8_t *>(&info);
-    static const uint8_t zero[8] = {0};
-    for (size_t off : kBootTargetOffsets)
-        if (memcmp(boot + off, zero, 8) != 0) {
-            ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
-            return kDportBootFromSan;
-        }
+    uint32_t status = first ? 0 : pace->Kept;
+    if (first) {
+        uint32_t refusal = dport_refusal(fn, r, d);
+        if (refusal != 0)
+            return refusal;
+        static_assert(sizeof(HbaParamsInfo) == kBootRecordSize, "boot settings record");
+        HbaParamsInfo info;
+        memset(&info, 0, sizeof(info));
+        status = ZELTA_GetBootDeviceInfo(const_cast<ZeltaDevice *>(r), &info, 0);
+        const uint8_t *boot = reinterpret_cast<const uint8_t *>(&info);
+        static const uint8_t zero[8] = {0};
+        for (size_t off : kBootTargetOffsets)
+            if (memcmp(boot + off, zero, 8) != 0) {
+                ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
+                return kDportBootFromSan;
+            }
+        if (pace != nullptr)
+            pace->Kept = status;
+    }
     DiagHold hold(fcm_diag_mutex());
-    run_dport(fn, r, d, rec, false);
+    run_dport(fn, r, d, rec, false, pace);
     return status;
 }
 
 ZC_EXPORT uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *r, DPortTestResult *rec)
 {
+    return FC_DiagnosticDPortTestV2Paced(r, rec, nullptr);
+}
+
+ZC_EXPORT uint32_t FC_DiagnosticDPortTestV2Paced(const ZeltaDevice *r, DPortTestResult *rec, ZeltaStatsPace *pace)
+{
     static const char *fn = "FC_DiagnosticsDPortTestV2";
     ZeltaProfile p("FC_DiagnosticDPortTestV2");
-    if (rec != nullptr)
+    const bool first = pace == nullptr || pace->Waited == 0;
+    if (pace != nullptr)
+        pace->Wait = 0;
+    if (rec != nullptr && first)
         memset(rec, 0, sizeof(*rec));
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
         return 0;
-    uint32_t refusal = dport_refusal(fn, r, d);
-    if (refusal != 0)
-        return refusal;
-    uint8_t bfs = 0;
-    uint32_t status = FC_IsBootFromSANConfigured(r, &bfs);
-    if (bfs == 1) {
-        ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
-        return kDportBootFromSan;
+    uint32_t status = first ? 0 : pace->Kept;
+    if (first) {
+        uint32_t refusal = dport_refusal(fn, r, d);
+        if (refusal != 0)
+            return refusal;
+        uint8_t bfs = 0;
+        status = FC_IsBootFromSANConfigured(r, &bfs);
+        if (bfs == 1) {
+            ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
+            return kDportBootFromSan;
+        }
+        if (pace != nullptr)
+            pace->Kept = status;
     }
     DiagHold hold(fcm_diag_mutex());
-    run_dport(fn, r, d, rec, true);
+    run_dport(fn, r, d, rec, true, pace);
     return status;
 }
 

@@ -180,6 +180,13 @@ ZC_EXPORT uint32_t FC_SetNVMeBootDeviceEntries(const ZeltaDevice *r, const FcNVM
                        [&](CoreDevice *d) { return SetNVMeBootDeviceEntries(d, block); });
 }
 
+ZC_EXPORT uint32_t FC_SetNVMeBootDeviceEntriesPaced(const ZeltaDevice *r, const FcNVMeBootParams *block,
+                                                    ZeltaStatsPace *pace)
+{
+    return nvme_member("FC_SetNVMeBootDeviceEntries", true, r,
+                       [&](CoreDevice *d) { return SetNVMeBootDeviceEntriesPaced(d, block, pace); });
+}
+
 ZC_EXPORT uint32_t FC_IsBootFromSANConfigured(const ZeltaDevice *r, uint8_t *flag)
 {
     if (flag != nullptr)

@@ -201,7 +201,14 @@ ZC_EXPORT uint32_t FC_UpdateDiscTargetProperty(ZeltaDevice *r, uint16_t n)
 
 ZC_EXPORT uint32_t FC_GetTargetLinkSpeed(const ZeltaDevice *r, uint16_t n, uint32_t *speed)
 {
+    return FC_GetTargetLinkSpeedPaced(r, n, speed, nullptr);
+}
+
+ZC_EXPORT uint32_t FC_GetTargetLinkSpeedPaced(const ZeltaDevice *r, uint16_t n, uint32_t *speed, ZeltaStatsPace *pace)
+{
     ZeltaProfile p("FC_GetTargetLinkSpeed");
+    if (pace != nullptr)
+        pace->Wait = 0;
     CoreDevice *d = GetNLXDevice(r);
     if (d == nullptr)
         return ZELTA_ERR_INVALID_ARGUMENT;
@@ -211,7 +218,9 @@ ZC_EXPORT uint32_t FC_GetTargetLinkSpeed(const ZeltaDevice *r, uint16_t n, uint3
         return ZELTA_ERR_TARGET_NOT_FOUND;
     }
     ZLOG_D("FC_GetTargetLinkSpeed target found");
-    uint32_t st = GetFCTargetLinkSpeed(d, t, speed);
+    uint32_t st = GetFCTargetLinkSpeedPaced(d, t, speed, pace);
+    if (pace != nullptr && pace->Wait != 0)
+        return 0;
     ZLOG_D("FC_GetTargetLinkSpeed : sdmResult = %u", st);
     switch (st) {
     case 0:

@@ -37,6 +37,7 @@ uint32_t FC_DeleteVirtualPort(const ZeltaDevice *device, const char *name);
 uint32_t FC_UpdatePortProperty(ZeltaDevice *device);
 uint32_t FC_UpdateDiscTargetProperty(ZeltaDevice *device, uint16_t target);
 uint32_t FC_GetTargetLinkSpeed(const ZeltaDevice *device, uint16_t target, uint32_t *speed);
+uint32_t FC_GetTargetLinkSpeedPaced(const ZeltaDevice *device, uint16_t target, uint32_t *speed, ZeltaStatsPace *pace);
 uint32_t FC_SetTargetLinkSpeed(const ZeltaDevice *device, uint16_t target, uint32_t speed);
 uint32_t FC_SetTargetLinkSpeedToAlltargets(const ZeltaDevice *device, uint32_t speed, uint8_t *wwpn,
                                            uint32_t size);
@@ -97,6 +98,8 @@ uint32_t FC_SDGetMPIFwDump(uint32_t handle);
 // Diagnostic tests.
 uint32_t FC_GetSFPData(const ZeltaDevice *device, uint8_t *buffer);
 LoopbackTestResult FC_DiagnosticsLoopBackTest(const ZeltaDevice *device, DiagParam *params);
+uint32_t FC_DiagnosticsLoopBackTestPaced(const ZeltaDevice *device, DiagParam *params, LoopbackTestResult *result,
+                                         ZeltaStatsPace *pace);
 RWBufferTestResult *FC_DiagnosticsReadWriteBufferTest(const ZeltaDevice *device, DiagParam *params);
 void FC_FreeRWBufferTestResultList(RWBufferTestResult *list);
 uint32_t FC_DiagnosticsEchoElsTest(const ZeltaDevice *device, const char *destination, int32_t count,
@@ -115,6 +118,8 @@ uint32_t FC_ConfigureAdapterDPortSettings(const ZeltaDevice *device, uint8_t val
 DPortTestResult FC_DiagnosticDPortTest(const ZeltaDevice *device, DPortTestResult *record);
 uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *device, DPortTestResult *record);
 uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *device, DPortTestResult *record);
+uint32_t FC_DiagnosticDPortTestEXPaced(const ZeltaDevice *device, DPortTestResult *record, ZeltaStatsPace *pace);
+uint32_t FC_DiagnosticDPortTestV2Paced(const ZeltaDevice *device, DPortTestResult *record, ZeltaStatsPace *pace);
 LinkStatusEntry *FC_GetLinkStatus(const ZeltaDevice *device);
 void FC_FreeLinkStatusResultList(LinkStatusEntry *list);
 // HBA parameters and boot settings.
@@ -130,6 +135,8 @@ uint8_t FC_GetBfsConfigMode(void);
 uint32_t FC_SetBfsConfigMode(uint8_t mode);
 uint32_t FC_GetNVMeBootDeviceEntries(const ZeltaDevice *device, FcNVMeBootParams *block);
 uint32_t FC_SetNVMeBootDeviceEntries(const ZeltaDevice *device, const FcNVMeBootParams *block);
+uint32_t FC_SetNVMeBootDeviceEntriesPaced(const ZeltaDevice *device, const FcNVMeBootParams *block,
+                                          ZeltaStatsPace *pace);
 
 // NVRAM, flash region and configuration files of a port; the global NVRAM
 // update of every adapter.

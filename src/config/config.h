@@ -9,6 +9,7 @@
 #include "../core/core.h"
 #include "boot_records.h"
 #include "hba_params.h"
+#include "stats_pace.h"
 
 // Statuses of the configuration stores.
 #define CFG_ERR_NOT_SUPPORTED_HBA 7u
@@ -111,6 +112,10 @@ uint32_t isValidNVMeParamsSignature(uint32_t word);
 uint32_t CheckNVMeBootParametersAndDriveMapping(const FcNVMeBootParams *block);
 uint32_t GetNVMeBootDeviceEntries(CoreDevice *dev, FcNVMeBootParams *out);
 uint32_t SetNVMeBootDeviceEntries(CoreDevice *dev, const FcNVMeBootParams *source);
+// SetNVMeBootDeviceEntries that, given a pace, answers the settle waits of
+// the image status checks after the write in it in place of making them;
+// called again after each wait, it goes on with the checks only.
+uint32_t SetNVMeBootDeviceEntriesPaced(CoreDevice *dev, const FcNVMeBootParams *source, ZeltaStatsPace *pace);
 uint32_t AddNVMeBootDeviceToDeviceList(const BootDeviceEntry *entry);
 uint32_t AddNVMeBootDriveMapping(const uint8_t *wwnn, const uint8_t *wwpn, uint32_t nsid, uint8_t flags,
                                  uint32_t slot, uint8_t mode);

@@ -233,8 +233,62 @@ ZC_EXPORT uint32_t GetNVMeBootDeviceEntries(CoreDevice *dev, FcNVMeBootParams *o
     return rc;
 }
 
+namespace {
+
+// The checks of the auxiliary image status after its switch, each after a
+// second for the status data to settle. A paced call answers the wait in
+// the pace in place of making it; the call after it (`waited` waits made)
+// goes on from there.
+uint32_t image_status_checks(bool secondary, uint32_t waited, ZeltaStatsPace *pace)
+{
+    const bool xml = bXmlOutPut != 0;
+    auto progress = [&](const char *text) {
+        if (!xml)
+            WEXOLogMessage(CORE_MSG_DEBUG, "SetNVMeBootDeviceEntries: %s", text);
+    };
+    // True when the wait is left to the caller.
+    auto settle = [&]() {
+        if (xml)
+            return false;
+        if (pace != nullptr) {
+            pace->Wait = 1;
+            return true;
+        }
+        OSSSleep(1);
+        return false;
+    };
+    if (waited == 0) {
+        progress("Success");
+        progress(secondary ? "Verifying Secondary Aux Image Status data... " : "Verifying Primary Aux Image Status data... ");
+        if (settle())
+            return 0;
+    }
+    if (waited <= 1) {
+        progress("Success");
+        progress(secondary ? "Updating Adapter Primary Aux Image Status... " : "Updating Adapter Secondary Aux Image Status... ");
+        progress("Success");
+        progress(secondary ? "Verifying Primary Aux Image Status data... " : "Verifying Secondary Aux Image Status data... ");
+        if (settle())
+            return 0;
+    }
+    progress("Success");
+    return 0;
+}
+
+} // namespace
+
 ZC_EXPORT uint32_t SetNVMeBootDeviceEntries(CoreDevice *dev, const FcNVMeBootParams *src)
 {
+    return SetNVMeBootDeviceEntriesPaced(dev, src, nullptr);
+}
+
+ZC_EXPORT uint32_t SetNVMeBootDeviceEntriesPaced(CoreDevice *dev, const FcNVMeBootParams *src, ZeltaStatsPace *pace)
+{
+    if (pace != nullptr) {
+        pace->Wait = 0;
+        if (pace->Waited != 0)
+            return image_status_checks(pace->Kept != 0, pace->Waited, pace);
+    }
     if (dev == nullptr)
         return CFG_ERR_NO_DEVICE;
     uint32_t kind = CoreGetKZPType(dev);
@@ -307,29 +361,19 @@ ZC_EXPORT uint32_t SetNVMeBootDeviceEntries(CoreDevice *dev, const FcNVMeBootPar
     if (kind < 27)
         return st;
     // The copy just written becomes the active one.
-    bool xml = bXmlOutPut != 0;
     bool secondary = regions.active.ActiveGlobalRegions == 1;
-    auto progress = [&](const char *text) {
-        if (!xml)
-            WEXOLogMessage(CORE_MSG_DEBUG, "SetNVMeBootDeviceEntries: %s", text);
-    };
-    progress(secondary ? "Updating Adapter Secondary Aux Image Status... " : "Updating Adapter Primary Aux Image Status... ");
+    if (bXmlOutPut == 0)
+        WEXOLogMessage(CORE_MSG_DEBUG, "SetNVMeBootDeviceEntries: %s",
+                       secondary ? "Updating Adapter Secondary Aux Image Status... "
+                                 : "Updating Adapter Primary Aux Image Status... ");
     if (core_aux_record_written(dev, &regions.active, 0, kAuxNvmeComponent) != 0) {
-        progress("Failed");
+        if (bXmlOutPut == 0)
+            WEXOLogMessage(CORE_MSG_DEBUG, "SetNVMeBootDeviceEntries: %s", "Failed");
         return CFG_ERR_AUX_STATUS;
     }
-    progress("Success");
-    progress(secondary ? "Verifying Secondary Aux Image Status data... " : "Verifying Primary Aux Image Status data... ");
-    if (!xml)
-        OSSSleep(1);
-    progress("Success");
-    progress(secondary ? "Updating Adapter Primary Aux Image Status... " : "Updating Adapter Secondary Aux Image Status... ");
-    progress("Success");
-    progress(secondary ? "Verifying Primary Aux Image Status data... " : "Verifying Secondary Aux Image Status data... ");
-    if (!xml)
-        OSSSleep(1);
-    progress("Success");
-    return 0;
+    if (pace != nullptr)
+        pace->Kept = secondary ? 1 : 0;
+    return image_status_checks(secondary, 0, pace);
 }
 
 ZC_EXPORT uint32_t AddNVMeBootDeviceToDeviceList(const BootDeviceEntry *entry)

@@ -67,6 +67,7 @@ void printInterconnectElementPortOpSpeed(uint16_t value);
 #include <mutex>
 
 #include "diag_records.h"
+#include "stats_pace.h"
 
 // The one lock of the diagnostics' process-wide state (table, pattern,
 // result record and list): the FC_ wrappers hold it from their pattern
@@ -144,6 +145,12 @@ uint32_t CreateDPortDiagnosticThreadTest(CoreDevice *dev);
 
 // Loopback.
 LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam *rec);
+// The loopback test that, given a pace, makes one attempt per call into
+// the caller's record `r` and answers the wait before the next in the
+// pace in place of making it; called again with the same records after
+// the wait. A null pace makes every attempt and wait here.
+LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, DiagParam *rec, LoopbackTestResult *r,
+                                                 ZeltaStatsPace *pace);
 uint32_t StartAdapterDiagnosticsLoopbackTest(CoreDevice *dev);
 uint32_t DiagnosticsLoopbackTest(CoreDevice *dev);
 void FreeDiagLoopBackList(void);
@@ -265,6 +272,11 @@ uint32_t CheckSwitchPortBeaconRetBuffer(CoreDevice *dev, const uint8_t *accept);
 // D-Port.
 DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult *rec);
 DPortTestResult *DPortDiagnosticTestV2(CoreDevice *dev, DPortTestResult *rec);
+// The D-Port tests that, given a pace, make one attempt per call and answer
+// the wait for the switch in it in place of making it; the record keeps
+// what the attempts found for the call after the wait. A null pace waits here.
+DPortTestResult *DPortDiagnosticTestPaced(CoreDevice *dev, DPortTestResult *rec, ZeltaStatsPace *pace);
+DPortTestResult *DPortDiagnosticTestV2Paced(CoreDevice *dev, DPortTestResult *rec, ZeltaStatsPace *pace);
 SDStatus AppRunDportDiagTestEx(CoreDevice *dev, uint8_t *answer);
 SDStatus AppRunDportDiagTestEx2(CoreDevice *dev, uint8_t *answer);
 SDStatus AppRunDportDiagTest(CoreDevice *dev, void *arg, uint32_t *size);

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 
 #include "../cli/cli.h"
@@ -21,6 +22,7 @@ constexpr SDStatus kNoDport = 0x20000073;
 constexpr SDStatus kRemoved = 0x2000006F;
 constexpr SDStatus kDportFailed = 0x20000115;
 constexpr int kAttempts = 10;
+constexpr uint32_t kSwitchWaitSeconds = 5;
 constexpr uint32_t kMinSpeed = 22; // the device record's code of 16 Gb/s
 
 struct ResultCode {
@@ -62,13 +64,19 @@ void time_text(char *out)
     core_copy(out, 64, buf);
 }
 
-// The request with its waiting for the switch, for both versions.
-SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2)
+// The request with its waiting for the switch, for both versions. A paced
+// run makes the attempt after the waits made so far and answers the wait
+// after it in the pace; the call after the tenth wait makes none and
+// answers the switch's last status.
+SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2, ZeltaStatsPace *pace)
 {
     const char *fn = v2 ? "AppRunDportDiagTestEx2" : "AppRunDportDiagTestEx";
-    WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", fn);
-    SDStatus st = SD_ERR_INVALID_PARAMETER;
-    for (int i = 0; dev != nullptr && i < kAttempts; i++) {
+    const int first = pace != nullptr ? (int)pace->Waited : 0;
+    const int end = pace != nullptr ? std::min(first + 1, kAttempts) : kAttempts;
+    if (first == 0)
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", fn);
+    SDStatus st = first >= kAttempts ? kSwitchNotReady : SD_ERR_INVALID_PARAMETER;
+    for (int i = first; dev != nullptr && i < end; i++) {
         if (v2) {
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx2: Calling SDRunDportDiagEx2()...\n");
             st = SDRunDportDiagEx2(dev->DeviceHandle, 0, answer);
@@ -84,7 +92,11 @@ SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2)
             break;
         if (st == kSwitchNotReady) {
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: Waiting for switch to be ready (0x%x - %s)\n", fn, st, SDGetErrorString(st));
-            OSSSleep(5);
+            if (pace != nullptr) {
+                pace->Wait = kSwitchWaitSeconds;
+                return st;
+            }
+            OSSSleep(kSwitchWaitSeconds);
             continue;
         }
         if (st == kNoDport)
@@ -104,6 +116,10 @@ SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2)
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: return 0x%x", fn, st);
     return st;
 }
+
+// Whether a paced run's call makes an attempt (the last call after the
+// tenth wait makes none).
+bool makes_attempt(const ZeltaStatsPace *pace) { return pace == nullptr || pace->Waited < (uint32_t)kAttempts; }
 
 void fill_port(CoreDevice *dev, DPortTestResult *rec)
 {
@@ -144,9 +160,15 @@ double dbm(uint16_t tenth_uw) { return 10.0 * log10((double)tenth_uw * 0.1 * 0.0
 
 } // namespace
 
-ZC_EXPORT SDStatus AppRunDportDiagTestEx(CoreDevice *dev, uint8_t *answer) { return run_with_wait(dev, answer, false); }
+ZC_EXPORT SDStatus AppRunDportDiagTestEx(CoreDevice *dev, uint8_t *answer)
+{
+    return run_with_wait(dev, answer, false, nullptr);
+}
 
-ZC_EXPORT SDStatus AppRunDportDiagTestEx2(CoreDevice *dev, uint8_t *answer) { return run_with_wait(dev, answer, true); }
+ZC_EXPORT SDStatus AppRunDportDiagTestEx2(CoreDevice *dev, uint8_t *answer)
+{
+    return run_with_wait(dev, answer, true, nullptr);
+}
 
 ZC_EXPORT SDStatus AppRunDportDiagTest(CoreDevice *dev, void *arg, uint32_t *size)
 {
@@ -164,18 +186,32 @@ ZC_EXPORT SDStatus AppRunDportDiagTest(CoreDevice *dev, void *arg, uint32_t *siz
 
 ZC_EXPORT DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult *rec)
 {
+    return DPortDiagnosticTestPaced(dev, rec, nullptr);
+}
+
+ZC_EXPORT DPortTestResult *DPortDiagnosticTestPaced(CoreDevice *dev, DPortTestResult *rec, ZeltaStatsPace *pace)
+{
     if (rec == nullptr) {
         WEXOLogMessage(CORE_MSG_DEBUG, "DPortDiagnosticTest: Unable to allocate memory!");
         return nullptr;
     }
-    fill_port(dev, rec);
+    if (pace == nullptr || pace->Waited == 0)
+        fill_port(dev, rec);
     uint8_t *a = static_cast<uint8_t *>(CoreZMalloc(SD_DPORT_RESULT_SIZE));
     if (a == nullptr) {
         rec->HBAOveralTestResult = 115;
     } else {
-        SDStatus st = AppRunDportDiagTestEx(dev, a);
-        rec->Mbx1 = le16(a);
-        rec->Mbx2 = le16(a + 2);
+        const bool attempt = makes_attempt(pace);
+        SDStatus st = run_with_wait(dev, a, false, pace);
+        // The mailbox words of the last attempt, kept in the record over a wait.
+        if (attempt) {
+            rec->Mbx1 = le16(a);
+            rec->Mbx2 = le16(a + 2);
+        }
+        if (pace != nullptr && pace->Wait != 0) {
+            CoreFree(a);
+            return rec;
+        }
         if (st == 0) {
             copy_response(rec, a + 8);
         } else {
@@ -194,18 +230,31 @@ ZC_EXPORT DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult 
 
 ZC_EXPORT DPortTestResult *DPortDiagnosticTestV2(CoreDevice *dev, DPortTestResult *rec)
 {
+    return DPortDiagnosticTestV2Paced(dev, rec, nullptr);
+}
+
+ZC_EXPORT DPortTestResult *DPortDiagnosticTestV2Paced(CoreDevice *dev, DPortTestResult *rec, ZeltaStatsPace *pace)
+{
     if (rec == nullptr) {
         WEXOLogMessage(CORE_MSG_DEBUG, "DPortDiagnosticTestV2: Invalid parameters!");
         return nullptr;
     }
-    fill_port(dev, rec);
+    if (pace == nullptr || pace->Waited == 0)
+        fill_port(dev, rec);
     uint8_t *a = static_cast<uint8_t *>(CoreZMalloc(SD_DPORT_RESULT_V2_SIZE));
     if (a == nullptr) {
         rec->HBAOveralTestResult = 115;
     } else {
-        SDStatus st = AppRunDportDiagTestEx2(dev, a);
-        rec->Mbx1 = le16(a + 2);
-        rec->Mbx2 = le16(a + 4);
+        const bool attempt = makes_attempt(pace);
+        SDStatus st = run_with_wait(dev, a, true, pace);
+        if (attempt) {
+            rec->Mbx1 = le16(a + 2);
+            rec->Mbx2 = le16(a + 4);
+        }
+        if (pace != nullptr && pace->Wait != 0) {
+            CoreFree(a);
+            return rec;
+        }
         const uint8_t *b = a + 122;
         if (st == 0) {
             copy_response(rec, b);

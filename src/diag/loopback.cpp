@@ -20,6 +20,7 @@ namespace {
 constexpr SDStatus kBusy = 0x20000067;
 constexpr SDStatus kNotFound = 0x2000006D;
 constexpr int kAttempts = 30;
+constexpr uint32_t kRetrySeconds = 1;
 constexpr uint32_t kEchoWord = 0x10; // ELS ECHO command code, little-endian first word
 
 const uint8_t kCrpatUnit[12] = {0xBE, 0xD7, 0x23, 0x47, 0x6B, 0x8F, 0xB3, 0x14, 0x5E, 0xFB, 0x35, 0x59};
@@ -194,33 +195,51 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam
             return nullptr;
         }
     }
-    LoopbackTestResult *r = gDiagLoopbackTestResult;
-    // Every run reports its own outcome and its own counters.
-    memset(r, 0, sizeof(*r));
+    return DiagnosticsLoopBackTestPaced(dev, rec, gDiagLoopbackTestResult, nullptr);
+}
+
+ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, DiagParam *rec, LoopbackTestResult *r,
+                                                           ZeltaStatsPace *pace)
+{
+    std::lock_guard<std::recursive_mutex> hold(fcm_diag_mutex());
+    if (pace != nullptr)
+        pace->Wait = 0;
+    // The attempt of this call: a paced run makes one per call, with the
+    // settings and the counters of the run kept in the caller's records.
+    const int from = pace != nullptr ? (int)pace->Waited + 1 : 1;
+    const int to = pace != nullptr ? from : kAttempts;
+    if (from == 1) {
+        // Every run reports its own outcome and its own counters.
+        memset(r, 0, sizeof(*r));
+        if (rec == nullptr)
+            return r;
+        r->PatternType = rec->PatternType;
+        if (rec->DataSize < 8)
+            rec->DataSize = 8;
+    }
     if (rec == nullptr)
         return r;
-    r->PatternType = rec->PatternType;
-    if (rec->DataSize < 8)
-        rec->DataSize = 8;
     if (dev == nullptr) {
         CoreLogMessage(CORE_MSG_DEBUG, "DiagLoopbackTest: Unable to locate specified adapter");
         return r;
     }
     const bool max_io = rec->LoopbackType == 5;
     const uint16_t option = option_word(rec);
-    if (max_io && rec->DataSize > 65536)
-        rec->DataSize = 65536;
-    if (rec->PatternType == 0) {
-        if (g_bGenerateRandom != 0) {
-            uint32_t words[8];
-            GenerateRandomPattern(words);
-            for (int i = 0; i < 8; i++)
-                rec->DataPattern[i] = (uint8_t)words[i];
+    if (from == 1) {
+        if (max_io && rec->DataSize > 65536)
+            rec->DataSize = 65536;
+        if (rec->PatternType == 0) {
+            if (g_bGenerateRandom != 0) {
+                uint32_t words[8];
+                GenerateRandomPattern(words);
+                for (int i = 0; i < 8; i++)
+                    rec->DataPattern[i] = (uint8_t)words[i];
+            }
+            memcpy(r->DataPattern, rec->DataPattern, 8);
+        } else if (rec->PatternType == 4) {
+            memcpy(rec->DataPattern, CustomizedDataPattern, 8);
+            memcpy(r->DataPattern, rec->DataPattern, 8);
         }
-        memcpy(r->DataPattern, rec->DataPattern, 8);
-    } else if (rec->PatternType == 4) {
-        memcpy(rec->DataPattern, CustomizedDataPattern, 8);
-        memcpy(r->DataPattern, rec->DataPattern, 8);
     }
     const bool echo = (rec->LoopbackType == 2 || rec->LoopbackType == 3) && rec->ConnectionKind == 1;
     std::vector<uint8_t> frame = diag_loopback_frame(rec);
@@ -248,10 +267,11 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam
     }
     uint8_t status[16] = {0};
 
-    for (int attempt = 1; attempt <= kAttempts; attempt++) {
+    for (int attempt = from; attempt <= to; attempt++) {
         if (attempt > 1) {
             WEXOLogMessage(CORE_MSG_DEBUG, "DiagLoopbackTest: Retrying request:  %d.", attempt);
-            OSSSleep(1);
+            if (pace == nullptr)
+                OSSSleep(kRetrySeconds);
         }
         SDStatus st;
         uint32_t tr;
@@ -282,6 +302,8 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam
                     snprintf(r->Message, sizeof r->Message,
                              "CRCError=0x%04x DisparityError==0x%04x FrameLengthError=0x%04x\n", r->CRCErrors,
                              r->DisparityErrors, r->FrameLengthErrors);
+                if (pace != nullptr && attempt < kAttempts)
+                    pace->Wait = kRetrySeconds;
                 continue;
             }
             if (tr == 3) {
@@ -322,6 +344,8 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam
         }
         if (attempt == kAttempts)
             end_failed(r);
+        else if (pace != nullptr)
+            pace->Wait = kRetrySeconds;
     }
     CoreFree(tx);
     CoreFree(rx);

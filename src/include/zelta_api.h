@@ -232,6 +232,10 @@ ZeltaStatus ZELTA_DeleteVirtualPort(ZeltaDevice *device, const char *name);
 // Target link speed and QoS. The target number counts from 0 in the
 // port's target list.
 ZeltaStatus ZELTA_GetTargetLinkSpeed(ZeltaDevice *device, uint32_t target, uint32_t *speed);
+// ZELTA_GetTargetLinkSpeed that answers each wait between its tries in
+// *pace in place of making it: called again after it until the pace asks
+// for no more.
+ZeltaStatus ZELTA_GetTargetLinkSpeedPaced(ZeltaDevice *device, uint32_t target, uint32_t *speed, ZeltaStatsPace *pace);
 ZeltaStatus ZELTA_SetTargetLinkSpeed(ZeltaDevice *device, uint32_t target, uint32_t speed);
 ZeltaStatus ZELTA_SetTargetLinkSpeedToAlltargets(ZeltaDevice *device, uint32_t speed, uint8_t *wwpn, uint32_t size);
 ZeltaStatus ZELTA_SDGetQoS(ZeltaDevice *device, SDQosTable *table);
@@ -288,6 +292,12 @@ ZeltaStatus ZELTA_SDGetMPIFwDump(uint32_t handle, uint32_t port, uint8_t **buffe
 // the first. ZELTA_AbortDiagTest stops the running test at its next check.
 ZeltaStatus ZELTA_GetSFPData(ZeltaDevice *device, uint8_t *buffer);
 LoopbackTestResult ZELTA_DiagnosticsLoopBackTest(ZeltaDevice *device, DiagParam *params);
+// ZELTA_DiagnosticsLoopBackTest into the caller's record, one attempt per
+// call, that answers the wait before the next attempt in *pace in place of
+// making it: called again with the same records after it, until the pace
+// asks for no more.
+ZeltaStatus ZELTA_DiagnosticsLoopBackTestPaced(ZeltaDevice *device, DiagParam *params, LoopbackTestResult *result,
+                                               ZeltaStatsPace *pace);
 RWBufferTestResult *ZELTA_DiagnosticsReadWriteBufferTest(ZeltaDevice *device, DiagParam *params);
 void ZELTA_FreeRWBufferTestResultList(RWBufferTestResult *list);
 ZeltaStatus ZELTA_DiagnosticsEchoElsTest(ZeltaDevice *device, const char *destination, int32_t count,
@@ -307,6 +317,11 @@ ZeltaStatus ZELTA_ConfigureAdapterDPortSettings(ZeltaDevice *device, uint8_t val
 DPortTestResult ZELTA_DiagnosticDPortTest(ZeltaDevice *device, DPortTestResult *record);
 ZeltaStatus ZELTA_DiagnosticDPortTestEX(ZeltaDevice *device, DPortTestResult *record);
 ZeltaStatus ZELTA_DiagnosticDPortTestV2(ZeltaDevice *device, DPortTestResult *record);
+// The D-Port tests that answer each wait for the switch in *pace in place
+// of making it: called again after it, with the same record, until the
+// pace asks for no more.
+ZeltaStatus ZELTA_DiagnosticDPortTestEXPaced(ZeltaDevice *device, DPortTestResult *record, ZeltaStatsPace *pace);
+ZeltaStatus ZELTA_DiagnosticDPortTestV2Paced(ZeltaDevice *device, DPortTestResult *record, ZeltaStatsPace *pace);
 LinkStatusEntry *ZELTA_GetLinkStatus(ZeltaDevice *device);
 void ZELTA_FreeLinkStatusResultList(LinkStatusEntry *list);
 // HBA parameters and boot settings of a port. The NVRAM image selector is
@@ -324,6 +339,10 @@ uint8_t ZELTA_GetBfsConfigMode(void);
 ZeltaStatus ZELTA_SetBfsConfigMode(uint8_t mode);
 ZeltaStatus ZELTA_GetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
 ZeltaStatus ZELTA_SetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMeBootParams *block);
+// ZELTA_SetNVMeBootDeviceEntries that answers the settle waits after the
+// write in *pace in place of making them: called again after each, with
+// the same block, until the pace asks for no more.
+ZeltaStatus ZELTA_SetNVMeBootDeviceEntriesPaced(ZeltaDevice *device, FcNVMeBootParams *block, ZeltaStatsPace *pace);
 
 // A port's NVRAM, flash regions and configuration files. File names are
 // used as given. An update from a file that does not exist answers

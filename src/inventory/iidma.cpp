@@ -1,5 +1,6 @@
 // Target link speed (iIDMA): the rate a port uses toward one target, read
 // with its retries and set within the chip kind's limits.
+#include <algorithm>
 #include <string.h>
 
 #include "inventory.h"
@@ -69,6 +70,14 @@ ZC_EXPORT uint32_t GetFCTargetIIDMA(const CoreDevice *dev, const CoreTarget *tgt
 
 ZC_EXPORT uint32_t GetFCTargetLinkSpeed(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed)
 {
+    return GetFCTargetLinkSpeedPaced(dev, tgt, speed, nullptr);
+}
+
+ZC_EXPORT uint32_t GetFCTargetLinkSpeedPaced(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed,
+                                             ZeltaStatsPace *pace)
+{
+    if (pace != nullptr)
+        pace->Wait = 0;
     if (dev == nullptr || speed == nullptr)
         return 230;
     uint32_t result;
@@ -83,7 +92,12 @@ ZC_EXPORT uint32_t GetFCTargetLinkSpeed(const CoreDevice *dev, const CoreTarget 
     } else {
         uint32_t local = 0;
         result = SD_ERR_TARGET_GET_FAILED;
-        for (uint32_t i = 0; i < kReadTries; i++) {
+        // A paced read makes the try after the waits made so far and answers
+        // the wait after it in the pace; the call after the tenth wait makes
+        // none and answers the driver's failure.
+        const uint32_t first = pace != nullptr ? pace->Waited : 0;
+        const uint32_t end = pace != nullptr ? std::min(first + 1, kReadTries) : kReadTries;
+        for (uint32_t i = first; i < end; i++) {
             uint32_t st = GetFCTargetIIDMA(dev, tgt, &local);
             if (st == 0) {
                 *speed = local;
@@ -94,6 +108,10 @@ ZC_EXPORT uint32_t GetFCTargetLinkSpeed(const CoreDevice *dev, const CoreTarget 
                 *speed = 0;
                 result = 230;
                 break;
+            }
+            if (pace != nullptr) {
+                pace->Wait = kRetryWaitSeconds;
+                return 0;
             }
             OSSSleep(kRetryWaitSeconds);
         }

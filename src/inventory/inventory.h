@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../core/core.h"
+#include "stats_pace.h"
 #include "../cli/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "hba_params.h"
@@ -315,6 +316,10 @@ uint32_t SetAdapterBeacon(const CoreDevice *dev);
 // Target link speed.
 uint32_t GetFCTargetIIDMA(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed);
 uint32_t GetFCTargetLinkSpeed(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed);
+// GetFCTargetLinkSpeed that, given a pace, makes one try per call and
+// answers the wait before the next in it (result 0, *speed untouched) in
+// place of making it. A null pace waits here.
+uint32_t GetFCTargetLinkSpeedPaced(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed, ZeltaStatsPace *pace);
 uint32_t SetFCTargetIIDMA(const CoreDevice *dev, const CoreTarget *tgt, uint32_t code);
 
 // Virtual port WWNs and parameters.

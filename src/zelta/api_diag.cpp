@@ -25,6 +25,13 @@ ZC_EXPORT void ZELTA_FreeRWBufferTestResultList(RWBufferTestResult *list)
     FC_FreeRWBufferTestResultList(list);
 }
 
+ZC_EXPORT ZeltaStatus ZELTA_DiagnosticsLoopBackTestPaced(ZeltaDevice *device, DiagParam *params,
+                                                         LoopbackTestResult *result, ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("ZELTA_DiagnosticsLoopBackTestPaced");
+    return FC_DiagnosticsLoopBackTestPaced(device, params, result, pace);
+}
+
 ZC_EXPORT ZeltaStatus ZELTA_DiagnosticsEchoElsTest(ZeltaDevice *device, const char *destination, int32_t count,
                                                    uint32_t stopOnError, uint16_t addressType,
                                                    ElsEchoTestResult *result)

@@ -42,3 +42,17 @@ ZC_EXPORT void ZELTA_FreeLinkStatusResultList(LinkStatusEntry *list)
     ZeltaProfile p("ZELTA_FreeLinkStatusResultList");
     FC_FreeLinkStatusResultList(list);
 }
+
+ZC_EXPORT ZeltaStatus ZELTA_DiagnosticDPortTestEXPaced(ZeltaDevice *device, DPortTestResult *record,
+                                                       ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("ZELTA_DiagnosticDPortTestEXPaced");
+    return FC_DiagnosticDPortTestEXPaced(device, record, pace);
+}
+
+ZC_EXPORT ZeltaStatus ZELTA_DiagnosticDPortTestV2Paced(ZeltaDevice *device, DPortTestResult *record,
+                                                       ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("ZELTA_DiagnosticDPortTestV2Paced");
+    return FC_DiagnosticDPortTestV2Paced(device, record, pace);
+}

@@ -85,3 +85,10 @@ ZC_EXPORT ZeltaStatus ZELTA_SetNVMeBootDeviceEntries(ZeltaDevice *device, FcNVMe
     ZeltaProfile p("ZELTA_SetNVMeBootDeviceEntries");
     return FC_SetNVMeBootDeviceEntries(device, block);
 }
+
+ZC_EXPORT ZeltaStatus ZELTA_SetNVMeBootDeviceEntriesPaced(ZeltaDevice *device, FcNVMeBootParams *block,
+                                                          ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("ZELTA_SetNVMeBootDeviceEntriesPaced");
+    return FC_SetNVMeBootDeviceEntriesPaced(device, block, pace);
+}

@@ -19,6 +19,13 @@ ZC_EXPORT ZeltaStatus ZELTA_GetTargetLinkSpeed(ZeltaDevice *device, uint32_t tar
     return FC_GetTargetLinkSpeed(device, (uint16_t)(target & 0xFFFFu), speed);
 }
 
+ZC_EXPORT ZeltaStatus ZELTA_GetTargetLinkSpeedPaced(ZeltaDevice *device, uint32_t target, uint32_t *speed,
+                                                    ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("ZELTA_GetTargetLinkSpeedPaced");
+    return FC_GetTargetLinkSpeedPaced(device, (uint16_t)(target & 0xFFFFu), speed, pace);
+}
+
 ZC_EXPORT ZeltaStatus ZELTA_SetTargetLinkSpeed(ZeltaDevice *device, uint32_t target, uint32_t speed)
 {
     ZeltaProfile p("ZELTA_SetTargetLinkSpeed");

@@ -280,6 +280,48 @@ TEST_F(NvmeBoot, NewestChipWritesTheOtherCopy)
     }
 }
 
+// A paced write leaves the settle waits of the newest chip's image status
+// checks to its caller: the first call makes the whole write, the calls
+// after the waits write nothing more.
+TEST_F(NvmeBoot, PacedWriteLeavesTheSettleWaitsToItsCaller)
+{
+    const struct {
+        const char *what;
+        int port;
+        std::vector<uint32_t> waits;
+    } cases[] = {
+        {"chip kind 25: no image status", K25_P2, {}},
+        {"chip kind 27: two checks of the image status", K27, {1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreDevice *d = open_dev(c.port);
+        std::vector<uint32_t> writes;
+        sd_fake().region_write = [&](uint32_t h, uint32_t o, void *b, uint32_t s, uint32_t code) {
+            writes.push_back(code);
+            return sd_real_update_region(h, o, b, s, code);
+        };
+        const FcNVMeBootParams src = drives(40);
+        ZeltaStatsPace pace = {};
+        std::vector<uint32_t> waits;
+        size_t written = 0;
+        for (int calls = 0; calls < 10; calls++) {
+            ASSERT_EQ(SetNVMeBootDeviceEntriesPaced(d, &src, &pace), 0u);
+            if (calls == 0)
+                written = writes.size();
+            if (pace.Wait == 0)
+                break;
+            waits.push_back(pace.Wait);
+            pace.Waited++;
+        }
+        sd_fake_reset();
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_NE(written, 0u);
+        EXPECT_EQ(writes.size(), written) << "written after a wait";
+        unload();
+    }
+}
+
 // Writes held back by the firmware all go to the copy not in force; the
 // auxiliary image status names that copy after each, so the copy that
 // takes force holds the last write.

@@ -6,6 +6,9 @@
 
 #include <fcm/zastrel_ids.h>
 
+#include <functional>
+#include <vector>
+
 #include "cli/cli.h"
 #include "diag/diag.h"
 #include "inventory/inventory.h"
@@ -129,3 +132,19 @@ protected:
         return p;
     }
 };
+
+// A paced run made as its caller makes it: called again after each wait it
+// asks for, with the waits counted in the pace. The waits asked for.
+inline std::vector<uint32_t> run_paced(const std::function<void(ZeltaStatsPace *)> &call)
+{
+    ZeltaStatsPace pace = {};
+    std::vector<uint32_t> waits;
+    for (int calls = 0; calls < 100; calls++) {
+        call(&pace);
+        if (pace.Wait == 0)
+            break;
+        waits.push_back(pace.Wait);
+        pace.Waited++;
+    }
+    return waits;
+}

@@ -168,6 +168,54 @@ TEST_F(DPort, SwitchNotReadyTenTimesFails)
     EXPECT_EQ(sent(62), 10u);
 }
 
+// A paced run makes one attempt per call and leaves each wait for the
+// switch to its caller: the attempts, the waits and the outcome are those
+// of a run that waits itself.
+TEST_F(DPort, PacedRunLeavesTheWaitsForTheSwitchToItsCaller)
+{
+    const struct {
+        const char *what;
+        bool v2;
+        int notReady; // the first answers "switch not ready"; -1: all of them
+        size_t requests;
+        size_t waits;
+        uint8_t overall;
+    } cases[] = {
+        {"first version, ready at the third attempt", false, 2, 4, 2, 1}, // a passed start is read back
+        {"first version, never ready", false, -1, 10, 10, 71},
+        {"second version, ready at the third attempt", true, 2, 3, 2, 1},
+        {"second version, never ready", true, -1, 10, 10, 71},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreDevice *d = dport_dev();
+        const int id = c.v2 ? 79 : 62;
+        unload();
+        json rule = {{"id", id}, {"status", 2}};
+        if (c.notReady >= 0)
+            rule["count"] = c.notReady;
+        use(with_fault(with_port({{"dport", {{"test_status", "0x00054000"}, {"results", hex(response(64, 1))},
+                                             {"results_v2", hex(v2_block(1))}}}}),
+                       rule));
+        clear_trace();
+        d->DeviceHandle = 0;
+        ASSERT_EQ(SDOpenDevice(DPORT_PORT, &d->DeviceHandle), 0u);
+        DPortTestResult r;
+        memset(&r, 0, sizeof r);
+        const std::vector<uint32_t> waits = run_paced([&](ZeltaStatsPace *pace) {
+            pace->Wait = 0;
+            ASSERT_EQ(c.v2 ? DPortDiagnosticTestV2Paced(d, &r, pace) : DPortDiagnosticTestPaced(d, &r, pace), &r);
+        });
+        EXPECT_EQ(waits, std::vector<uint32_t>(c.waits, 5u));
+        EXPECT_EQ(sent(id), c.requests);
+        EXPECT_EQ(r.HBAOveralTestResult, c.overall);
+        EXPECT_EQ(g_iDiagResult, c.overall);
+        EXPECT_EQ(strlen(r.StartTime), 25u);
+        if (c.overall == 1)
+            check_common(r);
+    }
+}
+
 TEST_F(DPort, RefusedByTheFirmwareAndNoDPortOnTheSwitch)
 {
     CoreDevice *d = dport_dev();

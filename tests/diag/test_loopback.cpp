@@ -205,6 +205,48 @@ TEST_F(Loopback, FailedRequestsEndAsFailedTests)
     }
 }
 
+// A paced run makes one attempt per call into the caller's record and
+// leaves each wait before a retry to its caller: the attempts, the waits,
+// the counters summed over the run and the outcome are those of a run that
+// waits itself.
+TEST_F(Loopback, PacedRunLeavesTheWaitsToItsCaller)
+{
+    const json err = {{"completion", "0x400C"}, {"subcode", 1}, {"detail1", "0x00030002"}};
+    const struct {
+        const char *what;
+        json results;
+        json fault; // null: none
+        size_t calls;
+        const char *text;
+        uint32_t status, crc;
+    } cases[] = {
+        {"errors, then a success", {err, err, err, {{"completion", "0x4000"}}}, nullptr, 4, "Success", 0, 0},
+        {"thirty errors", {err}, nullptr, 30, "Error", 42, 30},
+        {"busy thirty times", {{{"completion", "0x4000"}}}, {{"id", 38}, {"status", 2}}, 30, "Failure", 42, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unload();
+        clear_trace();
+        json d = base();
+        d["adapters"][0]["ports"][LOOP_PORT]["loopback"]["results"] = c.results;
+        use(c.fault.is_null() ? d : with_fault(d, c.fault));
+        CoreDevice *dev = open_dev(LOOP_PORT);
+        DiagParam p = run_record(5, 2, 8, 2);
+        LoopbackTestResult r;
+        memset(&r, 0xA5, sizeof r); // the first call starts the record afresh
+        const std::vector<uint32_t> waits = run_paced([&](ZeltaStatsPace *pace) {
+            ASSERT_EQ(DiagnosticsLoopBackTestPaced(dev, &p, &r, pace), &r);
+        });
+        EXPECT_EQ(waits, std::vector<uint32_t>(c.calls - 1, 1u));
+        EXPECT_EQ(calls(1), c.calls);
+        EXPECT_STREQ(r.ResultText, c.text);
+        EXPECT_EQ(r.Status, c.status);
+        EXPECT_EQ(r.CRCErrors, c.crc);
+        EXPECT_EQ(r.DisparityErrors, 2 * c.crc);
+    }
+}
+
 TEST_F(Loopback, MaximumIoEndsWithTheAccessLibrarysAnswer)
 {
     CoreDevice *d = open_dev(LOOP_PORT);

@@ -1,6 +1,7 @@
 // Target link speed: the read with its retries, and the set within the
 // chip kind's limits.
 #include <chrono>
+#include <vector>
 
 #include "hooks.h"
 #include "inv_fixture.h"
@@ -72,6 +73,50 @@ TEST_F(InvTest, LinkSpeedReadRetriesTargetGetFailures)
     EXPECT_EQ(calls, 10);
     EXPECT_EQ(speed, 0xAAu);
     EXPECT_GE(ms, 45); // 10 x 5 s at a scale of 0.001
+    inv_hooks().iidma_read = nullptr;
+}
+
+// A paced read makes one try per call and leaves the waits between them to
+// its caller: the tries, the waits and the answer of a read that waits itself.
+TEST_F(InvTest, PacedLinkSpeedReadLeavesTheWaitsToItsCaller)
+{
+    CoreDevice *d = open_dev(k8G.instance);
+    CoreTarget t = target_with(k8G.wwpn);
+    const struct {
+        int failFirst;
+        uint32_t result, speed;
+        int calls;
+        size_t waits;
+    } cases[] = {
+        {3, 0, 0x04, 4, 3},
+        {100, SD_ERR_TARGET_GET_FAILED, 0xAA, 10, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failFirst);
+        int calls = 0;
+        inv_hooks().iidma_read = [&](uint32_t h, uint32_t u, const FcAddress *a, uint32_t *s) -> SDStatus {
+            if (calls++ < c.failFirst)
+                return SD_ERR_TARGET_GET_FAILED;
+            return inv_real_iidma_read(h, u, a, s);
+        };
+        uint32_t speed = 0xAA;
+        ZeltaStatsPace pace = {};
+        std::vector<uint32_t> waits;
+        uint32_t result = 0;
+        for (int n = 0; n < 20; n++) {
+            result = GetFCTargetLinkSpeedPaced(d, &t, &speed, &pace);
+            if (pace.Wait == 0)
+                break;
+            EXPECT_EQ(result, 0u);
+            EXPECT_EQ(speed, 0xAAu) << "answered before the last try";
+            waits.push_back(pace.Wait);
+            pace.Waited++;
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(speed, c.speed);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(waits, std::vector<uint32_t>(c.waits, 5u));
+    }
     inv_hooks().iidma_read = nullptr;
 }
 

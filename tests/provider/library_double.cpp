@@ -318,6 +318,17 @@ ZeltaStatus ZELTA_GetTargetLinkSpeed(ZeltaDevice *d, uint32_t t, uint32_t *s)
     return fn(d, t, s);
 }
 
+ZeltaStatus ZELTA_GetTargetLinkSpeedPaced(ZeltaDevice *d, uint32_t t, uint32_t *s, ZeltaStatsPace *pace)
+{
+    if (hooks().targetSpeedGet) {
+        pace->Wait = 0;
+        return hooks().targetSpeedGet(d, t, s);
+    }
+    static auto fn =
+        real<ZeltaStatus (*)(ZeltaDevice *, uint32_t, uint32_t *, ZeltaStatsPace *)>("ZELTA_GetTargetLinkSpeedPaced");
+    return fn(d, t, s, pace);
+}
+
 ZeltaStatus ZELTA_SetTargetLinkSpeed(ZeltaDevice *d, uint32_t t, uint32_t s)
 {
     if (hooks().targetSpeedSet)

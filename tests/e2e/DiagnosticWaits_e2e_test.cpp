@@ -1,0 +1,143 @@
+// The real daemon on simulated adapters: a diagnostic test that waits
+// between its attempts (the switch not ready for the D-Port test, a busy
+// adapter for the loopback test) keeps no lock the other requests need
+// meanwhile, and finds its port again after a refresh.
+#include "DaemonHarness.h"
+#include "HttpClient.h"
+#include "RawConnection.h"
+#include "RouteHelpers.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char kDaemon[] = FCM_REAL_DAEMON;
+const std::string kBase = "/krbnFcArboliteVexa";
+// Its driver answers the first two D-Port requests "switch not ready" and the
+// first eight loopback requests "busy".
+const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-diagnostic-waits.json";
+
+const char kP25[] = "21:00:00:0a:f5:c1:d1:01"; // second D-Port version
+
+// What the requests beside the waiting test may take, all of them: the
+// fault made them wait for the rest of its waits (6 s and more).
+constexpr double kBesideSeconds = 3;
+// A test not answered by then is in its waits (an attempt takes a few ms).
+constexpr double kWaitingAfter = 1;
+
+double secondsSince(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+std::string describe(const RawReply &r)
+{
+    return std::to_string(r.status) + " " + r.body;
+}
+
+class DiagnosticWaits : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        DaemonOptions options;
+        options.adapters = kDescription;
+        daemon = std::make_unique<Daemon>(kDaemon, options);
+    }
+    static void TearDownTestSuite() { daemon.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(daemon->running()) << daemon->output(); }
+
+    static std::string request(const std::string &method, const std::string &route,
+                               std::map<std::string, std::string> params = {})
+    {
+        return requestText(method, kBase + route + (params.empty() ? "" : queryString(params)), daemon->auth());
+    }
+    static std::map<std::string, std::string> onPort(const std::string &wwpn,
+                                                     std::map<std::string, std::string> more = {})
+    {
+        more.emplace("HostHandle", localHostHandle());
+        more["PhyPortHandle"] = portHandleOf(*daemon, wwpn);
+        return more;
+    }
+
+    static inline std::unique_ptr<Daemon> daemon;
+};
+
+} // namespace
+
+// While a test waits between its attempts, the target listing (which takes
+// the tree to itself) and a refresh (which frees and rebuilds it) are each
+// answered within a few seconds; the test keeps its attempts and its waits
+// and answers from the tree the refresh built.
+TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
+{
+    RawConnection enable(daemon->port());
+    ASSERT_TRUE(enable.send(request("PUT", "/fcport/dport", onPort(kP25, {{"Value", "1"}}))));
+    RawReply enabled;
+    ASSERT_TRUE(enable.readReply(enabled, 30)) << enable.pending();
+    ASSERT_EQ(json::parse(enabled.body)["ReturnCode"], 0) << describe(enabled);
+
+    const struct {
+        const char *what;
+        std::string text;
+        double waits; // seconds of waits the driver's faults ask for
+        const char *key, *value; // of the answer after them
+    } cases[] = {
+        // A measurement only an answered test gives.
+        {"D-Port test", request("POST", "/fcport/dport", onPort(kP25)), 2 * 5, "RoundtripLinkLatency", "500 ns"},
+        {"loopback test",
+         request("POST", "/fcport/portloopbackdiagtest",
+                 onPort(kP25, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
+                               {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
+         8 * 1, "ResultMessage", "Success"},
+    };
+    const struct {
+        const char *what;
+        std::string text;
+    } beside[] = {
+        {"targets", request("GET", "/fctarget")},
+        {"refresh", request("GET", "/host/sync")},
+    };
+    const unsigned short port = daemon->port();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection test(port);
+        const auto sent = Clock::now();
+        ASSERT_TRUE(test.send(c.text));
+        RawReply r;
+        ASSERT_FALSE(test.readReply(r, kWaitingAfter)) << "answered without its waits: " << describe(r);
+
+        std::vector<std::unique_ptr<RawConnection>> conns;
+        const auto asked = Clock::now();
+        for (const auto &b : beside) {
+            conns.push_back(std::make_unique<RawConnection>(port));
+            ASSERT_TRUE(conns.back()->send(b.text)) << b.what;
+        }
+        for (size_t i = 0; i < conns.size(); i++) {
+            RawReply b;
+            EXPECT_TRUE(conns[i]->readReply(b, std::max(0.01, kBesideSeconds - secondsSince(asked))))
+                << beside[i].what << " not answered within " << kBesideSeconds << " s";
+            EXPECT_EQ(b.status, 200) << beside[i].what << ": " << describe(b);
+        }
+
+        // The waits are kept, and the attempt after them passes.
+        ASSERT_TRUE(test.readReply(r, c.waits + 60)) << test.pending();
+        EXPECT_GE(secondsSince(sent), c.waits / 2);
+        ASSERT_EQ(r.status, 200) << describe(r);
+        const json body = json::parse(r.body);
+        EXPECT_EQ(body["ReturnCode"], 0) << body;
+        EXPECT_EQ(body[c.key], c.value) << body;
+    }
+}
