@@ -84,7 +84,7 @@ class Connection {
 public:
     using Clock = std::chrono::steady_clock;
 
-    enum class Phase { Idle, Head, Body, Routing, Held, Writing, Closing, Ending, Deserted, Gone };
+    using Phase = ConnectionPhase;
 
     // `clock`: read as bytes are read, for the pace of a request (Standing.h).
     Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
@@ -124,20 +124,16 @@ public:
     bool readToCancel() const { return phase_ == Phase::Deserted && routedRead_; }
     void onWithdrawn();
 
-    // What it holds now, for the choice of a connection to make room
-    // (Standing.h); `request`: what the workers say of its request, which
-    // counts while it is with them (Routing, Deserted).
-    Standing standing(Clock::time_point now, Standing::WithWorkers request) const;
-    // Gives up its slot at once, as the choice asked of it: idle, it ends
-    // as at its limit once it has had a request and nothing more has come,
-    // else it is answered 503 "Too many connections" (a request may be on
-    // its way) and ends; a request begun, or one not begun that the
-    // endpoint has taken back from the workers (Routing), is answered 503
-    // and the connection ends; a held reply still goes at its time, saying
-    // the connection closes, and the connection ends after it; a reply
-    // being written is dropped with its connection; a request taken back
-    // from a client that has gone (Deserted) is not run.
-    void evict(Clock::time_point now);
+    // What it shows of itself now, for the choice of a connection to make
+    // room (Standing.h).
+    ConnectionView view(Clock::time_point now) const;
+    // Gives up its slot at once, told `heard` as the choice says
+    // (Standing.h): it ends as at its idle limit; or it is answered 503
+    // "Too many connections" and ends; or its delayed reply still goes at
+    // its time, saying the connection closes, and it ends after it; or the
+    // reply being written is dropped with it; or, its client gone, the
+    // request the endpoint has taken back is not run.
+    void evict(Heard heard, Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
     // Idle, and its client has ended its side already: ends it.
     void reapIfEnded();
@@ -199,7 +195,6 @@ private:
     bool headRequest_ = false;
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
-    bool requested_ = false;          // a request of it has gone to the workers
     bool answered_ = false;           // a reply to it has come
     bool credentials_ = false;        // Body, Routing: the request's head has an Authorization line
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet

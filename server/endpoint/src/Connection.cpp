@@ -242,7 +242,6 @@ void Connection::frame(Clock::time_point now)
         input_.erase(0, request.length);
         http11_ = request.http11;
         headRequest_ = request.head;
-        requested_ = true;
         routedRead_ = job.read;
         credentials_ = request.credentials;
         job_ = std::move(job);
@@ -445,89 +444,48 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-Standing Connection::standing(Clock::time_point now, Standing::WithWorkers request) const
+ConnectionView Connection::view(Clock::time_point now) const
 {
-    using Holds = Standing::Holds;
-    Standing standing;
-    standing.signedIn = share_->signedIn.load(std::memory_order_acquire);
-    standing.answered = answered_;
-    standing.credentials = credentials_;
-    standing.checkFailed = share_->credentialsFailed.load(std::memory_order_acquire);
-    standing.opened = opened_;
-    standing.since = since_;
-    if (!ticket_.holdsSlot())
-        return standing;
-    switch (phase_) {
-    case Phase::Idle:
-        standing.holds = bytesWaiting() ? Holds::Arrived : Holds::Nothing; // input_ holds a blank line at most
-        break;
-    case Phase::Head:
-    case Phase::Body:
-        standing.holds = keepsPace(now - begun_, firstBytes_, input_.size()) ? Holds::Begun : Holds::Overdue;
-        standing.headWhole = phase_ == Phase::Body;
-        break;
-    case Phase::Deserted:
-        standing.clientGone = true;
-        [[fallthrough]];
-    case Phase::Routing:
-        switch (request) {
-        case Standing::WithWorkers::Begun:
-            standing.holds = Holds::Running;
-            break;
-        case Standing::WithWorkers::Queued:
-            standing.holds = Holds::Queued;
-            break;
-        case Standing::WithWorkers::HeldBack:
-            standing.holds = Holds::HeldBack;
-            break;
-        }
-        break;
-    case Phase::Held:
-        standing.holds = Holds::Delayed;
-        break;
-    case Phase::Writing:
-    case Phase::Closing:
-        standing.holds = replies_.behindTheMinimum(now) ? Holds::Stalled : Holds::Writing;
-        break;
-    case Phase::Ending:
-    case Phase::Gone:
-        break;
-    }
-    return standing;
+    ConnectionView view;
+    view.phase = phase_;
+    view.holdsSlot = ticket_.holdsSlot();
+    view.bytesWaiting = phase_ == Phase::Idle && view.holdsSlot && bytesWaiting(); // asked of the idle alone
+    view.sinceFirstByte = now - begun_;
+    view.firstBytes = firstBytes_;
+    view.bytes = input_.size();
+    view.behindTheMinimum = replies_.behindTheMinimum(now);
+    view.signedIn = share_->signedIn.load(std::memory_order_acquire);
+    view.answered = answered_;
+    view.credentials = credentials_;
+    view.checkFailed = share_->credentialsFailed.load(std::memory_order_acquire);
+    view.opened = opened_;
+    view.since = since_;
+    return view;
 }
 
-void Connection::evict(Clock::time_point now)
+void Connection::evict(Heard heard, Clock::time_point now)
 {
-    switch (phase_) {
-    case Phase::Idle:
-        if (requested_ && !bytesWaiting()) {
-            close(); // as at its idle limit
-            return;
-        }
-        // A request may be on its way: it hears why it is not served.
-        [[fallthrough]];
-    case Phase::Head:
-    case Phase::Body:
-    case Phase::Routing: // its request has not begun: the endpoint has taken it back
+    switch (heard) {
+    case Heard::Nothing:
+        return;
+    case Heard::End:
+        close(); // as at its idle limit
+        return;
+    case Heard::TooMany:
         ticket_.linger(); // the slot is the new connection's at once
         routedRead_ = false;
         refuse(503, kTooManyConnections, now);
         return;
-    case Phase::Held:
+    case Heard::AfterDelay:
         ticket_.linger();
-        // Its reply still waits out the delay, then the connection ends.
         held_.bytes = sayingClose(held_.bytes);
         held_.closes = true;
         return;
-    case Phase::Writing:
-    case Phase::Closing:
-        reset(); // a refusal to a stranger, or a reply its client has stopped taking
+    case Heard::Reset:
+        reset();
         return;
-    case Phase::Deserted:
+    case Heard::Dropped:
         phase_ = Phase::Gone; // the endpoint has taken its request back
-        return;
-    case Phase::Ending:
-    case Phase::Gone:
         return;
     }
 }

@@ -107,6 +107,7 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
     // requests with them stays true until their connection is asked: they
     // take jobs faster than a choice made beside them.
     uint64_t victim = 0;
+    Heard heard = Heard::Nothing;
     workers_->choose([&](const RouteWorkers::NotBegun &notBegun, const std::function<bool(uint64_t)> &takeBack) {
         std::vector<uint64_t> ids;
         std::vector<RoomCandidate> candidates;
@@ -121,22 +122,20 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
                                                   : it->second         ? Standing::WithWorkers::HeldBack
                                                                        : Standing::WithWorkers::Queued;
             ids.push_back(entry.first);
-            candidates.push_back(RoomCandidate{c.address(), c.standing(now, request)});
+            candidates.push_back(RoomCandidate{c.address(), standingOf(c.view(now), request)});
         }
         for (size_t i : makeRoomOrder(candidates, address, atShare)) {
-            // A request not begun is taken back first; one that cannot be
-            // has begun since.
-            const Connection::Phase phase = connections_.at(ids[i]).connection->phase();
-            const bool withWorkers = phase == Connection::Phase::Routing || phase == Connection::Phase::Deserted;
-            if (!withWorkers || takeBack(ids[i])) {
+            const GivingWay way = givingWay(candidates[i].standing);
+            if (!way.takeBack || takeBack(ids[i])) {
                 victim = ids[i];
+                heard = way.heard;
                 return;
             }
         }
     });
     if (victim == 0)
         return false;
-    connections_.at(victim).connection->evict(now);
+    connections_.at(victim).connection->evict(heard, now);
     settle(victim);
     return true;
 }
