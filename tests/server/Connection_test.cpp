@@ -235,14 +235,14 @@ TEST(Connection, ARequestBegunBeforeTheIdleLimitIsServed)
     EXPECT_TRUE(client.connection->takeJob());
 }
 
-// A held reply goes out at its time, and the requests behind it wait.
+// A delayed reply goes out at its time, and the requests behind it wait.
 TEST(Connection, AHeldReplyWaitsOutItsDelay)
 {
     Client client;
     client.send(get("/a") + get("/b"));
     client.connection->takeJob();
     client.reply("held", false, 0s, std::chrono::microseconds(1500000));
-    EXPECT_EQ(client.phase(), Phase::Held);
+    EXPECT_EQ(client.phase(), Phase::Delayed);
     EXPECT_EQ(client.connection->nextDeadline(), client.t0 + 1500ms);
     client.connection->onClock(client.t0 + 1499ms);
     EXPECT_EQ(client.received(), "");
@@ -709,7 +709,7 @@ TEST(Connection, AReplyStallsOnlyWhenItsSocketFallsBehindTheMinimum)
 // 503 as an idle one before its first request, an idle one after its
 // requests is ended without a word, a request come to the kernel behind a
 // reply is answered 503 rather than dropped, a refusal being written is
-// dropped with its connection, and a held reply still comes at its time,
+// dropped with its connection, and a delayed reply still comes at its time,
 // saying that the connection closes.
 TEST(Connection, WhatAConnectionThatMakesRoomHears)
 {
@@ -821,7 +821,7 @@ TEST(Connection, TheLastReplyBeforeTheClientsEndSaysItCloses)
 }
 
 // The client's end read while its last request waits for a worker, runs or
-// has its reply held makes that reply say the connection closes: the
+// has its reply delayed makes that reply say the connection closes: the
 // worker reads it as it writes the reply, and the connection says it of a
 // reply no worker has written any of. A request behind the one with the
 // workers keeps the reply before it open; half a request or a blank line
@@ -832,14 +832,14 @@ TEST(Connection, AnEndReadWhileTheLastRequestIsRoutedMakesItsReplySayClose)
     struct Row {
         const char *name;
         std::string sent;
-        std::chrono::microseconds delay; // of the reply: held when not 0
+        std::chrono::microseconds delay; // of the reply: delayed when not 0
         bool last;                       // the request with the workers was the last
         std::string after = "";          // sent once the request is routed, before the end
     };
     const Row rows[] = {
         {"a read waiting or running", get("/a"), std::chrono::microseconds(0), true},
         {"a change", "PUT /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok", std::chrono::microseconds(0), true},
-        {"a reply held when the end comes", get("/a"), std::chrono::microseconds(1000000), true},
+        {"a reply delayed when the end comes", get("/a"), std::chrono::microseconds(1000000), true},
         {"a request behind it", get("/a") + get("/b"), std::chrono::microseconds(0), false},
         {"a request sent after it", get("/a"), std::chrono::microseconds(0), false, get("/b")},
         {"half a request sent after it", get("/a"), std::chrono::microseconds(0), true, "GET /b HTTP/1.1\r\nHo"},

@@ -15,7 +15,7 @@
 //             when the request was its last; its worker writes the reply
 //             as far as the socket takes it at once when nothing is written
 //             before it, the rest is this connection's to write;
-//   Held      the reply waits out a delay (PAM's failure delay);
+//   Delayed   the reply waits out a delay (PAM's failure delay);
 //   Writing   the reply waits for the socket, which must take `writeMinimum`
 //             bytes in each `writeWindow` that bytes wait, what it took
 //             beyond that before counting up to `writeAllowance`
@@ -140,7 +140,7 @@ public:
 
     // The endpoint stops: a reply being written goes on being written and
     // delivered, a connection with nothing unwritten ends as Ending does,
-    // what waits or is held is dropped.
+    // what waits or is delayed is dropped.
     void stop(Clock::time_point now);
     // Ends the connection at once: nothing more is written.
     void close();
@@ -161,7 +161,7 @@ private:
     // The request framed whole is the last the client sent before it ended
     // its side: its reply says the connection closes.
     bool lastBeforeTheEnd(size_t requestLength);
-    // Routing or Held, the client's end told: when the request is its last,
+    // Routing or Delayed, the client's end told: when the request is its last,
     // its reply says the connection closes.
     void onEndWhileRouted();
     // The reply says the connection closes when the request was the last.
@@ -186,10 +186,10 @@ private:
     Clock::time_point begun_;         // Head, Body: the request's first byte, as read
     Clock::time_point lastRead_;      // bytes were read last
     size_t firstBytes_ = 0;           // Head, Body: of the request, what came within kHeadGrace of its first byte
-    Clock::time_point heldUntil_;     // Held: the reply goes then
+    Clock::time_point delayedUntil_;  // Delayed: the reply goes then
     Clock::time_point nextLook_;      // Ending: when the send queue is looked at next
     Clock::duration lookStep_{0};
-    Outcome held_;                    // Held: the reply
+    Outcome delayed_;                 // Delayed: the reply
     size_t declared_ = 0;             // Body: the length it declares
     bool http11_ = true;              // of the request being read, for its refusals
     bool headRequest_ = false;

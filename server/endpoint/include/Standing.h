@@ -55,12 +55,16 @@
 // Of the newcomer's own address, silent connections, those that may carry
 // the password and those of a client who is in (stalled replies aside) are
 // never taken for it: a client opening connections at once keeps them all.
+// So they do not spare another address's client who is in: a newcomer of an
+// address holding 24 silent connections of its own takes an idle connection
+// of a client who is in of an address holding 25 slots, not one of its own.
 // When the newcomer's address holds its whole share, only its own gone
 // connections make room (an address at its share does not turn its own
 // connections over). So nobody without the password, from any number of
 // addresses, keeps out a client who has it while the slots less the workers
-// are strangers', and a client who is in keeps its connections while any
-// other can make room.
+// are strangers', and a client who is in keeps its connections while a gone
+// connection or a stranger of another address (steps 1 and 3), or one that
+// step 2 names, can make room.
 #pragma once
 
 #include <chrono>
@@ -100,7 +104,7 @@ constexpr size_t kPace = 500; // bytes a second
 bool keepsPace(std::chrono::steady_clock::duration sinceFirstByte, size_t firstBytes, size_t bytes);
 
 // The phases of a connection's life (Connection.h says what each is).
-enum class ConnectionPhase { Idle, Head, Body, Routing, Held, Writing, Closing, Ending, Deserted, Gone };
+enum class ConnectionPhase { Idle, Head, Body, Routing, Delayed, Writing, Closing, Ending, Deserted, Gone };
 
 // What a connection shows of itself to the choice, as it fills it.
 struct ConnectionView {

@@ -65,7 +65,7 @@ uint32_t Connection::events() const
         return (ended_ ? 0u : static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP)) |
                (replies_.empty() ? 0u : static_cast<uint32_t>(EPOLLOUT));
     case Phase::Routing:
-    case Phase::Held:
+    case Phase::Delayed:
         // The client's end, once; a reset still shows (EPOLLERR, EPOLLHUP).
         return ended_ || endSeen_ ? 0u : static_cast<uint32_t>(EPOLLRDHUP);
     case Phase::Writing:
@@ -122,12 +122,12 @@ void Connection::onEvents(uint32_t events, Clock::time_point now)
     case Phase::Writing:
     case Phase::Closing:
     case Phase::Routing:
-    case Phase::Held:
+    case Phase::Delayed:
         if ((events & EPOLLHUP) != 0) {
             gone(); // both ways shut: a reset
             return;
         }
-        if ((events & EPOLLRDHUP) != 0 && (phase_ == Phase::Routing || phase_ == Phase::Held))
+        if ((events & EPOLLRDHUP) != 0 && (phase_ == Phase::Routing || phase_ == Phase::Delayed))
             onEndWhileRouted();
         if ((events & EPOLLOUT) != 0 && (phase_ == Phase::Writing || phase_ == Phase::Closing))
             writeOut(now);
@@ -194,9 +194,9 @@ void Connection::onEndWhileRouted()
     if (!lastBeforeTheEnd(0))
         return; // a request follows, or the end is behind what the framing cannot hold yet
     share_->lastRequest.store(true, std::memory_order_release);
-    if (phase_ == Phase::Held && !held_.closes) {
-        held_.bytes = sayingClose(held_.bytes);
-        held_.closes = true;
+    if (phase_ == Phase::Delayed && !delayed_.closes) {
+        delayed_.bytes = sayingClose(delayed_.bytes);
+        delayed_.closes = true;
     }
 }
 
@@ -288,9 +288,9 @@ void Connection::onOutcome(Outcome outcome, Clock::time_point now)
     answered_ = true;
     closeIfLast(outcome);
     if (outcome.delay.count() > 0) {
-        held_ = std::move(outcome);
-        heldUntil_ = now + held_.delay;
-        enter(Phase::Held, now);
+        delayed_ = std::move(outcome);
+        delayedUntil_ = now + delayed_.delay;
+        enter(Phase::Delayed, now);
         return;
     }
     deliver(outcome.bytes, outcome.closes, now, std::min(outcome.written, outcome.bytes.size()));
@@ -398,8 +398,8 @@ void Connection::onClock(Clock::time_point now)
     case Phase::Body:
         refuse(408, kRequestTimeout, now);
         return;
-    case Phase::Held:
-        deliver(held_.bytes, held_.closes, now);
+    case Phase::Delayed:
+        deliver(delayed_.bytes, delayed_.closes, now);
         return;
     case Phase::Writing:
     case Phase::Closing:
@@ -422,8 +422,8 @@ Connection::Clock::time_point Connection::nextDeadline() const
         return since_ + limits_.head;
     case Phase::Body:
         return since_ + limits_.bodyGrace + std::chrono::seconds(declared_ / limits_.bodyRate);
-    case Phase::Held:
-        return heldUntil_;
+    case Phase::Delayed:
+        return delayedUntil_;
     case Phase::Writing:
     case Phase::Closing:
         return replies_.nextJudgement();
@@ -478,8 +478,8 @@ void Connection::evict(Heard heard, Clock::time_point now)
         return;
     case Heard::AfterDelay:
         ticket_.linger();
-        held_.bytes = sayingClose(held_.bytes);
-        held_.closes = true;
+        delayed_.bytes = sayingClose(delayed_.bytes);
+        delayed_.closes = true;
         return;
     case Heard::Reset:
         reset();
@@ -509,13 +509,13 @@ void Connection::stop(Clock::time_point now)
     case Phase::Idle:
     case Phase::Head:
     case Phase::Body:
-    case Phase::Held:
+    case Phase::Delayed:
     case Phase::Routing:
         if (!replies_.empty()) { // a 100 Continue
             close();
             return;
         }
-        held_ = Outcome();
+        delayed_ = Outcome();
         startEnding(now);
         return;
     case Phase::Ending:

@@ -183,7 +183,7 @@ void Endpoint::finish()
     for (Outcome &outcome : workers_->takeOutcomes()) {
         const uint64_t id = outcome.connection;
         auto it = connections_.find(id);
-        if (it != connections_.end() && outcome.delay.count() == 0) { // a held refusal goes with its connection
+        if (it != connections_.end() && outcome.delay.count() == 0) { // a delayed refusal goes with its connection
             it->second.connection->onOutcome(std::move(outcome), now);
             settle(id);
         }

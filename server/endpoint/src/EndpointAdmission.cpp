@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 void Endpoint::limitLingering(uint64_t id, uint32_t address)
 {
-    // Connections without a slot (ending, or a held reply that made room)
+    // Connections without a slot (ending, or a delayed reply that made room)
     // hold a descriptor each: as many as the bound at most, and a share of
     // that per address; past it the one that lost its slot first is closed.
     lingerOrder_.push_back(id);

@@ -137,7 +137,7 @@ Standing standingOf(const ConnectionView &view, Standing::WithWorkers request)
             break;
         }
         break;
-    case Phase::Held:
+    case Phase::Delayed:
         standing.holds = Holds::Delayed;
         break;
     case Phase::Writing:
