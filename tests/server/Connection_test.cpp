@@ -104,6 +104,20 @@ struct Client {
     Phase phase() const { return connection->phase(); }
 };
 
+// What the connection holds at `at`, the workers saying `request` of its request.
+server::Standing standingAt(const Client &client, Clock::time_point at, server::Standing::WithWorkers request)
+{
+    return server::standingOf(client.connection->view(at), request);
+}
+
+// It gives way as the choice would tell it to at `now`, its request (if
+// any) begun by the workers.
+void giveWay(Client &client, Clock::time_point now)
+{
+    const server::GivingWay way = server::givingWay(standingAt(client, now, server::Standing::WithWorkers::Begun));
+    client.connection->evict(way.heard, now);
+}
+
 } // namespace
 
 // Pipelined requests go to the workers one at a time: the next is framed
@@ -221,14 +235,14 @@ TEST(Connection, ARequestBegunBeforeTheIdleLimitIsServed)
     EXPECT_TRUE(client.connection->takeJob());
 }
 
-// A held reply goes out at its time, and the requests behind it wait.
+// A delayed reply goes out at its time, and the requests behind it wait.
 TEST(Connection, AHeldReplyWaitsOutItsDelay)
 {
     Client client;
     client.send(get("/a") + get("/b"));
     client.connection->takeJob();
     client.reply("held", false, 0s, std::chrono::microseconds(1500000));
-    EXPECT_EQ(client.phase(), Phase::Held);
+    EXPECT_EQ(client.phase(), Phase::Delayed);
     EXPECT_EQ(client.connection->nextDeadline(), client.t0 + 1500ms);
     client.connection->onClock(client.t0 + 1499ms);
     EXPECT_EQ(client.received(), "");
@@ -521,7 +535,7 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         server::Admission admission(0, 0);
         Client client(&admission);
         row.steps(client);
-        const server::Standing standing = client.connection->standing(client.t0 + row.at, row.request);
+        const server::Standing standing = standingAt(client, client.t0 + row.at, row.request);
         EXPECT_EQ(standing.holds, row.holds);
         EXPECT_EQ(standing.signedIn, row.signedIn);
         EXPECT_EQ(standing.clientGone, row.gone);
@@ -537,7 +551,7 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
     ending.connection->takeJob();
     ending.reply("bye", true);
     EXPECT_EQ(ending.phase(), Phase::Ending);
-    EXPECT_EQ(ending.connection->standing(ending.t0, WithWorkers::Begun).holds, Holds::NoSlot);
+    EXPECT_EQ(standingAt(ending, ending.t0, WithWorkers::Begun).holds, Holds::NoSlot);
 }
 
 // A request not whole keeps its place while it comes at a client's pace,
@@ -609,7 +623,7 @@ TEST(Connection, ARequestNotWholeKeepsItsPlaceAtAClientsPace)
         row.steps(client);
         ASSERT_EQ(client.phase(), row.headWhole ? Phase::Body : Phase::Head);
         const server::Standing standing =
-            client.connection->standing(client.t0 + row.at, server::Standing::WithWorkers::Begun);
+            standingAt(client, client.t0 + row.at, server::Standing::WithWorkers::Begun);
         EXPECT_EQ(standing.holds, row.holds);
         EXPECT_EQ(standing.headWhole, row.headWhole);
         EXPECT_EQ(standing.credentials, row.credentials);
@@ -671,7 +685,7 @@ TEST(Connection, AReplyStallsOnlyWhenItsSocketFallsBehindTheMinimum)
                 resetAt = at;
                 break;
             }
-            const server::Standing standing = client.connection->standing(now, server::Standing::WithWorkers::Begun);
+            const server::Standing standing = standingAt(client, now, server::Standing::WithWorkers::Begun);
             ASSERT_TRUE(standing.signedIn);
             if (standing.holds == Holds::Stalled) {
                 stalledAt = std::min(stalledAt, at);
@@ -692,10 +706,11 @@ TEST(Connection, AReplyStallsOnlyWhenItsSocketFallsBehindTheMinimum)
 }
 
 // What a connection that makes room hears: an empty line only is answered
-// 503 as an idle one before its first request, a request come to the
-// kernel behind a reply is answered 503 rather than dropped, a refusal
-// being written is dropped with its connection, and a held reply still
-// comes at its time, saying that the connection closes.
+// 503 as an idle one before its first request, an idle one after its
+// requests is ended without a word, a request come to the kernel behind a
+// reply is answered 503 rather than dropped, a refusal being written is
+// dropped with its connection, and a delayed reply still comes at its time,
+// saying that the connection closes.
 TEST(Connection, WhatAConnectionThatMakesRoomHears)
 {
     const auto t0 = Clock::now();
@@ -703,7 +718,7 @@ TEST(Connection, WhatAConnectionThatMakesRoomHears)
         server::Admission admission(0, 0);
         Client client(&admission);
         client.send("\r\n");
-        client.connection->evict(t0);
+        giveWay(client, t0);
         const std::string said = client.received();
         EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 503"), 0) << said;
         EXPECT_EQ(admission.open(), 0u);
@@ -716,7 +731,7 @@ TEST(Connection, WhatAConnectionThatMakesRoomHears)
         client.reply("first");
         EXPECT_EQ(client.received(), "first");
         ASSERT_EQ(::send(client.fds[1], "GET /b HTTP/1.1\r\n", 17, 0), 17);
-        client.connection->evict(t0);
+        giveWay(client, t0);
         const std::string said = client.received();
         EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 503"), 0) << "a request come dropped: " << said;
     }
@@ -725,9 +740,21 @@ TEST(Connection, WhatAConnectionThatMakesRoomHears)
         Client client(&admission);
         client.send(get("/a"));
         client.connection->takeJob();
+        client.reply("first");
+        EXPECT_EQ(client.received(), "first");
+        giveWay(client, t0);
+        EXPECT_EQ(client.phase(), Phase::Gone);
+        EXPECT_EQ(client.received(), "") << "idle after its request: ended without a word";
+        EXPECT_TRUE(client.endSeen());
+    }
+    {
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a"));
+        client.connection->takeJob();
         client.reply(std::string(1 << 20, 'x'));
         ASSERT_EQ(client.phase(), Phase::Writing);
-        client.connection->evict(t0);
+        giveWay(client, t0);
         EXPECT_EQ(client.phase(), Phase::Gone);
         EXPECT_EQ(admission.unwrittenOf(1), 0u);
     }
@@ -738,7 +765,7 @@ TEST(Connection, WhatAConnectionThatMakesRoomHears)
         client.connection->takeJob();
         client.reply("HTTP/1.1 401 Unauthorized\r\nConnection: Keep-Alive\r\nContent-Length: 4\r\n\r\nheld", false, 0s,
                      std::chrono::microseconds(1000000));
-        client.connection->evict(client.t0);
+        giveWay(client, client.t0);
         EXPECT_EQ(admission.open(), 0u) << "the slot not given up at once";
         EXPECT_EQ(client.received(), "");
         client.connection->onClock(client.t0 + 1s);
@@ -794,7 +821,7 @@ TEST(Connection, TheLastReplyBeforeTheClientsEndSaysItCloses)
 }
 
 // The client's end read while its last request waits for a worker, runs or
-// has its reply held makes that reply say the connection closes: the
+// has its reply delayed makes that reply say the connection closes: the
 // worker reads it as it writes the reply, and the connection says it of a
 // reply no worker has written any of. A request behind the one with the
 // workers keeps the reply before it open; half a request or a blank line
@@ -805,14 +832,14 @@ TEST(Connection, AnEndReadWhileTheLastRequestIsRoutedMakesItsReplySayClose)
     struct Row {
         const char *name;
         std::string sent;
-        std::chrono::microseconds delay; // of the reply: held when not 0
+        std::chrono::microseconds delay; // of the reply: delayed when not 0
         bool last;                       // the request with the workers was the last
         std::string after = "";          // sent once the request is routed, before the end
     };
     const Row rows[] = {
         {"a read waiting or running", get("/a"), std::chrono::microseconds(0), true},
         {"a change", "PUT /c HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nok", std::chrono::microseconds(0), true},
-        {"a reply held when the end comes", get("/a"), std::chrono::microseconds(1000000), true},
+        {"a reply delayed when the end comes", get("/a"), std::chrono::microseconds(1000000), true},
         {"a request behind it", get("/a") + get("/b"), std::chrono::microseconds(0), false},
         {"a request sent after it", get("/a"), std::chrono::microseconds(0), false, get("/b")},
         {"half a request sent after it", get("/a"), std::chrono::microseconds(0), true, "GET /b HTTP/1.1\r\nHo"},

@@ -333,3 +333,52 @@ TEST(Standing, AtItsShareOnlyTheAddressesOwnGoneConnectionsMakeRoom)
     EXPECT_EQ(server::makeRoomOrder(candidatesOf(conns), 3, true), std::vector<size_t>{1});
     EXPECT_TRUE(server::makeRoomOrder(candidatesOf(conns), 5, true).empty());
 }
+
+// How a connection gives way, by what it holds: whether its request is
+// taken back from the workers first and what it is told. One the choice
+// may ask is always told something that frees its slot.
+TEST(Standing, HowAConnectionGivesWay)
+{
+    using server::Heard;
+    struct Row {
+        const char *name;
+        Conn conn;
+        bool takeBack;
+        Heard heard;
+    };
+    const Row rows[] = {
+        {"idle before its first request", {2, Holds::Nothing}, false, Heard::TooMany},
+        {"idle after a reply", {2, Holds::Nothing, false, false, 0, kAnswered}, false, Heard::End},
+        {"idle after a reply to a client who is in", {2, Holds::Nothing, kIn, false, 0, kAnswered}, false, Heard::End},
+        {"bytes come since its last reply", {2, Holds::Arrived, false, false, 0, kAnswered}, false, Heard::TooMany},
+        {"a request begun", {2, Holds::Begun, false, false, 0, kAnswered}, false, Heard::TooMany},
+        {"a request behind the pace", {2, Holds::Overdue}, false, Heard::TooMany},
+        {"a body coming of a client who is in", {2, Holds::Begun, kIn, false, 0, kAnswered, kCredentials, kHeadWhole},
+         false, Heard::TooMany},
+        {"a request waiting for a worker", {2, Holds::Queued, false, false, 0, false, kCredentials}, true,
+         Heard::TooMany},
+        {"a request held back", {2, Holds::HeldBack, kIn}, true, Heard::TooMany},
+        {"a client gone, its request waiting", {2, Holds::Queued, kIn, kGone}, true, Heard::Dropped},
+        {"a client gone, its request held back", {2, Holds::HeldBack, false, kGone}, true, Heard::Dropped},
+        {"a refusal delayed", {2, Holds::Delayed, false, false, 0, kAnswered, false, false, kFailed}, false,
+         Heard::AfterDelay},
+        {"a reply delayed for a client who is in", {2, Holds::Delayed, kIn, false, 0, kAnswered}, false,
+         Heard::AfterDelay},
+        {"a refusal being written", {2, Holds::Writing, false, false, 0, kAnswered}, false, Heard::Reset},
+        {"a reply its client who is in does not take", {2, Holds::Stalled, kIn, false, 0, kAnswered}, false,
+         Heard::Reset},
+        {"a request a worker has begun", {2, Holds::Running}, false, Heard::Nothing},
+        {"a client gone, its request begun", {2, Holds::Running, false, kGone}, false, Heard::Nothing},
+        {"no slot (ending)", {2, Holds::NoSlot}, false, Heard::Nothing},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<RoomCandidate> candidates = candidatesOf({row.conn});
+        const server::GivingWay way = server::givingWay(candidates[0].standing);
+        EXPECT_EQ(way.takeBack, row.takeBack);
+        EXPECT_EQ(way.heard, row.heard);
+        if (!server::makeRoomOrder(candidates, 9).empty()) {
+            EXPECT_NE(way.heard, Heard::Nothing) << "asked, and keeps its slot";
+        }
+    }
+}

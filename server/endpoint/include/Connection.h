@@ -15,7 +15,7 @@
 //             when the request was its last; its worker writes the reply
 //             as far as the socket takes it at once when nothing is written
 //             before it, the rest is this connection's to write;
-//   Held      the reply waits out a delay (PAM's failure delay);
+//   Delayed   the reply waits out a delay (PAM's failure delay);
 //   Writing   the reply waits for the socket, which must take `writeMinimum`
 //             bytes in each `writeWindow` that bytes wait, what it took
 //             beyond that before counting up to `writeAllowance`
@@ -84,7 +84,7 @@ class Connection {
 public:
     using Clock = std::chrono::steady_clock;
 
-    enum class Phase { Idle, Head, Body, Routing, Held, Writing, Closing, Ending, Deserted, Gone };
+    using Phase = ConnectionPhase;
 
     // `clock`: read as bytes are read, for the pace of a request (Standing.h).
     Connection(uint64_t id, int fd, uint32_t address, Pistache::Address peer, const ConnectionLimits &limits,
@@ -124,27 +124,23 @@ public:
     bool readToCancel() const { return phase_ == Phase::Deserted && routedRead_; }
     void onWithdrawn();
 
-    // What it holds now, for the choice of a connection to make room
-    // (Standing.h); `request`: what the workers say of its request, which
-    // counts while it is with them (Routing, Deserted).
-    Standing standing(Clock::time_point now, Standing::WithWorkers request) const;
-    // Gives up its slot at once, as the choice asked of it: idle, it ends
-    // as at its limit once it has had a request and nothing more has come,
-    // else it is answered 503 "Too many connections" (a request may be on
-    // its way) and ends; a request begun, or one not begun that the
-    // endpoint has taken back from the workers (Routing), is answered 503
-    // and the connection ends; a held reply still goes at its time, saying
-    // the connection closes, and the connection ends after it; a reply
-    // being written is dropped with its connection; a request taken back
-    // from a client that has gone (Deserted) is not run.
-    void evict(Clock::time_point now);
+    // What it shows of itself now, for the choice of a connection to make
+    // room (Standing.h).
+    ConnectionView view(Clock::time_point now) const;
+    // Gives up its slot at once, told `heard` as the choice says
+    // (Standing.h): it ends as at its idle limit; or it is answered 503
+    // "Too many connections" and ends; or its delayed reply still goes at
+    // its time, saying the connection closes, and it ends after it; or the
+    // reply being written is dropped with it; or, its client gone, the
+    // request the endpoint has taken back is not run.
+    void evict(Heard heard, Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
     // Idle, and its client has ended its side already: ends it.
     void reapIfEnded();
 
     // The endpoint stops: a reply being written goes on being written and
     // delivered, a connection with nothing unwritten ends as Ending does,
-    // what waits or is held is dropped.
+    // what waits or is delayed is dropped.
     void stop(Clock::time_point now);
     // Ends the connection at once: nothing more is written.
     void close();
@@ -165,7 +161,7 @@ private:
     // The request framed whole is the last the client sent before it ended
     // its side: its reply says the connection closes.
     bool lastBeforeTheEnd(size_t requestLength);
-    // Routing or Held, the client's end told: when the request is its last,
+    // Routing or Delayed, the client's end told: when the request is its last,
     // its reply says the connection closes.
     void onEndWhileRouted();
     // The reply says the connection closes when the request was the last.
@@ -190,16 +186,15 @@ private:
     Clock::time_point begun_;         // Head, Body: the request's first byte, as read
     Clock::time_point lastRead_;      // bytes were read last
     size_t firstBytes_ = 0;           // Head, Body: of the request, what came within kHeadGrace of its first byte
-    Clock::time_point heldUntil_;     // Held: the reply goes then
+    Clock::time_point delayedUntil_;  // Delayed: the reply goes then
     Clock::time_point nextLook_;      // Ending: when the send queue is looked at next
     Clock::duration lookStep_{0};
-    Outcome held_;                    // Held: the reply
+    Outcome delayed_;                 // Delayed: the reply
     size_t declared_ = 0;             // Body: the length it declares
     bool http11_ = true;              // of the request being read, for its refusals
     bool headRequest_ = false;
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
-    bool requested_ = false;          // a request of it has gone to the workers
     bool answered_ = false;           // a reply to it has come
     bool credentials_ = false;        // Body, Routing: the request's head has an Authorization line
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet

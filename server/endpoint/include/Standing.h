@@ -1,7 +1,8 @@
-// What a connection holds now, as the choice of one to make room for a new
-// connection reads it, and that choice: one function over the connections'
-// answers, with no socket in it. This is the one statement of the rule; the
-// README says what a client sees of it.
+// What a connection holds now (its standing, read off a view the connection
+// fills), the choice of one to make room for a new connection over the
+// standings, and what the one chosen is told: functions over plain values,
+// with no socket in them. This is the one statement of the rule; the README
+// says what a client sees of it.
 //
 // A connection is judged by what it holds now (what has come on it is read
 // before the choice), not by its past. While every slot is taken, a new
@@ -54,12 +55,16 @@
 // Of the newcomer's own address, silent connections, those that may carry
 // the password and those of a client who is in (stalled replies aside) are
 // never taken for it: a client opening connections at once keeps them all.
+// So they do not spare another address's client who is in: a newcomer of an
+// address holding 24 silent connections of its own takes an idle connection
+// of a client who is in of an address holding 25 slots, not one of its own.
 // When the newcomer's address holds its whole share, only its own gone
 // connections make room (an address at its share does not turn its own
 // connections over). So nobody without the password, from any number of
 // addresses, keeps out a client who has it while the slots less the workers
-// are strangers', and a client who is in keeps its connections while any
-// other can make room.
+// are strangers', and a client who is in keeps its connections while a gone
+// connection or a stranger of another address (steps 1 and 3), or one that
+// step 2 names, can make room.
 #pragma once
 
 #include <chrono>
@@ -98,6 +103,26 @@ constexpr size_t kPace = 500; // bytes a second
 // byte and `bytes` in all.
 bool keepsPace(std::chrono::steady_clock::duration sinceFirstByte, size_t firstBytes, size_t bytes);
 
+// The phases of a connection's life (Connection.h says what each is).
+enum class ConnectionPhase { Idle, Head, Body, Routing, Delayed, Writing, Closing, Ending, Deserted, Gone };
+
+// What a connection shows of itself to the choice, as it fills it.
+struct ConnectionView {
+    ConnectionPhase phase = ConnectionPhase::Gone;
+    bool holdsSlot = false;        // its ticket holds a slot
+    bool bytesWaiting = false;     // Idle: bytes wait in the kernel (what was read holds a blank line at most)
+    std::chrono::steady_clock::duration sinceFirstByte{}; // Head, Body: since the request's first byte, as read
+    size_t firstBytes = 0;         // Head, Body: of the request, what came within kHeadGrace of its first byte
+    size_t bytes = 0;              // Head, Body: what has come of the request
+    bool behindTheMinimum = false; // Writing, Closing: its socket has fallen behind the minimum write rate
+    bool signedIn = false;         // a request of it has passed the credential check
+    bool answered = false;         // it has had a reply
+    bool credentials = false;      // Body, Routing: the request's head has an Authorization line
+    bool checkFailed = false;      // credentials sent on it have failed the check
+    std::chrono::steady_clock::time_point opened; // the connection was made
+    std::chrono::steady_clock::time_point since;  // its phase began
+};
+
 struct Standing {
     enum class Holds {
         NoSlot,   // ending, or its slot given up already
@@ -127,6 +152,31 @@ struct Standing {
     std::chrono::steady_clock::time_point opened; // the connection was made
     std::chrono::steady_clock::time_point since;  // its phase began
 };
+
+// What `view` holds now; `request`: what the workers say of its request,
+// which counts while it is with them (Routing, Deserted).
+Standing standingOf(const ConnectionView &view, Standing::WithWorkers request);
+
+// What a connection that gives way is told.
+enum class Heard {
+    Nothing,    // it holds no slot, or a request a worker has begun: it cannot give way
+    End,        // idle after its requests, nothing come since: it ends as at its idle limit
+    TooMany,    // 503 "Too many connections", then the end: a request may be on its way, is
+                // coming or was taken back from the workers
+    AfterDelay, // its delayed reply still goes at its time, saying the connection closes, then the end
+    Reset,      // the reply being written is dropped with the connection (a reset)
+    Dropped,    // its client has gone: the request taken back is not run
+};
+
+// How a connection gives way, from its standing: its request is taken back
+// from the workers first when it has not begun (one that cannot be taken
+// back has begun since, and the connection does not give way), then it is
+// told `heard`. Its slot is free at once.
+struct GivingWay {
+    bool takeBack = false;
+    Heard heard = Heard::Nothing;
+};
+GivingWay givingWay(const Standing &standing);
 
 struct RoomCandidate {
     uint32_t address = 0; // the client's

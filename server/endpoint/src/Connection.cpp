@@ -65,7 +65,7 @@ uint32_t Connection::events() const
         return (ended_ ? 0u : static_cast<uint32_t>(EPOLLIN | EPOLLRDHUP)) |
                (replies_.empty() ? 0u : static_cast<uint32_t>(EPOLLOUT));
     case Phase::Routing:
-    case Phase::Held:
+    case Phase::Delayed:
         // The client's end, once; a reset still shows (EPOLLERR, EPOLLHUP).
         return ended_ || endSeen_ ? 0u : static_cast<uint32_t>(EPOLLRDHUP);
     case Phase::Writing:
@@ -122,12 +122,12 @@ void Connection::onEvents(uint32_t events, Clock::time_point now)
     case Phase::Writing:
     case Phase::Closing:
     case Phase::Routing:
-    case Phase::Held:
+    case Phase::Delayed:
         if ((events & EPOLLHUP) != 0) {
             gone(); // both ways shut: a reset
             return;
         }
-        if ((events & EPOLLRDHUP) != 0 && (phase_ == Phase::Routing || phase_ == Phase::Held))
+        if ((events & EPOLLRDHUP) != 0 && (phase_ == Phase::Routing || phase_ == Phase::Delayed))
             onEndWhileRouted();
         if ((events & EPOLLOUT) != 0 && (phase_ == Phase::Writing || phase_ == Phase::Closing))
             writeOut(now);
@@ -194,9 +194,9 @@ void Connection::onEndWhileRouted()
     if (!lastBeforeTheEnd(0))
         return; // a request follows, or the end is behind what the framing cannot hold yet
     share_->lastRequest.store(true, std::memory_order_release);
-    if (phase_ == Phase::Held && !held_.closes) {
-        held_.bytes = sayingClose(held_.bytes);
-        held_.closes = true;
+    if (phase_ == Phase::Delayed && !delayed_.closes) {
+        delayed_.bytes = sayingClose(delayed_.bytes);
+        delayed_.closes = true;
     }
 }
 
@@ -242,7 +242,6 @@ void Connection::frame(Clock::time_point now)
         input_.erase(0, request.length);
         http11_ = request.http11;
         headRequest_ = request.head;
-        requested_ = true;
         routedRead_ = job.read;
         credentials_ = request.credentials;
         job_ = std::move(job);
@@ -289,9 +288,9 @@ void Connection::onOutcome(Outcome outcome, Clock::time_point now)
     answered_ = true;
     closeIfLast(outcome);
     if (outcome.delay.count() > 0) {
-        held_ = std::move(outcome);
-        heldUntil_ = now + held_.delay;
-        enter(Phase::Held, now);
+        delayed_ = std::move(outcome);
+        delayedUntil_ = now + delayed_.delay;
+        enter(Phase::Delayed, now);
         return;
     }
     deliver(outcome.bytes, outcome.closes, now, std::min(outcome.written, outcome.bytes.size()));
@@ -399,8 +398,8 @@ void Connection::onClock(Clock::time_point now)
     case Phase::Body:
         refuse(408, kRequestTimeout, now);
         return;
-    case Phase::Held:
-        deliver(held_.bytes, held_.closes, now);
+    case Phase::Delayed:
+        deliver(delayed_.bytes, delayed_.closes, now);
         return;
     case Phase::Writing:
     case Phase::Closing:
@@ -423,8 +422,8 @@ Connection::Clock::time_point Connection::nextDeadline() const
         return since_ + limits_.head;
     case Phase::Body:
         return since_ + limits_.bodyGrace + std::chrono::seconds(declared_ / limits_.bodyRate);
-    case Phase::Held:
-        return heldUntil_;
+    case Phase::Delayed:
+        return delayedUntil_;
     case Phase::Writing:
     case Phase::Closing:
         return replies_.nextJudgement();
@@ -445,89 +444,48 @@ std::optional<Job> Connection::takeJob()
     return job;
 }
 
-Standing Connection::standing(Clock::time_point now, Standing::WithWorkers request) const
+ConnectionView Connection::view(Clock::time_point now) const
 {
-    using Holds = Standing::Holds;
-    Standing standing;
-    standing.signedIn = share_->signedIn.load(std::memory_order_acquire);
-    standing.answered = answered_;
-    standing.credentials = credentials_;
-    standing.checkFailed = share_->credentialsFailed.load(std::memory_order_acquire);
-    standing.opened = opened_;
-    standing.since = since_;
-    if (!ticket_.holdsSlot())
-        return standing;
-    switch (phase_) {
-    case Phase::Idle:
-        standing.holds = bytesWaiting() ? Holds::Arrived : Holds::Nothing; // input_ holds a blank line at most
-        break;
-    case Phase::Head:
-    case Phase::Body:
-        standing.holds = keepsPace(now - begun_, firstBytes_, input_.size()) ? Holds::Begun : Holds::Overdue;
-        standing.headWhole = phase_ == Phase::Body;
-        break;
-    case Phase::Deserted:
-        standing.clientGone = true;
-        [[fallthrough]];
-    case Phase::Routing:
-        switch (request) {
-        case Standing::WithWorkers::Begun:
-            standing.holds = Holds::Running;
-            break;
-        case Standing::WithWorkers::Queued:
-            standing.holds = Holds::Queued;
-            break;
-        case Standing::WithWorkers::HeldBack:
-            standing.holds = Holds::HeldBack;
-            break;
-        }
-        break;
-    case Phase::Held:
-        standing.holds = Holds::Delayed;
-        break;
-    case Phase::Writing:
-    case Phase::Closing:
-        standing.holds = replies_.behindTheMinimum(now) ? Holds::Stalled : Holds::Writing;
-        break;
-    case Phase::Ending:
-    case Phase::Gone:
-        break;
-    }
-    return standing;
+    ConnectionView view;
+    view.phase = phase_;
+    view.holdsSlot = ticket_.holdsSlot();
+    view.bytesWaiting = phase_ == Phase::Idle && view.holdsSlot && bytesWaiting(); // asked of the idle alone
+    view.sinceFirstByte = now - begun_;
+    view.firstBytes = firstBytes_;
+    view.bytes = input_.size();
+    view.behindTheMinimum = replies_.behindTheMinimum(now);
+    view.signedIn = share_->signedIn.load(std::memory_order_acquire);
+    view.answered = answered_;
+    view.credentials = credentials_;
+    view.checkFailed = share_->credentialsFailed.load(std::memory_order_acquire);
+    view.opened = opened_;
+    view.since = since_;
+    return view;
 }
 
-void Connection::evict(Clock::time_point now)
+void Connection::evict(Heard heard, Clock::time_point now)
 {
-    switch (phase_) {
-    case Phase::Idle:
-        if (requested_ && !bytesWaiting()) {
-            close(); // as at its idle limit
-            return;
-        }
-        // A request may be on its way: it hears why it is not served.
-        [[fallthrough]];
-    case Phase::Head:
-    case Phase::Body:
-    case Phase::Routing: // its request has not begun: the endpoint has taken it back
+    switch (heard) {
+    case Heard::Nothing:
+        return;
+    case Heard::End:
+        close(); // as at its idle limit
+        return;
+    case Heard::TooMany:
         ticket_.linger(); // the slot is the new connection's at once
         routedRead_ = false;
         refuse(503, kTooManyConnections, now);
         return;
-    case Phase::Held:
+    case Heard::AfterDelay:
         ticket_.linger();
-        // Its reply still waits out the delay, then the connection ends.
-        held_.bytes = sayingClose(held_.bytes);
-        held_.closes = true;
+        delayed_.bytes = sayingClose(delayed_.bytes);
+        delayed_.closes = true;
         return;
-    case Phase::Writing:
-    case Phase::Closing:
-        reset(); // a refusal to a stranger, or a reply its client has stopped taking
+    case Heard::Reset:
+        reset();
         return;
-    case Phase::Deserted:
+    case Heard::Dropped:
         phase_ = Phase::Gone; // the endpoint has taken its request back
-        return;
-    case Phase::Ending:
-    case Phase::Gone:
         return;
     }
 }
@@ -551,13 +509,13 @@ void Connection::stop(Clock::time_point now)
     case Phase::Idle:
     case Phase::Head:
     case Phase::Body:
-    case Phase::Held:
+    case Phase::Delayed:
     case Phase::Routing:
         if (!replies_.empty()) { // a 100 Continue
             close();
             return;
         }
-        held_ = Outcome();
+        delayed_ = Outcome();
         startEnding(now);
         return;
     case Phase::Ending:

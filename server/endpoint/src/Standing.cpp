@@ -100,6 +100,81 @@ bool keepsPace(std::chrono::steady_clock::duration sinceFirstByte, size_t firstB
     return sinceFirstByte <= kFirstStretch + earned;
 }
 
+Standing standingOf(const ConnectionView &view, Standing::WithWorkers request)
+{
+    using Phase = ConnectionPhase;
+    Standing standing;
+    standing.signedIn = view.signedIn;
+    standing.answered = view.answered;
+    standing.credentials = view.credentials;
+    standing.checkFailed = view.checkFailed;
+    standing.opened = view.opened;
+    standing.since = view.since;
+    if (!view.holdsSlot)
+        return standing;
+    switch (view.phase) {
+    case Phase::Idle:
+        standing.holds = view.bytesWaiting ? Holds::Arrived : Holds::Nothing;
+        break;
+    case Phase::Head:
+    case Phase::Body:
+        standing.holds = keepsPace(view.sinceFirstByte, view.firstBytes, view.bytes) ? Holds::Begun : Holds::Overdue;
+        standing.headWhole = view.phase == Phase::Body;
+        break;
+    case Phase::Deserted:
+        standing.clientGone = true;
+        [[fallthrough]];
+    case Phase::Routing:
+        switch (request) {
+        case Standing::WithWorkers::Begun:
+            standing.holds = Holds::Running;
+            break;
+        case Standing::WithWorkers::Queued:
+            standing.holds = Holds::Queued;
+            break;
+        case Standing::WithWorkers::HeldBack:
+            standing.holds = Holds::HeldBack;
+            break;
+        }
+        break;
+    case Phase::Delayed:
+        standing.holds = Holds::Delayed;
+        break;
+    case Phase::Writing:
+    case Phase::Closing:
+        standing.holds = view.behindTheMinimum ? Holds::Stalled : Holds::Writing;
+        break;
+    case Phase::Ending:
+    case Phase::Gone:
+        break;
+    }
+    return standing;
+}
+
+GivingWay givingWay(const Standing &s)
+{
+    switch (s.holds) {
+    case Holds::Nothing:
+        return {false, s.answered ? Heard::End : Heard::TooMany};
+    case Holds::Arrived:
+    case Holds::Begun:
+    case Holds::Overdue:
+        return {false, Heard::TooMany};
+    case Holds::HeldBack:
+    case Holds::Queued:
+        return {true, s.clientGone ? Heard::Dropped : Heard::TooMany};
+    case Holds::Delayed:
+        return {false, Heard::AfterDelay};
+    case Holds::Writing:
+    case Holds::Stalled:
+        return {false, Heard::Reset}; // a refusal to a stranger, or a reply its client has stopped taking
+    case Holds::NoSlot:
+    case Holds::Running:
+        break;
+    }
+    return {};
+}
+
 std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections, uint32_t newcomer, bool atShare)
 {
     std::unordered_map<uint32_t, AddressCounts> counts;
