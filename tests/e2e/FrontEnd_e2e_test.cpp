@@ -624,10 +624,20 @@ TEST(FrontEnd, AWrongPasswordFloodLeavesTheRightPasswordAnsweredAtOnce)
             }
         }));
     // All connections made and their refusals coming (a loaded machine
-    // takes longer than the 3 s the connections take alone).
+    // takes longer than the 3 s the connections take alone); the client who
+    // is in asks now and then meanwhile, as a keep-alive client does inside
+    // the idle limit.
     const auto flooding = Clock::now();
-    while ((opened < kFloodAddresses || refusals == 0) && secondsSince(flooding) < 60)
+    auto lastAsked = flooding;
+    while ((opened < kFloodAddresses || refusals == 0) && secondsSince(flooding) < 60) {
         sleepFor(0.1);
+        if (secondsSince(lastAsked) > kIdleSeconds / 4) {
+            ASSERT_TRUE(right.send(good));
+            ASSERT_TRUE(right.readReply(r, 10)) << right.pending();
+            ASSERT_EQ(r.status, 200) << describe(r);
+            lastAsked = Clock::now();
+        }
+    }
     ASSERT_GT(refusals, 0) << "no flood: " << opened << " of " << kFloodAddresses << " addresses connected in 60 s";
     sleepFor(1);
 
