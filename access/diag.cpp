@@ -11,7 +11,7 @@
 #define LOOPBACK_RETRY_SUBCODE 23u
 #define LOOPBACK_RESET_CODE 0x2025cu
 #define LOOPBACK_RETRY_WAIT_US 20000000ull
-#define DPORT_WAIT_US 90000000ull
+#define DPORT_WAIT_SECONDS 90u // the first D-Port version's test, between its start and its results
 #define SCM_BLOCK_SIZE 192u
 
 namespace {
@@ -666,9 +666,29 @@ static XovPdb *dport_port(const char *fn, uint32_t handle, const void *result, S
     return pdb;
 }
 
-XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
+// The first version's two requests: the start, and after the test has run
+// in the firmware, the results. Each finds the port again by its handle.
+static SDStatus dport_start(const char *fn, uint32_t handle, void *result)
 {
-    static const char *fn = "SDRunDportDiagEx";
+    XovLibLock lock(false);
+    SDStatus ret = SD_OK;
+    XovPdb *pdb = dport_port(fn, handle, result, &ret);
+    if (pdb == nullptr)
+        return ret;
+    XovDportBlock *blk = static_cast<XovDportBlock *>(calloc(1, sizeof(XovDportBlock)));
+    if (blk == nullptr)
+        return refuse(fn, handle, "): diag malloc failed.", SD_ERR_OUT_OF_MEMORY);
+    memset(result, 0, SD_DPORT_RESULT_SIZE);
+    blk->operation = XOV_DPORT_OP_START;
+    const uint32_t rc = xovfcapi_dport_ops(pdb, blk);
+    free(blk);
+    if (rc != 0)
+        return request_failed(fn, handle, "): dport start callback failed. status=", rc);
+    return SD_OK;
+}
+
+static SDStatus dport_results(const char *fn, uint32_t handle, void *result)
+{
     XovLibLock lock(false);
     SDStatus ret = SD_OK;
     XovPdb *pdb = dport_port(fn, handle, result, &ret);
@@ -679,18 +699,8 @@ XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
         return refuse(fn, handle, "): diag malloc failed.", SD_ERR_OUT_OF_MEMORY);
     uint8_t *out = static_cast<uint8_t *>(result);
     memset(out, 0, SD_DPORT_RESULT_SIZE);
-
-    blk->operation = XOV_DPORT_OP_START;
-    uint32_t rc = xovfcapi_dport_ops(pdb, blk);
-    if (rc != 0) {
-        free(blk);
-        return request_failed(fn, handle, "): dport start callback failed. status=", rc);
-    }
-    // The test runs in the firmware; its results are read afterwards.
-    xov_sleep_us(DPORT_WAIT_US);
-    memset(blk, 0, sizeof(*blk));
     blk->operation = XOV_DPORT_OP_RESULTS;
-    rc = xovfcapi_dport_ops(pdb, blk);
+    const uint32_t rc = xovfcapi_dport_ops(pdb, blk);
     if (rc != 0) {
         free(blk);
         return request_failed(fn, handle, "): dport result callback failed. status=", rc);
@@ -699,6 +709,33 @@ XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
     memcpy(out + 8, blk->results, sizeof(blk->results));
     free(blk);
     return xov_sd_exit(fn, handle, 0);
+}
+
+// The wait between the start and the results is made without the
+// library's lock.
+XOV_EXPORT SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t, void *result)
+{
+    static const char *fn = "SDRunDportDiagEx";
+    const SDStatus st = dport_start(fn, handle, result);
+    if (st != SD_OK)
+        return st;
+    xov_sleep_us(DPORT_WAIT_SECONDS * 1000000ull);
+    return dport_results(fn, handle, result);
+}
+
+XOV_EXPORT SDStatus SDStartDportDiagEx(uint32_t handle, uint32_t, void *result, uint32_t *waitSeconds)
+{
+    if (waitSeconds != nullptr)
+        *waitSeconds = 0;
+    const SDStatus st = dport_start("SDStartDportDiagEx", handle, result);
+    if (st == SD_OK && waitSeconds != nullptr)
+        *waitSeconds = DPORT_WAIT_SECONDS;
+    return st;
+}
+
+XOV_EXPORT SDStatus SDGetDportDiagExResults(uint32_t handle, uint32_t, void *result)
+{
+    return dport_results("SDGetDportDiagExResults", handle, result);
 }
 
 XOV_EXPORT SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t, void *result)

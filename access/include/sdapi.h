@@ -653,6 +653,11 @@ SDStatus SDGetBBCRData(uint32_t handle, uint32_t unused, void *bbcr);
 SDStatus SDGetPrivStats(uint32_t handle, uint32_t unused, void *buf, uint32_t size);
 SDStatus SDGetPrivStatsEx(uint32_t handle, uint32_t unused, void *buf, uint32_t size, uint32_t selector);
 SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t unused, void *result);
+// SDRunDportDiagEx in its two requests, for a caller that waits between
+// them itself: the start, which answers in *waitSeconds how long the test
+// runs before its results may be read, and the results.
+SDStatus SDStartDportDiagEx(uint32_t handle, uint32_t unused, void *result, uint32_t *waitSeconds);
+SDStatus SDGetDportDiagExResults(uint32_t handle, uint32_t unused, void *result);
 SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t unused, void *result);
 
 #define SD_LOOPBACK_RESULT_SIZE 13u

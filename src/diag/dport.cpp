@@ -64,16 +64,28 @@ void time_text(char *out)
     core_copy(out, 64, buf);
 }
 
+// A paced first-version run whose last start is to be followed by its results.
+bool results_due(const ZeltaStatsPace *pace) { return (pace->Step & 1u) != 0; }
+
+// The attempt a paced run's call is at: one per wait for the switch made.
+int attempt_number(const ZeltaStatsPace *pace)
+{
+    return pace != nullptr ? (int)(pace->Waited - (pace->Step >> 1)) : 0;
+}
+
 // The request with its waiting for the switch, for both versions. A paced
 // run makes the attempt after the waits made so far and answers the wait
 // after it in the pace; the call after the tenth wait makes none and
-// answers the switch's last status.
+// answers the switch's last status. A paced attempt of the first version
+// is its start and, after the wait the access library answers for the test
+// to run, its results: the pace's Step counts those waits, twice, plus one
+// while the results are due.
 SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2, ZeltaStatsPace *pace)
 {
     const char *fn = v2 ? "AppRunDportDiagTestEx2" : "AppRunDportDiagTestEx";
-    const int first = pace != nullptr ? (int)pace->Waited : 0;
+    const int first = attempt_number(pace);
     const int end = pace != nullptr ? std::min(first + 1, kAttempts) : kAttempts;
-    if (first == 0)
+    if (pace == nullptr || pace->Waited == 0)
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", fn);
     SDStatus st = first >= kAttempts ? kSwitchNotReady : SD_ERR_INVALID_PARAMETER;
     for (int i = first; dev != nullptr && i < end; i++) {
@@ -82,9 +94,24 @@ SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2, ZeltaStatsPace
             st = SDRunDportDiagEx2(dev->DeviceHandle, 0, answer);
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx2: SDRunDportDiagEx2() returns 0x%x (%s)", st,
                            SDGetErrorString(st));
-        } else {
+        } else if (pace == nullptr || !results_due(pace)) {
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx: Calling SDRunDportDiag()...\n");
-            st = SDRunDportDiagEx(dev->DeviceHandle, 0, answer);
+            if (pace == nullptr) {
+                st = SDRunDportDiagEx(dev->DeviceHandle, 0, answer);
+            } else {
+                uint32_t run = 0;
+                st = SDStartDportDiagEx(dev->DeviceHandle, 0, answer, &run);
+                if (st == 0 && run != 0) {
+                    pace->Step = (((pace->Step >> 1) + 1) << 1) | 1u;
+                    pace->Wait = run;
+                    return st;
+                }
+            }
+            WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx: SDRunDportDiagEx() returns 0x%x (%s)", st,
+                           SDGetErrorString(st));
+        } else {
+            pace->Step &= ~1u;
+            st = SDGetDportDiagExResults(dev->DeviceHandle, 0, answer);
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx: SDRunDportDiagEx() returns 0x%x (%s)", st,
                            SDGetErrorString(st));
         }
@@ -119,7 +146,7 @@ SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2, ZeltaStatsPace
 
 // Whether a paced run's call makes an attempt (the last call after the
 // tenth wait makes none).
-bool makes_attempt(const ZeltaStatsPace *pace) { return pace == nullptr || pace->Waited < (uint32_t)kAttempts; }
+bool makes_attempt(const ZeltaStatsPace *pace) { return attempt_number(pace) < kAttempts; }
 
 void fill_port(CoreDevice *dev, DPortTestResult *rec)
 {

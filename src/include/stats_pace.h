@@ -14,7 +14,7 @@ typedef struct ZeltaStatsPace {
     uint32_t Waited; // in: the waits made so far (0 on the first call)
     int64_t Since;   // the time the statistics wait was found at, kept from the first call to the second
     uint32_t Kept;   // a status the first call found, answered by the last
-    uint32_t Reserved;
+    uint32_t Step;   // where a run made of several requests is, kept between its calls (0 on the first)
 } ZeltaStatsPace;
 static_assert(sizeof(ZeltaStatsPace) == 24 && offsetof(ZeltaStatsPace, Since) == 8 &&
                   offsetof(ZeltaStatsPace, Kept) == 16,

@@ -353,6 +353,42 @@ TEST_F(DiagTest, DportStartsThenReadsResults)
     EXPECT_EQ(count_calls(2, XOV_CB_DPORT_V2), 1);
 }
 
+// The first version's request in its two calls: the start answers the
+// test's run time without waiting it out, the results are those of the
+// one-call form.
+TEST_F(DiagTest, DportStartAndResultsInTwoCalls)
+{
+    uint32_t h = open_port(0);
+    uint8_t rec[72];
+    memset(rec, 0xEE, sizeof rec);
+    uint32_t wait = 7;
+    ASSERT_EQ(SDStartDportDiagEx(h, 0, rec, &wait), 0u);
+    EXPECT_EQ(wait, 90u);
+    EXPECT_EQ(count_calls(2, XOV_CB_DPORT), 1);
+    EXPECT_EQ(state()["ports"]["2"]["dport_started"], true);
+    EXPECT_EQ(rec[8], 0);
+
+    ASSERT_EQ(SDGetDportDiagExResults(h, 0, rec), 0u);
+    EXPECT_EQ(count_calls(2, XOV_CB_DPORT), 2);
+    EXPECT_EQ(u32(rec), 5u);
+    EXPECT_EQ(u32(rec + 4), 0u);
+    EXPECT_EQ(rec[8], 0xAA);
+    EXPECT_EQ(rec[10], 0xCC);
+    EXPECT_EQ(rec[71], 0);
+
+    // A refused start asks for no wait.
+    EXPECT_EQ(SDStartDportDiagEx(99, 0, rec, &wait), 0x2000006Du);
+    EXPECT_EQ(wait, 0u);
+    EXPECT_EQ(SDGetDportDiagExResults(99, 0, rec), 0x2000006Du);
+    EXPECT_EQ(SDStartDportDiagEx(h, 0, nullptr, &wait), 0x20000064u);
+    EXPECT_EQ(wait, 0u);
+    reload([](json &d) { port0(d).erase("dport"); });
+    h = open_port(0);
+    wait = 7;
+    EXPECT_EQ(SDStartDportDiagEx(h, 0, rec, &wait), 0x20000066u);
+    EXPECT_EQ(wait, 0u);
+}
+
 TEST_F(DiagTest, DportRefusals)
 {
     uint8_t rec[1146];

@@ -178,13 +178,15 @@ TEST_F(DPort, PacedRunLeavesTheWaitsForTheSwitchToItsCaller)
         bool v2;
         int notReady; // the first answers "switch not ready"; -1: all of them
         size_t requests;
-        size_t waits;
+        std::vector<uint32_t> waits;
         uint8_t overall;
     } cases[] = {
-        {"first version, ready at the third attempt", false, 2, 4, 2, 1}, // a passed start is read back
-        {"first version, never ready", false, -1, 10, 10, 71},
-        {"second version, ready at the third attempt", true, 2, 3, 2, 1},
-        {"second version, never ready", true, -1, 10, 10, 71},
+        // A passed start is read back after the test's own run of 90 s.
+        {"first version, ready at once", false, 0, 2, {90}, 1},
+        {"first version, ready at the third attempt", false, 2, 4, {5, 5, 90}, 1},
+        {"first version, never ready", false, -1, 10, std::vector<uint32_t>(10, 5u), 71},
+        {"second version, ready at the third attempt", true, 2, 3, {5, 5}, 1},
+        {"second version, never ready", true, -1, 10, std::vector<uint32_t>(10, 5u), 71},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,7 +208,7 @@ TEST_F(DPort, PacedRunLeavesTheWaitsForTheSwitchToItsCaller)
             pace->Wait = 0;
             ASSERT_EQ(c.v2 ? DPortDiagnosticTestV2Paced(d, &r, pace) : DPortDiagnosticTestPaced(d, &r, pace), &r);
         });
-        EXPECT_EQ(waits, std::vector<uint32_t>(c.waits, 5u));
+        EXPECT_EQ(waits, c.waits);
         EXPECT_EQ(sent(id), c.requests);
         EXPECT_EQ(r.HBAOveralTestResult, c.overall);
         EXPECT_EQ(g_iDiagResult, c.overall);

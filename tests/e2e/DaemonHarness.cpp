@@ -230,7 +230,9 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     env.push_back("XOV_SIM_DATA=" FCM_DATA_DIR);
     if (options.callTrace)
         env.push_back("XOV_SIM_TRACE=" + callTraceFile());
-    if (options.shortWaits)
+    if (!options.sleepScale.empty())
+        env.push_back("FCM_SLEEP_SCALE=" + options.sleepScale);
+    else if (options.shortWaits)
         env.push_back("FCM_SLEEP_SCALE=0.001");
     // The library takes its installation folder from where the access
     // library was loaded: a link to it in a folder of this daemon's own.

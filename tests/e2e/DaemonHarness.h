@@ -30,6 +30,7 @@ struct DaemonOptions {
     std::string hostName;    // host name in a UTS namespace of its own; empty: the machine's
     bool callTrace = false;  // the simulated driver's calls go to callTraceFile()
     bool shortWaits = false; // the libraries' waits a thousand times shorter
+    std::string sleepScale;  // FCM_SLEEP_SCALE as written, in place of shortWaits' own
     unsigned descriptorLimit = 0; // the daemon's limit of open descriptors; 0: the test's own
     int bindError = 0;       // every bind() of the daemon fails with this errno (exit status 124 where it cannot be so)
     // Files of the library's data folder (name, contents): the daemon then

@@ -30,6 +30,7 @@ const std::string kBase = "/krbnFcArboliteVexa";
 const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-diagnostic-waits.json";
 
 const char kP25[] = "21:00:00:0a:f5:c1:d1:01"; // second D-Port version
+const char kP24[] = "21:00:00:0a:f5:c1:d2:01"; // first D-Port version
 
 // What the requests beside the waiting test may take, all of them: the
 // fault made them wait for the rest of its waits (6 s and more).
@@ -49,10 +50,12 @@ std::string describe(const RawReply &r)
 
 class DiagnosticWaits : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { start({}); }
+    static void start(const std::string &sleepScale)
     {
         DaemonOptions options;
         options.adapters = kDescription;
+        options.sleepScale = sleepScale;
         daemon = std::make_unique<Daemon>(kDaemon, options);
     }
     static void TearDownTestSuite() { daemon.reset(); }
@@ -72,47 +75,25 @@ protected:
         return more;
     }
 
-    static inline std::unique_ptr<Daemon> daemon;
-};
-
-} // namespace
-
-// While a test waits between its attempts, the target listing (which takes
-// the tree to itself) and a refresh (which frees and rebuilds it) are each
-// answered within a few seconds; the test keeps its attempts and its waits
-// and answers from the tree the refresh built.
-TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
-{
-    RawConnection enable(daemon->port());
-    ASSERT_TRUE(enable.send(request("PUT", "/fcport/dport", onPort(kP25, {{"Value", "1"}}))));
-    RawReply enabled;
-    ASSERT_TRUE(enable.readReply(enabled, 30)) << enable.pending();
-    ASSERT_EQ(json::parse(enabled.body)["ReturnCode"], 0) << describe(enabled);
-
-    const struct {
+    struct WaitingTest {
         const char *what;
         std::string text;
-        double waits; // seconds of waits the driver's faults ask for
+        double waits; // seconds of waits the test makes
         const char *key, *value; // of the answer after them
-    } cases[] = {
-        // A measurement only an answered test gives.
-        {"D-Port test", request("POST", "/fcport/dport", onPort(kP25)), 2 * 5, "RoundtripLinkLatency", "500 ns"},
-        {"loopback test",
-         request("POST", "/fcport/portloopbackdiagtest",
-                 onPort(kP25, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
-                               {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
-         8 * 1, "ResultMessage", "Success"},
     };
-    const struct {
-        const char *what;
-        std::string text;
-    } beside[] = {
-        {"targets", request("GET", "/fctarget")},
-        {"refresh", request("GET", "/host/sync")},
-    };
-    const unsigned short port = daemon->port();
-    for (const auto &c : cases) {
+    // While the test waits, the target listing and a refresh are answered
+    // within a few seconds; its answer after its waits is as ever.
+    static void expectAnsweredBeside(const WaitingTest &c)
+    {
         SCOPED_TRACE(c.what);
+        const struct {
+            const char *what;
+            std::string text;
+        } beside[] = {
+            {"targets", request("GET", "/fctarget")},
+            {"refresh", request("GET", "/host/sync")},
+        };
+        const unsigned short port = daemon->port();
         RawConnection test(port);
         const auto sent = Clock::now();
         ASSERT_TRUE(test.send(c.text));
@@ -140,4 +121,58 @@ TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
         EXPECT_EQ(body["ReturnCode"], 0) << body;
         EXPECT_EQ(body[c.key], c.value) << body;
     }
+    static void enableDport(const std::string &wwpn)
+    {
+        RawConnection enable(daemon->port());
+        ASSERT_TRUE(enable.send(request("PUT", "/fcport/dport", onPort(wwpn, {{"Value", "1"}}))));
+        RawReply enabled;
+        ASSERT_TRUE(enable.readReply(enabled, 30)) << enable.pending();
+        ASSERT_EQ(json::parse(enabled.body)["ReturnCode"], 0) << describe(enabled);
+    }
+
+    static inline std::unique_ptr<Daemon> daemon;
+};
+
+// Its waits a tenth as long: the first D-Port version's run of 90 s
+// between its start and its results takes 9 s.
+class DiagnosticRunWait : public DiagnosticWaits {
+protected:
+    static void SetUpTestSuite() { start("0.1"); }
+};
+
+} // namespace
+
+// While a test waits between its attempts, the target listing (which takes
+// the tree to itself) and a refresh (which frees and rebuilds it) are each
+// answered within a few seconds; the test keeps its attempts and its waits
+// and answers from the tree the refresh built.
+TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
+{
+    enableDport(kP25);
+    if (HasFatalFailure())
+        return;
+
+    // The waits the driver's faults ask for.
+    const WaitingTest cases[] = {
+        // A measurement only an answered test gives.
+        {"D-Port test", request("POST", "/fcport/dport", onPort(kP25)), 2 * 5, "RoundtripLinkLatency", "500 ns"},
+        {"loopback test",
+         request("POST", "/fcport/portloopbackdiagtest",
+                 onPort(kP25, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
+                               {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
+         8 * 1, "ResultMessage", "Success"},
+    };
+    for (const auto &c : cases)
+        expectAnsweredBeside(c);
+}
+
+// The first D-Port version's test runs in the firmware between the start and
+// the results requests: the other requests are answered meanwhile.
+TEST_F(DiagnosticRunWait, RequestsBesideAFirstVersionDportRunAreAnswered)
+{
+    enableDport(kP24);
+    if (HasFatalFailure())
+        return;
+    expectAnsweredBeside({"first D-Port version", request("POST", "/fcport/dport", onPort(kP24)), 90 * 0.1,
+                          "HBAOveralTestResultMessage", "Passed"});
 }
