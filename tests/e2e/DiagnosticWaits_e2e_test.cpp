@@ -5,6 +5,7 @@
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RawConnection.h"
+#include "Beside.h"
 #include "RouteHelpers.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,6 @@ const char kP24[] = "21:00:00:0a:f5:c1:d2:01"; // first D-Port version
 constexpr double kBesideSeconds = 3;
 // A test not answered by then is in its waits (an attempt takes a few ms).
 constexpr double kWaitingAfter = 1;
-
-double secondsSince(Clock::time_point t)
-{
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-std::string describe(const RawReply &r)
-{
-    return std::to_string(r.status) + " " + r.body;
-}
 
 class DiagnosticWaits : public ::testing::Test {
 protected:
@@ -86,13 +77,6 @@ protected:
     static void expectAnsweredBeside(const WaitingTest &c)
     {
         SCOPED_TRACE(c.what);
-        const struct {
-            const char *what;
-            std::string text;
-        } beside[] = {
-            {"targets", request("GET", "/fctarget")},
-            {"refresh", request("GET", "/host/sync")},
-        };
         const unsigned short port = daemon->port();
         RawConnection test(port);
         const auto sent = Clock::now();
@@ -100,18 +84,11 @@ protected:
         RawReply r;
         ASSERT_FALSE(test.readReply(r, kWaitingAfter)) << "answered without its waits: " << describe(r);
 
-        std::vector<std::unique_ptr<RawConnection>> conns;
-        const auto asked = Clock::now();
-        for (const auto &b : beside) {
-            conns.push_back(std::make_unique<RawConnection>(port));
-            ASSERT_TRUE(conns.back()->send(b.text)) << b.what;
-        }
-        for (size_t i = 0; i < conns.size(); i++) {
-            RawReply b;
-            EXPECT_TRUE(conns[i]->readReply(b, std::max(0.01, kBesideSeconds - secondsSince(asked))))
-                << beside[i].what << " not answered within " << kBesideSeconds << " s";
-            EXPECT_EQ(b.status, 200) << beside[i].what << ": " << describe(b);
-        }
+        expectAnsweredWithin(
+            port, {{"targets", request("GET", "/fctarget")}, {"refresh", request("GET", "/host/sync")}},
+            kBesideSeconds);
+        if (HasFatalFailure())
+            return;
 
         // The waits are kept, and the attempt after them passes.
         ASSERT_TRUE(test.readReply(r, c.waits + 60)) << test.pending();

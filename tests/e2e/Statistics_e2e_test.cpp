@@ -4,6 +4,7 @@
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RawConnection.h"
+#include "Beside.h"
 #include "RouteHelpers.h"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,6 @@ constexpr double kBesideSeconds = 3;
 // A second read not answered by then is taking its wait (it reads in a few ms).
 constexpr double kWaitingAfter = 1;
 
-double secondsSince(Clock::time_point t)
-{
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
 // Sleeps to just after the next boundary of a second of the wall clock, so
 // that two reads at once fall into one second.
 void toNextSecond()
@@ -49,11 +45,6 @@ void toNextSecond()
     const auto now = std::chrono::system_clock::now();
     const auto next = std::chrono::time_point_cast<std::chrono::seconds>(now) + std::chrono::seconds(1);
     std::this_thread::sleep_until(next + std::chrono::milliseconds(20));
-}
-
-std::string describe(const RawReply &r)
-{
-    return std::to_string(r.status) + " " + r.body;
 }
 
 class Statistics : public ::testing::Test {
@@ -98,10 +89,7 @@ TEST_F(Statistics, RequestsBesideAReadWaitingOutTheRateAreAnswered)
         {"FEC statistics", onPort("/fcport/FECStats", kPort32), "StatsValues"},
         {"port statistics", request("/fcportstats"), "FcPortStatsData"},
     };
-    const struct {
-        const char *what;
-        std::string text;
-    } beside[] = {
+    const std::vector<BesideRequest> beside = {
         {"targets", request("/fctarget")},
         {"LUNs", request("/fclun")},
         {"RDP data of another port", onPort("/fcport/rdpdata", kPort64)},
@@ -129,18 +117,9 @@ TEST_F(Statistics, RequestsBesideAReadWaitingOutTheRateAreAnswered)
         }
         ASSERT_NE(second, nullptr) << "no second read waited";
 
-        std::vector<std::unique_ptr<RawConnection>> conns;
-        const auto asked = Clock::now();
-        for (const auto &b : beside) {
-            conns.push_back(std::make_unique<RawConnection>(port));
-            ASSERT_TRUE(conns.back()->send(b.text)) << b.what;
-        }
-        for (size_t i = 0; i < conns.size(); i++) {
-            RawReply r;
-            EXPECT_TRUE(conns[i]->readReply(r, std::max(0.01, kBesideSeconds - secondsSince(asked))))
-                << beside[i].what << " not answered within " << kBesideSeconds << " s";
-            EXPECT_EQ(r.status, 200) << beside[i].what << ": " << describe(r);
-        }
+        expectAnsweredWithin(port, beside, kBesideSeconds);
+        if (HasFatalFailure())
+            return;
 
         // The wait is kept, and the read after it answers.
         RawReply r;
