@@ -667,27 +667,9 @@ static XovPdb *dport_port(const char *fn, uint32_t handle, const void *result, S
 }
 
 // The first version's two requests: the start, and after the test has run
-// in the firmware, the results. Each finds the port again by its handle.
-static SDStatus dport_start(const char *fn, uint32_t handle, void *result)
-{
-    XovLibLock lock(false);
-    SDStatus ret = SD_OK;
-    XovPdb *pdb = dport_port(fn, handle, result, &ret);
-    if (pdb == nullptr)
-        return ret;
-    XovDportBlock *blk = static_cast<XovDportBlock *>(calloc(1, sizeof(XovDportBlock)));
-    if (blk == nullptr)
-        return refuse(fn, handle, "): diag malloc failed.", SD_ERR_OUT_OF_MEMORY);
-    memset(result, 0, SD_DPORT_RESULT_SIZE);
-    blk->operation = XOV_DPORT_OP_START;
-    const uint32_t rc = xovfcapi_dport_ops(pdb, blk);
-    free(blk);
-    if (rc != 0)
-        return request_failed(fn, handle, "): dport start callback failed. status=", rc);
-    return SD_OK;
-}
-
-static SDStatus dport_results(const char *fn, uint32_t handle, void *result)
+// in the firmware, the results (into `result`). Each finds the port again by
+// its handle.
+static SDStatus dport_request(const char *fn, uint32_t handle, void *result, uint32_t operation)
 {
     XovLibLock lock(false);
     SDStatus ret = SD_OK;
@@ -699,16 +681,34 @@ static SDStatus dport_results(const char *fn, uint32_t handle, void *result)
         return refuse(fn, handle, "): diag malloc failed.", SD_ERR_OUT_OF_MEMORY);
     uint8_t *out = static_cast<uint8_t *>(result);
     memset(out, 0, SD_DPORT_RESULT_SIZE);
-    blk->operation = XOV_DPORT_OP_RESULTS;
+    blk->operation = operation;
+    const bool starts = operation == XOV_DPORT_OP_START;
     const uint32_t rc = xovfcapi_dport_ops(pdb, blk);
     if (rc != 0) {
         free(blk);
-        return request_failed(fn, handle, "): dport result callback failed. status=", rc);
+        return request_failed(fn, handle,
+                              starts ? "): dport start callback failed. status="
+                                     : "): dport result callback failed. status=",
+                              rc);
+    }
+    if (starts) {
+        free(blk);
+        return SD_OK;
     }
     xov_put32(out, blk->test_status);
     memcpy(out + 8, blk->results, sizeof(blk->results));
     free(blk);
     return xov_sd_exit(fn, handle, 0);
+}
+
+static SDStatus dport_start(const char *fn, uint32_t handle, void *result)
+{
+    return dport_request(fn, handle, result, XOV_DPORT_OP_START);
+}
+
+static SDStatus dport_results(const char *fn, uint32_t handle, void *result)
+{
+    return dport_request(fn, handle, result, XOV_DPORT_OP_RESULTS);
 }
 
 // The wait between the start and the results is made without the
