@@ -229,6 +229,17 @@ static void physical_ports_first(void)
 // Hosts of the loaded list's enumeration that the driver did not describe.
 static uint64_t g_load_unread = 0;
 
+// A load that fails keeps neither driver handle.
+static void drop_handles(void)
+{
+    vmk_MgmtUserDestroy(xov_fcapi_handle);
+    xov_fcapi_handle = nullptr;
+    if (xov_cnaapi_handle != nullptr) {
+        vmk_MgmtUserDestroy(xov_cnaapi_handle);
+        xov_cnaapi_handle = nullptr;
+    }
+}
+
 static uint32_t load_query(uint64_t cb, uint64_t host, void *rec, uint32_t size, uint32_t *transport)
 {
     memset(rec, 0, size);
@@ -359,12 +370,7 @@ XOV_EXPORT int64_t xovfcapi_load_lib(void)
     uint32_t status = load_query(XOV_CB_HOST_COUNT, 0, &count_req, sizeof(count_req), &transport);
     if (status != 0 || transport != 0) {
         xov_trace(XOV_DBG_ERR, fn, ": get hba count failed.");
-        vmk_MgmtUserDestroy(xov_fcapi_handle);
-        xov_fcapi_handle = nullptr;
-        if (xov_cnaapi_handle != nullptr) {
-            vmk_MgmtUserDestroy(xov_cnaapi_handle);
-            xov_cnaapi_handle = nullptr;
-        }
+        drop_handles();
         return status != 0 ? status : transport;
     }
     int64_t result = transport;
@@ -460,12 +466,7 @@ XOV_EXPORT int64_t xovfcapi_load_lib(void)
     // so the next call asks the driver again.
     if (unread != 0 && xov_list_empty(&xovfcapi_pdb)) {
         xov_trace_num(XOV_DBG_ERR, fn, ": no port could be read, unread=", unread, 10);
-        vmk_MgmtUserDestroy(xov_fcapi_handle);
-        xov_fcapi_handle = nullptr;
-        if (xov_cnaapi_handle != nullptr) {
-            vmk_MgmtUserDestroy(xov_cnaapi_handle);
-            xov_cnaapi_handle = nullptr;
-        }
+        drop_handles();
         return result != 0 ? result : SD_ERR_UNKNOWN;
     }
     g_load_unread = unread;
