@@ -287,18 +287,20 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsCTCommandTest(uint32_t, uint64_t p
                                                            char *wwpn, uint16_t size)
 {
     PRVDR_ENTER();
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
     if (target == nullptr) {
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    if (resolvePort(__func__, portHandle, &p, &st)) {
-        st = ZELTA_DiagnosticsCTCommand(&p->ZeltaDevice, target, count, stopOnError, elapsedMs, message, messageSize,
-                                        command);
-        nameText(wwpn, size, p->WWPN);
-    }
+    // The seconds before a resend to a busy fabric are spent without the
+    // tree lock; each call finds the port and its target again.
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+        __func__, portHandle,
+        [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
+            nameText(wwpn, size, p->WWPN);
+            return ZELTA_DiagnosticsCTCommandPaced(&p->ZeltaDevice, target, count, stopOnError, elapsedMs, message,
+                                                   messageSize, command, pace);
+        },
+        resolvePort);
     PRVDR_EXIT();
     return st;
 }

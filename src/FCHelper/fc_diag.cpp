@@ -337,6 +337,30 @@ ZC_EXPORT uint32_t FC_DiagnosticsCTCommand(const ZeltaDevice *r, const char *wwp
     return result;
 }
 
+// One call of a paced CT command on the first device of the port's names.
+// The run is marked running on its first call and ended on its last, so an
+// abort made during a wait holds.
+ZC_EXPORT uint32_t FC_DiagnosticsCTCommandPaced(const ZeltaDevice *r, const char *wwpn, int32_t count,
+                                                uint32_t stop_on_error, uint32_t *elapsed_ms, char *message,
+                                                uint32_t message_size, uint32_t command, ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("FC_DiagnosticsCTCommand");
+    pace->Wait = 0;
+    CoreDevice *d = fc_FirstSameNames(r);
+    if (d == nullptr)
+        return 0;
+    DiagHold hold(fcm_diag_mutex());
+    if (pace->Waited == 0) {
+        log_port_names("FC_DiagnosticsCTCommand", r);
+        diag_set_state(2);
+    }
+    const uint32_t result =
+        DiagnosticsCTCommandPaced(d, wwpn, count, stop_on_error, elapsed_ms, message, message_size, command, pace);
+    if (pace->Wait == 0)
+        diag_set_state(3);
+    return result;
+}
+
 ZC_EXPORT DiagParam FC_ResetToDefaultSettings(const ZeltaDevice *r, uint32_t kind)
 {
     ZeltaProfile p("FC_ResetToDefaultSettings");

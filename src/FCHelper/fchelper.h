@@ -109,6 +109,9 @@ uint32_t FC_DiagnosticsFCPingTest(const ZeltaDevice *device, const char *wwpn, i
                                   uint32_t *elapsed_ms, char *message, uint32_t message_size);
 uint32_t FC_DiagnosticsCTCommand(const ZeltaDevice *device, const char *wwpn, int32_t count, uint32_t stop_on_error,
                                  uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command);
+uint32_t FC_DiagnosticsCTCommandPaced(const ZeltaDevice *device, const char *wwpn, int32_t count, uint32_t stop_on_error,
+                                     uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command,
+                                     ZeltaStatsPace *pace);
 DiagParam FC_ResetToDefaultSettings(const ZeltaDevice *device, uint32_t kind);
 void FC_AbortDiagTest(void);
 

@@ -112,16 +112,27 @@ ZC_EXPORT uint8_t *SendFCP(HBA_HANDLE handle, const uint8_t *dest, uint32_t toke
     return rsp;
 }
 
-ZC_EXPORT uint32_t CTDoFCPing(HBA_HANDLE handle, const uint8_t *dest, uint8_t **result)
+namespace {
+
+// Where a request is in its resends: its token, drawn once for all of them,
+// and the resends made.
+struct CtResends {
+    uint32_t token;
+    uint32_t made;
+};
+
+// Answered by a paced request the fabric found busy with resends left: the
+// caller waits a second and calls again with the same resends.
+constexpr uint32_t kResendWait = 0xFFFFFFFEu;
+
+uint32_t ping_request(HBA_HANDLE handle, const uint8_t *dest, uint8_t **result, CtResends *at, bool paced)
 {
-    uint32_t token = draw_token();
+    *result = nullptr;
     uint8_t *rsp = nullptr;
-    for (uint32_t resend = 0;; resend++) {
-        rsp = SendFCP(handle, dest, token);
-        if (rsp == nullptr) {
-            *result = nullptr;
+    for (;;) {
+        rsp = SendFCP(handle, dest, at->token);
+        if (rsp == nullptr)
             return CORE_FAIL;
-        }
         WEXOLogMessage(CORE_MSG_DEBUG, "CTDoFCPing: SendFCP Command Response 0x%x - Reason Code %x", be16(rsp + 8),
                        rsp[13]);
         WEXOLogMessage(CORE_MSG_DEBUG, "CTDoFCPing: SendFCP Got data:  iStatus:  %x.", rsp[13]);
@@ -129,14 +140,16 @@ ZC_EXPORT uint32_t CTDoFCPing(HBA_HANDLE handle, const uint8_t *dest, uint8_t **
             WEXOLogMessage(CORE_MSG_DEBUG, "CTDoFCPing: SendFCP Got data:  token:  %x.", be32(rsp + 16));
             break;
         }
-        if (resend >= kMaxResends)
+        if (at->made >= kMaxResends)
             break;
-        OSSSleep(1);
         free(rsp);
+        at->made++;
+        if (paced)
+            return kResendWait;
+        OSSSleep(1);
     }
     if (be16(rsp + 8) != kAccept) {
         free(rsp);
-        *result = nullptr;
         return CORE_FAIL;
     }
     uint8_t *copy = static_cast<uint8_t *>(CoreZMalloc(kPingResponse));
@@ -145,6 +158,14 @@ ZC_EXPORT uint32_t CTDoFCPing(HBA_HANDLE handle, const uint8_t *dest, uint8_t **
     *result = copy;
     free(rsp);
     return 0;
+}
+
+} // namespace
+
+ZC_EXPORT uint32_t CTDoFCPing(HBA_HANDLE handle, const uint8_t *dest, uint8_t **result)
+{
+    CtResends at = {draw_token(), 0};
+    return ping_request(handle, dest, result, &at, false);
 }
 
 ZC_EXPORT uint8_t *GetFTRList(HBA_HANDLE handle, const uint8_t *dest, uint32_t token)
@@ -198,14 +219,15 @@ ZC_EXPORT uint8_t *GetFTRList(HBA_HANDLE handle, const uint8_t *dest, uint32_t t
     return rsp;
 }
 
-ZC_EXPORT uint32_t CTGetTraceRoutePath(HBA_HANDLE handle, const uint8_t *dest, CtPathList **list)
+namespace {
+
+uint32_t trace_route_request(HBA_HANDLE handle, const uint8_t *dest, CtPathList **list, CtResends *at, bool paced)
 {
-    uint32_t token = draw_token();
+    *list = nullptr;
     uint8_t *rsp = nullptr;
-    for (uint32_t resend = 0;; resend++) {
-        rsp = GetFTRList(handle, dest, token);
+    for (;;) {
+        rsp = GetFTRList(handle, dest, at->token);
         if (rsp == nullptr) {
-            *list = nullptr;
             WEXOLogMessage(CORE_MSG_DEBUG, "CTGetTraceRoutePath: Failed. \n");
             return CORE_FAIL;
         }
@@ -220,10 +242,13 @@ ZC_EXPORT uint32_t CTGetTraceRoutePath(HBA_HANDLE handle, const uint8_t *dest, C
                            (int)be32(rsp + 44));
             break;
         }
-        if (resend >= kMaxResends)
+        if (at->made >= kMaxResends)
             break;
-        OSSSleep(1);
         CoreFree(rsp);
+        at->made++;
+        if (paced)
+            return kResendWait;
+        OSSSleep(1);
     }
     uint32_t count = be32(rsp + 44);
     if (be16(rsp + 8) != kAccept || count == 0) {
@@ -267,6 +292,14 @@ ZC_EXPORT uint32_t CTGetTraceRoutePath(HBA_HANDLE handle, const uint8_t *dest, C
     return 0;
 }
 
+} // namespace
+
+ZC_EXPORT uint32_t CTGetTraceRoutePath(HBA_HANDLE handle, const uint8_t *dest, CtPathList **list)
+{
+    CtResends at = {draw_token(), 0};
+    return trace_route_request(handle, dest, list, &at, false);
+}
+
 namespace {
 
 uint32_t command_done(uint32_t rc)
@@ -280,6 +313,24 @@ uint32_t command_done(uint32_t rc)
 ZC_EXPORT uint32_t DiagnosticsCTCommand(CoreDevice *dev, const char *wwpn_text, int32_t count, uint32_t stop_on_error,
                                         uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command)
 {
+    return DiagnosticsCTCommandPaced(dev, wwpn_text, count, stop_on_error, elapsed_ms, message, message_size, command,
+                                     nullptr);
+}
+
+// Paced, each call finds its target and opens the adapter again, and goes
+// on from the request and the resend the pace is at.
+ZC_EXPORT uint32_t DiagnosticsCTCommandPaced(CoreDevice *dev, const char *wwpn_text, int32_t count,
+                                             uint32_t stop_on_error, uint32_t *elapsed_ms, char *message,
+                                             uint32_t message_size, uint32_t command, ZeltaStatsPace *pace)
+{
+    const bool first = pace == nullptr || pace->Waited == 0;
+    if (pace != nullptr) {
+        pace->Wait = 0;
+        if (first) {
+            pace->Step = 0;
+            pace->Resent = 0;
+        }
+    }
     WEXOLogMessage(CORE_MSG_DEBUG, "DiagnosticsCTCommand: Enter...");
     if (dev == nullptr) {
         say(message, message_size, "Unable to find matching adapter port.");
@@ -339,30 +390,43 @@ ZC_EXPORT uint32_t DiagnosticsCTCommand(CoreDevice *dev, const char *wwpn_text, 
         say(message, message_size, "Failed");
         return command_done(209);
     }
-    uint64_t start = diag_now_ms();
+    if (pace != nullptr && first)
+        pace->Since = (int64_t)diag_now_ms();
+    const uint64_t start = pace != nullptr ? (uint64_t)pace->Since : diag_now_ms();
     const int32_t n = count < 0 ? 100 : count;
-    if (command == 1) {
-        uint8_t *result = nullptr;
-        for (int32_t i = 0; i < n && diag_state() != 1; i++) {
-            if (result != nullptr)
-                CoreFree(result);
-            result = nullptr;
-            status = CTDoFCPing(handle, target, &result);
+    if (command == 1 || command == 2) {
+        // A request being resent is finished whatever an abort says; an
+        // abort stops the requests after it.
+        bool resuming = pace != nullptr && pace->Resent != 0;
+        int32_t i = pace != nullptr ? (int32_t)pace->Step : 0;
+        for (; i < n && (resuming || diag_state() != 1); i++) {
+            CtResends at = {0, 0};
+            if (resuming)
+                at = {pace->Token, pace->Resent};
+            else
+                at.token = draw_token();
+            resuming = false;
+            if (command == 1) {
+                uint8_t *result = nullptr;
+                status = ping_request(handle, target, &result, &at, pace != nullptr);
+                if (result != nullptr)
+                    CoreFree(result);
+            } else {
+                CtPathList *paths = nullptr;
+                status = trace_route_request(handle, target, &paths, &at, pace != nullptr);
+                CoreFreeCtPathList(paths);
+            }
+            if (status == kResendWait) {
+                pace->Step = (uint32_t)i;
+                pace->Resent = at.made;
+                pace->Token = at.token;
+                pace->Wait = 1;
+                HBA_CloseAdapter(handle);
+                return 0;
+            }
             if (status != 0 && stop_on_error != 0)
                 break;
         }
-        if (result != nullptr)
-            CoreFree(result);
-    } else if (command == 2) {
-        CtPathList *paths = nullptr;
-        for (int32_t i = 0; i < n && diag_state() != 1; i++) {
-            CoreFreeCtPathList(paths);
-            paths = nullptr;
-            status = CTGetTraceRoutePath(handle, target, &paths);
-            if (status != 0 && stop_on_error != 0)
-                break;
-        }
-        CoreFreeCtPathList(paths);
     }
     uint64_t elapsed = diag_now_ms() - start;
     uint32_t rc = 0;

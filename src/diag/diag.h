@@ -184,6 +184,12 @@ uint32_t CompareUserFCPingParamValue(const char *count_name, const char *increme
 // CT ping and fabric trace route through the SNIA HBA API (command 1 or 2).
 uint32_t DiagnosticsCTCommand(CoreDevice *dev, const char *wwpn_text, int32_t count, uint32_t stop_on_error,
                               uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command);
+// The same, answering each second's wait before a resend to a busy fabric
+// in *pace in place of making it: called again after the wait, with the
+// same arguments and pace, until the pace asks for no more.
+uint32_t DiagnosticsCTCommandPaced(CoreDevice *dev, const char *wwpn_text, int32_t count, uint32_t stop_on_error,
+                                   uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command,
+                                   ZeltaStatsPace *pace);
 uint8_t *SendFCP(HBA_HANDLE handle, const uint8_t *dest, uint32_t token);
 uint32_t CTDoFCPing(HBA_HANDLE handle, const uint8_t *dest, uint8_t **result);
 uint8_t *GetFTRList(HBA_HANDLE handle, const uint8_t *dest, uint32_t token);

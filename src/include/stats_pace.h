@@ -15,7 +15,9 @@ typedef struct ZeltaStatsPace {
     int64_t Since;   // the time the statistics wait was found at, kept from the first call to the second
     uint32_t Kept;   // a status the first call found, answered by the last
     uint32_t Step;   // where a run made of several requests is, kept between its calls (0 on the first)
+    uint32_t Resent; // the resends made of the request Step is at (0 when it is not being resent)
+    uint32_t Token;  // that request's token, drawn once for all its resends
 } ZeltaStatsPace;
-static_assert(sizeof(ZeltaStatsPace) == 24 && offsetof(ZeltaStatsPace, Since) == 8 &&
-                  offsetof(ZeltaStatsPace, Kept) == 16,
+static_assert(sizeof(ZeltaStatsPace) == 32 && offsetof(ZeltaStatsPace, Since) == 8 &&
+                  offsetof(ZeltaStatsPace, Kept) == 16 && offsetof(ZeltaStatsPace, Token) == 28,
               "ZeltaStatsPace");

@@ -307,6 +307,12 @@ ZeltaStatus ZELTA_DiagnosticsFCPingTest(ZeltaDevice *device, const char *wwpn, i
                                         uint32_t *elapsedMs, char *message, uint32_t messageSize);
 ZeltaStatus ZELTA_DiagnosticsCTCommand(ZeltaDevice *device, const char *wwpn, int32_t count, uint32_t stopOnError,
                                        uint32_t *elapsedMs, char *message, uint32_t messageSize, uint32_t command);
+// The CT command that answers each wait before a resend to a busy fabric in
+// *pace in place of making it: called again after it, with the same
+// arguments, until the pace asks for no more.
+ZeltaStatus ZELTA_DiagnosticsCTCommandPaced(ZeltaDevice *device, const char *wwpn, int32_t count, uint32_t stopOnError,
+                                            uint32_t *elapsedMs, char *message, uint32_t messageSize, uint32_t command,
+                                            ZeltaStatsPace *pace);
 DiagParam ZELTA_ResetToDefaultSettings(ZeltaDevice *device, uint32_t testKind);
 void ZELTA_AbortDiagTest(ZeltaDevice *device, uint32_t unused);
 

@@ -62,6 +62,15 @@ ZC_EXPORT ZeltaStatus ZELTA_DiagnosticsCTCommand(ZeltaDevice *device, const char
     return FC_DiagnosticsCTCommand(device, wwpn, count, stopOnError, elapsedMs, message, messageSize, command);
 }
 
+ZC_EXPORT ZeltaStatus ZELTA_DiagnosticsCTCommandPaced(ZeltaDevice *device, const char *wwpn, int32_t count,
+                                                      uint32_t stopOnError, uint32_t *elapsedMs, char *message,
+                                                      uint32_t messageSize, uint32_t command, ZeltaStatsPace *pace)
+{
+    ZeltaProfile p("ZELTA_DiagnosticsCTCommandPaced");
+    return FC_DiagnosticsCTCommandPaced(device, wwpn, count, stopOnError, elapsedMs, message, messageSize, command,
+                                        pace);
+}
+
 ZC_EXPORT DiagParam ZELTA_ResetToDefaultSettings(ZeltaDevice *device, uint32_t testKind)
 {
     ZeltaProfile p("ZELTA_ResetToDefaultSettings");

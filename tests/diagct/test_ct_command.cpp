@@ -223,6 +223,49 @@ TEST_F(CtCommand, PingRequestsBusyRejectsAndAccept)
     EXPECT_TRUE(g_seen.requests.empty());
 }
 
+// Paced, the command makes none of its waits before a resend: each call
+// answers the second to wait, and the next goes on with the same request,
+// its token and the resends it had, with the adapter opened again.
+TEST_F(CtCommand, APacedCommandLeavesEachResendsWaitToItsCaller)
+{
+    CoreDevice *d = open_dev(LOOP_PORT, true);
+    uint32_t rc = 0xFFFFFFFFu;
+    // Eleven busy answers: the first request's six sends, then five of
+    // the second's before its accept.
+    const std::vector<uint32_t> waits = run_paced([&](ZeltaStatsPace *pace) {
+        rc = DiagnosticsCTCommandPaced(d, kT2, 2, 0, &ms_, msg_, sizeof msg_, 1, pace);
+    });
+    EXPECT_EQ(rc, 0u);
+    EXPECT_STREQ(msg_, "Success");
+    EXPECT_EQ(waits, std::vector<uint32_t>(10, 1));
+    EXPECT_EQ(g_seen.one_second_waits, 0);
+    ASSERT_EQ(g_seen.requests.size(), 12u);
+    for (size_t i = 1; i < 6; i++)
+        EXPECT_EQ(g_seen.requests[i], g_seen.requests[0]) << i;
+    for (size_t i = 7; i < 12; i++)
+        EXPECT_EQ(g_seen.requests[i], g_seen.requests[6]) << i;
+    EXPECT_GE(g_seen.opens, 11); // once a call at least
+    EXPECT_EQ(g_seen.opens, g_seen.closes);
+}
+
+// An abort made during a wait: the request being resent is finished, no
+// request after it is sent.
+TEST_F(CtCommand, AnAbortDuringAPacedWaitEndsTheCommandAfterItsRequest)
+{
+    CoreDevice *d = open_dev(LOOP_PORT, true);
+    uint32_t rc = 0xFFFFFFFFu;
+    const std::vector<uint32_t> waits = run_paced([&](ZeltaStatsPace *pace) {
+        if (pace->Waited == 1)
+            diag_set_state(1);
+        rc = DiagnosticsCTCommandPaced(d, kT2, 3, 0, &ms_, msg_, sizeof msg_, 1, pace);
+    });
+    EXPECT_EQ(rc, 209u);
+    EXPECT_STREQ(msg_, "Failed");
+    EXPECT_EQ(waits.size(), 5u);
+    EXPECT_EQ(g_seen.requests.size(), 6u);
+    EXPECT_EQ(g_seen.opens, g_seen.closes);
+}
+
 TEST_F(CtCommand, TraceRoute)
 {
     CoreDevice *d = open_dev(LOOP_PORT, true);

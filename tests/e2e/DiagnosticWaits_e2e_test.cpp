@@ -1,7 +1,8 @@
 // The real daemon on simulated adapters: a diagnostic test that waits
 // between its attempts (the switch not ready for the D-Port test, a busy
-// adapter for the loopback test) keeps no lock the other requests need
-// meanwhile, and finds its port again after a refresh.
+// adapter for the loopback test, a busy fabric for the CT ping) keeps no
+// lock the other requests need meanwhile, and finds its port again after a
+// refresh.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RawConnection.h"
@@ -27,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 const char kDaemon[] = FCM_REAL_DAEMON;
 const std::string kBase = "/krbnFcArboliteVexa";
 // Its driver answers the first two D-Port requests "switch not ready" and the
-// first eight loopback requests "busy".
+// first eight loopback requests "busy", its fabric the first four CT pings
+// "busy".
 const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-diagnostic-waits.json";
 
 const char kP25[] = "21:00:00:0a:f5:c1:d1:01"; // second D-Port version
@@ -138,6 +140,10 @@ TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
                  onPort(kP25, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
                                {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
          8 * 1, "ResultMessage", "Success"},
+        {"CT ping", request("POST", "/fcport/portctdiagtest",
+                            onPort(kP25, {{"TargetWWPN", "50:0a:f5:c1:00:00:d1:01"}, {"iIteration", "1"},
+                                          {"iStopOnError", "0"}, {"CTDiagType", "1"}})),
+         4 * 1, "ResultMessage", "Operation Successful"},
     };
     for (const auto &c : cases)
         expectAnsweredBeside(c);

@@ -395,25 +395,37 @@ TEST_F(Diag, CtCommandPassesItsCodesThrough)
         {"no such target", kLoop, kEchoPeer, 2, 208,
          "Unable to send CT command on selected target device (LUN 0 not available)."},
     };
-    for (const Case &c : cases) {
-        char msg[128];
-        memset(msg, 'x', sizeof(msg));
-        uint32_t elapsed = 77;
+    // The one-call form and the paced one (which asks for no wait here).
+    auto run = [](bool paced, ZeltaDevice *device, const char *target, uint32_t command, uint32_t *elapsed,
+                  char *msg, uint32_t size) {
+        if (!paced)
+            return ZELTA_DiagnosticsCTCommand(device, target, 1, 0, elapsed, msg, size, command);
+        ZeltaStatsPace pace = {};
+        const ZeltaStatus st =
+            ZELTA_DiagnosticsCTCommandPaced(device, target, 1, 0, elapsed, msg, size, command, &pace);
+        EXPECT_EQ(0u, pace.Wait);
+        return st;
+    };
+    for (bool paced : {false, true}) {
+        SCOPED_TRACE(paced ? "paced" : "one call");
+        for (const Case &c : cases) {
+            char msg[128];
+            memset(msg, 'x', sizeof(msg));
+            uint32_t elapsed = 77;
+            diag_set_state(0);
+            EXPECT_EQ(c.want, run(paced, port(c.wwpn), c.target, c.command, &elapsed, msg, sizeof(msg))) << c.what;
+            EXPECT_STREQ(c.message, msg) << c.what;
+            EXPECT_EQ(77u, elapsed) << c.what;
+            EXPECT_EQ(3u, diag_state()) << c.what;
+        }
+        ZeltaDevice other = stranger();
+        char msg[16] = "untouched";
+        uint32_t elapsed = 0;
         diag_set_state(0);
-        EXPECT_EQ(c.want, ZELTA_DiagnosticsCTCommand(port(c.wwpn), c.target, 1, 0, &elapsed, msg, sizeof(msg),
-                                                     c.command))
-            << c.what;
-        EXPECT_STREQ(c.message, msg) << c.what;
-        EXPECT_EQ(77u, elapsed) << c.what;
-        EXPECT_EQ(3u, diag_state()) << c.what;
+        EXPECT_EQ(0u, run(paced, &other, kEchoPeer, 1, &elapsed, msg, sizeof(msg)));
+        EXPECT_STREQ("untouched", msg);
+        EXPECT_EQ(0u, diag_state());
     }
-    ZeltaDevice other = stranger();
-    char msg[16] = "untouched";
-    uint32_t elapsed = 0;
-    diag_set_state(0);
-    EXPECT_EQ(0u, ZELTA_DiagnosticsCTCommand(&other, kEchoPeer, 1, 0, &elapsed, msg, sizeof(msg), 1));
-    EXPECT_STREQ("untouched", msg);
-    EXPECT_EQ(0u, diag_state());
 }
 
 TEST_F(DPortApi, MezzanineIsRefusedBeforeTheOption)
