@@ -142,16 +142,24 @@ void RawConnection::endSending()
         shutdown(fd_, SHUT_WR);
 }
 
-bool RawConnection::fill(Clock::time_point deadline)
+bool RawConnection::endsNow()
+{
+    // A bounded number of reads, so a peer that keeps sending cannot hold it.
+    for (int i = 0; i < 64 && fill(Clock::now(), true); i++) {
+    }
+    return eof_ && buf_.empty();
+}
+
+bool RawConnection::fill(Clock::time_point deadline, bool lookNow)
 {
     if (fd_ < 0 || eof_)
         return false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 && !lookNow)
             return false;
         pollfd p{fd_, POLLIN, 0};
-        int ready = poll(&p, 1, (int)left.count());
+        int ready = poll(&p, 1, (int)std::max<long long>(0, left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)

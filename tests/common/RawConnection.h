@@ -50,6 +50,8 @@ public:
     // True when the daemon ends the connection within the timeout with
     // nothing more written to it; what came instead stays in pending().
     bool endsWithin(double timeoutSeconds);
+    // The same for what has come by now, without waiting.
+    bool endsNow();
 
     const std::string &pending() const { return buf_; }
     // True once a read met a reset instead of an orderly end.
@@ -64,7 +66,8 @@ public:
 
 private:
     // Reads what is there; false at the end of the stream or the deadline.
-    bool fill(std::chrono::steady_clock::time_point deadline);
+    // lookNow: reads what has come even when the deadline has passed.
+    bool fill(std::chrono::steady_clock::time_point deadline, bool lookNow = false);
     // Reads up to the end of the next head and parses it; the index past it.
     bool takeHead(RawReply &reply, std::chrono::steady_clock::time_point deadline, size_t &bodyAt);
 

@@ -201,13 +201,18 @@ TEST(Slots, SilentConnectionsOfOthersKeepNoRequestOut)
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const unsigned short port = daemon.port();
     std::atomic<bool> running{true};
+    std::atomic<int> ended{0};
     std::vector<std::thread> holders;
     for (int a = 0; a < 4; a++)
         holders.emplace_back([&, a] {
             std::vector<std::unique_ptr<RawConnection>> conns;
             while (running) {
                 conns.erase(std::remove_if(conns.begin(), conns.end(),
-                                           [](auto &c) { return c->endsWithin(0) || !c->pending().empty(); }),
+                                           [&](auto &c) {
+                                               const bool gone = c->endsNow() || !c->pending().empty();
+                                               ended += gone ? 1 : 0;
+                                               return gone;
+                                           }),
                             conns.end());
                 while (conns.size() < kShare && running)
                     conns.push_back(std::make_unique<RawConnection>(port, true, 0, address(2 + a)));
@@ -221,6 +226,7 @@ TEST(Slots, SilentConnectionsOfOthersKeepNoRequestOut)
         t.join();
     EXPECT_EQ(tries.answered, 10);
     EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+    EXPECT_GT(ended, 0) << "no silent connection made room";
 }
 
 // A GET /fcport, a malformed request and a thousand more behind it on one
