@@ -231,8 +231,11 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
     return 0;
 }
 
-bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup)
+bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup,
+                     bool *backed_up)
 {
+    if (backed_up != nullptr)
+        *backed_up = false;
     std::string tmp;
     int fd = fcm::create_file_beside(target, &tmp);
     if (fd < 0)
@@ -242,17 +245,44 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
     bool ok = (!regular || fcm::keep_owner(fd, old)) && fchmod(fd, mode) == 0 &&
               core_write_all(fd, content.data(), content.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok && !backup.empty()) {
-        // The backup is a copy of the old file, made the same way.
+    if (ok && regular && !backup.empty()) {
+        // The backup is a copy of the old file, made the same way. One that
+        // cannot be made fails the write: the old content could not be put
+        // back.
         std::string was;
-        if (regular && fo_read_file(target, &was, 64u << 20))
-            ok = fo_replace_file(backup, was, old.st_mode & 07777);
+        ok = fo_read_file(target, &was, 64u << 20) && fo_replace_file(backup, was, old.st_mode & 07777);
+        if (ok && backed_up != nullptr)
+            *backed_up = true;
     }
     if (ok)
         ok = rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok)
         unlink(tmp.c_str());
     return ok;
+}
+
+bool fo_replace_linked_file(const std::string &path, const std::string &content, mode_t mode, const std::string &backup,
+                            FoReplaced *done)
+{
+    // A link at the name stays: the file it leads to is replaced.
+    std::string target;
+    if (!pref_target(path.c_str(), &target)) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: a link that leads to no file", path.c_str());
+        return false;
+    }
+    struct stat st;
+    const bool there = stat(target.c_str(), &st) == 0;
+    if (mode == FO_MODE_KEPT)
+        mode = there ? (st.st_mode & 07777) : 0644;
+    bool backed_up = false;
+    if (!fo_replace_file(target, content, mode, backup, &backed_up))
+        return false;
+    if (done != nullptr) {
+        done->Target = target;
+        done->BackedUp = backed_up;
+        done->Mode = there ? (st.st_mode & 07777) : 0;
+    }
+    return true;
 }
 
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)
@@ -268,15 +298,7 @@ uint32_t fo_write_module_conf(const std::string &path, const std::string &conten
 {
     if (!fo_readers_take_whole(path, content.size(), FO_MODULE_CONF_MAX))
         return FO_ERR_STORE;
-    // A link at the name stays: the file it leads to is replaced.
-    std::string target;
-    if (!pref_target(path.c_str(), &target)) {
-        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: a link that leads to no file", path.c_str());
-        return FO_ERR_STORE;
-    }
-    struct stat st;
-    mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    return fo_replace_file(target, content, mode, backup) ? 0 : FO_ERR_STORE;
+    return fo_replace_linked_file(path, content, FO_MODE_KEPT, backup) ? 0 : FO_ERR_STORE;
 }
 
 static bool option_is_number(const std::string &line)

@@ -162,20 +162,37 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
 bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEXT_MAX);
 // Writes content to a new file beside target (fcm::create_file_beside,
 // fsync) and renames it over target; with backup, the old file is first
-// kept under that name. mode for the new file; a regular file at target
+// kept under that name (a regular file at target that cannot be read for
+// it fails the write). mode for the new file; a regular file at target
 // gives it its owner and group (as far as the writer may set them).
+// *backed_up: whether a backup was made.
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode,
-                     const std::string &backup = std::string());
+                     const std::string &backup = std::string(), bool *backed_up = nullptr);
+// What fo_replace_linked_file replaced: the file itself, and whether its
+// old content was kept as the backup, with its mode.
+struct FoReplaced {
+    std::string Target;
+    bool BackedUp = false;
+    mode_t Mode = 0;
+};
+// The mode of the file replaced, 0644 for one not there yet.
+#define FO_MODE_KEPT ((mode_t)-1)
+// Replaces the file at path as every writer of the configuration files
+// does: a link at path stays and the file it resolves to (pref_target)
+// is replaced through fo_replace_file, with mode (or FO_MODE_KEPT); a
+// link that leads nowhere or loops is refused, logged, with nothing
+// changed. *done, when given: what was replaced.
+bool fo_replace_linked_file(const std::string &path, const std::string &content, mode_t mode,
+                            const std::string &backup = std::string(), FoReplaced *done = nullptr);
 // True when content of `size` bytes is within what the readers of path
 // take whole (`most`); else logged, and path is to be left as it is.
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
 // Replaces the module configuration file at path with content (its mode,
 // owner and group kept); with backup, the old file is first kept under
-// that name. A link at path is followed as the preference writers do
-// (pref_target): the link stays and the file it resolves to is replaced;
-// one that leads nowhere is refused. A content its readers could not read
-// whole (over FO_MODULE_CONF_MAX) is refused with FO_ERR_STORE and the
-// file left as it is, as every other failure.
+// that name. A link at path is followed (fo_replace_linked_file). A
+// content its readers could not read whole (over FO_MODULE_CONF_MAX) is
+// refused with FO_ERR_STORE and the file left as it is, as every other
+// failure.
 uint32_t fo_write_module_conf(const std::string &path, const std::string &content,
                               const std::string &backup = std::string());
 // Copies the module configuration file (of the short or long list) with
@@ -210,7 +227,8 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
                                       const FOPortSummaryList *targets);
 uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
                                               const FOPortSummaryList *targets);
-uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text);
+// saved, when given: what the save replaced, for the restore.
+uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, FoReplaced *saved = nullptr);
 void update_new_targets_from_user(FOPortSummaryList *stored, const FOPortSummaryList *user);
 void update_new_luns_from_user(FOLunDataList *stored, const FOLunDataList *user);
 void xovapi_validate_portsummary_data(FoStoreAdapterRecord *slots);
@@ -218,7 +236,12 @@ uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot);
 uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag);
 uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t instance);
 uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line);
-void xovapi_restore_config_file(const char *driver);
+// Puts back what the save (saved) replaced: the backup into the file it
+// was taken from, or, when there was none, takes the saved file away.
+void xovapi_restore_config_file(const char *driver, const FoReplaced &saved);
+// The new form's save: the store file, then the module; a failed module
+// write puts the file back (FO_ERR_STORE).
+uint32_t fo_save_new_form(const char *driver, const std::string &text);
 
 // Load-balancing keys.
 uint32_t xovfoapi_get_lbtype(uint16_t host, FoLbPolicy *list, const std::string &text, uint32_t max);

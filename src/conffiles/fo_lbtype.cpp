@@ -183,11 +183,5 @@ uint32_t xovfoapi_get_set_lbtype(uint32_t handle, uint32_t, FoLbPolicy *policy, 
         if (st != 0)
             return st;
     }
-    if (xovapi_save_line_to_file(driver.c_str(), text) != 0)
-        return FO_ERR_STORE;
-    if (xovapi_set_opt_vals(driver.c_str()) != 0) {
-        xovapi_restore_config_file(driver.c_str());
-        return FO_ERR_STORE;
-    }
-    return 0;
+    return fo_save_new_form(driver.c_str(), text);
 }

@@ -368,7 +368,7 @@ uint32_t xovapi_set_opt_vals(const char *driver)
     }
     if (xovapi_set_opt_table_vals(m.Path, &image, *t, fo_conf_path(driver)) != 0)
         return 1;
-    if (!fo_replace_file(m.Path, image, st.st_mode & 07777)) {
+    if (!fo_replace_linked_file(m.Path, image, st.st_mode & 07777)) {
         systemError(m.Path, "write");
         return 1;
     }

@@ -287,22 +287,31 @@ uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot)
     return 1;
 }
 
-uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text)
+uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, FoReplaced *saved)
 {
     std::string conf = fo_conf_path(driver);
     // A text its reader (xovapi_get_opt_from_file) could not take whole is
     // not written.
     if (!fo_readers_take_whole(conf, text.size(), FO_TEXT_MAX))
         return FO_ERR_STORE;
-    return fo_replace_file(conf, text, 0644, conf + ".bak") ? 0 : FO_ERR_STORE;
+    return fo_replace_linked_file(conf, text, 0644, conf + ".bak", saved) ? 0 : FO_ERR_STORE;
 }
 
-void xovapi_restore_config_file(const char *driver)
+void xovapi_restore_config_file(const char *driver, const FoReplaced &saved)
 {
-    std::string conf = fo_conf_path(driver);
-    std::string bak = conf + ".bak";
-    unlink(conf.c_str());
-    rename(bak.c_str(), conf.c_str());
+    if (saved.Target.empty())
+        return;
+    if (!saved.BackedUp) {
+        // The save made the file: it goes again.
+        unlink(saved.Target.c_str());
+        return;
+    }
+    // The backup goes back into the file it was taken from, which a link
+    // at the name may lead to; the link stays.
+    std::string bak = fo_conf_path(driver) + ".bak";
+    std::string was;
+    if (fo_read_file(bak, &was, 64u << 20) && fo_replace_file(saved.Target, was, saved.Mode))
+        unlink(bak.c_str());
 }
 
 // 0 and flag 1 when the driver's options line carries an "xov2xopts="
@@ -358,14 +367,13 @@ uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::st
     return fo_replace_options_lines(driver, false, line, true);
 }
 
-// The new form's save: the file, then the module; a failed module write
-// puts the file back.
-static uint32_t save_new_form(const char *driver, const std::string &text)
+uint32_t fo_save_new_form(const char *driver, const std::string &text)
 {
-    if (xovapi_save_line_to_file(driver, text) != 0)
+    FoReplaced saved;
+    if (xovapi_save_line_to_file(driver, text, &saved) != 0)
         return FO_ERR_STORE;
     if (xovapi_set_opt_vals(driver) != 0) {
-        xovapi_restore_config_file(driver);
+        xovapi_restore_config_file(driver, saved);
         return FO_ERR_STORE;
     }
     return 0;
@@ -377,7 +385,7 @@ static uint32_t reapply_lb(const char *driver, const FoLbList &lb)
     std::string text;
     xovapi_get_opt_from_file(driver, &text);
     uint32_t st = fo_apply_lb_tokens(lb, &text);
-    return st != 0 ? st : save_new_form(driver, text);
+    return st != 0 ? st : fo_save_new_form(driver, text);
 }
 
 uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
@@ -425,7 +433,7 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
     }
     uint32_t st = xovapi_set_data_to_line(slots.get(), &text, mode);
     if (st == 0)
-        st = save_new_form(drv, text);
+        st = fo_save_new_form(drv, text);
     if (st == 0) {
         xovapi_update_old_conf_file(drv, instance);
         if (!lb.Entries.empty())
@@ -594,7 +602,7 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
             any = true;
             lb_slot = slot;
             // A failed save ends the walk; it is not reported as a delete.
-            if (xovapi_set_data_to_line(slots.get(), &text, 1) != 0 || save_new_form(d.Name, text) != 0)
+            if (xovapi_set_data_to_line(slots.get(), &text, 1) != 0 || fo_save_new_form(d.Name, text) != 0)
                 return FO_ERR_STORE;
         } else if (found != 0) {
             uint8_t deleted = 0;

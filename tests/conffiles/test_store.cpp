@@ -98,6 +98,34 @@ class Store : public StoreTest {
         std::filesystem::create_directories(std::filesystem::path(p).parent_path());
         std::ofstream(p, std::ios::binary) << module_image(t);
     }
+    // What stands in the folders (relative to the root, or absolute): each
+    // name (relative to the root) with its kind, mode, owner and group, and its link text or bytes
+    // (a long file by its size and hash).
+    std::map<std::string, std::string> snapshot(const std::vector<std::string> &folders) const
+    {
+        std::map<std::string, std::string> out;
+        for (const std::string &d : folders)
+            for (const auto &e : std::filesystem::directory_iterator(d[0] == '/' ? d : dir_.file(d))) {
+                struct stat st;
+                std::string what = "missing";
+                if (lstat(e.path().c_str(), &st) == 0) {
+                    char head[64];
+                    snprintf(head, sizeof(head), "%o %u:%u ", (unsigned)st.st_mode, (unsigned)st.st_uid,
+                             (unsigned)st.st_gid);
+                    what = head;
+                }
+                if (e.is_symlink()) {
+                    what += "link " + std::filesystem::read_symlink(e.path()).string();
+                } else {
+                    const std::string bytes = read_file(e.path());
+                    what += bytes.size() <= 100 ? "file " + bytes
+                                                : "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+                                                      std::to_string(std::hash<std::string>()(bytes));
+                }
+                out[e.path().lexically_relative(dir_.path()).string()] = what;
+            }
+        return out;
+    }
 };
 
 } // namespace
@@ -1010,18 +1038,6 @@ TEST_F(Store, ModuleWritersFollowALink)
              return ISDFoDeletePersistentDeviceEntry(name);
          }},
     };
-    // What stands in both folders: each name with its kind and its bytes
-    // or link text.
-    auto snapshot = [&] {
-        std::map<std::string, std::string> out;
-        for (const char *d : {"etc", "data"})
-            for (const auto &e : std::filesystem::directory_iterator(dir_.file(d))) {
-                std::string what = e.is_symlink() ? "link " + std::filesystem::read_symlink(e.path()).string()
-                                                  : "file " + read_file(e.path());
-                out[e.path().string()] = what;
-            }
-        return out;
-    };
     const bool root = geteuid() == 0;
     const std::string link = dir_.file("etc/conf.modules");
     const std::string real = dir_.file("data/modules.real");
@@ -1069,11 +1085,179 @@ TEST_F(Store, ModuleWritersFollowALink)
             std::filesystem::create_directories(dir_.file("etc"));
             for (const auto &l : b.links)
                 ASSERT_EQ(0, symlink(l.second, dir_.file(l.first).c_str()));
-            const auto was = snapshot();
+            const auto was = snapshot({"etc", "data"});
             EXPECT_NE(0u, w.call()) << w.name << ", " << b.name;
-            EXPECT_EQ(was, snapshot()) << w.name << ", " << b.name;
+            EXPECT_EQ(was, snapshot({"etc", "data"})) << w.name << ", " << b.name;
         }
     }
+}
+
+// The store file's writer and the module image's writer follow a link at
+// their name as the module writers do: the link stays and the file it
+// resolves to (in another folder here) takes what the writer makes of a
+// regular file, with the mode each writer gives (the store file 0644 as
+// ever, the module image its own) and its owner where the tests may give
+// files away; the store file's backup is the old content of the file
+// replaced. A link that leads nowhere or loops is refused, and nothing
+// changes in any folder. Before the mend the store file's writer put a
+// regular file of its own in the link's place (with no backup) and left
+// the file it led to as it was, for a good link and a bad one alike; the
+// module image's writer did so for a good link.
+TEST_F(Store, StoreFileAndModuleImageFollowALink)
+{
+    const std::string conf = dir_.file("etc/xovafca.conf");
+    const std::string image = module_path(dir_.path(), "xovafca");
+    const std::string modules = std::filesystem::path(image).parent_path();
+    struct Writer {
+        const char *name;
+        std::string at; // the name written
+        mode_t mode;    // of the file it leads to afterwards (0640 before)
+        const char *backup;
+        std::function<uint32_t()> call;
+    } writers[] = {
+        {"store file", conf, 0644, "etc/xovafca.conf.bak", [] { return xovapi_save_line_to_file("xovafca", "y\n"); }},
+        {"module image", image, 0640, nullptr, [] { return xovapi_set_opt_vals("xovafca"); }},
+    };
+    const bool root = geteuid() == 0;
+    const std::string real = dir_.file("data/real");
+    // Regular files at every name: the store file and the module.
+    auto fresh = [&] {
+        for (const char *d : {"etc", "data", "lib"})
+            std::filesystem::remove_all(dir_.file(d));
+        std::filesystem::create_directories(dir_.file("data"));
+        write("etc/xovafca.conf", "scsi-xova1-adapter-port=2100000af5c10002\\;\n");
+        module("xovafca", 60000, "old text\n");
+    };
+    for (const Writer &w : writers) {
+        // What the writer makes of a regular file.
+        fresh();
+        const std::string old = read_file(w.at);
+        ASSERT_EQ(0u, w.call()) << w.name;
+        const std::string want = read_file(w.at);
+        ASSERT_NE(old, want) << w.name;
+
+        fresh();
+        ASSERT_EQ(0, rename(w.at.c_str(), real.c_str()));
+        ASSERT_EQ(0, chmod(real.c_str(), 0640));
+        if (root) {
+            ASSERT_EQ(0, chown(real.c_str(), 1234, 1234));
+        }
+        ASSERT_EQ(0, symlink(real.c_str(), w.at.c_str()));
+        EXPECT_EQ(0u, w.call()) << w.name;
+        struct stat st;
+        ASSERT_EQ(0, lstat(w.at.c_str(), &st)) << w.name;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << w.name;
+        std::error_code ec;
+        EXPECT_EQ(real, std::filesystem::read_symlink(w.at, ec).string()) << w.name;
+        EXPECT_TRUE(want == read_file(real)) << w.name; // a module image is long
+        ASSERT_EQ(0, lstat(real.c_str(), &st)) << w.name;
+        EXPECT_EQ(w.mode, st.st_mode & 07777) << w.name;
+        if (root) {
+            EXPECT_EQ(1234u, st.st_uid) << w.name;
+            EXPECT_EQ(1234u, st.st_gid) << w.name;
+        }
+        if (w.backup != nullptr) {
+            EXPECT_EQ(old, file(w.backup)) << w.name;
+        }
+
+        struct Bad {
+            const char *name;
+            std::vector<std::pair<std::string, std::string>> links; // name, where it leads
+        } bads[] = {
+            {"a link that leads nowhere", {{w.at, dir_.file("data/missing")}}},
+            {"a loop", {{w.at, "loop"}, {std::filesystem::path(w.at).parent_path() / "loop", w.at}}},
+        };
+        for (const Bad &b : bads) {
+            fresh();
+            ASSERT_EQ(0, unlink(w.at.c_str()));
+            for (const auto &l : b.links)
+                ASSERT_EQ(0, symlink(l.second.c_str(), l.first.c_str()));
+            const auto was = snapshot({"etc", "data", modules});
+            capture([&] { EXPECT_NE(0u, w.call()) << w.name << ", " << b.name; });
+            EXPECT_EQ(was, snapshot({"etc", "data", modules})) << w.name << ", " << b.name;
+        }
+    }
+}
+
+// A new-form save whose module write fails (the module's table too small
+// for the text) puts back exactly what the save replaced, and nothing
+// else changes in any folder: through a link at the store file into
+// another folder, the file it leads to gets its bytes, mode and owner back
+// and the link stays; a store file the save made goes again, and an
+// earlier save's backup is never put in its place; a link that leads
+// nowhere is refused. Only the backup the save made in place of an
+// earlier one goes with the restore. Before the mend the save put a
+// regular file in the link's place and the restore then put an earlier
+// save's backup there, or removed it; a restored regular file came back
+// owned by the writer.
+TEST_F(Store, AFailedModuleWritePutsBackWhatTheSaveReplaced)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    const std::string modules = std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    struct Row {
+        const char *name;
+        const char *file;   // the store file's bytes are there; null: none
+        bool link;          // a link at the store file leads to data/store.real
+        bool earlier_backup;
+    } rows[] = {
+        {"a link into another folder", "data/store.real", true, false},
+        {"a link, an earlier save's backup beside it", "data/store.real", true, true},
+        {"a link that leads nowhere", nullptr, true, false},
+        {"no file, an earlier save's backup beside it", nullptr, false, true},
+        {"a regular file", "etc/xovafca.conf", false, false},
+        {"a regular file, an earlier save's backup beside it", "etc/xovafca.conf", false, true},
+    };
+    const bool root = geteuid() == 0;
+    FoHbaData hba{};
+    set_name(hba.PortName, 0x2100000af5c10001ull);
+    TargetList t;
+    set_name(t->Entry[0].PortName, 0x5100000000000001ull);
+    t->EntryCount = 1;
+    for (const Row &r : rows) {
+        for (const char *d : {"etc", "data", "lib"})
+            std::filesystem::remove_all(dir_.file(d));
+        std::filesystem::create_directories(dir_.file("etc"));
+        std::filesystem::create_directories(dir_.file("data"));
+        module("xovafca", 40);
+        if (r.file != nullptr) {
+            write(r.file, "scsi-xova0-adapter-port=2100000af5c10001\\;\n");
+            ASSERT_EQ(0, chmod(dir_.file(r.file).c_str(), 0640));
+            if (root) {
+                ASSERT_EQ(0, chown(dir_.file(r.file).c_str(), 1234, 1234));
+            }
+        }
+        if (r.link) {
+            ASSERT_EQ(0, symlink("../data/store.real", dir_.file("etc/xovafca.conf").c_str()));
+        }
+        if (r.earlier_backup)
+            write("etc/xovafca.conf.bak", "scsi-xova0-adapter-port=2100000af5c10009\\;\n");
+        auto want = snapshot({"etc", "data", modules});
+        capture([&] { EXPECT_EQ(0x20000078u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1)) << r.name; });
+        if (r.file != nullptr)
+            want.erase("etc/xovafca.conf.bak");
+        EXPECT_EQ(want, snapshot({"etc", "data", modules})) << r.name;
+    }
+}
+
+// A store file that cannot be read for its backup (here larger than the
+// copy takes) is left as it is and the save refused: its content could
+// not be put back after a failed module write. Before the mend the save
+// replaced it without a backup.
+TEST_F(Store, AStoreFileThatCannotBeBackedUpIsLeftAsItIs)
+{
+    const std::string conf = dir_.file("etc/xovafca.conf");
+    {
+        std::ofstream(conf, std::ios::binary) << "x";
+    }
+    std::filesystem::resize_file(conf, (64u << 20) + 1); // sparse
+    EXPECT_EQ(0x20000078u, xovapi_save_line_to_file("xovafca", "y\n"));
+    EXPECT_EQ((64u << 20) + 1, std::filesystem::file_size(conf));
+    EXPECT_FALSE(exists("etc/xovafca.conf.bak"));
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(dir_.file("etc")))
+        left.push_back(e.path().filename());
+    EXPECT_EQ(std::vector<std::string>{"xovafca.conf"}, left); // no new file left beside it
 }
 
 TEST(StoreHelpers, LeadingSpacesAndUniqueNames)
