@@ -30,9 +30,26 @@ const XovRequest kFwRq =
 // Data overrun and underrun: the driver has written what it has.
 inline bool is_short_transfer(uint32_t status) { return status == 7 || status == 8; }
 
-// Sends one request without inputs and copies len payload bytes out; with
-// short_ok the payload is also copied on an overrun or underrun.
-uint32_t query_payload(const XovRequest &rq, XovPdb *pdb, uint8_t *out, uint32_t len, bool short_ok)
+bool all_zero(const uint8_t *p, uint32_t len)
+{
+    for (uint32_t i = 0; i < len; i++)
+        if (p[i] != 0)
+            return false;
+    return true;
+}
+
+// What a payload read makes of an overrun or underrun.
+enum class Short {
+    Failed,   // a failure like any other status
+    Data,     // the payload is good
+    DataOnly, // good when the driver wrote into it; its zero fill is no answer
+};
+
+// Sends one request without inputs and copies len payload bytes out, also
+// on an overrun or underrun unless short_ok says Failed. A short transfer
+// that left a DataOnly payload as it was sent answers 1, as a record that
+// never reached the driver does.
+uint32_t query_payload(const XovRequest &rq, XovPdb *pdb, uint8_t *out, uint32_t len, Short short_ok)
 {
     if (pdb == nullptr || out == nullptr)
         return 6;
@@ -41,8 +58,12 @@ uint32_t query_payload(const XovRequest &rq, XovPdb *pdb, uint8_t *out, uint32_t
     if (rec == nullptr)
         return 17;
     uint32_t rc = xov_request_send(rq, pdb, rec);
-    if (rc == 0 || (short_ok && is_short_transfer(rc)))
+    if (short_ok == Short::DataOnly && is_short_transfer(rc) && all_zero(rec + 8, len)) {
+        xov_trace_h_num(rq.err_bit, rq.fn, xov_handle_of(pdb), "): record not filled. status=", rc, 16);
+        rc = 1;
+    } else if (rc == 0 || (short_ok != Short::Failed && is_short_transfer(rc))) {
         memcpy(out, rec + 8, len);
+    }
     xov_request_finish(rq, pdb, rec, rc);
     return rc;
 }
@@ -68,7 +89,7 @@ bool is_extended_data(const XovPdb *pdb)
 
 XOV_EXPORT uint32_t xovfcapi_query_hbanode(XovPdb *pdb, uint8_t *node)
 {
-    uint32_t rc = query_payload(kNodeRq, pdb, node, sizeof(XovNodePayload), false);
+    uint32_t rc = query_payload(kNodeRq, pdb, node, sizeof(XovNodePayload), Short::Failed);
     if (rc != 0)
         return rc;
     XovNodePayload *n = reinterpret_cast<XovNodePayload *>(node);
@@ -80,27 +101,27 @@ XOV_EXPORT uint32_t xovfcapi_query_hbanode(XovPdb *pdb, uint8_t *node)
 
 XOV_EXPORT uint32_t xovfcapi_query_hbanode_ex(XovPdb *pdb, uint8_t *buf)
 {
-    return query_payload(kNodeExRq, pdb, buf, sizeof(XovNodeExPayload), false);
+    return query_payload(kNodeExRq, pdb, buf, sizeof(XovNodeExPayload), Short::Failed);
 }
 
 XOV_EXPORT uint32_t xovfcapi_query_hbaport(XovPdb *pdb, uint8_t *port)
 {
-    return query_payload(kPortRq, pdb, port, sizeof(XovPortPayload), true);
+    return query_payload(kPortRq, pdb, port, sizeof(XovPortPayload), Short::DataOnly);
 }
 
 XOV_EXPORT uint32_t xovfcapi_query_hbaport_ex(XovPdb *pdb, uint8_t *buf)
 {
-    return query_payload(kPortExRq, pdb, buf, sizeof(XovPortExPayload), true);
+    return query_payload(kPortExRq, pdb, buf, sizeof(XovPortExPayload), Short::Data);
 }
 
 XOV_EXPORT uint32_t xovfcapi_query_driver(XovPdb *pdb, uint8_t *buf)
 {
-    return query_payload(kDriverRq, pdb, buf, sizeof(XovDriverPayload), false);
+    return query_payload(kDriverRq, pdb, buf, sizeof(XovDriverPayload), Short::Failed);
 }
 
 XOV_EXPORT uint32_t xovfcapi_query_fw(XovPdb *pdb, uint8_t *buf)
 {
-    return query_payload(kFwRq, pdb, buf, sizeof(XovFirmwareReq::fw), false);
+    return query_payload(kFwRq, pdb, buf, sizeof(XovFirmwareReq::fw), Short::Failed);
 }
 
 // The port of a property call and the caller's record, checked in this

@@ -227,6 +227,11 @@ uint32_t AddDeviceToDeviceList(CoreDevice *dev);
 CoreDevice *FindDeviceInDeviceList(const CoreDevice *dev);
 CoreDevice *FindNLXAPIAdapterByWWPN(const uint8_t *wwpn);
 uint32_t DeleteDevice(CoreDevice *dev);
+// The two halves of DeleteDevice: what the device holds of the access
+// library (its events and its handle, which becomes 0), and its record
+// with its targets.
+void core_release_device(CoreDevice *dev);
+void core_free_device_record(CoreDevice *dev);
 uint32_t RemoveAllDevicesFromDeviceList(void);
 CoreDevice *CloneCopyNLXDeviceList(const CoreDeviceList *list);
 uint32_t CloneFreeNLXDeviceList(CoreDevice *first);

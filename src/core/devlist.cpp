@@ -90,21 +90,34 @@ ZC_EXPORT CoreDevice *FindNLXAPIAdapterByWWPN(const uint8_t *wwpn)
     return nullptr;
 }
 
-ZC_EXPORT uint32_t DeleteDevice(CoreDevice *dev)
+void core_release_device(CoreDevice *dev)
 {
-    if (dev == nullptr)
-        return CORE_FAIL;
-    RemoveAllTargetsFromTargetList(dev);
     if (dev->DeviceCoreFlags & CORE_DEVFLAG_AEN_ENABLED) {
         SDStatus st = SDDisableAen(dev->DeviceHandle);
         if (st != SD_OK)
             CoreLogMessage(CORE_MSG_ERROR, "SDDisableAen: Failed on device[%d]: (0x%x) (%s)", dev->DeviceInstance, st,
                            SDGetErrorString(st));
+        dev->DeviceCoreFlags &= ~CORE_DEVFLAG_AEN_ENABLED;
     }
     SDStatus st = SDCloseDevice(dev->DeviceHandle);
     if (st != SD_OK)
         CoreLogMessage(CORE_MSG_ERROR, "SDCloseDevice: Unable to close device[%d]: (0x%x) (%s)", dev->DeviceInstance,
                        st, SDGetErrorString(st));
+    dev->DeviceHandle = 0;
+}
+
+void core_free_device_record(CoreDevice *dev)
+{
+    RemoveAllTargetsFromTargetList(dev);
+    CoreFree(dev);
+}
+
+ZC_EXPORT uint32_t DeleteDevice(CoreDevice *dev)
+{
+    if (dev == nullptr)
+        return CORE_FAIL;
+    RemoveAllTargetsFromTargetList(dev);
+    core_release_device(dev);
     CoreFree(dev);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Device discovery: the device database rebuilt from device-management
 // instances 0 to 30, one CoreDevice per opened port with its properties,
 // NVRAM images, targets and LUNs; the re-initialize that keeps a little
-// per-device state, the configuration write and the target replacement.
+// per-device state (or, when the driver did not answer, the devices it had),
+// the configuration write and the target replacement.
 #include "discovery.h"
 #include "read_scope.h"
 
@@ -225,21 +226,68 @@ ZC_EXPORT uint32_t CoreInitializeDevices(void)
 
 ZC_EXPORT uint32_t CoreGetDiscoveryStatus(void) { return g_discoveryStatus; }
 
+// A re-initialize the driver did not answer keeps the devices it had: each
+// takes the handle of its port (by port name) in the new list, 0 where the
+// driver did not answer for it, and the new records are dropped, closing
+// the ports no kept device names. With none kept, the new list stays.
+static void keep_devices(const CoreDeviceList &kept)
+{
+    if (kept.DeviceHead == nullptr)
+        return;
+    for (CoreDevice *k = kept.DeviceHead; k != nullptr; k = k->Next) {
+        CoreDevice *d = FindNLXAPIAdapterByWWPN(k->DevicePortProperty.WWPN);
+        if (d == nullptr)
+            continue;
+        k->DeviceHandle = d->DeviceHandle;
+        k->DeviceInstance = d->DeviceInstance;
+        k->DeviceCoreFlags = (k->DeviceCoreFlags & ~CORE_DEVFLAG_AEN_ENABLED) |
+                             (d->DeviceCoreFlags & CORE_DEVFLAG_AEN_ENABLED);
+        d->DeviceHandle = 0;
+        d->DeviceCoreFlags &= ~CORE_DEVFLAG_AEN_ENABLED;
+    }
+    for (CoreDevice *d = GetDeviceList()->DeviceHead; d != nullptr;) {
+        CoreDevice *next = d->Next;
+        if (d->DeviceHandle == 0)
+            core_free_device_record(d);
+        else
+            DeleteDevice(d);
+        d = next;
+    }
+    *GetDeviceList() = kept;
+}
+
 ZC_EXPORT uint32_t CoreReinitializeDevices(uint32_t reason)
 {
-    CoreDevice *copies = CloneCopyNLXDeviceList(GetDeviceList());
-    RemoveAllDevicesFromDeviceList();
+    // The devices are set aside with their handles given back (the last
+    // close unloads the access library, the discovery loads it again) until
+    // the new list is known to be whole.
+    CoreDeviceList kept = *GetDeviceList();
+    InitDeviceList();
+    for (CoreDevice *k = kept.DeviceHead; k != nullptr; k = k->Next)
+        if (k->DeviceHandle != 0) // 0: kept by a failed re-initialize without its port
+            core_release_device(k);
     CoreInitializeDevices();
+    const uint32_t discovery = CoreGetDiscoveryStatus();
+    if (discovery != 0) {
+        CoreLogMessage(CORE_MSG_ERROR,
+                       "CoreReinitializeDevices: the driver did not answer for every port (0x%x), the device list is kept",
+                       discovery);
+        keep_devices(kept);
+        OSSUpdateCoreDevices();
+        return CORE_FAIL;
+    }
     OSSUpdateCoreDevices();
-    for (CoreDevice *c = copies; c != nullptr; c = c->Next) {
+    for (CoreDevice *c = kept.DeviceHead; c != nullptr;) {
+        CoreDevice *next = c->Next;
         CoreDevice *d = FindDeviceInDeviceList(c);
         if (d != nullptr)
             d->DeviceState = c->DeviceState & kKeptStateBits;
         else
             CoreLogMessage(CORE_MSG_DEBUG, "DeviceStatePersist: Cannot find HBA - instance (%d) to maintain",
                            c->DeviceInstance);
+        core_free_device_record(c);
+        c = next;
     }
-    CloneFreeNLXDeviceList(copies);
     CoreDevice *first = GetDeviceList()->DeviceHead;
     if (first != nullptr)
         CoreGenerateHostNotificationAlarm(first->DeviceInstance, reason, 0, nullptr);
@@ -255,8 +303,8 @@ ZC_EXPORT uint32_t ApplyDeviceConfiguration(void)
         if (result == 0)
             result = UpdateDeviceConfiguration(d, 0);
     }
-    CoreReinitializeDevices(1);
-    return result;
+    uint32_t reinit = CoreReinitializeDevices(1);
+    return result != 0 ? result : reinit;
 }
 
 ZC_EXPORT uint32_t CoreTargetDeviceReplacement(CoreDevice *dev, const uint8_t *old_wwnn, const uint8_t *old_wwpn,
@@ -283,6 +331,5 @@ ZC_EXPORT uint32_t CoreTargetDeviceReplacement(CoreDevice *dev, const uint8_t *o
                        st, SDGetErrorString(st));
         return CORE_FAIL;
     }
-    CoreReinitializeDevices(1);
-    return 0;
+    return CoreReinitializeDevices(1);
 }

@@ -119,6 +119,19 @@ TEST_F(OemTest, BusyAttributeQueriesAnswerBusy)
     EXPECT_NE(tc.text().find("RIDAV_GetAdapterPortAttributes(1): driver returned busy."), std::string::npos);
 }
 
+TEST_F(OemTest, APortRecordTheDriverLeftUnfilledIsNoAnswer)
+{
+    // The load's own port query answers; the one after it reports an
+    // overrun and writes nothing.
+    json desc = with_fault(fixture("access-snia-basic.json"), {{"id", 19}, {"host", 1}, {"delay_ms", 0}, {"count", 1}});
+    use(with_fault(desc, {{"id", 19}, {"host", 1}, {"status", 7}}));
+    load();
+    HBA_PORTATTRIBUTES p;
+    memset(&p, 0xEE, sizeof p);
+    EXPECT_EQ(t_.GetAdapterPortAttributes(open_index(0), 0, &p), (HBA_STATUS)HBA_STATUS_ERROR);
+    EXPECT_EQ(p.PortWWN.wwn[0], 0xEE);
+}
+
 TEST_F(OemTest, FcpPriorityConfigurationThroughDriverAndFlash)
 {
     load();

@@ -308,7 +308,12 @@ TEST_F(PropertiesTest, PortQueryOverrunAndUnderrunCountAsSuccess)
         // The driver wrote the record and reported a short transfer.
         {{{"id", 19}, {"host", 2}, {"status", 7}, {"answer", true}}, 0u, 0x21},
         {{{"id", 55}, {"host", 2}, {"status", 8}, {"answer", true}}, 0u, 0x21},
-        {{{"id", 19}, {"host", 2}, {"status", 8}}, 0u, 0x00},
+        // A short transfer that left the port record as it was sent names
+        // no port: no answer, the caller's record untouched.
+        {{{"id", 19}, {"host", 2}, {"status", 8}}, 0x20000075u, 0xEE},
+        {{{"id", 19}, {"host", 2}, {"status", 7}}, 0x20000075u, 0xEE},
+        // The extension's zero fill is a possible answer.
+        {{{"id", 55}, {"host", 2}, {"status", 7}}, 0u, 0x21},
         {{{"id", 19}, {"host", 2}, {"status", 3}}, 0x20000068u, 0xEE},
         {{{"id", 55}, {"host", 2}, {"status", 9}}, 0x2000006Du, 0x21},
     };

@@ -183,6 +183,31 @@ TEST_F(SniaTest, PortAttributesConvertStatesAndSpeeds)
     }
 }
 
+// An overrun the driver answered with the record is the port's attributes;
+// one that left the record unfilled is no answer, not a port named zero.
+TEST_F(SniaTest, PortAttributesOfAnOverrunAreAnsweredOnlyWhenTheDriverFilledTheRecord)
+{
+    const json load_reads = {{"id", 19}, {"host", 1}, {"delay_ms", 0}, {"count", 1}};
+    struct Row {
+        json rule;
+        HBA_STATUS want;
+        uint8_t wwpn0;
+    } rows[] = {
+        {{{"id", 19}, {"host", 1}, {"status", 7}, {"answer", true}}, HBA_STATUS_OK, 0x21},
+        {{{"id", 19}, {"host", 1}, {"status", 7}}, HBA_STATUS_ERROR, 0xEE},
+        {{{"id", 19}, {"host", 1}, {"status", 8}}, HBA_STATUS_ERROR, 0xEE},
+    };
+    for (const Row &r : rows) {
+        unload();
+        use(with_fault(with_fault(fixture("access-snia-basic.json"), load_reads), r.rule));
+        load();
+        HBA_PORTATTRIBUTES p;
+        memset(&p, 0xEE, sizeof p);
+        EXPECT_EQ(t_.GetAdapterPortAttributesHandler(open_index(0), 0, &p), r.want) << r.rule.dump();
+        EXPECT_EQ(p.PortWWN.wwn[0], r.wwpn0) << r.rule.dump();
+    }
+}
+
 TEST_F(SniaTest, DiscoveredPortsByIndexAndByWwn)
 {
     load();

@@ -238,6 +238,84 @@ TEST_F(FullRebuild, ApplyConfigurationFailsAtTheFailoverStoreAndReinitializes)
     EXPECT_EQ(0x1001u, GetDeviceList()->DeviceHead->DeviceState);
 }
 
+// A re-initialize during which the driver does not answer fails and keeps
+// the devices it had, each on a handle that reaches its own port or on none;
+// once the driver answers again the next one rebuilds the list whole.
+TEST_F(FullRebuild, AReinitializeTheDriverDoesNotAnswerKeepsTheDevices)
+{
+    struct Row {
+        const char *name;
+        json init;      // "faults"."init", or null
+        json callbacks; // "faults"."callbacks", or null
+        size_t unbound; // kept devices the driver answered no handle for
+    } rows[] = {
+        {"init fails twice", json{{"fc", {{"code", 5}, {"count", 2}}}}, nullptr, 2},
+        {"the host count never reaches the driver twice", nullptr,
+         json::array({{{"id", 16}, {"transport", "0xbad0013"}, {"count", 2}}}), 2},
+        {"one port's port record answers a status", nullptr,
+         json::array({{{"id", 19}, {"host", 3}, {"delay_ms", 0}, {"count", 1}}, {{"id", 19}, {"host", 3}, {"status", 3}}}),
+         1},
+        {"one port's port record is left unfilled", nullptr,
+         json::array({{{"id", 19}, {"host", 3}, {"delay_ms", 0}, {"count", 1}}, {{"id", 19}, {"host", 3}, {"status", 7}}}),
+         1},
+    };
+    const json good = fixture("core-discovery-full.json");
+    auto names = [] {
+        std::vector<std::string> out;
+        for (CoreDevice *d : devices())
+            out.push_back(wwn(d->DevicePortProperty.WWPN) + " targets " + std::to_string(d->TargetCount));
+        return out;
+    };
+    // Handles that reach a port reach the device's own; the others count.
+    auto unbound = [] {
+        size_t n = 0;
+        for (CoreDevice *d : devices()) {
+            DevicePortProperty prop;
+            memset(&prop, 0, sizeof prop);
+            if (SDGetHbaDevicePortProperty(d->DeviceHandle, 0, &prop) != 0) {
+                n++;
+                continue;
+            }
+            EXPECT_EQ(wwn(d->DevicePortProperty.WWPN), wwn(prop.WWPN)) << "handle " << d->DeviceHandle;
+        }
+        return n;
+    };
+    // With no device before, the devices the driver answered for are listed.
+    use(with_fault(good, rows[1].callbacks[0]));
+    capture([] { EXPECT_EQ(CORE_FAIL, CoreReinitializeDevices(1)); });
+    EXPECT_EQ(2u, devices().size());
+    capture([&] { EXPECT_EQ(0u, unbound()); });
+
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        use(good);
+        capture([] { CoreReinitializeDevices(1); });
+        const std::vector<std::string> before = names();
+        ASSERT_EQ(4u, before.size());
+        GetDeviceList()->DeviceHead->DeviceState = 0xFFFFFFFF;
+
+        json bad = good;
+        if (!r.init.is_null())
+            bad["faults"]["init"] = r.init;
+        if (!r.callbacks.is_null())
+            bad["faults"]["callbacks"] = r.callbacks;
+        use(bad);
+        Captured got = capture([] { EXPECT_EQ(CORE_FAIL, CoreReinitializeDevices(1)); });
+        EXPECT_TRUE(has(got.out + got.err, "CoreReinitializeDevices: the driver did not answer for every port"));
+        EXPECT_EQ(before, names());
+        EXPECT_EQ(0xFFFFFFFFu, GetDeviceList()->DeviceHead->DeviceState);
+        capture([&] { EXPECT_EQ(r.unbound, unbound()); });
+
+        use(good);
+        got = capture([] { EXPECT_EQ(0u, CoreReinitializeDevices(1)); });
+        // A device kept without a port has no handle to give back.
+        EXPECT_FALSE(has(got.err, "SDCloseDevice: Unable to close device")) << got.err;
+        EXPECT_EQ(before, names());
+        EXPECT_EQ(0x1001u, GetDeviceList()->DeviceHead->DeviceState);
+        capture([&] { EXPECT_EQ(0u, unbound()); });
+    }
+}
+
 class UnsupportedVersion : public DiscoveryTest {
   protected:
     void SetUp() override

@@ -376,7 +376,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The load reads the port record; the port's own property read after it fails.
         DriverFault{"OnePortsPropertyReadAnswersAStatus", nullptr,
                     json::array({{{"id", 19}, {"host", 1}, {"delay_ms", 0}, {"count", 1}},
-                                 {{"id", 19}, {"host", 1}, {"status", 3}}})}),
+                                 {{"id", 19}, {"host", 1}, {"status", 3}}})},
+        // The same read reports an overrun and leaves the record unfilled.
+        DriverFault{"OnePortsPortRecordIsLeftUnfilled", nullptr,
+                    json::array({{{"id", 19}, {"host", 1}, {"delay_ms", 0}, {"count", 1}},
+                                 {{"id", 19}, {"host", 1}, {"status", 7}}})}),
     [](const ::testing::TestParamInfo<DriverFault> &info) { return std::string(info.param.name); });
 
 // A driver that answers it has no ports empties the listings, with success.
