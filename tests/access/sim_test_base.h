@@ -102,6 +102,17 @@ protected:
         return desc;
     }
 
+    // desc with these fault rules of the init and of the callbacks, each
+    // where given (not null).
+    static json with_faults(json desc, const json &init, const json &callbacks)
+    {
+        if (!init.is_null())
+            desc["faults"]["init"] = init;
+        if (!callbacks.is_null())
+            desc["faults"]["callbacks"] = callbacks;
+        return desc;
+    }
+
     // Opens the port at this instance (loading the library) and gives its handle.
     static uint32_t open_port(uint32_t instance)
     {

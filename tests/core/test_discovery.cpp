@@ -294,12 +294,7 @@ TEST_F(FullRebuild, AReinitializeTheDriverDoesNotAnswerKeepsTheDevices)
         ASSERT_EQ(4u, before.size());
         GetDeviceList()->DeviceHead->DeviceState = 0xFFFFFFFF;
 
-        json bad = good;
-        if (!r.init.is_null())
-            bad["faults"]["init"] = r.init;
-        if (!r.callbacks.is_null())
-            bad["faults"]["callbacks"] = r.callbacks;
-        use(bad);
+        use(with_faults(good, r.init, r.callbacks));
         Captured got = capture([] { EXPECT_EQ(CORE_FAIL, CoreReinitializeDevices(1)); });
         EXPECT_TRUE(has(got.out + got.err, "CoreReinitializeDevices: the driver did not answer for every port"));
         EXPECT_EQ(before, names());

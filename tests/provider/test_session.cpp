@@ -345,12 +345,7 @@ TEST_P(RefreshFault, FailedRefreshKeepsTheListingsAndTheNextOneRestoresThem)
     ASSERT_EQ(2u, before.adapters.size());
     ASSERT_EQ(3u, before.ports.size());
 
-    json bad = good;
-    if (!fault.init.is_null())
-        bad["faults"]["init"] = fault.init;
-    if (!fault.callbacks.is_null())
-        bad["faults"]["callbacks"] = fault.callbacks;
-    use(bad);
+    use(with_faults(good, fault.init, fault.callbacks));
     EXPECT_EQ(1u, KRBN_FC_PRVDR_RefreshData());
     char message[128] = {};
     KRBN_FC_PRVDR_GetStatusString(1, message, sizeof message);
