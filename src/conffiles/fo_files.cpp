@@ -250,7 +250,7 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
         // cannot be made fails the write: the old content could not be put
         // back.
         std::string was;
-        ok = fo_read_file(target, &was, 64u << 20) && fo_replace_file(backup, was, old.st_mode & 07777);
+        ok = fo_read_file(target, &was, FO_BACKUP_MAX) && fo_replace_file(backup, was, old.st_mode & 07777);
         if (ok && backed_up != nullptr)
             *backed_up = true;
     }

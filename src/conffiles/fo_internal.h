@@ -44,6 +44,8 @@ static_assert(offsetof(ApiPrivEntry, Features) == 140, "ApiPrivEntry");
 #define FO_LINE_MAX 65536u
 // The most of a module configuration file its readers take whole.
 #define FO_MODULE_CONF_MAX (16u << 20)
+// The most of a file a backup copies, and its restore reads back.
+#define FO_BACKUP_MAX (64u << 20)
 
 // Feature word bits.
 #define FO_FEAT_NEW_REQUEST 0x2u

@@ -310,7 +310,7 @@ void xovapi_restore_config_file(const char *driver, const FoReplaced &saved)
     // at the name may lead to; the link stays.
     std::string bak = fo_conf_path(driver) + ".bak";
     std::string was;
-    if (fo_read_file(bak, &was, 64u << 20) && fo_replace_file(saved.Target, was, saved.Mode))
+    if (fo_read_file(bak, &was, FO_BACKUP_MAX) && fo_replace_file(saved.Target, was, saved.Mode))
         unlink(bak.c_str());
 }
 

@@ -1250,9 +1250,9 @@ TEST_F(Store, AStoreFileThatCannotBeBackedUpIsLeftAsItIs)
     {
         std::ofstream(conf, std::ios::binary) << "x";
     }
-    std::filesystem::resize_file(conf, (64u << 20) + 1); // sparse
+    std::filesystem::resize_file(conf, FO_BACKUP_MAX + 1); // sparse
     EXPECT_EQ(0x20000078u, xovapi_save_line_to_file("xovafca", "y\n"));
-    EXPECT_EQ((64u << 20) + 1, std::filesystem::file_size(conf));
+    EXPECT_EQ(FO_BACKUP_MAX + 1, std::filesystem::file_size(conf));
     EXPECT_FALSE(exists("etc/xovafca.conf.bak"));
     std::vector<std::string> left;
     for (const auto &e : std::filesystem::directory_iterator(dir_.file("etc")))
