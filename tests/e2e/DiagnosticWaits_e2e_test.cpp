@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 const char kDaemon[] = FCM_REAL_DAEMON;
 const std::string kBase = "/krbnFcArboliteVexa";
 // Its driver answers the first two D-Port requests "switch not ready" and the
-// first eight loopback requests "busy", its fabric the first four CT pings
+// first eight loopback requests "busy", its fabric the first nine CT pings
 // "busy".
 const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-diagnostic-waits.json";
 
@@ -140,10 +140,12 @@ TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
                  onPort(kP25, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
                                {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
          8 * 1, "ResultMessage", "Success"},
+        // The first ping's six sends and the second's first three are
+        // answered busy: 5 + 3 waits, and the second ping passes.
         {"CT ping", request("POST", "/fcport/portctdiagtest",
-                            onPort(kP25, {{"TargetWWPN", "50:0a:f5:c1:00:00:d1:01"}, {"iIteration", "1"},
+                            onPort(kP25, {{"TargetWWPN", "50:0a:f5:c1:00:00:d1:01"}, {"iIteration", "2"},
                                           {"iStopOnError", "0"}, {"CTDiagType", "1"}})),
-         4 * 1, "ResultMessage", "Operation Successful"},
+         8 * 1, "ResultMessage", "Operation Successful"},
     };
     for (const auto &c : cases)
         expectAnsweredBeside(c);
