@@ -1325,7 +1325,8 @@ TEST_F(Store, AFifoAtTheModuleImageIsRefusedAtOnce)
     const std::string modules = std::filesystem::path(image).parent_path();
     std::filesystem::create_directories(modules);
     ASSERT_EQ(0, mkfifo(image.c_str(), 0600));
-    write("etc/xovafca.conf", "scsi-xova0-adapter-port=2100000af5c10001\\;scsi-xova0-tgt-0-di-0-node=5000000000000001\\;"
+    write("etc/xovafca.conf", "scsi-xova0-adapter-port=2100000af5c10001\\;"
+                              "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;"
                               "scsi-xova0-tgt-0-di-0-port=5100000000000001\\;scsi-xova0-tgt-0-di-0-control=40\\;\n");
     const auto was = snapshot({"etc", modules});
     FoHbaData hba{};
@@ -1442,11 +1443,13 @@ TEST_F(Store, TheStoreFileKeepsItsMode)
 // Two new-form saves at once are each one step for the other. Two
 // threads save over and over, for about a second a pair: a text that fits
 // the module's table and one that does not; then two texts that both fit.
-// A fitting text always answers 0 and the other always its failure, and
-// at the end the two files hold the same text, the last one that fitted. Before the mend the module took what the store file
-// held when it was read, so the unfitting text answered 0 (its text never
-// in the module), the fitting one was refused, and the files could end
-// apart.
+// A fitting text always answers 0 and the other always its failure; every
+// other save is made under a lock its saver holds on, and when it answers
+// 0 its text is in the store file and the module alike; at the end the
+// two files hold the same text. Before the mend the module took what the
+// store file held when it was read, so the unfitting text answered 0 (its
+// text never in the module), the fitting one was refused, and the files
+// could end apart.
 TEST_F(Store, TwoNewFormSavesAtOnce)
 {
     const std::string fits_a = "scsi-xova0-adapter-port=2100000af5c10001\\;\n";
@@ -1464,12 +1467,20 @@ TEST_F(Store, TwoNewFormSavesAtOnce)
         module("xovafca", 2000, "");
         std::filesystem::remove(dir_.file("etc/xovafca.conf"));
         std::filesystem::remove(dir_.file("etc/xovafca.conf.bak"));
-        std::atomic<int> wrong{0}, saves[2] = {{0}, {0}};
+        std::atomic<int> wrong{0}, apart{0}, saves[2] = {{0}, {0}};
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
         auto saver = [&](int k) {
             const std::string &text = *p.text[k];
-            while (std::chrono::steady_clock::now() < until) {
-                const uint32_t st = fo_save_new_form("xovafca", text);
+            for (int n = 0; std::chrono::steady_clock::now() < until; n++) {
+                uint32_t st;
+                if (n % 2 == 0) {
+                    st = fo_save_new_form("xovafca", text);
+                } else {
+                    FoStoreLock lock("xovafca");
+                    st = fo_save_new_form(lock, "xovafca", text);
+                    if (st == 0 && (file("etc/xovafca.conf") != text || module_text() != text))
+                        apart++;
+                }
                 saves[k]++;
                 if (st != p.want[k])
                     wrong++;
@@ -1483,6 +1494,7 @@ TEST_F(Store, TwoNewFormSavesAtOnce)
         EXPECT_GT(saves[0].load(), 0) << p.name;
         EXPECT_GT(saves[1].load(), 0) << p.name;
         EXPECT_EQ(0, wrong.load()) << p.name << ": of " << saves[0] + saves[1] << " saves";
+        EXPECT_EQ(0, apart.load()) << p.name;
         const std::string conf = file("etc/xovafca.conf");
         EXPECT_EQ(conf, module_text()) << p.name;
         EXPECT_TRUE(conf == *p.text[0] || (p.want[1] == 0 && conf == *p.text[1])) << p.name << ": " << conf;
