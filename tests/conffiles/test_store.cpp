@@ -23,20 +23,35 @@ const std::string kZeroMask(64, '0');
 // A mask whose first digit is d, the others 0.
 std::string mask(char d) { return std::string(1, d) + std::string(63, '0'); }
 
-// The old-form adapter of the xova2xxx tests (port 2100000af5c10002) and
-// one target of it.
-struct OldFormTarget {
+// An adapter of the tests (its instance and port name) and one target of
+// it, saved through the store.
+struct StoreTarget {
     FoHbaData hba{};
     TargetList t;
-    OldFormTarget()
+    uint32_t instance;
+    StoreTarget(uint32_t inst, uint64_t port, uint64_t target_port) : instance(inst)
     {
-        set_name(hba.PortName, 0x2100000af5c10002ull);
-        set_name(t->Entry[0].NodeName, 0x5000000000000002ull);
-        set_name(t->Entry[0].PortName, 0x5100000000000002ull);
-        t->Entry[0].TargetId = 1;
+        set_name(hba.PortName, port);
+        set_name(t->Entry[0].PortName, target_port);
         t->EntryCount = 1;
     }
-    uint32_t set() { return ISDFoSetTargetData(1, 2, &hba, t.get(), 1); }
+    uint32_t set() { return ISDFoSetTargetData(1, instance, &hba, t.get(), 1); }
+};
+
+// The old-form adapter of the xova2xxx tests (port 2100000af5c10002) and
+// one target of it.
+struct OldFormTarget : StoreTarget {
+    OldFormTarget() : StoreTarget(2, 0x2100000af5c10002ull, 0x5100000000000002ull)
+    {
+        set_name(t->Entry[0].NodeName, 0x5000000000000002ull);
+        t->Entry[0].TargetId = 1;
+    }
+};
+
+// The new-form adapter of the tests (instance 0, port 2100000af5c10001)
+// and one target of it.
+struct NewFormTarget : StoreTarget {
+    NewFormTarget() : StoreTarget(0, 0x2100000af5c10001ull, 0x5100000000000001ull) {}
 };
 
 // An old-form statement of the driver (its line end not included) of two
@@ -103,6 +118,14 @@ class Store : public StoreTest {
         std::string p = module_path(dir_.path(), driver);
         std::filesystem::create_directories(std::filesystem::path(p).parent_path());
         std::ofstream(p, std::ios::binary) << module_image(t);
+    }
+    // Empty etc and data folders, and no module.
+    void fresh_folders()
+    {
+        for (const char *d : {"etc", "data", "lib"})
+            std::filesystem::remove_all(dir_.file(d));
+        std::filesystem::create_directories(dir_.file("etc"));
+        std::filesystem::create_directories(dir_.file("data"));
     }
     // What stands in the folders (relative to the root, or absolute): each
     // name (relative to the root) with its kind, mode, owner and group, and its link text or bytes
@@ -939,12 +962,7 @@ TEST_F(Store, AnOldStoreThatCannotBeReadWholeFailsTheMove)
     write("etc/conf.modules", big);
     const std::string modules = std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
     const auto was = snapshot({"etc", modules});
-    FoHbaData hba{};
-    set_name(hba.PortName, 0x2100000af5c10001ull);
-    TargetList tl;
-    set_name(tl->Entry[0].PortName, 0x5100000000000001ull);
-    tl->EntryCount = 1;
-    capture([&] { EXPECT_EQ(0x20000078u, ISDFoSetTargetData(1, 0, &hba, tl.get(), 1)); });
+    capture([&] { EXPECT_EQ(0x20000078u, NewFormTarget().set()); });
     EXPECT_FALSE(exists("etc/xovafca.conf"));
     EXPECT_EQ(was, snapshot({"etc", modules}));
 }
@@ -1245,11 +1263,7 @@ TEST_F(Store, AFailedModuleWritePutsBackWhatTheSaveReplaced)
         {"a regular file, an earlier save's backup beside it", "etc/xovafca.conf", false, true},
     };
     const bool root = geteuid() == 0;
-    FoHbaData hba{};
-    set_name(hba.PortName, 0x2100000af5c10001ull);
-    TargetList t;
-    set_name(t->Entry[0].PortName, 0x5100000000000001ull);
-    t->EntryCount = 1;
+    NewFormTarget target;
     struct Failure {
         const char *name;
         uint32_t room;   // of the module's table
@@ -1258,10 +1272,7 @@ TEST_F(Store, AFailedModuleWritePutsBackWhatTheSaveReplaced)
     for (const Failure &f : failures) {
         for (const Row &r : rows) {
             const std::string name = std::string(f.name) + ", " + r.name;
-            for (const char *d : {"etc", "data", "lib"})
-                std::filesystem::remove_all(dir_.file(d));
-            std::filesystem::create_directories(dir_.file("etc"));
-            std::filesystem::create_directories(dir_.file("data"));
+            fresh_folders();
             module("xovafca", f.room);
             if (r.file != nullptr) {
                 write(r.file, "scsi-xova0-adapter-port=2100000af5c10001\\;\n");
@@ -1283,7 +1294,7 @@ TEST_F(Store, AFailedModuleWritePutsBackWhatTheSaveReplaced)
             void (*sigxfsz)(int) = signal(SIGXFSZ, SIG_IGN);
             ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
             uint32_t st = 0;
-            capture([&] { st = ISDFoSetTargetData(1, 0, &hba, t.get(), 1); });
+            capture([&] { st = target.set(); });
             setrlimit(RLIMIT_FSIZE, &was);
             signal(SIGXFSZ, sigxfsz);
             EXPECT_EQ(0x20000078u, st) << name;
@@ -1329,18 +1340,15 @@ TEST_F(Store, AFifoAtTheModuleImageIsRefusedAtOnce)
                               "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;"
                               "scsi-xova0-tgt-0-di-0-port=5100000000000001\\;scsi-xova0-tgt-0-di-0-control=40\\;\n");
     const auto was = snapshot({"etc", modules});
-    FoHbaData hba{};
-    set_name(hba.PortName, 0x2100000af5c10001ull);
-    TargetList tl, back;
-    set_name(tl->Entry[0].PortName, 0x5100000000000002ull);
-    tl->EntryCount = 1;
+    NewFormTarget target;
+    TargetList back;
     uint32_t save = 0, image_read = 0, read = 0;
     std::string text = "kept";
     // 10 s is room for a loaded machine; before the mend it never came back.
     within_seconds(10, "new-form save and readers on a FIFO", [&] {
-        save = ISDFoSetTargetData(1, 0, &hba, tl.get(), 1);
+        save = target.set();
         image_read = xovapi_get_opt_vals("xovafca", &text);
-        read = ISDFoGetTargetData(1, 0, &hba, back.get(), 1);
+        read = ISDFoGetTargetData(1, 0, &target.hba, back.get(), 1);
     });
     EXPECT_EQ(0x20000078u, save);
     EXPECT_EQ(1u, image_read);
@@ -1368,16 +1376,9 @@ TEST_F(Store, AFifoAtTheStoreFileIsRefused)
         {"at its name", "etc/xovafca.conf", nullptr},
         {"at the end of a link", "data/fifo", "../data/fifo"},
     };
-    FoHbaData hba{};
-    set_name(hba.PortName, 0x2100000af5c10001ull);
-    TargetList tl;
-    set_name(tl->Entry[0].PortName, 0x5100000000000001ull);
-    tl->EntryCount = 1;
+    NewFormTarget target;
     for (const Row &r : rows) {
-        for (const char *d : {"etc", "data", "lib"})
-            std::filesystem::remove_all(dir_.file(d));
-        std::filesystem::create_directories(dir_.file("etc"));
-        std::filesystem::create_directories(dir_.file("data"));
+        fresh_folders();
         module("xovafca", 60000, "scsi-xova0-adapter-port=2100000af5c10001\\;\n");
         ASSERT_EQ(0, mkfifo(dir_.file(r.fifo).c_str(), 0644)) << r.name;
         if (r.link != nullptr) {
@@ -1387,7 +1388,7 @@ TEST_F(Store, AFifoAtTheStoreFileIsRefused)
         uint32_t line = 0, save = 0;
         within_seconds(10, "new-form save on a FIFO", [&] {
             line = xovapi_save_line_to_file("xovafca", "y\n");
-            save = ISDFoSetTargetData(1, 0, &hba, tl.get(), 1);
+            save = target.set();
         });
         EXPECT_EQ(0x20000078u, line) << r.name;
         EXPECT_EQ(0x20000078u, save) << r.name;
@@ -1412,16 +1413,9 @@ TEST_F(Store, TheStoreFileKeepsItsMode)
         {"0640 through a link", 0640, true},
         {"a new file", 0, false},
     };
-    FoHbaData hba{};
-    set_name(hba.PortName, 0x2100000af5c10001ull);
-    TargetList tl;
-    set_name(tl->Entry[0].PortName, 0x5100000000000001ull);
-    tl->EntryCount = 1;
+    NewFormTarget target;
     for (const Row &r : rows) {
-        for (const char *d : {"etc", "data", "lib"})
-            std::filesystem::remove_all(dir_.file(d));
-        std::filesystem::create_directories(dir_.file("etc"));
-        std::filesystem::create_directories(dir_.file("data"));
+        fresh_folders();
         module("xovafca");
         const std::string real = r.link ? "data/store.real" : "etc/xovafca.conf";
         if (r.before != 0) {
@@ -1431,7 +1425,7 @@ TEST_F(Store, TheStoreFileKeepsItsMode)
         if (r.link) {
             ASSERT_EQ(0, symlink("../data/store.real", dir_.file("etc/xovafca.conf").c_str()));
         }
-        ASSERT_EQ(0u, ISDFoSetTargetData(1, 0, &hba, tl.get(), 1)) << r.name;
+        ASSERT_EQ(0u, target.set()) << r.name;
         struct stat st;
         ASSERT_EQ(0, lstat(dir_.file(real).c_str(), &st)) << r.name;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << r.name;
