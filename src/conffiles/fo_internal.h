@@ -221,7 +221,9 @@ void fo_run_depmod();
 uint32_t xovapi_get_data_from_line(const char *text, FoStoreAdapterRecord *slots);
 uint32_t xovapi_get_data_from_line_for_wwpn(const char *text, FoStoreAdapterRecord *slot, const uint8_t *wwpn);
 uint32_t xovapi_get_data_from_old_line(const char *line, FoStoreAdapterRecord *slots);
-uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text);
+// *unreadable, when given: whether the store file stands there but cannot
+// be read whole, as against not there at all.
+uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text, bool *unreadable = nullptr);
 uint32_t xovapi_set_data_to_line(FoStoreAdapterRecord *slots, std::string *text, uint32_t mode);
 uint32_t xovapi_set_data_to_old_line(std::string *line, FoStoreAdapterRecord *slots, uint32_t mode);
 // most: of the statement, as fo_read_options_line.

@@ -175,12 +175,17 @@ uint32_t xovfoapi_get_set_lbtype(uint32_t handle, uint32_t, FoLbPolicy *policy, 
     if (set)
         lock.emplace(driver.c_str());
     std::string text;
-    bool readable = xovapi_get_opt_from_file(driver.c_str(), &text) == 0;
+    bool unreadable = false;
+    bool readable = xovapi_get_opt_from_file(driver.c_str(), &text, &unreadable) == 0;
     if (!set) {
         if (!readable)
             return FO_ERR_STORE;
         return xovfoapi_get_lbtype(host, policy, text, FO_LIST_MAX_ENTRIES);
     }
+    // Only a store file not there starts a new one: one that cannot be
+    // read is left as it is.
+    if (unreadable)
+        return FO_ERR_STORE;
     if (!readable)
         text.clear();
     uint32_t n = policy->EntryCount < FO_LIST_MAX_ENTRIES ? policy->EntryCount : FO_LIST_MAX_ENTRIES;

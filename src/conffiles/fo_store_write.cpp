@@ -484,7 +484,10 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
         if (st == 0 && old_store != 0)
             xovapi_get_old_persist_entries(drv, slots.get(), FO_STATEMENT_WHOLE); // carried into the new form
         else if (st == 0)
-            have_text = xovapi_get_opt_from_file(drv, &text) == 0;
+            have_text = xovapi_get_opt_from_file(drv, &text, &unreadable) == 0;
+        // Nor is a store file that cannot be read "no store".
+        if (unreadable)
+            return FO_ERR_STORE;
     }
     if (have_text) {
         xovapi_get_data_from_line(text.c_str(), slots.get());

@@ -967,6 +967,40 @@ TEST_F(Store, AnOldStoreThatCannotBeReadWholeFailsTheMove)
     EXPECT_EQ(was, snapshot({"etc", modules}));
 }
 
+// A store file that stands there but cannot be read whole (over what its
+// reader takes) is no empty store either: the save of an adapter when the
+// module has no text and the load-balancing set answer their failure, and
+// the file stays byte for byte. Before the mend each started from an empty
+// store, answered 0 and put a store of its own in the file's place.
+TEST_F(Store, AStoreFileThatCannotBeReadIsNoEmptyStore)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    module_without_store_table("xovafca");
+    write("etc/modules.conf", "options xovafca X=1\n");
+    write("etc/xovafca.conf", "scsi-xova1-adapter-port=2100000af5c10002\\;\n" + std::string(FO_TEXT_MAX, '#') + "\n");
+    const std::string modules = std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    const auto was = snapshot({"etc", modules});
+    struct Row {
+        const char *name;
+        std::function<uint32_t()> call;
+    } rows[] = {
+        {"the save of an adapter", [] { return NewFormTarget().set(); }},
+        {"the load-balancing set",
+         [] {
+             FoLbPolicy p{};
+             p.EntryCount = 1;
+             set_name(p.Entry[0].NodeName, 0x5000000000000001ull);
+             p.Entry[0].Type = 2;
+             return ISDFoSetLBPolicy(1, 0, &p, 1);
+         }},
+    };
+    for (const Row &r : rows) {
+        capture([&] { EXPECT_EQ(0x20000078u, r.call()) << r.name; });
+        EXPECT_EQ(was, snapshot({"etc", modules})) << r.name;
+    }
+}
+
 // The old-form save of one adapter's targets keeps every other byte of a
 // statement over 64 KiB: the other adapter's ten targets with their LUN
 // lists, and the lines around it. Before the mend the save parsed the
