@@ -119,6 +119,11 @@ class Store : public StoreTest {
         std::filesystem::create_directories(std::filesystem::path(p).parent_path());
         std::ofstream(p, std::ios::binary) << module_image(t);
     }
+    // The folder of the driver's module.
+    std::string modules_folder() const
+    {
+        return std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    }
     // Empty etc and data folders, and no module.
     void fresh_folders()
     {
@@ -960,7 +965,7 @@ TEST_F(Store, AnOldStoreThatCannotBeReadWholeFailsTheMove)
         old_line += "scsi-xova" + std::to_string(a) + "-adapter-port=2100000af5c1000" + std::to_string(a + 1) + "\\;";
     const std::string big = old_line + "\n" + std::string(FO_MODULE_CONF_MAX, '#') + "\n";
     write("etc/conf.modules", big);
-    const std::string modules = std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    const std::string modules = modules_folder();
     const auto was = snapshot({"etc", modules});
     capture([&] { EXPECT_EQ(0x20000078u, NewFormTarget().set()); });
     EXPECT_FALSE(exists("etc/xovafca.conf"));
@@ -979,7 +984,7 @@ TEST_F(Store, AStoreFileThatCannotBeReadIsNoEmptyStore)
     module_without_store_table("xovafca");
     write("etc/modules.conf", "options xovafca X=1\n");
     write("etc/xovafca.conf", "scsi-xova1-adapter-port=2100000af5c10002\\;\n" + std::string(FO_TEXT_MAX, '#') + "\n");
-    const std::string modules = std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    const std::string modules = modules_folder();
     const auto was = snapshot({"etc", modules});
     struct Row {
         const char *name;
@@ -1282,7 +1287,7 @@ TEST_F(Store, AFailedModuleWritePutsBackWhatTheSaveReplaced)
 {
     adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
     new_form(0);
-    const std::string modules = std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    const std::string modules = modules_folder();
     struct Row {
         const char *name;
         const char *file;   // the store file's bytes are there; null: none
@@ -1401,7 +1406,7 @@ TEST_F(Store, AFifoAtTheStoreFileIsRefused)
 {
     adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
     new_form(0);
-    const std::string modules = std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    const std::string modules = modules_folder();
     struct Row {
         const char *name;
         const char *fifo;
