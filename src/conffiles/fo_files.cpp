@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,8 +125,10 @@ bool fo_read_file(const std::string &path, std::string *out, size_t max)
     return error == 0;
 }
 
-std::string fo_module_conf(bool long_list, std::string *content)
+std::string fo_module_conf(bool long_list, std::string *content, bool *unreadable)
 {
+    if (unreadable != nullptr)
+        *unreadable = false;
     static const char *const kShort[] = {"/etc/conf.modules", "/etc/modules.conf"};
     static const char *const kLong[] = {"/etc/conf.modules", "/etc/modprobe.conf.local", "/etc/modprobe.conf",
                                         "/etc/modules.conf"};
@@ -144,6 +147,8 @@ std::string fo_module_conf(bool long_list, std::string *content)
         // search: the writers then change nothing.
         if (errno == ENOENT)
             continue;
+        if (unreadable != nullptr)
+            *unreadable = true;
         if (errno == EINVAL)
             WEXOLogMessage(CORE_MSG_ERROR, "%s is not a regular file", p.c_str());
         else
@@ -219,10 +224,11 @@ std::string fo_with_statement(const std::string &content, const FoStatement &s, 
     return content.substr(0, s.Begin) + body + (s.ended(content) ? content.substr(s.End) : std::string("\n"));
 }
 
-uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line, size_t most)
+uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line, size_t most,
+                              bool *unreadable)
 {
     std::string content;
-    if (fo_module_conf(long_list, &content).empty())
+    if (fo_module_conf(long_list, &content, unreadable).empty())
         return FO_ERR_STORE;
     FoStatement s = fo_find_statement(content, driver);
     if (!s.found())
@@ -232,7 +238,7 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
 }
 
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup,
-                     bool *backed_up)
+                     bool *backed_up, int *held)
 {
     if (backed_up != nullptr)
         *backed_up = false;
@@ -244,7 +250,12 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
     const bool regular = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     bool ok = (!regular || fcm::keep_owner(fd, old)) && fchmod(fd, mode) == 0 &&
               core_write_all(fd, content.data(), content.size()) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    // A file held is locked before it takes the name (no one else has it
+    // yet, so this never waits).
+    if (held != nullptr)
+        ok = ok && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    else
+        ok = close(fd) == 0 && ok;
     if (ok && regular && !backup.empty()) {
         // The backup is a copy of the old file, made the same way. One that
         // cannot be made fails the write: the old content could not be put
@@ -258,11 +269,17 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
         ok = rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok)
         unlink(tmp.c_str());
+    if (held != nullptr) {
+        if (ok)
+            *held = fd;
+        else
+            close(fd);
+    }
     return ok;
 }
 
 bool fo_replace_linked_file(const std::string &path, const std::string &content, mode_t mode, const std::string &backup,
-                            FoReplaced *done)
+                            FoReplaced *done, int *held)
 {
     // A link at the name stays: the file it leads to is replaced.
     std::string target;
@@ -271,18 +288,35 @@ bool fo_replace_linked_file(const std::string &path, const std::string &content,
         return false;
     }
     struct stat st;
-    const bool there = stat(target.c_str(), &st) == 0;
+    const bool there = lstat(target.c_str(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: not a regular file", target.c_str());
+        return false;
+    }
     if (mode == FO_MODE_KEPT)
         mode = there ? (st.st_mode & 07777) : 0644;
     bool backed_up = false;
-    if (!fo_replace_file(target, content, mode, backup, &backed_up))
-        return false;
+    const bool ok = fo_replace_file(target, content, mode, backup, &backed_up, held);
     if (done != nullptr) {
         done->Target = target;
         done->BackedUp = backed_up;
         done->Mode = there ? (st.st_mode & 07777) : 0;
     }
-    return true;
+    return ok;
+}
+
+FoStoreLock::FoStoreLock(const char *driver) : lock_(fo_conf_path(driver).c_str(), true) {}
+
+FoStoreLock::~FoStoreLock()
+{
+    for (int fd : kept_)
+        close(fd);
+}
+
+void FoStoreLock::keep(int fd)
+{
+    if (fd >= 0)
+        kept_.push_back(fd);
 }
 
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)

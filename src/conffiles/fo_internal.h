@@ -124,7 +124,9 @@ bool fo_read_hex(const char *text, uint8_t *out, size_t n);
 std::string fo_conf_path(const std::string &driver);
 // The first module configuration file that opens: of the short list
 // (conf.modules, modules.conf) or the long one; empty when none opens.
-std::string fo_module_conf(bool long_list, std::string *content);
+// *unreadable, when given: whether one stands there that cannot be read
+// whole (which ends the search), as against none there at all.
+std::string fo_module_conf(bool long_list, std::string *content, bool *unreadable = nullptr);
 bool fo_is_comment(const std::string &line);
 // Where the line's statement "options <driver>" starts (the name followed
 // by a blank or the line end; never in a comment), or npos.
@@ -154,10 +156,11 @@ std::string fo_with_statement(const std::string &content, const FoStatement &s, 
 // its line end; FO_ERR_STORE when no file opens, 0x20000075 when no
 // statement is there. The readers take its first FO_LINE_MAX - 1 bytes; a
 // writer that rebuilds the statement from what it read takes it whole
-// (most npos), so that nothing past them is lost.
+// (most npos), so that nothing past them is lost. *unreadable: as
+// fo_module_conf.
 #define FO_STATEMENT_WHOLE std::string::npos
 uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line,
-                              size_t most = FO_LINE_MAX - 1);
+                              size_t most = FO_LINE_MAX - 1, bool *unreadable = nullptr);
 
 // Whole-file read of at most max bytes (false when larger or unreadable;
 // errno EINVAL for what is not a regular file, which is not waited on).
@@ -167,25 +170,34 @@ bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEX
 // kept under that name (a regular file at target that cannot be read for
 // it fails the write). mode for the new file; a regular file at target
 // gives it its owner and group (as far as the writer may set them).
-// *backed_up: whether a backup was made.
+// *backed_up: whether a backup was made (on a failure too: the backup may
+// be made and the rename fail). held, when given: the new file is locked
+// (flock) before it takes the name and *held is its descriptor, left open.
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode,
-                     const std::string &backup = std::string(), bool *backed_up = nullptr);
+                     const std::string &backup = std::string(), bool *backed_up = nullptr, int *held = nullptr);
 // What fo_replace_linked_file replaced: the file itself, and whether its
-// old content was kept as the backup, with its mode.
+// old content was kept as the backup, with its mode; for a save, the
+// backup an earlier save left, to be put back when this one fails.
 struct FoReplaced {
     std::string Target;
     bool BackedUp = false;
     mode_t Mode = 0;
+    bool EarlierBackup = false;
+    std::string EarlierBytes;
+    mode_t EarlierMode = 0;
 };
 // The mode of the file replaced, 0644 for one not there yet.
 #define FO_MODE_KEPT ((mode_t)-1)
 // Replaces the file at path as every writer of the configuration files
 // does: a link at path stays and the file it resolves to (pref_target)
 // is replaced through fo_replace_file, with mode (or FO_MODE_KEPT); a
-// link that leads nowhere or loops is refused, logged, with nothing
-// changed. *done, when given: what was replaced.
+// link that leads nowhere or loops, or anything but a regular file where
+// it ends, is refused, logged, with nothing changed. *done, when given:
+// what was replaced (on a failure of the replace itself, whether the
+// backup was made). held: as fo_replace_file.
 bool fo_replace_linked_file(const std::string &path, const std::string &content, mode_t mode,
-                            const std::string &backup = std::string(), FoReplaced *done = nullptr);
+                            const std::string &backup = std::string(), FoReplaced *done = nullptr,
+                            int *held = nullptr);
 // True when content of `size` bytes is within what the readers of path
 // take whole (`most`); else logged, and path is to be left as it is.
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
@@ -209,7 +221,9 @@ void fo_run_depmod();
 uint32_t xovapi_get_data_from_line(const char *text, FoStoreAdapterRecord *slots);
 uint32_t xovapi_get_data_from_line_for_wwpn(const char *text, FoStoreAdapterRecord *slot, const uint8_t *wwpn);
 uint32_t xovapi_get_data_from_old_line(const char *line, FoStoreAdapterRecord *slots);
-uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text);
+// *unreadable, when given: whether the store file stands there but cannot
+// be read whole, as against not there at all.
+uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text, bool *unreadable = nullptr);
 uint32_t xovapi_set_data_to_line(FoStoreAdapterRecord *slots, std::string *text, uint32_t mode);
 uint32_t xovapi_set_data_to_old_line(std::string *line, FoStoreAdapterRecord *slots, uint32_t mode);
 // most: of the statement, as fo_read_options_line.
@@ -218,7 +232,22 @@ uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord
 
 // Module option tables.
 uint32_t xovapi_get_opt_vals(const char *driver, std::string *text);
-uint32_t xovapi_set_opt_vals(const char *driver);
+// The driver's module image with text in its table's OPTIONS entry, ready
+// to be written over it; Changed false when the module has no table of the
+// driver (nothing to write).
+struct FoModuleImage {
+    std::string Path;
+    std::string Image;
+    mode_t Mode = 0;
+    bool Changed = false;
+};
+// 0 with *m made, or 1 (the module cannot be opened or read, or text does
+// not fit), with the message of the step that failed.
+uint32_t fo_module_with_text(const char *driver, const std::string &text, FoModuleImage *m);
+// Writes m over the module (a link there followed): 0, or 1.
+uint32_t fo_write_module_image(const FoModuleImage &m);
+// Writes text into the driver's module: the two steps above.
+uint32_t xovapi_set_opt_vals(const char *driver, const std::string &text);
 
 // Store writes.
 uint32_t FoGetDataFromPersistentStorage(uint32_t instance, FOLunDataList *luns, FOPortSummaryList *targets,
@@ -229,20 +258,51 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
                                       const FOPortSummaryList *targets);
 uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
                                               const FOPortSummaryList *targets);
-// saved, when given: what the save replaced, for the restore.
-uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, FoReplaced *saved = nullptr);
+// The new form's files of a driver (its store file, the backup and the
+// module image) held for one saver, so that a save, or a caller's read of
+// the store and its save, is one step for the others: the store file's
+// writers' lock (CorePrefLock: of the file a link there resolves to), and
+// every file a save puts at that name, locked before it takes the name
+// and kept until the end, so that a saver who opens the name then waits
+// too.
+class FoStoreLock {
+  public:
+    explicit FoStoreLock(const char *driver);
+    ~FoStoreLock();
+    FoStoreLock(const FoStoreLock &) = delete;
+    FoStoreLock &operator=(const FoStoreLock &) = delete;
+    bool locked() const { return lock_.locked(); }
+    // Keeps fd (a file put at the store file's name, locked) to the end;
+    // -1 is no file.
+    void keep(int fd);
+
+  private:
+    CorePrefLock lock_;
+    std::vector<int> kept_;
+};
+// saved, when given: what the save replaced, for the restore. lock: the
+// savers' lock held, or null. A failed save leaves the backup an earlier
+// one left.
+uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, FoReplaced *saved = nullptr,
+                                  FoStoreLock *lock = nullptr);
 void update_new_targets_from_user(FOPortSummaryList *stored, const FOPortSummaryList *user);
 void update_new_luns_from_user(FOLunDataList *stored, const FOLunDataList *user);
 void xovapi_validate_portsummary_data(FoStoreAdapterRecord *slots);
 uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot);
-uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag);
+// *unreadable: as fo_module_conf.
+uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag, bool *unreadable = nullptr);
 uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t instance);
 uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line);
 // Puts back what the save (saved) replaced: the backup into the file it
-// was taken from, or, when there was none, takes the saved file away.
-void xovapi_restore_config_file(const char *driver, const FoReplaced &saved);
-// The new form's save: the store file, then the module; a failed module
-// write puts the file back (FO_ERR_STORE).
+// was taken from, or, when there was none, takes the saved file away; the
+// backup is then the one an earlier save left, or none.
+void xovapi_restore_config_file(const char *driver, const FoReplaced &saved, FoStoreLock *lock = nullptr);
+// The new form's save of text under the savers' lock: the module is read
+// and text fitted into it before anything is written, then the store
+// file, then the module; a failed module write puts the file back
+// (FO_ERR_STORE). 0 only when text is in both.
+uint32_t fo_save_new_form(FoStoreLock &lock, const char *driver, const std::string &text);
+// The same, the lock taken for the save alone.
 uint32_t fo_save_new_form(const char *driver, const std::string &text);
 
 // Load-balancing keys.

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <optional>
+
 #include "fo_internal.h"
 
 namespace {
@@ -168,13 +170,22 @@ uint32_t xovfoapi_get_set_lbtype(uint32_t handle, uint32_t, FoLbPolicy *policy, 
     std::string driver;
     if (!fo_instance_driver(host, &driver))
         return SD_ERR_INVALID_PARAMETER;
+    // A change is read and saved as one step for other savers.
+    std::optional<FoStoreLock> lock;
+    if (set)
+        lock.emplace(driver.c_str());
     std::string text;
-    bool readable = xovapi_get_opt_from_file(driver.c_str(), &text) == 0;
+    bool unreadable = false;
+    bool readable = xovapi_get_opt_from_file(driver.c_str(), &text, &unreadable) == 0;
     if (!set) {
         if (!readable)
             return FO_ERR_STORE;
         return xovfoapi_get_lbtype(host, policy, text, FO_LIST_MAX_ENTRIES);
     }
+    // Only a store file not there starts a new one: one that cannot be
+    // read is left as it is.
+    if (unreadable)
+        return FO_ERR_STORE;
     if (!readable)
         text.clear();
     uint32_t n = policy->EntryCount < FO_LIST_MAX_ENTRIES ? policy->EntryCount : FO_LIST_MAX_ENTRIES;
@@ -183,5 +194,5 @@ uint32_t xovfoapi_get_set_lbtype(uint32_t handle, uint32_t, FoLbPolicy *policy, 
         if (st != 0)
             return st;
     }
-    return fo_save_new_form(driver.c_str(), text);
+    return fo_save_new_form(*lock, driver.c_str(), text);
 }

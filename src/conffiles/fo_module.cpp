@@ -8,6 +8,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <fcm/files.h>
 #include <fcm/seams.h>
 
 #include "fo_internal.h"
@@ -181,7 +182,9 @@ uint32_t readTable(int fd, const std::string &path, Table *t)
 
 uint32_t openProgram(const std::string &path, int *fd, std::vector<Table> *tables)
 {
-    *fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // As every reader of these files: what is not a regular file (a FIFO
+    // would wait for a writer) is refused at once.
+    *fd = fcm::open_regular_file(path.c_str(), true);
     if (*fd < 0)
         return 1;
     if (findTables(*fd, path, tables) != 0) {
@@ -245,26 +248,12 @@ uint32_t xovapi_get_opt_table_val(const Table &t, std::string *text)
     return 0;
 }
 
-// Puts the text file's content into the OPTIONS entry of the table in the
-// module image.
-uint32_t xovapi_set_opt_table_vals(const std::string &path, std::string *image, Table &t, const std::string &file)
+// Puts the text its saver saved into the OPTIONS entry of the table in
+// the module image: that text, not what the store file holds by then.
+uint32_t xovapi_set_opt_table_vals(const std::string &path, std::string *image, Table &t, const std::string &text)
 {
-    std::string text;
-    struct stat st;
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            close(fd);
-        fprintf(stderr, "xova_opts: unable to load conf file (%s)!!!\n", file.c_str());
-        return 1;
-    }
-    close(fd);
-    if ((uint64_t)st.st_size > t.Size) {
+    if ((uint64_t)text.size() > t.Size) {
         fprintf(stderr, "xova_opts: reduce conf file size --  (max=%d)!!!\n", (int)t.Size);
-        return 1;
-    }
-    if (!fo_read_file(file, &text, (size_t)t.Size)) {
-        fprintf(stderr, "xova_opts: unable to read conf data!!!\n");
         return 1;
     }
     size_t at = findEntry(t, "OPTIONS");
@@ -351,8 +340,9 @@ uint32_t xovapi_get_opt_vals(const char *driver, std::string *text)
     return 1;
 }
 
-uint32_t xovapi_set_opt_vals(const char *driver)
+uint32_t fo_module_with_text(const char *driver, const std::string &text, FoModuleImage *out)
 {
+    *out = FoModuleImage();
     OpenModule m;
     if (!open_module(driver, &m))
         return 1;
@@ -366,11 +356,28 @@ uint32_t xovapi_set_opt_vals(const char *driver)
         systemError(m.Path, "read");
         return 1;
     }
-    if (xovapi_set_opt_table_vals(m.Path, &image, *t, fo_conf_path(driver)) != 0)
+    if (xovapi_set_opt_table_vals(m.Path, &image, *t, text) != 0)
         return 1;
-    if (!fo_replace_linked_file(m.Path, image, st.st_mode & 07777)) {
+    out->Path = m.Path;
+    out->Image.swap(image);
+    out->Mode = st.st_mode & 07777;
+    out->Changed = true;
+    return 0;
+}
+
+uint32_t fo_write_module_image(const FoModuleImage &m)
+{
+    if (!m.Changed)
+        return 0;
+    if (!fo_replace_linked_file(m.Path, m.Image, m.Mode)) {
         systemError(m.Path, "write");
         return 1;
     }
     return 0;
+}
+
+uint32_t xovapi_set_opt_vals(const char *driver, const std::string &text)
+{
+    FoModuleImage m;
+    return fo_module_with_text(driver, text, &m) != 0 ? 1 : fo_write_module_image(m);
 }

@@ -2,6 +2,7 @@
 // form ("/etc/<driver>.conf" and the driver's configuration module) and the
 // driver's options line of the old form, parsed into adapter slots.
 #include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -260,10 +261,17 @@ uint32_t xovapi_get_data_from_old_line(const char *line, FoStoreAdapterRecord *s
     return parse_slots(line, slots, true);
 }
 
-uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text)
+uint32_t xovapi_get_opt_from_file(const char *driver, std::string *text, bool *unreadable)
 {
-    if (driver == nullptr || !fo_read_file(fo_conf_path(driver), text))
+    if (unreadable != nullptr)
+        *unreadable = false;
+    if (driver == nullptr)
         return FO_ERR_STORE;
+    if (!fo_read_file(fo_conf_path(driver), text)) {
+        if (unreadable != nullptr)
+            *unreadable = errno != ENOENT;
+        return FO_ERR_STORE;
+    }
     return 0;
 }
 

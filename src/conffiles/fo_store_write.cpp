@@ -2,6 +2,7 @@
 // an adapter's slot, renumbering shared paths, writing the option text in
 // both forms, keeping the module options line, and deletes.
 #include <ctype.h>
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -287,17 +288,63 @@ uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot)
     return 1;
 }
 
-uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, FoReplaced *saved)
+namespace {
+
+// The backup an earlier save left, kept in r to be put back should this
+// save fail; false when one stands there that cannot be read (the save
+// is then refused).
+bool keep_earlier_backup(const std::string &bak, FoReplaced *r)
 {
-    std::string conf = fo_conf_path(driver);
+    struct stat st;
+    if (lstat(bak.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
+    if (!fo_read_file(bak, &r->EarlierBytes, FO_BACKUP_MAX) || stat(bak.c_str(), &st) != 0) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s cannot be kept for a failed save to put back", bak.c_str());
+        return false;
+    }
+    r->EarlierBackup = true;
+    r->EarlierMode = st.st_mode & 07777;
+    return true;
+}
+
+// Puts back the backup an earlier save left (or none) in place of the one
+// a failed save made.
+void put_back_earlier_backup(const std::string &bak, const FoReplaced &r)
+{
+    if (!r.BackedUp)
+        return;
+    if (r.EarlierBackup)
+        fo_replace_file(bak, r.EarlierBytes, r.EarlierMode);
+    else
+        unlink(bak.c_str());
+}
+
+} // namespace
+
+uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, FoReplaced *saved, FoStoreLock *lock)
+{
+    std::string conf = fo_conf_path(driver), bak = conf + ".bak";
     // A text its reader (xovapi_get_opt_from_file) could not take whole is
     // not written.
     if (!fo_readers_take_whole(conf, text.size(), FO_TEXT_MAX))
         return FO_ERR_STORE;
-    return fo_replace_linked_file(conf, text, 0644, conf + ".bak", saved) ? 0 : FO_ERR_STORE;
+    FoReplaced r;
+    if (!keep_earlier_backup(bak, &r))
+        return FO_ERR_STORE;
+    int held = -1;
+    const bool ok = fo_replace_linked_file(conf, text, FO_MODE_KEPT, bak, &r, lock != nullptr ? &held : nullptr);
+    if (lock != nullptr)
+        lock->keep(held);
+    if (!ok) {
+        put_back_earlier_backup(bak, r);
+        return FO_ERR_STORE;
+    }
+    if (saved != nullptr)
+        *saved = r;
+    return 0;
 }
 
-void xovapi_restore_config_file(const char *driver, const FoReplaced &saved)
+void xovapi_restore_config_file(const char *driver, const FoReplaced &saved, FoStoreLock *lock)
 {
     if (saved.Target.empty())
         return;
@@ -310,18 +357,23 @@ void xovapi_restore_config_file(const char *driver, const FoReplaced &saved)
     // at the name may lead to; the link stays.
     std::string bak = fo_conf_path(driver) + ".bak";
     std::string was;
-    if (fo_read_file(bak, &was, FO_BACKUP_MAX) && fo_replace_file(saved.Target, was, saved.Mode))
-        unlink(bak.c_str());
+    int held = -1;
+    if (!fo_read_file(bak, &was, FO_BACKUP_MAX) ||
+        !fo_replace_file(saved.Target, was, saved.Mode, std::string(), nullptr, lock != nullptr ? &held : nullptr))
+        return; // the backup stays, with what the save replaced
+    if (lock != nullptr)
+        lock->keep(held);
+    put_back_earlier_backup(bak, saved);
 }
 
 // 0 and flag 1 when the driver's options line carries an "xov2xopts="
 // store after the driver name. Its caller moves that store to the new
 // form, so a store past the readers' part of the statement counts too.
-uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag)
+uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag, bool *unreadable)
 {
     *flag = 0;
     std::string line;
-    uint32_t st = fo_read_options_line(driver, true, &line, FO_STATEMENT_WHOLE);
+    uint32_t st = fo_read_options_line(driver, true, &line, FO_STATEMENT_WHOLE, unreadable);
     if (st == FO_ERR_STORE)
         return st;
     size_t name = fo_options_statement(line, driver);
@@ -367,25 +419,40 @@ uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::st
     return fo_replace_options_lines(driver, false, line, true);
 }
 
-uint32_t fo_save_new_form(const char *driver, const std::string &text)
+uint32_t fo_save_new_form(FoStoreLock &lock, const char *driver, const std::string &text)
 {
-    FoReplaced saved;
-    if (xovapi_save_line_to_file(driver, text, &saved) != 0)
+    if (!lock.locked()) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: its savers' lock cannot be taken",
+                       fo_conf_path(driver).c_str());
         return FO_ERR_STORE;
-    if (xovapi_set_opt_vals(driver) != 0) {
-        xovapi_restore_config_file(driver, saved);
+    }
+    // What the module cannot take is refused before anything is written.
+    FoModuleImage module;
+    if (fo_module_with_text(driver, text, &module) != 0)
+        return FO_ERR_STORE;
+    FoReplaced saved;
+    if (xovapi_save_line_to_file(driver, text, &saved, &lock) != 0)
+        return FO_ERR_STORE;
+    if (fo_write_module_image(module) != 0) {
+        xovapi_restore_config_file(driver, saved, &lock);
         return FO_ERR_STORE;
     }
     return 0;
 }
 
+uint32_t fo_save_new_form(const char *driver, const std::string &text)
+{
+    FoStoreLock lock(driver);
+    return fo_save_new_form(lock, driver, text);
+}
+
 // Applies the load-balancing list to the saved text and saves it again.
-static uint32_t reapply_lb(const char *driver, const FoLbList &lb)
+static uint32_t reapply_lb(FoStoreLock &lock, const char *driver, const FoLbList &lb)
 {
     std::string text;
     xovapi_get_opt_from_file(driver, &text);
     uint32_t st = fo_apply_lb_tokens(lb, &text);
-    return st != 0 ? st : fo_save_new_form(driver, text);
+    return st != 0 ? st : fo_save_new_form(lock, driver, text);
 }
 
 uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
@@ -401,15 +468,26 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
     init_write_luns(slots, lun_start());
     FoLbList lb;
     lb.HostNumber = (uint16_t)instance;
+    // The store is read and saved as one step for other savers: no
+    // adapter another saver adds meanwhile is lost.
+    FoStoreLock lock(drv);
     std::string text;
     bool have_text = xovapi_get_opt_vals(drv, &text) == 0;
     if (!have_text) {
         uint8_t old_store = 0;
-        uint32_t st = xovapi_read_old_conf_file(drv, &old_store);
+        bool unreadable = false;
+        uint32_t st = xovapi_read_old_conf_file(drv, &old_store, &unreadable);
+        // An old store that cannot be read is not "no old store": the
+        // other adapters in it would be left out.
+        if (unreadable)
+            return FO_ERR_STORE;
         if (st == 0 && old_store != 0)
             xovapi_get_old_persist_entries(drv, slots.get(), FO_STATEMENT_WHOLE); // carried into the new form
         else if (st == 0)
-            have_text = xovapi_get_opt_from_file(drv, &text) == 0;
+            have_text = xovapi_get_opt_from_file(drv, &text, &unreadable) == 0;
+        // Nor is a store file that cannot be read "no store".
+        if (unreadable)
+            return FO_ERR_STORE;
     }
     if (have_text) {
         xovapi_get_data_from_line(text.c_str(), slots.get());
@@ -433,11 +511,11 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
     }
     uint32_t st = xovapi_set_data_to_line(slots.get(), &text, mode);
     if (st == 0)
-        st = fo_save_new_form(drv, text);
+        st = fo_save_new_form(lock, drv, text);
     if (st == 0) {
         xovapi_update_old_conf_file(drv, instance);
         if (!lb.Entries.empty())
-            st = reapply_lb(drv, lb);
+            st = reapply_lb(lock, drv, lb);
     }
     fo_run_depmod();
     return st;
@@ -591,6 +669,7 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
         uint8_t found = 0;
         uint32_t new_form = xovapi_drvr_support_new_cfg_store(d.Name, &found);
         if (new_form != 0) {
+            FoStoreLock lock(d.Name);
             std::string text;
             if (xovapi_get_opt_vals(d.Name, &text) != 0 && xovapi_get_opt_from_file(d.Name, &text) != 0)
                 continue;
@@ -602,7 +681,7 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
             any = true;
             lb_slot = slot;
             // A failed save ends the walk; it is not reported as a delete.
-            if (xovapi_set_data_to_line(slots.get(), &text, 1) != 0 || fo_save_new_form(d.Name, text) != 0)
+            if (xovapi_set_data_to_line(slots.get(), &text, 1) != 0 || fo_save_new_form(lock, d.Name, text) != 0)
                 return FO_ERR_STORE;
         } else if (found != 0) {
             uint8_t deleted = 0;
@@ -618,7 +697,8 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
         return SD_ERR_INVALID_PARAMETER;
     std::string driver;
     if (lb_slot >= 0 && !lb.Entries.empty() && fo_instance_driver((uint32_t)lb_slot, &driver)) {
-        if (reapply_lb(driver.c_str(), lb) != 0)
+        FoStoreLock lock(driver.c_str());
+        if (reapply_lb(lock, driver.c_str(), lb) != 0)
             return FO_ERR_STORE;
     }
     fo_run_depmod();

@@ -120,13 +120,15 @@ uint32_t xovapi_get_drv_param_optline(const std::string &driver, std::string *li
     return st == SD_ERR_UNKNOWN ? FO_ERR_STORE : st;
 }
 
-uint32_t xovapi_get_drv_params(uint32_t handle, DrvParamOption *o)
+// most: of the statement, as fo_read_options_line; a writer takes it whole,
+// so that what it writes back is what the statement holds.
+uint32_t xovapi_get_drv_params(uint32_t handle, DrvParamOption *o, size_t most = FO_LINE_MAX - 1)
 {
     memcpy(o, gDrvParamDefaults, sizeof(gDrvParamDefaults));
     std::string driver, line;
     if (!resolve(handle, &driver))
         return SD_ERR_INVALID_PARAMETER;
-    uint32_t st = xovapi_get_drv_param_optline(driver, &line);
+    uint32_t st = xovapi_get_drv_param_optline(driver, &line, most);
     if (st == FO_ERR_STORE)
         return 0; // no line: the defaults
     if (st != 0)
@@ -214,7 +216,7 @@ uint32_t set_features(uint32_t handle, const HbaFeatureSetting *s, uint32_t n)
             return st;
     }
     DrvParamOption o[2];
-    uint32_t st = xovapi_get_drv_params(handle, o);
+    uint32_t st = xovapi_get_drv_params(handle, o, FO_STATEMENT_WHOLE);
     if (st != 0)
         return st;
     for (uint32_t i = 0; i < n; i++)

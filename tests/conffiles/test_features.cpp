@@ -105,6 +105,14 @@ TEST_F(Features, SettingsRewriteTheOptionsLine)
         {"a statement over 64 KiB is rewritten whole", {{8, 1, 0, 0}},
          "options xovafcb Pad=" + std::string(70000, 'p') + " Bind=0 X=1\n",
          "options xovafcb Pad=" + std::string(70000, 'p') + " Bind=1 X=1\n"},
+        // Before the mend the values written back were those of the
+        // readers' first 64 KiB: an option past them was reset to 0.
+        {"an option past the first 64 KiB keeps its value", {{8, 1, 0, 0}},
+         "options xovafcb Bind=2 Pad=" + std::string(70000, 'p') + " ConfigRequired=3 X=1\n",
+         "options xovafcb Bind=1 Pad=" + std::string(70000, 'p') + " ConfigRequired=3 X=1\n"},
+        {"a list leaves an option past the first 64 KiB as it is", {{16, 0, 0, 0}, {2, 0, 0, 0}},
+         "options xovafcb ConfigRequired=1 Pad=" + std::string(70000, 'p') + " Bind=2\n",
+         "options xovafcb ConfigRequired=1 Pad=" + std::string(70000, 'p') + " Bind=2\n"},
     };
     int runs = 0;
     for (const Case &c : cases) {

@@ -75,8 +75,8 @@ TEST_F(LbKeys, PolicyThroughTheStore)
     compat().InstRc = 0;
     compat().InstOut = 0;
     FoLbPolicy p{};
-    // No configuration file: the get fails, the set starts from nothing; its
-    // module write fails without a module and the file is put back.
+    // No configuration file: the get fails, the set starts from nothing;
+    // without a module it is refused before any file is made.
     EXPECT_EQ(0x20000078u, ISDFoGetLBPolicy(1, 0, &p, 1));
     p.EntryCount = 1;
     memcpy(p.Entry[0].NodeName, kTarget, 8);

@@ -77,14 +77,15 @@ TEST_F(Module, RefusedTables)
     EXPECT_EQ("No configuration tables are present\n", got.out);
 }
 
-TEST_F(Module, WritingTheConfigurationFileIntoTheTable)
+TEST_F(Module, WritingTheTextIntoTheTable)
 {
     ModuleTable t;
     t.Options = "old";
     std::string before = module_image(t);
     put(before);
-    write("etc/xovafca.conf", "scsi-xova1-adapter-port=2100000af5c10002\\;\n");
-    ASSERT_EQ(0u, xovapi_set_opt_vals("xovafca"));
+    // The text given, whatever the store file holds.
+    write("etc/xovafca.conf", "other\n");
+    ASSERT_EQ(0u, xovapi_set_opt_vals("xovafca", "scsi-xova1-adapter-port=2100000af5c10002\\;\n"));
     std::string after = module();
     ASSERT_EQ(before.size(), after.size());
     std::string text;
@@ -106,13 +107,12 @@ TEST_F(Module, FailedWritesLeaveTheModuleAlone)
     struct Case {
         const char *name;
         uint32_t room;
-        std::string conf;
+        std::string text;
         const char *message;
         uint32_t want;
     } cases[] = {
         {"no room for the terminator", 8, "12345678", "Insufficient room in table for specified config values", 1},
         {"larger than the table", 8, std::string(4000, 'a'), "xova_opts: reduce conf file size", 1},
-        {"no configuration file", 64, "", "xova_opts: unable to load conf file", 1},
     };
     for (const Case &c : cases) {
         ModuleTable t;
@@ -120,10 +120,7 @@ TEST_F(Module, FailedWritesLeaveTheModuleAlone)
         t.OptionsRoom = c.room;
         std::string before = module_image(t);
         put(before);
-        std::filesystem::remove(dir_.file("etc/xovafca.conf"));
-        if (!c.conf.empty())
-            write("etc/xovafca.conf", c.conf);
-        Captured got = capture([&] { EXPECT_EQ(c.want, xovapi_set_opt_vals("xovafca")) << c.name; });
+        Captured got = capture([&] { EXPECT_EQ(c.want, xovapi_set_opt_vals("xovafca", c.text)) << c.name; });
         EXPECT_NE(std::string::npos, got.err.find(c.message)) << c.name << ": " << got.err;
         EXPECT_EQ(before, module()) << c.name;
     }
@@ -133,8 +130,7 @@ TEST_F(Module, FailedWritesLeaveTheModuleAlone)
     t.OptionsRoom = 8;
     std::string table = option_table(t);
     put(module_image(t));
-    write("etc/xovafca.conf", std::string(table.size() - 32, 'b'));
-    Captured got = capture([&] { EXPECT_EQ(1u, xovapi_set_opt_vals("xovafca")); });
+    Captured got = capture([&] { EXPECT_EQ(1u, xovapi_set_opt_vals("xovafca", std::string(table.size() - 32, 'b'))); });
     EXPECT_NE(std::string::npos, got.err.find("Insufficient room")) << got.err;
 }
 
@@ -144,8 +140,7 @@ TEST_F(Module, ModuleWithoutTheDriversTableIsUnchangedAndSucceeds)
     t.Name = "other_conf";
     std::string before = module_image(t);
     put(before);
-    write("etc/xovafca.conf", "x");
-    Captured got = capture([&] { EXPECT_EQ(0u, xovapi_set_opt_vals("xovafca")); });
+    Captured got = capture([&] { EXPECT_EQ(0u, xovapi_set_opt_vals("xovafca", "x")); });
     EXPECT_EQ(path() + ": Configuration table \"xovafca_conf\" does not exist\n", got.err);
     EXPECT_EQ(before, module());
 }

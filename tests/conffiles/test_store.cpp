@@ -2,7 +2,13 @@
 // write, parse), merges and path renumbering, the new-form save with its
 // module, the old form's options line, deletes and the module dependency
 // tool.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "store_fixture.h"
 #include "time_bound.h"
@@ -17,20 +23,35 @@ const std::string kZeroMask(64, '0');
 // A mask whose first digit is d, the others 0.
 std::string mask(char d) { return std::string(1, d) + std::string(63, '0'); }
 
-// The old-form adapter of the xova2xxx tests (port 2100000af5c10002) and
-// one target of it.
-struct OldFormTarget {
+// An adapter of the tests (its instance and port name) and one target of
+// it, saved through the store.
+struct StoreTarget {
     FoHbaData hba{};
     TargetList t;
-    OldFormTarget()
+    uint32_t instance;
+    StoreTarget(uint32_t inst, uint64_t port, uint64_t target_port) : instance(inst)
     {
-        set_name(hba.PortName, 0x2100000af5c10002ull);
-        set_name(t->Entry[0].NodeName, 0x5000000000000002ull);
-        set_name(t->Entry[0].PortName, 0x5100000000000002ull);
-        t->Entry[0].TargetId = 1;
+        set_name(hba.PortName, port);
+        set_name(t->Entry[0].PortName, target_port);
         t->EntryCount = 1;
     }
-    uint32_t set() { return ISDFoSetTargetData(1, 2, &hba, t.get(), 1); }
+    uint32_t set() { return ISDFoSetTargetData(1, instance, &hba, t.get(), 1); }
+};
+
+// The old-form adapter of the xova2xxx tests (port 2100000af5c10002) and
+// one target of it.
+struct OldFormTarget : StoreTarget {
+    OldFormTarget() : StoreTarget(2, 0x2100000af5c10002ull, 0x5100000000000002ull)
+    {
+        set_name(t->Entry[0].NodeName, 0x5000000000000002ull);
+        t->Entry[0].TargetId = 1;
+    }
+};
+
+// The new-form adapter of the tests (instance 0, port 2100000af5c10001)
+// and one target of it.
+struct NewFormTarget : StoreTarget {
+    NewFormTarget() : StoreTarget(0, 0x2100000af5c10001ull, 0x5100000000000001ull) {}
 };
 
 // An old-form statement of the driver (its line end not included) of two
@@ -98,6 +119,19 @@ class Store : public StoreTest {
         std::filesystem::create_directories(std::filesystem::path(p).parent_path());
         std::ofstream(p, std::ios::binary) << module_image(t);
     }
+    // The folder of the driver's module.
+    std::string modules_folder() const
+    {
+        return std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    }
+    // Empty etc and data folders, and no module.
+    void fresh_folders()
+    {
+        for (const char *d : {"etc", "data", "lib"})
+            std::filesystem::remove_all(dir_.file(d));
+        std::filesystem::create_directories(dir_.file("etc"));
+        std::filesystem::create_directories(dir_.file("data"));
+    }
     // What stands in the folders (relative to the root, or absolute): each
     // name (relative to the root) with its kind, mode, owner and group, and its link text or bytes
     // (a long file by its size and hash).
@@ -116,6 +150,8 @@ class Store : public StoreTest {
                 }
                 if (e.is_symlink()) {
                     what += "link " + std::filesystem::read_symlink(e.path()).string();
+                } else if (e.is_fifo()) {
+                    what += "fifo";
                 } else {
                     const std::string bytes = read_file(e.path());
                     what += bytes.size() <= 100 ? "file " + bytes
@@ -766,9 +802,9 @@ TEST_F(Store, AWriterNeverLeavesAFileItsReadersCannotRead)
 }
 
 // A rewritten module configuration file and the driver's store file keep
-// their owner and group (1234:1234 here; the tests run as root), the
-// module file its mode too. Before the mend they came back owned by the
-// writer.
+// their owner, group and mode (1234:1234 here; the tests run as root).
+// Before the mend they came back owned by the writer, the store file
+// 0644.
 TEST_F(Store, RewrittenFilesKeepTheirOwner)
 {
     if (geteuid() != 0)
@@ -780,7 +816,7 @@ TEST_F(Store, RewrittenFilesKeepTheirOwner)
         mode_t mode;
     } rows[] = {
         {"module file", "etc/modules.conf", [] { return xovapi_update_old_conf_file("xova2xxx", 0); }, 0640},
-        {"store file", "etc/xovafca.conf", [] { return xovapi_save_line_to_file("xovafca", "y\n"); }, 0644},
+        {"store file", "etc/xovafca.conf", [] { return xovapi_save_line_to_file("xovafca", "y\n"); }, 0640},
     };
     for (const Row &r : rows) {
         write(r.file, "options xova2xxx Bind=1\n");
@@ -911,6 +947,63 @@ TEST_F(Store, MovingALongOldStoreToTheNewFormTakesItWhole)
     ASSERT_EQ(0u, xovapi_get_data_from_line(file("etc/xovafca.conf").c_str(), got.get()));
     EXPECT_TRUE(same_slot(want, got, 1));
     EXPECT_EQ(old_line + "\n", file("etc/modules.conf.zbak"));
+}
+
+// The move to the new form reads the old store or fails: with the module
+// configuration file over what its readers take whole (16 MiB) holding an
+// old store of four adapters, the save answers its failure and makes no
+// file, and the module configuration file stays byte for byte. Before the
+// mend the move took the failed read for "no old store", answered 0 and
+// made a store file of the one adapter.
+TEST_F(Store, AnOldStoreThatCannotBeReadWholeFailsTheMove)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    module_without_store_table("xovafca");
+    std::string old_line = "options xovafca xov2xopts=";
+    for (int a = 0; a < 4; a++)
+        old_line += "scsi-xova" + std::to_string(a) + "-adapter-port=2100000af5c1000" + std::to_string(a + 1) + "\\;";
+    const std::string big = old_line + "\n" + std::string(FO_MODULE_CONF_MAX, '#') + "\n";
+    write("etc/conf.modules", big);
+    const std::string modules = modules_folder();
+    const auto was = snapshot({"etc", modules});
+    capture([&] { EXPECT_EQ(0x20000078u, NewFormTarget().set()); });
+    EXPECT_FALSE(exists("etc/xovafca.conf"));
+    EXPECT_EQ(was, snapshot({"etc", modules}));
+}
+
+// A store file that stands there but cannot be read whole (over what its
+// reader takes) is no empty store either: the save of an adapter when the
+// module has no text and the load-balancing set answer their failure, and
+// the file stays byte for byte. Before the mend each started from an empty
+// store, answered 0 and put a store of its own in the file's place.
+TEST_F(Store, AStoreFileThatCannotBeReadIsNoEmptyStore)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    module_without_store_table("xovafca");
+    write("etc/modules.conf", "options xovafca X=1\n");
+    write("etc/xovafca.conf", "scsi-xova1-adapter-port=2100000af5c10002\\;\n" + std::string(FO_TEXT_MAX, '#') + "\n");
+    const std::string modules = modules_folder();
+    const auto was = snapshot({"etc", modules});
+    struct Row {
+        const char *name;
+        std::function<uint32_t()> call;
+    } rows[] = {
+        {"the save of an adapter", [] { return NewFormTarget().set(); }},
+        {"the load-balancing set",
+         [] {
+             FoLbPolicy p{};
+             p.EntryCount = 1;
+             set_name(p.Entry[0].NodeName, 0x5000000000000001ull);
+             p.Entry[0].Type = 2;
+             return ISDFoSetLBPolicy(1, 0, &p, 1);
+         }},
+    };
+    for (const Row &r : rows) {
+        capture([&] { EXPECT_EQ(0x20000078u, r.call()) << r.name; });
+        EXPECT_EQ(was, snapshot({"etc", modules})) << r.name;
+    }
 }
 
 // The old-form save of one adapter's targets keeps every other byte of a
@@ -1095,8 +1188,7 @@ TEST_F(Store, ModuleWritersFollowALink)
 // The store file's writer and the module image's writer follow a link at
 // their name as the module writers do: the link stays and the file it
 // resolves to (in another folder here) takes what the writer makes of a
-// regular file, with the mode each writer gives (the store file 0644 as
-// ever, the module image its own) and its owner where the tests may give
+// regular file, with its own mode and its owner where the tests may give
 // files away; the store file's backup is the old content of the file
 // replaced. A link that leads nowhere or loops is refused, and nothing
 // changes in any folder. Before the mend the store file's writer put a
@@ -1115,8 +1207,8 @@ TEST_F(Store, StoreFileAndModuleImageFollowALink)
         const char *backup;
         std::function<uint32_t()> call;
     } writers[] = {
-        {"store file", conf, 0644, "etc/xovafca.conf.bak", [] { return xovapi_save_line_to_file("xovafca", "y\n"); }},
-        {"module image", image, 0640, nullptr, [] { return xovapi_set_opt_vals("xovafca"); }},
+        {"store file", conf, 0640, "etc/xovafca.conf.bak", [] { return xovapi_save_line_to_file("xovafca", "y\n"); }},
+        {"module image", image, 0640, nullptr, [] { return xovapi_set_opt_vals("xovafca", "y\n"); }},
     };
     const bool root = geteuid() == 0;
     const std::string real = dir_.file("data/real");
@@ -1179,22 +1271,23 @@ TEST_F(Store, StoreFileAndModuleImageFollowALink)
     }
 }
 
-// A new-form save whose module write fails (the module's table too small
-// for the text) puts back exactly what the save replaced, and nothing
-// else changes in any folder: through a link at the store file into
-// another folder, the file it leads to gets its bytes, mode and owner back
-// and the link stays; a store file the save made goes again, and an
-// earlier save's backup is never put in its place; a link that leads
-// nowhere is refused. Only the backup the save made in place of an
-// earlier one goes with the restore. Before the mend the save put a
-// regular file in the link's place and the restore then put an earlier
-// save's backup there, or removed it; a restored regular file came back
-// owned by the writer.
+// A new-form save whose module write fails puts back exactly what the
+// save replaced, and nothing changes in any folder: through a link at the
+// store file into another folder, the file it leads to gets its bytes,
+// mode and owner back and the link stays; a store file the save made goes
+// again, and an earlier save's backup is never put in its place but kept
+// as it was; a link that leads nowhere is refused. A text the module's
+// table has no room for is refused before anything is written; a module
+// write that fails on the way (the file size limit here) runs the
+// restore. Before the mend the save put a regular file in the link's
+// place and the restore then put an earlier save's backup there, or
+// removed it; a restored regular file came back owned by the writer; and
+// the earlier save's backup was lost.
 TEST_F(Store, AFailedModuleWritePutsBackWhatTheSaveReplaced)
 {
     adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
     new_form(0);
-    const std::string modules = std::filesystem::path(module_path(dir_.path(), "xovafca")).parent_path();
+    const std::string modules = modules_folder();
     struct Row {
         const char *name;
         const char *file;   // the store file's bytes are there; null: none
@@ -1209,34 +1302,43 @@ TEST_F(Store, AFailedModuleWritePutsBackWhatTheSaveReplaced)
         {"a regular file, an earlier save's backup beside it", "etc/xovafca.conf", false, true},
     };
     const bool root = geteuid() == 0;
-    FoHbaData hba{};
-    set_name(hba.PortName, 0x2100000af5c10001ull);
-    TargetList t;
-    set_name(t->Entry[0].PortName, 0x5100000000000001ull);
-    t->EntryCount = 1;
-    for (const Row &r : rows) {
-        for (const char *d : {"etc", "data", "lib"})
-            std::filesystem::remove_all(dir_.file(d));
-        std::filesystem::create_directories(dir_.file("etc"));
-        std::filesystem::create_directories(dir_.file("data"));
-        module("xovafca", 40);
-        if (r.file != nullptr) {
-            write(r.file, "scsi-xova0-adapter-port=2100000af5c10001\\;\n");
-            ASSERT_EQ(0, chmod(dir_.file(r.file).c_str(), 0640));
-            if (root) {
-                ASSERT_EQ(0, chown(dir_.file(r.file).c_str(), 1234, 1234));
+    NewFormTarget target;
+    struct Failure {
+        const char *name;
+        uint32_t room;   // of the module's table
+        rlim_t limit;    // of the file size while saving: the module is longer
+    } failures[] = {{"no room in the table", 40, RLIM_INFINITY}, {"the module write fails", 60000, 30000}};
+    for (const Failure &f : failures) {
+        for (const Row &r : rows) {
+            const std::string name = std::string(f.name) + ", " + r.name;
+            fresh_folders();
+            module("xovafca", f.room);
+            if (r.file != nullptr) {
+                write(r.file, "scsi-xova0-adapter-port=2100000af5c10001\\;\n");
+                ASSERT_EQ(0, chmod(dir_.file(r.file).c_str(), 0640));
+                if (root) {
+                    ASSERT_EQ(0, chown(dir_.file(r.file).c_str(), 1234, 1234));
+                }
             }
+            if (r.link) {
+                ASSERT_EQ(0, symlink("../data/store.real", dir_.file("etc/xovafca.conf").c_str()));
+            }
+            if (r.earlier_backup)
+                write("etc/xovafca.conf.bak", "scsi-xova0-adapter-port=2100000af5c10009\\;\n");
+            const auto want = snapshot({"etc", "data", modules});
+            struct rlimit was;
+            ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &was));
+            struct rlimit limit = was;
+            limit.rlim_cur = f.limit;
+            void (*sigxfsz)(int) = signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+            uint32_t st = 0;
+            capture([&] { st = target.set(); });
+            setrlimit(RLIMIT_FSIZE, &was);
+            signal(SIGXFSZ, sigxfsz);
+            EXPECT_EQ(0x20000078u, st) << name;
+            EXPECT_EQ(want, snapshot({"etc", "data", modules})) << name;
         }
-        if (r.link) {
-            ASSERT_EQ(0, symlink("../data/store.real", dir_.file("etc/xovafca.conf").c_str()));
-        }
-        if (r.earlier_backup)
-            write("etc/xovafca.conf.bak", "scsi-xova0-adapter-port=2100000af5c10009\\;\n");
-        auto want = snapshot({"etc", "data", modules});
-        capture([&] { EXPECT_EQ(0x20000078u, ISDFoSetTargetData(1, 0, &hba, t.get(), 1)) << r.name; });
-        if (r.file != nullptr)
-            want.erase("etc/xovafca.conf.bak");
-        EXPECT_EQ(want, snapshot({"etc", "data", modules})) << r.name;
     }
 }
 
@@ -1258,6 +1360,226 @@ TEST_F(Store, AStoreFileThatCannotBeBackedUpIsLeftAsItIs)
     for (const auto &e : std::filesystem::directory_iterator(dir_.file("etc")))
         left.push_back(e.path().filename());
     EXPECT_EQ(std::vector<std::string>{"xovafca.conf"}, left); // no new file left beside it
+}
+
+// A FIFO at the module image's name is refused at once, as every reader of
+// these files refuses one: the new form's save answers its failure before
+// anything is written, and the readers answer from the store file. Before
+// the mend the open waited for ever for a writer, after the save had
+// replaced the store file.
+TEST_F(Store, AFifoAtTheModuleImageIsRefusedAtOnce)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    const std::string image = module_path(dir_.path(), "xovafca");
+    const std::string modules = std::filesystem::path(image).parent_path();
+    std::filesystem::create_directories(modules);
+    ASSERT_EQ(0, mkfifo(image.c_str(), 0600));
+    write("etc/xovafca.conf", "scsi-xova0-adapter-port=2100000af5c10001\\;"
+                              "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;"
+                              "scsi-xova0-tgt-0-di-0-port=5100000000000001\\;scsi-xova0-tgt-0-di-0-control=40\\;\n");
+    const auto was = snapshot({"etc", modules});
+    NewFormTarget target;
+    TargetList back;
+    uint32_t save = 0, image_read = 0, read = 0;
+    std::string text = "kept";
+    // 10 s is room for a loaded machine; before the mend it never came back.
+    within_seconds(10, "new-form save and readers on a FIFO", [&] {
+        save = target.set();
+        image_read = xovapi_get_opt_vals("xovafca", &text);
+        read = ISDFoGetTargetData(1, 0, &target.hba, back.get(), 1);
+    });
+    EXPECT_EQ(0x20000078u, save);
+    EXPECT_EQ(1u, image_read);
+    EXPECT_EQ("kept", text);
+    EXPECT_EQ(0u, read);
+    EXPECT_EQ(1, back->EntryCount);
+    EXPECT_EQ(0x01, back->Entry[0].PortName[7]);
+    EXPECT_EQ(was, snapshot({"etc", modules}));
+}
+
+// The new form's save refuses what is not a regular file at its store
+// file's name, or at the end of a link there, as every other writer does:
+// it answers its failure at once and nothing changes in any folder.
+// Before the mend it put a regular file in the FIFO's place.
+TEST_F(Store, AFifoAtTheStoreFileIsRefused)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    const std::string modules = modules_folder();
+    struct Row {
+        const char *name;
+        const char *fifo;
+        const char *link; // at the store file's name, to the FIFO; null: none
+    } rows[] = {
+        {"at its name", "etc/xovafca.conf", nullptr},
+        {"at the end of a link", "data/fifo", "../data/fifo"},
+    };
+    NewFormTarget target;
+    for (const Row &r : rows) {
+        fresh_folders();
+        module("xovafca", 60000, "scsi-xova0-adapter-port=2100000af5c10001\\;\n");
+        ASSERT_EQ(0, mkfifo(dir_.file(r.fifo).c_str(), 0644)) << r.name;
+        if (r.link != nullptr) {
+            ASSERT_EQ(0, symlink(r.link, dir_.file("etc/xovafca.conf").c_str())) << r.name;
+        }
+        const auto was = snapshot({"etc", "data", modules});
+        uint32_t line = 0, save = 0;
+        within_seconds(10, "new-form save on a FIFO", [&] {
+            line = xovapi_save_line_to_file("xovafca", "y\n");
+            save = target.set();
+        });
+        EXPECT_EQ(0x20000078u, line) << r.name;
+        EXPECT_EQ(0x20000078u, save) << r.name;
+        EXPECT_EQ(was, snapshot({"etc", "data", modules})) << r.name;
+    }
+}
+
+// The new form's save keeps its store file's mode (and that of the file a
+// link there leads to), and makes a new one 0644. Before the mend every
+// save left the file 0644.
+TEST_F(Store, TheStoreFileKeepsItsMode)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    struct Row {
+        const char *name;
+        mode_t before; // 0: no file
+        bool link;     // the store file a link to data/store.real
+    } rows[] = {
+        {"0640", 0640, false},
+        {"0600", 0600, false},
+        {"0640 through a link", 0640, true},
+        {"a new file", 0, false},
+    };
+    NewFormTarget target;
+    for (const Row &r : rows) {
+        fresh_folders();
+        module("xovafca");
+        const std::string real = r.link ? "data/store.real" : "etc/xovafca.conf";
+        if (r.before != 0) {
+            write(real, "scsi-xova0-adapter-port=2100000af5c10001\\;\n");
+            ASSERT_EQ(0, chmod(dir_.file(real).c_str(), r.before));
+        }
+        if (r.link) {
+            ASSERT_EQ(0, symlink("../data/store.real", dir_.file("etc/xovafca.conf").c_str()));
+        }
+        ASSERT_EQ(0u, target.set()) << r.name;
+        struct stat st;
+        ASSERT_EQ(0, lstat(dir_.file(real).c_str(), &st)) << r.name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << r.name;
+        EXPECT_EQ(r.before != 0 ? r.before : 0644, st.st_mode & 07777) << r.name;
+        EXPECT_NE(std::string::npos, file(real).find("5100000000000001")) << r.name;
+    }
+}
+
+// Two new-form saves at once are each one step for the other. Two
+// threads save over and over, for about a second a pair: a text that fits
+// the module's table and one that does not; then two texts that both fit.
+// A fitting text always answers 0 and the other always its failure; every
+// other save is made under a lock its saver holds on, and when it answers
+// 0 its text is in the store file and the module alike; at the end the
+// two files hold the same text. Before the mend the module took what the
+// store file held when it was read, so the unfitting text answered 0 (its
+// text never in the module), the fitting one was refused, and the files
+// could end apart.
+TEST_F(Store, TwoNewFormSavesAtOnce)
+{
+    const std::string fits_a = "scsi-xova0-adapter-port=2100000af5c10001\\;\n";
+    const std::string fits_b = "scsi-xova1-adapter-port=2100000af5c10002\\;\n";
+    const std::string too_long = "scsi-xova2-adapter-port=2100000af5c10003\\;" + std::string(3000, 'x') + "\n";
+    struct Pair {
+        const char *name;
+        const std::string *text[2];
+        uint32_t want[2];
+    } pairs[] = {
+        {"one fits, one does not", {&fits_a, &too_long}, {0, 0x20000078u}},
+        {"both fit", {&fits_a, &fits_b}, {0, 0}},
+    };
+    for (const Pair &p : pairs) {
+        module("xovafca", 2000, "");
+        std::filesystem::remove(dir_.file("etc/xovafca.conf"));
+        std::filesystem::remove(dir_.file("etc/xovafca.conf.bak"));
+        std::atomic<int> wrong{0}, apart{0}, saves[2] = {{0}, {0}};
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+        auto saver = [&](int k) {
+            const std::string &text = *p.text[k];
+            for (int n = 0; std::chrono::steady_clock::now() < until; n++) {
+                uint32_t st;
+                if (n % 2 == 0) {
+                    st = fo_save_new_form("xovafca", text);
+                } else {
+                    FoStoreLock lock("xovafca");
+                    st = fo_save_new_form(lock, "xovafca", text);
+                    if (st == 0 && (file("etc/xovafca.conf") != text || module_text() != text))
+                        apart++;
+                }
+                saves[k]++;
+                if (st != p.want[k])
+                    wrong++;
+            }
+        };
+        capture([&] {
+            std::thread a(saver, 0), b(saver, 1);
+            a.join();
+            b.join();
+        });
+        EXPECT_GT(saves[0].load(), 0) << p.name;
+        EXPECT_GT(saves[1].load(), 0) << p.name;
+        EXPECT_EQ(0, wrong.load()) << p.name << ": of " << saves[0] + saves[1] << " saves";
+        EXPECT_EQ(0, apart.load()) << p.name;
+        const std::string conf = file("etc/xovafca.conf");
+        EXPECT_EQ(conf, module_text()) << p.name;
+        EXPECT_TRUE(conf == *p.text[0] || (p.want[1] == 0 && conf == *p.text[1])) << p.name << ": " << conf;
+    }
+}
+
+// Two adapters of one driver saved at once keep each other: each save
+// reads the store and saves it as one step, so neither takes away the
+// target the other added. Before the mend a save read the store before
+// the other's save and wrote it back without the other's target.
+TEST_F(Store, TwoAdaptersSavedAtOnceKeepEachOther)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    adapter(1, "xovafca", 1, 0x2100000af5c10002ull);
+    module("xovafca", 60000, "");
+    struct Saver {
+        FoHbaData hba{};
+        TargetList tl;
+    } savers[2];
+    for (uint32_t k = 0; k < 2; k++) {
+        set_name(savers[k].hba.PortName, 0x2100000af5c10001ull + k);
+        savers[k].tl->EntryCount = 1;
+    }
+    std::atomic<int> failed{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
+    auto save = [&](uint32_t k) {
+        for (uint32_t n = 1; std::chrono::steady_clock::now() < until; n++) {
+            // A new target each round: the last one saved stays.
+            set_name(savers[k].tl->Entry[0].PortName, 0x5100000000000000ull + 0x10000 * k + n);
+            if (FoSetDataToPersistentStorage(k, &savers[k].hba, nullptr, savers[k].tl.get()) != 0)
+                failed++;
+        }
+    };
+    capture([&] {
+        std::thread a(save, 0), b(save, 1);
+        a.join();
+        b.join();
+    });
+    EXPECT_EQ(0, failed.load());
+    const std::string text = module_text();
+    EXPECT_EQ(file("etc/xovafca.conf"), text);
+    FoSlots got;
+    ASSERT_EQ(0u, xovapi_get_data_from_line(text.c_str(), got.get()));
+    for (uint32_t k = 0; k < 2; k++) {
+        uint8_t want[8];
+        memcpy(want, savers[k].tl->Entry[0].PortName, 8);
+        bool found = false;
+        for (uint32_t a = 0; a < FO_SLOTS; a++)
+            found = found || (memcmp(got[a].PortName, savers[k].hba.PortName, 8) == 0 &&
+                              memcmp(got[a].Targets->Entry[0].PortName, want, 8) == 0);
+        EXPECT_TRUE(found) << "adapter " << k << ": " << text;
+    }
 }
 
 TEST(StoreHelpers, LeadingSpacesAndUniqueNames)
