@@ -5,6 +5,7 @@
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RouteHelpers.h"
+#include "../access/hba_conf.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -703,5 +704,184 @@ TEST(InventorySync, FailedSyncKeepsTheListingsAndTheNextOneRestoresThem)
         EXPECT_EQ(getJson("/host/sync"), json({{"ResultMessage", "Operation Successful"}, {"ReturnCode", 0}}));
         EXPECT_EQ(getJson("/fcport"), ports);
         EXPECT_EQ(getJson("/fcadapter"), adapters);
+    }
+}
+
+namespace {
+
+using Params = std::map<std::string, std::string>;
+
+// The ReturnCode of a route on a port, with the reply for failure messages.
+json onPort(const Daemon &daemon, const std::string &method, const std::string &route, uint64_t port,
+            Params more = {})
+{
+    more["HostHandle"] = localHostHandle();
+    more["PhyPortHandle"] = std::to_string(port);
+    return okJson(httpRequest(daemon.port(), method, kBase + route + queryString(more), daemon.auth()), route);
+}
+
+// The listed ports by name with their whole handles.
+std::map<std::string, uint64_t> portHandlesOn(const Daemon &daemon)
+{
+    std::map<std::string, uint64_t> out;
+    const json ports = okJson(httpRequest(daemon.port(), "GET", kBase + "/fcport", daemon.auth()), "/fcport");
+    for (const json &p : ports["FcPortList"])
+        out[p["PortName"]] = std::stoull(p["PhyPortHandle"].get<std::string>());
+    return out;
+}
+
+const char kKeptPort[] = "21:00:00:0a:f5:c1:e1:01"; // host 2, chip kind 25, two targets
+const char kKeptTarget[] = "50:0a:f5:c1:00:00:b0:01";
+
+// The CT ping of that port's fabric answers.
+void answerCtPing(json &description)
+{
+    description["adapters"][0]["ports"][0]["fabric"] = {
+        {"ct", json::array({{{"gs_type", "0xFA"}, {"command", "0x0401"}, {"accept", "00 00 00 00"}}})}};
+}
+
+const Params kCtPing = {{"TargetWWPN", kKeptTarget}, {"iIteration", "1"}, {"iStopOnError", "0"}, {"CTDiagType", "1"}};
+
+} // namespace
+
+// A sync the driver did not answer for one port keeps it listed with the
+// high half of its handle 0; every route on it then fails, under that
+// handle and under the one it had before, and the statistics listing
+// leaves it out rather than list counters it did not read. The next good
+// sync brings it back.
+TEST(InventorySync, APortTheDriverDidNotAnswerForFailsOnEveryRoute)
+{
+    ScratchDescription scratch(answerCtPing);
+    json good;
+    std::ifstream(scratch.path()) >> good;
+    DaemonOptions options;
+    options.adapters = scratch.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::map<std::string, uint64_t> before = portHandlesOn(daemon);
+    ASSERT_EQ(before.size(), 3u);
+    const uint64_t oldHandle = before.at(kKeptPort);
+
+    json bad = good;
+    bad["faults"]["callbacks"] = json::array({{{"id", 18}, {"host", 2}, {"status", 7}}});
+    rewrite(scratch.path(), bad);
+    const auto sync = [&] { return okJson(httpRequest(daemon.port(), "GET", kBase + "/host/sync", daemon.auth()), "sync"); };
+    ASSERT_EQ(sync()["ReturnCode"], 1);
+    const std::map<std::string, uint64_t> kept = portHandlesOn(daemon);
+    ASSERT_EQ(kept.size(), 3u);
+    const uint64_t keptHandle = kept.at(kKeptPort);
+    ASSERT_EQ(keptHandle, oldHandle & 0xFFFFFFFFu);
+
+    const struct {
+        const char *method, *route;
+        Params params;
+    } routes[] = {
+        {"GET", "/fcport/FECStats", {}},
+        {"GET", "/fcport/fec", {}},
+        {"POST", "/fcport/dport", {}},
+        {"POST", "/fcport/FECCounters", {}},
+        {"GET", "/fcport/portparameters", {}},
+        {"GET", "/fcport/beacon", {}},
+        {"POST", "/fcport/portctdiagtest", kCtPing},
+    };
+    for (const uint64_t handle : {keptHandle, oldHandle})
+        for (const auto &r : routes) {
+            const json reply = onPort(daemon, r.method, r.route, handle, r.params);
+            EXPECT_NE(reply["ReturnCode"], 0) << r.method << " " << r.route << " on " << handle << ": " << reply;
+        }
+
+    // The other two ports are listed with what the driver answered.
+    const json stats = okJson(httpRequest(daemon.port(), "GET", kBase + "/fcportstats", daemon.auth()), "stats");
+    EXPECT_EQ(stats["ReturnCode"], 0) << stats;
+    std::set<uint32_t> listed;
+    for (const json &s : stats["FcPortStatsData"])
+        listed.insert(static_cast<uint32_t>(std::stoull(s["PhyPortHandle"].get<std::string>())));
+    std::set<uint32_t> answered;
+    for (const auto &[name, handle] : kept)
+        if (name != kKeptPort)
+            answered.insert(static_cast<uint32_t>(handle));
+    EXPECT_EQ(listed, answered) << stats;
+
+    rewrite(scratch.path(), good);
+    ASSERT_EQ(sync()["ReturnCode"], 0);
+    const json back = onPort(daemon, "GET", "/fcport/FECStats", portHandlesOn(daemon).at(kKeptPort));
+    EXPECT_EQ(back["ReturnCode"], 0) << back;
+}
+
+// A sync during which the common HBA library cannot load the access library
+// (the driver refuses its first open once) fails as the syncs the driver
+// does not answer do, keeping the listing; the next sync loads it and the
+// CT ping, which goes through that library, answers again.
+TEST(InventorySync, ASyncWhoseHbaLibraryLoadFailsSaysSo)
+{
+    HBA_CONF_REQUIRE_REGISTERED(FCM_ACCESS_LIBRARY);
+    ScratchDescription scratch(answerCtPing);
+    json good;
+    std::ifstream(scratch.path()) >> good;
+    DaemonOptions options;
+    options.adapters = scratch.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const auto sync = [&] { return okJson(httpRequest(daemon.port(), "GET", kBase + "/host/sync", daemon.auth()), "sync"); };
+    const auto ping = [&] { return onPort(daemon, "POST", "/fcport/portctdiagtest", portHandlesOn(daemon).at(kKeptPort), kCtPing); };
+    ASSERT_EQ(ping()["ReturnCode"], 0) << ping();
+    const std::map<std::string, uint64_t> before = portHandlesOn(daemon);
+
+    json bad = good;
+    bad["faults"]["init"] = {{"fc", {{"code", 5}, {"count", 1}}}};
+    rewrite(scratch.path(), bad);
+    EXPECT_EQ(sync(), json({{"ResultMessage", "Sync error"}, {"ReturnCode", 1}}));
+    EXPECT_EQ(portHandlesOn(daemon).size(), before.size());
+
+    rewrite(scratch.path(), good);
+    EXPECT_EQ(sync()["ReturnCode"], 0);
+    const json r = ping();
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+}
+
+// A sync that adds an adapter before the others moves every port one place
+// on in the driver's list: of two ports sharing WWPN bytes 4-7, the first
+// now carries the second's old handle. That handle, read before the sync,
+// is refused as unknown rather than taken for the first port; once the
+// port listing has been read again it names the first port.
+TEST(InventorySync, AHandleARenumberingSyncGaveToAnotherPortIsRefused)
+{
+    const char kFirst[] = "21:00:00:0a:f5:c1:30:01", kSecond[] = "21:01:00:0a:f5:c1:30:01";
+    ScratchDescription scratch([&](json &d) {
+        d["adapters"][0]["ports"][0]["wwpn"] = kFirst;
+        d["adapters"][0]["ports"][0].erase("vports"); // its place would lie between the two
+        d["adapters"][0]["ports"][1]["wwpn"] = kSecond;
+    });
+    json before;
+    std::ifstream(scratch.path()) >> before;
+    DaemonOptions options;
+    options.adapters = scratch.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const std::map<std::string, uint64_t> old = portHandlesOn(daemon);
+    ASSERT_EQ(old.size(), 3u);
+    ASSERT_EQ(onPort(daemon, "GET", "/fcport/beacon", old.at(kSecond))["ReturnCode"], 0);
+
+    json after = before;
+    json added = before["adapters"][1];
+    added["serial"] = "ZE2E0003";
+    added["pci"]["bus"] = "0x1a";
+    added["ports"][0]["host"] = 1; // the driver lists its hosts in order
+    added["ports"][0]["wwnn"] = "20:00:00:0a:f5:c1:40:01";
+    added["ports"][0]["wwpn"] = "21:00:00:0a:f5:c1:40:01";
+    after["adapters"].insert(after["adapters"].begin(), added);
+    rewrite(scratch.path(), after);
+    ASSERT_EQ(okJson(httpRequest(daemon.port(), "GET", kBase + "/host/sync", daemon.auth()), "sync")["ReturnCode"], 0);
+
+    json r = onPort(daemon, "GET", "/fcport/beacon", old.at(kSecond));
+    EXPECT_EQ(r["ReturnCode"], 114) << r;
+    EXPECT_EQ(r["ResultMessage"], "No HBA found") << r;
+
+    const std::map<std::string, uint64_t> now = portHandlesOn(daemon);
+    ASSERT_EQ(now.size(), 4u);
+    ASSERT_EQ(now.at(kFirst), old.at(kSecond)) << "the sync did not give the first port the second's handle";
+    for (const char *name : {kFirst, kSecond}) {
+        r = onPort(daemon, "GET", "/fcport/beacon", now.at(name));
+        EXPECT_EQ(r["ReturnCode"], 0) << name << ": " << r;
     }
 }
