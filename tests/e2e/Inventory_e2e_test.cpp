@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -711,25 +712,6 @@ namespace {
 
 using Params = std::map<std::string, std::string>;
 
-// The ReturnCode of a route on a port, with the reply for failure messages.
-json onPort(const Daemon &daemon, const std::string &method, const std::string &route, uint64_t port,
-            Params more = {})
-{
-    more["HostHandle"] = localHostHandle();
-    more["PhyPortHandle"] = std::to_string(port);
-    return okJson(httpRequest(daemon.port(), method, kBase + route + queryString(more), daemon.auth()), route);
-}
-
-// The listed ports by name with their whole handles.
-std::map<std::string, uint64_t> portHandlesOn(const Daemon &daemon)
-{
-    std::map<std::string, uint64_t> out;
-    const json ports = okJson(httpRequest(daemon.port(), "GET", kBase + "/fcport", daemon.auth()), "/fcport");
-    for (const json &p : ports["FcPortList"])
-        out[p["PortName"]] = std::stoull(p["PhyPortHandle"].get<std::string>());
-    return out;
-}
-
 const char kKeptPort[] = "21:00:00:0a:f5:c1:e1:01"; // host 2, chip kind 25, two targets
 const char kKeptTarget[] = "50:0a:f5:c1:00:00:b0:01";
 
@@ -742,6 +724,42 @@ void answerCtPing(json &description)
 
 const Params kCtPing = {{"TargetWWPN", kKeptTarget}, {"iIteration", "1"}, {"iStopOnError", "0"}, {"CTDiagType", "1"}};
 
+// A daemon on a scratch copy of the fixture, whose description the test
+// rewrites between syncs; `good` is the copy as the edit left it.
+struct SyncedHost {
+    ScratchDescription scratch;
+    json good;
+    std::unique_ptr<Daemon> daemon;
+
+    explicit SyncedHost(const std::function<void(json &)> &edit) : scratch(edit)
+    {
+        std::ifstream(scratch.path()) >> good;
+        DaemonOptions options;
+        options.adapters = scratch.path();
+        daemon = std::make_unique<Daemon>(kDaemon, options);
+    }
+    json sync() const
+    {
+        return okJson(httpRequest(daemon->port(), "GET", kBase + "/host/sync", daemon->auth()), "/host/sync");
+    }
+    // The listed ports by name with their whole handles.
+    std::map<std::string, uint64_t> ports() const
+    {
+        std::map<std::string, uint64_t> out;
+        const json listing = okJson(httpRequest(daemon->port(), "GET", kBase + "/fcport", daemon->auth()), "/fcport");
+        for (const json &p : listing["FcPortList"])
+            out[p["PortName"]] = std::stoull(p["PhyPortHandle"].get<std::string>());
+        return out;
+    }
+    // The reply of a route on a port of this host.
+    json onPort(const std::string &method, const std::string &route, uint64_t port, Params more = {}) const
+    {
+        more["HostHandle"] = localHostHandle();
+        more["PhyPortHandle"] = std::to_string(port);
+        return okJson(httpRequest(daemon->port(), method, kBase + route + queryString(more), daemon->auth()), route);
+    }
+};
+
 } // namespace
 
 // A sync the driver did not answer for one port keeps it listed with the
@@ -751,23 +769,17 @@ const Params kCtPing = {{"TargetWWPN", kKeptTarget}, {"iIteration", "1"}, {"iSto
 // sync brings it back.
 TEST(InventorySync, APortTheDriverDidNotAnswerForFailsOnEveryRoute)
 {
-    ScratchDescription scratch(answerCtPing);
-    json good;
-    std::ifstream(scratch.path()) >> good;
-    DaemonOptions options;
-    options.adapters = scratch.path();
-    Daemon daemon(kDaemon, options);
-    ASSERT_TRUE(daemon.running()) << daemon.output();
-    const std::map<std::string, uint64_t> before = portHandlesOn(daemon);
+    SyncedHost host(answerCtPing);
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
+    const std::map<std::string, uint64_t> before = host.ports();
     ASSERT_EQ(before.size(), 3u);
     const uint64_t oldHandle = before.at(kKeptPort);
 
-    json bad = good;
+    json bad = host.good;
     bad["faults"]["callbacks"] = json::array({{{"id", 18}, {"host", 2}, {"status", 7}}});
-    rewrite(scratch.path(), bad);
-    const auto sync = [&] { return okJson(httpRequest(daemon.port(), "GET", kBase + "/host/sync", daemon.auth()), "sync"); };
-    ASSERT_EQ(sync()["ReturnCode"], 1);
-    const std::map<std::string, uint64_t> kept = portHandlesOn(daemon);
+    rewrite(host.scratch.path(), bad);
+    ASSERT_EQ(host.sync()["ReturnCode"], 1);
+    const std::map<std::string, uint64_t> kept = host.ports();
     ASSERT_EQ(kept.size(), 3u);
     const uint64_t keptHandle = kept.at(kKeptPort);
     ASSERT_EQ(keptHandle, oldHandle & 0xFFFFFFFFu);
@@ -786,12 +798,13 @@ TEST(InventorySync, APortTheDriverDidNotAnswerForFailsOnEveryRoute)
     };
     for (const uint64_t handle : {keptHandle, oldHandle})
         for (const auto &r : routes) {
-            const json reply = onPort(daemon, r.method, r.route, handle, r.params);
+            const json reply = host.onPort(r.method, r.route, handle, r.params);
             EXPECT_NE(reply["ReturnCode"], 0) << r.method << " " << r.route << " on " << handle << ": " << reply;
         }
 
     // The other two ports are listed with what the driver answered.
-    const json stats = okJson(httpRequest(daemon.port(), "GET", kBase + "/fcportstats", daemon.auth()), "stats");
+    const json stats =
+        okJson(httpRequest(host.daemon->port(), "GET", kBase + "/fcportstats", host.daemon->auth()), "/fcportstats");
     EXPECT_EQ(stats["ReturnCode"], 0) << stats;
     std::set<uint32_t> listed;
     for (const json &s : stats["FcPortStatsData"])
@@ -802,9 +815,9 @@ TEST(InventorySync, APortTheDriverDidNotAnswerForFailsOnEveryRoute)
             answered.insert(static_cast<uint32_t>(handle));
     EXPECT_EQ(listed, answered) << stats;
 
-    rewrite(scratch.path(), good);
-    ASSERT_EQ(sync()["ReturnCode"], 0);
-    const json back = onPort(daemon, "GET", "/fcport/FECStats", portHandlesOn(daemon).at(kKeptPort));
+    rewrite(host.scratch.path(), host.good);
+    ASSERT_EQ(host.sync()["ReturnCode"], 0);
+    const json back = host.onPort("GET", "/fcport/FECStats", host.ports().at(kKeptPort));
     EXPECT_EQ(back["ReturnCode"], 0) << back;
 }
 
@@ -815,26 +828,21 @@ TEST(InventorySync, APortTheDriverDidNotAnswerForFailsOnEveryRoute)
 TEST(InventorySync, ASyncWhoseHbaLibraryLoadFailsSaysSo)
 {
     HBA_CONF_REQUIRE_REGISTERED(FCM_ACCESS_LIBRARY);
-    ScratchDescription scratch(answerCtPing);
-    json good;
-    std::ifstream(scratch.path()) >> good;
-    DaemonOptions options;
-    options.adapters = scratch.path();
-    Daemon daemon(kDaemon, options);
-    ASSERT_TRUE(daemon.running()) << daemon.output();
-    const auto sync = [&] { return okJson(httpRequest(daemon.port(), "GET", kBase + "/host/sync", daemon.auth()), "sync"); };
-    const auto ping = [&] { return onPort(daemon, "POST", "/fcport/portctdiagtest", portHandlesOn(daemon).at(kKeptPort), kCtPing); };
-    ASSERT_EQ(ping()["ReturnCode"], 0) << ping();
-    const std::map<std::string, uint64_t> before = portHandlesOn(daemon);
+    SyncedHost host(answerCtPing);
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
+    const auto ping = [&] { return host.onPort("POST", "/fcport/portctdiagtest", host.ports().at(kKeptPort), kCtPing); };
+    const json first = ping();
+    ASSERT_EQ(first["ReturnCode"], 0) << first;
+    const std::map<std::string, uint64_t> before = host.ports();
 
-    json bad = good;
+    json bad = host.good;
     bad["faults"]["init"] = {{"fc", {{"code", 5}, {"count", 1}}}};
-    rewrite(scratch.path(), bad);
-    EXPECT_EQ(sync(), json({{"ResultMessage", "Sync error"}, {"ReturnCode", 1}}));
-    EXPECT_EQ(portHandlesOn(daemon).size(), before.size());
+    rewrite(host.scratch.path(), bad);
+    EXPECT_EQ(host.sync(), json({{"ResultMessage", "Sync error"}, {"ReturnCode", 1}}));
+    EXPECT_EQ(host.ports(), before);
 
-    rewrite(scratch.path(), good);
-    EXPECT_EQ(sync()["ReturnCode"], 0);
+    rewrite(host.scratch.path(), host.good);
+    EXPECT_EQ(host.sync()["ReturnCode"], 0);
     const json r = ping();
     EXPECT_EQ(r["ReturnCode"], 0) << r;
 }
@@ -847,41 +855,36 @@ TEST(InventorySync, ASyncWhoseHbaLibraryLoadFailsSaysSo)
 TEST(InventorySync, AHandleARenumberingSyncGaveToAnotherPortIsRefused)
 {
     const char kFirst[] = "21:00:00:0a:f5:c1:30:01", kSecond[] = "21:01:00:0a:f5:c1:30:01";
-    ScratchDescription scratch([&](json &d) {
+    SyncedHost host([&](json &d) {
         d["adapters"][0]["ports"][0]["wwpn"] = kFirst;
         d["adapters"][0]["ports"][0].erase("vports"); // its place would lie between the two
         d["adapters"][0]["ports"][1]["wwpn"] = kSecond;
     });
-    json before;
-    std::ifstream(scratch.path()) >> before;
-    DaemonOptions options;
-    options.adapters = scratch.path();
-    Daemon daemon(kDaemon, options);
-    ASSERT_TRUE(daemon.running()) << daemon.output();
-    const std::map<std::string, uint64_t> old = portHandlesOn(daemon);
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
+    const std::map<std::string, uint64_t> old = host.ports();
     ASSERT_EQ(old.size(), 3u);
-    ASSERT_EQ(onPort(daemon, "GET", "/fcport/beacon", old.at(kSecond))["ReturnCode"], 0);
+    ASSERT_EQ(host.onPort("GET", "/fcport/beacon", old.at(kSecond))["ReturnCode"], 0);
 
-    json after = before;
-    json added = before["adapters"][1];
+    json after = host.good;
+    json added = host.good["adapters"][1];
     added["serial"] = "ZE2E0003";
     added["pci"]["bus"] = "0x1a";
     added["ports"][0]["host"] = 1; // the driver lists its hosts in order
     added["ports"][0]["wwnn"] = "20:00:00:0a:f5:c1:40:01";
     added["ports"][0]["wwpn"] = "21:00:00:0a:f5:c1:40:01";
     after["adapters"].insert(after["adapters"].begin(), added);
-    rewrite(scratch.path(), after);
-    ASSERT_EQ(okJson(httpRequest(daemon.port(), "GET", kBase + "/host/sync", daemon.auth()), "sync")["ReturnCode"], 0);
+    rewrite(host.scratch.path(), after);
+    ASSERT_EQ(host.sync()["ReturnCode"], 0);
 
-    json r = onPort(daemon, "GET", "/fcport/beacon", old.at(kSecond));
+    json r = host.onPort("GET", "/fcport/beacon", old.at(kSecond));
     EXPECT_EQ(r["ReturnCode"], 114) << r;
     EXPECT_EQ(r["ResultMessage"], "No HBA found") << r;
 
-    const std::map<std::string, uint64_t> now = portHandlesOn(daemon);
+    const std::map<std::string, uint64_t> now = host.ports();
     ASSERT_EQ(now.size(), 4u);
     ASSERT_EQ(now.at(kFirst), old.at(kSecond)) << "the sync did not give the first port the second's handle";
     for (const char *name : {kFirst, kSecond}) {
-        r = onPort(daemon, "GET", "/fcport/beacon", now.at(name));
+        r = host.onPort("GET", "/fcport/beacon", now.at(name));
         EXPECT_EQ(r["ReturnCode"], 0) << name << ": " << r;
     }
 }
