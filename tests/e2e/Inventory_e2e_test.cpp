@@ -796,11 +796,16 @@ TEST(InventorySync, APortTheDriverDidNotAnswerForFailsOnEveryRoute)
         {"GET", "/fcport/beacon", {}},
         {"POST", "/fcport/portctdiagtest", kCtPing},
     };
-    for (const uint64_t handle : {keptHandle, oldHandle})
+    for (const uint64_t handle : {keptHandle, oldHandle}) {
         for (const auto &r : routes) {
             const json reply = host.onPort(r.method, r.route, handle, r.params);
             EXPECT_NE(reply["ReturnCode"], 0) << r.method << " " << r.route << " on " << handle << ": " << reply;
         }
+        const json fec = host.onPort("GET", "/fcport/FECStats", handle);
+        EXPECT_EQ(fec["ReturnCode"], -1) << fec;
+        EXPECT_EQ(fec["ResultMessage"], "Bad Status") << fec;
+        EXPECT_EQ(fec["StatsValues"], json({"N/A"})) << fec;
+    }
 
     // The other two ports are listed with what the driver answered.
     const json stats =
