@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "fcm/zastrel_ids.h"
 #include "snia_internal.h"
 
@@ -317,7 +319,13 @@ bool xov_snia_node_attributes(const char *fn, XovPdb *pdb, HBA_ADAPTERATTRIBUTES
 
 XOV_EXPORT HBA_UINT32 xovhba_GetVersion(void) { return 2; }
 
-XOV_EXPORT HBA_STATUS xovhba_LoadLibrary(void)
+namespace {
+
+// The answer of the last load by the common HBA library, until taken: the
+// common library says nothing of a vendor library that failed to load.
+std::atomic<HBA_STATUS> g_snia_load{HBA_STATUS_OK};
+
+HBA_STATUS snia_load()
 {
     static const char *fn = "xovhba_LoadLibrary";
     XovLibLock lock(true);
@@ -348,6 +356,20 @@ XOV_EXPORT HBA_STATUS xovhba_LoadLibrary(void)
         return HBA_STATUS_ERROR;
     xov_trace_num(XOV_DBG_TRACE, fn, ": exiting. rval=", 0, 16);
     return HBA_STATUS_OK;
+}
+
+} // namespace
+
+XOV_EXPORT HBA_STATUS xovhba_LoadLibrary(void)
+{
+    const HBA_STATUS st = snia_load();
+    g_snia_load = st;
+    return st;
+}
+
+XOV_EXPORT SDStatus SDTakeSniaLoadStatus(void)
+{
+    return g_snia_load.exchange(HBA_STATUS_OK);
 }
 
 XOV_EXPORT HBA_STATUS xovhba_FreeLibrary(void)

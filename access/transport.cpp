@@ -43,6 +43,12 @@ uint32_t xov_request_send(const XovRequest &rq, XovPdb *pdb, uint8_t *rec)
                         VMK_MGMT_BAD_MAPPING, 10);
         return 1;
     }
+    // A request that never reached the driver left the record as it was
+    // sent, its status word zero: no answer, whatever the request.
+    if (transport != 0) {
+        xov_trace_h_num(rq.err_bit, rq.fn, handle, rq.fail_text, transport, 16);
+        return 1;
+    }
     uint32_t status = xov_request_status(rq, rec);
     if (status != 0)
         xov_trace_h_num(rq.err_bit, rq.fn, handle, rq.fail_text, status, 16);

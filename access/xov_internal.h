@@ -259,7 +259,7 @@ struct XovRequest {
     const char *fail_text; // text before the status, e.g. "): get beacon failed, status="
     uint64_t cb;
     bool cna;
-    bool check_mapping;
+    bool check_mapping; // a mapping failure traced by name (every transport failure fails)
     uint32_t err_bit;   // XOV_DBG_ERR, or XOV_DBG_EVENT on the event thread
     uint32_t trace_bit; // XOV_DBG_TRACE, or XOV_DBG_EVENT
 };

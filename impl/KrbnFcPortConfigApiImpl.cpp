@@ -63,6 +63,16 @@ Lookup lookupPort(const char *name, uint32_t host, uint64_t portHandle, uint32_t
 {
     TSSR_FC_PORT_HBA_PARAM *list = nullptr;
     uint32_t count = 0;
+    // The handle is resolved as every route's is (a port the last sync kept
+    // without a device, a handle it gave to another port) before the list
+    // of every port's records is read.
+    status = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, nullptr, false);
+    if (status == KRBN_FC_PRVDR_NO_HBA) {
+        status = 0; // answered as a handle the list does not hold
+        return Lookup::NotFound;
+    }
+    if (status != 0)
+        return Lookup::Failed;
     status = KRBN_FC_PRVDR_GetPortHBAParameter(host, &list, &count, kind, bootKind);
     LogWrite(KRBN_LOG_INFO, "%s() <%d>: uFCPortEntries= %p, uTSSRFCPortCount = %d", name, __LINE__,
              static_cast<void *>(list), static_cast<int>(count));

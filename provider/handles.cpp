@@ -1,12 +1,112 @@
 // Handles of adapters, ports and targets, made from the library's adapter
 // tree, and the resolver that finds an adapter or port handle again.
 #include "prvdr.h"
+#include "prvdr_list.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
 bool isVirtual(const ZeltaDevice *d)
 {
     return d->DeviceNodeProperty.PortInterfaceType == 3;
+}
+
+// A port's names, by which a handle is known to stand for it.
+struct PortNames {
+    uint8_t wwnn[8];
+    uint8_t wwpn[8];
+
+    explicit PortNames(const ZeltaDevice *d)
+    {
+        memcpy(wwnn, d->DeviceNodeProperty.WWNN, sizeof wwnn);
+        memcpy(wwpn, d->DevicePortProperty.WWPN, sizeof wwpn);
+    }
+    bool operator==(const PortNames &o) const
+    {
+        return memcmp(wwnn, o.wwnn, sizeof wwnn) == 0 && memcmp(wwpn, o.wwpn, sizeof wwpn) == 0;
+    }
+};
+
+// Handles that a sync gave to another port than the one they named before
+// it, with that port's names: refused until a listing hands them out again
+// (a client that read them before the sync would reach the other port).
+std::mutex g_movedLock;
+std::map<uint64_t, PortNames> g_moved;
+
+void forgetMovedHandle(uint64_t handle)
+{
+    std::lock_guard<std::mutex> hold(g_movedLock);
+    if (!g_moved.empty())
+        g_moved.erase(handle);
+}
+
+// Whether the handle named another port than that one before a sync.
+bool namedAnotherPort(uint64_t handle, const ZeltaDevice *d)
+{
+    std::lock_guard<std::mutex> hold(g_movedLock);
+    const auto it = g_moved.find(handle);
+    return it != g_moved.end() && !(it->second == PortNames(d));
+}
+
+struct PortMatch {
+    AdapterEntry *adapter = nullptr;
+    PhyPortEntry *port = nullptr;
+    ProtocolEntry *protocol = nullptr;
+};
+
+// The Fibre Channel entry of a port handle in the tree: all 64 bits first;
+// the low half alone only when exactly one port carries it, since two
+// ports may share WWPN bytes 4-7. False when none (or more than one) does.
+bool findPort(AdapterEntryList *list, uint64_t handle, PortMatch *out, bool log)
+{
+    PortMatch low;
+    unsigned lowMatches = 0;
+    for (AdapterEntry *a = list->pFirst; a != nullptr; a = a->pNext) {
+        if (log)
+            KRBN_FC_PRVDR_PrintAdapterEntry(a);
+        if (a->pPhyPortList == nullptr)
+            continue;
+        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext) {
+            if (log)
+                KRBN_FC_PRVDR_PrintPortEntry(p);
+            if (p->pProtocolList == nullptr)
+                continue;
+            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext) {
+                if (log)
+                    KRBN_FC_PRVDR_PrintProtocolEntry(e);
+                if (!PrvdrIsFibreChannel(e))
+                    continue;
+                if (log)
+                    KRBN_FC_PRVDR_PrintFCProtocolEntry(e);
+                const uint64_t portHandle = PrvdrPortHandleOf(&e->ZeltaDevice);
+                if (portHandle == handle) {
+                    if (log)
+                        LogWrite(KRBN_LOG_DEBUG,
+                                 isVirtual(&e->ZeltaDevice) ? "%s() <%d>: Found Virtual PortHandle"
+                                                            : "%s() <%d>: Found PortHandle",
+                                 "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle", __LINE__);
+                    *out = PortMatch{a, p, e};
+                    return true;
+                }
+                if (static_cast<uint32_t>(portHandle) == static_cast<uint32_t>(handle) && lowMatches++ == 0)
+                    low = PortMatch{a, p, e};
+            }
+        }
+    }
+    if (lowMatches == 1) {
+        if (log)
+            LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Found PortHandle", "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle",
+                     __LINE__);
+        *out = low;
+        return true;
+    }
+    if (lowMatches > 1 && log)
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: PortHandle 0x%llx is ambiguous", "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle",
+                 __LINE__, static_cast<unsigned long long>(handle));
+    return false;
 }
 
 } // namespace
@@ -56,7 +156,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetHandle(uint32_t *handle, const uint8
     return 0;
 }
 
-uint64_t KRBN_FC_PRVDR_GetPortHandle(const ZeltaDevice *device)
+uint64_t PrvdrPortHandleOf(const ZeltaDevice *device)
 {
     if (device == nullptr)
         return 0;
@@ -68,6 +168,14 @@ uint64_t KRBN_FC_PRVDR_GetPortHandle(const ZeltaDevice *device)
         low = static_cast<uint32_t>(w[4]) | static_cast<uint32_t>(w[5]) << 8 | static_cast<uint32_t>(w[6]) << 16 |
               static_cast<uint32_t>(w[7]) << 24;
     return static_cast<uint64_t>(device->DeviceHandle) << 32 | low;
+}
+
+uint64_t KRBN_FC_PRVDR_GetPortHandle(const ZeltaDevice *device)
+{
+    const uint64_t handle = PrvdrPortHandleOf(device);
+    if (device != nullptr)
+        forgetMovedHandle(handle);
+    return handle;
 }
 
 void KRBN_FC_PRVDR_PrintAdapterEntry(const AdapterEntry *a)
@@ -102,6 +210,47 @@ void KRBN_FC_PRVDR_PrintFCProtocolEntry(const ProtocolEntry *p)
              w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
+namespace {
+
+// An entry the last sync kept without a device of the driver (the high half
+// of its handle 0): nothing can be asked of the driver through it.
+bool withoutDevice(const ProtocolEntry *e)
+{
+    return e->ZeltaDevice.DeviceHandle == 0;
+}
+
+// The adapter's first Fibre Channel entry with a device; *kept when the
+// adapter has entries but the last sync kept them all without one.
+bool findAdapter(AdapterEntryList *list, uint64_t handle, PortMatch *out, bool *kept)
+{
+    for (AdapterEntry *a = list->pFirst; a != nullptr; a = a->pNext) {
+        KRBN_FC_PRVDR_PrintAdapterEntry(a);
+        uint64_t adapterHandle = 0;
+        if (a->pPhyPortList == nullptr || !PrvdrAdapterHandleOf(a, &adapterHandle) || adapterHandle != handle)
+            continue;
+        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext)
+            for (ProtocolEntry *e = p->pProtocolList ? p->pProtocolList->pFirst : nullptr; e != nullptr;
+                 e = e->pNext) {
+                if (!PrvdrIsFibreChannel(e))
+                    continue;
+                if (withoutDevice(e)) {
+                    *kept = true;
+                    continue;
+                }
+                LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Found AdapterHandle", "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle",
+                         __LINE__);
+                *out = PortMatch{a, p, e};
+                return true;
+            }
+    }
+    return false;
+}
+
+} // namespace
+
+// Every route that names a port or an adapter comes through here: a handle
+// that stood for another port before the last sync, and a port the driver
+// did not answer for at it, are refused before anything is asked of it.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, AdapterEntry **adapterOut,
                                                             PhyPortEntry **portOut, ProtocolEntry **protocolOut,
                                                             bool adapterMode, AdapterEntryList **root)
@@ -116,78 +265,60 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, Ad
     if (root != nullptr)
         *root = list;
 
-    // In port mode the whole handle decides; the low half alone only when
-    // exactly one port carries it, since two ports may share WWPN bytes 4-7.
-    AdapterEntry *lowAdapter = nullptr;
-    PhyPortEntry *lowPort = nullptr;
-    ProtocolEntry *lowProtocol = nullptr;
-    unsigned lowMatches = 0;
-
-    for (AdapterEntry *a = list->pFirst; a != nullptr; a = a->pNext) {
-        KRBN_FC_PRVDR_PrintAdapterEntry(a);
-        if (a->pPhyPortList == nullptr)
-            continue;
-        uint64_t adapterHandle = 0;
-        const bool hasHandle = PrvdrAdapterHandleOf(a, &adapterHandle);
-        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext) {
-            KRBN_FC_PRVDR_PrintPortEntry(p);
-            if (p->pProtocolList == nullptr)
-                continue;
-            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext) {
-                KRBN_FC_PRVDR_PrintProtocolEntry(e);
-                if (!PrvdrIsFibreChannel(e))
-                    continue;
-                bool found = false;
-                if (adapterMode) {
-                    found = hasHandle && adapterHandle == handle;
-                    if (found)
-                        LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Found AdapterHandle", __func__, __LINE__);
-                } else {
-                    KRBN_FC_PRVDR_PrintFCProtocolEntry(e);
-                    const uint64_t portHandle = KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice);
-                    found = portHandle == handle;
-                    if (!found && static_cast<uint32_t>(portHandle) == static_cast<uint32_t>(handle)) {
-                        if (lowMatches++ == 0) {
-                            lowAdapter = a;
-                            lowPort = p;
-                            lowProtocol = e;
-                        }
-                    }
-                    if (found)
-                        LogWrite(KRBN_LOG_DEBUG,
-                                 isVirtual(&e->ZeltaDevice) ? "%s() <%d>: Found Virtual PortHandle"
-                                                            : "%s() <%d>: Found PortHandle",
-                                 __func__, __LINE__);
-                }
-                if (found) {
-                    if (adapterOut != nullptr)
-                        *adapterOut = a;
-                    if (portOut != nullptr)
-                        *portOut = p;
-                    if (protocolOut != nullptr)
-                        *protocolOut = e;
-                    PRVDR_EXIT();
-                    return 0;
-                }
-            }
-        }
-    }
-    if (lowMatches == 1) {
-        LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Found PortHandle", __func__, __LINE__);
+    PortMatch m;
+    bool kept = false;
+    const bool found = adapterMode ? findAdapter(list, handle, &m, &kept) : findPort(list, handle, &m, true);
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!found)
+        st = kept ? KRBN_FC_PRVDR_FAILURE : KRBN_FC_PRVDR_NO_HBA;
+    else if (!adapterMode && namedAnotherPort(handle, &m.protocol->ZeltaDevice))
+        st = KRBN_FC_PRVDR_NO_HBA;
+    else if (!adapterMode && withoutDevice(m.protocol))
+        st = KRBN_FC_PRVDR_FAILURE;
+    if (st == KRBN_FC_PRVDR_NO_HBA && found)
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: PortHandle 0x%llx named another port before the last sync", __func__,
+                 __LINE__, static_cast<unsigned long long>(handle));
+    else if (st == KRBN_FC_PRVDR_FAILURE)
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the driver did not answer for the port of 0x%llx at the last sync",
+                 __func__, __LINE__, static_cast<unsigned long long>(handle));
+    if (st == 0) {
         if (adapterOut != nullptr)
-            *adapterOut = lowAdapter;
+            *adapterOut = m.adapter;
         if (portOut != nullptr)
-            *portOut = lowPort;
+            *portOut = m.port;
         if (protocolOut != nullptr)
-            *protocolOut = lowProtocol;
-        PRVDR_EXIT();
-        return 0;
+            *protocolOut = m.protocol;
     }
-    if (lowMatches > 1)
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: PortHandle 0x%llx is ambiguous", __func__, __LINE__,
-                 static_cast<unsigned long long>(handle));
     PRVDR_EXIT();
-    return KRBN_FC_PRVDR_NO_HBA;
+    return st;
+}
+
+void PrvdrNoteMovedHandles(const std::function<void()> &rebuild)
+{
+    // What each handle named before the rebuild.
+    std::map<uint64_t, PortNames> before;
+    AdapterEntryList *list = ZELTA_GetAdapterList();
+    if (list != nullptr)
+        prvdr_list::forEachFcEntry(list, [&](ProtocolEntry *e) {
+            before.emplace(PrvdrPortHandleOf(&e->ZeltaDevice), PortNames(&e->ZeltaDevice));
+            return true;
+        });
+    rebuild();
+    list = ZELTA_GetAdapterList();
+    if (list == nullptr)
+        return;
+    std::lock_guard<std::mutex> hold(g_movedLock);
+    for (const auto &[handle, names] : before) {
+        PortMatch m;
+        if (findPort(list, handle, &m, false) && !(PortNames(&m.protocol->ZeltaDevice) == names))
+            g_moved.emplace(handle, names); // an earlier sync's names stay: those are what a client may hold
+    }
+}
+
+void PrvdrForgetMovedHandles()
+{
+    std::lock_guard<std::mutex> hold(g_movedLock);
+    g_moved.clear();
 }
 
 bool PrvdrResolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)

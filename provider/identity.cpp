@@ -12,22 +12,13 @@ namespace {
 constexpr uint32_t kTargetNvme = 0x800;
 constexpr uint16_t kRoleValidTarget = 0x2;
 
-// The WWPN-low handle form of the target and LUN identity nodes.
-uint64_t physicalFormHandle(const ZeltaDevice *d)
-{
-    const uint8_t *w = d->DevicePortProperty.WWPN;
-    const uint32_t low = static_cast<uint32_t>(w[4]) | static_cast<uint32_t>(w[5]) << 8 |
-                         static_cast<uint32_t>(w[6]) << 16 | static_cast<uint32_t>(w[7]) << 24;
-    return static_cast<uint64_t>(d->DeviceHandle) << 32 | low;
-}
-
 // The first target behind the port of that handle with that target handle.
 const ZeltaTarget *findTarget(AdapterEntryList *root, uint64_t portHandle, uint32_t targetHandle,
                               const ZeltaDevice **device)
 {
     const ZeltaTarget *found = nullptr;
     forEachFcEntry(root, [&](ProtocolEntry *e) {
-        if (KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice) != portHandle)
+        if (PrvdrPortHandleOf(&e->ZeltaDevice) != portHandle)
             return true;
         for (const ZeltaTarget *t = e->ZeltaDevice.TargetList.pFirst; t != nullptr; t = t->pNext) {
             uint32_t th = 0;
@@ -122,7 +113,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListOnAdapter(uint32_t, uint64_t adapt
                 return KRBN_FC_PRVDR_NO_MEMORY;
             }
             append(head, tail, node);
-            node->PhyPortHandle = physicalFormHandle(&e->ZeltaDevice);
+            node->PhyPortHandle = KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice);
             node->PhyPortNumber = e->ZeltaDevice.DeviceChipProperty.PortNumber;
             count++;
         }
@@ -147,7 +138,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetListOnPort(uint32_t, uint64_t portHa
     }
     const ZeltaDevice *device = nullptr;
     forEachFcEntry(root, [&](ProtocolEntry *e) {
-        if (KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice) == portHandle && e->ZeltaDevice.TargetList.pFirst != nullptr) {
+        if (PrvdrPortHandleOf(&e->ZeltaDevice) == portHandle && e->ZeltaDevice.TargetList.pFirst != nullptr) {
             device = &e->ZeltaDevice;
             return false;
         }

@@ -270,7 +270,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveFCPortNVMeBootParams(uint32_t, uint64_t p
     memset(&block, 0, sizeof block);
     if (ZELTA_GetNVMeBootDeviceEntries(dev, &block) != 0)
         memset(&block, 0, sizeof block);
-    const bool ok = KRBN_FC_PRVDR_SaveFCNVMeBootParamsToFile(KRBN_FC_PRVDR_GetPortHandle(dev), &settings, &block, path,
+    const bool ok = KRBN_FC_PRVDR_SaveFCNVMeBootParamsToFile(PrvdrPortHandleOf(dev), &settings, &block, path,
                                                              message, size);
     PRVDR_EXIT();
     return ok ? KRBN_FC_PRVDR_SUCCESS : KRBN_FC_PRVDR_FAILURE;

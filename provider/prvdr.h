@@ -79,6 +79,15 @@ bool PrvdrIsFibreChannel(const ProtocolEntry *protocol);
 // operation ends here, with its answer in `answer`: the resolver's status,
 // or 0 for a port without protocol entry.
 bool PrvdrResolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer);
+// The handle of a Fibre Channel entry, for comparing; what hands a handle
+// out to a client is KRBN_FC_PRVDR_GetPortHandle.
+uint64_t PrvdrPortHandleOf(const ZeltaDevice *device);
+// Runs a rebuild of the tree (under the caller's exclusive hold) and keeps
+// the handles it gave to another port, with the names they stood for
+// before it: the resolver refuses them (114) until a listing hands them out
+// again. Forgotten all at once at a load and an unload.
+void PrvdrNoteMovedHandles(const std::function<void()> &rebuild);
+void PrvdrForgetMovedHandles();
 // A paced call on the port with that handle (a statistics read, a
 // diagnostic test with its retries), made by `read` under the shared tree
 // lock. Each wait it answers in the pace (the statistics rate, the time

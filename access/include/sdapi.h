@@ -30,6 +30,10 @@ SDStatus SDCloseDevice(uint32_t handle);
 // 0 when the loaded port list holds every port the driver counted;
 // SD_ERR_UNKNOWN when nothing is loaded or the driver left a port unread.
 SDStatus SDGetDiscoveryStatus(void);
+// The common HBA library's last load of this library in this process (its
+// HBA_STATUS; 0 when it loaded, or was not loaded since the last call), and
+// forgets it.
+SDStatus SDTakeSniaLoadStatus(void);
 
 // Caller records of the property, discovery, statistics and NVMe queries.
 // Packed; the library writes only the fields it names, so callers pass

@@ -104,13 +104,12 @@ void echo_destination(const char *text, uint16_t type, FcAddress *addr)
 ZC_EXPORT uint32_t FC_GetSFPData(const ZeltaDevice *r, uint8_t *buffer)
 {
     ZeltaProfile p("FC_GetSFPData");
-    uint32_t result = 0;
-    fc_EachSameNames(r, [&](CoreDevice *d) {
+    return fc_EachSameNames(r, [&](CoreDevice *d) {
         log_port_names("FC_GetSFPData", r);
-        result = SDGetSFPData(d->DeviceHandle, 0, buffer, kSfpDataSize);
+        const uint32_t result = SDGetSFPData(d->DeviceHandle, 0, buffer, kSfpDataSize);
         ZLOG_D("SDGetSFPData return %u", result);
+        return result;
     });
-    return result;
 }
 
 ZC_EXPORT LoopbackTestResult FC_DiagnosticsLoopBackTest(const ZeltaDevice *r, DiagParam *params)
@@ -145,7 +144,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsLoopBackTestPaced(const ZeltaDevice *r, DiagPar
         return 0;
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
-        return 0;
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
     DiagHold hold(fcm_diag_mutex());
     if (pace->Waited == 0) {
         log_pattern(params->DataPattern);
@@ -192,7 +191,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsEchoElsTest(const ZeltaDevice *r, const char *d
     ZeltaProfile p("FC_DiagnosticsEchoElsTest");
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
-        return 0;
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
     DiagHold hold(fcm_diag_mutex());
     log_port_names("FC_DiagnosticsEchoElsTest", r);
     diag_set_state(2);
@@ -297,7 +296,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsFCPingTest(const ZeltaDevice *r, const char *ww
     ZeltaProfile p("FC_DiagnosticsFCPingTest");
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
-        return 0;
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
     DiagHold hold(fcm_diag_mutex());
     log_port_names("FC_DiagnosticsFCPingTest", r);
     diag_set_state(2);
@@ -326,15 +325,15 @@ ZC_EXPORT uint32_t FC_DiagnosticsCTCommand(const ZeltaDevice *r, const char *wwp
                                            uint32_t message_size, uint32_t command)
 {
     ZeltaProfile p("FC_DiagnosticsCTCommand");
-    uint32_t result = 0;
-    fc_EachSameNames(r, [&](CoreDevice *d) {
+    return fc_EachSameNames(r, [&](CoreDevice *d) {
         DiagHold hold(fcm_diag_mutex());
         log_port_names("FC_DiagnosticsCTCommand", r);
         diag_set_state(2);
-        result = DiagnosticsCTCommand(d, wwpn, count, stop_on_error, elapsed_ms, message, message_size, command);
+        const uint32_t result =
+            DiagnosticsCTCommand(d, wwpn, count, stop_on_error, elapsed_ms, message, message_size, command);
         diag_set_state(3);
+        return result;
     });
-    return result;
 }
 
 // One call of a paced CT command on the first device of the port's names.
@@ -348,7 +347,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsCTCommandPaced(const ZeltaDevice *r, const char
     pace->Wait = 0;
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
-        return 0;
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
     DiagHold hold(fcm_diag_mutex());
     if (pace->Waited == 0) {
         log_port_names("FC_DiagnosticsCTCommand", r);

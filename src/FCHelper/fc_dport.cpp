@@ -136,12 +136,11 @@ ZC_EXPORT uint32_t FC_CheckAdapterDPortOption(const ZeltaDevice *r)
 ZC_EXPORT uint32_t FC_ConfigureAdapterDPortSettings(const ZeltaDevice *r, uint8_t value, uint8_t all_ports)
 {
     ZeltaProfile p("FC_ConfigureAdapterDPortSettings");
-    uint32_t result = 0;
-    fc_EachSameNames(r, [&](CoreDevice *d) {
-        result = ConfigureAdapterDPortSettings(d, value, all_ports);
+    return fc_EachSameNames(r, [&](CoreDevice *d) {
+        const uint32_t result = ConfigureAdapterDPortSettings(d, value, all_ports);
         ZLOG_D("FC_ConfigureAdapterDPortSettings ConfigureAdapterDPortSettings ret = %u", result);
+        return result;
     });
-    return result;
 }
 
 ZC_EXPORT DPortTestResult FC_DiagnosticDPortTest(const ZeltaDevice *r, DPortTestResult *rec)
@@ -176,7 +175,7 @@ ZC_EXPORT uint32_t FC_DiagnosticDPortTestEXPaced(const ZeltaDevice *r, DPortTest
         memset(rec, 0, sizeof(*rec));
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
-        return 0;
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
     uint32_t status = first ? 0 : pace->Kept;
     if (first) {
         uint32_t refusal = dport_refusal(fn, r, d);
@@ -217,7 +216,7 @@ ZC_EXPORT uint32_t FC_DiagnosticDPortTestV2Paced(const ZeltaDevice *r, DPortTest
         memset(rec, 0, sizeof(*rec));
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
-        return 0;
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
     uint32_t status = first ? 0 : pace->Kept;
     if (first) {
         uint32_t refusal = dport_refusal(fn, r, d);

@@ -486,15 +486,15 @@ ZC_EXPORT uint32_t FC_GetFWPrivateStatsPaced(const ZeltaDevice *r, ZeltaNamedSta
     FwPrivStatsRecord rec;
     memset(&rec, 0, sizeof(rec));
     CoreDevice *d = fc_FirstSameNames(r);
-    if (d != nullptr) {
-        uint32_t st = GetAdapterFwPrivateStatsDataPaced(d, &rec, sizeof(rec), pace);
-        if (st != 0) {
-            ZLOG_D("GetAdapterFwPrivateStatsData returned failure return code %u", st);
-            return st;
-        }
-        if (pace != nullptr && pace->Wait != 0)
-            return 0;
+    if (d == nullptr)
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
+    uint32_t st = GetAdapterFwPrivateStatsDataPaced(d, &rec, sizeof(rec), pace);
+    if (st != 0) {
+        ZLOG_D("GetAdapterFwPrivateStatsData returned failure return code %u", st);
+        return st;
     }
+    if (pace != nullptr && pace->Wait != 0)
+        return 0;
     ZeltaNamedStatistic *out = static_cast<ZeltaNamedStatistic *>(CoreZMalloc(2 * sizeof(ZeltaNamedStatistic)));
     if (out == nullptr)
         return ZELTA_ERR_NO_MEMORY;

@@ -26,8 +26,8 @@ uint32_t device_member(const char *fn, const char *work_name, const char *succes
         return ZELTA_ERR_NULL_PORT;
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr) {
-        ZLOG_E("%s(): %s", fn, success);
-        return 0;
+        ZLOG_E("%s(): no device carries the port's names", fn);
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
     }
     ZLOG_D("%s() WWNN = %s", fn, ZeltaWwnText(r->DeviceNodeProperty.WWNN).text);
     ZLOG_D("%s() WWPN = %s", fn, ZeltaWwnText(r->DevicePortProperty.WWPN).text);

@@ -112,7 +112,7 @@ ZC_EXPORT uint32_t FC_RefreshDeviceStatsPaced(ZeltaDevice *r, ZeltaStatsPace *pa
     uint32_t failure = 0;
     if (pace != nullptr)
         pace->Wait = 0;
-    fc_EachSameNames(r, [&](CoreDevice *d) {
+    const uint32_t walked = fc_EachSameNames(r, [&](CoreDevice *d) {
         // A wait answered stops the walk: the caller calls again after it.
         if (pace != nullptr && pace->Wait != 0)
             return 0u;
@@ -137,5 +137,5 @@ ZC_EXPORT uint32_t FC_RefreshDeviceStatsPaced(ZeltaDevice *r, ZeltaStatsPace *pa
         memcpy(r->MpiConfigCache, mpi_cache, sizeof(mpi_cache));
         return 0u;
     });
-    return failure;
+    return walked != 0 ? walked : failure;
 }

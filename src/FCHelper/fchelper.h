@@ -207,16 +207,19 @@ inline CoreDevice *fc_FirstSameNames(const ZeltaDevice *r)
 
 // The every-match walk: calls `step` on each device of the command-line
 // core's device list that carries the record's names and gives the last
-// answer (of a step that answers); 0 when the record is null or nothing
-// matches.
+// answer (of a step that answers; 0 for one that does not).
+// ZELTA_ERR_ADAPTER_NOT_FOUND when the record is null or nothing matches: a
+// port without a device (one a refresh kept that the driver did not answer
+// for) has nothing done, which is no success.
 template <typename Step> uint32_t fc_EachSameNames(const ZeltaDevice *r, Step step)
 {
-    uint32_t result = 0;
+    uint32_t result = ZELTA_ERR_ADAPTER_NOT_FOUND;
     if (r == nullptr)
         return result;
     for (CoreDevice *d = GetMyDeviceList()->DeviceHead; d != nullptr; d = d->Next) {
         if (!fc_SameNames(d, r))
             continue;
+        result = 0;
         if constexpr (std::is_void_v<decltype(step(d))>)
             step(d);
         else

@@ -54,6 +54,9 @@ extern pthread_cond_t g_mainWaitCondition;
 uint32_t OSSInitialize(int32_t argc, char **argv);
 uint32_t OSSUninitialize(void);
 const char *OSSGetConfigPath(void);
+// 0 when the last OSSInitialize's load of the HBA API library loaded this
+// build's access library (or had none to load), else the status it failed with.
+uint32_t OSSGetHBALibraryStatus(void);
 const char *OSSGetHostName(void);
 uint32_t OSSGetHostInformation(void *buf);
 uint32_t OSSInitCriticalSection(void);

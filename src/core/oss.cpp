@@ -29,6 +29,9 @@ static char g_hostVersion[64];
 static char g_agentDescription[128];
 static char g_agentVersion[128];
 static pid_t g_ossPid;
+// What the last load of the HBA API library answered for this build's
+// access library: 0 when it loaded (or was not asked to).
+static uint32_t g_hbaLibraryStatus = 0;
 static pthread_mutex_t *g_ossCriticalSection;
 static uint32_t g_pollingRun = 1;
 static char g_hostSystemTypeCopy[128];
@@ -77,11 +80,19 @@ ZC_EXPORT uint32_t OSSInitialize(int32_t argc, char **argv)
     }
     CoreLogMessage(CORE_MSG_DEBUG, "OSSInitialize: fabricScanningEnable = %d\n", CoreGetFabricScanning());
 
+    g_hbaLibraryStatus = 0;
     if (reload) {
         if (HBA_FreeLibrary() == 0)
             CoreLogMessage(CORE_MSG_DEBUG, "HBAAPI library was sucessfully unloaded.");
+        SDTakeSniaLoadStatus();
         if (HBA_LoadLibrary() != 0)
             CoreLogMessage(CORE_MSG_DEBUG, "Unable to load the HBAAPI library, may already be loaded.");
+        // The HBA API library goes on without a vendor library that failed
+        // to load; what goes through it then fails until the next load.
+        g_hbaLibraryStatus = SDTakeSniaLoadStatus();
+        if (g_hbaLibraryStatus != 0)
+            CoreLogMessage(CORE_MSG_ERROR, "OSSInitialize: the HBAAPI library failed to load the access library (%u)",
+                           g_hbaLibraryStatus);
     }
 
     CoreLogMessage(CORE_MSG_DEBUG, "Configuration Path (%s)...", g_configPath);
@@ -129,6 +140,7 @@ ZC_EXPORT uint32_t OSSUninitialize(void)
 }
 
 ZC_EXPORT const char *OSSGetConfigPath(void) { return g_configPath; }
+ZC_EXPORT uint32_t OSSGetHBALibraryStatus(void) { return g_hbaLibraryStatus; }
 ZC_EXPORT const char *OSSGetHostName(void) { return g_hostName; }
 
 // The texts of the host information record: host name, system type,

@@ -150,11 +150,16 @@ ZC_EXPORT ZeltaStatus ZELTA_RefreshData(void)
     ZELTA_Initialize(gTraceLevel, gpInstallationPath);
     ZeltaStatus rc = ZELTA_SUCCESS;
     const uint32_t discovery = CoreGetDiscoveryStatus();
-    if (discovery != 0) {
+    const uint32_t hbaLibrary = OSSGetHBALibraryStatus();
+    if (discovery != 0 || hbaLibrary != 0) {
         // A port the driver did not answer for is not gone: the tree keeps
         // it, reached through the live device where there is one.
-        ZLOG_E("ZELTA_RefreshData(): the driver did not answer for every port (0x%x), the adapter list is kept",
-               discovery);
+        if (discovery != 0)
+            ZLOG_E("ZELTA_RefreshData(): the driver did not answer for every port (0x%x), the adapter list is kept",
+                   discovery);
+        else
+            ZLOG_E("ZELTA_RefreshData(): the access library failed to load in the HBA API library (%u), the adapter list is kept",
+                   hbaLibrary);
         if (kept != nullptr) {
             core_FreeAdapterList(gpAdapterList);
             gpAdapterList = kept;

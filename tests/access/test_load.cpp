@@ -282,7 +282,9 @@ TEST_F(LoadTest, FlashCapabilitiesFailureKeepsThePort)
     EXPECT_EQ(xovfcapi_get_pdb_from_user_instance(0)->hw->running_fw_attr, 0u);
 }
 
-TEST_F(LoadTest, MappingFailureIsCaughtOnlyByTransportsThatCheckIt)
+// A request the driver never saw fails, whether its transport looks for
+// the mapping failure by name or not; the caller's copy-out is not run.
+TEST_F(LoadTest, MappingFailureFailsEveryTransport)
 {
     ASSERT_EQ(SDGetNumberOfAdapters(), 5u);
     XovPdb *pdb = xovfcapi_get_pdb_from_user_instance(0);
@@ -297,11 +299,10 @@ TEST_F(LoadTest, MappingFailureIsCaughtOnlyByTransportsThatCheckIt)
     EXPECT_EQ(xov_request(checking, pdb, [](uint8_t *) {}, [&](uint8_t *) { copied = true; }), 1u);
     EXPECT_FALSE(copied);
 
-    // Without the check the untouched record's status (0) decides.
     XovRequest plain = checking;
     plain.check_mapping = false;
-    EXPECT_EQ(xov_request(plain, pdb, [](uint8_t *) {}, [&](uint8_t *) { copied = true; }), 0u);
-    EXPECT_TRUE(copied);
+    EXPECT_EQ(xov_request(plain, pdb, [](uint8_t *) {}, [&](uint8_t *) { copied = true; }), 1u);
+    EXPECT_FALSE(copied);
 }
 
 TEST_F(LoadTest, DriverStatusIsReturnedUnchangedByTheTransport)

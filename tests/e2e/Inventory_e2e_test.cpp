@@ -5,6 +5,7 @@
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RouteHelpers.h"
+#include "../access/hba_conf.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -703,5 +705,191 @@ TEST(InventorySync, FailedSyncKeepsTheListingsAndTheNextOneRestoresThem)
         EXPECT_EQ(getJson("/host/sync"), json({{"ResultMessage", "Operation Successful"}, {"ReturnCode", 0}}));
         EXPECT_EQ(getJson("/fcport"), ports);
         EXPECT_EQ(getJson("/fcadapter"), adapters);
+    }
+}
+
+namespace {
+
+using Params = std::map<std::string, std::string>;
+
+const char kKeptPort[] = "21:00:00:0a:f5:c1:e1:01"; // host 2, chip kind 25, two targets
+const char kKeptTarget[] = "50:0a:f5:c1:00:00:b0:01";
+
+// The CT ping of that port's fabric answers.
+void answerCtPing(json &description)
+{
+    description["adapters"][0]["ports"][0]["fabric"] = {
+        {"ct", json::array({{{"gs_type", "0xFA"}, {"command", "0x0401"}, {"accept", "00 00 00 00"}}})}};
+}
+
+const Params kCtPing = {{"TargetWWPN", kKeptTarget}, {"iIteration", "1"}, {"iStopOnError", "0"}, {"CTDiagType", "1"}};
+
+// A daemon on a scratch copy of the fixture, whose description the test
+// rewrites between syncs; `good` is the copy as the edit left it.
+struct SyncedHost {
+    ScratchDescription scratch;
+    json good;
+    std::unique_ptr<Daemon> daemon;
+
+    explicit SyncedHost(const std::function<void(json &)> &edit) : scratch(edit)
+    {
+        std::ifstream(scratch.path()) >> good;
+        DaemonOptions options;
+        options.adapters = scratch.path();
+        daemon = std::make_unique<Daemon>(kDaemon, options);
+    }
+    json sync() const
+    {
+        return okJson(httpRequest(daemon->port(), "GET", kBase + "/host/sync", daemon->auth()), "/host/sync");
+    }
+    // The listed ports by name with their whole handles.
+    std::map<std::string, uint64_t> ports() const
+    {
+        std::map<std::string, uint64_t> out;
+        const json listing = okJson(httpRequest(daemon->port(), "GET", kBase + "/fcport", daemon->auth()), "/fcport");
+        for (const json &p : listing["FcPortList"])
+            out[p["PortName"]] = std::stoull(p["PhyPortHandle"].get<std::string>());
+        return out;
+    }
+    // The reply of a route on a port of this host.
+    json onPort(const std::string &method, const std::string &route, uint64_t port, Params more = {}) const
+    {
+        more["HostHandle"] = localHostHandle();
+        more["PhyPortHandle"] = std::to_string(port);
+        return okJson(httpRequest(daemon->port(), method, kBase + route + queryString(more), daemon->auth()), route);
+    }
+};
+
+} // namespace
+
+// A sync the driver did not answer for one port keeps it listed with the
+// high half of its handle 0; every route on it then fails, under that
+// handle and under the one it had before, and the statistics listing
+// leaves it out rather than list counters it did not read. The next good
+// sync brings it back.
+TEST(InventorySync, APortTheDriverDidNotAnswerForFailsOnEveryRoute)
+{
+    SyncedHost host(answerCtPing);
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
+    const std::map<std::string, uint64_t> before = host.ports();
+    ASSERT_EQ(before.size(), 3u);
+    const uint64_t oldHandle = before.at(kKeptPort);
+
+    json bad = host.good;
+    bad["faults"]["callbacks"] = json::array({{{"id", 18}, {"host", 2}, {"status", 7}}});
+    rewrite(host.scratch.path(), bad);
+    ASSERT_EQ(host.sync()["ReturnCode"], 1);
+    const std::map<std::string, uint64_t> kept = host.ports();
+    ASSERT_EQ(kept.size(), 3u);
+    const uint64_t keptHandle = kept.at(kKeptPort);
+    ASSERT_EQ(keptHandle, oldHandle & 0xFFFFFFFFu);
+
+    const struct {
+        const char *method, *route;
+        Params params;
+    } routes[] = {
+        {"GET", "/fcport/FECStats", {}},
+        {"GET", "/fcport/fec", {}},
+        {"POST", "/fcport/dport", {}},
+        {"POST", "/fcport/FECCounters", {}},
+        {"GET", "/fcport/portparameters", {}},
+        {"GET", "/fcport/beacon", {}},
+        {"POST", "/fcport/portctdiagtest", kCtPing},
+    };
+    for (const uint64_t handle : {keptHandle, oldHandle}) {
+        for (const auto &r : routes) {
+            const json reply = host.onPort(r.method, r.route, handle, r.params);
+            EXPECT_NE(reply["ReturnCode"], 0) << r.method << " " << r.route << " on " << handle << ": " << reply;
+        }
+        const json fec = host.onPort("GET", "/fcport/FECStats", handle);
+        EXPECT_EQ(fec["ReturnCode"], -1) << fec;
+        EXPECT_EQ(fec["ResultMessage"], "Bad Status") << fec;
+        EXPECT_EQ(fec["StatsValues"], json({"N/A"})) << fec;
+    }
+
+    // The other two ports are listed with what the driver answered.
+    const json stats =
+        okJson(httpRequest(host.daemon->port(), "GET", kBase + "/fcportstats", host.daemon->auth()), "/fcportstats");
+    EXPECT_EQ(stats["ReturnCode"], 0) << stats;
+    std::set<uint32_t> listed;
+    for (const json &s : stats["FcPortStatsData"])
+        listed.insert(static_cast<uint32_t>(std::stoull(s["PhyPortHandle"].get<std::string>())));
+    std::set<uint32_t> answered;
+    for (const auto &[name, handle] : kept)
+        if (name != kKeptPort)
+            answered.insert(static_cast<uint32_t>(handle));
+    EXPECT_EQ(listed, answered) << stats;
+
+    rewrite(host.scratch.path(), host.good);
+    ASSERT_EQ(host.sync()["ReturnCode"], 0);
+    const json back = host.onPort("GET", "/fcport/FECStats", host.ports().at(kKeptPort));
+    EXPECT_EQ(back["ReturnCode"], 0) << back;
+}
+
+// A sync during which the common HBA library cannot load the access library
+// (the driver refuses its first open once) fails as the syncs the driver
+// does not answer do, keeping the listing; the next sync loads it and the
+// CT ping, which goes through that library, answers again.
+TEST(InventorySync, ASyncWhoseHbaLibraryLoadFailsSaysSo)
+{
+    HBA_CONF_REQUIRE_REGISTERED(FCM_ACCESS_LIBRARY);
+    SyncedHost host(answerCtPing);
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
+    const auto ping = [&] { return host.onPort("POST", "/fcport/portctdiagtest", host.ports().at(kKeptPort), kCtPing); };
+    const json first = ping();
+    ASSERT_EQ(first["ReturnCode"], 0) << first;
+    const std::map<std::string, uint64_t> before = host.ports();
+
+    json bad = host.good;
+    bad["faults"]["init"] = {{"fc", {{"code", 5}, {"count", 1}}}};
+    rewrite(host.scratch.path(), bad);
+    EXPECT_EQ(host.sync(), json({{"ResultMessage", "Sync error"}, {"ReturnCode", 1}}));
+    EXPECT_EQ(host.ports(), before);
+
+    rewrite(host.scratch.path(), host.good);
+    EXPECT_EQ(host.sync()["ReturnCode"], 0);
+    const json r = ping();
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
+}
+
+// A sync that adds an adapter before the others moves every port one place
+// on in the driver's list: of two ports sharing WWPN bytes 4-7, the first
+// now carries the second's old handle. That handle, read before the sync,
+// is refused as unknown rather than taken for the first port; once the
+// port listing has been read again it names the first port.
+TEST(InventorySync, AHandleARenumberingSyncGaveToAnotherPortIsRefused)
+{
+    const char kFirst[] = "21:00:00:0a:f5:c1:30:01", kSecond[] = "21:01:00:0a:f5:c1:30:01";
+    SyncedHost host([&](json &d) {
+        d["adapters"][0]["ports"][0]["wwpn"] = kFirst;
+        d["adapters"][0]["ports"][0].erase("vports"); // its place would lie between the two
+        d["adapters"][0]["ports"][1]["wwpn"] = kSecond;
+    });
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
+    const std::map<std::string, uint64_t> old = host.ports();
+    ASSERT_EQ(old.size(), 3u);
+    ASSERT_EQ(host.onPort("GET", "/fcport/beacon", old.at(kSecond))["ReturnCode"], 0);
+
+    json after = host.good;
+    json added = host.good["adapters"][1];
+    added["serial"] = "ZE2E0003";
+    added["pci"]["bus"] = "0x1a";
+    added["ports"][0]["host"] = 1; // the driver lists its hosts in order
+    added["ports"][0]["wwnn"] = "20:00:00:0a:f5:c1:40:01";
+    added["ports"][0]["wwpn"] = "21:00:00:0a:f5:c1:40:01";
+    after["adapters"].insert(after["adapters"].begin(), added);
+    rewrite(host.scratch.path(), after);
+    ASSERT_EQ(host.sync()["ReturnCode"], 0);
+
+    json r = host.onPort("GET", "/fcport/beacon", old.at(kSecond));
+    EXPECT_EQ(r["ReturnCode"], 114) << r;
+    EXPECT_EQ(r["ResultMessage"], "No HBA found") << r;
+
+    const std::map<std::string, uint64_t> now = host.ports();
+    ASSERT_EQ(now.size(), 4u);
+    ASSERT_EQ(now.at(kFirst), old.at(kSecond)) << "the sync did not give the first port the second's handle";
+    for (const char *name : {kFirst, kSecond}) {
+        r = host.onPort("GET", "/fcport/beacon", now.at(name));
+        EXPECT_EQ(r["ReturnCode"], 0) << name << ": " << r;
     }
 }

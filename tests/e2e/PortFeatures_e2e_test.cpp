@@ -151,6 +151,32 @@ TEST_F(PortFeatures, FecStatistics)
               2);
 }
 
+// The firmware statistics request failing in transport (it never reached
+// the driver, the record left as sent) fails as the one the driver answers
+// with a status does; neither gives zeros as the port's counters.
+TEST(PortFeaturesFaults, FecStatisticsFailingInTransportFail)
+{
+    const char kTransport[] = "21:00:00:0a:f5:c1:e1:01"; // host 2, chip kind 25
+    const char kStatus[] = "21:00:00:0a:f5:c1:e2:01";    // host 5, chip kind 27
+    FaultyDescription faulty(json::array({{{"id", 60}, {"host", 2}, {"transport", "0xbad0013"}},
+                                          {{"id", 60}, {"host", 5}, {"status", 7}}}));
+    DaemonOptions options;
+    options.adapters = faulty.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    json answers[2];
+    for (int i = 0; i < 2; i++) {
+        const std::string route = kBase + "/FECStats" +
+                                  queryString({{"HostHandle", localHostHandle()},
+                                               {"PhyPortHandle", portHandleOf(daemon, i == 0 ? kTransport : kStatus)}});
+        answers[i] = okJson(httpRequest(daemon.port(), "GET", route, daemon.auth()), route);
+        EXPECT_NE(answers[i]["ReturnCode"], 0) << answers[i];
+        EXPECT_EQ(answers[i]["StatsValues"], json({"N/A"})) << answers[i];
+    }
+    EXPECT_EQ(answers[0]["ReturnCode"], answers[1]["ReturnCode"]);
+    EXPECT_EQ(answers[0]["ResultMessage"], answers[1]["ResultMessage"]);
+}
+
 TEST_F(PortFeatures, CreditRecovery)
 {
     json r = onPort("GET", "/bbcr", handle(kP32b));

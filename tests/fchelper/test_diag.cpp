@@ -103,7 +103,7 @@ TEST_F(Diag, EchoNothingSentAndStopOnError)
     EXPECT_EQ(0, memcmp(&before, &r, sizeof(r)));
     EXPECT_EQ(3u, diag_state());
     ZeltaDevice other = stranger();
-    EXPECT_EQ(0u, ZELTA_DiagnosticsEchoElsTest(&other, kEchoPeer, 3, 0, 2, &r));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_DiagnosticsEchoElsTest(&other, kEchoPeer, 3, 0, 2, &r));
     EXPECT_EQ(0, memcmp(&before, &r, sizeof(r)));
 
     r = fresh();
@@ -264,7 +264,8 @@ TEST_F(DPortApi, RefusalsInTheirOrder)
     EXPECT_EQ(129u, ZELTA_DiagnosticDPortTestEX(&down, &rec));
     EXPECT_EQ(38u, ZELTA_DiagnosticDPortTestV2(port(kLoop), &rec));
     ZeltaDevice other = stranger();
-    EXPECT_EQ(0u, ZELTA_DiagnosticDPortTestEX(&other, &rec));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_DiagnosticDPortTestEX(&other, &rec));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_DiagnosticDPortTestV2(&other, &rec));
     EXPECT_EQ(0xFFFFFFFFu, ZELTA_CheckAdapterDPortOption(&other));
     EXPECT_EQ(0u, ZELTA_CheckAdapterDPortOption(port(kDport)));
     enable(kDport);
@@ -293,7 +294,7 @@ TEST_F(DPortApi, VirtualPortIsRefusedFirst)
     EXPECT_EQ(29u, ZELTA_DiagnosticDPortTestEX(port(kV32), &rec));
     EXPECT_EQ(29u, ZELTA_DiagnosticDPortTestV2(port(kV32), &rec));
     EXPECT_EQ(38u, ZELTA_DiagnosticDPortTestEX(port(kP8), &rec));
-    EXPECT_EQ(0u, ZELTA_ConfigureAdapterDPortSettings(&*std::make_unique<ZeltaDevice>(stranger()), 1, 0));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_ConfigureAdapterDPortSettings(&*std::make_unique<ZeltaDevice>(stranger()), 1, 0));
 }
 
 TEST_F(Diag, LinkStatusOfAPort)
@@ -305,14 +306,16 @@ TEST_F(Diag, LinkStatusOfAPort)
     EXPECT_EQ(nullptr, ZELTA_GetLinkStatus(&other));
 }
 
-TEST_F(Diag, SfpDataOfAnUnknownPortIsNoError)
+// A port no device carries the names of (one a refresh kept that the driver
+// did not answer for) has nothing done, which is no success.
+TEST_F(Diag, SfpDataOfAnUnknownPortIsNotFound)
 {
     uint8_t buf[512];
     ZeltaDevice other = stranger();
-    EXPECT_EQ(0u, ZELTA_GetSFPData(&other, buf));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_GetSFPData(&other, buf));
     uint32_t elapsed = 0;
     char msg[64];
-    EXPECT_EQ(0u, ZELTA_DiagnosticsFCPingTest(&other, kEchoPeer, 1, 0, &elapsed, msg, sizeof(msg)));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_DiagnosticsFCPingTest(&other, kEchoPeer, 1, 0, &elapsed, msg, sizeof(msg)));
     EXPECT_EQ(2u, ZELTA_DiagnosticsFCPingTest(port(kLoop), "nonsense", 1, 0, &elapsed, msg, sizeof(msg)));
     EXPECT_EQ(139u, ZELTA_DiagnosticsFCPingTest(port(kPtp), kEchoPeer, 1, 0, &elapsed, msg, sizeof(msg)));
 }
@@ -422,7 +425,7 @@ TEST_F(Diag, CtCommandPassesItsCodesThrough)
         char msg[16] = "untouched";
         uint32_t elapsed = 0;
         diag_set_state(0);
-        EXPECT_EQ(0u, run(paced, &other, kEchoPeer, 1, &elapsed, msg, sizeof(msg)));
+        EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, run(paced, &other, kEchoPeer, 1, &elapsed, msg, sizeof(msg)));
         EXPECT_STREQ("untouched", msg);
         EXPECT_EQ(0u, diag_state());
     }

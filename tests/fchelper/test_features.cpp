@@ -274,7 +274,7 @@ TEST_F(Features, VersionQueriesOfNeighboursNotYetBuilt)
     uint8_t components[252] = {};
     EXPECT_EQ(0u, ZELTA_GetFlashComponentVersion(port(kP32), components)); // the walk ran
     ZeltaDevice gone = stranger();
-    EXPECT_EQ(0u, ZELTA_GetFlashComponentVersion(&gone, components));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_GetFlashComponentVersion(&gone, components));
     uint8_t record[480];
     memset(record, 0xAA, sizeof(record));
     const uint8_t image[16] = {};

@@ -34,7 +34,7 @@ TEST_F(FecBbcr, FecCounterResetPerPort)
     // as the statistics layer's own code.
     EXPECT_EQ(0xFFFFFFFFu, ZELTA_ResetFECCounters(port(kP32b)));
     ZeltaDevice gone = stranger();
-    EXPECT_EQ(0u, ZELTA_ResetFECCounters(&gone));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_ResetFECCounters(&gone));
 }
 
 TEST_F(FecBbcr, CreditRecoveryWriteRefusals)

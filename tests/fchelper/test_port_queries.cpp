@@ -59,14 +59,14 @@ TEST_F(PortQueries, VpdStatisticsAndPortPropertyPassTheAccessLibraryStatusThroug
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3}), ports);
 }
 
-TEST_F(PortQueries, MemoBlockAndStatisticsResetOfUnknownPortsAnswerZero)
+TEST_F(PortQueries, MemoBlockAndStatisticsResetOfUnknownPortsAreNotFound)
 {
     init();
     ZeltaDevice other = stranger();
     uint8_t block[48] = {};
-    EXPECT_EQ(0u, ZELTA_GetAdapterFlashMemoBlock(&other, block));
-    EXPECT_EQ(0u, ZELTA_ResetDeviceStats(&other));
-    EXPECT_EQ(0u, ZELTA_ResetDeviceStats(nullptr));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_GetAdapterFlashMemoBlock(&other, block));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_ResetDeviceStats(&other));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_ResetDeviceStats(nullptr));
     // A known 32G port without a memo region: the memo read's own answer.
     EXPECT_NE(0u, ZELTA_GetAdapterFlashMemoBlock(port(kP32), block));
 }

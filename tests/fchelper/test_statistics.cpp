@@ -48,8 +48,8 @@ TEST_F(Statistics, RefreshKeepsTheRecordsTargetsAndMpiCacheAndResetAnswersPerPor
     EXPECT_EQ(51u, ZELTA_ResetDeviceStats(&b));
 
     ZeltaDevice gone = stranger();
-    EXPECT_EQ(0u, ZELTA_RefreshDeviceStats(&gone));
-    EXPECT_EQ(0u, ZELTA_RefreshDeviceStats(nullptr));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_RefreshDeviceStats(&gone));
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_RefreshDeviceStats(nullptr));
 }
 
 TEST_F(Statistics, RefreshReportsAStatisticsReadThatFailed)
@@ -153,13 +153,12 @@ TEST_F(Statistics, TheTwoNamedFecCounters)
     EXPECT_EQ(9u, stats[1].Value);
     ZELTA_FreeMem(stats);
 
-    // An unknown port: both counters 0.
+    // An unknown port: no counters, as none were read.
     stats = nullptr;
     ZeltaDevice gone = stranger();
-    EXPECT_EQ(0u, ZELTA_GetFWPrivateStats(&gone, &stats, &count));
-    ASSERT_EQ(2u, count);
-    EXPECT_EQ(0u, stats[0].Value + stats[1].Value);
-    ZELTA_FreeMem(stats);
+    EXPECT_EQ(ZELTA_ERR_ADAPTER_NOT_FOUND, ZELTA_GetFWPrivateStats(&gone, &stats, &count));
+    EXPECT_EQ(0u, count);
+    EXPECT_EQ(nullptr, stats);
 
     // A chip kind without private statistics: its failure, no array.
     stats = nullptr;

@@ -166,3 +166,87 @@ TEST_F(Resolver, ByHandleTexts)
 }
 
 } // namespace
+
+// A port the last sync kept without a device of the driver (the high half
+// of its handle 0) is refused, by its handle and by the low half alone; an
+// adapter is reached through its first port that has a device.
+TEST(ResolverKept, EntriesWithoutADeviceAreRefused)
+{
+    Tree tree;
+    AdapterEntry *half = tree.adapter("S1");
+    const uint8_t keptWwpn[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x91, 0x01};
+    const uint8_t liveWwpn[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x91, 0x02};
+    ProtocolEntry *kept = tree.protocol(tree.port(half, 0, 0x3b, 0), ZDEV_32G_F1, 0, 2, keptWwpn);
+    ProtocolEntry *live = tree.protocol(tree.port(half, 1, 0x3b, 0), ZDEV_32G_F1, 4, 3, liveWwpn);
+    AdapterEntry *gone = tree.adapter("S2");
+    const uint8_t goneWwpn[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x92, 0x01};
+    tree.protocol(tree.port(gone, 0, 0x5e, 0), ZDEV_8G_A, 0, 5, goneWwpn);
+    tree.install();
+
+    ProtocolEntry *e = nullptr;
+    const uint64_t keptHandle = KRBN_FC_PRVDR_GetPortHandle(&kept->ZeltaDevice);
+    ASSERT_EQ(0u, keptHandle >> 32);
+    for (const uint64_t handle : {keptHandle, keptHandle | uint64_t{9} << 32}) {
+        SCOPED_TRACE(handle);
+        e = nullptr;
+        EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(handle, nullptr, nullptr, &e, false));
+        EXPECT_EQ(nullptr, e);
+        KRBN_FC_PRVDR_STATUS answer = 0;
+        EXPECT_FALSE(PrvdrResolvePort("test", handle, &e, &answer));
+        EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, answer);
+    }
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(KRBN_FC_PRVDR_GetPortHandle(&live->ZeltaDevice), nullptr,
+                                                          nullptr, &e, false));
+    EXPECT_EQ(live, e);
+
+    uint64_t adapter = 0;
+    ASSERT_TRUE(PrvdrAdapterHandleOf(half, &adapter));
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(adapter, nullptr, nullptr, &e, true));
+    EXPECT_EQ(live, e);
+    ASSERT_TRUE(PrvdrAdapterHandleOf(gone, &adapter));
+    EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(adapter, nullptr, nullptr, &e, true));
+}
+
+// A sync that adds an adapter before the others renumbers the driver's
+// list: the second of two ports sharing WWPN bytes 4-7 has its handle given
+// to the first. That handle is refused as unknown until a listing hands it
+// out for the first port; a handle that still names its own port is not.
+TEST(MovedHandles, AHandleASyncGaveToAnotherPortIsRefusedUntilListedAgain)
+{
+    const uint8_t first[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x30, 0x01};
+    const uint8_t second[8] = {0x21, 0x01, 0, 0x0a, 0xf5, 0xc1, 0x30, 0x01};
+    const uint8_t added[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x40, 0x01};
+    const uint8_t other[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x50, 0x01};
+    Tree before, after;
+    AdapterEntry *a = before.adapter("S1");
+    before.protocol(before.port(a, 0, 0x3b, 0), ZDEV_32G_F1, 1, 2, first);
+    ProtocolEntry *secondBefore = before.protocol(before.port(a, 1, 0x3b, 0), ZDEV_32G_F1, 2, 3, second);
+    ProtocolEntry *otherBefore = before.protocol(before.port(before.adapter("S3"), 0, 0x5e, 0), ZDEV_8G_A, 3, 4, other);
+    before.install();
+    const uint64_t secondHandle = KRBN_FC_PRVDR_GetPortHandle(&secondBefore->ZeltaDevice);
+    const uint64_t otherHandle = KRBN_FC_PRVDR_GetPortHandle(&otherBefore->ZeltaDevice);
+
+    after.protocol(after.port(after.adapter("S2"), 0, 0x1a, 0), ZDEV_32G_F1, 1, 2, added);
+    AdapterEntry *b = after.adapter("S1");
+    ProtocolEntry *firstAfter = after.protocol(after.port(b, 0, 0x3b, 0), ZDEV_32G_F1, 2, 3, first);
+    after.protocol(after.port(b, 1, 0x3b, 0), ZDEV_32G_F1, 3, 4, second);
+    ProtocolEntry *otherAfter = after.protocol(after.port(after.adapter("S3"), 0, 0x5e, 0), ZDEV_8G_A, 4, 5, other);
+    {
+        KrbnFcTreeWriteGuard hold;
+        PrvdrNoteMovedHandles([&] { after.install(); });
+    }
+    ASSERT_EQ(secondHandle, PrvdrPortHandleOf(&firstAfter->ZeltaDevice));
+
+    ProtocolEntry *e = nullptr;
+    EXPECT_EQ(KRBN_FC_PRVDR_NO_HBA, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(secondHandle, nullptr, nullptr, &e, false));
+    EXPECT_EQ(nullptr, e);
+    // The other adapter's port kept its names under a new driver's handle:
+    // its old handle still reaches it by the low half.
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(otherHandle, nullptr, nullptr, &e, false));
+    EXPECT_EQ(otherAfter, e);
+
+    EXPECT_EQ(secondHandle, KRBN_FC_PRVDR_GetPortHandle(&firstAfter->ZeltaDevice)); // a listing hands it out
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(secondHandle, nullptr, nullptr, &e, false));
+    EXPECT_EQ(firstAfter, e);
+    PrvdrForgetMovedHandles();
+}
