@@ -1460,3 +1460,102 @@ TEST(FrontEndAdmission, AChoiceReadsOnlyWhatHasCome)
     EXPECT_GE(g_receives.load(), kNewcomers);
     EXPECT_LT(g_receives.load(), kNewcomers * 8) << g_receives << " reads for " << kNewcomers << " newcomers";
 }
+
+// Clients refused while they go on sending: each connection is read after
+// its refusal without a slot, and one address keeps a share of the bound of
+// them at most: past it the one refused first is closed at once (its
+// client's writes then fail), the later ones are still read, and another
+// address is served meanwhile; once the clients stop, all end. (Each was
+// closed once its refusal had left, its client's next write failing.)
+TEST(FrontEndAdmission, ConnectionsReadAfterTheirRefusalAreBoundedPerAddress)
+{
+    server::ConnectionLimits limits = shortLimits();
+    limits.head = 10s;
+    limits.ending = 5s; // so that they are read for the whole 2 s
+    FrontEnd front(limits, 128); // bound 32, share 8
+    const size_t share = front.admission().share();
+    const size_t over = 4;
+    std::vector<int> fds;
+    std::vector<std::unique_ptr<std::atomic<bool>>> failed;
+    std::atomic<bool> sending{true};
+    std::mutex mutex; // guards fds and failed as they grow
+    std::thread sender([&] {
+        while (sending) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                for (size_t i = 0; i < fds.size(); i++)
+                    if (!*failed[i] && ::send(fds[i], "0123456789", 10, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                        errno != EAGAIN)
+                        *failed[i] = true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    for (size_t i = 0; i < share + over; i++) {
+        const int fd = connectFrom("127.0.0.2", front.port());
+        ASSERT_GE(fd, 0);
+        const std::string garbage = "GARBAGE\r\n\r\n";
+        ASSERT_EQ(send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL), static_cast<ssize_t>(garbage.size()));
+        const std::string refused = readToEnd(fd, 5);
+        EXPECT_EQ(refused.compare(0, 12, "HTTP/1.1 400"), 0) << refused;
+        std::lock_guard<std::mutex> lock(mutex);
+        fds.push_back(fd);
+        failed.push_back(std::make_unique<std::atomic<bool>>(false));
+    }
+    auto failedOnes = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<size_t> out;
+        for (size_t i = 0; i < failed.size(); i++)
+            if (*failed[i])
+                out.push_back(i);
+        return out;
+    };
+    EXPECT_TRUE(holdsWithin(3, [&] { return failedOnes().size() >= over; })) << failedOnes().size();
+    const std::vector<size_t> closed = failedOnes();
+    EXPECT_EQ(closed, (std::vector<size_t>{0, 1, 2, 3})) << "not the ones refused first, or more";
+    EXPECT_EQ(front.admission().lingering(), share);
+    EXPECT_EQ(front.admission().open(), 0u) << "a slot held while they are read";
+
+    const int other = connectFrom("127.0.0.3", front.port());
+    const std::string request = get("/echo/other", "close");
+    ASSERT_EQ(send(other, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    EXPECT_NE(readToEnd(other, 3).find("200 OK"), std::string::npos);
+    close(other);
+
+    sending = false;
+    sender.join();
+    EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().lingering() == 0; })) << front.admission().lingering();
+    for (int fd : fds)
+        close(fd);
+}
+
+// A client refused at the connect (its address holds its share) while it
+// sends a body: every write it makes for a while is taken, then it reads
+// its 503 and the end, no reset; its connection holds no slot meanwhile.
+// (The refused connection was closed once the 503 was sent: its client's
+// next write failed.)
+TEST(FrontEndAdmission, AClientRefusedWhileItSendsReadsItsRefusal)
+{
+    server::ConnectionLimits limits = shortLimits();
+    limits.head = 10s;
+    limits.ending = 5s;
+    FrontEnd front(limits, 128); // bound 32, share 8
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (size_t i = 0; i < front.admission().share(); i++)
+        held.push_back(std::make_unique<RawConnection>(front.port(), true, 0, "127.0.0.2"));
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 8; })) << front.admission().open();
+
+    RawConnection over(front.port(), true, 0, "127.0.0.2");
+    ASSERT_TRUE(over.send("POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n"));
+    for (int i = 0; i < 50; i++) {
+        std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(over.send(std::string(20, 'b'))) << "a write failed " << (i + 1) * 10 << " ms after the head";
+    }
+    RawReply reply;
+    ASSERT_TRUE(over.readReply(reply, 5)) << over.pending();
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_EQ(reply.body, "Too many connections");
+    EXPECT_TRUE(over.endsWithin(5)) << over.pending();
+    EXPECT_FALSE(over.wasReset());
+    EXPECT_EQ(front.admission().open(), 8u);
+}

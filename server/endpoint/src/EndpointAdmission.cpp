@@ -18,8 +18,9 @@ using Clock = std::chrono::steady_clock;
 void Endpoint::limitLingering(uint64_t id, uint32_t address)
 {
     // Connections without a slot (ending, or a delayed reply that made room)
-    // hold a descriptor each: as many as the bound at most, and a share of
-    // that per address; past it the one that lost its slot first is closed.
+    // hold a descriptor each: as many as the bound at most, a share of that
+    // per address, and none that a credential check would need; past it the
+    // one that lost its slot first is closed.
     lingerOrder_.push_back(id);
     auto stillEnding = [this](uint64_t other) {
         auto it = connections_.find(other);
@@ -40,15 +41,18 @@ void Endpoint::limitLingering(uint64_t id, uint32_t address)
                 lingerOrder_.erase(it);
                 connections_.erase(entry);
                 closedSinceTrim_++;
-                return;
+                return true;
             }
             ++it;
         }
+        return false;
     };
-    while (admission_->lingeringOf(address) > admission_->share())
-        closeFirst(true);
-    while (admission_->lingering() > admission_->bound())
-        closeFirst(false);
+    while (admission_->lingeringOf(address) > admission_->share() && closeFirst(true)) {
+    }
+    while (admission_->lingering() > admission_->bound() && closeFirst(false)) {
+    }
+    while (admission_->lingering() > 0 && admission_->shortOfDescriptors() && closeFirst(false)) {
+    }
 }
 
 bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_point now)
