@@ -47,7 +47,8 @@
 // that has not begun is then not run.
 //
 // The connection holds its Admission ticket from its making to its
-// destruction: a slot until it is Ending, then its descriptor only.
+// destruction: a slot until it is Ending, then its descriptor only (one
+// refused a slot at its making holds its descriptor only throughout).
 //
 // Used on the endpoint's thread only.
 #pragma once
