@@ -25,6 +25,7 @@
 #include <functional>
 #include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1639,13 +1640,14 @@ int lostOfKeepAliveClient(const Daemon &daemon, const std::string &source, int e
     return lost;
 }
 
-// The head of a right-password PUT of a beacon with a 2 KiB body, with
-// `extra` header lines.
-std::string beaconPut(const Daemon &daemon, const std::string &extra = "")
+// The head of a PUT of a beacon with a 2 KiB body, with `extra` header
+// lines, with the right password or `authorization` when given.
+std::string beaconPut(const Daemon &daemon, const std::string &extra = "",
+                      const std::optional<std::string> &authorization = std::nullopt)
 {
     const std::string beacon = kBase + "/fcport/beacon?HostHandle=" + localHostHandle() +
                                "&PhyPortHandle=" + portHandlesOf(daemon).begin()->second + "&BeaconStatus=0";
-    std::string put = requestText("PUT", beacon, daemon.auth(), "HTTP/1.1", "");
+    std::string put = requestText("PUT", beacon, authorization.value_or(daemon.auth()), "HTTP/1.1", "");
     put.insert(put.size() - 2, "Content-Length: 2048\r\n" + extra);
     return put;
 }
@@ -1795,48 +1797,60 @@ const std::string kPacedHead = "GET " + kBase + "/host HTTP/1.1\r\nHost: x\r\nX-
 
 } // namespace
 
-// A right-password PUT whose 2 KiB body comes 100 bytes every 2 ms, its head
-// sent at once or 5 ms after its connect, beside 102 heads of 100 addresses
-// that come at a client's pace (16 bytes at once, then 500 bytes a second,
-// never whole), each opened again at once when ended: every write of each
-// try is taken and its reply read, 200 or, when its connection made room
-// for a newcomer, the 503 it was told. (Told 503 while it still sent, it
-// met a reset once its 503 had left: the connection closed with its input
-// unread, and its next write failed.)
+// A PUT whose 2 KiB body comes 100 bytes every 2 ms, its head sent at once
+// or 5 ms after its connect, with the right password or none, beside 102
+// heads of 100 addresses that come at a client's pace (16 bytes at once,
+// then 500 bytes a second, never whole), each opened again at once when
+// ended: every write of each try is taken and its reply read, its own or,
+// when its connection made room for a newcomer, the 503 it was told (a body
+// after a head without credentials is among the first to make room). (Told
+// 503 while it still sent, it met a reset once its 503 had left: the
+// connection closed with its input unread, and its next write failed.)
 TEST(Slots, AClientToldItsStatusWhileItSendsReadsIt)
 {
     Daemon daemon(kDaemon);
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const int idle = socketsOf(daemon);
-    const std::string put = beaconPut(daemon);
+    const struct {
+        const char *name;
+        std::string put;
+        int status;     // its own reply
+        bool firstToGo; // it makes room before the paced heads: told 503 most times
+    } clients[] = {{"the right password", beaconPut(daemon), 200, false},
+                   {"no credentials", beaconPut(daemon, "", ""), 401, true}};
     {
         UnfinishedHeads pacers(daemon.port(), addresses(10, 100), 102, {kPacedHead}, 500);
         ASSERT_TRUE(holdsConnections(daemon, idle, 100));
-        for (const std::chrono::milliseconds after : {0ms, 5ms}) {
-            SCOPED_TRACE(std::to_string(after.count()) + " ms after the connect");
-            int told = 0; // of the tries, those told 503
-            for (int i = 0; i < kPacedTries; i++) {
-                RawConnection c(daemon.port(), true, 0, address(200));
-                std::this_thread::sleep_for(after);
-                bool wrote = c.send(put);
-                for (size_t at = 0; wrote && at < 2048; at += 100) {
-                    std::this_thread::sleep_for(2ms);
-                    wrote = c.send(std::string(std::min<size_t>(100, 2048 - at), 'b'));
+        for (const auto &client : clients)
+            for (const std::chrono::milliseconds after : {0ms, 5ms}) {
+                SCOPED_TRACE(std::string(client.name) + ", " + std::to_string(after.count()) + " ms after the connect");
+                int told = 0; // of the tries, those told 503
+                for (int i = 0; i < kPacedTries; i++) {
+                    RawConnection c(daemon.port(), true, 0, address(200));
+                    std::this_thread::sleep_for(after);
+                    bool wrote = c.send(client.put);
+                    for (size_t at = 0; wrote && at < 2048; at += 100) {
+                        std::this_thread::sleep_for(2ms);
+                        wrote = c.send(std::string(std::min<size_t>(100, 2048 - at), 'b'));
+                    }
+                    RawReply r;
+                    const bool read = c.readReply(r, 5);
+                    EXPECT_TRUE(wrote) << "try " << i << ": a write failed; read " << (read ? r.status : 0)
+                                       << (c.wasReset() ? ", reset" : "");
+                    ASSERT_TRUE(read) << "try " << i << ": no reply; came: " << c.pending();
+                    EXPECT_TRUE(r.status == client.status || (r.status == 503 && r.body == "Too many connections"))
+                        << r.status << " " << r.body;
+                    if (r.status == 503) {
+                        told++;
+                        EXPECT_TRUE(c.endsWithin(2)) << "not ended after the 503: " << c.pending();
+                    }
                 }
-                RawReply r;
-                const bool read = c.readReply(r, 5);
-                EXPECT_TRUE(wrote) << "try " << i << ": a write failed; read " << (read ? r.status : 0)
-                                   << (c.wasReset() ? ", reset" : "");
-                ASSERT_TRUE(read) << "try " << i << ": no reply; came: " << c.pending();
-                EXPECT_TRUE(r.status == 200 || (r.status == 503 && r.body == "Too many connections"))
-                    << r.status << " " << r.body;
-                if (r.status == 503) {
-                    told++;
-                    EXPECT_TRUE(c.endsWithin(2)) << "not ended after the 503: " << c.pending();
+                std::printf("%s, %d ms: %d of %d told 503\n", client.name, static_cast<int>(after.count()), told,
+                            kPacedTries);
+                if (client.firstToGo) {
+                    EXPECT_GT(told, 0) << "none told 503 while it sent";
                 }
             }
-            std::printf("%d of %d told 503\n", told, kPacedTries);
-        }
     }
     expectSharesWholeAgain(daemon, addresses(10, 4));
 }
