@@ -24,7 +24,7 @@ namespace {
 constexpr int kUnsentLimit = 16 * 1024;
 
 // Ending: the send queue is looked at after this, then at twice the step
-// before, up to the longest step.
+// before, up to the longest step; once it is empty, at the longest.
 constexpr std::chrono::milliseconds kFirstLook{5};
 constexpr std::chrono::milliseconds kLongestLook{250};
 
@@ -379,7 +379,7 @@ void Connection::drain(Clock::time_point now)
         nextLook_ = now + lookStep_;
         if (since_ + linger_ > now)
             nextLook_ = std::min(nextLook_, since_ + linger_);
-        lookStep_ = std::min<Clock::duration>(lookStep_ * 2, kLongestLook);
+        lookStep_ = left ? kLongestLook : std::min<Clock::duration>(lookStep_ * 2, kLongestLook);
     }
     if (now - since_ >= limits_.ending)
         close();

@@ -119,8 +119,8 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
         candidates.reserve(connections_.size());
         for (const auto &entry : connections_) {
             const Connection &c = *entry.second.connection;
-            if (atShare && c.address() != address)
-                continue; // only its own address's may make room: the others are not asked
+            if (entry.second.lingering || (atShare && c.address() != address))
+                continue; // it holds no slot; or only its own address's may make room: the others are not asked
             const auto it = notBegun.find(entry.first);
             const Standing::WithWorkers request = it == notBegun.end() ? Standing::WithWorkers::Begun
                                                   : it->second         ? Standing::WithWorkers::HeldBack
