@@ -416,10 +416,11 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
         EXPECT_TRUE(flood.back()->open()) << i;
         std::this_thread::sleep_for(milliseconds(5));
     }
-    // The refused are closed once their 503 has left, not at the limit of
-    // an ended connection (5 s, which the fault waited out, the refused
-    // kept open beside the bound): soon the daemon holds the bound of
-    // connections beside what it had before.
+    // The refused are closed once their 503 has left and they have sent
+    // nothing for a while, not at the limit of an ended connection (5 s,
+    // which the fault waited out, the refused kept open beside the bound):
+    // soon the daemon holds the bound of connections beside what it had
+    // before.
     EXPECT_TRUE(holdsWithin(2.5, [&] {
         return daemon.openDescriptors() <= before + (int)bound - 5 + kDescriptorMargin;
     })) << daemon.openDescriptors() << " descriptors, " << before << " before the flood";
@@ -455,8 +456,9 @@ TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpen
         EXPECT_EQ(json::parse(r.body, nullptr, false), json::parse(beforeFlood->body)) << r.body;
     }
     sampler.stop();
-    // At most the bound of slots and as many refused whose 503 has not left
-    // yet (Endpoint::limitLingering; under load they wait for the poll):
+    // At most the bound of slots and as many refused that are still read
+    // after their 503 (Endpoint::limitLingering; under load they wait for
+    // the poll):
     // never the descriptor limit, the fault of a flood held up to it. A
     // sound daemon under ThreadSanitizer at a load of 15 had 168 over its
     // figure before the flood at a bound of 100.

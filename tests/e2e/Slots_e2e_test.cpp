@@ -25,6 +25,7 @@
 #include <functional>
 #include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1241,13 +1242,15 @@ const std::string kWrongHeadStart =
 // Connections of `sources` (`count` of them, spread over the sources in
 // turn) that each send the start of a head and nothing more, of `heads` in
 // turn (by default every other one the byte "G", the rest kWrongHeadStart;
-// an empty one sends nothing); each one the daemon ends is opened again at
-// once. Two threads share them.
+// an empty one sends nothing), at once or, given a `pace`, its first 16
+// bytes at once and the rest at `pace` bytes a second (a tenth of it every
+// 100 ms); each one the daemon ends is opened again at once. Two threads
+// share them.
 class UnfinishedHeads {
 public:
     UnfinishedHeads(unsigned short port, const std::vector<std::string> &sources, size_t count,
-                    const std::vector<std::string> &heads = {"G", kWrongHeadStart})
-        : port_(port)
+                    const std::vector<std::string> &heads = {"G", kWrongHeadStart}, size_t pace = 0)
+        : port_(port), pace_(pace)
     {
         std::vector<std::vector<Client>> shares(2);
         for (size_t i = 0; i < count; i++) {
@@ -1266,7 +1269,17 @@ private:
         std::string source, head;
         int fd = -1;
         size_t sent = 0;
+        Clock::time_point opened;
     };
+
+    // What `c` is to have sent by now.
+    size_t due(const Client &c) const
+    {
+        if (pace_ == 0)
+            return c.head.size();
+        const auto tenths = static_cast<size_t>(secondsSince(c.opened) * 10);
+        return std::min(c.head.size(), kAtOnce + tenths * pace_ / 10);
+    }
 
     void run(std::vector<Client> clients)
     {
@@ -1277,8 +1290,9 @@ private:
                 if (c.fd < 0 && (c.fd = connectedSocket(port_, c.source, 0, true)) >= 0) {
                     opened_++;
                     c.sent = 0;
+                    c.opened = Clock::now();
                 }
-                polled[i] = {c.fd, static_cast<short>(POLLIN | (c.sent < c.head.size() ? POLLOUT : 0)), 0};
+                polled[i] = {c.fd, static_cast<short>(POLLIN | (c.sent < due(c) ? POLLOUT : 0)), 0};
             }
             if (poll(polled.data(), polled.size(), 5) <= 0)
                 continue;
@@ -1287,9 +1301,9 @@ private:
                 const short ready = polled[i].revents;
                 if (c.fd < 0 || ready == 0)
                     continue;
-                if ((ready & POLLOUT) != 0 && c.sent < c.head.size()) {
-                    const ssize_t n = ::send(c.fd, c.head.data() + c.sent, c.head.size() - c.sent,
-                                             MSG_NOSIGNAL | MSG_DONTWAIT);
+                if ((ready & POLLOUT) != 0 && c.sent < due(c)) {
+                    const ssize_t n =
+                        ::send(c.fd, c.head.data() + c.sent, due(c) - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
                     if (n > 0)
                         c.sent += static_cast<size_t>(n);
                 }
@@ -1310,7 +1324,9 @@ private:
                 ::close(c.fd);
     }
 
+    static constexpr size_t kAtOnce = 16;
     const unsigned short port_;
+    const size_t pace_;
     std::atomic<unsigned long long> opened_{0};
     Loops loops_;
 };
@@ -1624,6 +1640,18 @@ int lostOfKeepAliveClient(const Daemon &daemon, const std::string &source, int e
     return lost;
 }
 
+// The head of a PUT of a beacon with a 2 KiB body, with `extra` header
+// lines, with the right password or `authorization` when given.
+std::string beaconPut(const Daemon &daemon, const std::string &extra = "",
+                      const std::optional<std::string> &authorization = std::nullopt)
+{
+    const std::string beacon = kBase + "/fcport/beacon?HostHandle=" + localHostHandle() +
+                               "&PhyPortHandle=" + portHandlesOf(daemon).begin()->second + "&BeaconStatus=0";
+    std::string put = requestText("PUT", beacon, authorization.value_or(daemon.auth()), "HTTP/1.1", "");
+    put.insert(put.size() - 2, "Content-Length: 2048\r\n" + extra);
+    return put;
+}
+
 } // namespace
 
 // Strangers whose credentials fail the check, 102 connections from 100
@@ -1743,10 +1771,7 @@ TEST(Slots, RequestsInPiecesAtAClientsPaceKeepTheirPlace)
         Daemon daemon(kDaemon);
         ASSERT_TRUE(daemon.running()) << daemon.output();
         const int idle = socketsOf(daemon);
-        const std::string beacon = kBase + "/fcport/beacon?HostHandle=" + localHostHandle() +
-                                   "&PhyPortHandle=" + portHandlesOf(daemon).begin()->second + "&BeaconStatus=0";
-        std::string put = requestText("PUT", beacon, daemon.auth(), "HTTP/1.1", "");
-        put.insert(put.size() - 2, "Content-Length: 2048\r\nExpect: 100-continue\r\n");
+        const std::string put = beaconPut(daemon, "Expect: 100-continue\r\n");
         {
             UnfinishedHeads flood(daemon.port(), silent ? four : addresses(10, 100), silent ? 200 : 102,
                                   {silent ? "" : "G"});
@@ -1763,4 +1788,69 @@ TEST(Slots, RequestsInPiecesAtAClientsPaceKeepTheirPlace)
         }
         expectSharesWholeAgain(daemon, silent ? four : addresses(10, 4));
     }
+}
+
+namespace {
+
+// A head that comes at a client's pace and is never whole.
+const std::string kPacedHead = "GET " + kBase + "/host HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(8000, 'p');
+
+} // namespace
+
+// A PUT whose 2 KiB body comes 100 bytes every 2 ms, its head sent at once
+// or 5 ms after its connect, with the right password or none, beside 102
+// heads of 100 addresses that come at a client's pace (16 bytes at once,
+// then 500 bytes a second, never whole), each opened again at once when
+// ended: every write of each try is taken and its reply read, its own or,
+// when its connection made room for a newcomer, the 503 it was told (a body
+// after a head without credentials is among the first to make room). (Told
+// 503 while it still sent, it met a reset once its 503 had left: the
+// connection closed with its input unread, and its next write failed.)
+TEST(Slots, AClientToldItsStatusWhileItSendsReadsIt)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    const struct {
+        const char *name;
+        std::string put;
+        int status;     // its own reply
+        bool firstToGo; // it makes room before the paced heads: told 503 most times
+    } clients[] = {{"the right password", beaconPut(daemon), 200, false},
+                   {"no credentials", beaconPut(daemon, "", ""), 401, true}};
+    {
+        UnfinishedHeads pacers(daemon.port(), addresses(10, 100), 102, {kPacedHead}, 500);
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        for (const auto &client : clients)
+            for (const std::chrono::milliseconds after : {0ms, 5ms}) {
+                SCOPED_TRACE(std::string(client.name) + ", " + std::to_string(after.count()) + " ms after the connect");
+                int told = 0; // of the tries, those told 503
+                for (int i = 0; i < kPacedTries; i++) {
+                    RawConnection c(daemon.port(), true, 0, address(200));
+                    std::this_thread::sleep_for(after);
+                    bool wrote = c.send(client.put);
+                    for (size_t at = 0; wrote && at < 2048; at += 100) {
+                        std::this_thread::sleep_for(2ms);
+                        wrote = c.send(std::string(std::min<size_t>(100, 2048 - at), 'b'));
+                    }
+                    RawReply r;
+                    const bool read = c.readReply(r, 5);
+                    EXPECT_TRUE(wrote) << "try " << i << ": a write failed; read " << (read ? r.status : 0)
+                                       << (c.wasReset() ? ", reset" : "");
+                    ASSERT_TRUE(read) << "try " << i << ": no reply; came: " << c.pending();
+                    EXPECT_TRUE(r.status == client.status || (r.status == 503 && r.body == "Too many connections"))
+                        << r.status << " " << r.body;
+                    if (r.status == 503) {
+                        told++;
+                        EXPECT_TRUE(c.endsWithin(2)) << "not ended after the 503: " << c.pending();
+                    }
+                }
+                std::printf("%s, %d ms: %d of %d told 503\n", client.name, static_cast<int>(after.count()), told,
+                            kPacedTries);
+                if (client.firstToGo) {
+                    EXPECT_GT(told, 0) << "none told 503 while it sent";
+                }
+            }
+    }
+    expectSharesWholeAgain(daemon, addresses(10, 4));
 }

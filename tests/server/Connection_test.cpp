@@ -48,14 +48,14 @@ struct Client {
     std::unique_ptr<server::Connection> connection;
 
     // With `admission`, the connection holds a slot of it (address 1).
-    explicit Client(server::Admission *admission = nullptr)
+    explicit Client(server::Admission *admission = nullptr, const server::ConnectionLimits &given = limits())
     {
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds);
         server::Admission::Ticket ticket;
         if (admission != nullptr) {
             EXPECT_EQ(admission->admit(1, ticket), server::Admission::Verdict::Admitted);
         }
-        connection = std::make_unique<server::Connection>(7, fds[0], 1, Pistache::Address("127.0.0.1", 1), limits(),
+        connection = std::make_unique<server::Connection>(7, fds[0], 1, Pistache::Address("127.0.0.1", 1), given,
                                                           t0, std::move(ticket), [this] { return readAt; });
         fds[0] = -1; // the connection's now
     }
@@ -367,8 +367,8 @@ TEST(Connection, AClientWaitingToSendItsBodyIsToldToGoOnOrRefused)
 
 // A reply after which the connection ends: written, our end shut and the
 // slot given back, what the client still sends read and dropped until the
-// reply has left; a client that does not read has the connection closed at
-// the limit.
+// reply has left and the client has been quiet a while; a client that does
+// not read has the connection closed at the limit.
 TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
 {
     for (bool reads : {true, false}) {
@@ -397,14 +397,91 @@ TEST(Connection, TheLastReplyIsWrittenBeforeTheEnd)
             char text[16] = {};
             EXPECT_EQ(recv(peer, text, sizeof text, 0), 3);
             EXPECT_STREQ(text, "bye");
+            // It sent more behind its last request: it may still be sending.
             connection.onClock(connection.nextDeadline());
-            EXPECT_EQ(connection.phase(), Phase::Gone) << "kept once the reply had left";
+            EXPECT_EQ(connection.phase(), Phase::Ending) << "closed while the client may still send";
+            connection.onClock(t0 + 1ms + server::kQuiet);
+            EXPECT_EQ(connection.phase(), Phase::Gone) << "kept once the reply had left and the client was quiet";
         } else {
             connection.onClock(t0 + limits().ending - 1ms);
             EXPECT_EQ(connection.phase(), Phase::Ending);
             connection.onClock(t0 + limits().ending);
             EXPECT_EQ(connection.phase(), Phase::Gone);
         }
+    }
+}
+
+// A client told its status while it may still be sending is read, what it
+// sends dropped, after the status has left: until it has been quiet for a
+// while, or for 2 s at most and no longer than its request's own limit,
+// every write it makes is taken (the connection is not closed under it, as
+// a reset would cut its reading of the status); a client that has sent its
+// request whole and nothing after is not waited for. The connection's
+// deadline is never one that has passed while it waits. (Closed once the
+// status had left, the client's next write failed.)
+TEST(Connection, AClientToldItsStatusWhileItSendsIsReadForABoundedTime)
+{
+    server::ConnectionLimits given = limits();
+    given.ending = 5s; // past the bounds below, as the daemon's own
+    server::ConnectionLimits shortHead = given;
+    shortHead.head = 1s;
+    const std::string body = "POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nab";
+    // The status given at `told`; what it is.
+    using Tell = std::function<void(Client &)>;
+    const Tell evicted = [](Client &client) { giveWay(client, client.t0); };
+    struct Case {
+        const char *name;
+        server::ConnectionLimits limits;
+        std::string sent;              // before the status
+        Tell tell;                     // gives it
+        const char *status;
+        Clock::duration told;          // when
+        Clock::duration from, until;   // the client sends 10 bytes every 10 ms in between, after the status
+        Clock::duration least, most;   // when the connection ends, after the status
+    };
+    const Case cases[] = {
+        {"a 503 while its body comes, the body going on", given, body, evicted, "503", 0s, 0s, 5s, 2s, 2s + 10ms},
+        {"a 503 while its body comes, the body stopping", given, body, evicted, "503", 0s, 0s, 300ms,
+         300ms + server::kQuiet - 20ms, 300ms + server::kQuiet + 270ms},
+        {"a 503 before its first request, which comes 100 ms later", given, "", evicted, "503", 0s, 100ms, 5s, 2s,
+         2s + 10ms},
+        {"a 408 of a head with a limit of 1 s", shortHead, "GET /a HTTP/1.1\r\nHo",
+         [](Client &client) { client.connection->onClock(client.t0 + 1s); }, "408", 1s, 0s, 5s, 1s, 1s + 10ms},
+        {"a reply that closes to a whole request", given, get("/a", "Connection: close\r\n"),
+         [](Client &client) {
+             ASSERT_TRUE(client.connection->takeJob());
+             client.reply("HTTP/1.1 200 OK\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n", true);
+         },
+         "200", 0s, 5s, 5s, 0s, 20ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server::Admission admission(0, 0);
+        Client client(&admission, c.limits);
+        if (!c.sent.empty())
+            client.send(c.sent);
+        c.tell(client);
+        const std::string said = client.received();
+        ASSERT_EQ(said.compare(0, 12, std::string("HTTP/1.1 ") + c.status), 0) << said;
+        ASSERT_EQ(client.phase(), Phase::Ending);
+        EXPECT_EQ(admission.open(), 0u) << "a slot held meanwhile";
+        Clock::duration ended = Clock::duration::max();
+        for (Clock::duration t = 0s; t <= 4s && ended == Clock::duration::max(); t += 10ms) {
+            const Clock::time_point at = client.t0 + c.told + t;
+            if (t >= c.from && t < c.until) {
+                ASSERT_EQ(::send(client.fds[1], "0123456789", 10, MSG_NOSIGNAL | MSG_DONTWAIT), 10)
+                    << "a write failed " << t / 1ms << " ms after the status";
+            }
+            if (client.connection->nextDeadline() > at)
+                continue;
+            client.connection->onClock(at);
+            if (client.phase() == Phase::Gone)
+                ended = t;
+            else
+                ASSERT_GT(client.connection->nextDeadline(), at) << "a deadline passed: the poll would spin";
+        }
+        EXPECT_GE(ended, c.least) << ended / 1ms << " ms";
+        EXPECT_LE(ended, c.most) << ended / 1ms << " ms";
     }
 }
 

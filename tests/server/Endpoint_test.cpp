@@ -29,6 +29,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -1459,4 +1460,185 @@ TEST(FrontEndAdmission, AChoiceReadsOnlyWhatHasCome)
     // Counted at all: each newcomer's request was read.
     EXPECT_GE(g_receives.load(), kNewcomers);
     EXPECT_LT(g_receives.load(), kNewcomers * 8) << g_receives << " reads for " << kNewcomers << " newcomers";
+}
+
+namespace {
+
+// Connections of `sources` in turn, `count` of them, each refused 400 (it
+// sends no request) and read to its end, one after another, while a thread
+// sends 10 bytes every 20 ms on each made so far, until stop().
+class SendingAfterTheirRefusal {
+public:
+    SendingAfterTheirRefusal(unsigned short port, const std::vector<const char *> &sources, size_t count)
+    {
+        sender_ = std::thread([this] { send(); });
+        for (size_t i = 0; i < count; i++) {
+            const int fd = connectFrom(sources[i % sources.size()], port);
+            const std::string garbage = "GARBAGE\r\n\r\n";
+            if (fd < 0 || ::send(fd, garbage.data(), garbage.size(), MSG_NOSIGNAL) != (ssize_t)garbage.size()) {
+                ADD_FAILURE() << "connection " << i << " not made";
+                if (fd >= 0)
+                    close(fd);
+                return;
+            }
+            const std::string refused = readToEnd(fd, 5);
+            EXPECT_EQ(refused.compare(0, 12, "HTTP/1.1 400"), 0) << refused;
+            std::lock_guard<std::mutex> lock(mutex_);
+            fds_.push_back(fd);
+            failed_.push_back(false);
+        }
+    }
+    ~SendingAfterTheirRefusal()
+    {
+        stop();
+        for (int fd : fds_)
+            close(fd);
+    }
+    void stop()
+    {
+        sending_ = false;
+        if (sender_.joinable())
+            sender_.join();
+    }
+    // Those a write of which failed, in the order they were made.
+    std::vector<size_t> failed()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<size_t> out;
+        for (size_t i = 0; i < failed_.size(); i++)
+            if (failed_[i])
+                out.push_back(i);
+        return out;
+    }
+
+private:
+    void send()
+    {
+        while (sending_) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (size_t i = 0; i < fds_.size(); i++)
+                    if (!failed_[i] && ::send(fds_[i], "0123456789", 10, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                        errno != EAGAIN)
+                        failed_[i] = true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    std::mutex mutex_; // guards fds_ and failed_
+    std::vector<int> fds_;
+    std::vector<bool> failed_;
+    std::atomic<bool> sending_{true};
+    std::thread sender_;
+};
+
+// The limits under which a connection told its status is read for the
+// whole 2 s while its client sends.
+server::ConnectionLimits lingeringLimits()
+{
+    server::ConnectionLimits limits = shortLimits();
+    limits.head = 10s;
+    limits.ending = 5s;
+    return limits;
+}
+
+// The descriptors open in the process now.
+size_t descriptorsHere()
+{
+    size_t open = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        open++;
+    }
+    return open > 0 ? open - 1 : 0; // the directory's own
+}
+
+} // namespace
+
+// Clients refused while they go on sending: each connection is read after
+// its refusal without a slot, and one address keeps a share of the bound of
+// them at most: past it the one refused first is closed at once (its
+// client's writes then fail), the later ones are still read, and another
+// address is served meanwhile; once the clients stop, all end. (Each was
+// closed once its refusal had left, its client's next write failing.)
+TEST(FrontEndAdmission, ConnectionsReadAfterTheirRefusalAreBoundedPerAddress)
+{
+    FrontEnd front(lingeringLimits(), 128); // bound 32, share 8
+    const size_t share = front.admission().share();
+    const size_t over = 4;
+    SendingAfterTheirRefusal clients(front.port(), {"127.0.0.2"}, share + over);
+    EXPECT_TRUE(holdsWithin(3, [&] { return clients.failed().size() >= over; })) << clients.failed().size();
+    EXPECT_EQ(clients.failed(), (std::vector<size_t>{0, 1, 2, 3})) << "not the ones refused first, or more";
+    EXPECT_EQ(front.admission().lingering(), share);
+    EXPECT_EQ(front.admission().open(), 0u) << "a slot held while they are read";
+
+    const int other = connectFrom("127.0.0.3", front.port());
+    const std::string request = get("/echo/other", "close");
+    ASSERT_EQ(send(other, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    EXPECT_NE(readToEnd(other, 3).find("200 OK"), std::string::npos);
+    close(other);
+
+    clients.stop();
+    EXPECT_TRUE(holdsWithin(5, [&] { return front.admission().lingering() == 0; })) << front.admission().lingering();
+}
+
+// With most of its descriptors taken before it serves, the endpoint keeps
+// fewer connections read after their refusal than its bound and shares
+// allow: those a credential check needs stay free, the one refused first
+// closed at once. (They took them: a check would have been refused 503.)
+TEST(FrontEndAdmission, ConnectionsReadAfterTheirRefusalLeaveACheckItsDescriptors)
+{
+    std::vector<int> taken;
+    while (descriptorsHere() < 90) {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        taken.push_back(fd);
+    }
+    {
+        FrontEnd front(lingeringLimits(), 128); // bound 32, share 8
+        const size_t bound = front.admission().bound();
+        SendingAfterTheirRefusal clients(front.port(), {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, bound);
+        // Each closed is seen by its client's writes.
+        EXPECT_TRUE(holdsWithin(3, [&] { return clients.failed().size() + front.admission().lingering() == bound; }))
+            << clients.failed().size() << " closed, " << front.admission().lingering() << " read";
+        EXPECT_GT(front.admission().lingering(), 0u);
+        EXPECT_FALSE(front.admission().shortOfDescriptors())
+            << front.admission().lingering() << " connections read after their refusal";
+        std::vector<size_t> first(clients.failed().size());
+        for (size_t i = 0; i < first.size(); i++)
+            first[i] = i;
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(clients.failed(), first) << "not the ones refused first";
+    }
+    for (int fd : taken)
+        close(fd);
+}
+
+// A client refused at the connect (its address holds its share) while it
+// sends a body: every write it makes for a while is taken, then it reads
+// its 503 and the end, no reset; its connection holds no slot meanwhile.
+// (The refused connection was closed once the 503 was sent: its client's
+// next write failed.)
+TEST(FrontEndAdmission, AClientRefusedWhileItSendsReadsItsRefusal)
+{
+    FrontEnd front(lingeringLimits(), 128); // bound 32, share 8
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (size_t i = 0; i < front.admission().share(); i++)
+        held.push_back(std::make_unique<RawConnection>(front.port(), true, 0, "127.0.0.2"));
+    ASSERT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 8; })) << front.admission().open();
+
+    RawConnection over(front.port(), true, 0, "127.0.0.2");
+    ASSERT_TRUE(over.send("POST /change HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n"));
+    for (int i = 0; i < 50; i++) {
+        std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(over.send(std::string(20, 'b'))) << "a write failed " << (i + 1) * 10 << " ms after the head";
+    }
+    RawReply reply;
+    ASSERT_TRUE(over.readReply(reply, 5)) << over.pending();
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_EQ(reply.body, "Too many connections");
+    EXPECT_TRUE(over.endsWithin(5)) << over.pending();
+    EXPECT_FALSE(over.wasReset());
+    EXPECT_EQ(front.admission().open(), 8u);
 }

@@ -6,7 +6,8 @@
 // A connection holds a Ticket from the moment it is made until it is
 // destroyed: first a slot, counted in the bound and its address's share;
 // once its last reply is written and its end shut, only its descriptor
-// (lingering), so that it keeps no other connection out while it closes.
+// (lingering), so that it keeps no other connection out while it closes;
+// one refused a slot holds only its descriptor while it is told so.
 // Tickets are taken and given back on the endpoint's own thread;
 // shortOfDescriptors() may be asked from any thread.
 #pragma once
@@ -96,6 +97,9 @@ public:
     // A slot for a connection from `address` (IPv4, network order) when one
     // is free to it: then `ticket` holds it.
     Verdict admit(uint32_t address, Ticket &ticket);
+    // For a connection from `address` refused a slot, that is told so as
+    // it closes: `ticket` holds its descriptor only (lingering).
+    void refuse(uint32_t address, Ticket &ticket);
 
     // Fewer than kPamDescriptors would be free beside the descriptors open
     // at the start and the connections held, under the process's limit as
@@ -103,6 +107,8 @@ public:
     bool shortOfDescriptors() const;
 
 private:
+    // `ticket` holds a slot or, without one, the descriptor of `address`.
+    void hand(uint32_t address, Ticket &ticket, bool slot);
     void drop(const Ticket &ticket);
 
     const size_t limit_;

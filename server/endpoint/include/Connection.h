@@ -25,10 +25,15 @@
 //   Closing   as Writing, for a reply after which the connection ends;
 //   Ending    the last reply is written and our end shut: what the client
 //             still sends is read and dropped, at the times the send queue
-//             is looked at and when the client ends its side, until what
-//             was written has left (the send queue is empty), the client's
-//             end, or `ending` has passed, so that no reply is lost to a
-//             reset; the connection's slot is free meanwhile;
+//             is looked at and when the client ends its side, until the
+//             client's end, or until what was written has left (the send
+//             queue is empty) and the client, told while it may still be
+//             sending (its request not whole, or bytes behind it), has been
+//             quiet for a while or had 2 s (no more than its request's
+//             limit), or until `ending` has passed, so that neither the
+//             reply nor the client's reading of it is lost to a reset; the
+//             connection's slot is free meanwhile (the endpoint bounds how
+//             many such connections it keeps);
 //   Deserted  the client has gone while its request is with the workers:
 //             the descriptor is closed, the slot kept until the request is
 //             done, or until it makes room (Standing.h);
@@ -42,7 +47,8 @@
 // that has not begun is then not run.
 //
 // The connection holds its Admission ticket from its making to its
-// destruction: a slot until it is Ending, then its descriptor only.
+// destruction: a slot until it is Ending, then its descriptor only (one
+// refused a slot at its making holds its descriptor only throughout).
 //
 // Used on the endpoint's thread only.
 #pragma once
@@ -79,6 +85,14 @@ struct ConnectionLimits {
 
 // What a 408 says.
 inline constexpr char kRequestTimeout[] = "Request Timeout";
+
+// Ending: once the last reply has left, what a client told it while it may
+// still be sending sends is read and dropped for kLinger at most (and no
+// longer than its request was allowed), so that its writes meet no reset
+// before it reads its reply; and until it has been quiet for kQuiet, which
+// spares the descriptor of one that has stopped.
+inline constexpr std::chrono::seconds kLinger{2};
+inline constexpr std::chrono::milliseconds kQuiet{500};
 
 class Connection {
 public:
@@ -152,8 +166,13 @@ private:
     // `written`: of `bytes`, what a route worker has written already.
     void deliver(const std::string &bytes, bool closes, Clock::time_point now, size_t written = 0);
     void writeOut(Clock::time_point now);
+    // The reply being queued is the last: what the client may still send
+    // after it is read for a while (Ending).
+    void lastReply(Clock::time_point now);
     void startEnding(Clock::time_point now);
     void drain(Clock::time_point now);
+    // Body: the most its body may take after its head.
+    Clock::duration bodyAllowance() const;
     // Reads what the socket holds into input_, as far as it has room (the
     // recv's count, 0 also with no room); the client's end, when it comes
     // after them, sets ended_. `error`: errno of a failed recv.
@@ -189,6 +208,8 @@ private:
     Clock::time_point delayedUntil_;  // Delayed: the reply goes then
     Clock::time_point nextLook_;      // Ending: when the send queue is looked at next
     Clock::duration lookStep_{0};
+    Clock::time_point heard_;         // Ending: the client was last heard, or was told while it may be sending
+    Clock::duration linger_{0};       // Ending: the most what it sends is read once the reply has left
     Outcome delayed_;                 // Delayed: the reply
     size_t declared_ = 0;             // Body: the length it declares
     bool http11_ = true;              // of the request being read, for its refusals

@@ -7,8 +7,9 @@
 // Admission (Admission.h) is decided where connections are accepted. While
 // all slots are taken, a new connection takes the slot of one that may make
 // room, chosen as Standing.h says; one refused is answered 503 "Too many
-// connections" and closed. When an accept fails for want of a descriptor,
-// accepting pauses for acceptBackoff, the rest goes on.
+// connections" and ends as one that made room does (Connection.h: Ending),
+// holding its descriptor only. When an accept fails for want of a
+// descriptor, accepting pauses for acceptBackoff, the rest goes on.
 //
 // A job goes to the workers held back while its client address has
 // kReplyShare bytes of replies unwritten or more (RouteWorkers.h keeps every

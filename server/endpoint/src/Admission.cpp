@@ -64,15 +64,30 @@ Admission::Verdict Admission::admit(uint32_t address, Ticket &ticket)
     auto it = addresses_.find(address);
     if (it != addresses_.end() && it->second.slots >= share_)
         return Verdict::OverShare;
+    hand(address, ticket, true);
+    return Verdict::Admitted;
+}
+
+void Admission::refuse(uint32_t address, Ticket &ticket)
+{
+    hand(address, ticket, false);
+}
+
+void Admission::hand(uint32_t address, Ticket &ticket, bool slot)
+{
     ticket.release();
     Address &record = addresses_[address];
-    record.slots++;
-    open_.fetch_add(1, std::memory_order_relaxed);
+    if (slot) {
+        record.slots++;
+        open_.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        record.lingering++;
+        lingering_.fetch_add(1, std::memory_order_relaxed);
+    }
     ticket.owner_ = this;
     ticket.address_ = address;
     ticket.record_ = &record;
-    ticket.slot_ = true;
-    return Verdict::Admitted;
+    ticket.slot_ = slot;
 }
 
 void Admission::drop(const Ticket &ticket)

@@ -24,7 +24,7 @@ namespace {
 constexpr int kUnsentLimit = 16 * 1024;
 
 // Ending: the send queue is looked at after this, then at twice the step
-// before, up to the longest step.
+// before, up to the longest step; once it is empty, at the longest.
 constexpr std::chrono::milliseconds kFirstLook{5};
 constexpr std::chrono::milliseconds kLongestLook{250};
 
@@ -310,6 +310,8 @@ void Connection::onWithdrawn()
 
 void Connection::deliver(const std::string &bytes, bool closes, Clock::time_point now, size_t written)
 {
+    if (closes)
+        lastReply(now);
     answered_ = true;
     replies_.taken(written);
     replies_.push(bytes.data() + written, bytes.size() - written);
@@ -351,7 +353,8 @@ void Connection::startEnding(Clock::time_point now)
 void Connection::drain(Clock::time_point now)
 {
     char buffer[16384];
-    for (size_t dropped = 0; dropped < kDropPerEvent;) {
+    size_t dropped = 0;
+    while (dropped < kDropPerEvent) {
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             dropped += static_cast<size_t>(n);
@@ -364,14 +367,19 @@ void Connection::drain(Clock::time_point now)
         close(); // the client's end, after all it sent: nothing is lost; or an error
         return;
     }
+    if (dropped > 0)
+        heard_ = now;
     if (now >= nextLook_) {
         int unsent = 0;
-        if (ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent == 0) {
-            close(); // all written has left and is acknowledged
+        const bool left = ioctl(fd_, SIOCOUTQ, &unsent) != 0 || unsent == 0;
+        if (left && (now - heard_ >= kQuiet || now - since_ >= linger_)) {
+            close(); // all written has left and is acknowledged, and the client has stopped or had its time
             return;
         }
         nextLook_ = now + lookStep_;
-        lookStep_ = std::min<Clock::duration>(lookStep_ * 2, kLongestLook);
+        if (since_ + linger_ > now)
+            nextLook_ = std::min(nextLook_, since_ + linger_);
+        lookStep_ = left ? kLongestLook : std::min<Clock::duration>(lookStep_ * 2, kLongestLook);
     }
     if (now - since_ >= limits_.ending)
         close();
@@ -379,8 +387,23 @@ void Connection::drain(Clock::time_point now)
 
 void Connection::refuse(int code, const std::string &text, Clock::time_point now)
 {
-    input_.clear();
     deliver(refusalBytes(http11_, headRequest_, code, text), true, now);
+    input_.clear(); // after its reply is told what came: nothing more of it is framed
+}
+
+void Connection::lastReply(Clock::time_point now)
+{
+    // Told while its request comes, or with bytes read behind it, the
+    // client may still be sending; after a whole request it has stopped,
+    // unless what a look finds says otherwise.
+    const bool reading = phase_ == Phase::Idle || phase_ == Phase::Head || phase_ == Phase::Body;
+    heard_ = reading || !input_.empty() ? now : now - kQuiet;
+    linger_ = std::min<Clock::duration>(kLinger, phase_ == Phase::Body ? bodyAllowance() : limits_.head);
+}
+
+Connection::Clock::duration Connection::bodyAllowance() const
+{
+    return limits_.bodyGrace + std::chrono::seconds(declared_ / limits_.bodyRate);
 }
 
 void Connection::onClock(Clock::time_point now)
@@ -421,7 +444,7 @@ Connection::Clock::time_point Connection::nextDeadline() const
     case Phase::Head:
         return since_ + limits_.head;
     case Phase::Body:
-        return since_ + limits_.bodyGrace + std::chrono::seconds(declared_ / limits_.bodyRate);
+        return since_ + bodyAllowance();
     case Phase::Delayed:
         return delayedUntil_;
     case Phase::Writing:
@@ -503,8 +526,10 @@ void Connection::stop(Clock::time_point now)
 {
     switch (phase_) {
     case Phase::Writing:
-    case Phase::Closing:
+        lastReply(now);
         enter(Phase::Closing, now);
+        return;
+    case Phase::Closing:
         return;
     case Phase::Idle:
     case Phase::Head:
@@ -516,7 +541,7 @@ void Connection::stop(Clock::time_point now)
             return;
         }
         delayed_ = Outcome();
-        startEnding(now);
+        startEnding(now); // told nothing, it is not waited for
         return;
     case Phase::Ending:
         return;

@@ -2,7 +2,6 @@
 // coming back from the route workers, and the connections' clocks. Whom it
 // admits and who makes room: EndpointAdmission.cpp.
 #include "Endpoint.h"
-#include "Replies.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -452,24 +451,19 @@ void Endpoint::acceptSome(Clock::time_point now)
         }
         const uint32_t address = peer.sin_addr.s_addr;
         Admission::Ticket ticket;
-        if (!admit(address, ticket, now)) {
-            static const std::string refusal = refusalBytes(true, false, 503, kTooManyConnections);
-            ssize_t sent;
-            do
-                sent = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            while (sent < 0 && errno == EINTR);
-            ::shutdown(fd, SHUT_WR);
-            // What the client sent already is read, so that the close does
-            // not reset the refusal away.
-            char buffer[4096];
-            while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-            }
-            ::close(fd);
-            continue;
-        }
+        const bool admitted = admit(address, ticket, now);
+        if (!admitted)
+            admission_->refuse(address, ticket); // it holds its descriptor while it is told so
         const uint64_t id = nextId_++;
         auto connection = std::make_unique<Connection>(id, fd, address, Pistache::Address::fromUnix(&peer),
                                                        options_.limits, now, std::move(ticket));
+        if (!admitted) {
+            // 503, then it ends as one that made room: what the client still
+            // sends is read, so that the close does not reset the refusal away.
+            connection->evict(Heard::TooMany, now);
+            if (connection->phase() == Connection::Phase::Gone)
+                continue;
+        }
         epoll_event event{};
         event.events = connection->events();
         event.data.u64 = id;
@@ -480,6 +474,8 @@ void Endpoint::acceptSome(Clock::time_point now)
         entry.watched = event.events;
         entry.wanted = event.events;
         connections_.emplace(id, std::move(entry));
+        if (!admitted)
+            settle(id); // among those that hold their descriptor only, which are bounded
     }
 }
 

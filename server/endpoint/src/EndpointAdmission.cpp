@@ -18,8 +18,9 @@ using Clock = std::chrono::steady_clock;
 void Endpoint::limitLingering(uint64_t id, uint32_t address)
 {
     // Connections without a slot (ending, or a delayed reply that made room)
-    // hold a descriptor each: as many as the bound at most, and a share of
-    // that per address; past it the one that lost its slot first is closed.
+    // hold a descriptor each: as many as the bound at most, a share of that
+    // per address, and none that a credential check would need; past it the
+    // one that lost its slot first is closed.
     lingerOrder_.push_back(id);
     auto stillEnding = [this](uint64_t other) {
         auto it = connections_.find(other);
@@ -40,15 +41,18 @@ void Endpoint::limitLingering(uint64_t id, uint32_t address)
                 lingerOrder_.erase(it);
                 connections_.erase(entry);
                 closedSinceTrim_++;
-                return;
+                return true;
             }
             ++it;
         }
+        return false;
     };
-    while (admission_->lingeringOf(address) > admission_->share())
-        closeFirst(true);
-    while (admission_->lingering() > admission_->bound())
-        closeFirst(false);
+    while (admission_->lingeringOf(address) > admission_->share() && closeFirst(true)) {
+    }
+    while (admission_->lingering() > admission_->bound() && closeFirst(false)) {
+    }
+    while (admission_->lingering() > 0 && admission_->shortOfDescriptors() && closeFirst(false)) {
+    }
 }
 
 bool Endpoint::admit(uint32_t address, Admission::Ticket &ticket, Clock::time_point now)
@@ -115,8 +119,8 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
         candidates.reserve(connections_.size());
         for (const auto &entry : connections_) {
             const Connection &c = *entry.second.connection;
-            if (atShare && c.address() != address)
-                continue; // only its own address's may make room: the others are not asked
+            if (entry.second.lingering || (atShare && c.address() != address))
+                continue; // it holds no slot; or only its own address's may make room: the others are not asked
             const auto it = notBegun.find(entry.first);
             const Standing::WithWorkers request = it == notBegun.end() ? Standing::WithWorkers::Begun
                                                   : it->second         ? Standing::WithWorkers::HeldBack
