@@ -197,7 +197,7 @@ LoopbackTestResult KRBN_FC_PRVDR_DiagnosticsLoopBackTest(uint32_t, uint64_t port
             }
             return ZELTA_DiagnosticsLoopBackTestPaced(&p->ZeltaDevice, &copy, &result, pace);
         },
-        resolvePort);
+        resolvePort, PrvdrPaced::Test);
     if (st != 0)
         result.Status = st;
     PRVDR_EXIT();
@@ -300,7 +300,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsCTCommandTest(uint32_t, uint64_t p
             return ZELTA_DiagnosticsCTCommandPaced(&p->ZeltaDevice, target, count, stopOnError, elapsedMs, message,
                                                    messageSize, command, pace);
         },
-        resolvePort);
+        resolvePort, PrvdrPaced::Test);
     PRVDR_EXIT();
     return st;
 }
@@ -538,10 +538,11 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    // The waits for the switch are spent without the tree lock; the record
-    // keeps what the attempts found.
+    // The waits for the switch and the first version's run are spent
+    // without the tree lock; the record keeps what the attempts found.
     const char *const fn = __func__;
-    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+    bool started = false;
+    KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
         fn, portHandle,
         [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
             ZeltaDevice *d = &p->ZeltaDevice;
@@ -556,8 +557,10 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
                 } else {
                     s = ZELTA_DiagnosticDPortTestEXPaced(d, result, pace);
                 }
-                if (pace->Wait != 0)
+                if (pace->Wait != 0) {
+                    started = true;
                     return KRBN_FC_PRVDR_STATUS{0};
+                }
             }
             // The identity of the tested port, also for a refused adapter.
             memcpy(result->PortWWPN, p->WWPN, sizeof result->PortWWPN);
@@ -568,7 +571,9 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
                 result->HBAPort = index;
             return s;
         },
-        resolvePort);
+        resolvePort, PrvdrPaced::Test);
+    if (st == KRBN_FC_PRVDR_NO_HBA && started)
+        result->HBAOveralTestResult = KRBN_FC_PRVDR_DPORT_RESULTS_UNREAD;
     PRVDR_EXIT();
     return st;
 }
@@ -583,6 +588,7 @@ void KRBN_FC_PRVDR_GetDportStatusString(uint8_t code, char *text, size_t size)
         {4, "Running"},             {5, "Remote Port"},     {6, "Stopped"},        {0x38, "Unexpected Reject"},
         {0x39, "Unexpected Phase"}, {0x3A, "Retry Exceeded"}, {0x3B, "Timeout"},   {0x47, "Failed"},
         {0x4E, "Not Supported"},    {0x4F, "Not Supported"}, {0x73, "Memory Error"},
+        {KRBN_FC_PRVDR_DPORT_RESULTS_UNREAD, "Results could not be read"},
     };
     const char *out = "Unknown";
     for (const auto &s : kStates)

@@ -47,6 +47,32 @@ void toNextSecond()
     std::this_thread::sleep_until(next + std::chrono::milliseconds(20));
 }
 
+// Two reads at once just after a second's boundary: the second waits,
+// unless the machine's load put them in two seconds; then again. The
+// second's connection while it waits, or null; `first` the first's answer.
+std::unique_ptr<RawConnection> secondReadWaiting(const Daemon &daemon, const std::string &read,
+                                                 Clock::time_point &secondSent, json *first = nullptr)
+{
+    for (int round = 0; round < 5; round++) {
+        toNextSecond();
+        RawConnection one(daemon.port());
+        EXPECT_TRUE(one.send(read));
+        RawReply r;
+        EXPECT_TRUE(one.readReply(r, 30)) << one.pending();
+        EXPECT_EQ(r.status, 200) << describe(r);
+        if (::testing::Test::HasFailure())
+            return nullptr;
+        if (first != nullptr)
+            *first = json::parse(r.body);
+        auto conn = std::make_unique<RawConnection>(daemon.port());
+        secondSent = Clock::now();
+        EXPECT_TRUE(conn->send(read));
+        if (!conn->readReply(r, kWaitingAfter))
+            return conn;
+    }
+    return nullptr;
+}
+
 class Statistics : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -98,23 +124,10 @@ TEST_F(Statistics, RequestsBesideAReadWaitingOutTheRateAreAnswered)
     const unsigned short port = daemon->port();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        // Two reads at once just after a second's boundary: the second waits,
-        // unless the machine's load put them in two seconds; then again.
-        std::unique_ptr<RawConnection> second;
         Clock::time_point secondSent;
-        for (int round = 0; round < 5 && second == nullptr; round++) {
-            toNextSecond();
-            RawConnection first(port);
-            ASSERT_TRUE(first.send(c.read));
-            RawReply r;
-            ASSERT_TRUE(first.readReply(r, 30)) << first.pending();
-            ASSERT_EQ(r.status, 200) << describe(r);
-            auto conn = std::make_unique<RawConnection>(port);
-            secondSent = Clock::now();
-            ASSERT_TRUE(conn->send(c.read));
-            if (!conn->readReply(r, kWaitingAfter))
-                second = std::move(conn);
-        }
+        std::unique_ptr<RawConnection> second = secondReadWaiting(*daemon, c.read, secondSent);
+        if (HasFatalFailure())
+            return;
         ASSERT_NE(second, nullptr) << "no second read waited";
 
         expectAnsweredWithin(port, beside, kBesideSeconds);

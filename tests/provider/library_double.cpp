@@ -229,6 +229,8 @@ ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *d)
 
 ZeltaStatus ZELTA_RefreshDeviceStatsPaced(ZeltaDevice *d, ZeltaStatsPace *pace)
 {
+    if (hooks().refreshStatsPaced)
+        return hooks().refreshStatsPaced(d, pace);
     if (hooks().refreshStats) {
         pace->Wait = 0;
         return hooks().refreshStats(d);
