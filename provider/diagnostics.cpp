@@ -244,18 +244,19 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsFCPingTest(uint32_t, uint64_t port
                                                         uint32_t *elapsedMs, char *message, uint32_t messageSize)
 {
     PRVDR_ENTER();
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
     if (params == nullptr || target == nullptr) {
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    if (resolvePort(__func__, portHandle, &p, &st)) {
-        st = ZELTA_DiagnosticsFCPingTest(&p->ZeltaDevice, target, static_cast<int32_t>(params->TestCount),
-                                         params->OnError, elapsedMs, message, messageSize);
-        nameText(wwpn, size, p->WWPN);
-    }
+    // A test: it waits for one running on the port.
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+        __func__, portHandle,
+        [&](ProtocolEntry *p, ZeltaStatsPace *) {
+            nameText(wwpn, size, p->WWPN);
+            return ZELTA_DiagnosticsFCPingTest(&p->ZeltaDevice, target, static_cast<int32_t>(params->TestCount),
+                                               params->OnError, elapsedMs, message, messageSize);
+        },
+        resolvePort, PrvdrPaced::Test);
     PRVDR_EXIT();
     return st;
 }
@@ -265,18 +266,18 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsEchoElsTest(uint32_t, uint64_t por
                                                          char *wwpn, uint16_t size, ElsEchoTestResult *result)
 {
     PRVDR_ENTER();
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
     if (target == nullptr || result == nullptr) {
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    if (resolvePort(__func__, portHandle, &p, &st)) {
-        st = ZELTA_DiagnosticsEchoElsTest(&p->ZeltaDevice, target, count, stopOnError,
-                                          static_cast<uint16_t>(addressType), result);
-        nameText(wwpn, size, p->WWPN);
-    }
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+        __func__, portHandle,
+        [&](ProtocolEntry *p, ZeltaStatsPace *) {
+            nameText(wwpn, size, p->WWPN);
+            return ZELTA_DiagnosticsEchoElsTest(&p->ZeltaDevice, target, count, stopOnError,
+                                                static_cast<uint16_t>(addressType), result);
+        },
+        resolvePort, PrvdrPaced::Test);
     PRVDR_EXIT();
     return st;
 }

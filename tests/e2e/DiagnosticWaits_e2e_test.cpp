@@ -35,6 +35,7 @@ const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-diagnosti
 
 const char kP25[] = "21:00:00:0a:f5:c1:d1:01"; // second D-Port version
 const char kP24[] = "21:00:00:0a:f5:c1:d2:01"; // first D-Port version
+const char kP8[] = "21:00:00:0a:f5:c1:d3:01";  // a chip whose loopback is retried after a reset
 
 // What the requests beside the waiting test may take, all of them: the
 // fault made them wait for the rest of its waits (6 s and more).
@@ -175,6 +176,12 @@ TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
                  onPort(kP25, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
                                {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
          8 * 1, "ResultMessage", "Success"},
+        // Its first answer asks for a reset and the retry 20 s after it.
+        {"loopback test retried after a reset",
+         request("POST", "/fcport/portloopbackdiagtest",
+                 onPort(kP8, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
+                              {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
+         20, "ResultMessage", "Success"},
         // The first ping's six sends and the second's first three are
         // answered busy: 5 + 3 waits, and the second ping passes.
         {"CT ping", request("POST", "/fcport/portctdiagtest",
