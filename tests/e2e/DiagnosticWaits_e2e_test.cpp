@@ -180,7 +180,7 @@ TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
         {"loopback test retried after a reset",
          request("POST", "/fcport/portloopbackdiagtest",
                  onPort(kP8, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
-                              {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
+                              {"iLoopBackType", "1"}, {"iDataSize", "8"}})),
          20, "ResultMessage", "Success"},
         // The first ping's six sends and the second's first three are
         // answered busy: 5 + 3 waits, and the second ping passes.
