@@ -187,3 +187,27 @@ TEST_F(PacedRun, ATestWaitsForTheOneRunningOnItsPort)
     firstTest.join();
     EXPECT_TRUE(secondRan.load());
 }
+
+// An NVMe boot configuration write whose port went during the settle wait
+// after it answers that the write was made.
+TEST_F(PacedRun, ANvmeBootWriteWhosePortWentSaysItWasWritten)
+{
+    TwoPorts ports;
+    ports.a->ZeltaDevice.DeviceNodeProperty.OptionRomFlags = 0x2; // a UEFI driver in the flash
+    int writes = 0;
+    hooks().nvmeBootGet = [](ZeltaDevice *, FcNVMeBootParams *) { return ZeltaStatus(0); };
+    hooks().nvmeBootSet = [&](ZeltaDevice *, FcNVMeBootParams *, ZeltaStatsPace *pace) {
+        if (pace->Waited == 0) {
+            writes++;
+            // A refresh meanwhile: the port is no longer there.
+            ports.a->ZeltaDevice.DevicePortProperty.WWPN[7] = 0x7f;
+            pace->Wait = 1;
+        }
+        return ZeltaStatus(0);
+    };
+    char message[128] = {};
+    EXPECT_EQ(KRBN_FC_PRVDR_STATUS{KRBN_FC_PRVDR_NO_HBA},
+              KRBN_FC_PRVDR_SetPortNVMeParamters(0, handle(ports.a), nullptr, message, sizeof message));
+    EXPECT_EQ(1, writes);
+    EXPECT_STREQ("NVMe Boot Config written, but the port went before its image status was checked !!", message);
+}
