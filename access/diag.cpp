@@ -10,7 +10,8 @@
 
 #define LOOPBACK_RETRY_SUBCODE 23u
 #define LOOPBACK_RESET_CODE 0x2025cu
-#define LOOPBACK_RETRY_WAIT_US 20000000ull
+#define LOOPBACK_RETRY_WAIT_SECONDS 20u
+#define LOOPBACK_RESETS 2u // the resets, each followed by a retry, of one loopback test
 #define DPORT_WAIT_SECONDS 90u // the first D-Port version's test, between its start and its results
 #define SCM_BLOCK_SIZE 192u
 
@@ -351,10 +352,17 @@ static void loopback_result(const char *fn, uint32_t handle, const XovLoopbackRe
     xov_put16(result, value);
 }
 
+// One loopback request. A chip of the retry list that answers subcode 23
+// has its region reset and the request made again 20 s later, up to twice
+// a test: the call answers that wait in *waitSeconds with the resets made
+// so far in *resets, and the caller, holding no lock, calls again after it.
 static SDStatus run_loopback(uint32_t handle, uint16_t options, const void *xmit, uint32_t xfer_len, void *recv,
-                             uint32_t recv_len, uint32_t count, void *result)
+                             uint32_t recv_len, uint32_t count, void *result, uint32_t *resets,
+                             uint32_t *waitSeconds)
 {
     static const char *fn = "SDRunDiagLoopbackEx";
+    XovLibLock lock(false);
+    *waitSeconds = 0;
     xov_trace_h(XOV_DBG_TRACE, fn, handle, "): entered.");
     // The request and response blocks hold 65,536 data bytes each.
     if (xfer_len > XOV_LOOPBACK_DATA_SIZE || recv_len > XOV_LOOPBACK_DATA_SIZE || result == nullptr ||
@@ -363,48 +371,46 @@ static SDStatus run_loopback(uint32_t handle, uint16_t options, const void *xmit
     XovPdb *pdb = xov_find_port(fn, handle);
     if (pdb == nullptr)
         return xov_sd_exit(fn, handle, SD_ERR_INVALID_HANDLE);
-    XovLoopbackRequest *rq = static_cast<XovLoopbackRequest *>(malloc(sizeof(XovLoopbackRequest)));
+    XovLoopbackRequest *rq = static_cast<XovLoopbackRequest *>(calloc(1, sizeof(XovLoopbackRequest)));
     if (rq == nullptr)
         return refuse(fn, handle, "): reqest mem alloc failed.", SD_ERR_OUT_OF_MEMORY);
-    XovLoopbackResponse *rsp = static_cast<XovLoopbackResponse *>(malloc(sizeof(XovLoopbackResponse)));
+    XovLoopbackResponse *rsp = static_cast<XovLoopbackResponse *>(calloc(1, sizeof(XovLoopbackResponse)));
     if (rsp == nullptr) {
         free(rq);
         return refuse(fn, handle, "): response mem alloc failed.", SD_ERR_OUT_OF_MEMORY);
     }
     SDStatus ret = 0;
     uint8_t *res = static_cast<uint8_t *>(result);
-    const bool retry = chip_in(pdb, zastrel::kLoopbackRetryChips);
-    for (int attempt = 1; attempt <= 3; attempt++) {
-        memset(rq, 0, sizeof(*rq));
-        memset(rsp, 0, sizeof(*rsp));
-        rq->options = options;
-        rq->xfer_len = xfer_len;
-        rq->xfer_len2 = xfer_len;
-        rq->count = count;
-        if (xfer_len != 0)
-            memcpy(rq->data, xmit, xfer_len);
-        rsp->recv_len = recv_len;
-        memset(res, 0, 8);
+    rq->options = options;
+    rq->xfer_len = xfer_len;
+    rq->xfer_len2 = xfer_len;
+    rq->count = count;
+    if (xfer_len != 0)
+        memcpy(rq->data, xmit, xfer_len);
+    rsp->recv_len = recv_len;
+    memset(res, 0, 8);
 
-        uint32_t rc = xovfcapi_loopback_test(pdb, rq, rsp);
-        if (recv_len != 0)
-            memcpy(recv, rsp->data, recv_len);
-        res[12] = rsp->detail_byte;
-        ret = 0;
-        if (rc != 0) {
-            xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", rc, 16);
-            ret = SDXlateNLXErr(rc, 0);
+    uint32_t rc = xovfcapi_loopback_test(pdb, rq, rsp);
+    if (recv_len != 0)
+        memcpy(recv, rsp->data, recv_len);
+    res[12] = rsp->detail_byte;
+    if (rc != 0) {
+        xov_trace_h_num(XOV_DBG_ERR, fn, handle, "): vmkMgmt callback failed. status=", rc, 16);
+        ret = SDXlateNLXErr(rc, 0);
+    }
+    const bool retry = chip_in(pdb, zastrel::kLoopbackRetryChips) && rsp->subcode == LOOPBACK_RETRY_SUBCODE &&
+                       *resets < LOOPBACK_RESETS;
+    if (retry) {
+        uint32_t reset = xovfcapi_reset_region(pdb, LOOPBACK_RESET_CODE);
+        if (reset != 0) {
+            ret = reset;
+        } else {
+            (*resets)++;
+            *waitSeconds = LOOPBACK_RETRY_WAIT_SECONDS;
+            free(rq);
+            free(rsp);
+            return SD_OK;
         }
-        if (retry && rsp->subcode == LOOPBACK_RETRY_SUBCODE && attempt < 3) {
-            uint32_t reset = xovfcapi_reset_region(pdb, LOOPBACK_RESET_CODE);
-            if (reset != 0) {
-                ret = reset;
-                break;
-            }
-            xov_sleep_us(LOOPBACK_RETRY_WAIT_US);
-            continue;
-        }
-        break;
     }
     loopback_result(fn, handle, rsp, res);
     free(rq);
@@ -412,19 +418,45 @@ static SDStatus run_loopback(uint32_t handle, uint16_t options, const void *xmit
     return xov_sd_exit(fn, handle, ret);
 }
 
+// A loopback test with its retries, their waits made here without the
+// library's lock.
+static SDStatus run_loopback_to_end(uint32_t handle, uint16_t options, const void *xmit, uint32_t xfer_len,
+                                    void *recv, uint32_t recv_len, uint32_t count, void *result)
+{
+    uint32_t resets = 0;
+    for (;;) {
+        uint32_t wait = 0;
+        const SDStatus st =
+            run_loopback(handle, options, xmit, xfer_len, recv, recv_len, count, result, &resets, &wait);
+        if (wait == 0)
+            return st;
+        xov_sleep_us(wait * 1000000ull);
+    }
+}
+
 XOV_EXPORT SDStatus SDRunDiagLoopbackEx(uint32_t handle, uint32_t, uint16_t options, const void *xmit,
                                         uint32_t xfer_len, void *recv, uint32_t recv_len, uint32_t count,
                                         void *result)
 {
-    XovLibLock lock(false);
-    return run_loopback(handle, options, xmit, xfer_len, recv, recv_len, count, result);
+    return run_loopback_to_end(handle, options, xmit, xfer_len, recv, recv_len, count, result);
 }
 
 XOV_EXPORT SDStatus SDRunDiagLoopback(uint32_t handle, uint32_t, uint16_t options, const void *xmit,
                                       uint16_t xfer_len, void *recv, uint16_t recv_len, uint16_t count, void *result)
 {
-    XovLibLock lock(false);
-    return run_loopback(handle, options, xmit, xfer_len, recv, recv_len, count, result);
+    return run_loopback_to_end(handle, options, xmit, xfer_len, recv, recv_len, count, result);
+}
+
+XOV_EXPORT SDStatus SDRunDiagLoopbackPaced(uint32_t handle, uint32_t, uint16_t options, const void *xmit,
+                                           uint32_t xfer_len, void *recv, uint32_t recv_len, uint32_t count,
+                                           void *result, uint32_t *resets, uint32_t *waitSeconds)
+{
+    uint32_t wait = 0, none = 0;
+    const SDStatus st = run_loopback(handle, options, xmit, xfer_len, recv, recv_len, count, result,
+                                     resets != nullptr ? resets : &none, &wait);
+    if (waitSeconds != nullptr)
+        *waitSeconds = wait;
+    return st;
 }
 
 // ---------------------------------------------------------------------------

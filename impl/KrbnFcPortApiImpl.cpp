@@ -87,7 +87,10 @@ void KrbnFcPortApiImpl::getfcportstats(const Optional<std::string> &, ResponseWr
     LogWrite(KRBN_LOG_INFO, "%s() <%d>: uFCPortEntries= %p, uTSSRFCPortCount = %d", kName, __LINE__,
              static_cast<void *>(stats), static_cast<int>(count));
     std::vector<server::model::FcPortStatsData> entries;
-    if (status != 0) {
+    // A port gone while the listing waited is said in the answer; the
+    // others are listed.
+    const bool gone = status == KRBN_FC_PRVDR_NO_HBA;
+    if (status != 0 && !gone) {
         LogWrite(KRBN_LOG_INFO, "%s() <%d>:  Failed to get Stats !!!", kName, __LINE__);
     } else {
         LogWrite(KRBN_LOG_INFO, "%s() <%d>:", kName, __LINE__);
@@ -113,7 +116,7 @@ void KrbnFcPortApiImpl::getfcportstats(const Optional<std::string> &, ResponseWr
     KRBN_FC_PRVDR_FreePortStatList(stats);
     reply.setFcPortStatsData(entries);
     reply.setFcPortStatsCount(static_cast<int32_t>(entries.size()));
-    reply.setReturnCode(0);
+    reply.setReturnCode(gone ? static_cast<int32_t>(KRBN_FC_PRVDR_NO_HBA) : 0);
     const std::string body = compactJson(reply.toJsonObject());
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: getfcportstats response = %s", kName, __LINE__, body.c_str());
     sendJson(response, body);

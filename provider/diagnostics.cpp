@@ -197,7 +197,7 @@ LoopbackTestResult KRBN_FC_PRVDR_DiagnosticsLoopBackTest(uint32_t, uint64_t port
             }
             return ZELTA_DiagnosticsLoopBackTestPaced(&p->ZeltaDevice, &copy, &result, pace);
         },
-        resolvePort);
+        resolvePort, PrvdrPaced::Test);
     if (st != 0)
         result.Status = st;
     PRVDR_EXIT();
@@ -244,18 +244,19 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsFCPingTest(uint32_t, uint64_t port
                                                         uint32_t *elapsedMs, char *message, uint32_t messageSize)
 {
     PRVDR_ENTER();
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
     if (params == nullptr || target == nullptr) {
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    if (resolvePort(__func__, portHandle, &p, &st)) {
-        st = ZELTA_DiagnosticsFCPingTest(&p->ZeltaDevice, target, static_cast<int32_t>(params->TestCount),
-                                         params->OnError, elapsedMs, message, messageSize);
-        nameText(wwpn, size, p->WWPN);
-    }
+    // A test: it waits for one running on the port.
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+        __func__, portHandle,
+        [&](ProtocolEntry *p, ZeltaStatsPace *) {
+            nameText(wwpn, size, p->WWPN);
+            return ZELTA_DiagnosticsFCPingTest(&p->ZeltaDevice, target, static_cast<int32_t>(params->TestCount),
+                                               params->OnError, elapsedMs, message, messageSize);
+        },
+        resolvePort, PrvdrPaced::Test);
     PRVDR_EXIT();
     return st;
 }
@@ -265,18 +266,18 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsEchoElsTest(uint32_t, uint64_t por
                                                          char *wwpn, uint16_t size, ElsEchoTestResult *result)
 {
     PRVDR_ENTER();
-    KrbnFcTreeReadGuard tree;
-    ProtocolEntry *p = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
     if (target == nullptr || result == nullptr) {
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    if (resolvePort(__func__, portHandle, &p, &st)) {
-        st = ZELTA_DiagnosticsEchoElsTest(&p->ZeltaDevice, target, count, stopOnError,
-                                          static_cast<uint16_t>(addressType), result);
-        nameText(wwpn, size, p->WWPN);
-    }
+    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+        __func__, portHandle,
+        [&](ProtocolEntry *p, ZeltaStatsPace *) {
+            nameText(wwpn, size, p->WWPN);
+            return ZELTA_DiagnosticsEchoElsTest(&p->ZeltaDevice, target, count, stopOnError,
+                                                static_cast<uint16_t>(addressType), result);
+        },
+        resolvePort, PrvdrPaced::Test);
     PRVDR_EXIT();
     return st;
 }
@@ -300,7 +301,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsCTCommandTest(uint32_t, uint64_t p
             return ZELTA_DiagnosticsCTCommandPaced(&p->ZeltaDevice, target, count, stopOnError, elapsedMs, message,
                                                    messageSize, command, pace);
         },
-        resolvePort);
+        resolvePort, PrvdrPaced::Test);
     PRVDR_EXIT();
     return st;
 }
@@ -538,10 +539,11 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
         PRVDR_EXIT();
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     }
-    // The waits for the switch are spent without the tree lock; the record
-    // keeps what the attempts found.
+    // The waits for the switch and the first version's run are spent
+    // without the tree lock; the record keeps what the attempts found.
     const char *const fn = __func__;
-    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+    bool started = false;
+    KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
         fn, portHandle,
         [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
             ZeltaDevice *d = &p->ZeltaDevice;
@@ -556,8 +558,10 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
                 } else {
                     s = ZELTA_DiagnosticDPortTestEXPaced(d, result, pace);
                 }
-                if (pace->Wait != 0)
+                if (pace->Wait != 0) {
+                    started = true;
                     return KRBN_FC_PRVDR_STATUS{0};
+                }
             }
             // The identity of the tested port, also for a refused adapter.
             memcpy(result->PortWWPN, p->WWPN, sizeof result->PortWWPN);
@@ -568,7 +572,9 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
                 result->HBAPort = index;
             return s;
         },
-        resolvePort);
+        resolvePort, PrvdrPaced::Test);
+    if (st == KRBN_FC_PRVDR_NO_HBA && started)
+        result->HBAOveralTestResult = KRBN_FC_PRVDR_DPORT_RESULTS_UNREAD;
     PRVDR_EXIT();
     return st;
 }
@@ -583,6 +589,7 @@ void KRBN_FC_PRVDR_GetDportStatusString(uint8_t code, char *text, size_t size)
         {4, "Running"},             {5, "Remote Port"},     {6, "Stopped"},        {0x38, "Unexpected Reject"},
         {0x39, "Unexpected Phase"}, {0x3A, "Retry Exceeded"}, {0x3B, "Timeout"},   {0x47, "Failed"},
         {0x4E, "Not Supported"},    {0x4F, "Not Supported"}, {0x73, "Memory Error"},
+        {KRBN_FC_PRVDR_DPORT_RESULTS_UNREAD, "Results could not be read"},
     };
     const char *out = "Unknown";
     for (const auto &s : kStates)

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <fcm/seams.h>
 
 using namespace krbn_prvdr;
 
@@ -191,27 +190,6 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortGetQoS(uint32_t, uint64_t portHandle, SDQ
         st = ZELTA_SDGetQoS(&p->ZeltaDevice, table);
     PRVDR_EXIT();
     return st;
-}
-
-KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read,
-                                        PrvdrPortResolver resolve)
-{
-    ZeltaStatsPace pace = {};
-    for (;;) {
-        {
-            KrbnFcTreeReadGuard tree;
-            ProtocolEntry *p = nullptr;
-            KRBN_FC_PRVDR_STATUS st = 0;
-            if (!resolve(func, portHandle, &p, &st))
-                return st;
-            st = read(p, &pace);
-            if (st != 0 || pace.Wait == 0)
-                return st;
-        }
-        // Every other request may take the tree meanwhile, a refresh too.
-        fcm::sleep_us(static_cast<unsigned long long>(pace.Wait) * 1000000ULL);
-        pace.Waited++;
-    }
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFWPrivateStats(uint32_t, uint64_t portHandle, ZeltaNamedStatistic **stats,

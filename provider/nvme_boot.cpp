@@ -38,13 +38,8 @@ bool findPort(const char *, uint64_t portHandle, ProtocolEntry **protocol, KRBN_
     return *answer == 0 && *protocol != nullptr;
 }
 
-KRBN_FC_PRVDR_STATUS admit(uint64_t portHandle, ZeltaDevice **device, char *message, uint32_t size)
+KRBN_FC_PRVDR_STATUS admitEntry(ProtocolEntry *protocol, ZeltaDevice **device, char *message, uint32_t size)
 {
-    *device = nullptr;
-    ProtocolEntry *protocol = nullptr;
-    KRBN_FC_PRVDR_STATUS st = 0;
-    if (!findPort(__func__, portHandle, &protocol, &st))
-        return st;
     ZeltaDevice *dev = &protocol->ZeltaDevice;
     if (!(CoreIsBrandol(dev) || CoreIsFenok(dev) || CoreIsTulp(dev)))
         return KRBN_FC_PRVDR_UNSUPPORTED_HBA;
@@ -54,6 +49,16 @@ KRBN_FC_PRVDR_STATUS admit(uint64_t portHandle, ZeltaDevice **device, char *mess
     }
     *device = dev;
     return 0;
+}
+
+KRBN_FC_PRVDR_STATUS admit(uint64_t portHandle, ZeltaDevice **device, char *message, uint32_t size)
+{
+    *device = nullptr;
+    ProtocolEntry *protocol = nullptr;
+    KRBN_FC_PRVDR_STATUS st = 0;
+    if (!findPort(__func__, portHandle, &protocol, &st))
+        return st;
+    return admitEntry(protocol, device, message, size);
 }
 
 // Boot mode 4 and the port's boot settings.
@@ -365,17 +370,15 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t host, uint64_t 
     };
     FcNVMeBootParams block;
     memset(&block, 0, sizeof block);
-    const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
+    bool wrote = false;
+    KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
         __func__, portHandle,
-        [&](ProtocolEntry *, ZeltaStatsPace *pace) {
-            ZeltaDevice *dev = nullptr;
-            if (pace->Waited != 0) {
-                if (admit(portHandle, &dev, nullptr, 0) != 0 || dev == nullptr)
-                    return KRBN_FC_PRVDR_STATUS{KRBN_FC_PRVDR_FAILURE};
+        [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
+            ZeltaDevice *dev = &p->ZeltaDevice;
+            if (pace->Waited != 0)
                 return written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace), pace);
-            }
-            KRBN_FC_PRVDR_STATUS s = admit(portHandle, &dev, message, size);
-            if (s != 0 || dev == nullptr)
+            KRBN_FC_PRVDR_STATUS s = admitEntry(p, &dev, message, size);
+            if (s != 0)
                 return s;
             s = ZELTA_GetNVMeBootDeviceEntries(dev, &block);
             if (s != 0) {
@@ -400,9 +403,13 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t host, uint64_t 
                     memcpy(to.TargetNQN, from.TargetNQN, sizeof to.TargetNQN);
                 }
             }
-            return written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace), pace);
+            s = written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace), pace);
+            wrote = s == 0 && pace->Wait != 0;
+            return s;
         },
         findPort);
+    if (st == KRBN_FC_PRVDR_NO_HBA && wrote)
+        say(message, size, "NVMe Boot Config written, but the port went before its image status was checked !!");
     PRVDR_EXIT();
     return st;
 }

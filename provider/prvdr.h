@@ -88,18 +88,35 @@ uint64_t PrvdrPortHandleOf(const ZeltaDevice *device);
 // again. Forgotten all at once at a load and an unload.
 void PrvdrNoteMovedHandles(const std::function<void()> &rebuild);
 void PrvdrForgetMovedHandles();
+// A port's names, by which a call that waits finds its port again.
+struct PrvdrPortNames {
+    uint8_t wwpn[8];
+    uint8_t wwnn[8];
+};
+PrvdrPortNames PrvdrPortNamesOf(const ProtocolEntry *protocol);
+// The Fibre Channel entry of those names under the caller's tree hold, or
+// null.
+ProtocolEntry *PrvdrFindPortByNames(const PrvdrPortNames &names);
 // A paced call on the port with that handle (a statistics read, a
-// diagnostic test with its retries), made by `read` under the shared tree
-// lock. Each wait it answers in the pace (the statistics rate, the time
-// between attempts) is spent without the lock, the pace counting the waits
-// made; the port is then found again by its handle for the call after the
-// wait, as a refresh may have rebuilt the tree meanwhile, so `read` keeps
-// nothing of the tree across calls. The answer of `resolve` when the port is
-// not found. The caller holds no tree guard of its own.
+// diagnostic test with its retries, a write that settles), made by `read`
+// under the shared tree lock, through one loop (provider/paced.cpp). Each
+// wait `read` answers in the pace (the statistics rate, the time between
+// attempts) is spent without the lock, the pace counting the waits made;
+// the call after it is made on the port the run began on, found again by
+// its names, as a refresh may have rebuilt the tree and renumbered the
+// handles meanwhile, so `read` keeps nothing of the tree across calls. A
+// port gone meanwhile answers 114. The answer of `resolve` when the handle
+// names no port at the start. A test has its port to itself for its run: a
+// test for a port another test runs on waits for its end, without the tree
+// lock. The caller holds no tree guard of its own.
+enum class PrvdrPaced { Read, Test };
 using PrvdrPacedRead = std::function<KRBN_FC_PRVDR_STATUS(ProtocolEntry *, ZeltaStatsPace *)>;
 using PrvdrPortResolver = bool (*)(const char *, uint64_t, ProtocolEntry **, KRBN_FC_PRVDR_STATUS *);
 KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read,
-                                        PrvdrPortResolver resolve = PrvdrResolvePort);
+                                        PrvdrPortResolver resolve = PrvdrResolvePort,
+                                        PrvdrPaced kind = PrvdrPaced::Read);
+// The same read begun on the port of those names (114 when none has them).
+KRBN_FC_PRVDR_STATUS PrvdrPacedNamedRead(const char *func, const PrvdrPortNames &names, const PrvdrPacedRead &read);
 // The first valid target with that handle in the Fibre Channel entries
 // from `start` on, with its entry and its number in that entry's list;
 // null when there is none.

@@ -3,6 +3,7 @@
 #include "prvdr.h"
 #include "prvdr_list.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -348,15 +349,15 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
     *countOut = 0;
     // The physical ports first: a port's read may wait out the statistics
     // rate, which it does without the tree lock, so each port is found
-    // again by its handle.
-    std::vector<uint64_t> handles;
+    // again by its names and listed under the handle it has then.
+    std::vector<PrvdrPortNames> ports;
     {
         KrbnFcTreeReadGuard tree;
         AdapterEntryList *root = ZELTA_GetAdapterList();
         if (root != nullptr)
             forEachFcEntry(root, [&](ProtocolEntry *e) {
                 if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType != 3)
-                    handles.push_back(KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice));
+                    ports.push_back(PrvdrPortNamesOf(e));
                 return true;
             });
     }
@@ -370,9 +371,12 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
     // The first refresh that fails is the one reported in the log.
     ZeltaStatus firstFailure = 0;
     bool done = true;
-    for (const uint64_t handle : handles) {
+    // A port listed at the start that a refresh removed meanwhile.
+    bool gone = false;
+    std::vector<uint64_t> listed;
+    for (const PrvdrPortNames &names : ports) {
         const KRBN_FC_PRVDR_STATUS st =
-            PrvdrPacedPortRead(__func__, handle, [&](ProtocolEntry *e, ZeltaStatsPace *pace) {
+            PrvdrPacedNamedRead(__func__, names, [&](ProtocolEntry *e, ZeltaStatsPace *pace) {
                 // A shallow copy, whose TargetList is the tree's own. The
                 // shared tree lock is enough only because the statistics
                 // refresh writes fields held in the copy itself and leaves
@@ -382,14 +386,25 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
                 memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
                 return ZELTA_RefreshDeviceStatsPaced(work, pace);
             });
+        if (st == KRBN_FC_PRVDR_NO_HBA) {
+            gone = true;
+            continue;
+        }
         if (st != 0) {
-            // No counters were read (or the port went in a refresh): the
-            // port is left out rather than listed with counters the
-            // adapter never gave.
+            // No counters were read: the port is left out rather than
+            // listed with counters the adapter never gave.
             if (firstFailure == 0)
                 firstFailure = st;
             continue;
         }
+        const uint64_t handle = KRBN_FC_PRVDR_GetPortHandle(work);
+        if (std::find(listed.begin(), listed.end(), handle) != listed.end()) {
+            // Two ports under one handle: neither can be told by it.
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: PortHandle 0x%llx is ambiguous", __func__, __LINE__,
+                     static_cast<unsigned long long>(handle));
+            continue;
+        }
+        listed.push_back(handle);
         TSSR_ZELTA_PORTSTAT *node = newNode<TSSR_ZELTA_PORTSTAT>();
         if (node == nullptr) {
             LogWrite(KRBN_LOG_ERROR, " ");
@@ -397,7 +412,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
             break;
         }
         append(head, tail, node);
-        node->PhyPortHandle = KRBN_FC_PRVDR_GetPortHandle(work);
+        node->PhyPortHandle = handle;
         uint32_t counters[12];
         memcpy(counters, work->DeviceStatistics.Counters, sizeof counters);
         node->ControllerErrorCount = counters[0];
@@ -424,5 +439,6 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
     *listOut = head;
     *countOut = count;
     PRVDR_EXIT();
-    return 0;
+    // The ports still there are listed; the answer says one went.
+    return gone ? KRBN_FC_PRVDR_STATUS{KRBN_FC_PRVDR_NO_HBA} : KRBN_FC_PRVDR_STATUS{0};
 }

@@ -648,6 +648,13 @@ SDStatus SDRunDiagLoopbackEx(uint32_t handle, uint32_t unused, uint16_t options,
                              uint32_t xfer_len, void *recv, uint32_t recv_len, uint32_t count, void *result);
 SDStatus SDRunDiagLoopback(uint32_t handle, uint32_t unused, uint16_t options, const void *xmit, uint16_t xfer_len,
                            void *recv, uint16_t recv_len, uint16_t count, void *result);
+// SDRunDiagLoopbackEx for a caller that waits between its retries itself:
+// a reset made for a retry answers SD_OK with the wait before the request
+// is made again in *waitSeconds (0 once the test is done) and the resets
+// made so far in *resets (0 at the test's start).
+SDStatus SDRunDiagLoopbackPaced(uint32_t handle, uint32_t unused, uint16_t options, const void *xmit,
+                                uint32_t xfer_len, void *recv, uint32_t recv_len, uint32_t count, void *result,
+                                uint32_t *resets, uint32_t *waitSeconds);
 SDStatus SDGetBoardTemp(uint32_t handle, uint32_t unused, uint32_t *temp, uint16_t size);
 SDStatus SDReadSerdesParams(uint32_t handle, void *buf, uint32_t size);
 SDStatus SDGetTraceBuffer(uint32_t handle, void *buf, uint32_t *size);

@@ -581,6 +581,9 @@ typedef struct TSSR_ZELTA_PORTSTAT {
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetList(uint32_t hostHandle, TSSR_ZELTA_TARGET **list, uint32_t *count);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLUNList(uint32_t hostHandle, TSSR_ZELTA_TARGET_LUN **list,
                                                     uint32_t *count);
+// The counters of the physical ports, each under the handle it has when
+// read; 114 with the list of the others when a port went while the listing
+// waited out the statistics rate.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t hostHandle, TSSR_ZELTA_PORTSTAT **list, uint32_t *count);
 void KRBN_FC_PRVDR_FreeTargetList(TSSR_ZELTA_TARGET *list);
 void KRBN_FC_PRVDR_FreeTargetLUNList(TSSR_ZELTA_TARGET_LUN *list);
@@ -1119,9 +1122,11 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticsRDPTest(uint32_t hostHandle, uint6
                                                      size_t portIdSize, char *rdp, size_t rdpSize);
 // The node name into nodeName (8 bytes); version 1 when the second
 // generation of the test ran. The port's identity fields of the record are
-// filled after the test or a refusal.
+// filled after the test or a refusal. A test whose port went after its
+// start answers 114 with the overall result KRBN_FC_PRVDR_DPORT_RESULTS_UNREAD.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t hostHandle, uint64_t portHandle, uint8_t *nodeName,
                                                       uint8_t *version, DPortTestResult *result);
+#define KRBN_FC_PRVDR_DPORT_RESULTS_UNREAD 0xFE
 void KRBN_FC_PRVDR_GetDportStatusString(uint8_t code, char *text, size_t size);
 void KRBN_FC_PRVDR_GetDportErrorString(uint8_t code, char *text, size_t size);
 void KRBN_FC_PRVDR_GetDportResultDetails(uint8_t version, TSSR_ZELTA_DPORT_DETAILS *details, DPortTestResult result);

@@ -114,20 +114,9 @@ ZC_EXPORT uint32_t FC_GetSFPData(const ZeltaDevice *r, uint8_t *buffer)
 
 ZC_EXPORT LoopbackTestResult FC_DiagnosticsLoopBackTest(const ZeltaDevice *r, DiagParam *params)
 {
-    ZeltaProfile p("FC_DiagnosticsLoopBackTest");
     LoopbackTestResult result;
     memset(&result, 0, sizeof(result));
-    if (params == nullptr)
-        return result;
-    fc_EachSameNames(r, [&](CoreDevice *d) {
-        DiagHold hold(fcm_diag_mutex());
-        log_pattern(params->DataPattern);
-        memcpy(CustomizedDataPattern, params->DataPattern, sizeof(CustomizedDataPattern));
-        diag_set_state(2);
-        LoopbackTestResult *res = DiagnosticsLoopBackTest(d, params);
-        if (res != nullptr)
-            memcpy(&result, res, sizeof(result));
-    });
+    core_run_paced([&](ZeltaStatsPace *pace) { return FC_DiagnosticsLoopBackTestPaced(r, params, &result, pace); });
     return result;
 }
 
@@ -324,15 +313,9 @@ ZC_EXPORT uint32_t FC_DiagnosticsCTCommand(const ZeltaDevice *r, const char *wwp
                                            uint32_t stop_on_error, uint32_t *elapsed_ms, char *message,
                                            uint32_t message_size, uint32_t command)
 {
-    ZeltaProfile p("FC_DiagnosticsCTCommand");
-    return fc_EachSameNames(r, [&](CoreDevice *d) {
-        DiagHold hold(fcm_diag_mutex());
-        log_port_names("FC_DiagnosticsCTCommand", r);
-        diag_set_state(2);
-        const uint32_t result =
-            DiagnosticsCTCommand(d, wwpn, count, stop_on_error, elapsed_ms, message, message_size, command);
-        diag_set_state(3);
-        return result;
+    return core_run_paced([&](ZeltaStatsPace *pace) {
+        return FC_DiagnosticsCTCommandPaced(r, wwpn, count, stop_on_error, elapsed_ms, message, message_size, command,
+                                            pace);
     });
 }
 

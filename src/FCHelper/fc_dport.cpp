@@ -103,21 +103,67 @@ uint32_t dport_refusal(const char *fn, const ZeltaDevice *r, CoreDevice *d)
     return 0;
 }
 
-// A paced run logs the port and starts the test on its first call, and
-// logs the result on its last one.
+// A run logs the port and starts the test on its first call, and logs the
+// result on its last one.
 DPortTestResult *run_dport(const char *fn, const ZeltaDevice *r, CoreDevice *d, DPortTestResult *rec, bool v2,
-                           ZeltaStatsPace *pace = nullptr)
+                           ZeltaStatsPace *pace)
 {
-    if (pace == nullptr || pace->Waited == 0) {
+    if (pace->Waited == 0) {
         log_port_names(fn, r);
         diag_set_state(2);
     }
     DPortTestResult *res = v2 ? DPortDiagnosticTestV2Paced(d, rec, pace) : DPortDiagnosticTestPaced(d, rec, pace);
     if (res == nullptr)
         ZLOG_D("ERROR:: DPortDiagnosticTest returns results == NULL");
-    else if (pace == nullptr || pace->Wait == 0)
+    else if (pace->Wait == 0)
         log_result(res, v2);
     return res;
+}
+
+// The checked test of either variant: the checks are made on the run's
+// first call, whose status its last call answers; the calls after a wait
+// only go on with the test.
+uint32_t checked_dport(const ZeltaDevice *r, DPortTestResult *rec, ZeltaStatsPace *pace, bool v2)
+{
+    const char *fn = v2 ? "FC_DiagnosticsDPortTestV2" : "FC_DiagnosticsDPortTestEX";
+    const bool first = pace->Waited == 0;
+    pace->Wait = 0;
+    if (rec != nullptr && first)
+        memset(rec, 0, sizeof(*rec));
+    CoreDevice *d = fc_FirstSameNames(r);
+    if (d == nullptr)
+        return ZELTA_ERR_ADAPTER_NOT_FOUND;
+    if (first) {
+        uint32_t refusal = dport_refusal(fn, r, d);
+        if (refusal != 0)
+            return refusal;
+        uint32_t status = 0;
+        if (v2) {
+            uint8_t bfs = 0;
+            status = FC_IsBootFromSANConfigured(r, &bfs);
+            if (bfs == 1) {
+                ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
+                return kDportBootFromSan;
+            }
+        } else {
+            static_assert(sizeof(HbaParamsInfo) == kBootRecordSize, "boot settings record");
+            HbaParamsInfo info;
+            memset(&info, 0, sizeof(info));
+            status = ZELTA_GetBootDeviceInfo(const_cast<ZeltaDevice *>(r), &info, 0);
+            const uint8_t *boot = reinterpret_cast<const uint8_t *>(&info);
+            static const uint8_t zero[8] = {0};
+            for (size_t off : kBootTargetOffsets)
+                if (memcmp(boot + off, zero, 8) != 0) {
+                    ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
+                    return kDportBootFromSan;
+                }
+        }
+        pace->Kept = status;
+    }
+    DiagHold hold(fcm_diag_mutex());
+    run_dport(fn, r, d, rec, v2, pace);
+    // A failed check's status is the run's answer once it is done.
+    return pace->Wait != 0 ? 0 : pace->Kept;
 }
 
 } // namespace
@@ -150,90 +196,36 @@ ZC_EXPORT DPortTestResult FC_DiagnosticDPortTest(const ZeltaDevice *r, DPortTest
     memset(&result, 0, sizeof(result));
     fc_EachSameNames(r, [&](CoreDevice *d) {
         DiagHold hold(fcm_diag_mutex());
-        DPortTestResult *res = run_dport("FC_DiagnosticDPortTest", r, d, rec, false);
-        if (res != nullptr)
-            memcpy(&result, res, sizeof(result));
+        core_run_paced([&](ZeltaStatsPace *pace) {
+            DPortTestResult *res = run_dport("FC_DiagnosticDPortTest", r, d, rec, false, pace);
+            if (res != nullptr && pace->Wait == 0)
+                memcpy(&result, res, sizeof(result));
+            return 0u;
+        });
     });
     return result;
 }
 
 ZC_EXPORT uint32_t FC_DiagnosticDPortTestEX(const ZeltaDevice *r, DPortTestResult *rec)
 {
-    return FC_DiagnosticDPortTestEXPaced(r, rec, nullptr);
+    return core_run_paced([&](ZeltaStatsPace *pace) { return FC_DiagnosticDPortTestEXPaced(r, rec, pace); });
 }
 
-// The checks are made on a paced run's first call, whose status its last
-// call answers; the calls after a wait only go on with the test.
 ZC_EXPORT uint32_t FC_DiagnosticDPortTestEXPaced(const ZeltaDevice *r, DPortTestResult *rec, ZeltaStatsPace *pace)
 {
-    static const char *fn = "FC_DiagnosticsDPortTestEX";
     ZeltaProfile p("FC_DiagnosticDPortTestEX");
-    const bool first = pace == nullptr || pace->Waited == 0;
-    if (pace != nullptr)
-        pace->Wait = 0;
-    if (rec != nullptr && first)
-        memset(rec, 0, sizeof(*rec));
-    CoreDevice *d = fc_FirstSameNames(r);
-    if (d == nullptr)
-        return ZELTA_ERR_ADAPTER_NOT_FOUND;
-    uint32_t status = first ? 0 : pace->Kept;
-    if (first) {
-        uint32_t refusal = dport_refusal(fn, r, d);
-        if (refusal != 0)
-            return refusal;
-        static_assert(sizeof(HbaParamsInfo) == kBootRecordSize, "boot settings record");
-        HbaParamsInfo info;
-        memset(&info, 0, sizeof(info));
-        status = ZELTA_GetBootDeviceInfo(const_cast<ZeltaDevice *>(r), &info, 0);
-        const uint8_t *boot = reinterpret_cast<const uint8_t *>(&info);
-        static const uint8_t zero[8] = {0};
-        for (size_t off : kBootTargetOffsets)
-            if (memcmp(boot + off, zero, 8) != 0) {
-                ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
-                return kDportBootFromSan;
-            }
-        if (pace != nullptr)
-            pace->Kept = status;
-    }
-    DiagHold hold(fcm_diag_mutex());
-    run_dport(fn, r, d, rec, false, pace);
-    return status;
+    return checked_dport(r, rec, pace, false);
 }
 
 ZC_EXPORT uint32_t FC_DiagnosticDPortTestV2(const ZeltaDevice *r, DPortTestResult *rec)
 {
-    return FC_DiagnosticDPortTestV2Paced(r, rec, nullptr);
+    return core_run_paced([&](ZeltaStatsPace *pace) { return FC_DiagnosticDPortTestV2Paced(r, rec, pace); });
 }
 
 ZC_EXPORT uint32_t FC_DiagnosticDPortTestV2Paced(const ZeltaDevice *r, DPortTestResult *rec, ZeltaStatsPace *pace)
 {
-    static const char *fn = "FC_DiagnosticsDPortTestV2";
     ZeltaProfile p("FC_DiagnosticDPortTestV2");
-    const bool first = pace == nullptr || pace->Waited == 0;
-    if (pace != nullptr)
-        pace->Wait = 0;
-    if (rec != nullptr && first)
-        memset(rec, 0, sizeof(*rec));
-    CoreDevice *d = fc_FirstSameNames(r);
-    if (d == nullptr)
-        return ZELTA_ERR_ADAPTER_NOT_FOUND;
-    uint32_t status = first ? 0 : pace->Kept;
-    if (first) {
-        uint32_t refusal = dport_refusal(fn, r, d);
-        if (refusal != 0)
-            return refusal;
-        uint8_t bfs = 0;
-        status = FC_IsBootFromSANConfigured(r, &bfs);
-        if (bfs == 1) {
-            ZLOG_D("%s() : DPort Diagnostic test is not allowed in BFS mode", fn);
-            return kDportBootFromSan;
-        }
-        if (pace != nullptr)
-            pace->Kept = status;
-    }
-    DiagHold hold(fcm_diag_mutex());
-    run_dport(fn, r, d, rec, true, pace);
-    return status;
+    return checked_dport(r, rec, pace, true);
 }
 
 ZC_EXPORT LinkStatusEntry *FC_GetLinkStatus(const ZeltaDevice *r)

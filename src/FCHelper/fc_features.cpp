@@ -471,7 +471,7 @@ ZC_EXPORT uint32_t FC_GetLockdownStatus(const ZeltaDevice *r, ZeltaLockdownStatu
 
 ZC_EXPORT uint32_t FC_GetFWPrivateStats(const ZeltaDevice *r, ZeltaNamedStatistic **stats, uint32_t *count)
 {
-    return FC_GetFWPrivateStatsPaced(r, stats, count, nullptr);
+    return core_run_paced([&](ZeltaStatsPace *pace) { return FC_GetFWPrivateStatsPaced(r, stats, count, pace); });
 }
 
 ZC_EXPORT uint32_t FC_GetFWPrivateStatsPaced(const ZeltaDevice *r, ZeltaNamedStatistic **stats, uint32_t *count,
@@ -481,8 +481,7 @@ ZC_EXPORT uint32_t FC_GetFWPrivateStatsPaced(const ZeltaDevice *r, ZeltaNamedSta
     if (stats == nullptr || count == nullptr)
         return ZELTA_ERR_INVALID_ARGUMENT;
     *count = 0;
-    if (pace != nullptr)
-        pace->Wait = 0;
+    pace->Wait = 0;
     FwPrivStatsRecord rec;
     memset(&rec, 0, sizeof(rec));
     CoreDevice *d = fc_FirstSameNames(r);
@@ -493,7 +492,7 @@ ZC_EXPORT uint32_t FC_GetFWPrivateStatsPaced(const ZeltaDevice *r, ZeltaNamedSta
         ZLOG_D("GetAdapterFwPrivateStatsData returned failure return code %u", st);
         return st;
     }
-    if (pace != nullptr && pace->Wait != 0)
+    if (pace->Wait != 0)
         return 0;
     ZeltaNamedStatistic *out = static_cast<ZeltaNamedStatistic *>(CoreZMalloc(2 * sizeof(ZeltaNamedStatistic)));
     if (out == nullptr)

@@ -101,7 +101,7 @@ ZC_EXPORT uint32_t FC_ResetDeviceStats(const ZeltaDevice *r)
 
 ZC_EXPORT uint32_t FC_RefreshDeviceStats(ZeltaDevice *r)
 {
-    return FC_RefreshDeviceStatsPaced(r, nullptr);
+    return core_run_paced([&](ZeltaStatsPace *pace) { return FC_RefreshDeviceStatsPaced(r, pace); });
 }
 
 ZC_EXPORT uint32_t FC_RefreshDeviceStatsPaced(ZeltaDevice *r, ZeltaStatsPace *pace)
@@ -110,16 +110,15 @@ ZC_EXPORT uint32_t FC_RefreshDeviceStatsPaced(ZeltaDevice *r, ZeltaStatsPace *pa
     // A statistics read that failed is reported: the copied counters are
     // then not the adapter's answer.
     uint32_t failure = 0;
-    if (pace != nullptr)
-        pace->Wait = 0;
+    pace->Wait = 0;
     const uint32_t walked = fc_EachSameNames(r, [&](CoreDevice *d) {
         // A wait answered stops the walk: the caller calls again after it.
-        if (pace != nullptr && pace->Wait != 0)
+        if (pace->Wait != 0)
             return 0u;
         log_names("FC_RefreshDeviceStats", " ", r);
         uint32_t read = 0;
         PollHBAStatisticsPaced(d, &read, pace);
-        if (pace != nullptr && pace->Wait != 0)
+        if (pace->Wait != 0)
             return 0u;
         if (read != 0 && failure == 0)
             failure = read;

@@ -201,14 +201,13 @@ ZC_EXPORT uint32_t FC_UpdateDiscTargetProperty(ZeltaDevice *r, uint16_t n)
 
 ZC_EXPORT uint32_t FC_GetTargetLinkSpeed(const ZeltaDevice *r, uint16_t n, uint32_t *speed)
 {
-    return FC_GetTargetLinkSpeedPaced(r, n, speed, nullptr);
+    return core_run_paced([&](ZeltaStatsPace *pace) { return FC_GetTargetLinkSpeedPaced(r, n, speed, pace); });
 }
 
 ZC_EXPORT uint32_t FC_GetTargetLinkSpeedPaced(const ZeltaDevice *r, uint16_t n, uint32_t *speed, ZeltaStatsPace *pace)
 {
     ZeltaProfile p("FC_GetTargetLinkSpeed");
-    if (pace != nullptr)
-        pace->Wait = 0;
+    pace->Wait = 0;
     CoreDevice *d = GetNLXDevice(r);
     if (d == nullptr)
         return ZELTA_ERR_INVALID_ARGUMENT;
@@ -219,7 +218,7 @@ ZC_EXPORT uint32_t FC_GetTargetLinkSpeedPaced(const ZeltaDevice *r, uint16_t n, 
     }
     ZLOG_D("FC_GetTargetLinkSpeed target found");
     uint32_t st = GetFCTargetLinkSpeedPaced(d, t, speed, pace);
-    if (pace != nullptr && pace->Wait != 0)
+    if (pace->Wait != 0)
         return 0;
     ZLOG_D("FC_GetTargetLinkSpeed : sdmResult = %u", st);
     switch (st) {

@@ -236,9 +236,9 @@ ZC_EXPORT uint32_t GetNVMeBootDeviceEntries(CoreDevice *dev, FcNVMeBootParams *o
 namespace {
 
 // The checks of the auxiliary image status after its switch, each after a
-// second for the status data to settle. A paced call answers the wait in
-// the pace in place of making it; the call after it (`waited` waits made)
-// goes on from there.
+// second for the status data to settle. A call answers the wait in the
+// pace in place of making it; the call after it (`waited` waits made) goes
+// on from there.
 uint32_t image_status_checks(bool secondary, uint32_t waited, ZeltaStatsPace *pace)
 {
     const bool xml = bXmlOutPut != 0;
@@ -250,12 +250,8 @@ uint32_t image_status_checks(bool secondary, uint32_t waited, ZeltaStatsPace *pa
     auto settle = [&]() {
         if (xml)
             return false;
-        if (pace != nullptr) {
-            pace->Wait = 1;
-            return true;
-        }
-        OSSSleep(1);
-        return false;
+        pace->Wait = 1;
+        return true;
     };
     if (waited == 0) {
         progress("Success");
@@ -279,16 +275,14 @@ uint32_t image_status_checks(bool secondary, uint32_t waited, ZeltaStatsPace *pa
 
 ZC_EXPORT uint32_t SetNVMeBootDeviceEntries(CoreDevice *dev, const FcNVMeBootParams *src)
 {
-    return SetNVMeBootDeviceEntriesPaced(dev, src, nullptr);
+    return core_run_paced([&](ZeltaStatsPace *pace) { return SetNVMeBootDeviceEntriesPaced(dev, src, pace); });
 }
 
 ZC_EXPORT uint32_t SetNVMeBootDeviceEntriesPaced(CoreDevice *dev, const FcNVMeBootParams *src, ZeltaStatsPace *pace)
 {
-    if (pace != nullptr) {
-        pace->Wait = 0;
-        if (pace->Waited != 0)
-            return image_status_checks(pace->Kept != 0, pace->Waited, pace);
-    }
+    pace->Wait = 0;
+    if (pace->Waited != 0)
+        return image_status_checks(pace->Secondary != 0, pace->Waited, pace);
     if (dev == nullptr)
         return CFG_ERR_NO_DEVICE;
     uint32_t kind = CoreGetKZPType(dev);
@@ -371,8 +365,7 @@ ZC_EXPORT uint32_t SetNVMeBootDeviceEntriesPaced(CoreDevice *dev, const FcNVMeBo
             WEXOLogMessage(CORE_MSG_DEBUG, "SetNVMeBootDeviceEntries: %s", "Failed");
         return CFG_ERR_AUX_STATUS;
     }
-    if (pace != nullptr)
-        pace->Kept = secondary ? 1 : 0;
+    pace->Secondary = secondary ? 1 : 0;
     return image_status_checks(secondary, 0, pace);
 }
 

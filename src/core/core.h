@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core_records.h"
+#include "../include/stats_pace.h"
 
 #define ZC_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -31,6 +32,13 @@
 
 #define CORE_FAIL 0xFFFFFFFFu
 #define CORE_NEED_REBUILD 0xFFFFFFFEu
+
+// A paced call run to its end in place, as the provider's loop runs it
+// without its locks: from a record of zeros, called with Wait 0 each time,
+// each wait it answers slept with the library's sleep and counted, until it
+// answers a failure or no wait. A paced function thus sets Wait only to
+// ask for one. The unpaced entry points are this over their paced ones.
+uint32_t core_run_paced(const std::function<uint32_t(ZeltaStatsPace *)> &call);
 
 extern "C" {
 

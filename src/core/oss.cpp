@@ -368,6 +368,20 @@ ZC_EXPORT uint32_t OSSSleep(uint32_t seconds)
     return 0;
 }
 
+uint32_t core_run_paced(const std::function<uint32_t(ZeltaStatsPace *)> &call)
+{
+    ZeltaStatsPace pace;
+    memset(&pace, 0, sizeof(pace));
+    for (;;) {
+        pace.Wait = 0;
+        const uint32_t st = call(&pace);
+        if (st != 0 || pace.Wait == 0)
+            return st;
+        OSSSleep(pace.Wait);
+        pace.Waited++;
+    }
+}
+
 ZC_EXPORT uint32_t OSSRebootHost(void) { return CORE_FAIL; }
 
 ZC_EXPORT uint32_t GetAppDataPath(char *buf, int32_t size)

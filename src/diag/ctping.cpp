@@ -313,24 +313,20 @@ uint32_t command_done(uint32_t rc)
 ZC_EXPORT uint32_t DiagnosticsCTCommand(CoreDevice *dev, const char *wwpn_text, int32_t count, uint32_t stop_on_error,
                                         uint32_t *elapsed_ms, char *message, uint32_t message_size, uint32_t command)
 {
-    return DiagnosticsCTCommandPaced(dev, wwpn_text, count, stop_on_error, elapsed_ms, message, message_size, command,
-                                     nullptr);
+    return core_run_paced([&](ZeltaStatsPace *pace) {
+        return DiagnosticsCTCommandPaced(dev, wwpn_text, count, stop_on_error, elapsed_ms, message, message_size,
+                                         command, pace);
+    });
 }
 
-// Paced, each call finds its target and opens the adapter again, and goes
-// on from the request and the resend the pace is at.
+// Each call finds its target and opens the adapter again, and goes on from
+// the request and the resend the pace is at.
 ZC_EXPORT uint32_t DiagnosticsCTCommandPaced(CoreDevice *dev, const char *wwpn_text, int32_t count,
                                              uint32_t stop_on_error, uint32_t *elapsed_ms, char *message,
                                              uint32_t message_size, uint32_t command, ZeltaStatsPace *pace)
 {
-    const bool first = pace == nullptr || pace->Waited == 0;
-    if (pace != nullptr) {
-        pace->Wait = 0;
-        if (first) {
-            pace->Step = 0;
-            pace->Resent = 0;
-        }
-    }
+    const bool first = pace->Waited == 0;
+    pace->Wait = 0;
     WEXOLogMessage(CORE_MSG_DEBUG, "DiagnosticsCTCommand: Enter...");
     if (dev == nullptr) {
         say(message, message_size, "Unable to find matching adapter port.");
@@ -390,15 +386,15 @@ ZC_EXPORT uint32_t DiagnosticsCTCommandPaced(CoreDevice *dev, const char *wwpn_t
         say(message, message_size, "Failed");
         return command_done(209);
     }
-    if (pace != nullptr && first)
-        pace->Since = (int64_t)diag_now_ms();
-    const uint64_t start = pace != nullptr ? (uint64_t)pace->Since : diag_now_ms();
+    if (first)
+        pace->StartedMs = (int64_t)diag_now_ms();
+    const uint64_t start = (uint64_t)pace->StartedMs;
     const int32_t n = count < 0 ? 100 : count;
     if (command == 1 || command == 2) {
         // A request being resent is finished whatever an abort says; an
         // abort stops the requests after it.
-        bool resuming = pace != nullptr && pace->Resent != 0;
-        int32_t i = pace != nullptr ? (int32_t)pace->Step : 0;
+        bool resuming = pace->Resent != 0;
+        int32_t i = (int32_t)pace->Step;
         for (; i < n && (resuming || diag_state() != 1); i++) {
             CtResends at = {0, 0};
             if (resuming)
@@ -408,12 +404,12 @@ ZC_EXPORT uint32_t DiagnosticsCTCommandPaced(CoreDevice *dev, const char *wwpn_t
             resuming = false;
             if (command == 1) {
                 uint8_t *result = nullptr;
-                status = ping_request(handle, target, &result, &at, pace != nullptr);
+                status = ping_request(handle, target, &result, &at, true);
                 if (result != nullptr)
                     CoreFree(result);
             } else {
                 CtPathList *paths = nullptr;
-                status = trace_route_request(handle, target, &paths, &at, pace != nullptr);
+                status = trace_route_request(handle, target, &paths, &at, true);
                 CoreFreeCtPathList(paths);
             }
             if (status == kResendWait) {

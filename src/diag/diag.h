@@ -145,10 +145,9 @@ uint32_t CreateDPortDiagnosticThreadTest(CoreDevice *dev);
 
 // Loopback.
 LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam *rec);
-// The loopback test that, given a pace, makes one attempt per call into
-// the caller's record `r` and answers the wait before the next in the
-// pace in place of making it; called again with the same records after
-// the wait. A null pace makes every attempt and wait here.
+// The loopback test that makes one attempt per call into the caller's
+// record `r` and answers the wait before the next in the pace in place of
+// making it; called again with the same records after the wait.
 LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, DiagParam *rec, LoopbackTestResult *r,
                                                  ZeltaStatsPace *pace);
 uint32_t StartAdapterDiagnosticsLoopbackTest(CoreDevice *dev);
@@ -278,9 +277,9 @@ uint32_t CheckSwitchPortBeaconRetBuffer(CoreDevice *dev, const uint8_t *accept);
 // D-Port.
 DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult *rec);
 DPortTestResult *DPortDiagnosticTestV2(CoreDevice *dev, DPortTestResult *rec);
-// The D-Port tests that, given a pace, make one attempt per call and answer
-// the wait for the switch in it in place of making it; the record keeps
-// what the attempts found for the call after the wait. A null pace waits here.
+// The D-Port tests that make one attempt per call and answer the wait for
+// the switch in the pace in place of making it; the record keeps what the
+// attempts found for the call after the wait.
 DPortTestResult *DPortDiagnosticTestPaced(CoreDevice *dev, DPortTestResult *rec, ZeltaStatsPace *pace);
 DPortTestResult *DPortDiagnosticTestV2Paced(CoreDevice *dev, DPortTestResult *rec, ZeltaStatsPace *pace);
 SDStatus AppRunDportDiagTestEx(CoreDevice *dev, uint8_t *answer);

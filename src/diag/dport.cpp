@@ -64,89 +64,86 @@ void time_text(char *out)
     core_copy(out, 64, buf);
 }
 
-// A paced first-version run whose last start is to be followed by its results.
-bool results_due(const ZeltaStatsPace *pace) { return (pace->Step & 1u) != 0; }
-
-// The attempt a paced run's call is at: one per wait for the switch made.
-int attempt_number(const ZeltaStatsPace *pace)
+// The log line of an attempt the driver refused.
+void log_refusal(const char *fn, SDStatus st, bool v2)
 {
-    return pace != nullptr ? (int)(pace->Waited - (pace->Step >> 1)) : 0;
+    if (st == kNoDport)
+        WEXOLogMessage(CORE_MSG_DEBUG, "%s: Cisco switch D-Port not supported (0x%x - %s)\n", fn, st,
+                       SDGetErrorString(st));
+    else if (v2 && st == kDportFailed)
+        WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx2: D-Port test failed (0x%x - %s)\n", st,
+                       SDGetErrorString(st));
+    else if (v2)
+        WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx2: SDRunDportDiagExV2 returns (0x%x - %s).\n", st,
+                       SDGetErrorString(st));
+    else
+        WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx: SDRunDportDiag returns (0x%x - %s).\n", st,
+                       SDGetErrorString(st));
 }
 
-// The request with its waiting for the switch, for both versions. A paced
-// run makes the attempt after the waits made so far and answers the wait
-// after it in the pace; the call after the tenth wait makes none and
-// answers the switch's last status. A paced attempt of the first version
-// is its start and, after the wait the access library answers for the test
-// to run, its results: the pace's Step counts those waits, twice, plus one
-// while the results are due.
+// The request with its waiting for the switch, for both versions. A call
+// makes the attempt after those answered "switch not ready" so far and
+// answers the wait after it in the pace; the call after the tenth such
+// wait makes none and answers the switch's last status. A first-version
+// attempt is its start and, after the wait the access library answers for
+// the test to run, its results.
 SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2, ZeltaStatsPace *pace)
 {
     const char *fn = v2 ? "AppRunDportDiagTestEx2" : "AppRunDportDiagTestEx";
-    const int first = attempt_number(pace);
-    const int end = pace != nullptr ? std::min(first + 1, kAttempts) : kAttempts;
-    if (pace == nullptr || pace->Waited == 0)
+    pace->Wait = 0;
+    if (pace->Waited == 0)
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", fn);
-    SDStatus st = first >= kAttempts ? kSwitchNotReady : SD_ERR_INVALID_PARAMETER;
-    for (int i = first; dev != nullptr && i < end; i++) {
+    SDStatus st = pace->Attempts >= (uint32_t)kAttempts ? kSwitchNotReady : SD_ERR_INVALID_PARAMETER;
+    if (dev != nullptr && pace->Attempts < (uint32_t)kAttempts) {
         if (v2) {
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx2: Calling SDRunDportDiagEx2()...\n");
             st = SDRunDportDiagEx2(dev->DeviceHandle, 0, answer);
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx2: SDRunDportDiagEx2() returns 0x%x (%s)", st,
                            SDGetErrorString(st));
-        } else if (pace == nullptr || !results_due(pace)) {
+        } else if (pace->Due == 0) {
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx: Calling SDRunDportDiag()...\n");
-            if (pace == nullptr) {
-                st = SDRunDportDiagEx(dev->DeviceHandle, 0, answer);
-            } else {
-                uint32_t run = 0;
-                st = SDStartDportDiagEx(dev->DeviceHandle, 0, answer, &run);
-                if (st == 0 && run != 0) {
-                    pace->Step = (((pace->Step >> 1) + 1) << 1) | 1u;
-                    pace->Wait = run;
-                    return st;
-                }
+            uint32_t run = 0;
+            st = SDStartDportDiagEx(dev->DeviceHandle, 0, answer, &run);
+            if (st == 0 && run != 0) {
+                pace->Due = 1;
+                pace->Wait = run;
+                return st;
             }
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx: SDRunDportDiagEx() returns 0x%x (%s)", st,
                            SDGetErrorString(st));
         } else {
-            pace->Step &= ~1u;
+            pace->Due = 0;
             st = SDGetDportDiagExResults(dev->DeviceHandle, 0, answer);
             WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx: SDRunDportDiagEx() returns 0x%x (%s)", st,
                            SDGetErrorString(st));
         }
-        if (st == 0)
-            break;
         if (st == kSwitchNotReady) {
             WEXOLogMessage(CORE_MSG_DEBUG, "%s: Waiting for switch to be ready (0x%x - %s)\n", fn, st, SDGetErrorString(st));
-            if (pace != nullptr) {
-                pace->Wait = kSwitchWaitSeconds;
-                return st;
-            }
-            OSSSleep(kSwitchWaitSeconds);
-            continue;
+            pace->Attempts++;
+            pace->Wait = kSwitchWaitSeconds;
+            return st;
         }
-        if (st == kNoDport)
-            WEXOLogMessage(CORE_MSG_DEBUG, "%s: Cisco switch D-Port not supported (0x%x - %s)\n", fn, st,
-                           SDGetErrorString(st));
-        else if (v2 && st == kDportFailed)
-            WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx2: D-Port test failed (0x%x - %s)\n", st,
-                           SDGetErrorString(st));
-        else if (v2)
-            WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx2: SDRunDportDiagExV2 returns (0x%x - %s).\n", st,
-                           SDGetErrorString(st));
-        else
-            WEXOLogMessage(CORE_MSG_DEBUG, "AppRunDportDiagTestEx: SDRunDportDiag returns (0x%x - %s).\n", st,
-                           SDGetErrorString(st));
-        break;
+        if (st != 0)
+            log_refusal(fn, st, v2);
     }
     WEXOLogMessage(CORE_MSG_DEBUG, "%s: return 0x%x", fn, st);
     return st;
 }
 
-// Whether a paced run's call makes an attempt (the last call after the
-// tenth wait makes none).
-bool makes_attempt(const ZeltaStatsPace *pace) { return attempt_number(pace) < kAttempts; }
+// A request run to its end with its waits slept here.
+SDStatus run_to_end(CoreDevice *dev, uint8_t *answer, bool v2)
+{
+    SDStatus st = 0;
+    core_run_paced([&](ZeltaStatsPace *pace) {
+        st = run_with_wait(dev, answer, v2, pace);
+        return 0u;
+    });
+    return st;
+}
+
+// Whether a call makes an attempt (the last call after the tenth wait for
+// the switch makes none).
+bool makes_attempt(const ZeltaStatsPace *pace) { return pace->Attempts < (uint32_t)kAttempts; }
 
 void fill_port(CoreDevice *dev, DPortTestResult *rec)
 {
@@ -187,15 +184,9 @@ double dbm(uint16_t tenth_uw) { return 10.0 * log10((double)tenth_uw * 0.1 * 0.0
 
 } // namespace
 
-ZC_EXPORT SDStatus AppRunDportDiagTestEx(CoreDevice *dev, uint8_t *answer)
-{
-    return run_with_wait(dev, answer, false, nullptr);
-}
+ZC_EXPORT SDStatus AppRunDportDiagTestEx(CoreDevice *dev, uint8_t *answer) { return run_to_end(dev, answer, false); }
 
-ZC_EXPORT SDStatus AppRunDportDiagTestEx2(CoreDevice *dev, uint8_t *answer)
-{
-    return run_with_wait(dev, answer, true, nullptr);
-}
+ZC_EXPORT SDStatus AppRunDportDiagTestEx2(CoreDevice *dev, uint8_t *answer) { return run_to_end(dev, answer, true); }
 
 ZC_EXPORT SDStatus AppRunDportDiagTest(CoreDevice *dev, void *arg, uint32_t *size)
 {
@@ -213,7 +204,12 @@ ZC_EXPORT SDStatus AppRunDportDiagTest(CoreDevice *dev, void *arg, uint32_t *siz
 
 ZC_EXPORT DPortTestResult *DPortDiagnosticTest(CoreDevice *dev, DPortTestResult *rec)
 {
-    return DPortDiagnosticTestPaced(dev, rec, nullptr);
+    DPortTestResult *res = nullptr;
+    core_run_paced([&](ZeltaStatsPace *pace) {
+        res = DPortDiagnosticTestPaced(dev, rec, pace);
+        return 0u;
+    });
+    return res;
 }
 
 ZC_EXPORT DPortTestResult *DPortDiagnosticTestPaced(CoreDevice *dev, DPortTestResult *rec, ZeltaStatsPace *pace)
@@ -222,7 +218,8 @@ ZC_EXPORT DPortTestResult *DPortDiagnosticTestPaced(CoreDevice *dev, DPortTestRe
         WEXOLogMessage(CORE_MSG_DEBUG, "DPortDiagnosticTest: Unable to allocate memory!");
         return nullptr;
     }
-    if (pace == nullptr || pace->Waited == 0)
+    pace->Wait = 0;
+    if (pace->Waited == 0)
         fill_port(dev, rec);
     uint8_t *a = static_cast<uint8_t *>(CoreZMalloc(SD_DPORT_RESULT_SIZE));
     if (a == nullptr) {
@@ -235,7 +232,7 @@ ZC_EXPORT DPortTestResult *DPortDiagnosticTestPaced(CoreDevice *dev, DPortTestRe
             rec->Mbx1 = le16(a);
             rec->Mbx2 = le16(a + 2);
         }
-        if (pace != nullptr && pace->Wait != 0) {
+        if (pace->Wait != 0) {
             CoreFree(a);
             return rec;
         }
@@ -257,7 +254,12 @@ ZC_EXPORT DPortTestResult *DPortDiagnosticTestPaced(CoreDevice *dev, DPortTestRe
 
 ZC_EXPORT DPortTestResult *DPortDiagnosticTestV2(CoreDevice *dev, DPortTestResult *rec)
 {
-    return DPortDiagnosticTestV2Paced(dev, rec, nullptr);
+    DPortTestResult *res = nullptr;
+    core_run_paced([&](ZeltaStatsPace *pace) {
+        res = DPortDiagnosticTestV2Paced(dev, rec, pace);
+        return 0u;
+    });
+    return res;
 }
 
 ZC_EXPORT DPortTestResult *DPortDiagnosticTestV2Paced(CoreDevice *dev, DPortTestResult *rec, ZeltaStatsPace *pace)
@@ -266,7 +268,8 @@ ZC_EXPORT DPortTestResult *DPortDiagnosticTestV2Paced(CoreDevice *dev, DPortTest
         WEXOLogMessage(CORE_MSG_DEBUG, "DPortDiagnosticTestV2: Invalid parameters!");
         return nullptr;
     }
-    if (pace == nullptr || pace->Waited == 0)
+    pace->Wait = 0;
+    if (pace->Waited == 0)
         fill_port(dev, rec);
     uint8_t *a = static_cast<uint8_t *>(CoreZMalloc(SD_DPORT_RESULT_V2_SIZE));
     if (a == nullptr) {
@@ -278,7 +281,7 @@ ZC_EXPORT DPortTestResult *DPortDiagnosticTestV2Paced(CoreDevice *dev, DPortTest
             rec->Mbx1 = le16(a + 2);
             rec->Mbx2 = le16(a + 4);
         }
-        if (pace != nullptr && pace->Wait != 0) {
+        if (pace->Wait != 0) {
             CoreFree(a);
             return rec;
         }

@@ -182,6 +182,15 @@ void end_failed(LoopbackTestResult *r)
     g_iDiagResult = 42;
 }
 
+// The wait before the next attempt, when one is left.
+void retry_after(ZeltaStatsPace *pace, int attempt)
+{
+    if (attempt < kAttempts) {
+        pace->Attempts++;
+        pace->Wait = kRetrySeconds;
+    }
+}
+
 } // namespace
 
 ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam *rec)
@@ -195,20 +204,24 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTest(CoreDevice *dev, DiagParam
             return nullptr;
         }
     }
-    return DiagnosticsLoopBackTestPaced(dev, rec, gDiagLoopbackTestResult, nullptr);
+    LoopbackTestResult *r = nullptr;
+    core_run_paced([&](ZeltaStatsPace *pace) {
+        r = DiagnosticsLoopBackTestPaced(dev, rec, gDiagLoopbackTestResult, pace);
+        return 0u;
+    });
+    return r;
 }
 
 ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, DiagParam *rec, LoopbackTestResult *r,
                                                            ZeltaStatsPace *pace)
 {
     std::lock_guard<std::recursive_mutex> hold(fcm_diag_mutex());
-    if (pace != nullptr)
-        pace->Wait = 0;
-    // The attempt of this call: a paced run makes one per call, with the
-    // settings and the counters of the run kept in the caller's records.
-    const int from = pace != nullptr ? (int)pace->Waited + 1 : 1;
-    const int to = pace != nullptr ? from : kAttempts;
-    if (from == 1) {
+    pace->Wait = 0;
+    // The attempt of this call: one per call, with the settings and the
+    // counters of the run kept in the caller's records.
+    const int attempt = (int)pace->Attempts + 1;
+    const bool first = pace->Waited == 0;
+    if (first) {
         // Every run reports its own outcome and its own counters.
         memset(r, 0, sizeof(*r));
         if (rec == nullptr)
@@ -225,7 +238,7 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, Diag
     }
     const bool max_io = rec->LoopbackType == 5;
     const uint16_t option = option_word(rec);
-    if (from == 1) {
+    if (first) {
         if (max_io && rec->DataSize > 65536)
             rec->DataSize = 65536;
         if (rec->PatternType == 0) {
@@ -267,12 +280,11 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, Diag
     }
     uint8_t status[16] = {0};
 
-    for (int attempt = from; attempt <= to; attempt++) {
-        if (attempt > 1) {
+    // One attempt: a break ends it with its outcome, a continue after
+    // answering the wait before the next one.
+    do {
+        if (attempt > 1 && pace->Resets == 0)
             WEXOLogMessage(CORE_MSG_DEBUG, "DiagLoopbackTest: Retrying request:  %d.", attempt);
-            if (pace == nullptr)
-                OSSSleep(kRetrySeconds);
-        }
         SDStatus st;
         uint32_t tr;
         if (max_io) {
@@ -281,8 +293,15 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, Diag
                           (uint32_t)(uint8_t)rec->DataIntegrityCheck);
             tr = st == 0 ? 1 : st == SD_ERR_INVALID_PARAMETER ? 40 : st == SD_ERR_UNKNOWN ? 3 : 4;
         } else {
-            st = SDRunDiagLoopbackEx(dev->DeviceHandle, 0, option, tx, size, rx, size,
-                                     (uint16_t)rec->TestIncrement, status);
+            uint32_t reset = 0;
+            st = SDRunDiagLoopbackPaced(dev->DeviceHandle, 0, option, tx, size, rx, size,
+                                        (uint16_t)rec->TestIncrement, status, &pace->Resets, &reset);
+            if (reset != 0) {
+                // The adapter was reset for a retry of this attempt.
+                pace->Wait = reset;
+                break;
+            }
+            pace->Resets = 0;
             tr = get16(status);
         }
         if (st == 0) {
@@ -302,8 +321,7 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, Diag
                     snprintf(r->Message, sizeof r->Message,
                              "CRCError=0x%04x DisparityError==0x%04x FrameLengthError=0x%04x\n", r->CRCErrors,
                              r->DisparityErrors, r->FrameLengthErrors);
-                if (pace != nullptr && attempt < kAttempts)
-                    pace->Wait = kRetrySeconds;
+                retry_after(pace, attempt);
                 continue;
             }
             if (tr == 3) {
@@ -344,9 +362,9 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, Diag
         }
         if (attempt == kAttempts)
             end_failed(r);
-        else if (pace != nullptr)
-            pace->Wait = kRetrySeconds;
-    }
+        else
+            retry_after(pace, attempt);
+    } while (false);
     CoreFree(tx);
     CoreFree(rx);
     return r;

@@ -3,21 +3,28 @@
 // the statistics rate of the counter reads (a read of a port in the same
 // second as its last one first waits the SetRate seconds), and the retries
 // and passes of the diagnostic tests. What a call keeps for the ones after
-// it is kept here, in the caller's record, never in the adapter tree.
+// it is kept here, in the caller's record, never in the adapter tree. Each
+// field means one thing; a run starts from a record of zeros.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
 typedef struct ZeltaStatsPace {
-    uint32_t Wait;   // out: seconds to wait before calling again; 0 once the call is done
-    uint32_t Waited; // in: the waits made so far (0 on the first call)
-    int64_t Since;   // the time the statistics wait was found at, kept from the first call to the second
-    uint32_t Kept;   // a status the first call found, answered by the last
-    uint32_t Step;   // where a run made of several requests is, kept between its calls (0 on the first)
-    uint32_t Resent; // the resends made of the request Step is at (0 when it is not being resent)
-    uint32_t Token;  // that request's token, drawn once for all its resends
+    uint32_t Wait;      // out: seconds to wait before the next call; 0 once the run is done
+    uint32_t Waited;    // in: the waits made so far in the run, of any kind (0 on its first call)
+    int64_t Since;      // the clock second, in seconds, a statistics read found the rate's wait at
+    int64_t StartedMs;  // the CT run's start on the millisecond clock, for its elapsed time
+    uint32_t Kept;      // the status the D-Port test's first-call checks found, answered by its last call
+    uint32_t Step;      // the request of a CT run the next call makes (0 on its first)
+    uint32_t Resent;    // the resends made of that request (0 when it is not being resent)
+    uint32_t Token;     // that request's token, drawn once for all its resends
+    uint32_t Attempts;  // the attempts of a retried test that were answered a retry (loopback, D-Port)
+    uint32_t Resets;    // the adapter resets made for the loopback attempt under way (0 to 2)
+    uint32_t Due;       // 1 while the first D-Port version's results are due after its run
+    uint32_t Secondary; // 1 when the NVMe boot write went to the secondary image
 } ZeltaStatsPace;
-static_assert(sizeof(ZeltaStatsPace) == 32 && offsetof(ZeltaStatsPace, Since) == 8 &&
-                  offsetof(ZeltaStatsPace, Kept) == 16 && offsetof(ZeltaStatsPace, Token) == 28,
+static_assert(sizeof(ZeltaStatsPace) == 56 && offsetof(ZeltaStatsPace, Since) == 8 &&
+                  offsetof(ZeltaStatsPace, StartedMs) == 16 && offsetof(ZeltaStatsPace, Kept) == 24 &&
+                  offsetof(ZeltaStatsPace, Secondary) == 52,
               "ZeltaStatsPace");

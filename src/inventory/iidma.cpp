@@ -70,14 +70,13 @@ ZC_EXPORT uint32_t GetFCTargetIIDMA(const CoreDevice *dev, const CoreTarget *tgt
 
 ZC_EXPORT uint32_t GetFCTargetLinkSpeed(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed)
 {
-    return GetFCTargetLinkSpeedPaced(dev, tgt, speed, nullptr);
+    return core_run_paced([&](ZeltaStatsPace *pace) { return GetFCTargetLinkSpeedPaced(dev, tgt, speed, pace); });
 }
 
 ZC_EXPORT uint32_t GetFCTargetLinkSpeedPaced(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed,
                                              ZeltaStatsPace *pace)
 {
-    if (pace != nullptr)
-        pace->Wait = 0;
+    pace->Wait = 0;
     if (dev == nullptr || speed == nullptr)
         return 230;
     uint32_t result;
@@ -92,12 +91,10 @@ ZC_EXPORT uint32_t GetFCTargetLinkSpeedPaced(const CoreDevice *dev, const CoreTa
     } else {
         uint32_t local = 0;
         result = SD_ERR_TARGET_GET_FAILED;
-        // A paced read makes the try after the waits made so far and answers
-        // the wait after it in the pace; the call after the tenth wait makes
+        // A call makes the try after the waits made so far and answers the
+        // wait after it in the pace; the call after the tenth wait makes
         // none and answers the driver's failure.
-        const uint32_t first = pace != nullptr ? pace->Waited : 0;
-        const uint32_t end = pace != nullptr ? std::min(first + 1, kReadTries) : kReadTries;
-        for (uint32_t i = first; i < end; i++) {
+        for (uint32_t i = pace->Waited; i < kReadTries; i++) {
             uint32_t st = GetFCTargetIIDMA(dev, tgt, &local);
             if (st == 0) {
                 *speed = local;
@@ -109,11 +106,8 @@ ZC_EXPORT uint32_t GetFCTargetLinkSpeedPaced(const CoreDevice *dev, const CoreTa
                 result = 230;
                 break;
             }
-            if (pace != nullptr) {
-                pace->Wait = kRetryWaitSeconds;
-                return 0;
-            }
-            OSSSleep(kRetryWaitSeconds);
+            pace->Wait = kRetryWaitSeconds;
+            return 0;
         }
         const uint8_t *w = tgt->DiscTargetProperty.WWPN;
         WEXOLogMessage(CORE_MSG_DEBUG,

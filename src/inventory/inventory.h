@@ -318,7 +318,7 @@ uint32_t GetFCTargetIIDMA(const CoreDevice *dev, const CoreTarget *tgt, uint32_t
 uint32_t GetFCTargetLinkSpeed(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed);
 // GetFCTargetLinkSpeed that, given a pace, makes one try per call and
 // answers the wait before the next in it (result 0, *speed untouched) in
-// place of making it. A null pace waits here.
+// place of making it.
 uint32_t GetFCTargetLinkSpeedPaced(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed, ZeltaStatsPace *pace);
 uint32_t SetFCTargetIIDMA(const CoreDevice *dev, const CoreTarget *tgt, uint32_t code);
 

@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <array>
+#include <map>
+
 #include <fcm/seams.h>
 
 #include "port_stats.h"
@@ -79,19 +82,45 @@ bool have_entry(const char *fn)
     return true;
 }
 
+// The second of each port's last statistics read, by its port name: a
+// refresh makes the device records anew, and the rate holds across it.
+// Guarded by stats_poll_mutex.
+std::map<std::array<uint8_t, 8>, uint32_t> &last_reads()
+{
+    static std::map<std::array<uint8_t, 8>, uint32_t> reads;
+    return reads;
+}
+
+std::array<uint8_t, 8> port_name(const CoreDevice *dev)
+{
+    std::array<uint8_t, 8> name;
+    memcpy(name.data(), dev->DevicePortProperty.WWPN, 8);
+    return name;
+}
+
 void clear_block(CoreDevice *dev)
 {
     memset(&dev->DeviceStatistics, 0, sizeof(dev->DeviceStatistics));
     dev->StatPrevIOCount = 0;
     dev->StatPrevMBCount = 0;
     dev->StatPrevPollTime = 0;
+    last_reads().erase(port_name(dev));
 }
 
 } // namespace
 
+void stats_mark_read(CoreDevice *dev, time_t now)
+{
+    dev->StatPrevPollTime = (uint32_t)now;
+    last_reads()[port_name(dev)] = (uint32_t)now;
+}
+
 uint32_t stats_rate_wait(const CoreDevice *dev, time_t now)
 {
-    if ((int32_t)dev->StatPrevPollTime != (int32_t)now)
+    const auto last = last_reads().find(port_name(dev));
+    const bool read_now = (int32_t)dev->StatPrevPollTime == (int32_t)now ||
+                          (last != last_reads().end() && (int32_t)last->second == (int32_t)now);
+    if (!read_now)
         return 0;
     char value[sizeof(UserHBAStatTable[0].Value)];
     int32_t v = GetStatisticsUserConfig("SR", value);
@@ -106,7 +135,12 @@ ZC_EXPORT StatDataEntry *GetHBAStatistics(CoreDevice *dev)
 
 ZC_EXPORT StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status)
 {
-    return PollHBAStatisticsPaced(dev, status, nullptr);
+    StatDataEntry *e = nullptr;
+    core_run_paced([&](ZeltaStatsPace *pace) {
+        e = PollHBAStatisticsPaced(dev, status, pace);
+        return 0u;
+    });
+    return e;
 }
 
 ZC_EXPORT StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *status, ZeltaStatsPace *pace)
@@ -124,29 +158,15 @@ ZC_EXPORT StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *statu
         *status = STATS_ERR_NO_DEVICE;
         return e;
     }
-    // A second poll within the same second waits SetRate seconds; the wait
-    // leaves the lock to the other callers, or is left to a paced caller.
+    // A second poll within the same second waits SetRate seconds, which the
+    // caller makes without this lock.
     time_t now = fcm::now();
-    const uint32_t wait = pace != nullptr && pace->Waited != 0 ? 0 : stats_rate_wait(dev, now);
-    if (pace != nullptr) {
-        pace->Wait = wait;
-        pace->Since = (int64_t)now;
-        if (wait > 0)
-            return e;
-    }
+    pace->Wait = pace->Waited != 0 ? 0 : stats_rate_wait(dev, now);
+    pace->Since = (int64_t)now;
+    if (pace->Wait > 0)
+        return e;
     e->Status = -1;
     snprintf(e->TimeStamp, sizeof(e->TimeStamp), "%s", CoreGetTimestamp(1));
-    if (wait > 0) {
-        lock.unlock();
-        OSSSleep(wait);
-        lock.lock();
-        // The entry may have been released while the lock was left.
-        if (!have_entry("GetHBAStatistics")) {
-            gHBAStatStatus = STATS_ERR_NO_MEMORY;
-            return nullptr;
-        }
-        e = gGetStatDataStatNewEntry;
-    }
 
     SDStatus st = SDGetStatistics(dev->DeviceHandle, 0, &dev->DeviceStatistics);
     now = fcm::now();
@@ -162,7 +182,7 @@ ZC_EXPORT StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *statu
             byte_rate = (uint64_t)mb_diff * 1048576ull / (uint64_t)duration;
             dev->StatPrevIOCount = io;
             dev->StatPrevMBCount = mb;
-            dev->StatPrevPollTime = (uint32_t)now;
+            stats_mark_read(dev, now);
         }
     } else {
         WEXOLogMessage(CORE_MSG_DEBUG, "GetHBAStatistics: SDGetStatistics failed (0x%x) (%s)", st,

@@ -190,6 +190,9 @@ std::string stats_xml_text(const std::string &text);
 // SetRate seconds when its last read was in that same second, else 0.
 // The caller holds stats_poll_mutex.
 uint32_t stats_rate_wait(const CoreDevice *dev, time_t now);
+// The port's statistics read at `now`, for the rate's next look (kept by
+// the port's name across refreshes). The caller holds stats_poll_mutex.
+void stats_mark_read(CoreDevice *dev, time_t now);
 
 struct AdapterBBCRInfo; // the credit-recovery request of the port features
 
@@ -203,9 +206,9 @@ StatDataEntry *GetHBAStatistics(CoreDevice *dev);
 // GetHBAStatistics with this poll's own outcome in *status (0, or the
 // failure of the read), which the shared entry may lose to the next poll.
 StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status);
-// PollHBAStatistics that, given a pace, answers the statistics rate's wait
-// in it in place of making it: the device is then not read, and the entry
-// and *status are not touched. A null pace waits here.
+// PollHBAStatistics that answers the statistics rate's wait in the pace in
+// place of making it: the device is then not read, and the entry and
+// *status are not touched.
 StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *status, ZeltaStatsPace *pace);
 uint32_t ResetHBAStatistics(CoreDevice *dev);
 StatDataEntry *ResetHBAStatisticsCounter(CoreDevice *dev);
@@ -239,10 +242,9 @@ const char *GetBoardTempStateText(uint32_t state);
 
 // Firmware private statistics.
 uint32_t GetAdapterFwPrivateStatsData(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t size);
-// GetAdapterFwPrivateStatsData that, given a pace, answers the statistics
-// rate's wait in it (result 0, nothing read) in place of making it; the
-// read after the wait keeps the time the wait was found at. A null pace
-// waits here.
+// GetAdapterFwPrivateStatsData that answers the statistics rate's wait in
+// the pace (result 0, nothing read) in place of making it; the read after
+// the wait keeps the time the wait was found at.
 uint32_t GetAdapterFwPrivateStatsDataPaced(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t size,
                                            ZeltaStatsPace *pace);
 

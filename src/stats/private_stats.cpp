@@ -8,7 +8,8 @@
 
 ZC_EXPORT uint32_t GetAdapterFwPrivateStatsData(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t size)
 {
-    return GetAdapterFwPrivateStatsDataPaced(dev, rec, size, nullptr);
+    return core_run_paced(
+        [&](ZeltaStatsPace *pace) { return GetAdapterFwPrivateStatsDataPaced(dev, rec, size, pace); });
 }
 
 ZC_EXPORT uint32_t GetAdapterFwPrivateStatsDataPaced(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t,
@@ -24,30 +25,25 @@ ZC_EXPORT uint32_t GetAdapterFwPrivateStatsDataPaced(CoreDevice *dev, FwPrivStat
     if (kind != 25 && kind != 27) {
         ret = STATS_ERR_NOT_SUPPORTED;
     } else {
-        // A second read within the same second waits SetRate seconds, or
-        // leaves the wait to a paced caller; the read after it keeps the
-        // time the wait was found at.
-        const bool waited = pace != nullptr && pace->Waited != 0;
+        // A second read within the same second waits SetRate seconds, which
+        // the caller makes; the read after it keeps the time the wait was
+        // found at.
+        const bool waited = pace->Waited != 0;
         time_t now = waited ? (time_t)pace->Since : fcm::now();
-        uint32_t wait = 0;
+        pace->Wait = 0;
         if (!waited) {
             std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());
-            wait = stats_rate_wait(dev, now);
+            pace->Wait = stats_rate_wait(dev, now);
         }
-        if (pace != nullptr) {
-            pace->Wait = wait;
-            pace->Since = (int64_t)now;
-            if (wait > 0) {
-                CoreFree(work);
-                return 0;
-            }
+        pace->Since = (int64_t)now;
+        if (pace->Wait > 0) {
+            CoreFree(work);
+            return 0;
         }
-        if (wait > 0)
-            OSSSleep(wait);
         if (CoreGetAdapterFwPrivateStatsData(dev, reinterpret_cast<uint32_t *>(work), sizeof(*work)) == 0) {
             {
                 std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());
-                dev->StatPrevPollTime = (uint32_t)now;
+                stats_mark_read(dev, now);
             }
             WEXOLogMessage(CORE_MSG_DEBUG, " GetAdapterFwPrivateStatsData:  SyStatFpmRcvdBufCrLostDrv=0x%x",
                            work->SyStatFpmRcvdBufCrLostDrv);

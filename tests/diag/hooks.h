@@ -28,6 +28,7 @@ struct DiagHooks {
     unsigned scsi_delay_us = 0;
     bool record_loopback = false;
     std::vector<LoopbackCall> loopback_calls;
+    // The first D-Port version's start, answered in place of the driver's.
     std::function<SDStatus(uint32_t, uint32_t, void *)> dport_v1;
     std::function<SDStatus(uint32_t, void *, uint32_t)> sfp_read;
 };

@@ -439,16 +439,24 @@ std::map<std::string, std::string> portHandlesOf(const Daemon &daemon)
     return out;
 }
 
-ScratchDescription::ScratchDescription(const std::function<void(nlohmann::json &description)> &edit)
+ScratchDescription::ScratchDescription(const std::function<void(nlohmann::json &description)> &edit,
+                                       const std::string &base)
 {
     char dir[] = "/tmp/krbnfc-adapters-XXXXXX";
     if (mkdtemp(dir) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     dir_ = dir;
-    nlohmann::json description;
-    std::ifstream(FCM_FIXTURES_DIR "/e2e-inventory.json") >> description;
-    edit(description);
-    std::ofstream(path()) << description.dump();
+    std::ifstream(base) >> description_;
+    edit(description_);
+    std::ofstream(path()) << description_.dump();
+}
+
+void ScratchDescription::change(const std::function<void(nlohmann::json &description)> &edit)
+{
+    edit(description_);
+    const std::string next = path() + ".next";
+    std::ofstream(next) << description_.dump();
+    fs::rename(next, path());
 }
 
 ScratchDescription::~ScratchDescription()

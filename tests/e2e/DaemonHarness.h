@@ -102,18 +102,23 @@ std::string localHostHandle();
 // The PhyPortHandle of every physical port of GET /fcport, by port name.
 std::map<std::string, std::string> portHandlesOf(const Daemon &daemon);
 
-// The end-to-end fixture's adapters (e2e-inventory.json) as `edit` changes
-// them, in a scratch file removed at the end.
+// The end-to-end fixture's adapters (e2e-inventory.json, or the fixture
+// `base` names) as `edit` changes them, in a scratch file removed at the end.
 class ScratchDescription {
 public:
-    explicit ScratchDescription(const std::function<void(nlohmann::json &description)> &edit);
+    explicit ScratchDescription(const std::function<void(nlohmann::json &description)> &edit,
+                                const std::string &base = FCM_FIXTURES_DIR "/e2e-inventory.json");
     ~ScratchDescription();
     ScratchDescription(const ScratchDescription &) = delete;
     ScratchDescription &operator=(const ScratchDescription &) = delete;
     std::string path() const { return dir_ + "/adapters.json"; }
+    // The description changed again, written whole in one step: the
+    // simulated driver reads it at its next open (a GET /host/sync).
+    void change(const std::function<void(nlohmann::json &description)> &edit);
 
 private:
     std::string dir_;
+    nlohmann::json description_;
 };
 
 // Those adapters with fault rules of the simulated driver (its

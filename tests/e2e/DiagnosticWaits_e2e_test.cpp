@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using nlohmann::json;
@@ -34,6 +35,7 @@ const std::string kDescription = std::string(FCM_FIXTURES_DIR) + "/e2e-diagnosti
 
 const char kP25[] = "21:00:00:0a:f5:c1:d1:01"; // second D-Port version
 const char kP24[] = "21:00:00:0a:f5:c1:d2:01"; // first D-Port version
+const char kP8[] = "21:00:00:0a:f5:c1:d3:01";  // a chip whose loopback is retried after a reset
 
 // What the requests beside the waiting test may take, all of them: the
 // fault made them wait for the rest of its waits (6 s and more).
@@ -119,6 +121,40 @@ protected:
     static void SetUpTestSuite() { start("0.1"); }
 };
 
+// The first D-Port version's run of 9 s on a scratch copy of the
+// description, which a test changes while a request waits, and with the
+// simulated driver's calls traced.
+class DportRunThroughChanges : public ::testing::Test {
+protected:
+    static constexpr double kRunSeconds = 90 * 0.1;
+    void SetUp() override
+    {
+        description = std::make_unique<ScratchDescription>([](json &) {}, kDescription);
+        DaemonOptions options;
+        options.adapters = description->path();
+        options.sleepScale = "0.1";
+        options.callTrace = true;
+        daemon = std::make_unique<Daemon>(kDaemon, options);
+        ASSERT_TRUE(daemon->running()) << daemon->output();
+        RawConnection enable(daemon->port());
+        ASSERT_TRUE(enable.send(dport("PUT", {{"Value", "1"}})));
+        RawReply enabled;
+        ASSERT_TRUE(enable.readReply(enabled, 30)) << enable.pending();
+        ASSERT_EQ(json::parse(enabled.body)["ReturnCode"], 0) << describe(enabled);
+    }
+    std::string dport(const std::string &method, std::map<std::string, std::string> more = {})
+    {
+        more.emplace("HostHandle", localHostHandle());
+        more["PhyPortHandle"] = portHandleOf(*daemon, kP24);
+        return requestText(method, kBase + "/fcport/dport" + queryString(more), daemon->auth());
+    }
+    // The D-Port requests the simulated driver has had (start and results).
+    size_t dportCalls() const { return countOf(readFile(daemon->callTraceFile()), "fc 62 "); }
+
+    std::unique_ptr<ScratchDescription> description;
+    std::unique_ptr<Daemon> daemon;
+};
+
 } // namespace
 
 // While a test waits between its attempts, the target listing (which takes
@@ -140,6 +176,12 @@ TEST_F(DiagnosticWaits, RequestsBesideATestWaitingBetweenAttemptsAreAnswered)
                  onPort(kP25, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
                                {"iLoopBackType", "2"}, {"iDataSize", "8"}})),
          8 * 1, "ResultMessage", "Success"},
+        // Its first answer asks for a reset and the retry 20 s after it.
+        {"loopback test retried after a reset",
+         request("POST", "/fcport/portloopbackdiagtest",
+                 onPort(kP8, {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"},
+                              {"iLoopBackType", "1"}, {"iDataSize", "8"}})),
+         20, "ResultMessage", "Success"},
         // The first ping's six sends and the second's first three are
         // answered busy: 5 + 3 waits, and the second ping passes.
         {"CT ping", request("POST", "/fcport/portctdiagtest",
@@ -160,4 +202,62 @@ TEST_F(DiagnosticRunWait, RequestsBesideAFirstVersionDportRunAreAnswered)
         return;
     expectAnsweredBeside({"first D-Port version", request("POST", "/fcport/dport", onPort(kP24)), 90 * 0.1,
                           "HBAOveralTestResultMessage", "Passed"});
+}
+
+// A second start on the port 0.5 s after the first never reaches the driver
+// before the first's results: it waits for the first run's end, and both
+// tests pass.
+TEST_F(DportRunThroughChanges, ASecondStartOnThePortWaitsForTheFirstRun)
+{
+    const size_t before = dportCalls();
+    const auto sent = Clock::now();
+    RawConnection first(daemon->port()), second(daemon->port());
+    ASSERT_TRUE(first.send(dport("POST")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(second.send(dport("POST")));
+    // The driver's second D-Port request is the first run's results, well
+    // after the second start was sent (with the fault, that start 0.5 s in).
+    while (dportCalls() < before + 2 && secondsSince(sent) < kRunSeconds + 60)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(secondsSince(sent), kRunSeconds / 2) << "a second request reached the driver during the run";
+    for (RawConnection *c : {&first, &second}) {
+        RawReply r;
+        ASSERT_TRUE(c->readReply(r, 2 * kRunSeconds + 60)) << c->pending();
+        const json body = json::parse(r.body);
+        EXPECT_EQ(body["ReturnCode"], 0) << body;
+        EXPECT_EQ(body["HBAOveralTestResultMessage"], "Passed") << body;
+    }
+    EXPECT_EQ(dportCalls(), before + 4);
+}
+
+// A test whose port is renamed (another port in its place, with its handle)
+// while it runs answers that its port is gone and that its results could
+// not be read, with the names it began on; nothing of the other port.
+TEST_F(DportRunThroughChanges, ATestWhosePortWentAfterItsStartSaysItsResultsWereNotRead)
+{
+    const std::string handle = portHandleOf(*daemon, kP24);
+    RawConnection test(daemon->port());
+    ASSERT_TRUE(test.send(dport("POST")));
+    RawReply r;
+    ASSERT_FALSE(test.readReply(r, kWaitingAfter)) << "answered without its run: " << describe(r);
+
+    description->change([](json &d) {
+        for (json &a : d["adapters"])
+            for (json &p : a["ports"])
+                if (p["wwpn"] == kP24) {
+                    p["wwpn"] = "22:00:00:0b:f5:c1:d2:01";
+                    p["wwnn"] = "20:00:00:0b:f5:c1:d2:01";
+                    p["dport"]["test_status"] = "0x00154000";
+                }
+    });
+    expectAnsweredWithin(daemon->port(), {{"refresh", requestText("GET", kBase + "/host/sync", daemon->auth())}},
+                         kBesideSeconds);
+    ASSERT_EQ(portHandleOf(*daemon, "22:00:00:0b:f5:c1:d2:01"), handle);
+
+    ASSERT_TRUE(test.readReply(r, kRunSeconds + 60)) << test.pending();
+    const json body = json::parse(r.body);
+    EXPECT_EQ(body["ReturnCode"], 114) << body;
+    EXPECT_EQ(body["ResultMessage"], "No HBA found") << body;
+    EXPECT_EQ(body["HBAOveralTestResultMessage"], "Results could not be read") << body;
+    EXPECT_EQ(body["HBAPortName"], kP24) << body;
 }

@@ -229,12 +229,31 @@ ZeltaStatus ZELTA_RefreshDeviceStats(ZeltaDevice *d)
 
 ZeltaStatus ZELTA_RefreshDeviceStatsPaced(ZeltaDevice *d, ZeltaStatsPace *pace)
 {
+    if (hooks().refreshStatsPaced)
+        return hooks().refreshStatsPaced(d, pace);
     if (hooks().refreshStats) {
         pace->Wait = 0;
         return hooks().refreshStats(d);
     }
     static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, ZeltaStatsPace *)>("ZELTA_RefreshDeviceStatsPaced");
     return fn(d, pace);
+}
+
+ZeltaStatus ZELTA_GetNVMeBootDeviceEntries(ZeltaDevice *d, FcNVMeBootParams *b)
+{
+    if (hooks().nvmeBootGet)
+        return hooks().nvmeBootGet(d, b);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, FcNVMeBootParams *)>("ZELTA_GetNVMeBootDeviceEntries");
+    return fn(d, b);
+}
+
+ZeltaStatus ZELTA_SetNVMeBootDeviceEntriesPaced(ZeltaDevice *d, FcNVMeBootParams *b, ZeltaStatsPace *pace)
+{
+    if (hooks().nvmeBootSet)
+        return hooks().nvmeBootSet(d, b, pace);
+    static auto fn = real<ZeltaStatus (*)(ZeltaDevice *, FcNVMeBootParams *, ZeltaStatsPace *)>(
+        "ZELTA_SetNVMeBootDeviceEntriesPaced");
+    return fn(d, b, pace);
 }
 
 ZeltaStatus ZELTA_UpdateDiscTargetProperty(ZeltaDevice *d, uint32_t n)

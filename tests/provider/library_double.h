@@ -23,6 +23,11 @@ struct Hooks {
     std::function<ZeltaStatus(ZeltaDevice *, uint16_t *)> temperature;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t *)> fec;
     std::function<ZeltaStatus(ZeltaDevice *)> refreshStats;
+    // The paced statistics refresh, which may answer a wait.
+    std::function<ZeltaStatus(ZeltaDevice *, ZeltaStatsPace *)> refreshStatsPaced;
+    // The NVMe boot block's read and its paced write.
+    std::function<ZeltaStatus(ZeltaDevice *, FcNVMeBootParams *)> nvmeBootGet;
+    std::function<ZeltaStatus(ZeltaDevice *, FcNVMeBootParams *, ZeltaStatsPace *)> nvmeBootSet;
     std::function<ZeltaStatus(ZeltaDevice *, uint32_t)> targetRefresh;
     // HBA parameters and boot settings.
     std::function<ZeltaStatus(uint8_t)> bfsMode;

@@ -60,15 +60,24 @@ protected:
     }
 
     // The standing clock at 1700000000 again, its sleeps forgotten.
-    static void restart_clock()
+    // The standing clock at `at`: a second of its own keeps a port's reads
+    // apart from those of a run before (the statistics rate holds for a
+    // port, not for a device record).
+    static void restart_clock(time_t at = 1700000000)
     {
         unsetenv("FCM_CLOCK");
         (void)fcm::now();
-        set_clock(1700000000);
+        clock_base() = at;
+        set_clock(at);
+    }
+    static time_t &clock_base()
+    {
+        static time_t base = 1700000000;
+        return base;
     }
 
     // Seconds the standing clock moved since the test set it.
-    static long long slept() { return (long long)fcm::now() - 1700000000LL; }
+    static long long slept() { return (long long)fcm::now() - (long long)clock_base(); }
 
     static size_t count_prefix(const std::string &prefix)
     {

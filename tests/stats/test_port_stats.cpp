@@ -88,6 +88,23 @@ TEST_F(Stats, SecondPollInTheSameSecondWaitsSetRateThroughTheSleepSeam)
     EXPECT_EQ(10u, e->IOPerSecond);
 }
 
+// The rate is the port's: a poll in the same second as the port's last one
+// waits also when it reads a record made anew (a refresh rebuilds them),
+// and a port of its own does not wait.
+TEST_F(Stats, TheRateHoldsForAPortWhoseRecordWasMadeAnew)
+{
+    AddUserDataForHBAStatistics("SR", "5", USER_STAT_OPTIONS);
+    set_clock(1700100000);
+    set_port_stats(P32, words(1000, 0));
+    ASSERT_NE(GetHBAStatistics(open_dev(P32)), nullptr);
+    CoreDevice *again = open_dev(P32);
+    ASSERT_NE(GetHBAStatistics(again), nullptr); // same standing second
+    EXPECT_EQ(1700100005u, again->StatPrevPollTime);
+    CoreDevice *other = open_dev(P16);
+    ASSERT_NE(GetHBAStatistics(other), nullptr);
+    EXPECT_EQ(1700100005u, other->StatPrevPollTime) << "a port of its own waits for no other";
+}
+
 // A paced poll in the same second answers the wait without reading or
 // sleeping; after its caller's wait it polls without another.
 TEST_F(Stats, PacedSecondPollLeavesTheWaitToItsCaller)

@@ -18,10 +18,11 @@ TEST_F(StatsMonitor, IterationsAndPausesByAutoPoll)
         size_t polls;
         long long slept; // seconds: pauses of SetRate 5
     } cases[] = {{"1", 1, 0}, {"3", 3, 10}, {"300", 256, 255 * 5}};
+    time_t at = 1700000000;
     for (const Case &c : cases) {
         CoreDevice *d = open_dev(P32);
         options(c.auto_poll, "5", "N/A");
-        restart_clock();
+        restart_clock(at += 10000);
         clear_trace();
         lines().clear();
         EXPECT_EQ(0u, CreateThreadForHBAStatistics(d)) << c.auto_poll;
