@@ -139,3 +139,37 @@ TEST(Admission, DescriptorsAreShortWhenACheckWouldNotFitBesideTheConnections)
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_TRUE(shortThen) << "judged by the limit read at the start";
 }
+
+// What an address has opened of late: each connection accepted counts, half
+// after each half-life; past the addresses kept, those that opened the
+// fewest are forgotten, never the one just counted.
+TEST(Admission, WhatAnAddressHasOpenedOfLateDecaysAndIsBounded)
+{
+    using Clock = std::chrono::steady_clock;
+    server::Admission admission(0, 0);
+    const Clock::time_point t0{};
+    const uint32_t busy = ip("127.0.0.2");
+    for (int i = 0; i < 40; i++)
+        admission.opened(busy, t0);
+    admission.opened(ip("127.0.0.3"), t0);
+    EXPECT_EQ(admission.openedOfLate(busy, t0), 40u);
+    EXPECT_EQ(admission.openedOfLate(ip("127.0.0.3"), t0), 1u);
+    EXPECT_EQ(admission.openedOfLate(ip("127.0.0.4"), t0), 0u);
+    EXPECT_EQ(admission.openedOfLate(busy, t0 + server::kOpenedHalfLife), 20u);
+    EXPECT_EQ(admission.openedOfLate(busy, t0 + 3 * server::kOpenedHalfLife), 5u);
+    admission.opened(busy, t0 + 3 * server::kOpenedHalfLife);
+    EXPECT_EQ(admission.openedOfLate(busy, t0 + 3 * server::kOpenedHalfLife), 6u);
+
+    // As many more addresses as are kept, one connection each, later.
+    const Clock::time_point later = t0 + 3 * server::kOpenedHalfLife;
+    for (uint32_t n = 0; n < server::kOpenersKept; n++)
+        admission.opened(0x0a000000u + n, later);
+    EXPECT_EQ(admission.openedOfLate(busy, later), 6u) << "the busiest forgotten";
+    const uint32_t last = 0x0a000000u + static_cast<uint32_t>(server::kOpenersKept) - 1;
+    EXPECT_EQ(admission.openedOfLate(last, later), 1u) << "the one just counted forgotten";
+    size_t remembered = 0;
+    for (uint32_t n = 0; n < server::kOpenersKept; n++)
+        remembered += admission.openedOfLate(0x0a000000u + n, later);
+    EXPECT_LE(remembered, server::kOpenersKept);
+    EXPECT_GE(remembered, server::kOpenersKept / 2 - 2);
+}

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -27,6 +28,11 @@ constexpr size_t kConnectionLimit = 100;
 // PAM opens during a check on each worker, and the files of the libraries
 // and logs.
 constexpr size_t kDescriptorReserve = 96;
+
+// How long an accepted connection counts whole in its address's churn, and
+// the most addresses whose churn is remembered.
+constexpr std::chrono::seconds kOpenedHalfLife{2};
+constexpr size_t kOpenersKept = 4096;
 
 // Descriptors a credential check needs free.
 constexpr size_t kPamDescriptors = 16;
@@ -97,6 +103,14 @@ public:
     // is free to it: then `ticket` holds it.
     Verdict admit(uint32_t address, Ticket &ticket);
 
+    // A connection from `address` was accepted at `now`, admitted or not;
+    // and how many of late, each counting half after kOpenedHalfLife (the
+    // choice's measure of an address's churn, Standing.h). At most
+    // kOpenersKept addresses are remembered: past them the fewest are
+    // forgotten.
+    void opened(uint32_t address, std::chrono::steady_clock::time_point now);
+    size_t openedOfLate(uint32_t address, std::chrono::steady_clock::time_point now) const;
+
     // Fewer than kPamDescriptors would be free beside the descriptors open
     // at the start and the connections held, under the process's limit as
     // it is now: a check PAM failed then may have failed for want of them.
@@ -105,6 +119,12 @@ public:
 private:
     void drop(const Ticket &ticket);
 
+    struct Opener {
+        double count = 0; // as at `at`
+        std::chrono::steady_clock::time_point at;
+        double decayedTo(std::chrono::steady_clock::time_point now) const;
+    };
+
     const size_t limit_;
     const size_t inUse_;
     const size_t bound_;
@@ -112,6 +132,7 @@ private:
     std::atomic<size_t> open_{0};
     std::atomic<size_t> lingering_{0};
     std::unordered_map<uint32_t, Address> addresses_; // element addresses stay put while it grows
+    std::unordered_map<uint32_t, Opener> openers_;
 };
 
 // The process's soft limit of open descriptors now; 0 for none.

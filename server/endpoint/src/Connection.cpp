@@ -468,9 +468,16 @@ void Connection::evict(Heard heard, Clock::time_point now)
     switch (heard) {
     case Heard::Nothing:
         return;
-    case Heard::End:
-        close(); // as at its idle limit
-        return;
+    case Heard::End: {
+        // As at its idle limit, unless a request has come since the choice
+        // looked: that one hears 503.
+        int error = 0;
+        if (receive(error) <= 0) {
+            close();
+            return;
+        }
+        [[fallthrough]];
+    }
     case Heard::TooMany:
         ticket_.linger(); // the slot is the new connection's at once
         routedRead_ = false;

@@ -451,6 +451,7 @@ void Endpoint::acceptSome(Clock::time_point now)
             return;
         }
         const uint32_t address = peer.sin_addr.s_addr;
+        admission_->opened(address, now);
         Admission::Ticket ticket;
         if (!admit(address, ticket, now)) {
             static const std::string refusal = refusalBytes(true, false, 503, kTooManyConnections);
