@@ -21,8 +21,8 @@ using Clock = std::chrono::steady_clock;
 // began at the same time), whether it has had a reply and whether its
 // whole request not begun, or the whole head of a body coming, has
 // credentials, whether its head is whole, whether credentials sent on it
-// have failed the check, how many connections its address has opened of
-// late and when its phase began (s after the start; -1: as it was made).
+// have failed the check, how many connections of its address have been
+// turned over of late and when its phase began (s after the start; -1: as it was made).
 struct Conn {
     uint32_t address;
     Holds holds;
@@ -53,7 +53,7 @@ std::vector<RoomCandidate> candidatesOf(const std::vector<Conn> &conns)
         c.standing.checkFailed = h.checkFailed;
         c.standing.opened = start + std::chrono::seconds(h.opened);
         c.standing.since = h.since < 0 ? c.standing.opened : start + std::chrono::seconds(h.since);
-        c.opened = h.churn;
+        c.turnedOver = h.churn;
         out.push_back(c);
     }
     return out;
@@ -252,22 +252,22 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
           {4, Holds::Nothing, false, false, 6, kAnswered, false, false, kFailed}},
          9,
          {1, 2, 0}},
-        {"strangers alike: the address that has opened many connections of late first, however young",
+        {"strangers alike: the address whose connections were turned over the most of late first, however young",
          {{3, Holds::Nothing, false, false, 0}, {4, Holds::Nothing, false, false, 5, false, false, false, false, 100}},
          9,
          {1, 0}},
-        {"strangers alike: below the few an address has opened, the oldest first",
-         {{3, Holds::Nothing, false, false, 0, false, false, false, false, server::kOpenedFew - 1},
+        {"strangers alike: below the few turned over, the oldest first",
+         {{3, Holds::Nothing, false, false, 0, false, false, false, false, server::kTurnedOverFew - 1},
           {4, Holds::Nothing, false, false, 5}},
          9,
          {0, 1}},
-        {"strangers alike: opened of late counts in steps that double",
-         {{3, Holds::Begun, false, false, 0, false, false, false, false, server::kOpenedFew},
-          {4, Holds::Begun, false, false, 5, false, false, false, false, 2 * server::kOpenedFew - 1},
-          {5, Holds::Begun, false, false, 6, false, false, false, false, 2 * server::kOpenedFew}},
+        {"strangers alike: turned over of late counts in steps that double",
+         {{3, Holds::Begun, false, false, 0, false, false, false, false, server::kTurnedOverFew},
+          {4, Holds::Begun, false, false, 5, false, false, false, false, 2 * server::kTurnedOverFew - 1},
+          {5, Holds::Begun, false, false, 6, false, false, false, false, 2 * server::kTurnedOverFew}},
          9,
          {2, 0, 1}},
-        {"strangers: the address that holds the most of them first, whatever another has opened",
+        {"strangers: the address that holds the most of them first, whatever another has turned over",
          {{3, Holds::Nothing, false, false, 0},
           {3, Holds::Nothing, false, false, 1},
           {4, Holds::Nothing, false, false, 5, false, false, false, false, 1000}},
@@ -494,5 +494,38 @@ TEST(Standing, HowAConnectionGivesWay)
         if (!server::makeRoomOrder(candidates, 9).empty()) {
             EXPECT_NE(way.heard, Heard::Nothing) << "asked, and keeps its slot";
         }
+    }
+}
+
+// A stranger that gives way holding what one can hold without credentials
+// accepted counts in its address's turnover; one that held a refusal, a
+// request that can only be refused, or a request with credentials does
+// not, nor a client who is in. (Counting every connection opened, a client
+// opening its connections one by one ranked as one that churns.)
+TEST(Standing, WhatGivesWayHoldingWhatAStrangerCanHoldCountsInItsTurnover)
+{
+    struct Row {
+        const char *name;
+        Conn conn;
+        bool turnsOver;
+    };
+    const Row rows[] = {
+        {"silent", {2, Holds::Nothing}, true},
+        {"a head at the pace", {2, Holds::Begun}, true},
+        {"a body at the pace after a head with credentials",
+         {2, Holds::Begun, false, false, 0, false, kCredentials, kHeadWhole},
+         true},
+        {"idle after a 401 for a request without credentials", {2, Holds::Nothing, false, false, 0, kAnswered}, true},
+        {"a head behind the pace", {2, Holds::Overdue}, false},
+        {"a whole request without credentials", {2, Holds::Queued}, false},
+        {"a whole request with credentials", {2, Holds::Queued, false, false, 0, false, kCredentials}, false},
+        {"idle after credentials failed", {2, Holds::Nothing, false, false, 0, kAnswered, false, false, kFailed},
+         false},
+        {"a client who is in, idle", {2, Holds::Nothing, kIn, false, 0, kAnswered}, false},
+        {"a client gone", {2, Holds::Queued, false, kGone}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(server::givingWay(candidatesOf({row.conn})[0].standing).turnsOver, row.turnsOver);
     }
 }

@@ -29,10 +29,10 @@ constexpr size_t kConnectionLimit = 100;
 // and logs.
 constexpr size_t kDescriptorReserve = 96;
 
-// How long an accepted connection counts whole in its address's churn, and
-// the most addresses whose churn is remembered.
-constexpr std::chrono::seconds kOpenedHalfLife{2};
-constexpr size_t kOpenersKept = 4096;
+// How long a connection turned over counts whole in its address's churn,
+// and the most addresses whose churn is remembered.
+constexpr std::chrono::seconds kTurnoverHalfLife{10};
+constexpr size_t kTurnoversKept = 4096;
 
 // Descriptors a credential check needs free.
 constexpr size_t kPamDescriptors = 16;
@@ -103,13 +103,13 @@ public:
     // is free to it: then `ticket` holds it.
     Verdict admit(uint32_t address, Ticket &ticket);
 
-    // A connection from `address` was accepted at `now`, admitted or not;
-    // and how many of late, each counting half after kOpenedHalfLife (the
-    // choice's measure of an address's churn, Standing.h). At most
-    // kOpenersKept addresses are remembered: past them the fewest are
-    // forgotten.
-    void opened(uint32_t address, std::chrono::steady_clock::time_point now);
-    size_t openedOfLate(uint32_t address, std::chrono::steady_clock::time_point now) const;
+    // A connection from `address` made room for a newcomer at `now`, or was
+    // refused a slot; and how many of late, each counting half after
+    // kTurnoverHalfLife (the choice's measure of an address's churn,
+    // Standing.h). At most kTurnoversKept addresses are remembered: past
+    // them the fewest are forgotten.
+    void turnedOver(uint32_t address, std::chrono::steady_clock::time_point now);
+    size_t turnedOverOfLate(uint32_t address, std::chrono::steady_clock::time_point now) const;
 
     // Fewer than kPamDescriptors would be free beside the descriptors open
     // at the start and the connections held, under the process's limit as
@@ -119,7 +119,7 @@ public:
 private:
     void drop(const Ticket &ticket);
 
-    struct Opener {
+    struct Turnover {
         double count = 0; // as at `at`
         std::chrono::steady_clock::time_point at;
         double decayedTo(std::chrono::steady_clock::time_point now) const;
@@ -132,7 +132,7 @@ private:
     std::atomic<size_t> open_{0};
     std::atomic<size_t> lingering_{0};
     std::unordered_map<uint32_t, Address> addresses_; // element addresses stay put while it grows
-    std::unordered_map<uint32_t, Opener> openers_;
+    std::unordered_map<uint32_t, Turnover> turnovers_;
 };
 
 // The process's soft limit of open descriptors now; 0 for none.

@@ -53,11 +53,12 @@
 //                             (a retry with the password after a 401 for a
 //                             request without them too);
 //                within a group, of the address that holds the most
-//                strangers first, then of the address that has opened the
-//                most connections of late (kOpenedFew), then the oldest: a
-//                silent newcomer is never the first to go, it outlives a
-//                full turnover of the slots, however fast strangers open
-//                connections, and a few addresses pay for their own churn;
+//                strangers first, then of the address whose connections
+//                have been turned over the most of late (kTurnedOverFew),
+//                then the oldest: a silent newcomer is never the first to
+//                go, it outlives a full turnover of the slots, however fast
+//                strangers open connections again, and a few addresses pay
+//                for their own churn;
 //   4 signed in  of the other addresses that hold more slots than the
 //                newcomer's, connections a request of which has passed the
 //                check (from the moment the worker's check passes): idle
@@ -205,24 +206,30 @@ enum class Heard {
 // How a connection gives way, from its standing: its request is taken back
 // from the workers first when it has not begun (one that cannot be taken
 // back has begun since, and the connection does not give way), then it is
-// told `heard`. Its slot is free at once.
+// told `heard`. Its slot is free at once. A stranger that held what one
+// can hold without credentials accepted (the group open, below) counts in
+// its address's turnover (Admission::turnedOver).
 struct GivingWay {
     bool takeBack = false;
     Heard heard = Heard::Nothing;
+    bool turnsOver = false;
 };
 GivingWay givingWay(const Standing &standing);
 
 struct RoomCandidate {
     uint32_t address = 0; // the client's
     Standing standing;
-    size_t opened = 0;    // connections its address has opened of late (Admission::openedOfLate)
+    size_t turnedOver = 0; // its address's connections turned over of late (Admission::turnedOverOfLate)
 };
 
-// Of strangers alike, the address that has opened more connections of late
-// goes first, counted in steps that double from this: below it an address
-// has opened few (a client opening its connections one by one, a browser's
-// six at once), and the oldest goes first.
-constexpr size_t kOpenedFew = 8;
+// Of strangers alike, the address whose connections have been turned over
+// the most of late (made room for a newcomer holding nothing but what a
+// stranger can hold, or been refused a slot, as a client that opens them
+// again as they end makes them) goes first, counted in steps that double
+// from this: below it, few, and the oldest goes first. A client opening
+// connections one by one whose requests are answered or refused turns
+// none over.
+constexpr size_t kTurnedOverFew = 4;
 
 // Which of `connections` may make room for a new one from `newcomer`, in
 // the order they are to be asked (a gone one whose request has begun by

@@ -124,36 +124,36 @@ void Admission::Ticket::release()
     record_ = nullptr;
 }
 
-double Admission::Opener::decayedTo(std::chrono::steady_clock::time_point now) const
+double Admission::Turnover::decayedTo(std::chrono::steady_clock::time_point now) const
 {
-    const double halves = std::chrono::duration<double>(now - at) / kOpenedHalfLife;
+    const double halves = std::chrono::duration<double>(now - at) / kTurnoverHalfLife;
     return halves <= 0 ? count : count * std::exp2(-halves);
 }
 
-void Admission::opened(uint32_t address, std::chrono::steady_clock::time_point now)
+void Admission::turnedOver(uint32_t address, std::chrono::steady_clock::time_point now)
 {
-    Opener &opener = openers_[address];
-    opener.count = opener.decayedTo(now) + 1;
-    opener.at = now;
-    if (openers_.size() <= kOpenersKept)
+    Turnover &record = turnovers_[address];
+    record.count = record.decayedTo(now) + 1;
+    record.at = now;
+    if (turnovers_.size() <= kTurnoversKept)
         return;
-    // The half that opened the fewest of late are forgotten: they count as
-    // having opened none.
+    // The half with the fewest of late are forgotten: they count as having
+    // none.
     std::vector<std::pair<double, uint32_t>> byCount;
-    byCount.reserve(openers_.size());
-    for (const auto &entry : openers_)
+    byCount.reserve(turnovers_.size());
+    for (const auto &entry : turnovers_)
         byCount.emplace_back(entry.second.decayedTo(now), entry.first);
     const auto half = byCount.begin() + static_cast<std::ptrdiff_t>(byCount.size() / 2);
     std::nth_element(byCount.begin(), half, byCount.end());
     for (auto it = byCount.begin(); it != half; ++it)
         if (it->second != address)
-            openers_.erase(it->second);
+            turnovers_.erase(it->second);
 }
 
-size_t Admission::openedOfLate(uint32_t address, std::chrono::steady_clock::time_point now) const
+size_t Admission::turnedOverOfLate(uint32_t address, std::chrono::steady_clock::time_point now) const
 {
-    auto it = openers_.find(address);
-    return it == openers_.end() ? 0 : static_cast<size_t>(it->second.decayedTo(now));
+    auto it = turnovers_.find(address);
+    return it == turnovers_.end() ? 0 : static_cast<size_t>(it->second.decayedTo(now));
 }
 
 bool Admission::shortOfDescriptors() const

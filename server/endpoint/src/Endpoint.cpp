@@ -451,7 +451,6 @@ void Endpoint::acceptSome(Clock::time_point now)
             return;
         }
         const uint32_t address = peer.sin_addr.s_addr;
-        admission_->opened(address, now);
         Admission::Ticket ticket;
         if (!admit(address, ticket, now)) {
             static const std::string refusal = refusalBytes(true, false, 503, kTooManyConnections);
@@ -466,6 +465,7 @@ void Endpoint::acceptSome(Clock::time_point now)
             while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
             }
             ::close(fd);
+            admission_->turnedOver(address, now);
             continue;
         }
         const uint64_t id = nextId_++;

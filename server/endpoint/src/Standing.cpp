@@ -58,12 +58,12 @@ std::chrono::steady_clock::time_point ageOf(const Standing &s)
     return s.holds == Holds::Nothing && s.answered ? s.since : s.opened;
 }
 
-// How many connections an address has opened of late, in steps that double
-// from kOpenedFew: 0 below it.
-long churnOf(size_t opened)
+// How many connections of an address have been turned over of late, in
+// steps that double from kTurnedOverFew: 0 below it.
+long churnOf(size_t turnedOver)
 {
     long steps = 0;
-    for (size_t n = opened / kOpenedFew; n != 0; n /= 2)
+    for (size_t n = turnedOver / kTurnedOverFew; n != 0; n /= 2)
         steps++;
     return steps;
 }
@@ -168,26 +168,34 @@ Standing standingOf(const ConnectionView &view, Standing::WithWorkers request)
 
 GivingWay givingWay(const Standing &s)
 {
+    GivingWay way;
     switch (s.holds) {
     case Holds::Nothing:
-        return {false, s.answered ? Heard::End : Heard::TooMany};
+        way.heard = s.answered ? Heard::End : Heard::TooMany;
+        break;
     case Holds::Arrived:
     case Holds::Begun:
     case Holds::Overdue:
-        return {false, Heard::TooMany};
+        way.heard = Heard::TooMany;
+        break;
     case Holds::HeldBack:
     case Holds::Queued:
-        return {true, s.clientGone ? Heard::Dropped : Heard::TooMany};
+        way.takeBack = true;
+        way.heard = s.clientGone ? Heard::Dropped : Heard::TooMany;
+        break;
     case Holds::Delayed:
-        return {false, Heard::AfterDelay};
+        way.heard = Heard::AfterDelay;
+        break;
     case Holds::Writing:
     case Holds::Stalled:
-        return {false, Heard::Reset}; // a refusal to a stranger, or a reply its client has stopped taking
+        way.heard = Heard::Reset; // a refusal to a stranger, or a reply its client has stopped taking
+        break;
     case Holds::NoSlot:
     case Holds::Running:
-        break;
+        return way;
     }
-    return {};
+    way.turnsOver = kindOf(s) == Kind::Stranger && groupOf(s) == Group::Open;
+    return way;
 }
 
 std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections, uint32_t newcomer, bool atShare)
@@ -250,7 +258,7 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
                     keys.push_back({kOwnStep, 0, 0, 0, s.opened, i});
             } else {
                 keys.push_back({kStrangerStep, static_cast<long>(groupOf(s)), -static_cast<long>(n.strangers),
-                                -churnOf(c.opened), ageOf(s), i});
+                                -churnOf(c.turnedOver), ageOf(s), i});
             }
             break;
         case Kind::SignedIn:
