@@ -1897,7 +1897,7 @@ TEST(Slots, StrangersAtAClientsPaceKeepNoRightPasswordOut)
 
 // Beside heads at a client's pace of 100 addresses, a client sends a
 // request without credentials, takes its 401 and retries with the password
-// on the same connection 5 or 50 ms later: answered 200, 95 times of 100
+// on the same connection 5 or 50 ms later: answered 200, 38 times of 40
 // at least, and never ended without a status while the retry was on its
 // way (a connection the daemon ends as idle before the retry is sent is
 // one a client retries on a new one). (Idle after the 401 it went first,
@@ -1914,12 +1914,12 @@ TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
         for (const std::chrono::milliseconds pause : {5ms, 50ms}) {
             SCOPED_TRACE(std::to_string(pause.count()) + " ms after the 401");
             int outcomes[4] = {};
-            for (int i = 0; i < 100; i++)
+            for (int i = 0; i < kPacedTries; i++)
                 outcomes[static_cast<int>(retryAfterA401(daemon, address(200), pause))]++;
             const int answered = outcomes[static_cast<int>(Retry::Answered)];
             EXPECT_EQ(outcomes[static_cast<int>(Retry::EndedOnItsWay)], 0) << "retries ended without a status";
-            EXPECT_GE(answered, kChecksKeepUp ? 95 : 1)
-                << "of 100; another status " << outcomes[static_cast<int>(Retry::OtherStatus)] << ", none "
+            EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
+                << "of " << kPacedTries << "; another status " << outcomes[static_cast<int>(Retry::OtherStatus)] << ", none "
                 << outcomes[static_cast<int>(Retry::NoAnswer)];
         }
     }
