@@ -1813,16 +1813,16 @@ struct PacedStrangers {
 };
 
 // What became of a right-password retry on the connection of a 401 for a
-// request without credentials, sent `pause` after the 401: answered (on
-// that connection, or on a new one when the daemon had ended it as idle
-// before the retry went, as a client retries then), told another status,
-// or ended with no status while the retry was on its way. The request
+// request without credentials, sent `pause` after the 401: answered, told
+// another status, ended with no status while the retry was on its way, or
+// ended as idle before it went (a client then retries on a new
+// connection). The request
 // without credentials is sent again on a new connection while it is
 // answered 503, 200 times at most: a whole request that can only be
 // refused gives way before the strangers at the pace, and beside their
 // connections opened again at once, one read in a choice is one that has
 // not begun.
-enum class Retry { Answered, OtherStatus, EndedOnItsWay, NoAnswer };
+enum class Retry { Answered, OtherStatus, EndedOnItsWay, NoAnswer, EndedIdle };
 
 Retry retryAfterA401(const Daemon &daemon, const std::string &source, std::chrono::milliseconds pause)
 {
@@ -1837,7 +1837,7 @@ Retry retryAfterA401(const Daemon &daemon, const std::string &source, std::chron
             return Retry::OtherStatus;
         std::this_thread::sleep_for(pause);
         if (c.endsNow())
-            return statusAfter(daemon, source, 0ms, 2) == 200 ? Retry::Answered : Retry::OtherStatus;
+            return Retry::EndedIdle;
         if (!c.send(get("/host", daemon.auth(), "")))
             return Retry::EndedOnItsWay;
         if (c.readReply(r, 2))
@@ -1897,12 +1897,11 @@ TEST(Slots, StrangersAtAClientsPaceKeepNoRightPasswordOut)
 
 // Beside heads at a client's pace of 100 addresses, a client sends a
 // request without credentials, takes its 401 and retries with the password
-// on the same connection 5 or 50 ms later: answered 200, 38 times of 40
-// at least, and never ended without a status while the retry was on its
-// way (a connection the daemon ends as idle before the retry is sent is
-// one a client retries on a new one). (Idle after the 401 it went first,
-// ended as idle as the retry came: 0 of 50 answered at 50 ms.) Under
-// ThreadSanitizer only the ends are asked (kChecksKeepUp).
+// on the same connection 5 or 50 ms later: answered 200 there, 38 times of
+// 40 at least, and never ended without a status while the retry was on its
+// way. (Idle after the 401 it went first: ended as idle, before the retry
+// or as it came.) Under ThreadSanitizer only the ends are asked
+// (kChecksKeepUp).
 TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
 {
     Daemon daemon(kDaemon);
@@ -1913,14 +1912,15 @@ TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
         ASSERT_TRUE(holdsConnections(daemon, idle, 100));
         for (const std::chrono::milliseconds pause : {5ms, 50ms}) {
             SCOPED_TRACE(std::to_string(pause.count()) + " ms after the 401");
-            int outcomes[4] = {};
+            int outcomes[5] = {};
             for (int i = 0; i < kPacedTries; i++)
                 outcomes[static_cast<int>(retryAfterA401(daemon, address(200), pause))]++;
             const int answered = outcomes[static_cast<int>(Retry::Answered)];
             EXPECT_EQ(outcomes[static_cast<int>(Retry::EndedOnItsWay)], 0) << "retries ended without a status";
             EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
                 << "of " << kPacedTries << "; another status " << outcomes[static_cast<int>(Retry::OtherStatus)] << ", none "
-                << outcomes[static_cast<int>(Retry::NoAnswer)];
+                << outcomes[static_cast<int>(Retry::NoAnswer)] << ", ended as idle before the retry "
+                << outcomes[static_cast<int>(Retry::EndedIdle)];
         }
     }
     expectSharesWholeAgain(daemon, addresses(10, 4));
