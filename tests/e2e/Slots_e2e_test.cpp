@@ -1443,21 +1443,24 @@ TEST(Slots, ARetryWithThePasswordAfterARefusalKeepsItsSlot)
 }
 
 // A right-password client behind the address of another user who has just
-// been refused (its connection idle after the 401), beside 99 addresses
-// that hold one such connection each: the other user's connection makes
-// room for it, the 99 keep theirs, and it is answered, try after try. (It
-// was answered 503 for 15 or 16 tries of 16: no address held more strangers
-// than its own address held known ones.)
+// been refused a wrong password (its connection idle after the 401),
+// beside 99 addresses that hold one such connection each: the other user's
+// connection makes room for it, the 99 keep theirs, and it is answered,
+// try after try. (It was answered 503 for 15 or 16 tries of 16: no address
+// held more strangers than its own address held known ones.)
 TEST(Slots, ANewcomersOwnAddressMakesRoomForItFirst)
 {
     Daemon daemon(kDaemon);
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const int idle = socketsOf(daemon);
-    // A connection from `source` that has had its 401 and is idle.
+    // A connection from `source` that has had its 401 for a wrong password
+    // and is idle.
     auto refused = [&](const std::string &source) {
         auto c = std::make_unique<RawConnection>(daemon.port(), true, 0, source);
         RawReply r;
-        EXPECT_TRUE(c->send(get("/host", "", "")) && c->readReply(r, 20) && r.status == 401) << c->pending();
+        EXPECT_TRUE(c->send(get("/host", "Basic ZGVtbzp3cm9uZw==" /* demo:wrong */, "")) && c->readReply(r, 20) &&
+                    r.status == 401)
+            << c->pending();
         return c;
     };
     std::vector<std::unique_ptr<RawConnection>> others;
