@@ -1921,8 +1921,8 @@ TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
             const int answered = outcomes[static_cast<int>(Retry::Answered)];
             EXPECT_EQ(outcomes[static_cast<int>(Retry::EndedOnItsWay)], 0) << "retries ended without a status";
             EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
-                << "of " << kPacedTries << "; another status " << outcomes[static_cast<int>(Retry::OtherStatus)] << ", none "
-                << outcomes[static_cast<int>(Retry::NoAnswer)] << ", ended as idle before the retry "
+                << "of " << kPacedTries << "; another status " << outcomes[static_cast<int>(Retry::OtherStatus)]
+                << ", none " << outcomes[static_cast<int>(Retry::NoAnswer)] << ", ended as idle before the retry "
                 << outcomes[static_cast<int>(Retry::EndedIdle)];
         }
     }

@@ -196,7 +196,7 @@ private:
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
     bool answered_ = false;           // a reply to it has come
-    bool credentials_ = false;        // Body, Routing: the request's head has an Authorization line
+    bool credentials_ = false;        // Body, Routing: its head has an Authorization line; Idle: the last one's
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
     std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;

@@ -115,16 +115,18 @@ namespace server {
 // within the largest request's 4 KiB), whose segments come back to back;
 // what it writes in a second piece may wait a round trip: the rest of its
 // head, its body after the 100 Continue (sent as soon as a head that asks
-// for it is whole, whatever its credentials). kFirstStretch covers a far link's
-// round trip, and the pace, what Apache's mod_reqtimeout asks of a head
-// (500 bytes a second), a head or body over a slow link (a 3 KiB head at
-// 400 kbit/s comes at 50,000). A head that begins with less than a request
-// line (a byte, or bytes trickling in) is overdue after kHeadGrace: heads
-// opened again at once as they are ended turn all the slots over in some
-// tens of ms on the loopback, and a grace as long as their life would rank
-// every one of them before a silent newcomer. A stranger that keeps the
-// pace cannot be told from a client that does: it keeps its place while
-// it comes, up to the head and body limits (Connection.h).
+// for it is whole, whatever its credentials). kFirstStretch covers a far
+// link's round trip, and the pace, what Apache's mod_reqtimeout asks of a
+// head (500 bytes a second), a head or body over a slow link (a 3 KiB head
+// at 400 kbit/s comes at 50,000). A head that begins with less than a
+// request line (a byte, or bytes trickling in) is overdue after
+// kHeadGrace: heads opened again at once as they are ended turn all the
+// slots over in some tens of ms on the loopback, and a grace as long as
+// their life would rank every one of them with a silent newcomer. A
+// stranger that keeps the pace cannot be told from a client that does: it
+// ranks as silence while it comes, up to the head and body limits
+// (Connection.h), its address's strangers and turnover and its age
+// deciding among them.
 constexpr std::chrono::milliseconds kHeadGrace{5};
 constexpr size_t kFirstBytes = 16; // "GET / HTTP/1.1\r\n", the shortest request line
 constexpr std::chrono::milliseconds kFirstStretch{100};

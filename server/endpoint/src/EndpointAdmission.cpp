@@ -122,8 +122,8 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
                                                   : it->second         ? Standing::WithWorkers::HeldBack
                                                                        : Standing::WithWorkers::Queued;
             ids.push_back(entry.first);
-            candidates.push_back(
-                RoomCandidate{c.address(), standingOf(c.view(now), request), admission_->turnedOverOfLate(c.address(), now)});
+            candidates.push_back(RoomCandidate{c.address(), standingOf(c.view(now), request),
+                                               admission_->turnedOverOfLate(c.address(), now)});
         }
         for (size_t i : makeRoomOrder(candidates, address, atShare)) {
             const GivingWay way = givingWay(candidates[i].standing);
