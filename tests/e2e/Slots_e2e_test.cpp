@@ -1928,3 +1928,76 @@ TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
     }
     expectSharesWholeAgain(daemon, addresses(10, 4));
 }
+
+namespace {
+
+// Strangers of `sources` that each open a connection, send one request at
+// once (with `authorization`) and end it after its reply, again and again:
+// `clients` of them at once, each of the sources in turn.
+class StreamOfStrangers {
+public:
+    StreamOfStrangers(unsigned short port, const std::vector<std::string> &sources, const std::string &authorization,
+                      int clients = 160)
+    {
+        const std::string request = get("/host", authorization, "close");
+        for (int t = 0; t < clients; t++)
+            loops_.start([this, port, sources, request, clients, t] {
+                for (size_t i = t; loops_.running(); i += clients) {
+                    RawConnection c(port, true, 0, sources[i % sources.size()]);
+                    RawReply r;
+                    if (c.send(request))
+                        c.readReply(r, 2);
+                    made_++;
+                }
+            });
+    }
+    unsigned long long made() const { return made_; }
+
+private:
+    std::atomic<unsigned long long> made_{0};
+    Loops loops_;
+};
+
+// The `n`th of the addresses no other client of these tests uses: a client
+// that opens one connection.
+std::string freshAddress(int n)
+{
+    return "127.0." + std::to_string(2 + n / 250) + "." + std::to_string(1 + n % 250);
+}
+
+} // namespace
+
+// A stream of strangers' connections with a wrong password (PAM's delay
+// off), from 100 addresses or from 4, each connection one request at once
+// and ended after its reply, thousands a second: a right-password client of
+// a fresh address that sends its request at once, 5 or 50 ms after its
+// connect is answered within 2 s, 38 times of 40 at least. (Its silent
+// connection went before the strangers' requests waiting for their checks:
+// 50 ms after its connect it was answered 16 of 40 times beside 100
+// addresses, 30 beside 4.) Under ThreadSanitizer the figures are not asked
+// (kChecksKeepUp).
+TEST(Slots, AStreamOfStrangersConnectionsKeepsNoNewcomerOut)
+{
+    const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
+    int fresh = 0;
+    for (const auto &sources : {addresses(10, 100), four}) {
+        SCOPED_TRACE(std::to_string(sources.size()) + " addresses");
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        {
+            StreamOfStrangers strangers(daemon.port(), sources, "Basic ZGVtbzp3cm9uZw==" /* demo:wrong */);
+            ASSERT_TRUE(holdsWithin(30, [&] { return strangers.made() > 2000; })) << strangers.made();
+            for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+                const auto made = strangers.made();
+                const auto start = Clock::now();
+                int answered = 0;
+                for (int i = 0; i < kPacedTries; i++)
+                    answered += answeredAfter(daemon, freshAddress(fresh++), after, 2) ? 1 : 0;
+                EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
+                    << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the strangers made "
+                    << (strangers.made() - made) / secondsSince(start) << " connections a second";
+            }
+        }
+        expectSharesWholeAgain(daemon, {sources[0], sources[1], sources[2], sources[3]});
+    }
+}

@@ -103,8 +103,9 @@ public:
     // is free to it: then `ticket` holds it.
     Verdict admit(uint32_t address, Ticket &ticket);
 
-    // A connection from `address` made room for a newcomer at `now`, or was
-    // refused a slot; and how many of late, each counting half after
+    // A connection from `address` made room for a newcomer at `now`, was
+    // refused a slot, or had credentials fail the check (counted once for
+    // each connection); and how many of late, each counting half after
     // kTurnoverHalfLife (the choice's measure of an address's churn,
     // Standing.h). At most kTurnoversKept addresses are remembered: past
     // them the fewest are forgotten.

@@ -135,6 +135,8 @@ public:
     // request the endpoint has taken back is not run.
     void evict(Heard heard, Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
+    // Credentials sent on it have failed the check.
+    bool checkFailed() const { return share_->credentialsFailed.load(std::memory_order_acquire); }
     // Idle, and its client has ended its side already: ends it.
     void reapIfEnded();
 

@@ -51,7 +51,9 @@
 //                             its check, whatever came before it on a
 //                             connection whose credentials have not failed
 //                             (a retry with the password after a 401 for a
-//                             request without them too);
+//                             request without them too), unless its
+//                             address churns (kTurnedOverFew): then it goes
+//                             with the open;
 //                within a group, of the address that holds the most
 //                strangers first, then of the address whose connections
 //                have been turned over the most of late (kTurnedOverFew),
@@ -226,11 +228,12 @@ struct RoomCandidate {
 
 // Of strangers alike, the address whose connections have been turned over
 // the most of late (made room for a newcomer holding nothing but what a
-// stranger can hold, or been refused a slot, as a client that opens them
-// again as they end makes them) goes first, counted in steps that double
-// from this: below it, few, and the oldest goes first. A client opening
-// connections one by one whose requests are answered or refused turns
-// none over.
+// stranger can hold, been refused a slot, or had credentials fail the
+// check, as a client that opens them again as they end, or one connection
+// per wrong password, makes them) goes first, counted in steps that double
+// from this: below it, few (the address does not churn), and the oldest
+// goes first. A client opening connections one by one whose requests are
+// answered or refused for want of credentials turns none over.
 constexpr size_t kTurnedOverFew = 4;
 
 // Which of `connections` may make room for a new one from `newcomer`, in

@@ -457,7 +457,7 @@ ConnectionView Connection::view(Clock::time_point now) const
     view.signedIn = share_->signedIn.load(std::memory_order_acquire);
     view.answered = answered_;
     view.credentials = credentials_;
-    view.checkFailed = share_->credentialsFailed.load(std::memory_order_acquire);
+    view.checkFailed = checkFailed();
     view.opened = opened_;
     view.since = since_;
     return view;

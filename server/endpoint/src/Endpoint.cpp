@@ -356,7 +356,12 @@ void Endpoint::takeOutcomes(Clock::time_point now, bool withRepliesBeingWritten)
         const uint64_t id = outcome.connection;
         // Its clocks from when it came: one not woken for is taken late.
         const Clock::time_point came = std::min(now, outcome.done);
-        it->second.connection->onOutcome(std::move(outcome), came);
+        Entry &entry = it->second;
+        entry.connection->onOutcome(std::move(outcome), came);
+        if (!entry.failed && entry.connection->checkFailed()) {
+            entry.failed = true;
+            admission_->turnedOver(entry.connection->address(), now);
+        }
         settle(id);
     }
 }

@@ -30,10 +30,10 @@ Kind kindOf(const Standing &s)
 }
 
 // A stranger's group: what it holds now, unless its credentials have
-// failed the check.
+// failed the check; `churn`, its address's (churnOf).
 enum class Group { Known, Open, MayCarry };
 
-Group groupOf(const Standing &s)
+Group groupOf(const Standing &s, long churn = 0)
 {
     if (s.checkFailed)
         return Group::Known;
@@ -46,7 +46,9 @@ Group groupOf(const Standing &s)
         return !s.headWhole || s.credentials ? Group::Open : Group::Known;
     case Holds::HeldBack:
     case Holds::Queued:
-        return s.credentials ? Group::MayCarry : Group::Known;
+        if (!s.credentials)
+            return Group::Known;
+        return churn == 0 ? Group::MayCarry : Group::Open; // an address that churns has shown it
     default:
         return Group::Known; // overdue, or a refusal delayed, being written or stalled
     }
@@ -257,8 +259,9 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
                 if (groupOf(s) == Group::Known)
                     keys.push_back({kOwnStep, 0, 0, 0, s.opened, i});
             } else {
-                keys.push_back({kStrangerStep, static_cast<long>(groupOf(s)), -static_cast<long>(n.strangers),
-                                -churnOf(c.turnedOver), ageOf(s), i});
+                const long churn = churnOf(c.turnedOver);
+                keys.push_back({kStrangerStep, static_cast<long>(groupOf(s, churn)), -static_cast<long>(n.strangers),
+                                -churn, ageOf(s), i});
             }
             break;
         case Kind::SignedIn:
