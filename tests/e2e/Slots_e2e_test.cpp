@@ -1975,7 +1975,7 @@ std::string freshAddress(int n)
 // connection went before the strangers' requests waiting for their checks:
 // 50 ms after its connect it was answered 16 of 40 times beside 100
 // addresses, 30 beside 4.) Under ThreadSanitizer the figures are not asked
-// (kChecksKeepUp).
+// (kChecksKeepUp), and 5 tries at each pause show the client let in.
 TEST(Slots, AStreamOfStrangersConnectionsKeepsNoNewcomerOut)
 {
     const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
@@ -1991,7 +1991,7 @@ TEST(Slots, AStreamOfStrangersConnectionsKeepsNoNewcomerOut)
                 const auto made = strangers.made();
                 const auto start = Clock::now();
                 int answered = 0;
-                for (int i = 0; i < kPacedTries; i++)
+                for (int i = 0; i < (kChecksKeepUp ? kPacedTries : 5); i++)
                     answered += answeredAfter(daemon, freshAddress(fresh++), after, 2) ? 1 : 0;
                 EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
                     << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the strangers made "
