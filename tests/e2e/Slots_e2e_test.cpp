@@ -39,6 +39,23 @@ const char kDaemon[] = FCM_REAL_DAEMON;
 const std::string kBase = "/krbnFcArboliteVexa";
 constexpr size_t kShare = 25; // of the bound of 100
 
+// Tries of a right-password client at each pause, and how many of them
+// must be answered: 95 of 100.
+constexpr int kPacedTries = 40;
+constexpr int kPacedAnswered = 38;
+
+// Under ThreadSanitizer a check through PAM takes some 5 ms: beside wrong
+// passwords of 100 addresses checked as they come, a newcomer's request
+// waits seconds for its check, a stranger's meanwhile (README: a request
+// waiting for its check can be answered 503), while the strangers'
+// connections opened again turn the known ones over faster than they are
+// checked.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kChecksKeepUp = false;
+#else
+constexpr bool kChecksKeepUp = true;
+#endif
+
 std::string address(int n)
 {
     return "127.0.0." + std::to_string(n);
@@ -1071,13 +1088,16 @@ private:
 
 // Four addresses fill every slot with connections each signed in by its
 // first request (the right password), that go on pipelining GET /host and
-// read nothing, opened again when ended: once their sockets have fallen
-// behind the minimum write rate (what they took at first spent, about a
-// window here), a right-password client of a fifth address is answered,
-// every try. (It was answered 503 for every try: a signed-in reply being
-// written was never taken; then, under load, now and then: a try whose
-// request waited for its check went before the stalled replies of a
-// non-reader's own address.)
+// read nothing, opened again when ended: from the start, before their
+// sockets have fallen behind the minimum write rate, a right-password
+// client of a fifth address is answered, 38 tries of 40 at least (each
+// takes the slot of a reply being written of an address over its part of
+// the bound, whose next connection then takes its own address's). (Only
+// once their replies had stalled, after 67 to 74 s; before, every try was
+// answered 503: a signed-in reply being written was never taken; then,
+// under load, now and then: a try whose request waited for its check went
+// before the stalled replies of a non-reader's own address.) Under
+// ThreadSanitizer the figure is not asked (kChecksKeepUp).
 TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
 {
     Daemon daemon(kDaemon);
@@ -1095,15 +1115,13 @@ TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
         // Every socket full: the daemon has nothing left to do.
         ASSERT_TRUE(quiet(daemon));
         reopened = readers.reopened();
-        // Behind once the credit of what their sockets took is spent: within
-        // the allowance's 8 windows at most.
-        EXPECT_TRUE(holdsWithin(100, [&] { return askWithRightPassword(daemon, address(9), 1, 10).answered == 1; }))
-            << "none answered in 100 s";
-        tries = askWithRightPassword(daemon, address(9), 8, 10, 200ms);
+        tries = askWithRightPassword(daemon, address(9), kPacedTries, 10, 50ms);
+        reopened = readers.reopened() - reopened;
     }
     // A try whose request still waits for its check is a stranger's, but a
-    // non-reader opened again takes its own address's stalled replies first.
-    EXPECT_EQ(tries.answered, 8) << reopened << " non-readers opened again before the tries";
+    // non-reader opened again takes its own address's replies first.
+    EXPECT_GE(tries.answered, kChecksKeepUp ? kPacedAnswered : 1)
+        << "of " << kPacedTries << "; " << reopened << " non-readers opened again during the tries";
     expectSharesWholeAgain(daemon, sources);
 }
 
@@ -1151,12 +1169,16 @@ TEST(Slots, AnEndReadWhileTheRequestWaitsMakesItsReplySayClose)
 // Signed-in clients of four addresses fill every slot, each reading a GET
 // /fclun of about 400 KB at 3 KB/s, over the minimum write rate, with the
 // system's receive buffer: on loopback its socket takes the reply in lumps
-// 10 s and more apart. Right-password newcomers of a fifth address
-// meanwhile are each answered 503, and no reader's reply is cut; once the
-// readers have gone, every address holds its share again. (Taken as
+// 10 s and more apart. Right-password clients of a fifth address are
+// answered from the start, 38 tries of 40 at least: each takes the slot of
+// a reply being written of an address over its part of the bound (that
+// reply is cut, no more of them than tries answered); once the readers
+// have gone, every address holds its share again. (Their replies kept
+// their slots for good: every try was answered 503. Before that, taken as
 // stalled after 5 s without a byte taken, readers were reset and their
-// slots given to newcomers.)
-TEST(Slots, ReadersAboveTheMinimumRateKeepTheirReplies)
+// slots given to newcomers.) Under ThreadSanitizer the figure is not asked
+// (kChecksKeepUp).
+TEST(Slots, ReadersAtTheMinimumRateOfFourAddressesHoldNotEverySlot)
 {
     ManyLunsDaemon many(64);
     Daemon &daemon = many.daemon;
@@ -1169,32 +1191,18 @@ TEST(Slots, ReadersAboveTheMinimumRateKeepTheirReplies)
                 std::make_unique<RateReader>(daemon.port(), get("/fclun", daemon.auth()), 300, 100ms, source, 0));
     // Every reply being written: each reader has had its first bytes. (The
     // first reader's socket has taken its whole reply some 100 s after
-    // its first bytes: the newcomers come well before.)
+    // its first bytes: the tries come well before.)
     ASSERT_TRUE(holdsWithin(80, [&] {
         return std::all_of(readers.begin(), readers.end(), [](auto &r) { return r->bytesRead() > 0; });
     })) << "not every reply begun in 80 s";
     for (auto &reader : readers)
         ASSERT_EQ(reader->firstStatus(), 200);
-    // Each newcomer keeps its connection, as a client that is let in does.
-    std::vector<std::unique_ptr<RawConnection>> newcomers;
-    int refused = 0, answered = 0, unanswered = 0;
-    const auto start = Clock::now();
-    for (; Clock::now() < start + 8s; std::this_thread::sleep_for(200ms)) {
-        newcomers.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(9)));
-        RawReply r;
-        if (!newcomers.back()->send(get("/host", daemon.auth(), "")) || !newcomers.back()->readReply(r, 10))
-            unanswered++;
-        else if (r.status == 503)
-            refused++;
-        else
-            answered++;
-    }
+    const Tries tries = askWithRightPassword(daemon, address(9), kPacedTries, 10, 50ms);
     size_t cut = 0;
     for (auto &reader : readers)
         cut += reader->endedAfter() >= 0 ? 1 : 0;
-    EXPECT_EQ(cut, 0u) << "replies cut, " << answered << " newcomers answered";
-    EXPECT_EQ(answered + unanswered, 0) << refused << " newcomers refused";
-    EXPECT_GT(refused, 0);
+    EXPECT_GE(tries.answered, kChecksKeepUp ? kPacedAnswered : 1) << "of " << kPacedTries;
+    EXPECT_LE(cut, static_cast<size_t>(tries.answered)) << "replies cut";
     readers.clear();
     expectSharesWholeAgain(daemon, sources);
 }
@@ -1242,15 +1250,15 @@ const std::string kWrongHeadStart =
 // Connections of `sources` (`count` of them, spread over the sources in
 // turn) that each send the start of a head and nothing more, of `heads` in
 // turn (by default every other one the byte "G", the rest kWrongHeadStart;
-// an empty one sends nothing), at once or, given a `pace`, its first 16
-// bytes at once and the rest at `pace` bytes a second (a tenth of it every
-// 100 ms); each one the daemon ends is opened again at once. Two threads
-// share them.
+// an empty one sends nothing): its first `atOnce` bytes at once, the rest
+// at `pace` bytes a second (0: all at once); each one the daemon ends is
+// opened again at once. Two threads share them.
 class UnfinishedHeads {
 public:
     UnfinishedHeads(unsigned short port, const std::vector<std::string> &sources, size_t count,
-                    const std::vector<std::string> &heads = {"G", kWrongHeadStart}, size_t pace = 0)
-        : port_(port), pace_(pace)
+                    const std::vector<std::string> &heads = {"G", kWrongHeadStart}, size_t atOnce = 0,
+                    size_t pace = 0)
+        : port_(port), atOnce_(atOnce), pace_(pace)
     {
         std::vector<std::vector<Client>> shares(2);
         for (size_t i = 0; i < count; i++) {
@@ -1272,13 +1280,13 @@ private:
         Clock::time_point opened;
     };
 
-    // What `c` is to have sent by now.
+    // What of its head `c` may have sent by now.
     size_t due(const Client &c) const
     {
         if (pace_ == 0)
             return c.head.size();
-        const auto tenths = static_cast<size_t>(secondsSince(c.opened) * 10);
-        return std::min(c.head.size(), kAtOnce + tenths * pace_ / 10);
+        const double paced = std::chrono::duration<double>(Clock::now() - c.opened).count() * pace_;
+        return std::min(c.head.size(), atOnce_ + static_cast<size_t>(paced));
     }
 
     void run(std::vector<Client> clients)
@@ -1324,21 +1332,28 @@ private:
                 ::close(c.fd);
     }
 
-    static constexpr size_t kAtOnce = 16;
     const unsigned short port_;
+    const size_t atOnce_;
     const size_t pace_;
     std::atomic<unsigned long long> opened_{0};
     Loops loops_;
 };
 
 // A right-password GET /host from `source` on a connection of its own,
-// sent `after` its connect: answered 200 within `timeout` s.
-bool answeredAfter(const Daemon &daemon, const std::string &source, std::chrono::milliseconds after, double timeout)
+// sent `after` its connect: the status of its reply within `timeout` s, 0
+// for none.
+int statusAfter(const Daemon &daemon, const std::string &source, std::chrono::milliseconds after, double timeout)
 {
     RawConnection c(daemon.port(), true, 0, source);
     std::this_thread::sleep_for(after);
     RawReply r;
-    return c.send(get("/host", daemon.auth())) && c.readReply(r, timeout) && r.status == 200;
+    return c.send(get("/host", daemon.auth())) && c.readReply(r, timeout) ? r.status : 0;
+}
+
+// The same: answered 200.
+bool answeredAfter(const Daemon &daemon, const std::string &source, std::chrono::milliseconds after, double timeout)
+{
+    return statusAfter(daemon, source, after, timeout) == 200;
 }
 
 } // namespace
@@ -1429,21 +1444,24 @@ TEST(Slots, ARetryWithThePasswordAfterARefusalKeepsItsSlot)
 }
 
 // A right-password client behind the address of another user who has just
-// been refused (its connection idle after the 401), beside 99 addresses
-// that hold one such connection each: the other user's connection makes
-// room for it, the 99 keep theirs, and it is answered, try after try. (It
-// was answered 503 for 15 or 16 tries of 16: no address held more strangers
-// than its own address held known ones.)
+// been refused a wrong password (its connection idle after the 401),
+// beside 99 addresses that hold one such connection each: the other user's
+// connection makes room for it, the 99 keep theirs, and it is answered,
+// try after try. (It was answered 503 for 15 or 16 tries of 16: no address
+// held more strangers than its own address held known ones.)
 TEST(Slots, ANewcomersOwnAddressMakesRoomForItFirst)
 {
     Daemon daemon(kDaemon);
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const int idle = socketsOf(daemon);
-    // A connection from `source` that has had its 401 and is idle.
+    // A connection from `source` that has had its 401 for a wrong password
+    // and is idle.
     auto refused = [&](const std::string &source) {
         auto c = std::make_unique<RawConnection>(daemon.port(), true, 0, source);
         RawReply r;
-        EXPECT_TRUE(c->send(get("/host", "", "")) && c->readReply(r, 20) && r.status == 401) << c->pending();
+        EXPECT_TRUE(c->send(get("/host", "Basic ZGVtbzp3cm9uZw==" /* demo:wrong */, "")) && c->readReply(r, 20) &&
+                    r.status == 401)
+            << c->pending();
         return c;
     };
     std::vector<std::unique_ptr<RawConnection>> others;
@@ -1587,23 +1605,6 @@ TEST(Slots, AClientOpeningConnectionsAtOnceBesideIdleClientsWhoAreInIsAnsweredOn
 }
 
 namespace {
-
-// Tries of a right-password client at each pause, and how many of them
-// must be answered: 95 of 100.
-constexpr int kPacedTries = 40;
-constexpr int kPacedAnswered = 38;
-
-// Under ThreadSanitizer a check through PAM takes some 5 ms: beside wrong
-// passwords of 100 addresses checked as they come, a newcomer's request
-// waits seconds for its check, a stranger's meanwhile (README: a request
-// waiting for its check can be answered 503), while the strangers'
-// connections opened again turn the known ones over faster than they are
-// checked.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kChecksKeepUp = false;
-#else
-constexpr bool kChecksKeepUp = true;
-#endif
 
 // `count` entries of `sources` in turn.
 std::vector<std::string> inTurn(const std::vector<std::string> &sources, size_t count)
@@ -1792,10 +1793,224 @@ TEST(Slots, RequestsInPiecesAtAClientsPaceKeepTheirPlace)
 
 namespace {
 
-// A head that comes at a client's pace and is never whole.
-const std::string kPacedHead = "GET " + kBase + "/host HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(8000, 'p');
+// What a stranger at a client's pace sends: the start of a head that never
+// ends (a long cookie, under the largest request), or a whole head with a
+// wrong password whose 3,800-byte body is still to come. Its first bytes
+// come at once (the request line, or the whole head), the rest at
+// kPaceBytes a second.
+constexpr size_t kPaceBytes = 500;
+constexpr size_t kRequestLine = 16;
+
+std::string endlessHead()
+{
+    return "GET " + kBase + "/host HTTP/1.1\r\nHost: x\r\nCookie: " + std::string(3900, 'c');
+}
+
+std::string wrongPasswordHead()
+{
+    std::string head = requestText("PUT", kBase + "/fcport/beacon", "Basic ZGVtbzp3cm9uZw==" /* demo:wrong */,
+                                   "HTTP/1.1", "");
+    head.insert(head.size() - 2, "Content-Length: 3800\r\n");
+    return head;
+}
+
+// Strangers at a client's pace, 102 connections of `sources`.
+struct PacedStrangers {
+    PacedStrangers(unsigned short port, const std::vector<std::string> &sources, bool wrongBody = false)
+        : heads(port, sources, 102,
+                {wrongBody ? wrongPasswordHead() + std::string(3800, 'b') : endlessHead()},
+                wrongBody ? wrongPasswordHead().size() : kRequestLine, kPaceBytes)
+    {
+    }
+    UnfinishedHeads heads;
+};
+
+// What became of a right-password retry on the connection of a 401 for a
+// request without credentials, sent `pause` after the 401: answered, told
+// another status, ended with no status while the retry was on its way, or
+// ended as idle before it went (a client then retries on a new
+// connection). The request
+// without credentials is sent again on a new connection while it is
+// answered 503, 200 times at most: a whole request that can only be
+// refused gives way before the strangers at the pace, and beside their
+// connections opened again at once, one read in a choice is one that has
+// not begun.
+enum class Retry { Answered, OtherStatus, EndedOnItsWay, NoAnswer, EndedIdle };
+
+Retry retryAfterA401(const Daemon &daemon, const std::string &source, std::chrono::milliseconds pause)
+{
+    for (int i = 0; i < 200; i++) {
+        RawConnection c(daemon.port(), true, 0, source);
+        RawReply r;
+        if (!c.send(get("/host", "", "")) || !c.readReply(r, 2))
+            return Retry::NoAnswer;
+        if (r.status == 503)
+            continue;
+        if (r.status != 401)
+            return Retry::OtherStatus;
+        std::this_thread::sleep_for(pause);
+        if (c.endsNow())
+            return Retry::EndedIdle;
+        if (!c.send(get("/host", daemon.auth(), "")))
+            return Retry::EndedOnItsWay;
+        if (c.readReply(r, 2))
+            return r.status == 200 ? Retry::Answered : Retry::OtherStatus;
+        return c.endsNow() || c.wasReset() ? Retry::EndedOnItsWay : Retry::NoAnswer;
+    }
+    return Retry::NoAnswer;
+}
 
 } // namespace
+
+// Strangers at a client's pace, 102 connections from 100 addresses or from
+// 4, opened again at once when ended: heads that bring a request line at
+// once, then 500 bytes a second and never end; a whole head with a wrong
+// password whose body comes at that pace. A right-password client of
+// another address that sends its request at once, 5 or 50 ms after its
+// connect is answered within 2 s, 38 times of 40 at least, and a client of
+// 24 keep-alive connections loses no request. (Heads and bodies at the
+// pace went after silence: a newcomer's silent connection went first, the
+// group before the address; 50 ms after its connect the client was
+// answered 0 times of 100.) Under ThreadSanitizer the figures are not
+// asked (kChecksKeepUp): the client is let in.
+TEST(Slots, StrangersAtAClientsPaceKeepNoRightPasswordOut)
+{
+    const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
+    const struct {
+        const char *name;
+        std::vector<std::string> sources;
+        bool wrongBody;
+    } cases[] = {{"heads at the pace, 100 addresses", addresses(10, 100), false},
+                 {"heads at the pace, 4 addresses", four, false},
+                 {"a wrong password's body at the pace, 100 addresses", addresses(10, 100), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int idle = socketsOf(daemon);
+        {
+            PacedStrangers strangers(daemon.port(), c.sources, c.wrongBody);
+            ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+            for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+                const auto opened = strangers.heads.opened();
+                int answered = 0;
+                for (int i = 0; i < kPacedTries; i++)
+                    answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
+                EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
+                    << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the strangers opened "
+                    << strangers.heads.opened() - opened << " connections meanwhile";
+            }
+            if (kChecksKeepUp) {
+                EXPECT_EQ(lostOfKeepAliveClient(daemon, address(201)), 0) << "of 24 x 10";
+            }
+        }
+        expectSharesWholeAgain(daemon, {c.sources[0], c.sources[1], c.sources[2], c.sources[3]});
+    }
+}
+
+// Beside heads at a client's pace of 100 addresses, a client sends a
+// request without credentials, takes its 401 and retries with the password
+// on the same connection 5 or 50 ms later: answered 200 there, 38 times of
+// 40 at least, and never ended without a status while the retry was on its
+// way. (Idle after the 401 it went first: ended as idle, before the retry
+// or as it came.) Under ThreadSanitizer only the ends are asked
+// (kChecksKeepUp).
+TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    {
+        PacedStrangers strangers(daemon.port(), addresses(10, 100));
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        for (const std::chrono::milliseconds pause : {5ms, 50ms}) {
+            SCOPED_TRACE(std::to_string(pause.count()) + " ms after the 401");
+            int outcomes[5] = {};
+            for (int i = 0; i < kPacedTries; i++)
+                outcomes[static_cast<int>(retryAfterA401(daemon, address(200), pause))]++;
+            const int answered = outcomes[static_cast<int>(Retry::Answered)];
+            EXPECT_EQ(outcomes[static_cast<int>(Retry::EndedOnItsWay)], 0) << "retries ended without a status";
+            EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
+                << "of " << kPacedTries << "; another status " << outcomes[static_cast<int>(Retry::OtherStatus)]
+                << ", none " << outcomes[static_cast<int>(Retry::NoAnswer)] << ", ended as idle before the retry "
+                << outcomes[static_cast<int>(Retry::EndedIdle)];
+        }
+    }
+    expectSharesWholeAgain(daemon, addresses(10, 4));
+}
+
+namespace {
+
+// Strangers of `sources` that each open a connection, send one request at
+// once (with `authorization`) and end it after its reply, again and again:
+// `clients` of them at once, each of the sources in turn.
+class StreamOfStrangers {
+public:
+    StreamOfStrangers(unsigned short port, const std::vector<std::string> &sources, const std::string &authorization,
+                      int clients = 160)
+    {
+        const std::string request = get("/host", authorization, "close");
+        for (int t = 0; t < clients; t++)
+            loops_.start([this, port, sources, request, clients, t] {
+                for (size_t i = t; loops_.running(); i += clients) {
+                    RawConnection c(port, true, 0, sources[i % sources.size()]);
+                    RawReply r;
+                    if (c.send(request))
+                        c.readReply(r, 2);
+                    made_++;
+                }
+            });
+    }
+    unsigned long long made() const { return made_; }
+
+private:
+    std::atomic<unsigned long long> made_{0};
+    Loops loops_;
+};
+
+// The `n`th of the addresses no other client of these tests uses: a client
+// that opens one connection.
+std::string freshAddress(int n)
+{
+    return "127.0." + std::to_string(2 + n / 250) + "." + std::to_string(1 + n % 250);
+}
+
+} // namespace
+
+// A stream of strangers' connections with a wrong password (PAM's delay
+// off), from 100 addresses or from 4, each connection one request at once
+// and ended after its reply, thousands a second: a right-password client of
+// a fresh address that sends its request at once, 5 or 50 ms after its
+// connect is answered within 2 s, 38 times of 40 at least. (Its silent
+// connection went before the strangers' requests waiting for their checks:
+// 50 ms after its connect it was answered 16 of 40 times beside 100
+// addresses, 30 beside 4.) Under ThreadSanitizer the figures are not asked
+// (kChecksKeepUp), and 5 tries at each pause show the client let in.
+TEST(Slots, AStreamOfStrangersConnectionsKeepsNoNewcomerOut)
+{
+    const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
+    int fresh = 0;
+    for (const auto &sources : {addresses(10, 100), four}) {
+        SCOPED_TRACE(std::to_string(sources.size()) + " addresses");
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        {
+            StreamOfStrangers strangers(daemon.port(), sources, "Basic ZGVtbzp3cm9uZw==" /* demo:wrong */);
+            ASSERT_TRUE(holdsWithin(30, [&] { return strangers.made() > 2000; })) << strangers.made();
+            for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+                const auto made = strangers.made();
+                const auto start = Clock::now();
+                int answered = 0;
+                for (int i = 0; i < (kChecksKeepUp ? kPacedTries : 5); i++)
+                    answered += answeredAfter(daemon, freshAddress(fresh++), after, 2) ? 1 : 0;
+                EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
+                    << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the strangers made "
+                    << (strangers.made() - made) / secondsSince(start) << " connections a second";
+            }
+        }
+        expectSharesWholeAgain(daemon, {sources[0], sources[1], sources[2], sources[3]});
+    }
+}
 
 // A PUT whose 2 KiB body comes 100 bytes every 2 ms, its head sent at once
 // or 5 ms after its connect, with the right password or none, beside 102
@@ -1819,7 +2034,7 @@ TEST(Slots, AClientToldItsStatusWhileItSendsReadsIt)
     } clients[] = {{"the right password", beaconPut(daemon), 200, false},
                    {"no credentials", beaconPut(daemon, "", ""), 401, true}};
     {
-        UnfinishedHeads pacers(daemon.port(), addresses(10, 100), 102, {kPacedHead}, 500);
+        PacedStrangers pacers(daemon.port(), addresses(10, 100));
         ASSERT_TRUE(holdsConnections(daemon, idle, 100));
         for (const auto &client : clients)
             for (const std::chrono::milliseconds after : {0ms, 5ms}) {

@@ -785,9 +785,10 @@ TEST(Connection, AReplyStallsOnlyWhenItsSocketFallsBehindTheMinimum)
 // What a connection that makes room hears: an empty line only is answered
 // 503 as an idle one before its first request, an idle one after its
 // requests is ended without a word, a request come to the kernel behind a
-// reply is answered 503 rather than dropped, a refusal being written is
-// dropped with its connection, and a delayed reply still comes at its time,
-// saying that the connection closes.
+// reply is answered 503 rather than dropped, also when it came after the
+// choice looked, a refusal being written is dropped with its connection,
+// and a delayed reply still comes at its time, saying that the connection
+// closes.
 TEST(Connection, WhatAConnectionThatMakesRoomHears)
 {
     const auto t0 = Clock::now();
@@ -798,6 +799,19 @@ TEST(Connection, WhatAConnectionThatMakesRoomHears)
         giveWay(client, t0);
         const std::string said = client.received();
         EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 503"), 0) << said;
+        EXPECT_EQ(admission.open(), 0u);
+    }
+    {
+        server::Admission admission(0, 0);
+        Client client(&admission);
+        client.send(get("/a"));
+        client.connection->takeJob();
+        client.reply("first");
+        EXPECT_EQ(client.received(), "first");
+        ASSERT_EQ(::send(client.fds[1], "GET /b HTTP/1.1\r\n", 17, 0), 17);
+        client.connection->evict(server::Heard::End, t0); // chosen as idle before it came
+        const std::string said = client.received();
+        EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 503"), 0) << "a request come after the choice dropped: " << said;
         EXPECT_EQ(admission.open(), 0u);
     }
     {

@@ -20,8 +20,9 @@ using Clock = std::chrono::steady_clock;
 // is in or its client gone, when it was made (s after a start; its phase
 // began at the same time), whether it has had a reply and whether its
 // whole request not begun, or the whole head of a body coming, has
-// credentials, whether its head is whole and whether credentials sent on it
-// have failed the check.
+// credentials, whether its head is whole, whether credentials sent on it
+// have failed the check, how many connections of its address have been
+// turned over of late and when its phase began (s after the start; -1: as it was made).
 struct Conn {
     uint32_t address;
     Holds holds;
@@ -32,6 +33,8 @@ struct Conn {
     bool credentials = false;
     bool headWhole = false;
     bool checkFailed = false;
+    size_t churn = 0;
+    int since = -1;
 };
 
 std::vector<RoomCandidate> candidatesOf(const std::vector<Conn> &conns)
@@ -49,7 +52,8 @@ std::vector<RoomCandidate> candidatesOf(const std::vector<Conn> &conns)
         c.standing.headWhole = h.headWhole;
         c.standing.checkFailed = h.checkFailed;
         c.standing.opened = start + std::chrono::seconds(h.opened);
-        c.standing.since = c.standing.opened;
+        c.standing.since = h.since < 0 ? c.standing.opened : start + std::chrono::seconds(h.since);
+        c.turnedOver = h.churn;
         out.push_back(c);
     }
     return out;
@@ -104,8 +108,10 @@ TEST(Standing, EachPhaseMayMakeRoomOrNot)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         // Its address holds two more that may not make room; the newcomer's
-        // address holds none.
-        const std::vector<Conn> conns = {row.conn, {2, Holds::Running}, {2, Holds::Writing, kIn}};
+        // address holds two and a third address one (requests begun): none
+        // is short of its part.
+        const std::vector<Conn> conns = {row.conn,          {2, Holds::Running}, {2, Holds::Writing, kIn},
+                                         {9, Holds::Running}, {9, Holds::Running}, {7, Holds::Running}};
         const std::vector<size_t> order = server::makeRoomOrder(candidatesOf(conns), 9);
         if (row.makesRoom)
             EXPECT_EQ(order, std::vector<size_t>{0});
@@ -116,13 +122,17 @@ TEST(Standing, EachPhaseMayMakeRoomOrNot)
 
 // A stranger is ranked by what it holds now, whatever came before but
 // credentials that have failed the check: beside one of each group (idle
-// after a reply; silent; a first request with credentials waiting), all
-// younger and of addresses of their own, it goes with its group, first
-// within it. (Requests with credentials after a wrong password were ranked
-// as may carry it, and a body coming after a head without credentials.)
+// after credentials failed; silent; a first request with credentials
+// waiting), all younger and of addresses of their own, it goes with its
+// group, first within it. Nothing a stranger can hold without credentials
+// accepted goes after silence but a whole request with credentials. (Requests
+// with credentials after a wrong password were ranked as may carry it, and
+// a body coming after a head without credentials; a head or body at the
+// pace, and bytes come, after silence; idle after a 401 for a request
+// without credentials, before it.)
 TEST(Standing, AStrangerIsRankedByWhatItHoldsNow)
 {
-    enum Group { kKnown, kSilent, kMayCarry };
+    enum Group { kKnown, kOpen, kMayCarry };
     struct Row {
         const char *name;
         Holds holds;
@@ -133,23 +143,25 @@ TEST(Standing, AStrangerIsRankedByWhatItHoldsNow)
         bool checkFailed = false;
     };
     const Row rows[] = {
-        {"idle after a refusal", Holds::Nothing, kAnswered, false, kKnown},
-        {"nothing sent, no reply", Holds::Nothing, false, false, kSilent},
+        {"idle after a 401 for a request without credentials", Holds::Nothing, kAnswered, false, kOpen},
+        {"idle after a refusal of a request with credentials", Holds::Nothing, kAnswered, kCredentials, kKnown},
+        {"nothing sent, no reply", Holds::Nothing, false, false, kOpen},
         {"a retry with the password after a refusal, waiting for a worker", Holds::Queued, kAnswered, kCredentials,
          kMayCarry},
         {"a retry with the password after a refusal, held back", Holds::HeldBack, kAnswered, kCredentials, kMayCarry},
         {"a first request with credentials, waiting", Holds::Queued, false, kCredentials, kMayCarry},
         {"a request without credentials after a refusal", Holds::Queued, kAnswered, false, kKnown},
         {"a first request without credentials, held back", Holds::HeldBack, false, false, kKnown},
-        {"bytes come to the kernel after a refusal", Holds::Arrived, kAnswered, false, kMayCarry},
-        {"a request begun after a refusal", Holds::Begun, kAnswered, false, kMayCarry},
-        {"a first request begun", Holds::Begun, false, false, kMayCarry},
+        {"bytes come to the kernel after a refusal", Holds::Arrived, kAnswered, false, kOpen},
+        {"bytes come to the kernel, nothing before", Holds::Arrived, false, false, kOpen},
+        {"a request begun after a refusal", Holds::Begun, kAnswered, false, kOpen},
+        {"a first request begun", Holds::Begun, false, false, kOpen},
         {"a first request begun and overdue", Holds::Overdue, false, false, kKnown},
         {"a request begun after a refusal and overdue", Holds::Overdue, kAnswered, false, kKnown},
         {"a refusal delayed", Holds::Delayed, kAnswered, false, kKnown},
         {"a refusal being written", Holds::Writing, kAnswered, false, kKnown},
         {"a refusal not taken", Holds::Stalled, kAnswered, false, kKnown},
-        {"a body coming after a head with credentials", Holds::Begun, false, kCredentials, kMayCarry, kHeadWhole},
+        {"a body coming after a head with credentials", Holds::Begun, false, kCredentials, kOpen, kHeadWhole},
         {"a body coming after a head without credentials", Holds::Begun, false, false, kKnown, kHeadWhole},
         {"a body overdue after a head with credentials", Holds::Overdue, false, kCredentials, kKnown, kHeadWhole},
         {"credentials failed, then a request with the password waiting", Holds::Queued, kAnswered, kCredentials,
@@ -167,7 +179,7 @@ TEST(Standing, AStrangerIsRankedByWhatItHoldsNow)
         SCOPED_TRACE(row.name);
         const std::vector<Conn> conns = {{2, row.holds, false, false, 0, row.answered, row.credentials,
                                           row.headWhole, row.checkFailed},
-                                         {3, Holds::Nothing, false, false, 1, kAnswered},
+                                         {3, Holds::Nothing, false, false, 1, kAnswered, false, false, kFailed},
                                          {4, Holds::Nothing, false, false, 1},
                                          {5, Holds::Queued, false, false, 1, false, kCredentials}};
         EXPECT_EQ(server::makeRoomOrder(candidatesOf(conns), 9), byGroup[row.group]);
@@ -202,22 +214,33 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
           {5, Holds::Writing, false, false, 0, kAnswered}},
          9,
          {2, 0, 1}},
-        {"strangers answered, then silent, then those whose first request (the password, maybe) waits",
+        {"strangers answered, then silent or with bytes come, then those whose first request (the password, maybe) "
+         "waits",
          {{3, Holds::Queued, false, false, 0, false, kCredentials},
           {4, Holds::Nothing, false, false, 1},
           {5, Holds::Arrived, false, false, 2},
           {6, Holds::Queued, false, false, 3, kAnswered},
           {7, Holds::Writing, false, false, 4, kAnswered}},
          9,
-         {3, 4, 1, 0, 2}},
-        {"heads behind the pace go with the known strangers, before a silent newcomer and the heads at the pace",
+         {3, 4, 1, 2, 0}},
+        {"heads behind the pace go with the known strangers; heads at the pace with silence, a newcomer last",
          {{3, Holds::Begun, false, false, 5},
           {4, Holds::Overdue, false, false, 1},
           {5, Holds::Nothing, false, false, 9},
           {6, Holds::Overdue, false, false, 0},
           {7, Holds::Begun, false, false, 2}},
          9,
-         {3, 1, 2, 4, 0}},
+         {3, 1, 4, 0, 2}},
+        {"a body at the pace after a head with credentials goes before a silent newcomer",
+         {{3, Holds::Nothing, false, false, 9}, {4, Holds::Begun, false, false, 0, false, kCredentials, kHeadWhole}},
+         9,
+         {1, 0}},
+        {"idle after a 401 for a request without credentials: as silent, aged from its reply",
+         {{3, Holds::Nothing, false, false, 0, kAnswered, false, false, false, 0, 8},
+          {4, Holds::Nothing, false, false, 5},
+          {5, Holds::Begun, false, false, 6}},
+         9,
+         {1, 2, 0}},
         {"a client who is in stays in after credentials that fail the check",
          {{3, Holds::Nothing, kIn, false, 0, kAnswered, false, false, kFailed},
           {4, Holds::Nothing, false, false, 1, kAnswered}},
@@ -225,10 +248,37 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
          {1, 0}},
         {"strangers: the address that holds the most of them first",
          {{3, Holds::Writing, false, false, 0, kAnswered},
-          {4, Holds::Nothing, false, false, 5, kAnswered},
-          {4, Holds::Nothing, false, false, 6, kAnswered}},
+          {4, Holds::Nothing, false, false, 5, kAnswered, false, false, kFailed},
+          {4, Holds::Nothing, false, false, 6, kAnswered, false, false, kFailed}},
          9,
          {1, 2, 0}},
+        {"strangers alike: the address whose connections were turned over the most of late first, however young",
+         {{3, Holds::Nothing, false, false, 0}, {4, Holds::Nothing, false, false, 5, false, false, false, false, 100}},
+         9,
+         {1, 0}},
+        {"strangers alike: below the few turned over, the oldest first",
+         {{3, Holds::Nothing, false, false, 0, false, false, false, false, server::kTurnedOverFew - 1},
+          {4, Holds::Nothing, false, false, 5}},
+         9,
+         {0, 1}},
+        {"strangers alike: turned over of late counts in steps that double",
+         {{3, Holds::Begun, false, false, 0, false, false, false, false, server::kTurnedOverFew},
+          {4, Holds::Begun, false, false, 5, false, false, false, false, 2 * server::kTurnedOverFew - 1},
+          {5, Holds::Begun, false, false, 6, false, false, false, false, 2 * server::kTurnedOverFew}},
+         9,
+         {2, 0, 1}},
+        {"a whole request with credentials of an address that churns goes with the open, before a silent newcomer",
+         {{3, Holds::Nothing, false, false, 9},
+          {4, Holds::Queued, false, false, 0, false, kCredentials, false, false, server::kTurnedOverFew},
+          {5, Holds::Queued, false, false, 1, false, kCredentials, false, false, server::kTurnedOverFew - 1}},
+         9,
+         {1, 0, 2}},
+        {"strangers: the address that holds the most of them first, whatever another has turned over",
+         {{3, Holds::Nothing, false, false, 0},
+          {3, Holds::Nothing, false, false, 1},
+          {4, Holds::Nothing, false, false, 5, false, false, false, false, 1000}},
+         9,
+         {0, 1, 2}},
         {"a stranger's request a worker has begun counts in no address's figure",
          {{4, Holds::Running, false, false, 0, kAnswered},
           {4, Holds::Running, false, false, 1, kAnswered},
@@ -238,8 +288,8 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
          9,
          {3, 4, 2}},
         {"the newcomer's own known stranger makes room for it first, before older ones of others",
-         {{3, Holds::Nothing, false, false, 5, kAnswered},
-          {4, Holds::Nothing, false, false, 0, kAnswered},
+         {{3, Holds::Nothing, false, false, 5, kAnswered, false, false, kFailed},
+          {4, Holds::Nothing, false, false, 0, kAnswered, false, false, kFailed},
           {5, Holds::Nothing, false, false, 1}},
          3,
          {0, 1, 2}},
@@ -255,7 +305,7 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
          3,
          {1, 2, 0, 3, 4, 5, 6, 7}},
         {"a client gone goes before the newcomer's own known strangers",
-         {{3, Holds::Nothing, false, false, 0, kAnswered}, {4, Holds::Queued, kIn, kGone, 5}},
+         {{3, Holds::Nothing, false, false, 0, kAnswered, false, false, kFailed}, {4, Holds::Queued, kIn, kGone, 5}},
          3,
          {1, 0}},
         {"its own silent ones, those that may carry the password and its clients who are in are not taken for it",
@@ -311,6 +361,76 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
          {{3, Holds::Running, false, false, 0}, {4, Holds::Writing, kIn, false, 1}, {5, Holds::Arrived, kIn, false, 2}},
          9,
          {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(server::makeRoomOrder(candidatesOf(row.conns), row.newcomer), row.order);
+    }
+}
+
+// While the bound is full, an address holding more than its part of it (the
+// slots over the addresses present, the newcomer's counted) gives way to a
+// newcomer of an address that holds less, its replies being written and
+// requests come to the kernel of clients who are in too; and its own
+// newcomer takes its own replies being written first. A client who is in
+// keeps them while no address is short. (Replies being written to clients
+// who are in never gave way: four addresses held the bound.)
+TEST(Standing, AnAddressOverItsPartGivesWayToOneShortOfIt)
+{
+    struct Row {
+        const char *name;
+        std::vector<Conn> conns;
+        uint32_t newcomer;
+        std::vector<size_t> order;
+    };
+    const Row rows[] = {
+        {"a fifth address's newcomer: the idle, a request not begun, then replies being written, longest first",
+         {{3, Holds::Writing, kIn, false, 0},
+          {3, Holds::Nothing, kIn, false, 5},
+          {4, Holds::Writing, kIn, false, 1},
+          {4, Holds::Arrived, kIn, false, 2},
+          {5, Holds::Queued, kIn, false, 3},
+          {5, Holds::Writing, kIn, false, 4}},
+         9,
+         {1, 3, 4, 0, 2, 5}},
+        {"the address that holds the most slots first",
+         {{3, Holds::Writing, kIn, false, 0},
+          {3, Holds::Writing, kIn, false, 5},
+          {4, Holds::Writing, kIn, false, 1},
+          {4, Holds::Writing, kIn, false, 2},
+          {4, Holds::Writing, kIn, false, 3}},
+         9,
+         {2, 3, 4, 0, 1}},
+        {"a newcomer's address that would not be short with it keeps the others' replies being written",
+         {{3, Holds::Writing, kIn, false, 0},
+          {3, Holds::Writing, kIn, false, 1},
+          {4, Holds::Writing, kIn, false, 2},
+          {4, Holds::Arrived, kIn, false, 3},
+          {9, Holds::Running, kIn, false, 4}},
+         9,
+         {}},
+        {"its own newcomer takes its own replies being written first while another address is short",
+         {{3, Holds::Writing, kIn, false, 2},
+          {3, Holds::Writing, kIn, false, 0},
+          {3, Holds::Stalled, kIn, false, 1},
+          {4, Holds::Writing, kIn, false, 3},
+          {4, Holds::Writing, kIn, false, 4},
+          {4, Holds::Writing, kIn, false, 5},
+          {5, Holds::Queued, false, false, 6, false, kCredentials}},
+         3,
+         {2, 1, 0, 6}},
+        {"beside many addresses of one stranger each none is short: its own replies being written are kept",
+         {{3, Holds::Writing, kIn, false, 0},
+          {3, Holds::Writing, kIn, false, 1},
+          {3, Holds::Writing, kIn, false, 2},
+          {4, Holds::Nothing, false, false, 3},
+          {5, Holds::Nothing, false, false, 4},
+          {6, Holds::Nothing, false, false, 5},
+          {7, Holds::Nothing, false, false, 6},
+          {8, Holds::Nothing, false, false, 7},
+          {10, Holds::Nothing, false, false, 8}},
+         3,
+         {3, 4, 5, 6, 7, 8}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -380,5 +500,38 @@ TEST(Standing, HowAConnectionGivesWay)
         if (!server::makeRoomOrder(candidates, 9).empty()) {
             EXPECT_NE(way.heard, Heard::Nothing) << "asked, and keeps its slot";
         }
+    }
+}
+
+// A stranger that gives way holding what one can hold without credentials
+// accepted counts in its address's turnover; one that held a refusal, a
+// request that can only be refused, or a request with credentials does
+// not, nor a client who is in. (Counting every connection opened, a client
+// opening its connections one by one ranked as one that churns.)
+TEST(Standing, WhatGivesWayHoldingWhatAStrangerCanHoldCountsInItsTurnover)
+{
+    struct Row {
+        const char *name;
+        Conn conn;
+        bool turnsOver;
+    };
+    const Row rows[] = {
+        {"silent", {2, Holds::Nothing}, true},
+        {"a head at the pace", {2, Holds::Begun}, true},
+        {"a body at the pace after a head with credentials",
+         {2, Holds::Begun, false, false, 0, false, kCredentials, kHeadWhole},
+         true},
+        {"idle after a 401 for a request without credentials", {2, Holds::Nothing, false, false, 0, kAnswered}, true},
+        {"a head behind the pace", {2, Holds::Overdue}, false},
+        {"a whole request without credentials", {2, Holds::Queued}, false},
+        {"a whole request with credentials", {2, Holds::Queued, false, false, 0, false, kCredentials}, false},
+        {"idle after credentials failed", {2, Holds::Nothing, false, false, 0, kAnswered, false, false, kFailed},
+         false},
+        {"a client who is in, idle", {2, Holds::Nothing, kIn, false, 0, kAnswered}, false},
+        {"a client gone", {2, Holds::Queued, false, kGone}, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(server::givingWay(candidatesOf({row.conn})[0].standing).turnsOver, row.turnsOver);
     }
 }

@@ -149,6 +149,8 @@ public:
     // request the endpoint has taken back is not run.
     void evict(Heard heard, Clock::time_point now);
     bool ticketHoldsSlot() const { return ticket_.holdsSlot(); }
+    // Credentials sent on it have failed the check.
+    bool checkFailed() const { return share_->credentialsFailed.load(std::memory_order_acquire); }
     // Idle, and its client has ended its side already: ends it.
     void reapIfEnded();
 
@@ -217,7 +219,7 @@ private:
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
     bool answered_ = false;           // a reply to it has come
-    bool credentials_ = false;        // Body, Routing: the request's head has an Authorization line
+    bool credentials_ = false;        // Body, Routing: its head has an Authorization line; Idle: the last one's
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
     std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;

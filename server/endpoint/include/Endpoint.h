@@ -95,6 +95,7 @@ private:
         uint32_t watched = 0; // the events the poll waits for
         uint32_t wanted = 0;  // the connection's own, at the last look
         bool lingering = false; // its ticket holds no slot any more
+        bool failed = false;    // credentials sent on it have failed, counted in its address's turnover
     };
 
     void start(const sigset_t *stopSignals);

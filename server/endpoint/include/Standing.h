@@ -15,8 +15,11 @@
 //                newcomer of another address and holds nothing that may
 //                carry the password: its known strangers (below), the
 //                oldest first, then its stalled replies to clients who are
-//                in, the longest stalled first. An address pays for its
-//                newcomers with its own first;
+//                in, the longest stalled first, then, while it holds more
+//                than its part of the bound (step 4) and another address
+//                less, its replies being written to clients who are in, the
+//                longest first. An address pays for its newcomers with its
+//                own first;
 //   3 strangers  of the other addresses, connections none of whose requests
 //                has passed the credential check, in every phase but a
 //                request a worker has begun (at most as many as there are
@@ -25,46 +28,76 @@
 //                             credentials sent on it have failed the check
 //                             (a wrong password, an unknown user,
 //                             credentials that cannot be read, another
-//                             scheme than Basic), whatever it holds or
-//                             sends next; idle after a reply, a refusal
-//                             delayed or being written, a whole request
-//                             without credentials (it can only be
-//                             refused), a body coming after such a head,
-//                             or a request not whole that has fallen
-//                             behind a client's pace (below: no more than
-//                             silence);
-//                  silent     nothing sent and no reply yet, however long;
-//                  may carry  bytes come that are not framed yet (in the
-//                             kernel), a head not whole at a client's
-//                             pace, a whole request with credentials or
-//                             its body coming at that pace, whatever came
-//                             before it on a connection whose credentials
-//                             have not failed (a retry with the password
-//                             after a 401 for a request without them too);
+//                             scheme than Basic), whatever it sends next
+//                             until a request of it passes (it is then
+//                             signed in); idle after a reply to a request
+//                             with credentials, a refusal delayed or being
+//                             written, a whole request without credentials
+//                             (it can only be refused), a body coming after
+//                             such a head, or a request not whole that has
+//                             fallen behind a client's pace (below: no more
+//                             than silence);
+//                  open       what a stranger can hold without credentials
+//                             accepted: nothing sent and no reply yet,
+//                             however long; idle after a reply to a request
+//                             without credentials (a 401 for missing ones
+//                             shows nothing that failed), aged from its
+//                             reply; bytes come that are not framed yet (in
+//                             the kernel); a head not whole at a client's
+//                             pace, or a body at that pace after a head with
+//                             credentials (they are checked once it is
+//                             whole);
+//                  may carry  a whole request with credentials waiting for
+//                             its check, whatever came before it on a
+//                             connection whose credentials have not failed
+//                             (a retry with the password after a 401 for a
+//                             request without them too), unless its
+//                             address churns (kTurnedOverFew): then it goes
+//                             with the open;
 //                within a group, of the address that holds the most
-//                strangers first, the oldest first;
+//                strangers first, then of the address whose connections
+//                have been turned over the most of late (kTurnedOverFew),
+//                then the oldest: a silent newcomer is never the first to
+//                go, it outlives a full turnover of the slots, however fast
+//                strangers open connections again, and a few addresses pay
+//                for their own churn;
 //   4 signed in  of the other addresses that hold more slots than the
 //                newcomer's, connections a request of which has passed the
 //                check (from the moment the worker's check passes): idle
 //                with nothing waiting, a request not whole or whole and not
 //                begun, a reply delayed, or a reply whose socket has fallen
 //                behind the minimum write rate (ReplyQueue.h: a reader at
-//                the minimum keeps it); of the address that holds the most
-//                slots first, in that order of phases, the longest in its
-//                phase first.
+//                the minimum keeps it); and while the newcomer's address,
+//                the newcomer counted, holds less than its part of the
+//                bound (the bound over the addresses present: those
+//                holding a slot and the newcomer's), of an address holding
+//                more than its part also a request come to the kernel and
+//                a reply being written, however fast it is read; of the
+//                address that holds the most slots first, in that order of
+//                phases (a reply being written last), the longest in its
+//                phase first. So a few addresses of an account never hold
+//                the bound: a newcomer of another address always gets in.
 // Of the newcomer's own address, silent connections, those that may carry
-// the password and those of a client who is in (stalled replies aside) are
-// never taken for it: a client opening connections at once keeps them all.
-// So they do not spare another address's client who is in: a newcomer of an
-// address holding 24 silent connections of its own takes an idle connection
-// of a client who is in of an address holding 25 slots, not one of its own.
-// When the newcomer's address holds its whole share, only its own gone
-// connections make room (an address at its share does not turn its own
-// connections over). So nobody without the password, from any number of
-// addresses, keeps out a client who has it while the slots less the workers
-// are strangers', and a client who is in keeps its connections while a gone
-// connection or a stranger of another address (steps 1 and 3), or one that
-// step 2 names, can make room.
+// the password and those of a client who is in are never taken for it but
+// for its stalled replies and, while it holds more than its part and
+// another address less, its replies being written (those would give way to
+// that address's newcomer): a client opening connections at once keeps
+// them all. So they do not spare another address's client who is in: a
+// newcomer of an address holding 24 silent connections of its own takes an
+// idle connection of a client who is in of an address holding 25, not one
+// of its own. When the newcomer's address holds its whole share, only its
+// own gone connections make room (an address at its share does not turn
+// its own connections over). So nobody without the password, from any
+// number of addresses, keeps out a client who has it while the slots less
+// the workers are strangers', and a client who is in keeps its connections
+// while a gone connection or a stranger of another address (steps 1 and
+// 3), or one that step 2 names, can make room, and while no address is
+// short of its part.
+//
+// An idle connection that gives way after a reply, a 401 for a request
+// without credentials too, is ended as at its idle limit (its client may
+// retry on a new connection), unless a request has come on it meanwhile:
+// that one is told 503, as one idle before its first request is.
 #pragma once
 
 #include <chrono>
@@ -83,16 +116,19 @@ namespace server {
 // writes its request line at once, most often its whole head (and a body
 // within the largest request's 4 KiB), whose segments come back to back;
 // what it writes in a second piece may wait a round trip: the rest of its
-// head, its body after the 100 Continue. kFirstStretch covers a far link's
-// round trip, and the pace, what Apache's mod_reqtimeout asks of a head
-// (500 bytes a second), a head or body over a slow link (a 3 KiB head at
-// 400 kbit/s comes at 50,000). A head that begins with less than a request
-// line (a byte, or bytes trickling in) is overdue after kHeadGrace: heads
-// opened again at once as they are ended turn all the slots over in some
-// tens of ms on the loopback, and a grace as long as their life would rank
-// every one of them before a silent newcomer. A stranger that keeps the
-// pace cannot be told from a client that does: it keeps its place while
-// it comes, up to the head and body limits (Connection.h).
+// head, its body after the 100 Continue (sent as soon as a head that asks
+// for it is whole, whatever its credentials). kFirstStretch covers a far
+// link's round trip, and the pace, what Apache's mod_reqtimeout asks of a
+// head (500 bytes a second), a head or body over a slow link (a 3 KiB head
+// at 400 kbit/s comes at 50,000). A head that begins with less than a
+// request line (a byte, or bytes trickling in) is overdue after
+// kHeadGrace: heads opened again at once as they are ended turn all the
+// slots over in some tens of ms on the loopback, and a grace as long as
+// their life would rank every one of them with a silent newcomer. A
+// stranger that keeps the pace cannot be told from a client that does: it
+// ranks as silence while it comes, up to the head and body limits
+// (Connection.h), its address's strangers and turnover and its age
+// deciding among them.
 constexpr std::chrono::milliseconds kHeadGrace{5};
 constexpr size_t kFirstBytes = 16; // "GET / HTTP/1.1\r\n", the shortest request line
 constexpr std::chrono::milliseconds kFirstStretch{100};
@@ -117,7 +153,8 @@ struct ConnectionView {
     bool behindTheMinimum = false; // Writing, Closing: its socket has fallen behind the minimum write rate
     bool signedIn = false;         // a request of it has passed the credential check
     bool answered = false;         // it has had a reply
-    bool credentials = false;      // Body, Routing: the request's head has an Authorization line
+    bool credentials = false;      // Body, Routing: the request's head has an Authorization line;
+                                   // Idle: the head of the request last answered had one
     bool checkFailed = false;      // credentials sent on it have failed the check
     std::chrono::steady_clock::time_point opened; // the connection was made
     std::chrono::steady_clock::time_point since;  // its phase began
@@ -145,7 +182,8 @@ struct Standing {
     bool signedIn = false;    // a request of it has passed the credential check
     bool answered = false;    // it has had a reply
     bool credentials = false; // the whole head of its request has an Authorization line: a request
-                              // not begun (HeldBack, Queued) or one whose body is coming
+                              // not begun (HeldBack, Queued) or one whose body is coming; idle
+                              // after a reply (Nothing), the request answered
     bool headWhole = false;   // Begun, Overdue: the head is whole, its body is coming
     bool checkFailed = false; // credentials sent on it have failed the check
     bool clientGone = false;  // its client has gone (its request is still with the workers)
@@ -161,6 +199,7 @@ Standing standingOf(const ConnectionView &view, Standing::WithWorkers request);
 enum class Heard {
     Nothing,    // it holds no slot, or a request a worker has begun: it cannot give way
     End,        // idle after its requests, nothing come since: it ends as at its idle limit
+                // (a request come meanwhile is told 503)
     TooMany,    // 503 "Too many connections", then the end: a request may be on its way, is
                 // coming or was taken back from the workers
     AfterDelay, // its delayed reply still goes at its time, saying the connection closes, then the end
@@ -171,17 +210,31 @@ enum class Heard {
 // How a connection gives way, from its standing: its request is taken back
 // from the workers first when it has not begun (one that cannot be taken
 // back has begun since, and the connection does not give way), then it is
-// told `heard`. Its slot is free at once.
+// told `heard`. Its slot is free at once. A stranger that held what one
+// can hold without credentials accepted (the group open, below) counts in
+// its address's turnover (Admission::turnedOver).
 struct GivingWay {
     bool takeBack = false;
     Heard heard = Heard::Nothing;
+    bool turnsOver = false;
 };
 GivingWay givingWay(const Standing &standing);
 
 struct RoomCandidate {
     uint32_t address = 0; // the client's
     Standing standing;
+    size_t turnedOver = 0; // its address's connections turned over of late (Admission::turnedOverOfLate)
 };
+
+// Of strangers alike, the address whose connections have been turned over
+// the most of late (made room for a newcomer holding nothing but what a
+// stranger can hold, been refused a slot, or had credentials fail the
+// check, as a client that opens them again as they end, or one connection
+// per wrong password, makes them) goes first, counted in steps that double
+// from this: below it, few (the address does not churn), and the oldest
+// goes first. A client opening connections one by one whose requests are
+// answered or refused for want of credentials turns none over.
+constexpr size_t kTurnedOverFew = 4;
 
 // Which of `connections` may make room for a new one from `newcomer`, in
 // the order they are to be asked (a gone one whose request has begun by

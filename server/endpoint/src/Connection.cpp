@@ -480,7 +480,7 @@ ConnectionView Connection::view(Clock::time_point now) const
     view.signedIn = share_->signedIn.load(std::memory_order_acquire);
     view.answered = answered_;
     view.credentials = credentials_;
-    view.checkFailed = share_->credentialsFailed.load(std::memory_order_acquire);
+    view.checkFailed = checkFailed();
     view.opened = opened_;
     view.since = since_;
     return view;
@@ -491,9 +491,16 @@ void Connection::evict(Heard heard, Clock::time_point now)
     switch (heard) {
     case Heard::Nothing:
         return;
-    case Heard::End:
-        close(); // as at its idle limit
-        return;
+    case Heard::End: {
+        // As at its idle limit, unless a request has come since the choice
+        // looked: that one hears 503.
+        int error = 0;
+        if (receive(error) <= 0) {
+            close();
+            return;
+        }
+        [[fallthrough]];
+    }
     case Heard::TooMany:
         ticket_.linger(); // the slot is the new connection's at once
         routedRead_ = false;

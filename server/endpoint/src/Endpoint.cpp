@@ -355,7 +355,12 @@ void Endpoint::takeOutcomes(Clock::time_point now, bool withRepliesBeingWritten)
         const uint64_t id = outcome.connection;
         // Its clocks from when it came: one not woken for is taken late.
         const Clock::time_point came = std::min(now, outcome.done);
-        it->second.connection->onOutcome(std::move(outcome), came);
+        Entry &entry = it->second;
+        entry.connection->onOutcome(std::move(outcome), came);
+        if (!entry.failed && entry.connection->checkFailed()) {
+            entry.failed = true;
+            admission_->turnedOver(entry.connection->address(), now);
+        }
         settle(id);
     }
 }
@@ -452,8 +457,10 @@ void Endpoint::acceptSome(Clock::time_point now)
         const uint32_t address = peer.sin_addr.s_addr;
         Admission::Ticket ticket;
         const bool admitted = admit(address, ticket, now);
-        if (!admitted)
+        if (!admitted) {
             admission_->refuse(address, ticket); // it holds its descriptor while it is told so
+            admission_->turnedOver(address, now);
+        }
         const uint64_t id = nextId_++;
         auto connection = std::make_unique<Connection>(id, fd, address, Pistache::Address::fromUnix(&peer),
                                                        options_.limits, now, std::move(ticket));

@@ -111,7 +111,7 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
     // requests with them stays true until their connection is asked: they
     // take jobs faster than a choice made beside them.
     uint64_t victim = 0;
-    Heard heard = Heard::Nothing;
+    GivingWay victimWay;
     workers_->choose([&](const RouteWorkers::NotBegun &notBegun, const std::function<bool(uint64_t)> &takeBack) {
         std::vector<uint64_t> ids;
         std::vector<RoomCandidate> candidates;
@@ -126,20 +126,24 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
                                                   : it->second         ? Standing::WithWorkers::HeldBack
                                                                        : Standing::WithWorkers::Queued;
             ids.push_back(entry.first);
-            candidates.push_back(RoomCandidate{c.address(), standingOf(c.view(now), request)});
+            candidates.push_back(RoomCandidate{c.address(), standingOf(c.view(now), request),
+                                               admission_->turnedOverOfLate(c.address(), now)});
         }
         for (size_t i : makeRoomOrder(candidates, address, atShare)) {
             const GivingWay way = givingWay(candidates[i].standing);
             if (!way.takeBack || takeBack(ids[i])) {
                 victim = ids[i];
-                heard = way.heard;
+                victimWay = way;
                 return;
             }
         }
     });
     if (victim == 0)
         return false;
-    connections_.at(victim).connection->evict(heard, now);
+    Connection &chosen = *connections_.at(victim).connection;
+    if (victimWay.turnsOver)
+        admission_->turnedOver(chosen.address(), now);
+    chosen.evict(victimWay.heard, now);
     settle(victim);
     return true;
 }

@@ -26,45 +26,53 @@ Kind kindOf(const Standing &s)
         return notBegun(s.holds) ? Kind::Gone : Kind::None;
     if (!s.signedIn)
         return s.holds == Holds::Running ? Kind::None : Kind::Stranger;
-    switch (s.holds) {
-    case Holds::Nothing:
-    case Holds::Begun:
-    case Holds::Overdue:
-    case Holds::HeldBack:
-    case Holds::Queued:
-    case Holds::Delayed:
-    case Holds::Stalled:
-        return Kind::SignedIn;
-    default:
-        return Kind::None; // a request has come or runs, or its reply is being taken
-    }
+    return s.holds == Holds::Running ? Kind::None : Kind::SignedIn;
 }
 
 // A stranger's group: what it holds now, unless its credentials have
-// failed the check.
-enum class Group { Known, Silent, MayCarry };
+// failed the check; `churn`, its address's (churnOf).
+enum class Group { Known, Open, MayCarry };
 
-Group groupOf(const Standing &s)
+Group groupOf(const Standing &s, long churn = 0)
 {
     if (s.checkFailed)
         return Group::Known;
     switch (s.holds) {
     case Holds::Nothing:
-        return s.answered ? Group::Known : Group::Silent;
+        return s.answered && s.credentials ? Group::Known : Group::Open;
     case Holds::Arrived:
-        return Group::MayCarry;
+        return Group::Open;
     case Holds::Begun:
-        return !s.headWhole || s.credentials ? Group::MayCarry : Group::Known;
+        return !s.headWhole || s.credentials ? Group::Open : Group::Known;
     case Holds::HeldBack:
     case Holds::Queued:
-        return s.credentials ? Group::MayCarry : Group::Known;
+        if (!s.credentials)
+            return Group::Known;
+        return churn == 0 ? Group::MayCarry : Group::Open; // an address that churns has shown it
     default:
         return Group::Known; // overdue, or a refusal delayed, being written or stalled
     }
 }
 
+// A stranger's age: idle after a reply, from the reply, as a newcomer then.
+std::chrono::steady_clock::time_point ageOf(const Standing &s)
+{
+    return s.holds == Holds::Nothing && s.answered ? s.since : s.opened;
+}
+
+// How many connections of an address have been turned over of late, in
+// steps that double from kTurnedOverFew: 0 below it.
+long churnOf(size_t turnedOver)
+{
+    long steps = 0;
+    for (size_t n = turnedOver / kTurnedOverFew; n != 0; n /= 2)
+        steps++;
+    return steps;
+}
+
 // Of a client who is in: the idle first, then a request not begun, then a
-// reply delayed, then a reply its socket does not take.
+// reply delayed, then a reply its socket does not take, then (of an
+// address over its part) a reply being written.
 int signedInRank(Holds holds)
 {
     switch (holds) {
@@ -74,9 +82,18 @@ int signedInRank(Holds holds)
         return 2;
     case Holds::Stalled:
         return 3;
+    case Holds::Writing:
+        return 4;
     default:
         return 1;
     }
+}
+
+// Of a client who is in, what gives way only to a newcomer of an address
+// short of its part, from an address over it.
+bool onlyOverPart(Holds holds)
+{
+    return holds == Holds::Arrived || holds == Holds::Writing;
 }
 
 // What one address holds of the slots.
@@ -153,54 +170,75 @@ Standing standingOf(const ConnectionView &view, Standing::WithWorkers request)
 
 GivingWay givingWay(const Standing &s)
 {
+    GivingWay way;
     switch (s.holds) {
     case Holds::Nothing:
-        return {false, s.answered ? Heard::End : Heard::TooMany};
+        way.heard = s.answered ? Heard::End : Heard::TooMany;
+        break;
     case Holds::Arrived:
     case Holds::Begun:
     case Holds::Overdue:
-        return {false, Heard::TooMany};
+        way.heard = Heard::TooMany;
+        break;
     case Holds::HeldBack:
     case Holds::Queued:
-        return {true, s.clientGone ? Heard::Dropped : Heard::TooMany};
+        way.takeBack = true;
+        way.heard = s.clientGone ? Heard::Dropped : Heard::TooMany;
+        break;
     case Holds::Delayed:
-        return {false, Heard::AfterDelay};
+        way.heard = Heard::AfterDelay;
+        break;
     case Holds::Writing:
     case Holds::Stalled:
-        return {false, Heard::Reset}; // a refusal to a stranger, or a reply its client has stopped taking
+        way.heard = Heard::Reset; // a refusal to a stranger, or a reply its client has stopped taking
+        break;
     case Holds::NoSlot:
     case Holds::Running:
-        break;
+        return way;
     }
-    return {};
+    way.turnsOver = kindOf(s) == Kind::Stranger && groupOf(s) == Group::Open;
+    return way;
 }
 
 std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections, uint32_t newcomer, bool atShare)
 {
     std::unordered_map<uint32_t, AddressCounts> counts;
+    size_t total = 0;
     for (const RoomCandidate &c : connections) {
         if (c.standing.holds == Holds::NoSlot)
             continue;
         AddressCounts &n = counts[c.address];
         n.slots++;
         n.strangers += kindOf(c.standing) == Kind::Stranger ? 1 : 0;
+        total++;
     }
     const size_t mySlots = counts.count(newcomer) != 0 ? counts[newcomer].slots : 0;
+    // An address's part of the bound: the slots held over the addresses
+    // present, the newcomer's counted. An address is short of it when one
+    // more connection of it would leave it short still.
+    const size_t present = counts.size() + (counts.count(newcomer) != 0 ? 0 : 1);
+    const bool newcomerShort = (mySlots + 1) * present < total;
+    auto overPart = [&](const AddressCounts &n) { return n.slots * present > total; };
+    bool anotherShort = false;
+    for (const auto &entry : counts)
+        anotherShort = anotherShort || (entry.first != newcomer && (entry.second.slots + 1) * present < total);
 
     // Each that may make room, with what it is asked by, the smallest first:
-    // its step, then what orders the step (a stranger's group and the most
-    // strangers its address holds; the most slots a signed-in one's address
-    // holds and its phase), then the oldest.
+    // its step, then what orders the step (a stranger's group, the most
+    // strangers its address holds and the most connections it has opened of
+    // late; the most slots a signed-in one's address holds and its phase),
+    // then the oldest.
     struct Key {
         int step = 0;
         long first = 0;
         long second = 0;
+        long third = 0;
         std::chrono::steady_clock::time_point since;
         size_t index = 0;
         bool operator<(const Key &o) const
         {
-            return std::tie(step, first, second, since, index) <
-                   std::tie(o.step, o.first, o.second, o.since, o.index);
+            return std::tie(step, first, second, third, since, index) <
+                   std::tie(o.step, o.first, o.second, o.third, o.since, o.index);
         }
     };
     std::vector<Key> keys;
@@ -212,27 +250,28 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
         switch (kindOf(s)) {
         case Kind::Gone:
             if (!atShare || own)
-                keys.push_back({kGoneStep, 0, 0, s.opened, i});
+                keys.push_back({kGoneStep, 0, 0, 0, s.opened, i});
             break;
         case Kind::Stranger:
             if (atShare)
                 break;
             if (own) {
                 if (groupOf(s) == Group::Known)
-                    keys.push_back({kOwnStep, 0, 0, s.opened, i});
+                    keys.push_back({kOwnStep, 0, 0, 0, s.opened, i});
             } else {
-                keys.push_back(
-                    {kStrangerStep, static_cast<long>(groupOf(s)), -static_cast<long>(n.strangers), s.opened, i});
+                const long churn = churnOf(c.turnedOver);
+                keys.push_back({kStrangerStep, static_cast<long>(groupOf(s, churn)), -static_cast<long>(n.strangers),
+                                -churn, ageOf(s), i});
             }
             break;
         case Kind::SignedIn:
             if (atShare)
                 break;
             if (own) {
-                if (s.holds == Holds::Stalled)
-                    keys.push_back({kOwnStep, 1, 0, s.since, i});
-            } else if (n.slots > mySlots) {
-                keys.push_back({kSignedInStep, -static_cast<long>(n.slots), signedInRank(s.holds), s.since, i});
+                if (s.holds == Holds::Stalled || (s.holds == Holds::Writing && overPart(n) && anotherShort))
+                    keys.push_back({kOwnStep, 1, signedInRank(s.holds), 0, s.since, i});
+            } else if (onlyOverPart(s.holds) ? newcomerShort && overPart(n) : n.slots > mySlots) {
+                keys.push_back({kSignedInStep, -static_cast<long>(n.slots), signedInRank(s.holds), 0, s.since, i});
             }
             break;
         case Kind::None:
