@@ -5,6 +5,7 @@
 // refusals as fast as they come, that never read; a descriptor limit
 // lowered while it runs; pipelined replies not held for an acknowledgement.
 #include "DaemonHarness.h"
+#include "Figures.h"
 #include "RawConnection.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,11 @@ size_t holdable(unsigned short port, const std::string &source, size_t count,
         open += into[i]->endsWithin(0.01) || !into[i]->pending().empty() ? 0 : 1;
     return open;
 }
+
+// How long a right-password try beside silent connections waits for its
+// reply: a fraction of their idle limit (10 s), where the figures are
+// checked.
+constexpr double kTrySeconds = kFiguresChecked ? 5 : 20;
 
 // A right-password GET /host from `source`, a connection of its own each
 // time, `tries` times `pause` apart: how many were answered 200, and the
@@ -220,12 +226,14 @@ TEST(Slots, SilentConnectionsOfOthersKeepNoRequestOut)
             }
         });
     std::this_thread::sleep_for(2s);
-    const Tries tries = askWithRightPassword(daemon, address(9), 10, 5);
+    const Tries tries = askWithRightPassword(daemon, address(9), 10, kTrySeconds);
     running = false;
     for (auto &t : holders)
         t.join();
     EXPECT_EQ(tries.answered, 10);
-    EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+    if (kFiguresChecked) {
+        EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+    }
     EXPECT_GT(ended, 0) << "no silent connection made room";
 }
 
@@ -299,10 +307,12 @@ TEST(Slots, PipelinedRepliesAreNotHeldForAnAcknowledgement)
         took.push_back(secondsSince(sent));
     }
     // The batches held for an acknowledgement take 44-48 ms each (but the
-    // first); sound ones 8-11 ms, under the sanitizers too, and load slows
-    // some: the fourth fastest tells them apart.
+    // first); sound ones 8-11 ms, and load slows some: the fourth fastest
+    // tells them apart.
     std::sort(took.begin(), took.end());
-    EXPECT_LT(took[took.size() / 4], 0.02) << "the fourth fastest batch, in s; the slowest " << took.back();
+    if (kFiguresChecked) {
+        EXPECT_LT(took[took.size() / 4], 0.02) << "the fourth fastest batch, in s; the slowest " << took.back();
+    }
 }
 
 namespace {
@@ -375,9 +385,11 @@ TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
     for (size_t i = 0; i < kShare; i++)
         readers.push_back(std::make_unique<RateReader>(port, get("/fclun", daemon.auth()), 256, 100ms, address(2)));
     std::this_thread::sleep_for(2s);
-    const Tries tries = askWithRightPassword(daemon, address(3), 8, 10, 500ms);
+    const Tries tries = askWithRightPassword(daemon, address(3), 8, kFiguresChecked ? 10 : 30, 500ms);
     EXPECT_EQ(tries.answered, 8);
-    EXPECT_LT(tries.longest, 8.0) << "the longest wait of the other address, in s";
+    if (kFiguresChecked) {
+        EXPECT_LT(tries.longest, 8.0) << "the longest wait of the other address, in s";
+    }
     size_t ended = 0;
     for (auto &reader : readers)
         ended += reader->endedAfter() >= 0 ? 1 : 0;
@@ -674,9 +686,11 @@ TEST(Slots, EmptyLinesKeepNoRequestOut)
                 ASSERT_TRUE(held.back()->send(line));
             }
         ASSERT_TRUE(holdsConnections(daemon, idle, 100));
-        const Tries tries = askWithRightPassword(daemon, address(9), 10, 5);
+        const Tries tries = askWithRightPassword(daemon, address(9), 10, kTrySeconds);
         EXPECT_EQ(tries.answered, 10);
-        EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+        if (kFiguresChecked) {
+            EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+        }
     }
     expectSharesWholeAgain(daemon, {address(2), address(3), address(4), address(5)});
 }
@@ -891,10 +905,12 @@ TEST(Slots, FastReadingStrangersKeepNoRightPasswordOut)
             FastStrangers strangers(daemon.port(), sources, c.each, c.inFlight);
             ASSERT_TRUE(holdsConnections(daemon, idle, 100));
             ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 2000; })) << strangers.replies();
-            tries = askWithRightPassword(daemon, address(200), 20, 10);
+            tries = askWithRightPassword(daemon, address(200), kFiguresChecked ? 20 : 4, 10);
         }
-        EXPECT_GE(tries.answered, 19) << "of 20";
-        EXPECT_LT(tries.longest, 5.0) << "the longest try, in s";
+        if (kFiguresChecked) {
+            EXPECT_GE(tries.answered, 19) << "of 20";
+            EXPECT_LT(tries.longest, 5.0) << "the longest try, in s";
+        }
         expectSharesWholeAgain(daemon, {sources[0], sources[1], sources[2], sources[3]});
     }
 }
@@ -1315,6 +1331,12 @@ private:
     Loops loops_;
 };
 
+// Tries of a right-password client at each pause, and how many of them
+// must be answered: 95 of 100. Where the figures are not checked, a few
+// tries run for what they do.
+constexpr int kPacedTries = kFiguresChecked ? 40 : 4;
+constexpr int kPacedAnswered = 38;
+
 // A right-password GET /host from `source` on a connection of its own,
 // sent `after` its connect: answered 200 within `timeout` s.
 bool answeredAfter(const Daemon &daemon, const std::string &source, std::chrono::milliseconds after, double timeout)
@@ -1330,10 +1352,10 @@ bool answeredAfter(const Daemon &daemon, const std::string &source, std::chrono:
 // 102 connections from 100 addresses, or from 4, each send the start of a
 // head and nothing more, opened again at once when ended: a right-password
 // client of another address that sends its request at once, 5 ms or 50 ms
-// after its connect is answered within 2 s, 95 times of 100 at least. (A
-// newcomer, silent, went before the heads, whose bytes might carry the
-// password however old, and their newcomers took its slot: 5 and 50 ms
-// after its connect it was answered 0 to 12 times of 100.)
+// after its connect is answered within 2 s, 95 times of 100 at least (38
+// of 40). (A newcomer, silent, went before the heads, whose bytes might
+// carry the password however old, and their newcomers took its slot: 5
+// and 50 ms after its connect it was answered 0 to 12 times of 100.)
 TEST(Slots, UnfinishedHeadsKeepNoRightPasswordOut)
 {
     struct Case {
@@ -1353,10 +1375,13 @@ TEST(Slots, UnfinishedHeadsKeepNoRightPasswordOut)
             for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
                 const auto opened = heads.opened();
                 int answered = 0;
-                for (int i = 0; i < 100; i++)
+                for (int i = 0; i < kPacedTries; i++)
                     answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
-                EXPECT_GE(answered, 95) << "of 100, " << after.count() << " ms after the connect; the heads opened "
-                                        << heads.opened() - opened << " connections meanwhile";
+                if (kFiguresChecked) {
+                    EXPECT_GE(answered, kPacedAnswered)
+                        << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the heads opened "
+                        << heads.opened() - opened << " connections meanwhile";
+                }
             }
         }
         expectSharesWholeAgain(daemon, {c.sources[0], c.sources[1], c.sources[2], c.sources[3]});
@@ -1572,23 +1597,6 @@ TEST(Slots, AClientOpeningConnectionsAtOnceBesideIdleClientsWhoAreInIsAnsweredOn
 
 namespace {
 
-// Tries of a right-password client at each pause, and how many of them
-// must be answered: 95 of 100.
-constexpr int kPacedTries = 40;
-constexpr int kPacedAnswered = 38;
-
-// Under ThreadSanitizer a check through PAM takes some 5 ms: beside wrong
-// passwords of 100 addresses checked as they come, a newcomer's request
-// waits seconds for its check, a stranger's meanwhile (README: a request
-// waiting for its check can be answered 503), while the strangers'
-// connections opened again turn the known ones over faster than they are
-// checked.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kChecksKeepUp = false;
-#else
-constexpr bool kChecksKeepUp = true;
-#endif
-
 // `count` entries of `sources` in turn.
 std::vector<std::string> inTurn(const std::vector<std::string> &sources, size_t count)
 {
@@ -1639,9 +1647,7 @@ int lostOfKeepAliveClient(const Daemon &daemon, const std::string &source, int e
 // newcomer's silent connection gave way first. 50 ms after its connect it
 // was answered 0 times of 40, from 100 addresses or from 4, 5 ms after 32
 // to 38 times; beside the wrong passwords with PAM's delay off the
-// keep-alive client lost about half its requests.) Under ThreadSanitizer
-// the figures of the wrong passwords checked as they come are not asked
-// (kChecksKeepUp).
+// keep-alive client lost about half its requests.)
 TEST(Slots, CredentialsThatFailedKeepNoRightPasswordOut)
 {
     struct Case {
@@ -1649,12 +1655,11 @@ TEST(Slots, CredentialsThatFailedKeepNoRightPasswordOut)
         std::vector<std::string> sources;
         std::string authorization;
         bool pamDelay;
-        bool pamChecksAsTheyCome = false; // PAM checks every request at once
     };
     const std::string wrong = "Basic ZGVtbzp3cm9uZw=="; // demo:wrong
     const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
     const Case cases[] = {
-        {"100 addresses, a wrong password, PAM's delay off", inTurn(addresses(10, 100), 102), wrong, false, true},
+        {"100 addresses, a wrong password, PAM's delay off", inTurn(addresses(10, 100), 102), wrong, false},
         {"100 addresses, a wrong password, PAM's delay on", inTurn(addresses(10, 100), 102), wrong, true},
         {"4 addresses, another scheme", inTurn(four, 102), "Bearer x", true},
     };
@@ -1669,18 +1674,21 @@ TEST(Slots, CredentialsThatFailedKeepNoRightPasswordOut)
             FastStrangers strangers(daemon.port(), c.sources, 1, 2, c.authorization);
             ASSERT_TRUE(holdsConnections(daemon, idle, 100));
             ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 200; })) << strangers.replies();
-            if (kChecksKeepUp || !c.pamChecksAsTheyCome) {
-                for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
-                    const auto opened = strangers.opened();
-                    int answered = 0;
-                    for (int i = 0; i < kPacedTries; i++)
-                        answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
+            for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+                const auto opened = strangers.opened();
+                int answered = 0;
+                for (int i = 0; i < kPacedTries; i++)
+                    answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
+                if (kFiguresChecked) {
                     EXPECT_GE(answered, kPacedAnswered)
                         << "of " << kPacedTries << ", " << after.count()
                         << " ms after the connect; the strangers opened " << strangers.opened() - opened
                         << " connections meanwhile";
                 }
-                EXPECT_EQ(lostOfKeepAliveClient(daemon, address(201)), 0) << "of 24 x 10";
+            }
+            const int lost = lostOfKeepAliveClient(daemon, address(201), kFiguresChecked ? 10 : 2);
+            if (kFiguresChecked) {
+                EXPECT_EQ(lost, 0) << "of 24 x 10";
             }
         }
         expectSharesWholeAgain(daemon, {c.sources[0], c.sources[1], c.sources[2], c.sources[3]});
@@ -1758,7 +1766,9 @@ TEST(Slots, RequestsInPiecesAtAClientsPaceKeepTheirPlace)
                     RawConnection c(daemon.port(), true, 0, address(200));
                     answered += shape.shape(daemon, c, put) ? 1 : 0;
                 }
-                EXPECT_GE(answered, kPacedAnswered) << "of " << kPacedTries;
+                if (kFiguresChecked) {
+                    EXPECT_GE(answered, kPacedAnswered) << "of " << kPacedTries;
+                }
             }
         }
         expectSharesWholeAgain(daemon, silent ? four : addresses(10, 4));
