@@ -364,12 +364,15 @@ struct ManyLunsDaemon {
 
 } // namespace
 
-// 25 connections of one address each ask for a 1.5 MB GET /fclun and read it
-// at 2.5 KB/s: that address's replies wait, another address's right
-// password is answered throughout.
+// 25 connections of one address each ask for a GET /fclun of about 400 KB
+// and read it at 2.5 KB/s, their receive buffers 4 KB: that address's
+// replies wait, another address's right password is answered throughout.
+// (The replies stay far from written all along: some 25 KB of each is read
+// in the test. A daemon of 4096 LUNs took a minute to start under
+// ThreadSanitizer.)
 TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
 {
-    ManyLunsDaemon many;
+    ManyLunsDaemon many(64);
     Daemon &daemon = many.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const unsigned short port = daemon.port();
@@ -379,7 +382,7 @@ TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
         RawReply r;
         ASSERT_TRUE(once.readReply(r, 60)) << once.pending().substr(0, 100);
         ASSERT_EQ(r.status, 200);
-        ASSERT_GT(r.body.size(), 1000000u) << "not a large reply";
+        ASSERT_GT(r.body.size(), 300000u) << "not a large reply";
     }
     std::vector<std::unique_ptr<RateReader>> readers;
     for (size_t i = 0; i < kShare; i++)
