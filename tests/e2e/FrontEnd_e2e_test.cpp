@@ -354,7 +354,7 @@ TEST(FrontEnd, ConnectionsAreAdmittedUpToTheBoundAndAShareOfItPerAddress)
 }
 
 // Both workers inside long routes (statistics reads the simulated driver
-// answers seconds late), and 400 connections that send nothing from sixteen
+// answers 6 or 8 s late), and 400 connections that send nothing from sixteen
 // addresses at a descriptor limit of 256: the daemon's descriptors never
 // pass what it had before by more than its bound of slots and as many
 // refusals on their way out, those over the bound are answered 503 at once
@@ -364,9 +364,10 @@ TEST(FrontEnd, ConnectionsAreAdmittedUpToTheBoundAndAShareOfItPerAddress)
 // before it.
 TEST(FrontEnd, SilentConnectionsBesideLongRoutesStayInTheBoundAndRoutesStillOpenFiles)
 {
-    // The flood is made and sorted out while the routes run: a loaded
-    // sanitized daemon and test take longer over it.
-    constexpr int kStatisticsMs = kFiguresChecked ? 6000 : 20000;
+    // The flood is made while the routes run, and the save runs once they
+    // are over, within the idle limit of the flood's first connections: a
+    // loaded sanitized test takes longer over the flood.
+    constexpr int kStatisticsMs = kFiguresChecked ? 6000 : 8000;
     constexpr unsigned kLimit = 256;
     constexpr int kFlood = 400;
     FaultyDescription slow(json::array({{{"id", kStatisticsCallback}, {"delay_ms", kStatisticsMs}}}));

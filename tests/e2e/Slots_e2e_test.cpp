@@ -349,17 +349,22 @@ private:
     }
 };
 
-// The daemon on those adapters.
+// The daemon on those adapters, at a descriptor limit of `descriptorLimit`
+// (0: the test's own).
 struct ManyLunsDaemon {
-    explicit ManyLunsDaemon(int each = 256) : luns(each) {}
-    static DaemonOptions on(const ManyLuns &luns)
+    explicit ManyLunsDaemon(int each = 256, unsigned descriptorLimit = 0)
+        : luns(each), daemon(kDaemon, on(luns, descriptorLimit))
+    {
+    }
+    static DaemonOptions on(const ManyLuns &luns, unsigned descriptorLimit)
     {
         DaemonOptions options;
         options.adapters = luns.path();
+        options.descriptorLimit = descriptorLimit;
         return options;
     }
     ManyLuns luns;
-    Daemon daemon{kDaemon, on(luns)};
+    Daemon daemon;
 };
 
 } // namespace
@@ -1166,23 +1171,26 @@ TEST(Slots, AnEndReadWhileTheRequestWaitsMakesItsReplySayClose)
     expectSharesWholeAgain(daemon, {address(2), address(3), address(4)});
 }
 
-// Signed-in clients of four addresses fill every slot, each reading a GET
-// /fclun of about 400 KB at 3 KB/s, over the minimum write rate, with the
-// system's receive buffer: on loopback its socket takes the reply in lumps
-// 10 s and more apart. Right-password newcomers of a fifth address
-// meanwhile are each answered 503, and no reader's reply is cut; once the
-// readers have gone, every address holds its share again. (Taken as
-// stalled after 5 s without a byte taken, readers were reset and their
-// slots given to newcomers.)
+// Signed-in clients of four addresses fill every slot (a bound of 32 at a
+// descriptor limit of 128), each reading a GET /fclun of about 400 KB at
+// 3 KB/s, over the minimum write rate, with the system's receive buffer:
+// on loopback its socket takes the reply in lumps 10 s and more apart.
+// Right-password newcomers of a fifth address meanwhile are each answered
+// 503, and no reader's reply is cut; once the readers have gone, every
+// address holds its share again. (Taken as stalled after 5 s without a
+// byte taken, readers were reset and their slots given to newcomers. At
+// the bound of 100 a loaded sanitized daemon had not begun the last reply
+// in 80 s, near the first reply's end.)
 TEST(Slots, ReadersAboveTheMinimumRateKeepTheirReplies)
 {
-    ManyLunsDaemon many(64);
+    constexpr size_t kSmallShare = 8;
+    ManyLunsDaemon many(64, 128);
     Daemon &daemon = many.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const std::vector<std::string> sources = addresses(2, 4);
     std::vector<std::unique_ptr<RateReader>> readers;
     for (const std::string &source : sources)
-        for (size_t i = 0; i < kShare; i++)
+        for (size_t i = 0; i < kSmallShare; i++)
             readers.push_back(
                 std::make_unique<RateReader>(daemon.port(), get("/fclun", daemon.auth()), 300, 100ms, source, 0));
     // Every reply being written: each reader has had its first bytes. (The
@@ -1214,7 +1222,7 @@ TEST(Slots, ReadersAboveTheMinimumRateKeepTheirReplies)
     EXPECT_EQ(answered + unanswered, 0) << refused << " newcomers refused";
     EXPECT_GT(refused, 0);
     readers.clear();
-    expectSharesWholeAgain(daemon, sources);
+    expectSharesWholeAgain(daemon, sources, kSmallShare);
 }
 
 // Every slot held by silent connections of 100 addresses, then batch after
@@ -1350,6 +1358,26 @@ bool answeredAfter(const Daemon &daemon, const std::string &source, std::chrono:
     return c.send(get("/host", daemon.auth())) && c.readReply(r, timeout) && r.status == 200;
 }
 
+// A right-password client of 127.0.0.200 beside `attackers` (whose
+// opened() counts the connections they made), kPacedTries times at once, 5
+// and 50 ms after its connect: at each, kPacedAnswered answered within 2 s
+// at least, where the figures are checked.
+template <class Attackers>
+void expectPacedTriesAnswered(const Daemon &daemon, const Attackers &attackers)
+{
+    for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+        const auto opened = attackers.opened();
+        int answered = 0;
+        for (int i = 0; i < kPacedTries; i++)
+            answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
+        if (kFiguresChecked) {
+            EXPECT_GE(answered, kPacedAnswered)
+                << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the attackers opened "
+                << attackers.opened() - opened << " connections meanwhile";
+        }
+    }
+}
+
 } // namespace
 
 // 102 connections from 100 addresses, or from 4, each send the start of a
@@ -1375,17 +1403,7 @@ TEST(Slots, UnfinishedHeadsKeepNoRightPasswordOut)
         {
             UnfinishedHeads heads(daemon.port(), c.sources, 102);
             ASSERT_TRUE(holdsConnections(daemon, idle, 100));
-            for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
-                const auto opened = heads.opened();
-                int answered = 0;
-                for (int i = 0; i < kPacedTries; i++)
-                    answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
-                if (kFiguresChecked) {
-                    EXPECT_GE(answered, kPacedAnswered)
-                        << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the heads opened "
-                        << heads.opened() - opened << " connections meanwhile";
-                }
-            }
+            expectPacedTriesAnswered(daemon, heads);
         }
         expectSharesWholeAgain(daemon, {c.sources[0], c.sources[1], c.sources[2], c.sources[3]});
     }
@@ -1677,18 +1695,7 @@ TEST(Slots, CredentialsThatFailedKeepNoRightPasswordOut)
             FastStrangers strangers(daemon.port(), c.sources, 1, 2, c.authorization);
             ASSERT_TRUE(holdsConnections(daemon, idle, 100));
             ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 200; })) << strangers.replies();
-            for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
-                const auto opened = strangers.opened();
-                int answered = 0;
-                for (int i = 0; i < kPacedTries; i++)
-                    answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
-                if (kFiguresChecked) {
-                    EXPECT_GE(answered, kPacedAnswered)
-                        << "of " << kPacedTries << ", " << after.count()
-                        << " ms after the connect; the strangers opened " << strangers.opened() - opened
-                        << " connections meanwhile";
-                }
-            }
+            expectPacedTriesAnswered(daemon, strangers);
             const int lost = lostOfKeepAliveClient(daemon, address(201), kFiguresChecked ? 10 : 2);
             if (kFiguresChecked) {
                 EXPECT_EQ(lost, 0) << "of 24 x 10";

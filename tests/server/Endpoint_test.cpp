@@ -1059,7 +1059,8 @@ TEST(FrontEndAdmission, OneAddressesUnwrittenRepliesHoldBackNoOtherAddress)
         RawConnection other(front.port(), true, 0, "127.0.0.3");
         ASSERT_TRUE(other.send(get("/echo/other")));
         RawReply reply;
-        ASSERT_TRUE(other.readReply(reply, 3)) << "another address's route held back";
+        // Held back, it would wait for the slow reader's 9 MB (minutes).
+        ASSERT_TRUE(other.readReply(reply, kFiguresChecked ? 3 : 30)) << "another address's route held back";
         EXPECT_EQ(reply.body, "other");
     }
     RawConnection same(front.port(), true, 0, "127.0.0.2");
