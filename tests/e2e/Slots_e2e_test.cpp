@@ -307,8 +307,8 @@ TEST(Slots, PipelinedRepliesAreNotHeldForAnAcknowledgement)
         took.push_back(secondsSince(sent));
     }
     // The batches held for an acknowledgement take 44-48 ms each (but the
-    // first); sound ones 8-11 ms, and load slows some: the fourth fastest
-    // tells them apart.
+    // first); sound ones 1-7 ms (the optimised daemon at a load of 30), and
+    // load slows some: the fourth fastest tells them apart.
     std::sort(took.begin(), took.end());
     if (kFiguresChecked) {
         EXPECT_LT(took[took.size() / 4], 0.02) << "the fourth fastest batch, in s; the slowest " << took.back();
