@@ -804,7 +804,11 @@ TEST(FrontEnd, AClientThatNeverReadsIsResetOnTimeWhileBothWorkersAreInsideRoutes
 
     NonReadingClient reader(port, repeated(requestText("GET", kBase + "/fcport", daemon.auth(), "HTTP/1.1", ""), 2000));
     ASSERT_TRUE(reader.connected());
-    constexpr double kQuiet = 0.5;
+    // Its socket full once nothing more comes for a while: a loaded
+    // sanitized daemon pauses longer between replies, and a socket not yet
+    // full when the routes take both workers leaves nothing waiting to be
+    // written, so nothing for the write limit to judge.
+    constexpr double kQuiet = kFiguresChecked ? 0.5 : 3;
     ASSERT_TRUE(reader.waitFilled(20, kQuiet)) << "the replies kept coming";
     const auto filled = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kQuiet));
     RawConnection sync(port), statistics(port);

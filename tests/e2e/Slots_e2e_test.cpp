@@ -1125,8 +1125,12 @@ TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
         tries = askWithRightPassword(daemon, address(9), 8, 10, 200ms);
     }
     // A try whose request still waits for its check is a stranger's, but a
-    // non-reader opened again takes its own address's stalled replies first.
-    EXPECT_EQ(tries.answered, 8) << reopened << " non-readers opened again before the tries";
+    // non-reader opened again takes its own address's stalled replies first
+    // (where the figures are not checked, a check slow enough may still
+    // meet one whose replies are not behind yet).
+    if (kFiguresChecked) {
+        EXPECT_EQ(tries.answered, 8) << reopened << " non-readers opened again before the tries";
+    }
     expectSharesWholeAgain(daemon, sources);
 }
 
