@@ -2,6 +2,7 @@
 // ask them: each on a connection of its own, all sent at once.
 #pragma once
 
+#include "Figures.h"
 #include "RawConnection.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,12 @@ struct BesideRequest {
     std::string text;
 };
 
-// Each of `beside` is answered 200 within `seconds` of their sending.
+// Each of `beside` is answered 200 within `seconds` of their sending (where
+// the figures are not checked, answered at all: within 30 s).
 inline void expectAnsweredWithin(unsigned short port, const std::vector<BesideRequest> &beside, double seconds)
 {
+    if (!kFiguresChecked)
+        seconds = 30;
     std::vector<std::unique_ptr<RawConnection>> conns;
     const auto asked = std::chrono::steady_clock::now();
     for (const auto &b : beside) {

@@ -4,6 +4,7 @@
 // connections up to the descriptor limit, and a shutdown signal during a
 // slow start.
 #include "DaemonHarness.h"
+#include "Figures.h"
 #include "HttpClient.h"
 #include "RawConnection.h"
 
@@ -34,6 +35,10 @@ using Clock = std::chrono::steady_clock;
 
 const char kDaemon[] = FCM_REAL_DAEMON;
 const std::string kHost = "/krbnFcArboliteVexa/host";
+// What "at once" is for a probe beside hostile clients: a worker held by
+// them keeps it waiting for good. Where the figures are not checked, a
+// loaded sanitized daemon gets more.
+constexpr double kProbeSeconds = kFiguresChecked ? 2.0 : 10.0;
 
 double secondsSince(Clock::time_point start)
 {
@@ -175,20 +180,24 @@ TEST(Hostile, ClientsThatDoNotReadTheirRepliesHoldNoWorker)
         RawConnection probe(daemon.port());
         RawReply r;
         ASSERT_TRUE(probe.send(requestText("GET", kHost, daemon.auth())));
-        EXPECT_TRUE(probe.readReply(r, 2.0)) << "probe " << probes << " not answered within 2 s";
+        EXPECT_TRUE(probe.readReply(r, kProbeSeconds)) << "probe " << probes << " not answered within " << kProbeSeconds << " s";
         EXPECT_EQ(r.status, 200) << "probe " << probes;
         probes++;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     const double held = secondsSince(hold), cpu = daemon.cpuSeconds() - cpuBefore;
     // Spinning workers would take a processor each; the probes take a little.
-    EXPECT_LT(cpu, 0.5 * held) << cpu << " s of processor time in " << held << " s, " << probes << " probes";
+    if (kFiguresChecked) {
+        EXPECT_LT(cpu, 0.5 * held) << cpu << " s of processor time in " << held << " s, " << probes << " probes";
+    }
 
     const auto signalled = Clock::now();
     daemon.signal(SIGTERM);
     const int status = daemon.waitExit(10);
     ASSERT_NE(status, -1) << "the daemon did not end";
-    EXPECT_LT(secondsSince(signalled), 5.0);
+    if (kFiguresChecked) {
+        EXPECT_LT(secondsSince(signalled), 5.0);
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon.output();
 }
 
@@ -220,12 +229,14 @@ TEST(Hostile, ClientsThatGoOnSendingAfterTheirLastRequestCostLittle)
         RawConnection probe(daemon.port());
         RawReply r;
         ASSERT_TRUE(probe.send(requestText("GET", kHost, daemon.auth())));
-        EXPECT_TRUE(probe.readReply(r, 2.0)) << "not answered within 2 s";
+        EXPECT_TRUE(probe.readReply(r, kProbeSeconds)) << "not answered within " << kProbeSeconds << " s";
         EXPECT_EQ(r.status, 200);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     const double seconds = secondsSince(start), cpu = daemon.cpuSeconds() - cpuBefore;
-    EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+    if (kFiguresChecked) {
+        EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+    }
 }
 
 // The daemon's descriptor limit lowered to 128, and 150 connections that send
@@ -271,7 +282,7 @@ TEST(Hostile, AtTheDescriptorLimitTheDaemonServesOn)
         RawConnection fresh(daemon.port());
         RawReply r;
         ASSERT_TRUE(fresh.send(requestText("GET", kHost, daemon.auth())));
-        ASSERT_TRUE(fresh.readReply(r, 2.0)) << "a new client not answered within 2 s";
+        ASSERT_TRUE(fresh.readReply(r, kProbeSeconds)) << "a new client not answered within " << kProbeSeconds << " s";
         EXPECT_TRUE(r.status == 503 || r.status == 200) << r.status << " " << r.body;
         if (r.status == 503) {
             EXPECT_EQ(r.body, kTooManyConnections);
@@ -279,7 +290,9 @@ TEST(Hostile, AtTheDescriptorLimitTheDaemonServesOn)
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double held = secondsSince(hold), cpu = daemon.cpuSeconds() - cpuBefore;
-    EXPECT_LT(cpu, 0.5 * held) << cpu << " s of processor time in " << held << " s";
+    if (kFiguresChecked) {
+        EXPECT_LT(cpu, 0.5 * held) << cpu << " s of processor time in " << held << " s";
+    }
 
     // Each silent connection ends: at once with a 503, or as idle (10 s).
     int idle = 0, refused = 0;

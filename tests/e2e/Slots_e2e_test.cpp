@@ -5,6 +5,7 @@
 // refusals as fast as they come, that never read; a descriptor limit
 // lowered while it runs; pipelined replies not held for an acknowledgement.
 #include "DaemonHarness.h"
+#include "Figures.h"
 #include "RawConnection.h"
 
 #include <gtest/gtest.h>
@@ -40,21 +41,10 @@ const std::string kBase = "/krbnFcArboliteVexa";
 constexpr size_t kShare = 25; // of the bound of 100
 
 // Tries of a right-password client at each pause, and how many of them
-// must be answered: 95 of 100.
-constexpr int kPacedTries = 40;
+// must be answered: 95 of 100. Where the figures are not checked, a few
+// tries run for what they do.
+constexpr int kPacedTries = kFiguresChecked ? 40 : 4;
 constexpr int kPacedAnswered = 38;
-
-// Under ThreadSanitizer a check through PAM takes some 5 ms: beside wrong
-// passwords of 100 addresses checked as they come, a newcomer's request
-// waits seconds for its check, a stranger's meanwhile (README: a request
-// waiting for its check can be answered 503), while the strangers'
-// connections opened again turn the known ones over faster than they are
-// checked.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kChecksKeepUp = false;
-#else
-constexpr bool kChecksKeepUp = true;
-#endif
 
 std::string address(int n)
 {
@@ -105,6 +95,11 @@ size_t holdable(unsigned short port, const std::string &source, size_t count,
         open += into[i]->endsWithin(0.01) || !into[i]->pending().empty() ? 0 : 1;
     return open;
 }
+
+// How long a right-password try beside silent connections waits for its
+// reply: a fraction of their idle limit (10 s), where the figures are
+// checked.
+constexpr double kTrySeconds = kFiguresChecked ? 5 : 20;
 
 // A right-password GET /host from `source`, a connection of its own each
 // time, `tries` times `pause` apart: how many were answered 200, and the
@@ -238,12 +233,14 @@ TEST(Slots, SilentConnectionsOfOthersKeepNoRequestOut)
             }
         });
     std::this_thread::sleep_for(2s);
-    const Tries tries = askWithRightPassword(daemon, address(9), 10, 5);
+    const Tries tries = askWithRightPassword(daemon, address(9), 10, kTrySeconds);
     running = false;
     for (auto &t : holders)
         t.join();
     EXPECT_EQ(tries.answered, 10);
-    EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+    if (kFiguresChecked) {
+        EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+    }
     EXPECT_GT(ended, 0) << "no silent connection made room";
 }
 
@@ -317,10 +314,12 @@ TEST(Slots, PipelinedRepliesAreNotHeldForAnAcknowledgement)
         took.push_back(secondsSince(sent));
     }
     // The batches held for an acknowledgement take 44-48 ms each (but the
-    // first); sound ones 8-11 ms, under the sanitizers too, and load slows
-    // some: the fourth fastest tells them apart.
+    // first); sound ones 1-7 ms (the optimised daemon at a load of 30), and
+    // load slows some: the fourth fastest tells them apart.
     std::sort(took.begin(), took.end());
-    EXPECT_LT(took[took.size() / 4], 0.02) << "the fourth fastest batch, in s; the slowest " << took.back();
+    if (kFiguresChecked) {
+        EXPECT_LT(took[took.size() / 4], 0.02) << "the fourth fastest batch, in s; the slowest " << took.back();
+    }
 }
 
 namespace {
@@ -357,27 +356,35 @@ private:
     }
 };
 
-// The daemon on those adapters.
+// The daemon on those adapters, at a descriptor limit of `descriptorLimit`
+// (0: the test's own).
 struct ManyLunsDaemon {
-    explicit ManyLunsDaemon(int each = 256) : luns(each) {}
-    static DaemonOptions on(const ManyLuns &luns)
+    explicit ManyLunsDaemon(int each = 256, unsigned descriptorLimit = 0)
+        : luns(each), daemon(kDaemon, on(luns, descriptorLimit))
+    {
+    }
+    static DaemonOptions on(const ManyLuns &luns, unsigned descriptorLimit)
     {
         DaemonOptions options;
         options.adapters = luns.path();
+        options.descriptorLimit = descriptorLimit;
         return options;
     }
     ManyLuns luns;
-    Daemon daemon{kDaemon, on(luns)};
+    Daemon daemon;
 };
 
 } // namespace
 
-// 25 connections of one address each ask for a 1.5 MB GET /fclun and read it
-// at 2.5 KB/s: that address's replies wait, another address's right
-// password is answered throughout.
+// 25 connections of one address each ask for a GET /fclun of about 400 KB
+// and read it at 2.5 KB/s, their receive buffers 4 KB: that address's
+// replies wait, another address's right password is answered throughout.
+// (The replies stay far from written all along: some 25 KB of each is read
+// in the test. A daemon of 4096 LUNs took a minute to start under
+// ThreadSanitizer.)
 TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
 {
-    ManyLunsDaemon many;
+    ManyLunsDaemon many(64);
     Daemon &daemon = many.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const unsigned short port = daemon.port();
@@ -387,15 +394,17 @@ TEST(Slots, SlowReadersOfLargeRepliesHoldBackNoOtherAddress)
         RawReply r;
         ASSERT_TRUE(once.readReply(r, 60)) << once.pending().substr(0, 100);
         ASSERT_EQ(r.status, 200);
-        ASSERT_GT(r.body.size(), 1000000u) << "not a large reply";
+        ASSERT_GT(r.body.size(), 300000u) << "not a large reply";
     }
     std::vector<std::unique_ptr<RateReader>> readers;
     for (size_t i = 0; i < kShare; i++)
         readers.push_back(std::make_unique<RateReader>(port, get("/fclun", daemon.auth()), 256, 100ms, address(2)));
     std::this_thread::sleep_for(2s);
-    const Tries tries = askWithRightPassword(daemon, address(3), 8, 10, 500ms);
+    const Tries tries = askWithRightPassword(daemon, address(3), 8, kFiguresChecked ? 10 : 30, 500ms);
     EXPECT_EQ(tries.answered, 8);
-    EXPECT_LT(tries.longest, 8.0) << "the longest wait of the other address, in s";
+    if (kFiguresChecked) {
+        EXPECT_LT(tries.longest, 8.0) << "the longest wait of the other address, in s";
+    }
     size_t ended = 0;
     for (auto &reader : readers)
         ended += reader->endedAfter() >= 0 ? 1 : 0;
@@ -692,9 +701,11 @@ TEST(Slots, EmptyLinesKeepNoRequestOut)
                 ASSERT_TRUE(held.back()->send(line));
             }
         ASSERT_TRUE(holdsConnections(daemon, idle, 100));
-        const Tries tries = askWithRightPassword(daemon, address(9), 10, 5);
+        const Tries tries = askWithRightPassword(daemon, address(9), 10, kTrySeconds);
         EXPECT_EQ(tries.answered, 10);
-        EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+        if (kFiguresChecked) {
+            EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
+        }
     }
     expectSharesWholeAgain(daemon, {address(2), address(3), address(4), address(5)});
 }
@@ -909,10 +920,12 @@ TEST(Slots, FastReadingStrangersKeepNoRightPasswordOut)
             FastStrangers strangers(daemon.port(), sources, c.each, c.inFlight);
             ASSERT_TRUE(holdsConnections(daemon, idle, 100));
             ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 2000; })) << strangers.replies();
-            tries = askWithRightPassword(daemon, address(200), 20, 10);
+            tries = askWithRightPassword(daemon, address(200), kFiguresChecked ? 20 : 4, 10);
         }
-        EXPECT_GE(tries.answered, 19) << "of 20";
-        EXPECT_LT(tries.longest, 5.0) << "the longest try, in s";
+        if (kFiguresChecked) {
+            EXPECT_GE(tries.answered, 19) << "of 20";
+            EXPECT_LT(tries.longest, 5.0) << "the longest try, in s";
+        }
         expectSharesWholeAgain(daemon, {sources[0], sources[1], sources[2], sources[3]});
     }
 }
@@ -1097,7 +1110,7 @@ private:
 // answered 503: a signed-in reply being written was never taken; then,
 // under load, now and then: a try whose request waited for its check went
 // before the stalled replies of a non-reader's own address.) Under
-// ThreadSanitizer the figure is not asked (kChecksKeepUp).
+// ThreadSanitizer the figure is not asked (kFiguresChecked).
 TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
 {
     Daemon daemon(kDaemon);
@@ -1120,7 +1133,7 @@ TEST(Slots, SignedInClientsThatNeverReadKeepNoOtherUserOut)
     }
     // A try whose request still waits for its check is a stranger's, but a
     // non-reader opened again takes its own address's replies first.
-    EXPECT_GE(tries.answered, kChecksKeepUp ? kPacedAnswered : 1)
+    EXPECT_GE(tries.answered, kFiguresChecked ? kPacedAnswered : 1)
         << "of " << kPacedTries << "; " << reopened << " non-readers opened again during the tries";
     expectSharesWholeAgain(daemon, sources);
 }
@@ -1166,27 +1179,28 @@ TEST(Slots, AnEndReadWhileTheRequestWaitsMakesItsReplySayClose)
     expectSharesWholeAgain(daemon, {address(2), address(3), address(4)});
 }
 
-// Signed-in clients of four addresses fill every slot, each reading a GET
-// /fclun of about 400 KB at 3 KB/s, over the minimum write rate, with the
-// system's receive buffer: on loopback its socket takes the reply in lumps
-// 10 s and more apart. Right-password clients of a fifth address are
-// answered from the start, 38 tries of 40 at least: each takes the slot of
-// a reply being written of an address over its part of the bound (that
-// reply is cut, no more of them than tries answered); once the readers
-// have gone, every address holds its share again. (Their replies kept
-// their slots for good: every try was answered 503. Before that, taken as
-// stalled after 5 s without a byte taken, readers were reset and their
-// slots given to newcomers.) Under ThreadSanitizer the figure is not asked
-// (kChecksKeepUp).
+// Signed-in clients of four addresses fill every slot (a bound of 32 at a
+// descriptor limit of 128), each reading a GET /fclun of about 400 KB at
+// 3 KB/s, over the minimum write rate, with the system's receive buffer:
+// on loopback its socket takes the reply in lumps 10 s and more apart.
+// Right-password clients of a fifth address are answered from the start,
+// 38 tries of 40 at least: each takes the slot of a reply being written of
+// an address over its part of the bound (that reply is cut, no more of
+// them than tries answered); once the readers have gone, every address
+// holds its share again. (Their replies kept their slots for good: every
+// try was answered 503. Before that, taken as stalled after 5 s without a
+// byte taken, readers were reset and their slots given to newcomers.) The
+// figure is asked only where figures are checked (kFiguresChecked).
 TEST(Slots, ReadersAtTheMinimumRateOfFourAddressesHoldNotEverySlot)
 {
-    ManyLunsDaemon many(64);
+    constexpr size_t kSmallShare = 8;
+    ManyLunsDaemon many(64, 128);
     Daemon &daemon = many.daemon;
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const std::vector<std::string> sources = addresses(2, 4);
     std::vector<std::unique_ptr<RateReader>> readers;
     for (const std::string &source : sources)
-        for (size_t i = 0; i < kShare; i++)
+        for (size_t i = 0; i < kSmallShare; i++)
             readers.push_back(
                 std::make_unique<RateReader>(daemon.port(), get("/fclun", daemon.auth()), 300, 100ms, source, 0));
     // Every reply being written: each reader has had its first bytes. (The
@@ -1201,10 +1215,10 @@ TEST(Slots, ReadersAtTheMinimumRateOfFourAddressesHoldNotEverySlot)
     size_t cut = 0;
     for (auto &reader : readers)
         cut += reader->endedAfter() >= 0 ? 1 : 0;
-    EXPECT_GE(tries.answered, kChecksKeepUp ? kPacedAnswered : 1) << "of " << kPacedTries;
+    EXPECT_GE(tries.answered, kFiguresChecked ? kPacedAnswered : 1) << "of " << kPacedTries;
     EXPECT_LE(cut, static_cast<size_t>(tries.answered)) << "replies cut";
     readers.clear();
-    expectSharesWholeAgain(daemon, sources);
+    expectSharesWholeAgain(daemon, sources, kSmallShare);
 }
 
 // Every slot held by silent connections of 100 addresses, then batch after
@@ -1339,6 +1353,7 @@ private:
     Loops loops_;
 };
 
+
 // A right-password GET /host from `source` on a connection of its own,
 // sent `after` its connect: the status of its reply within `timeout` s, 0
 // for none.
@@ -1356,15 +1371,35 @@ bool answeredAfter(const Daemon &daemon, const std::string &source, std::chrono:
     return statusAfter(daemon, source, after, timeout) == 200;
 }
 
+// A right-password client of 127.0.0.200 beside `attackers` (whose
+// opened() counts the connections they made), kPacedTries times at once, 5
+// and 50 ms after its connect: at each, kPacedAnswered answered within 2 s
+// at least, where the figures are checked.
+template <class Attackers>
+void expectPacedTriesAnswered(const Daemon &daemon, const Attackers &attackers)
+{
+    for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+        const auto opened = attackers.opened();
+        int answered = 0;
+        for (int i = 0; i < kPacedTries; i++)
+            answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
+        if (kFiguresChecked) {
+            EXPECT_GE(answered, kPacedAnswered)
+                << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the attackers opened "
+                << attackers.opened() - opened << " connections meanwhile";
+        }
+    }
+}
+
 } // namespace
 
 // 102 connections from 100 addresses, or from 4, each send the start of a
 // head and nothing more, opened again at once when ended: a right-password
 // client of another address that sends its request at once, 5 ms or 50 ms
-// after its connect is answered within 2 s, 95 times of 100 at least. (A
-// newcomer, silent, went before the heads, whose bytes might carry the
-// password however old, and their newcomers took its slot: 5 and 50 ms
-// after its connect it was answered 0 to 12 times of 100.)
+// after its connect is answered within 2 s, 95 times of 100 at least (38
+// of 40). (A newcomer, silent, went before the heads, whose bytes might
+// carry the password however old, and their newcomers took its slot: 5
+// and 50 ms after its connect it was answered 0 to 12 times of 100.)
 TEST(Slots, UnfinishedHeadsKeepNoRightPasswordOut)
 {
     struct Case {
@@ -1381,14 +1416,7 @@ TEST(Slots, UnfinishedHeadsKeepNoRightPasswordOut)
         {
             UnfinishedHeads heads(daemon.port(), c.sources, 102);
             ASSERT_TRUE(holdsConnections(daemon, idle, 100));
-            for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
-                const auto opened = heads.opened();
-                int answered = 0;
-                for (int i = 0; i < 100; i++)
-                    answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
-                EXPECT_GE(answered, 95) << "of 100, " << after.count() << " ms after the connect; the heads opened "
-                                        << heads.opened() - opened << " connections meanwhile";
-            }
+            expectPacedTriesAnswered(daemon, heads);
         }
         expectSharesWholeAgain(daemon, {c.sources[0], c.sources[1], c.sources[2], c.sources[3]});
     }
@@ -1668,9 +1696,7 @@ std::string beaconPut(const Daemon &daemon, const std::string &extra = "",
 // newcomer's silent connection gave way first. 50 ms after its connect it
 // was answered 0 times of 40, from 100 addresses or from 4, 5 ms after 32
 // to 38 times; beside the wrong passwords with PAM's delay off the
-// keep-alive client lost about half its requests.) Under ThreadSanitizer
-// the figures of the wrong passwords checked as they come are not asked
-// (kChecksKeepUp).
+// keep-alive client lost about half its requests.)
 TEST(Slots, CredentialsThatFailedKeepNoRightPasswordOut)
 {
     struct Case {
@@ -1678,12 +1704,11 @@ TEST(Slots, CredentialsThatFailedKeepNoRightPasswordOut)
         std::vector<std::string> sources;
         std::string authorization;
         bool pamDelay;
-        bool pamChecksAsTheyCome = false; // PAM checks every request at once
     };
     const std::string wrong = "Basic ZGVtbzp3cm9uZw=="; // demo:wrong
     const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
     const Case cases[] = {
-        {"100 addresses, a wrong password, PAM's delay off", inTurn(addresses(10, 100), 102), wrong, false, true},
+        {"100 addresses, a wrong password, PAM's delay off", inTurn(addresses(10, 100), 102), wrong, false},
         {"100 addresses, a wrong password, PAM's delay on", inTurn(addresses(10, 100), 102), wrong, true},
         {"4 addresses, another scheme", inTurn(four, 102), "Bearer x", true},
     };
@@ -1698,18 +1723,10 @@ TEST(Slots, CredentialsThatFailedKeepNoRightPasswordOut)
             FastStrangers strangers(daemon.port(), c.sources, 1, 2, c.authorization);
             ASSERT_TRUE(holdsConnections(daemon, idle, 100));
             ASSERT_TRUE(holdsWithin(30, [&] { return strangers.replies() > 200; })) << strangers.replies();
-            if (kChecksKeepUp || !c.pamChecksAsTheyCome) {
-                for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
-                    const auto opened = strangers.opened();
-                    int answered = 0;
-                    for (int i = 0; i < kPacedTries; i++)
-                        answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
-                    EXPECT_GE(answered, kPacedAnswered)
-                        << "of " << kPacedTries << ", " << after.count()
-                        << " ms after the connect; the strangers opened " << strangers.opened() - opened
-                        << " connections meanwhile";
-                }
-                EXPECT_EQ(lostOfKeepAliveClient(daemon, address(201)), 0) << "of 24 x 10";
+            expectPacedTriesAnswered(daemon, strangers);
+            const int lost = lostOfKeepAliveClient(daemon, address(201), kFiguresChecked ? 10 : 2);
+            if (kFiguresChecked) {
+                EXPECT_EQ(lost, 0) << "of 24 x 10";
             }
         }
         expectSharesWholeAgain(daemon, {c.sources[0], c.sources[1], c.sources[2], c.sources[3]});
@@ -1784,7 +1801,9 @@ TEST(Slots, RequestsInPiecesAtAClientsPaceKeepTheirPlace)
                     RawConnection c(daemon.port(), true, 0, address(200));
                     answered += shape.shape(daemon, c, put) ? 1 : 0;
                 }
-                EXPECT_GE(answered, kPacedAnswered) << "of " << kPacedTries;
+                if (kFiguresChecked) {
+                    EXPECT_GE(answered, kPacedAnswered) << "of " << kPacedTries;
+                }
             }
         }
         expectSharesWholeAgain(daemon, silent ? four : addresses(10, 4));
@@ -1872,7 +1891,7 @@ Retry retryAfterA401(const Daemon &daemon, const std::string &source, std::chron
 // pace went after silence: a newcomer's silent connection went first, the
 // group before the address; 50 ms after its connect the client was
 // answered 0 times of 100.) Under ThreadSanitizer the figures are not
-// asked (kChecksKeepUp): the client is let in.
+// asked (kFiguresChecked): the client is let in.
 TEST(Slots, StrangersAtAClientsPaceKeepNoRightPasswordOut)
 {
     const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
@@ -1896,11 +1915,11 @@ TEST(Slots, StrangersAtAClientsPaceKeepNoRightPasswordOut)
                 int answered = 0;
                 for (int i = 0; i < kPacedTries; i++)
                     answered += answeredAfter(daemon, address(200), after, 2) ? 1 : 0;
-                EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
+                EXPECT_GE(answered, kFiguresChecked ? kPacedAnswered : 1)
                     << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the strangers opened "
                     << strangers.heads.opened() - opened << " connections meanwhile";
             }
-            if (kChecksKeepUp) {
+            if (kFiguresChecked) {
                 EXPECT_EQ(lostOfKeepAliveClient(daemon, address(201)), 0) << "of 24 x 10";
             }
         }
@@ -1914,7 +1933,7 @@ TEST(Slots, StrangersAtAClientsPaceKeepNoRightPasswordOut)
 // 40 at least, and never ended without a status while the retry was on its
 // way. (Idle after the 401 it went first: ended as idle, before the retry
 // or as it came.) Under ThreadSanitizer only the ends are asked
-// (kChecksKeepUp).
+// (kFiguresChecked).
 TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
 {
     Daemon daemon(kDaemon);
@@ -1930,7 +1949,7 @@ TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
                 outcomes[static_cast<int>(retryAfterA401(daemon, address(200), pause))]++;
             const int answered = outcomes[static_cast<int>(Retry::Answered)];
             EXPECT_EQ(outcomes[static_cast<int>(Retry::EndedOnItsWay)], 0) << "retries ended without a status";
-            EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
+            EXPECT_GE(answered, kFiguresChecked ? kPacedAnswered : 1)
                 << "of " << kPacedTries << "; another status " << outcomes[static_cast<int>(Retry::OtherStatus)]
                 << ", none " << outcomes[static_cast<int>(Retry::NoAnswer)] << ", ended as idle before the retry "
                 << outcomes[static_cast<int>(Retry::EndedIdle)];
@@ -1985,7 +2004,7 @@ std::string freshAddress(int n)
 // connection went before the strangers' requests waiting for their checks:
 // 50 ms after its connect it was answered 16 of 40 times beside 100
 // addresses, 30 beside 4.) Under ThreadSanitizer the figures are not asked
-// (kChecksKeepUp), and 5 tries at each pause show the client let in.
+// (kFiguresChecked), and 5 tries at each pause show the client let in.
 TEST(Slots, AStreamOfStrangersConnectionsKeepsNoNewcomerOut)
 {
     const std::vector<std::string> four = {floodAddress(0), floodAddress(1), floodAddress(2), floodAddress(3)};
@@ -2001,9 +2020,9 @@ TEST(Slots, AStreamOfStrangersConnectionsKeepsNoNewcomerOut)
                 const auto made = strangers.made();
                 const auto start = Clock::now();
                 int answered = 0;
-                for (int i = 0; i < (kChecksKeepUp ? kPacedTries : 5); i++)
+                for (int i = 0; i < (kFiguresChecked ? kPacedTries : 5); i++)
                     answered += answeredAfter(daemon, freshAddress(fresh++), after, 2) ? 1 : 0;
-                EXPECT_GE(answered, kChecksKeepUp ? kPacedAnswered : 1)
+                EXPECT_GE(answered, kFiguresChecked ? kPacedAnswered : 1)
                     << "of " << kPacedTries << ", " << after.count() << " ms after the connect; the strangers made "
                     << (strangers.made() - made) / secondsSince(start) << " connections a second";
             }

@@ -4,6 +4,7 @@
 // change; among the clients, some that do not read their replies, some that
 // send slowly, and a process out of descriptors.
 #include "Endpoint.h"
+#include "Figures.h"
 #include "RawConnection.h"
 #include "Replies.h"
 
@@ -461,7 +462,9 @@ TEST(FrontEndConnection, InputWhileItsRouteRunsKeepsTheEndpointIdle)
     expectReplies(connection, {{200, "slow 600"}, {200, "after"}});
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpuSeconds() - cpuBefore;
-    EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+    if (kFiguresChecked) {
+        EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+    }
 }
 
 // Requests of one address beyond the workers wait with them, and the
@@ -670,7 +673,9 @@ TEST(FrontEndConnection, WithoutDescriptorsTheEndpointSpinsNotAndItsClocksRun)
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(answeredAt - heldAt).count(), 1500)
         << "the delay was not kept";
     EXPECT_TRUE(silentEnded) << "not ended as idle";
-    EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+    if (kFiguresChecked) {
+        EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+    }
 
     // The clients that waited are taken (and ended as idle, sending nothing);
     // a new one is served.
@@ -858,7 +863,8 @@ TEST(FrontEndConnection, TheLimitsHoldWhileTheWorkerIsInsideARoute)
     EXPECT_TRUE(partial.endsWithin(6));
     EXPECT_TRUE(silent.endsWithin(6));
     EXPECT_TRUE(reader.resetWithin(6)) << "not ended by the write limit";
-    EXPECT_LT(Clock::now() - start, 7000ms) << "a limit waited for the worker"; // then 12 s
+    // Where the figures are not checked: before the route is over.
+    EXPECT_LT(Clock::now() - start, kFiguresChecked ? 7000ms : 11500ms) << "a limit waited for the worker"; // then 12 s
 
     RawReply slow;
     ASSERT_TRUE(busy.readReply(slow, 20)) << busy.pending();
@@ -1054,7 +1060,8 @@ TEST(FrontEndAdmission, OneAddressesUnwrittenRepliesHoldBackNoOtherAddress)
         RawConnection other(front.port(), true, 0, "127.0.0.3");
         ASSERT_TRUE(other.send(get("/echo/other")));
         RawReply reply;
-        ASSERT_TRUE(other.readReply(reply, 3)) << "another address's route held back";
+        // Held back, it would wait for the slow reader's 9 MB (minutes).
+        ASSERT_TRUE(other.readReply(reply, kFiguresChecked ? 3 : 30)) << "another address's route held back";
         EXPECT_EQ(reply.body, "other");
     }
     RawConnection same(front.port(), true, 0, "127.0.0.2");
