@@ -487,7 +487,9 @@ TEST(Connection, AClientToldItsStatusWhileItSendsIsReadForABoundedTime)
 
 // What the connection answers of what it holds now, phase by phase, for
 // the choice of one to make room: the blank line the framing skips is no
-// request, bytes come to the kernel may be one, a request begun is begun
+// request, bytes the poll has told of and no read has taken may be one
+// (bytes it has not told of have not come: the view asks no socket), a
+// request begun is begun
 // (at a client's pace or behind it: below), a request with the workers is
 // where they say it is, and whether a request has passed the credential
 // check, whether credentials have failed it, whether it has had a reply,
@@ -525,8 +527,27 @@ TEST(Connection, WhatItHoldsIsOneAnswer)
         {"nothing sent", [](Client &) {}, Holds::Nothing},
         {"an empty line", [](Client &c) { c.send("\r\n"); }, Holds::Nothing},
         {"a carriage return", [](Client &c) { c.send("\r"); }, Holds::Nothing},
-        {"bytes in the kernel, not read yet", [](Client &c) { ASSERT_EQ(::send(c.fds[1], "G", 1, 0), 1); },
-         Holds::Arrived},
+        {"bytes the poll told of while the request before them ran",
+         [](Client &c) {
+             c.send(get("/a"));
+             c.connection->takeJob();
+             c.send("G");
+             c.reply("ok");
+         },
+         Holds::Arrived, false, false, true},
+        {"bytes in the kernel the poll has not told of", [](Client &c) { ASSERT_EQ(::send(c.fds[1], "G", 1, 0), 1); },
+         Holds::Nothing},
+        {"idle once what the poll told of is read and answered",
+         [](Client &c) {
+             c.send(get("/a"));
+             c.connection->takeJob();
+             c.send(get("/b"));
+             c.reply("one");
+             c.connection->onEvents(EPOLLIN, c.t0);
+             c.connection->takeJob();
+             c.reply("two");
+         },
+         Holds::Nothing, false, false, true},
         {"a head begun", [](Client &c) { c.send("GET /a HTTP/1.1\r\nHo"); }, Holds::Begun},
         {"a body begun", [](Client &c) { c.send("POST /c HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nab"); },
          Holds::Begun},
@@ -819,9 +840,9 @@ TEST(Connection, WhatAConnectionThatMakesRoomHears)
         Client client(&admission);
         client.send(get("/a"));
         client.connection->takeJob();
+        client.send("GET /b HTTP/1.1\r\n"); // told by the poll while the request before it ran
         client.reply("first");
         EXPECT_EQ(client.received(), "first");
-        ASSERT_EQ(::send(client.fds[1], "GET /b HTTP/1.1\r\n", 17, 0), 17);
         giveWay(client, t0);
         const std::string said = client.received();
         EXPECT_EQ(said.compare(0, 12, "HTTP/1.1 503"), 0) << "a request come dropped: " << said;

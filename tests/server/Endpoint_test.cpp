@@ -20,6 +20,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -56,6 +58,21 @@ server::ConnectionLimits shortLimits()
     limits.writeAllowance = 4096; // what a socket took at once pays for its first window, no more
     limits.ending = 500ms;
     return limits;
+}
+
+// While set, the replies sent on sockets whose own port is this one (the
+// endpoint's side of its connections) hold their sender 50 ms once sent, as
+// a route worker that its client, woken by the write, has put off its CPU.
+std::atomic<unsigned> g_heldSendsPort{0};
+
+// The own port of a socket, 0 when it has none of IPv4.
+unsigned localPort(int fd)
+{
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) != 0 || local.sin_family != AF_INET)
+        return 0;
+    return ntohs(local.sin_port);
 }
 
 // The routes served by an endpoint of its own, on one worker.
@@ -500,8 +517,13 @@ TEST(FrontEndConnection, RequestsWaitingForTheWorkerAreTakenWithoutAWakeEach)
 
 // One keep-alive client asking in turn: its worker writes each reply whole,
 // and the endpoint hears of it with the client's next request, not through a
-// wake; pipelined requests, whose next one the endpoint has read already,
-// and a client's end are answered all the same.
+// wake, also when that request comes before the worker has handed the reply
+// back (the client, woken by the write, can run first: here the worker is
+// held after each write); pipelined requests, whose next one the endpoint
+// has read already, and a client's end are answered all the same. (A
+// request that came before its worker had handed the reply back had its
+// input taken off the poll and waited for a wake from the worker: 54 of 100
+// on a loaded machine, each held one.)
 TEST(FrontEndConnection, RepliesWrittenWholeCostTheEndpointNoWake)
 {
     FrontEnd front;
@@ -510,14 +532,15 @@ TEST(FrontEndConnection, RepliesWrittenWholeCostTheEndpointNoWake)
     expectReplies(client, {{200, "first"}});
     const uint64_t wakes = front.workers().wakes();
     constexpr uint64_t kRequests = 100;
+    constexpr uint64_t kHeld = 5; // the last ones, each worker held 50 ms after its write
     for (uint64_t i = 0; i < kRequests; i++) {
+        if (i == kRequests - kHeld)
+            g_heldSendsPort = front.port();
         ASSERT_TRUE(client.send(get("/echo/" + std::to_string(i))));
         expectReplies(client, {{200, std::to_string(i)}});
     }
-    // A wake each before; under load a client's next request may come
-    // before its worker has handed back the reply before it, which wakes
-    // (54 of 100 seen on a loaded machine).
-    EXPECT_LE(front.workers().wakes() - wakes, kRequests * 4 / 5);
+    g_heldSendsPort = 0;
+    EXPECT_EQ(front.workers().wakes() - wakes, 0u);
     ASSERT_TRUE(client.send(get("/echo/a") + get("/echo/b") + get("/echo/c")));
     expectReplies(client, {{200, "a"}, {200, "b"}, {200, "c"}});
     ASSERT_TRUE(client.send(get("/echo/last")));
@@ -1415,10 +1438,18 @@ TEST(FrontEndConnection, AReaderWhoseWindowOpensInLumpsIsNotReset)
 
 namespace {
 
-// While set, the recv() calls of this program on sockets whose own port is
-// this one: the endpoint's side of its connections.
+// While set, the recv() calls, and the ioctl() calls asking what waits to be
+// read, of this program on sockets whose own port is this one: the
+// endpoint's side of its connections.
 std::atomic<unsigned> g_countedPort{0};
 std::atomic<uint64_t> g_receives{0};
+std::atomic<uint64_t> g_sizeAsks{0};
+
+bool counted(int fd)
+{
+    const unsigned port = g_countedPort.load();
+    return port != 0 && localPort(fd) == port;
+}
 
 } // namespace
 
@@ -1427,22 +1458,44 @@ extern "C" ssize_t recv(int fd, void *buffer, size_t length, int flags)
 {
     using Recv = ssize_t (*)(int, void *, size_t, int);
     static const Recv next = reinterpret_cast<Recv>(dlsym(RTLD_NEXT, "recv"));
-    const unsigned port = g_countedPort.load();
-    if (port != 0) {
-        sockaddr_in local{};
-        socklen_t size = sizeof local;
-        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) == 0 && local.sin_family == AF_INET &&
-            ntohs(local.sin_port) == port)
-            g_receives++;
-    }
+    if (counted(fd))
+        g_receives++;
     return next(fd, buffer, length, flags);
+}
+
+// And every ioctl().
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    using Ioctl = int (*)(int, unsigned long, ...);
+    static const Ioctl next = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
+    va_list rest;
+    va_start(rest, request);
+    void *argument = va_arg(rest, void *);
+    va_end(rest);
+    if (request == FIONREAD && counted(fd))
+        g_sizeAsks++;
+    return next(fd, request, argument);
+}
+
+// And every send().
+extern "C" ssize_t send(int fd, const void *buffer, size_t length, int flags)
+{
+    using Send = ssize_t (*)(int, const void *, size_t, int);
+    static const Send next = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "send"));
+    const ssize_t sent = next(fd, buffer, length, flags);
+    const unsigned held = g_heldSendsPort.load();
+    if (held != 0 && sent > 0 && localPort(fd) == held)
+        std::this_thread::sleep_for(50ms);
+    return sent;
 }
 
 // Every slot held by quiet connections, newcomers of other addresses come
 // one by one and stay: each one's choice of who makes room reads what the
 // poll tells has come, not every connection held. Counted on the
 // endpoint's side: a few reads a newcomer (its request, the end of the one
-// that made room), not one for each of the 32 connections held.
+// that made room), not one for each of the 32 connections held, and no
+// connection asked what waits in its socket (one was asked for each idle
+// connection held, 31 a newcomer).
 TEST(FrontEndAdmission, AChoiceReadsOnlyWhatHasCome)
 {
     server::ConnectionLimits limits = shortLimits();
@@ -1454,6 +1507,7 @@ TEST(FrontEndAdmission, AChoiceReadsOnlyWhatHasCome)
             held.push_back(std::make_unique<RawConnection>(front.port(), true, 0, source));
     ASSERT_TRUE(holdsWithin(5, [&] { return front.admission().open() == 32; })) << front.admission().open();
     g_receives = 0;
+    g_sizeAsks = 0;
     g_countedPort = front.port();
     constexpr uint64_t kNewcomers = 16;
     std::vector<std::unique_ptr<RawConnection>> newcomers;
@@ -1467,6 +1521,7 @@ TEST(FrontEndAdmission, AChoiceReadsOnlyWhatHasCome)
     // Counted at all: each newcomer's request was read.
     EXPECT_GE(g_receives.load(), kNewcomers);
     EXPECT_LT(g_receives.load(), kNewcomers * 8) << g_receives << " reads for " << kNewcomers << " newcomers";
+    EXPECT_LT(g_sizeAsks.load(), kNewcomers) << g_sizeAsks << " sockets asked for " << kNewcomers << " newcomers";
 }
 
 namespace {

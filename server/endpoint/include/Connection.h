@@ -139,7 +139,8 @@ public:
     void onWithdrawn();
 
     // What it shows of itself now, for the choice of a connection to make
-    // room (Standing.h).
+    // room (Standing.h): of what has come, what the poll has told of
+    // (onEvents), without a call to the socket.
     ConnectionView view(Clock::time_point now) const;
     // Gives up its slot at once, told `heard` as the choice says
     // (Standing.h): it ends as at its idle limit; or it is answered 503
@@ -187,7 +188,6 @@ private:
     void onEndWhileRouted();
     // The reply says the connection closes when the request was the last.
     void closeIfLast(Outcome &outcome) const;
-    bool bytesWaiting() const;
     void refuse(int code, const std::string &text, Clock::time_point now);
     void gone();
     void reset();
@@ -221,6 +221,7 @@ private:
     bool answered_ = false;           // a reply to it has come
     bool credentials_ = false;        // Body, Routing: its head has an Authorization line; Idle: the last one's
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
+    bool inputTold_ = false;          // the poll has told of input that no read has taken since
     std::string input_;               // read, not yet framed: at most one request over the largest size
     ReplyQueue replies_;
     std::optional<Job> job_;

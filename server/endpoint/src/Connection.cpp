@@ -107,6 +107,8 @@ void Connection::onEvents(uint32_t events, Clock::time_point now)
     }
     if ((events & EPOLLRDHUP) != 0)
         endSeen_ = true; // read in its turn, after the bytes before it
+    if ((events & EPOLLIN) != 0)
+        inputTold_ = true; // until a read takes it
     switch (phase_) {
     case Phase::Idle:
     case Phase::Head:
@@ -155,6 +157,8 @@ ssize_t Connection::receive(int &error)
     if (n > 0)
         lastRead_ = clock_();
     input_.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (n >= 0 || error == EAGAIN || error == EWOULDBLOCK)
+        inputTold_ = input_.size() >= most; // a full read may have left more
     if (n == 0)
         ended_ = true;
     return n;
@@ -207,12 +211,6 @@ void Connection::closeIfLast(Outcome &outcome) const
         outcome.bytes = sayingClose(outcome.bytes);
         outcome.closes = true;
     }
-}
-
-bool Connection::bytesWaiting() const
-{
-    int waiting = 0;
-    return ioctl(fd_, FIONREAD, &waiting) != 0 || waiting > 0;
 }
 
 void Connection::frame(Clock::time_point now)
@@ -472,7 +470,9 @@ ConnectionView Connection::view(Clock::time_point now) const
     ConnectionView view;
     view.phase = phase_;
     view.holdsSlot = ticket_.holdsSlot();
-    view.bytesWaiting = phase_ == Phase::Idle && view.holdsSlot && bytesWaiting(); // asked of the idle alone
+    // The poll is level-triggered and watches every idle connection's input:
+    // what it has not told of has not come.
+    view.bytesWaiting = phase_ == Phase::Idle && view.holdsSlot && inputTold_;
     view.sinceFirstByte = now - begun_;
     view.firstBytes = firstBytes_;
     view.bytes = input_.size();

@@ -319,6 +319,16 @@ void Endpoint::onConnectionEvents(const epoll_event &event, Clock::time_point no
     auto it = connections_.find(tag);
     if (tag < kFirstConnection || it == connections_.end())
         return;
+    if ((event.events & EPOLLIN) != 0 && it->second.connection->phase() == Connection::Phase::Routing) {
+        // The client may have read the reply its worker wrote and sent its
+        // next request before the worker handed the outcome back (the
+        // client, woken by the write, can run first): that write is waited
+        // for, so that the request is read now, not after a wake.
+        takeOutcomes(now, true);
+        it = connections_.find(tag);
+        if (it == connections_.end())
+            return;
+    }
     it->second.connection->onEvents(event.events, now);
     settle(tag, event.events);
 }

@@ -97,6 +97,9 @@ bool Endpoint::makeRoom(uint32_t address, bool atShare, Clock::time_point now)
     // phase, not as one whose request runs.
     workers_->pause();
     takeOutcomes(now, true);
+    // What has come meanwhile is read too (its requests wait for the
+    // resume): what the poll has not told of is taken as not come.
+    takeNews(now);
     // A connection whose last reply was done, or that has ended, may have
     // given its slot back.
     const bool freed = admission_->open() < admission_->bound() && admission_->slotsOf(address) < admission_->share();
