@@ -146,7 +146,7 @@ enum class ConnectionPhase { Idle, Head, Body, Routing, Delayed, Writing, Closin
 struct ConnectionView {
     ConnectionPhase phase = ConnectionPhase::Gone;
     bool holdsSlot = false;        // its ticket holds a slot
-    bool bytesWaiting = false;     // Idle: bytes wait in the kernel (what was read holds a blank line at most)
+    bool bytesWaiting = false;     // Idle: the poll told of input no read has taken (a blank line at most read)
     std::chrono::steady_clock::duration sinceFirstByte{}; // Head, Body: since the request's first byte, as read
     size_t firstBytes = 0;         // Head, Body: of the request, what came within kHeadGrace of its first byte
     size_t bytes = 0;              // Head, Body: what has come of the request
