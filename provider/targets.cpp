@@ -349,14 +349,16 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
     *countOut = 0;
     // The physical ports first: a port's read may wait out the statistics
     // rate, which it does without the tree lock, so each port is found
-    // again by its names and listed under the handle it has then.
+    // again by its names and listed under the handle it has then. A port
+    // the last sync kept without a device of the driver (the high half of
+    // its handle 0) has no counters to read: it is left out.
     std::vector<PrvdrPortNames> ports;
     {
         KrbnFcTreeReadGuard tree;
         AdapterEntryList *root = ZELTA_GetAdapterList();
         if (root != nullptr)
             forEachFcEntry(root, [&](ProtocolEntry *e) {
-                if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType != 3)
+                if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType != 3 && e->ZeltaDevice.DeviceHandle != 0)
                     ports.push_back(PrvdrPortNamesOf(e));
                 return true;
             });

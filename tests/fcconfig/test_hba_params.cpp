@@ -76,12 +76,15 @@ TEST_F(HbaParams, MembersOverMissingAndNullRecordsAndFailedWork)
     HbaParamsInfo p;
     memset(&p, 0x5A, sizeof p);
     HbaParamsInfo untouched = p;
-    EXPECT_EQ(0u, ZELTA_GetBootDeviceInfo(&s, &p, 0));
-    EXPECT_EQ(0u, ZELTA_GetHBAParamsInfo(&s, &p, nullptr, 0));
+    // A port no device carries the names of: no adapter found, nothing
+    // read or written, and no success logged.
+    EXPECT_EQ((uint32_t)ZELTA_ERR_ADAPTER_NOT_FOUND, FC_GetBootDeviceInfo(&s, &p, 0));
+    EXPECT_EQ((uint32_t)ZELTA_ERR_OPERATION_FAILED, ZELTA_GetBootDeviceInfo(&s, &p, 0));
+    EXPECT_EQ((uint32_t)ZELTA_ERR_OPERATION_FAILED, ZELTA_GetHBAParamsInfo(&s, &p, nullptr, 0));
     EXPECT_EQ(0, memcmp(&p, &untouched, sizeof p));
-    EXPECT_EQ(0u, ZELTA_SetBootDeviceInfo(&s, &p));
-    EXPECT_EQ(0u, ZELTA_PostVerifyHBAParameter(&s));
-    EXPECT_TRUE(logged("FC_GetBootDeviceInfo(): Success retrieving HBA boot parameters"));
+    EXPECT_EQ((uint32_t)ZELTA_ERR_OPERATION_FAILED, ZELTA_SetBootDeviceInfo(&s, &p));
+    EXPECT_EQ((uint32_t)ZELTA_ERR_OPERATION_FAILED, ZELTA_PostVerifyHBAParameter(&s));
+    EXPECT_FALSE(logged("FC_GetBootDeviceInfo(): Success retrieving HBA boot parameters"));
 
     EXPECT_EQ((uint32_t)ZELTA_ERR_NULL_PORT, FC_GetBootDeviceInfo(nullptr, &p, 0));
     EXPECT_EQ((uint32_t)ZELTA_ERR_OPERATION_FAILED, ZELTA_GetHBAParamsInfo(nullptr, &p, nullptr, 0));
