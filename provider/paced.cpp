@@ -173,7 +173,7 @@ KRBN_FC_PRVDR_STATUS PrvdrPacedNamedRead(const char *func, const PrvdrPortNames 
 {
     return pacedRun(func, PrvdrPaced::Read, read, [&](KRBN_FC_PRVDR_STATUS *answer) {
         ProtocolEntry *p = PrvdrFindPortByNames(names);
-        *answer = p == nullptr ? KRBN_FC_PRVDR_NO_HBA : 0;
+        *answer = p == nullptr ? static_cast<KRBN_FC_PRVDR_STATUS>(KRBN_FC_PRVDR_NO_HBA) : 0;
         return p;
     });
 }

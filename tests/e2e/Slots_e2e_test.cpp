@@ -143,6 +143,31 @@ void expectSharesWholeAgain(const Daemon &daemon, const std::vector<std::string>
     EXPECT_EQ(askWithRightPassword(daemon, address(250), 1, 20).answered, 1);
 }
 
+// The sockets the daemon holds open now (its listening one, its clients'
+// and the system log's).
+int socketsOf(const Daemon &daemon)
+{
+    int sockets = 0;
+    const std::string fds = "/proc/" + std::to_string(daemon.pid()) + "/fd";
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable).string().compare(0, 7, "socket:") == 0)
+            sockets++;
+    }
+    return sockets;
+}
+
+// Polls until the daemon holds `connections` more sockets than `before`,
+// for 30 s at most.
+::testing::AssertionResult holdsConnections(const Daemon &daemon, int before, int connections)
+{
+    if (holdsWithin(30, [&] { return socketsOf(daemon) >= before + connections; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the daemon holds " << socketsOf(daemon) << " sockets, not " << before
+                                         << " + " << connections;
+}
+
 } // namespace
 
 // Clients without credentials from four addresses reset just after their
@@ -207,12 +232,15 @@ TEST(Slots, AClientWithinItsShareIsNeverRefused)
 
 // Four addresses keep their shares full of connections that send nothing,
 // each opened again as soon as it ends: a right-password client of a fifth
-// address is still answered, within a fraction of the idle limit.
+// address is still answered, within a fraction of the idle limit. The
+// client asks once the bound is full, so that each try takes a silent
+// connection's slot.
 TEST(Slots, SilentConnectionsOfOthersKeepNoRequestOut)
 {
     Daemon daemon(kDaemon);
     ASSERT_TRUE(daemon.running()) << daemon.output();
     const unsigned short port = daemon.port();
+    const int idle = socketsOf(daemon);
     std::atomic<bool> running{true};
     std::atomic<int> ended{0};
     std::vector<std::thread> holders;
@@ -232,16 +260,19 @@ TEST(Slots, SilentConnectionsOfOthersKeepNoRequestOut)
                 std::this_thread::sleep_for(5ms);
             }
         });
-    std::this_thread::sleep_for(2s);
+    const bool full = holdsConnections(daemon, idle, 100);
     const Tries tries = askWithRightPassword(daemon, address(9), 10, kTrySeconds);
+    // The holders look at their connections every 5 ms.
+    const bool madeRoom = holdsWithin(10, [&] { return ended > 0; });
     running = false;
     for (auto &t : holders)
         t.join();
+    ASSERT_TRUE(full) << "the silent connections never filled the bound";
     EXPECT_EQ(tries.answered, 10);
     if (kFiguresChecked) {
         EXPECT_LT(tries.longest, 5.0) << "the idle limit is 10 s";
     }
-    EXPECT_GT(ended, 0) << "no silent connection made room";
+    EXPECT_TRUE(madeRoom) << "no silent connection made room";
 }
 
 // A GET /fcport, a malformed request and a thousand more behind it on one
@@ -464,31 +495,6 @@ TEST(Slots, ARightPasswordShortOfDescriptorsIsAnswered503)
 }
 
 namespace {
-
-// The sockets the daemon holds open now (its listening one, its clients'
-// and the system log's).
-int socketsOf(const Daemon &daemon)
-{
-    int sockets = 0;
-    const std::string fds = "/proc/" + std::to_string(daemon.pid()) + "/fd";
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(fds, error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable).string().compare(0, 7, "socket:") == 0)
-            sockets++;
-    }
-    return sockets;
-}
-
-// Polls until the daemon holds `connections` more sockets than `before`,
-// for 30 s at most.
-::testing::AssertionResult holdsConnections(const Daemon &daemon, int before, int connections)
-{
-    if (holdsWithin(30, [&] { return socketsOf(daemon) >= before + connections; }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the daemon holds " << socketsOf(daemon) << " sockets, not " << before
-                                         << " + " << connections;
-}
 
 // Polls until the daemon has done what it was given: less than 20 ms of
 // processor time in a quarter of a second, for 60 s at most.

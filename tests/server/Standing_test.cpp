@@ -504,10 +504,15 @@ TEST(Standing, HowAConnectionGivesWay)
 }
 
 // A stranger that gives way holding what one can hold without credentials
-// accepted counts in its address's turnover; one that held a refusal, a
-// request that can only be refused, or a request with credentials does
-// not, nor a client who is in. (Counting every connection opened, a client
-// opening its connections one by one ranked as one that churns.)
+// accepted, or a request behind a client's pace, counts in its address's
+// turnover; one that held a refusal, a request that can only be refused,
+// or a request with credentials does not, nor one whose credentials failed
+// (counted at the check), nor a client who is in. (Counting every
+// connection opened, a client opening its connections one by one ranked
+// as one that churns. Not counting the heads behind the pace, one-byte
+// heads opened again as they were ended never churned: in the release
+// build they turned the slots over within the pace's grace, and a
+// client's request in pieces was then the oldest of the strangers alike.)
 TEST(Standing, WhatGivesWayHoldingWhatAStrangerCanHoldCountsInItsTurnover)
 {
     struct Row {
@@ -522,7 +527,10 @@ TEST(Standing, WhatGivesWayHoldingWhatAStrangerCanHoldCountsInItsTurnover)
          {2, Holds::Begun, false, false, 0, false, kCredentials, kHeadWhole},
          true},
         {"idle after a 401 for a request without credentials", {2, Holds::Nothing, false, false, 0, kAnswered}, true},
-        {"a head behind the pace", {2, Holds::Overdue}, false},
+        {"a head behind the pace", {2, Holds::Overdue}, true},
+        {"a head behind the pace after credentials failed",
+         {2, Holds::Overdue, false, false, 0, kAnswered, false, false, kFailed},
+         false},
         {"a whole request without credentials", {2, Holds::Queued}, false},
         {"a whole request with credentials", {2, Holds::Queued, false, false, 0, false, kCredentials}, false},
         {"idle after credentials failed", {2, Holds::Nothing, false, false, 0, kAnswered, false, false, kFailed},

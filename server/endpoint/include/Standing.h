@@ -211,8 +211,12 @@ enum class Heard {
 // from the workers first when it has not begun (one that cannot be taken
 // back has begun since, and the connection does not give way), then it is
 // told `heard`. Its slot is free at once. A stranger that held what one
-// can hold without credentials accepted (the group open, below) counts in
-// its address's turnover (Admission::turnedOver).
+// can hold without credentials accepted (the group open, below), or a
+// request behind a client's pace, counts in its address's turnover
+// (Admission::turnedOver): heads that fall behind the pace and are opened
+// again as they are ended would else never churn, and once they turn the
+// slots over faster than the pace's grace, their fresh heads rank with a
+// newcomer, which is then the oldest there.
 struct GivingWay {
     bool takeBack = false;
     Heard heard = Heard::Nothing;
@@ -228,12 +232,13 @@ struct RoomCandidate {
 
 // Of strangers alike, the address whose connections have been turned over
 // the most of late (made room for a newcomer holding nothing but what a
-// stranger can hold, been refused a slot, or had credentials fail the
-// check, as a client that opens them again as they end, or one connection
-// per wrong password, makes them) goes first, counted in steps that double
-// from this: below it, few (the address does not churn), and the oldest
-// goes first. A client opening connections one by one whose requests are
-// answered or refused for want of credentials turns none over.
+// stranger can hold or a request behind the pace, been refused a slot, or
+// had credentials fail the check, as a client that opens them again as
+// they end, or one connection per wrong password, makes them) goes first,
+// counted in steps that double from this: below it, few (the address does
+// not churn), and the oldest goes first. A client opening connections one
+// by one whose requests are answered or refused for want of credentials
+// turns none over.
 constexpr size_t kTurnedOverFew = 4;
 
 // Which of `connections` may make room for a new one from `newcomer`, in

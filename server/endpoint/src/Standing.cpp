@@ -196,7 +196,9 @@ GivingWay givingWay(const Standing &s)
     case Holds::Running:
         return way;
     }
-    way.turnsOver = kindOf(s) == Kind::Stranger && groupOf(s) == Group::Open;
+    // Credentials that failed count at their check (Admission::turnedOver).
+    way.turnsOver = kindOf(s) == Kind::Stranger && !s.checkFailed &&
+                    (groupOf(s) == Group::Open || s.holds == Holds::Overdue);
     return way;
 }
 
