@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
@@ -83,6 +84,43 @@ unsigned short freePort()
     return ntohs(addr.sin_port);
 }
 
+PamWrapperStart::PamWrapperStart()
+{
+    lock_ = open("/tmp/.krbnfc-e2e-pam-wrapper.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ >= 0)
+        while (flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+PamWrapperStart::~PamWrapperStart()
+{
+    if (lock_ >= 0)
+        close(lock_);
+}
+
+void PamWrapperStart::started(pid_t child)
+{
+    const std::string pid = std::to_string(child);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (lock_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+            break;
+        std::error_code ec;
+        bool held = false;
+        for (fs::directory_iterator entry("/tmp", ec), end; !ec && !held && entry != end; entry.increment(ec)) {
+            const std::string name = entry->path().filename().string();
+            held = name.size() == 5 && name.rfind("pam.", 0) == 0 && readFile(entry->path().string() + "/pid") == pid;
+        }
+        if (held)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (lock_ >= 0)
+        close(lock_);
+    lock_ = -1;
+}
+
 bool acceptsConnections(unsigned short port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -108,6 +146,37 @@ bool acceptsConnections(unsigned short port)
 }
 
 namespace {
+
+// Whether process `pid` holds a socket listening on TCP `port`. A free port
+// can be taken by another test's daemon between the pick and the bind: ours
+// then fails its bind, but the other answers what was meant for ours.
+bool listensOn(unsigned short port, pid_t pid)
+{
+    std::vector<std::string> listeners;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const size_t colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos &&
+                std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port)
+                listeners.push_back("socket:[" + inode + "]");
+        }
+    }
+    std::error_code ec;
+    for (fs::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && fd != end;
+         fd.increment(ec)) {
+        const std::string target = fs::read_symlink(fd->path(), ec).string();
+        for (const auto &listener : listeners)
+            if (target == listener)
+                return true;
+    }
+    return false;
+}
 
 void writeFile(const std::string &path, const std::string &text)
 {
@@ -257,6 +326,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     int ready[2] = {-1, -1};
     if (pipe2(ready, O_CLOEXEC) != 0)
         return false;
+    PamWrapperStart pamStart;
     pid_t pid = fork();
     if (pid == 0) {
         close(ready[0]);
@@ -289,6 +359,7 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
     char named = 0;
     hostNameSet_ = read(ready[0], &named, 1) == 1 && named != 0;
     close(ready[0]);
+    pamStart.started(pid);
     pid_ = pid;
     if (!options.waitReady)
         return true;
@@ -299,9 +370,11 @@ bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
+            exitStatus_ = status;
             return false;
         }
-        if (acceptsConnections(port_))
+        // Another's listener is no start of ours: ours ends, failing its bind.
+        if (listensOn(port_, pid_) && acceptsConnections(port_))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -392,7 +465,7 @@ void Daemon::signal(int signal) const
 int Daemon::waitExit(int timeoutSeconds)
 {
     if (pid_ <= 0)
-        return -1;
+        return exitStatus_;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
         int status = 0;

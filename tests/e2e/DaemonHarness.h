@@ -72,6 +72,7 @@ public:
     // Sends the signal and waits; the wait status, or -1 when it did not end.
     int stop(int signal, int timeoutSeconds = 30);
     // Waits for the daemon to end by itself; the wait status, or -1 (0: looks once).
+    // A daemon that ended during its start answers the status of that end.
     int waitExit(int timeoutSeconds);
     // Sends a signal and returns at once.
     void signal(int signal) const;
@@ -83,6 +84,7 @@ private:
     std::string password_;
     unsigned short port_ = 0;
     pid_t pid_ = -1;
+    int exitStatus_ = -1; // of a daemon that ended during its start
     bool hostNameSet_ = false;
 };
 
@@ -91,6 +93,25 @@ std::string readFile(const std::string &path);
 size_t countOf(const std::string &text, const std::string &what);
 // A port no socket is bound to on any address now (until another takes it).
 unsigned short freePort();
+// A start of a process under pam_wrapper, one at a time on this machine.
+// pam_wrapper takes a /tmp/pam.<letter> folder at each start: it looks for
+// one no live process holds, then makes it, and goes on with it also when
+// another process made it in between; two daemons started at once then read
+// each other's service files and passwords. Made before the fork; the lock
+// is held until the child has written its pid in its folder (or has ended).
+class PamWrapperStart {
+public:
+    PamWrapperStart();
+    ~PamWrapperStart();
+    PamWrapperStart(const PamWrapperStart &) = delete;
+    PamWrapperStart &operator=(const PamWrapperStart &) = delete;
+    // Waits (10 s at most) until `child` holds its folder or has ended, and
+    // lets the next start go; the child is left to be waited for.
+    void started(pid_t child);
+
+private:
+    int lock_ = -1;
+};
 // True when a connection to 127.0.0.1 on the port is accepted; it returns
 // once the daemon has ended that connection too.
 bool acceptsConnections(unsigned short port);

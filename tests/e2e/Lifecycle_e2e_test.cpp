@@ -82,8 +82,10 @@ TEST(Lifecycle, AnotherProcessOnThePortEndsTheDaemonWithoutServing)
     ASSERT_TRUE(first.running()) << first.output();
     DaemonOptions options;
     options.port = first.port();
-    Daemon second(kDaemon, options); // connects to the first one, so it looks ready
-    // It finds the port taken only after its whole start-up.
+    Daemon second(kDaemon, options);
+    // It finds the port taken only after its whole start-up; the first one's
+    // listener is not taken for its own.
+    EXPECT_FALSE(second.running());
     int status = second.waitExit(kDaemonStartSeconds);
     ASSERT_NE(status, -1) << "the second daemon serves";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);

@@ -72,6 +72,7 @@ protected:
         envp.push_back(nullptr);
 
         const std::string out = dir_ + "/out";
+        PamWrapperStart pamStart;
         pid_t pid = fork();
         if (pid == 0) {
             FILE *f = freopen(out.c_str(), "w", stdout);
@@ -79,6 +80,7 @@ protected:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        pamStart.started(pid);
         int st = 0;
         EXPECT_EQ(waitpid(pid, &st, 0), pid);
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << readFile(out);
