@@ -55,12 +55,14 @@
 //                             address churns (kTurnedOverFew): then it goes
 //                             with the open;
 //                within a group, of the address that holds the most
-//                strangers first, then of the address whose connections
-//                have been turned over the most of late (kTurnedOverFew),
-//                then the oldest: a silent newcomer is never the first to
-//                go, it outlives a full turnover of the slots, however fast
-//                strangers open connections again, and a few addresses pay
-//                for their own churn;
+//                strangers first (those that may carry the password not
+//                counted: a client opening connections at once has its
+//                requests waiting for their check), then of the address
+//                whose connections have been turned over the most of late
+//                (kTurnedOverFew), then the oldest: a silent newcomer is
+//                never the first to go, it outlives a full turnover of the
+//                slots, however fast strangers open connections again, and
+//                a few addresses pay for their own churn;
 //   4 signed in  of the other addresses that hold more slots than the
 //                newcomer's, connections a request of which has passed the
 //                check (from the moment the worker's check passes): idle

@@ -99,7 +99,7 @@ bool onlyOverPart(Holds holds)
 // What one address holds of the slots.
 struct AddressCounts {
     size_t slots = 0;
-    size_t strangers = 0; // connections of the kind stranger
+    size_t strangers = 0; // connections of the kind stranger, but those that may carry the password
 };
 
 // The steps of the rule (Standing.h), in their order.
@@ -211,7 +211,10 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
             continue;
         AddressCounts &n = counts[c.address];
         n.slots++;
-        n.strangers += kindOf(c.standing) == Kind::Stranger ? 1 : 0;
+        n.strangers += kindOf(c.standing) == Kind::Stranger &&
+                               groupOf(c.standing, churnOf(c.turnedOver)) != Group::MayCarry
+                           ? 1
+                           : 0;
         total++;
     }
     const size_t mySlots = counts.count(newcomer) != 0 ? counts[newcomer].slots : 0;
