@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -140,6 +141,16 @@ void RawConnection::endSending()
 {
     if (fd_ >= 0)
         shutdown(fd_, SHUT_WR);
+}
+
+bool RawConnection::sendEnding(const std::string &text)
+{
+    int on = 1;
+    if (fd_ < 0 || setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &on, sizeof on) != 0)
+        return false;
+    const bool sent = send(text);
+    endSending();
+    return sent;
 }
 
 bool RawConnection::endsNow()

@@ -63,6 +63,10 @@ public:
     void resetNow();
     // Ends the sending side only: the client still reads.
     void endSending();
+    // Writes the text and ends the sending side in one segment, the end
+    // riding on its last bytes (corked until the end is queued); false when
+    // the connection is gone.
+    bool sendEnding(const std::string &text);
 
 private:
     // Reads what is there; false at the end of the stream or the deadline.

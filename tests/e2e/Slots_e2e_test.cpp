@@ -870,8 +870,9 @@ TEST(Slots, AReplyAfterWhichTheConnectionEndsSaysClose)
     Daemon daemon(kDaemon);
     ASSERT_TRUE(daemon.running()) << daemon.output();
     RawConnection c(daemon.port(), true, 0, address(2));
-    ASSERT_TRUE(c.send(get("/host", daemon.auth(), "") + get("/host", daemon.auth(), "")));
-    c.endSending();
+    // The end comes with the requests: a later one could come after the
+    // last reply was written, which then rightly says Keep-Alive.
+    ASSERT_TRUE(c.sendEnding(get("/host", daemon.auth(), "") + get("/host", daemon.auth(), "")));
     RawReply first, last;
     ASSERT_TRUE(c.readReply(first, 20)) << c.pending();
     ASSERT_TRUE(c.readReply(last, 20)) << c.pending();
