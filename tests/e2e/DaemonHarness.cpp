@@ -263,6 +263,7 @@ Daemon::~Daemon()
 
 bool Daemon::launch(const std::string &binary, const DaemonOptions &options)
 {
+    exitStatus_ = -1; // an earlier try's end is not this start's
     std::vector<std::string> env;
     for (char **e = environ; *e != nullptr; e++) {
         std::string entry(*e);
