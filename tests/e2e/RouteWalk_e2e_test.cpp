@@ -4,8 +4,10 @@
 // its candidate adapters, ports or targets until one answers ReturnCode 0.
 // Saves run before the sets that read their files; changes that could
 // spoil later routes (NVRAM defaults, flash update, personality) run last.
+// Each answer 0 holds the members the README's route table names for it.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
+#include "ReadmeTables.h"
 #include "RouteTable.h"
 #include "../access/hba_conf.h"
 
@@ -252,6 +254,15 @@ std::string key(const std::string &method, const std::string &path)
     return method + " " + path;
 }
 
+// The README's rows by route.
+std::map<std::string, ReadmeRoute> readmeRows()
+{
+    std::map<std::string, ReadmeRoute> rows;
+    for (const ReadmeRoute &r : readmeRoutes(FCM_README))
+        rows.emplace(key(r.method, r.path), r);
+    return rows;
+}
+
 class RouteWalk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -315,8 +326,36 @@ TEST(RouteWalkPlan, CoversEveryRouteOnce)
             EXPECT_EQ(table.count(route), 1u) << route << " (" << reason << ")";
 }
 
+// The README's route table is the router's: every route once, with the
+// parameters its handler reads.
+TEST(ReadmeRoutes, TableIsTheRouter)
+{
+    std::map<std::string, std::set<std::string>> readme, router;
+    for (const ReadmeRoute &r : readmeRoutes(FCM_README))
+        EXPECT_TRUE(readme.emplace(key(r.method, r.path), std::set<std::string>(r.params.begin(), r.params.end())).second)
+            << "README lists twice: " << key(r.method, r.path);
+    for (const RouteRow &r : routeTable()) {
+        std::set<std::string> names;
+        for (const RouteParam &p : r.params)
+            names.insert(p.name);
+        router.emplace(key(r.method, r.path.substr(kApi.size())), names);
+    }
+    for (const auto &[route, names] : router) {
+        const auto row = readme.find(route);
+        if (row == readme.end())
+            ADD_FAILURE() << "README lacks " << route;
+        else
+            EXPECT_EQ(row->second, names) << route << ": the README's parameters";
+    }
+    for (const auto &[route, names] : readme)
+        EXPECT_EQ(router.count(route), 1u) << "README lists " << route << ", which no handler serves";
+}
+
 TEST_F(RouteWalk, EveryRouteAnswersZeroSomewhereOnTheDefaultHost)
 {
+    // What each route's answer holds, as the README's table says.
+    const std::map<std::string, ReadmeRoute> readme = readmeRows();
+    ASSERT_FALSE(readme.empty());
     generateImages();
     const std::string host = localHostHandle();
     Listings l;
@@ -369,6 +408,13 @@ TEST_F(RouteWalk, EveryRouteAnswersZeroSomewhereOnTheDefaultHost)
                 const json j = json::parse(r.body, nullptr, false);
                 here = r.status == 200 && j.is_object() && j.value("ReturnCode", -1) == 0;
                 passed = passed || here;
+                const auto row = readme.find(route);
+                if (here && row != readme.end()) {
+                    for (const std::string &member : row->second.answers) {
+                        EXPECT_TRUE(j.contains(member)) << route << ": the README names " << member
+                                                        << ", which its answer lacks: " << r.body.substr(0, 300);
+                    }
+                }
                 answers << "\n  " << queryString(q) << " -> " << r.status << " ";
                 if (j.is_object() && j.contains("ReturnCode"))
                     answers << "ReturnCode " << j["ReturnCode"] << " " << j.value("ResultMessage", json()) << " ";

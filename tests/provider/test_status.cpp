@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "KrbnFcProvider.h"
+#include "ReadmeTables.h"
 
 namespace {
 
@@ -50,6 +52,28 @@ TEST(StatusText, TableOfCodes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.text, textOf(c.code)) << c.code;
+}
+
+// The README's ReturnCodes are the codes with a text of their own, each
+// with that text.
+TEST(StatusText, ReadmeTableIsTheProvidersTexts)
+{
+    const std::vector<ReadmeReturnCode> rows = readmeReturnCodes(FCM_README);
+    ASSERT_FALSE(rows.empty());
+    std::set<uint32_t> listed;
+    for (const ReadmeReturnCode &row : rows) {
+        const uint32_t code = static_cast<uint32_t>(row.code);
+        EXPECT_TRUE(listed.insert(code).second) << "README lists twice: " << row.code;
+        EXPECT_EQ(textOf(code), row.text) << row.code;
+    }
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 0; code < 0x10000; code++)
+        codes.push_back(code);
+    for (uint32_t code : {0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu})
+        codes.push_back(code);
+    for (uint32_t code : codes)
+        if (textOf(code) != "Operation failed")
+            EXPECT_EQ(1u, listed.count(code)) << "README lacks " << static_cast<int32_t>(code) << " " << textOf(code);
 }
 
 TEST(StatusText, LongestTextFitsTheSmallestBuffer)
