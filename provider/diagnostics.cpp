@@ -200,6 +200,10 @@ LoopbackTestResult KRBN_FC_PRVDR_DiagnosticsLoopBackTest(uint32_t, uint64_t port
         resolvePort, PrvdrPaced::Test);
     if (st != 0)
         result.Status = st;
+    // The route answers the result's text: a test the stop kept from
+    // beginning says so.
+    if (st == KRBN_FC_PRVDR_STOPPING)
+        PrvdrStatusText(st, result.ResultText, sizeof result.ResultText);
     PRVDR_EXIT();
     return result;
 }

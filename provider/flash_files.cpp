@@ -222,11 +222,10 @@ KRBN_FC_PRVDR_STATUS walkPorts(const char *func, PhyPortEntry *first, const char
     return 0;
 }
 
-// Both dumps. The file is one new file of the request rules: made before
-// the first dump is asked for when openFirst is set, else when the first
-// dump with bytes comes.
+// Both dumps. The file is one new file of the request rules, made when the
+// first dump with bytes comes: no dump, no file.
 KRBN_FC_PRVDR_STATUS dumpPorts(const char *func, uint64_t adapterHandle, const char *path, DumpCall dump,
-                               bool openFirst, FirmwareDumpPortResult **list, uint16_t *count)
+                               FirmwareDumpPortResult **list, uint16_t *count)
 {
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Enter %s", func, __LINE__, func);
     KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_INVALID_PARAMETER;
@@ -238,14 +237,8 @@ KRBN_FC_PRVDR_STATUS dumpPorts(const char *func, uint64_t adapterHandle, const c
         PhyPortEntry *first = nullptr;
         ProtocolEntry *e = nullptr;
         DumpFile file;
-        if (resolveAdapter(func, adapterHandle, &a, &first, &e, &st) && first != nullptr) {
-            if (openFirst && (file.fd = KRBN_FC_PRVDR_CreateRequestFile(path)) < 0) {
-                LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Failed to create '%s'", func, __LINE__, path);
-                st = kFailedToOpenFile;
-            } else {
-                st = walkPorts(func, first, path, dump, file, list, count);
-            }
-        }
+        if (resolveAdapter(func, adapterHandle, &a, &first, &e, &st) && first != nullptr)
+            st = walkPorts(func, first, path, dump, file, list, count);
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: status = %u, results = %u", func, __LINE__, st, *count);
     }
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Exit %s", func, __LINE__, func);
@@ -359,13 +352,13 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_UpdateAdapterMpiCfgFromDatFile(uint32_t, uint
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveFirmwareDumpToFile(uint32_t, uint64_t adapterHandle, const char *path,
                                                           FirmwareDumpPortResult **list, uint16_t *count)
 {
-    return dumpPorts(__func__, adapterHandle, path, ZELTA_SDGetFwDump2, true, list, count);
+    return dumpPorts(__func__, adapterHandle, path, ZELTA_SDGetFwDump2, list, count);
 }
 
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveMPIFirmwareDumpToFile(uint32_t, uint64_t adapterHandle, const char *path,
                                                              FirmwareDumpPortResult **list, uint16_t *count)
 {
-    return dumpPorts(__func__, adapterHandle, path, ZELTA_SDGetMPIFwDump, false, list, count);
+    return dumpPorts(__func__, adapterHandle, path, ZELTA_SDGetMPIFwDump, list, count);
 }
 
 void KRBN_FC_PRVDR_FreeFirmwareDumpResultList(FirmwareDumpPortResult *list)

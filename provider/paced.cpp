@@ -22,7 +22,8 @@ bool sameNames(const PrvdrPortNames &a, const PrvdrPortNames &b)
 }
 
 // The ports a test runs on now. A test for one of them waits, holding no
-// tree lock, until the one there ends.
+// tree lock, until the one there ends. Once the daemon stops, no test takes
+// a port any more: one waiting gives up at once.
 class PortTests {
 public:
     static PortTests &instance()
@@ -30,19 +31,26 @@ public:
         static PortTests tests;
         return tests;
     }
-    bool tryClaim(const PrvdrPortNames &names)
+    // False when another test runs on the port (then `stopping` is false)
+    // or the stop has come.
+    bool tryClaim(const PrvdrPortNames &names, bool *stopping)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (runningOn(names))
+        *stopping = m_stopping;
+        if (m_stopping || runningOn(names))
             return false;
         m_running.push_back(names);
         return true;
     }
-    void claim(const PrvdrPortNames &names)
+    // False when the stop came first.
+    bool claim(const PrvdrPortNames &names)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_ended.wait(lock, [&] { return !runningOn(names); });
+        m_ended.wait(lock, [&] { return m_stopping || !runningOn(names); });
+        if (m_stopping)
+            return false;
         m_running.push_back(names);
+        return true;
     }
     void release(const PrvdrPortNames &names)
     {
@@ -50,6 +58,14 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_running.erase(std::find_if(m_running.begin(), m_running.end(),
                                          [&](const PrvdrPortNames &n) { return sameNames(n, names); }));
+        }
+        m_ended.notify_all();
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
         }
         m_ended.notify_all();
     }
@@ -63,6 +79,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ended;
     std::vector<PrvdrPortNames> m_running;
+    bool m_stopping = false;
 };
 
 // A test's hold on its port, from its claim to the end of the run.
@@ -73,22 +90,28 @@ public:
         if (m_held)
             PortTests::instance().release(m_names);
     }
-    bool tryTake(const PrvdrPortNames &names)
+    bool tryTake(const PrvdrPortNames &names, bool *stopping)
     {
         m_names = names;
-        m_held = PortTests::instance().tryClaim(names);
+        m_held = PortTests::instance().tryClaim(names, stopping);
         return m_held;
     }
-    void take()
+    bool take()
     {
-        PortTests::instance().claim(m_names);
-        m_held = true;
+        m_held = PortTests::instance().claim(m_names);
+        return m_held;
     }
 
 private:
     PrvdrPortNames m_names = {};
     bool m_held = false;
 };
+
+KRBN_FC_PRVDR_STATUS notBegun(const char *func)
+{
+    LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the test was not begun: the daemon is stopping", func, __LINE__);
+    return KRBN_FC_PRVDR_STOPPING;
+}
 
 // The run from its first call on: `first` is the port it begins on, found
 // under the tree lock by the caller's rule (null: the call ends with
@@ -100,6 +123,7 @@ KRBN_FC_PRVDR_STATUS pacedRun(const char *func, PrvdrPaced kind, const PrvdrPace
     PrvdrPortNames names = {};
     TestClaim claim;
     bool begun = false;
+    bool stopping = false;
     for (;;) {
         bool claimWait = false;
         {
@@ -112,7 +136,9 @@ KRBN_FC_PRVDR_STATUS pacedRun(const char *func, PrvdrPaced kind, const PrvdrPace
                     return st;
                 names = PrvdrPortNamesOf(p);
                 begun = true;
-                claimWait = kind == PrvdrPaced::Test && !claim.tryTake(names);
+                claimWait = kind == PrvdrPaced::Test && !claim.tryTake(names, &stopping);
+                if (stopping)
+                    return notBegun(func);
             } else {
                 p = PrvdrFindPortByNames(names);
                 if (p == nullptr) {
@@ -129,7 +155,8 @@ KRBN_FC_PRVDR_STATUS pacedRun(const char *func, PrvdrPaced kind, const PrvdrPace
         }
         // Every other request may take the tree meanwhile, a refresh too.
         if (claimWait) {
-            claim.take();
+            if (!claim.take())
+                return notBegun(func);
             continue;
         }
         fcm::sleep_us(static_cast<unsigned long long>(pace.Wait) * 1000000ULL);
@@ -138,6 +165,11 @@ KRBN_FC_PRVDR_STATUS pacedRun(const char *func, PrvdrPaced kind, const PrvdrPace
 }
 
 } // namespace
+
+void KRBN_FC_PRVDR_StopTests(void)
+{
+    PortTests::instance().stop();
+}
 
 PrvdrPortNames PrvdrPortNamesOf(const ProtocolEntry *protocol)
 {

@@ -2,6 +2,7 @@
 // registry of managed hosts, the remote-host list and the persisted hosts
 // file, and the host and system information of the registered hosts.
 #include "prvdr.h"
+#include "xmlfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcm/seams.h>
 
@@ -91,6 +93,43 @@ void storeSystemInfo(HostSystemInfo &to, const ZeltaSystemInfo &from)
     memcpy(&to.Reserved, raw + 24, 4);
 }
 
+// Two ports of the same WWPN and WWNN (a faulty description or firmware)
+// are one port to every call that finds a port by its names: the tree just
+// built is searched for them, and each pair is logged.
+void logPortsSharingNames(const char *func)
+{
+    struct Seen {
+        const AdapterEntry *adapter;
+        const ZeltaDevice *device;
+        PrvdrPortNames names;
+    };
+    std::vector<Seen> seen;
+    AdapterEntryList *root = ZELTA_GetAdapterList();
+    for (AdapterEntry *a = root != nullptr ? root->pFirst : nullptr; a != nullptr; a = a->pNext)
+        for (PhyPortEntry *port = a->pPhyPortList != nullptr ? a->pPhyPortList->pFirst : nullptr; port != nullptr;
+             port = port->pNext)
+            for (ProtocolEntry *e = port->pProtocolList != nullptr ? port->pProtocolList->pFirst : nullptr;
+                 e != nullptr; e = e->pNext) {
+                if (!PrvdrIsFibreChannel(e))
+                    continue;
+                const Seen now = {a, &e->ZeltaDevice, PrvdrPortNamesOf(e)};
+                for (const Seen &before : seen) {
+                    if (memcmp(&before.names, &now.names, sizeof now.names) != 0)
+                        continue;
+                    char wwpn[32], wwnn[32];
+                    PrvdrXmlPortNameText(now.names.wwpn, wwpn, sizeof wwpn);
+                    PrvdrXmlPortNameText(now.names.wwnn, wwnn, sizeof wwnn);
+                    LogWrite(KRBN_LOG_ERROR,
+                             "%s() <%d>: the ports of driver instances %u (adapter '%.32s') and %u (adapter "
+                             "'%.32s') have the same WWPN %s and WWNN %s: they are taken for one port",
+                             func, __LINE__, before.device->Instance, before.adapter->SerialNumber,
+                             now.device->Instance, a->SerialNumber, wwpn, wwnn);
+                    break;
+                }
+                seen.push_back(now);
+            }
+}
+
 KRBN_FC_PRVDR_STATUS load()
 {
     KrbnFcTreeWriteGuard tree;
@@ -150,6 +189,7 @@ KRBN_FC_PRVDR_STATUS load()
             free(records[i]);
         free(records);
     }
+    logPortsSharingNames(__func__);
     g_libraryLoaded = true;
     return 0;
 }
@@ -282,6 +322,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RefreshData(void)
     if (st != 0)
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: ZELTA_RefreshData failed with status %d", __func__, __LINE__,
                  static_cast<int>(st));
+    else
+        logPortsSharingNames(__func__);
     PRVDR_EXIT();
     return st;
 }

@@ -158,6 +158,8 @@ const char *statusText(uint32_t status)
         return "Bad Status";
     case 0xFFFFFFFDu:
         return "Method ready for execution";
+    case KRBN_FC_PRVDR_STOPPING:
+        return "Not begun: the daemon is stopping";
     default:
         return kFailed;
     }

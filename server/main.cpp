@@ -180,6 +180,8 @@ int main()
     server::EndpointOptions options;
     options.threads = 2;
     options.reuseAddr = true;
+    // A stop waits for the tests running, not for those waiting for their port.
+    options.onStop = KRBN_FC_PRVDR_StopTests;
     try {
         endpoint->init(options);
     } catch (const std::exception &e) {
@@ -216,8 +218,8 @@ int main()
     endpoint->setHandler(*router);
     try {
         // The main thread serves until one of the four signals: then no
-        // request starts, the running ones finish before the API objects
-        // go, and replies not yet written (a refusal held for PAM's delay
+        // request starts (nor a test waiting for its port), the running
+        // ones finish before the API objects go, and replies not yet written (a refusal held for PAM's delay
         // among them) go with their connections.
         endpoint->serve(&signals);
     } catch (const std::exception &e) {

@@ -27,6 +27,8 @@ enum : uint32_t {
     KRBN_FC_PRVDR_DIRECTORY_MISSING = 501,
     KRBN_FC_PRVDR_FILE_NAME_MISSING = 502,
     KRBN_FC_PRVDR_PLWT_DISABLED = 503,
+    // A test that had not begun when the daemon's stop came.
+    KRBN_FC_PRVDR_STOPPING = 0xFFFFFFF0u,
     KRBN_FC_PRVDR_FAILURE = 0xFFFFFFFFu,
 };
 
@@ -329,6 +331,10 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetHostIP(uint32_t handle, char *address);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RefreshData(void);
 // True while the library is loaded.
 bool KRBN_FC_PRVDR_IsLibraryLoaded(void);
+// The daemon stops: from now on no test begins on its port, and one waiting
+// for its port answers KRBN_FC_PRVDR_STOPPING at once; the tests running go
+// on to their end.
+void KRBN_FC_PRVDR_StopTests(void);
 
 uint32_t AddToRemoteHostsList(uint32_t handle, const char *address);
 uint32_t RemoveFromRemoteHostsList(uint32_t handle);

@@ -5,6 +5,9 @@
 // library than this one (another build's) is named on the console and in
 // the log: the SNIA library then loads that file beside this one, or, when
 // the file is gone, no library of the name, and only this one is loaded.
+// Under FCM_ROOT the machine's /etc/hba.conf, which the SNIA library reads
+// whatever the root, is checked too: one that does not register this
+// library is named the same way.
 #include <ctype.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -17,6 +20,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include <fcm/files.h>
 #include <fcm/seams.h>
@@ -142,16 +146,15 @@ static bool same_file(const std::string &a, const std::string &b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The first library path that a line of the registration name gives (the
-// lines haslibxovnlxEntry counts) and that is not the file own; empty when
-// there is none.
-static std::string other_registered_library(FILE *f, const std::string &own)
+// The library paths that the lines of the registration name give (the
+// lines haslibxovnlxEntry counts), in file order.
+static std::vector<std::string> registered_libraries(FILE *f)
 {
     const size_t nameLength = strlen(ZELTA_HBA_REGISTRATION_NAME);
     char *line = nullptr;
     size_t capacity = 0;
-    std::string other;
-    while (other.empty() && getline(&line, &capacity, f) != -1) {
+    std::vector<std::string> named;
+    while (getline(&line, &capacity, f) != -1) {
         const char *p = line;
         while (isspace((unsigned char)*p))
             p++;
@@ -164,12 +167,20 @@ static std::string other_registered_library(FILE *f, const std::string &own)
         const char *end = p;
         while (*end != '\0' && !isspace((unsigned char)*end))
             end++;
-        const std::string named(p, (size_t)(end - p));
-        if (!named.empty() && !same_file(named, own))
-            other = named;
+        if (end != p)
+            named.emplace_back(p, (size_t)(end - p));
     }
     free(line);
-    return other;
+    return named;
+}
+
+// The first of them that is not the file own; empty when there is none.
+static std::string other_registered_library(FILE *f, const std::string &own)
+{
+    for (const std::string &named : registered_libraries(f))
+        if (!same_file(named, own))
+            return named;
+    return std::string();
 }
 
 // Names a registration of another library than the loaded one: on the
@@ -194,10 +205,9 @@ static void report_other_library(const std::string &conf, const std::string &oth
     OSSLogMessage2(ZLOG_WARNING, text.c_str());
 }
 
-static void check_and_install()
+static void check_own_file(const std::string &path)
 {
     const char *lib = findlibxovnlx_adapter_provider();
-    const std::string path = fcm::path("/etc/hba.conf");
     FILE *f = fcm::open_regular_stream(path.c_str(), true);
     if (f != nullptr) {
         uint32_t found = haslibxovnlxEntry(f);
@@ -225,6 +235,51 @@ static void check_and_install()
         createHBAConfFile(lib, "w");
     else
         ZLOG_E("checkAndInstallHBAConfFile: cannot read %s: %s", path.c_str(), strerror(errno));
+}
+
+// Under FCM_ROOT the SNIA library still reads the machine's /etc/hba.conf:
+// when that file does not register this program's access library, nothing
+// the SNIA library serves reaches it (the CT test fails), so it is said, on
+// the console once per process and in the log at every check.
+static void check_machine_file(const std::string &ownPath)
+{
+    static const char kMachine[] = "/etc/hba.conf";
+    if (ownPath == kMachine)
+        return;
+    char own[256];
+    zelta_AccessLibraryFile(own, sizeof(own));
+    if (own[0] == '\0')
+        return;
+    std::string why;
+    FILE *f = fcm::open_regular_stream(kMachine, true);
+    if (f != nullptr) {
+        bool registered = false;
+        for (const std::string &named : registered_libraries(f))
+            registered = registered || same_file(named, own);
+        fclose(f);
+        if (registered)
+            return;
+        why = "does not register " + std::string(own) + " as " ZELTA_HBA_REGISTRATION_NAME;
+    } else if (errno == ENOENT) {
+        why = "is not there";
+    } else {
+        why = std::string("cannot be read (") + strerror(errno) + ")";
+    }
+    static std::atomic<bool> told{false};
+    const std::string text = std::string(kMachine) + ", which the SNIA library reads (FCM_ROOT does not move it), " +
+                             why + ", so the SNIA library does not load this program's access library and what goes "
+                                   "through it (the CT test) fails. Add the line \"" ZELTA_HBA_REGISTRATION_NAME " " +
+                             own + "\" to " + kMachine + ".";
+    if (!told.exchange(true))
+        fprintf(stderr, "Warning: %s\n", text.c_str());
+    OSSLogMessage2(ZLOG_WARNING, text.c_str());
+}
+
+static void check_and_install()
+{
+    const std::string path = fcm::path("/etc/hba.conf");
+    check_own_file(path);
+    check_machine_file(path);
 }
 
 ZC_EXPORT void checkAndInstallHBAConfFile(void)

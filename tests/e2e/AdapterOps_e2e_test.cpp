@@ -359,13 +359,15 @@ TEST_F(AdapterOps, FirmwareDumpOfEveryPortIntoOneNewFile)
     ASSERT_EQ(0, lstat(file.c_str(), &st));
     EXPECT_EQ(st.st_size, 1000);
 
-    // A port whose driver holds no dump says so; the request itself succeeds.
-    const json none = on("PUT", "/saveriscfwdump", kTulp27, {{"FileName", path("none.dmp")}});
-    expectReply(none, 0, "Operation Successful");
-    EXPECT_EQ(none["ResultPerPort"], json::array({"No FW dump available"})) << none;
-    EXPECT_EQ(none["PhyPortHandles"], json::array({portHandles.at("21:00:00:0a:f5:c1:27:01")})) << none;
-    ASSERT_EQ(0, lstat(path("none.dmp").c_str(), &st));
-    EXPECT_EQ(st.st_size, 0);
+    // A port whose driver holds no dump says so; the request itself
+    // succeeds, and leaves no file: the name is free for the next one.
+    for (int round = 0; round < 2; round++) {
+        const json none = on("PUT", "/saveriscfwdump", kTulp27, {{"FileName", path("none.dmp")}});
+        expectReply(none, 0, "Operation Successful");
+        EXPECT_EQ(none["ResultPerPort"], json::array({"No FW dump available"})) << none;
+        EXPECT_EQ(none["PhyPortHandles"], json::array({portHandles.at("21:00:00:0a:f5:c1:27:01")})) << none;
+        EXPECT_FALSE(exists(path("none.dmp"))) << round;
+    }
 }
 
 TEST_F(AdapterOps, MpiDumpHasAFixedReply)

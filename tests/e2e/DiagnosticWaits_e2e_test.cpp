@@ -2,7 +2,8 @@
 // between its attempts (the switch not ready for the D-Port test, a busy
 // adapter for the loopback test, a busy fabric for the CT ping) keeps no
 // lock the other requests need meanwhile, and finds its port again after a
-// refresh.
+// refresh; a stop waits for the test running, not for one waiting for its
+// port.
 #include "DaemonHarness.h"
 #include "HttpClient.h"
 #include "RawConnection.h"
@@ -14,11 +15,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 using nlohmann::json;
 
@@ -127,7 +131,8 @@ protected:
 class DportRunThroughChanges : public ::testing::Test {
 protected:
     static constexpr double kRunSeconds = 90 * 0.1;
-    void SetUp() override
+    void SetUp() override { start(); }
+    void start()
     {
         description = std::make_unique<ScratchDescription>([](json &) {}, kDescription);
         DaemonOptions options;
@@ -260,4 +265,56 @@ TEST_F(DportRunThroughChanges, ATestWhosePortWentAfterItsStartSaysItsResultsWere
     EXPECT_EQ(body["ResultMessage"], "No HBA found") << body;
     EXPECT_EQ(body["HBAOveralTestResultMessage"], "Results could not be read") << body;
     EXPECT_EQ(body["HBAPortName"], kP24) << body;
+}
+
+// SIGTERM during a run with a second test waiting for the port (a D-Port or
+// a loopback test): the running test ends and is answered, the waiting one
+// never begins and its client is told so, and the daemon exits without
+// running it.
+TEST_F(DportRunThroughChanges, AStopRunsTheTestRunningButNoneWaitingForThePort)
+{
+    const struct {
+        const char *what;
+        std::string route;
+        std::map<std::string, std::string> params;
+    } waiting[] = {
+        {"a second D-Port test", "/fcport/dport", {}},
+        {"a loopback test", "/fcport/portloopbackdiagtest",
+         {{"iNumberOfTest", "1"}, {"iTestType", "0"}, {"iPatternType", "9"}, {"iLoopBackType", "2"},
+          {"iDataSize", "8"}}},
+    };
+    for (const auto &c : waiting) {
+        SCOPED_TRACE(c.what);
+        if (!daemon)
+            start();
+        ASSERT_FALSE(HasFatalFailure());
+        const size_t before = dportCalls();
+        std::map<std::string, std::string> params = c.params;
+        params["HostHandle"] = localHostHandle();
+        params["PhyPortHandle"] = portHandleOf(*daemon, kP24);
+        RawConnection first(daemon->port()), second(daemon->port());
+        ASSERT_TRUE(first.send(dport("POST")));
+        ASSERT_TRUE(holdsWithin(30, [&] { return dportCalls() > before; })) << "the first run did not start";
+        ASSERT_TRUE(second.send(requestText("POST", kBase + c.route + queryString(params), daemon->auth())));
+        RawReply r;
+        ASSERT_FALSE(second.readReply(r, kWaitingAfter)) << "answered during the first run: " << describe(r);
+
+        daemon->signal(SIGTERM);
+        const int status = daemon->waitExit(2 * kRunSeconds + 60);
+        ASSERT_NE(status, -1) << "the daemon did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon->output();
+        // The first run's start and results, nothing of the second.
+        EXPECT_EQ(dportCalls(), before + 2);
+        daemon.reset();
+
+        ASSERT_TRUE(first.readReply(r, 5)) << first.pending();
+        json body = json::parse(r.body);
+        EXPECT_EQ(body["ReturnCode"], 0) << body;
+        EXPECT_EQ(body["HBAOveralTestResultMessage"], "Passed") << body;
+        // A worker had taken it: its client is told.
+        ASSERT_TRUE(second.readReply(r, 5)) << second.pending();
+        body = json::parse(r.body);
+        EXPECT_EQ(body["ReturnCode"], static_cast<int32_t>(0xFFFFFFF0u)) << body;
+        EXPECT_EQ(body["ResultMessage"], "Not begun: the daemon is stopping") << body;
+    }
 }

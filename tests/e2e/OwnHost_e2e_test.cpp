@@ -212,3 +212,56 @@ TEST(HbaConfRegistration, ALineNamingAnotherBuildIsKeptAndNamedAtStartUp)
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
+
+// Under FCM_ROOT the daemon registers its access library in the root's
+// etc/hba.conf, while the SNIA library reads the machine's /etc/hba.conf:
+// a start-up whose machine file does not register this build's library
+// says so, once on the console and in the library log; one that does says
+// nothing of it.
+TEST(HbaConfRegistration, AStartUpUnderARootSaysWhenTheMachineFileLacksTheLibrary)
+{
+    const char *ownHost = getenv("FCM_OWN_HOST");
+    if (ownHost == nullptr || strcmp(ownHost, "1") != 0)
+        GTEST_SKIP() << "no host of its own here (tests/own-host): the machine's /etc/hba.conf is not the test's";
+    // Written in place: /etc/hba.conf is a file bound over the machine's.
+    const auto writeHostConf = [](const std::string &text) {
+        FILE *f = fopen("/etc/hba.conf", "w");
+        if (f == nullptr)
+            return false;
+        const bool written = fputs(text.c_str(), f) >= 0;
+        return fclose(f) == 0 && written;
+    };
+    struct Restore {
+        std::function<bool(const std::string &)> write;
+        std::string text;
+        ~Restore() { write(text); }
+    } restore{writeHostConf, readFile("/etc/hba.conf")};
+    const std::string warning = "/etc/hba.conf, which the SNIA library reads (FCM_ROOT does not move it), ";
+    const std::string lacking = warning + "does not register " FCM_ACCESS_LIBRARY " as " ZASTREL_HBA_LIBRARY_NAME
+                                          ", so the SNIA library does not load this program's access library";
+    const struct {
+        std::string machine;
+        bool told;
+    } cases[] = {
+        {"# libraries\n", true},
+        {"# libraries\n" ZASTREL_HBA_LIBRARY_NAME "\t/elsewhere/libxovnlx.so\n", true},
+        {"# libraries\n" ZASTREL_HBA_LIBRARY_NAME "\t" FCM_ACCESS_LIBRARY "\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.machine);
+        ASSERT_TRUE(writeHostConf(c.machine)) << strerror(errno);
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        EXPECT_EQ(httpRequest(daemon.port(), "GET", "/krbnFcArboliteVexa/host/sync", daemon.auth()).status, 200);
+        const std::string console = daemon.output();
+        const std::string log = readFile(daemon.root() + "/fs/var/tmp/zelta.log");
+        EXPECT_EQ(linesWith(console, lacking), c.told ? 1u : 0u) << console;
+        EXPECT_EQ(linesWith(console, warning), c.told ? 1u : 0u) << console;
+        if (c.told)
+            EXPECT_GE(linesWith(log, "Warning: " + lacking), 1u) << log;
+        else
+            EXPECT_EQ(linesWith(log, warning), 0u) << log;
+        // The root's file is the daemon's own, as ever.
+        EXPECT_NE(readFile(daemon.root() + "/fs/etc/hba.conf").find(FCM_ACCESS_LIBRARY), std::string::npos);
+    }
+}

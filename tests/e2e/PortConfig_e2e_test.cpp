@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -673,4 +674,53 @@ TEST_F(PortConfig, NvramImageSavedAndRestored)
     EXPECT_NE(wide["ReturnCode"], 0) << wide;
     ASSERT_EQ(file("POST", "/fcport/portnvramoperations", kK25, path("again.dat"), "FilePath")["ReturnCode"], 0);
     EXPECT_EQ(slurp(path("again.dat")), slurp(saved));
+}
+
+// On the 64G adapter (chip kind 27) an NVMe boot configuration write
+// switches the image status to the copy it wrote and waits 1 s before each
+// of its two checks of it; the older kinds write without them.
+TEST(PortConfigNvmeBoot, AWriteOnThe64GAdapterWaitsBeforeEachImageStatusCheck)
+{
+    const std::string blob = std::string(FCM_FIXTURES_DIR) + "/e2e-portconfig-nvme-boot.bin";
+    ScratchDescription description(
+        [&](json &d) {
+            json &k25 = d["adapters"][3];
+            json &k27 = d["adapters"][5];
+            ASSERT_EQ(k27["ports"][0]["wwpn"], kK27);
+            for (json &b : k25["flash"]["blobs"])
+                if (b.contains("file"))
+                    b["file"] = blob;
+            // The 32G port's targets and block, in both NVMe parameter copies.
+            k27["ports"][0]["targets"] = k25["ports"][0]["targets"];
+            k27["ports"][0]["discovered_targets"] = k25["ports"][0]["discovered_targets"];
+            for (int region : {0x14E, 0x179})
+                k27["flash"]["blobs"].push_back({{"region", region}, {"file", blob}});
+        },
+        kDescription);
+    DaemonOptions options;
+    options.adapters = description.path();
+    Daemon daemon(kDaemon, options);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const auto handles = portHandlesOf(daemon);
+    char dir[] = "/tmp/portconfig_e2eXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string saved = std::string(dir) + "/nvme.xml";
+    const auto call = [&](const char *method) {
+        const HttpReply r = httpRequest(daemon.port(), method,
+                                        kBase + "/fcport/nvmebootconfigoperations" +
+                                            queryString({{"HostHandle", localHostHandle()},
+                                                         {"PhyPortHandle", handles.at(kK27)},
+                                                         {"FileName", saved}}),
+                                        daemon.auth());
+        EXPECT_EQ(r.status, 200) << r.body;
+        return r.status == 200 ? json::parse(r.body) : json();
+    };
+    EXPECT_EQ(call("POST")["ReturnCode"], 0);
+    const auto sent = std::chrono::steady_clock::now();
+    const json applied = call("PUT");
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_EQ(applied["ReturnCode"], 0) << applied;
+    EXPECT_EQ(applied["ResultMessage"], "Operation Successful!!") << applied;
+    EXPECT_GE(took, 1.5);
+    std::filesystem::remove_all(dir);
 }

@@ -227,8 +227,8 @@ TEST_F(FlashFiles, FirmwareDumpWalk)
     ASSERT_EQ(0, lstat(file.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
 
-    // The file is made before any dump is taken: a name in the way (a
-    // file, a link) answers 101 with no dump asked for.
+    // The file is made at the first dump with bytes: a name in the way (a
+    // file, a link) answers 101 there, and nothing goes through it.
     std::filesystem::create_symlink(path("elsewhere"), path("link"));
     for (const std::string &taken : {file, path("link")}) {
         asked.clear();
@@ -237,10 +237,25 @@ TEST_F(FlashFiles, FirmwareDumpWalk)
         EXPECT_EQ(101u, KRBN_FC_PRVDR_SaveFirmwareDumpToFile(0, handleOf(a), taken.c_str(), &list, &count));
         EXPECT_EQ(nullptr, list);
         EXPECT_EQ(0, count);
-        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ((std::vector<uint32_t>{10}), asked);
     }
     EXPECT_EQ("abc", slurp(file));
     EXPECT_FALSE(std::filesystem::exists(path("elsewhere")));
+
+    // No port with a dump (none held, or one without bytes): no file, so
+    // the name stays free for the next request.
+    libdouble::hooks().fwDump = [&](uint32_t handle, uint32_t, uint8_t **, uint32_t *size) {
+        *size = 0;
+        return ZeltaStatus(handle == entries[0]->ZeltaDevice.DeviceHandle ? 124 : 0);
+    };
+    for (int round = 0; round < 2; round++) {
+        list = nullptr;
+        count = 0;
+        EXPECT_EQ(0u, KRBN_FC_PRVDR_SaveFirmwareDumpToFile(0, handleOf(a), path("empty").c_str(), &list, &count));
+        EXPECT_EQ((std::vector<KRBN_FC_PRVDR_STATUS>{124, 0}), statuses(list));
+        KRBN_FC_PRVDR_FreeFirmwareDumpResultList(list);
+        EXPECT_FALSE(std::filesystem::exists(path("empty"))) << round;
+    }
 
     // An unknown adapter makes no file.
     EXPECT_EQ(114u, KRBN_FC_PRVDR_SaveFirmwareDumpToFile(0, 12345, path("none").c_str(), &list, &count));

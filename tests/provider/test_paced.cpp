@@ -2,17 +2,22 @@
 // a refresh between two calls of a run that gives the run's handle to
 // another port (whose WWPN shares bytes 4-7) leaves the run on its own port,
 // under its new handle, or ends it with 114 when its port went; the
-// statistics listing lists each port's own counters, no handle twice; and a
-// test waits for the one running on its port.
+// statistics listing lists each port's own counters, no handle twice; a
+// test waits for the one running on its port, and after the daemon's stop
+// none begins.
 #include <gtest/gtest.h>
 
 #include <fcm/zastrel_ids.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "library_double.h"
 
@@ -210,4 +215,99 @@ TEST_F(PacedRun, ANvmeBootWriteWhosePortWentSaysItWasWritten)
               KRBN_FC_PRVDR_SetPortNVMeParamters(0, handle(ports.a), nullptr, message, sizeof message));
     EXPECT_EQ(1, writes);
     EXPECT_STREQ("NVMe Boot Config written, but the port went before its image status was checked !!", message);
+}
+
+namespace {
+
+// The stop's case, in a process of its own (the stop is for the process's
+// life): a test running on port A goes on to its end, one waiting for A and
+// one begun on B after the stop answer at once without a call, and a read
+// still runs. What went wrong, or empty.
+std::string stopWhileATestWaitsForItsPort()
+{
+    TwoPorts ports;
+    ProtocolEntry *a = ports.a, *b = ports.b;
+    std::atomic<int> phase{0};
+    std::atomic<bool> release{false};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto before = [&] { return std::chrono::steady_clock::now() < deadline; };
+    KRBN_FC_PRVDR_STATUS firstAnswer = 1;
+    std::thread first([&] {
+        firstAnswer = PrvdrPacedPortRead(
+            "first", handle(a),
+            [&](ProtocolEntry *, ZeltaStatsPace *) {
+                phase = 1;
+                while (!release.load() && before())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                phase = 2;
+                return KRBN_FC_PRVDR_STATUS{0};
+            },
+            PrvdrResolvePort, PrvdrPaced::Test);
+    });
+    while (phase.load() == 0 && before())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::atomic<bool> secondDone{false}, secondCalled{false};
+    KRBN_FC_PRVDR_STATUS secondAnswer = 0;
+    std::thread second([&] {
+        secondAnswer = PrvdrPacedPortRead(
+            "second", handle(a),
+            [&](ProtocolEntry *, ZeltaStatsPace *) {
+                secondCalled = true;
+                return KRBN_FC_PRVDR_STATUS{0};
+            },
+            PrvdrResolvePort, PrvdrPaced::Test);
+        secondDone = true;
+    });
+    // Whether the second waits for the port by then or not, its answer is one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    KRBN_FC_PRVDR_StopTests();
+    while (!secondDone.load() && before())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::string wrong;
+    if (!secondDone.load())
+        wrong += "the test waiting for its port still waits after the stop; ";
+    else if (phase.load() != 1)
+        wrong += "the waiting test answered only after the running one ended; ";
+
+    bool otherCalled = false, readCalled = false;
+    const KRBN_FC_PRVDR_STATUS other = PrvdrPacedPortRead(
+        "other", handle(b),
+        [&](ProtocolEntry *, ZeltaStatsPace *) {
+            otherCalled = true;
+            return KRBN_FC_PRVDR_STATUS{0};
+        },
+        PrvdrResolvePort, PrvdrPaced::Test);
+    const KRBN_FC_PRVDR_STATUS read = PrvdrPacedPortRead("read", handle(b), [&](ProtocolEntry *, ZeltaStatsPace *) {
+        readCalled = true;
+        return KRBN_FC_PRVDR_STATUS{0};
+    });
+    release = true;
+    second.join();
+    first.join();
+    if (secondCalled.load() || secondAnswer != KRBN_FC_PRVDR_STOPPING)
+        wrong += "the waiting test began (answer " + std::to_string(secondAnswer) + "); ";
+    if (otherCalled || other != KRBN_FC_PRVDR_STOPPING)
+        wrong += "a test begun after the stop began (answer " + std::to_string(other) + "); ";
+    if (!readCalled || read != 0)
+        wrong += "a read after the stop did not run; ";
+    if (phase.load() != 2 || firstAnswer != 0)
+        wrong += "the running test did not run to its end; ";
+    return wrong;
+}
+
+} // namespace
+
+// On the daemon's stop a test not begun does not begin, so that the stop
+// waits for the running tests only.
+TEST_F(PacedRun, AfterTheStopNoTestBeginsAndTheRunningOneEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string wrong = stopWhileATestWaitsForItsPort();
+            fprintf(stderr, "%s\n", wrong.c_str());
+            _exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

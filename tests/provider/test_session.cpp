@@ -10,7 +10,9 @@
 #include <set>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "SyslogCapture.h"
 #include "library_double.h"
 #include "provider_sim_fixture.h"
 
@@ -389,4 +391,51 @@ TEST_F(Session, RefreshOfADriverWithoutPortsListsNone)
     use(desc);
     EXPECT_EQ(0u, KRBN_FC_PRVDR_RefreshData());
     EXPECT_EQ(Listing{}, listing());
+}
+
+// Two ports with one WWPN and WWNN (a faulty description or firmware) are
+// one port to whatever finds a port by its names: the load and every
+// refresh that builds such a tree log the pair, naming both; a WWPN shared
+// with another WWNN is two ports, and says nothing.
+TEST_F(Session, PortsOfTheSameNamesAreLoggedWhenTheTreeIsBuilt)
+{
+    std::filesystem::create_directories(dir_ + "/var/log");
+    setenv("DEBUG_LEVEL_OMIPROVIDER", "1", 1);
+    LogInit();
+    unsetenv("DEBUG_LEVEL_OMIPROVIDER");
+    ASSERT_TRUE(IsLogEnabled());
+    const auto logged = [] {
+        std::vector<std::string> lines;
+        for (const SyslogLine &l : takeSyslog())
+            if (l.text.find("taken for one port") != std::string::npos)
+                lines.push_back(l.text);
+        return lines;
+    };
+    const json good = fixture("zelta-tree.json");
+    json twice = good;
+    json &copy = twice["adapters"][1]["ports"][0];
+    copy["wwpn"] = good["adapters"][0]["ports"][0]["wwpn"];
+    json otherNode = twice;
+    copy["wwnn"] = good["adapters"][0]["ports"][0]["wwnn"];
+    // The library puts the second port under the first one's adapter.
+    const std::string line = "the ports of driver instances 0 (adapter 'ZCD0100') and 3 (adapter 'ZCD0100') have "
+                             "the same WWPN 21:00:00:0a:f5:c1:81:02 and WWNN 20:00:00:0a:f5:c1:81:02: they are "
+                             "taken for one port";
+
+    use(twice);
+    takeSyslog();
+    ASSERT_EQ(0u, KRBN_FC_PRVDR_LoadZeltaLibrary(true));
+    std::vector<std::string> lines = logged();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find(line)) << lines[0];
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_RefreshData());
+    lines = logged();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find(line)) << lines[0];
+
+    for (const json *description : std::vector<const json *>{&otherNode, &good}) {
+        use(*description);
+        EXPECT_EQ(0u, KRBN_FC_PRVDR_RefreshData());
+        EXPECT_TRUE(logged().empty());
+    }
 }

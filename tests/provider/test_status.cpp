@@ -49,6 +49,7 @@ TEST(StatusText, TableOfCodes)
         {0xFFFFFFFEu, "Executing method"},
         {0xFFFFFFFDu, "Method ready for execution"},
         {0xFFFFFFFCu, "Operation failed"},
+        {0xFFFFFFF0u, "Not begun: the daemon is stopping"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.text, textOf(c.code)) << c.code;

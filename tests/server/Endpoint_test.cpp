@@ -33,6 +33,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,7 +79,8 @@ unsigned localPort(int fd)
 // The routes served by an endpoint of its own, on one worker.
 class FrontEnd {
 public:
-    explicit FrontEnd(server::ConnectionLimits limits = shortLimits(), size_t descriptorLimit = 0, int workers = 1)
+    explicit FrontEnd(server::ConnectionLimits limits = shortLimits(), size_t descriptorLimit = 0, int workers = 1,
+                      std::function<void()> onStop = nullptr)
     {
         // GET /echo/TEXT answers TEXT.
         Rest::Routes::Get(router_, "/echo/:text", [](const Rest::Request &request, Http::ResponseWriter response) {
@@ -124,6 +126,7 @@ public:
         options.threads = workers;
         options.limits = limits;
         options.descriptorLimit = descriptorLimit;
+        options.onStop = std::move(onStop);
         endpoint_.init(options);
         endpoint_.setHandler(router_);
         endpoint_.serveThreaded();
@@ -1133,6 +1136,36 @@ TEST(FrontEndConnection, TheStopDeliversTheRepliesWritten)
     EXPECT_EQ(reply.body.size(), 1000000u);
     stopping.join();
     EXPECT_FALSE(connection.wasReset());
+}
+
+// The stop tells the application before it waits for the running routes:
+// a route waiting for what the application then gives up on ends, and is
+// answered.
+TEST(FrontEndConnection, TheStopSaysItHasBegunBeforeItWaitsForTheRunningRoutes)
+{
+    std::atomic<FrontEnd *> self{nullptr};
+    std::atomic<int> told{0};
+    FrontEnd front(shortLimits(), 0, 1, [&] {
+        told++;
+        self.load()->openGate();
+    });
+    self = &front;
+    RawConnection connection(front.port());
+    ASSERT_TRUE(connection.send(get("/gate")));
+    ASSERT_TRUE(holdsWithin(10, [&] { return front.gated.load() == 1; }));
+    std::atomic<bool> stopped{false};
+    std::thread stopping([&] {
+        front.stop();
+        stopped = true;
+    });
+    const bool ended = holdsWithin(10, [&] { return stopped.load(); });
+    front.openGate(); // so that a stop that does not tell still ends
+    stopping.join();
+    EXPECT_TRUE(ended) << "the stop waited for the route without telling";
+    EXPECT_EQ(told.load(), 1);
+    RawReply reply;
+    ASSERT_TRUE(connection.readReply(reply, 10)) << connection.pending();
+    EXPECT_EQ(reply.body, "gate");
 }
 
 // Replies go out at once, not held back behind an unacknowledged one:

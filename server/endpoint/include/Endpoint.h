@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -55,6 +56,10 @@ struct EndpointOptions {
     size_t descriptorLimit = 0;   // the soft limit of open descriptors; 0: taken from the process at init()
     std::chrono::milliseconds acceptBackoff{100};
     std::chrono::milliseconds stopGrace{2000}; // the most the stop waits for written replies to leave
+    // Called on the endpoint's thread when the stop begins, before it waits
+    // for the running requests: what they wait for that has not begun can
+    // give up then.
+    std::function<void()> onStop;
 };
 
 class Endpoint {

@@ -177,6 +177,8 @@ void Endpoint::finish()
         ::close(listenFd_);
         listenFd_ = -1;
     }
+    if (options_.onStop)
+        options_.onStop();
     workers_->stop();
     auto now = Clock::now();
     for (Outcome &outcome : workers_->takeOutcomes()) {
