@@ -371,14 +371,15 @@ bool firstEntryOf(AdapterEntry *a, PortMatch *out, bool *kept)
 
 // The adapter a handle names: the one it was handed out for, else the one
 // adapter whose handle it is (none when two are).
-bool findAdapter(AdapterEntryList *list, uint64_t handle, PortMatch *out, bool *kept)
+AdapterEntry *adapterNamed(AdapterEntryList *list, uint64_t handle, bool log)
 {
     std::string owner;
     const bool handedOut = HandedOut::instance().adapterOf(handle, &owner);
     AdapterEntry *found = nullptr;
     unsigned matches = 0;
     for (AdapterEntry *a = list->pFirst; a != nullptr; a = a->pNext) {
-        KRBN_FC_PRVDR_PrintAdapterEntry(a);
+        if (log)
+            KRBN_FC_PRVDR_PrintAdapterEntry(a);
         std::string key;
         uint64_t adapterHandle = 0;
         const bool match = handedOut ? adapterKey(a, &key) && key == owner
@@ -389,9 +390,15 @@ bool findAdapter(AdapterEntryList *list, uint64_t handle, PortMatch *out, bool *
     if (matches > 1) {
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: AdapterHandle 0x%llx is ambiguous",
                  "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle", __LINE__, static_cast<unsigned long long>(handle));
-        return false;
+        return nullptr;
     }
-    if (found == nullptr || !firstEntryOf(found, out, kept))
+    return found;
+}
+
+bool findAdapter(AdapterEntryList *list, uint64_t handle, PortMatch *out, bool *kept)
+{
+    AdapterEntry *a = adapterNamed(list, handle, true);
+    if (a == nullptr || !firstEntryOf(a, out, kept))
         return false;
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Found AdapterHandle", "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle", __LINE__);
     return true;
@@ -465,6 +472,12 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, Ad
     }
     PRVDR_EXIT();
     return st;
+}
+
+AdapterEntry *PrvdrAdapterNamed(uint64_t adapterHandle)
+{
+    AdapterEntryList *list = ZELTA_GetAdapterList();
+    return list != nullptr ? adapterNamed(list, adapterHandle, false) : nullptr;
 }
 
 KRBN_FC_PRVDR_STATUS PrvdrPortOfNames(const char *func, const PrvdrPortNames &names, ProtocolEntry **protocol)

@@ -75,9 +75,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListOnAdapter(uint32_t, uint64_t adapt
         PRVDR_EXIT();
         return 0;
     }
-    AdapterEntry *adapter = nullptr;
-    if (KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(adapterHandle, &adapter, nullptr, nullptr, true) != 0 ||
-        adapter == nullptr) {
+    AdapterEntry *adapter = PrvdrAdapterNamed(adapterHandle);
+    if (adapter == nullptr || adapter->pPhyPortList == nullptr) {
         PRVDR_EXIT();
         return 0;
     }

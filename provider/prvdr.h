@@ -88,6 +88,10 @@ uint64_t PrvdrPortHandleOf(const ZeltaDevice *device);
 // for an adapter without a first port.
 bool PrvdrHandOutAdapterHandle(const AdapterEntry *adapter, uint64_t *handle);
 uint32_t PrvdrHandOutTargetHandle(const ZeltaDevice *port, const ZeltaTarget *target);
+// The adapter a handle names by the resolver's rule under the caller's tree
+// hold, whether the last sync kept its ports without a device or not; null
+// when none.
+AdapterEntry *PrvdrAdapterNamed(uint64_t adapterHandle);
 // Forgotten all at once at a load and an unload.
 void PrvdrForgetHandedOutHandles();
 // A port's names, by which a call that waits finds its port again.
