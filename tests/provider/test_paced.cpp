@@ -205,9 +205,10 @@ TEST_F(PacedRun, APortKeptWithoutADeviceIsRefusedAfterAWaitAsAtTheStart)
         int calls = 0;
         EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, PrvdrPacedPortRead("read", handle(ports.a),
                                                             [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
-                                                                calls++;
-                                                                p->ZeltaDevice.DeviceHandle = 0;
-                                                                pace->Wait = 1;
+                                                                if (calls++ == 0) {
+                                                                    p->ZeltaDevice.DeviceHandle = 0;
+                                                                    pace->Wait = 1;
+                                                                }
                                                                 return KRBN_FC_PRVDR_STATUS{0};
                                                             }));
         EXPECT_EQ(1, calls);
