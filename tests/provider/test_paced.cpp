@@ -226,31 +226,44 @@ TEST_F(PacedRun, APortKeptWithoutADeviceIsRefusedAfterAWaitAsAtTheStart)
     std::thread firstTest([&] {
         PrvdrPacedPortRead(
             "first", aHandle,
-            [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
-                if (pace->Waited == 0) {
-                    phase = 1;
-                    pace->Wait = 100; // 1 s at the test's scale
-                    return KRBN_FC_PRVDR_STATUS{0};
+            [&](ProtocolEntry *, ZeltaStatsPace *pace) {
+                // Two waits of 1 s at the test's scale; the second test
+                // starts during the first, the sync comes in the second.
+                if (pace->Waited < 2) {
+                    phase = static_cast<int>(pace->Waited) + 1;
+                    pace->Wait = 100;
                 }
-                p->ZeltaDevice.DeviceHandle = 0; // a sync during the run
                 return KRBN_FC_PRVDR_STATUS{0};
             },
             PrvdrResolvePort, PrvdrPaced::Test);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (phase.load() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(1, phase.load());
-    bool secondRan = false;
-    EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, PrvdrPacedPortRead(
-                                         "second", aHandle,
-                                         [&](ProtocolEntry *, ZeltaStatsPace *) {
-                                             secondRan = true;
-                                             return KRBN_FC_PRVDR_STATUS{0};
-                                         },
-                                         PrvdrResolvePort, PrvdrPaced::Test));
+    const auto waitFor = [&](int wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (phase.load() < wanted && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return phase.load() >= wanted;
+    };
+    ASSERT_TRUE(waitFor(1));
+    std::atomic<bool> secondRan{false};
+    KRBN_FC_PRVDR_STATUS second = 0;
+    std::thread secondTest([&] {
+        second = PrvdrPacedPortRead(
+            "second", aHandle,
+            [&](ProtocolEntry *, ZeltaStatsPace *) {
+                secondRan = true;
+                return KRBN_FC_PRVDR_STATUS{0};
+            },
+            PrvdrResolvePort, PrvdrPaced::Test);
+    });
+    EXPECT_TRUE(waitFor(2));
+    {
+        KrbnFcTreeWriteGuard sync;
+        a->ZeltaDevice.DeviceHandle = 0;
+    }
     firstTest.join();
-    EXPECT_FALSE(secondRan);
+    secondTest.join();
+    EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, second);
+    EXPECT_FALSE(secondRan.load());
 }
 
 // An NVMe boot configuration write whose port went during the settle wait
