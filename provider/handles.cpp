@@ -38,7 +38,8 @@ std::string portKey(const PrvdrPortNames &names)
     return key;
 }
 
-// Null when the adapter has no first port to take its names from.
+// False when the adapter has neither a serial number nor a first port to
+// take its names from.
 bool adapterKey(const AdapterEntry *a, std::string *key)
 {
     const size_t serial = strnlen(a->SerialNumber, sizeof a->SerialNumber);

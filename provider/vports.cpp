@@ -70,7 +70,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_FindVirtualPortOnGivenPhysicalPort(const Zelt
     return KRBN_FC_PRVDR_FAILURE;
 }
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetNoOfAvailableVPorts(uint32_t, uint64_t portHandle, uint32_t *count)
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetNoOfAvailableVPorts(uint32_t, uint32_t portHandle, uint32_t *count)
 {
     PRVDR_ENTER();
     KrbnFcTreeReadGuard tree;
@@ -82,7 +82,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetNoOfAvailableVPorts(uint32_t, uint64_t por
     return st;
 }
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CreateVPort(uint32_t, uint64_t portHandle, uint32_t count)
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CreateVPort(uint32_t, uint32_t portHandle, uint32_t count)
 {
     PRVDR_ENTER();
     KrbnFcTreeReadGuard tree;
@@ -97,7 +97,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CreateVPort(uint32_t, uint64_t portHandle, ui
     return st;
 }
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteVPort(uint32_t, uint64_t portHandle, const char *wwpn)
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteVPort(uint32_t, uint32_t portHandle, const char *wwpn)
 {
     PRVDR_ENTER();
     // One hold over resolution, check and deletion: the tree the check

@@ -908,10 +908,10 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPersonalityType(uint32_t hostHandle, uint6
                                                      uint8_t personality);
 // Virtual ports of a physical port (named by the low half of its handle).
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetNoOfAvailableVPorts(uint32_t hostHandle, uint64_t portHandle, uint32_t *count);
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CreateVPort(uint32_t hostHandle, uint64_t portHandle, uint32_t count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetNoOfAvailableVPorts(uint32_t hostHandle, uint32_t portHandle, uint32_t *count);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CreateVPort(uint32_t hostHandle, uint32_t portHandle, uint32_t count);
 // 127 unless the virtual port of that WWPN text belongs to the port.
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteVPort(uint32_t hostHandle, uint64_t portHandle, const char *wwpn);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DeleteVPort(uint32_t hostHandle, uint32_t portHandle, const char *wwpn);
 // 0 when the virtual port sits under the physical port in the tree, the
 // WWPN check's status for a text that is no WWPN, else 0xFFFFFFFF.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_FindVirtualPortOnGivenPhysicalPort(const ZeltaDevice *physical, const char *wwpn,
