@@ -244,18 +244,10 @@ void KrbnFcAdapterApiImpl::verify_host_adapter_handles(const Optional<std::strin
     const uint64_t adapterHandle = portHandleOf(AdapterHandle);
     const uint32_t hostHandle = hostHandleOf(HostHandle);
 
-    TSSR_ZELTA_ADAPTER *adapters = nullptr;
-    uint32_t count = 0;
-    int32_t code = 2;
-    if (KRBN_FC_PRVDR_GetAdapterListOnHost(hostHandle, &adapters, &count) == 0) {
-        for (const TSSR_ZELTA_ADAPTER *a = adapters; a != nullptr; a = a->pNext) {
-            if (a->AdapterHandle == adapterHandle) {
-                code = 0;
-                break;
-            }
-        }
-    }
-    KRBN_FC_PRVDR_FreeAdapterList(adapters);
+    // By the resolver's rule, handing nothing out.
+    const int32_t code = KRBN_FC_PRVDR_CheckAdapterHandle(adapterHandle) == 0 ? 0 : 2;
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: HostHandle = %u, AdapterHandle = %llu", "verify_host_adapter_handles",
+             __LINE__, hostHandle, static_cast<unsigned long long>(adapterHandle));
     reply.setReturnCode(code);
     const std::string body = compactJson(reply.toJsonObject());
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: verify_host_adapter_handles response = %s", "verify_host_adapter_handles",

@@ -223,10 +223,13 @@ void KrbnFcTargetApiImpl::gettargetplwtstatistics(const Optional<std::string> &H
         reply.setTimeStamp("N/A");
     } else {
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: stats are not NULL", kName, __LINE__);
-        for (node = list; node != nullptr; node = node->pNext) {
+        // The target the handle names, by the WWPN its check found; by its
+        // address only when the check could not tell it.
+        constexpr uint32_t kTargetNotFound = 139;
+        for (node = status == kTargetNotFound ? nullptr : list; node != nullptr; node = node->pNext) {
             uint32_t handle = 0;
             KRBN_FC_PRVDR_GetTargetHandle(&handle, node->PortID, 3);
-            if (handle == targetHandle)
+            if (status == 0 ? memcmp(node->PortName, state.PortName, 8) == 0 : handle == targetHandle)
                 break;
         }
         if (node != nullptr) {

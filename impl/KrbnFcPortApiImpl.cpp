@@ -48,23 +48,11 @@ void KrbnFcPortApiImpl::verify_host_phy_port_handles(const Optional<std::string>
     const uint64_t portHandle = portHandleOf(PhyPortHandle);
     const uint32_t hostHandle = hostHandleOf(HostHandle);
 
-    TSSR_ZELTA_PHYPORT_HANDLE *ports = nullptr;
-    KRBN_FC_PRVDR_STATUS status = KRBN_FC_PRVDR_GetPhyPorts(hostHandle, &ports);
-    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Status = %u", kName, __LINE__, status);
-    int32_t code = 2;
-    if (status != 0) {
-        LogWrite(KRBN_LOG_INFO, "%s() <%d>:  MI_RESULT_FAILED !!!", kName, __LINE__);
-    } else {
-        for (const TSSR_ZELTA_PHYPORT_HANDLE *p = ports; p != nullptr; p = p->pNext) {
-            LogWrite(KRBN_LOG_DEBUG, "%s() <%d> : HostHandle = %u, PhyPortHandle = %llu", kName, __LINE__, hostHandle,
-                     static_cast<unsigned long long>(p->PhyPortHandle));
-            if (p->PhyPortHandle == portHandle) {
-                code = 0;
-                break;
-            }
-        }
-    }
-    KRBN_FC_PRVDR_FreePhyPortsList(ports);
+    // By the resolver's rule, handing nothing out.
+    const KRBN_FC_PRVDR_STATUS status = KRBN_FC_PRVDR_CheckPhyPortHandle(portHandle);
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: HostHandle = %u, PhyPortHandle = %llu, Status = %u", kName, __LINE__,
+             hostHandle, static_cast<unsigned long long>(portHandle), status);
+    const int32_t code = status == 0 ? 0 : 2;
     reply.setReturnCode(code);
     const std::string body = compactJson(reply.toJsonObject());
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: verify_host_phy_port_handles response = %s", kName, __LINE__, body.c_str());

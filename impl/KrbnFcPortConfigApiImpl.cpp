@@ -471,7 +471,7 @@ void KrbnFcPortApiImpl::saveportnvramtofile(const Optional<std::string> &HostHan
     if (code == 0)
         code = checkLocalHost(kName, host);
     if (code == 0)
-        code = KRBN_FC_PRVDR_PortConfigNVRAMToFile(host, static_cast<uint32_t>(portHandle), path.c_str());
+        code = KRBN_FC_PRVDR_PortConfigNVRAMToFile(host, portHandle, path.c_str());
     sendCommon(kName, code, message, sizeof message, response);
 }
 
@@ -490,7 +490,7 @@ void KrbnFcPortApiImpl::setportnvramfromfile(const Optional<std::string> &HostHa
     if (code == 0)
         code = checkLocalHost(kName, host);
     if (code == 0)
-        code = KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(host, static_cast<uint32_t>(portHandle), path.c_str());
+        code = KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(host, portHandle, path.c_str());
     if (code == 0)
         code = successWithRebootCheck(message, sizeof message);
     sendCommon(kName, code, message, sizeof message, response);

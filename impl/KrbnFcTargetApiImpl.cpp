@@ -42,25 +42,10 @@ void KrbnFcTargetApiImpl::verify_host_port_target_handle(const Optional<std::str
     const uint32_t hostHandle = hostHandleOf(HostHandle);
     const uint32_t targetHandle = hostHandleOf(TargetHandle);
 
-    TSSR_ZELTA_TARGET *targets = nullptr;
-    uint32_t count = 0;
-    KRBN_FC_PRVDR_STATUS status = KRBN_FC_PRVDR_GetTargetList(hostHandle, &targets, &count);
-    if (status != 0) {
-        LogWrite(KRBN_LOG_ERROR, "KRBN_FC_PRVDR_GetTargetList Failed. status = %u", status);
-        status = 2;
-    } else if (targets == nullptr) {
-        status = 2;
-    } else {
-        status = 2;
-        for (const TSSR_ZELTA_TARGET *t = targets; t != nullptr; t = t->pNext) {
-            LogWrite(KRBN_LOG_INFO, "KRBN_FC_PRVDR_GetTargetList Passed. Enumerating Targets...");
-            if (t->PortHandle == portHandle && t->TargetHandle == targetHandle) {
-                status = 0;
-                break;
-            }
-        }
-    }
-    KRBN_FC_PRVDR_FreeTargetList(targets);
+    // By the resolver's rule, handing nothing out.
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: HostHandle = %u, PortHandle = %llu, TargetHandle = %u", kName, __LINE__,
+             hostHandle, static_cast<unsigned long long>(portHandle), targetHandle);
+    KRBN_FC_PRVDR_STATUS status = KRBN_FC_PRVDR_CheckTargetHandle(portHandle, targetHandle) == 0 ? 0 : 2;
 
     char message[KRBN_FC_PRVDR_STATUS_TEXT_SIZE];
     memset(message, 0, sizeof message);

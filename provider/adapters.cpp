@@ -185,7 +185,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterList(uint32_t hostHandle, TSSR_ZELT
         node->SubVendorID = a->SubVendorID;
         node->DeviceID = device->DeviceChipProperty.DeviceId;
         node->ChipRevisionNumber = device->DeviceChipProperty.ChipRevision;
-        KRBN_FC_PRVDR_GetAdapterHandle(&node->AdapterHandle, port, device);
+        PrvdrHandOutAdapterHandle(a, &node->AdapterHandle);
 
         KRBN_FC_PRVDR_StrCopyN(node->AdapterModel, sizeof node->AdapterModel, a->AdapterModel,
                                sizeof a->AdapterModel);

@@ -1,11 +1,13 @@
 // Handles of adapters, ports and targets, made from the library's adapter
-// tree, and the resolver that finds an adapter or port handle again.
+// tree, the values handed out for them, and the resolver that finds the
+// device a value names again.
 #include "prvdr.h"
 #include "prvdr_list.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -14,42 +16,156 @@ bool isVirtual(const ZeltaDevice *d)
     return d->DeviceNodeProperty.PortInterfaceType == 3;
 }
 
-// A port's names, by which a handle is known to stand for it.
-struct PortNames {
-    uint8_t wwnn[8];
-    uint8_t wwpn[8];
+// What each handle value handed out names, for the library's session: a
+// port by its names, an adapter by its serial number (or its first port's
+// names), a target by its WWPN on the port it was listed for. A value a
+// listing would hand out for a device while it names another is handed out
+// as one the handle formats never make: bit 62 of a port or adapter handle,
+// bits 24-31 of a target handle.
+constexpr uint64_t kOwnValue = uint64_t{1} << 62;
 
-    explicit PortNames(const ZeltaDevice *d)
-    {
-        memcpy(wwnn, d->DeviceNodeProperty.WWNN, sizeof wwnn);
-        memcpy(wwpn, d->DevicePortProperty.WWPN, sizeof wwpn);
+std::string portKey(const ZeltaDevice *d)
+{
+    std::string key(reinterpret_cast<const char *>(d->DevicePortProperty.WWPN), 8);
+    key.append(reinterpret_cast<const char *>(d->DeviceNodeProperty.WWNN), 8);
+    return key;
+}
+
+std::string portKey(const PrvdrPortNames &names)
+{
+    std::string key(reinterpret_cast<const char *>(names.wwpn), 8);
+    key.append(reinterpret_cast<const char *>(names.wwnn), 8);
+    return key;
+}
+
+// False when the adapter has neither a serial number nor a first port to
+// take its names from.
+bool adapterKey(const AdapterEntry *a, std::string *key)
+{
+    const size_t serial = strnlen(a->SerialNumber, sizeof a->SerialNumber);
+    if (serial != 0) {
+        *key = "S" + std::string(a->SerialNumber, serial);
+        return true;
     }
-    bool operator==(const PortNames &o) const
+    const PhyPortEntry *port = a->pPhyPortList != nullptr ? a->pPhyPortList->pFirst : nullptr;
+    if (port == nullptr || port->pProtocolList == nullptr || port->pProtocolList->pFirst == nullptr)
+        return false;
+    *key = "P" + portKey(&port->pProtocolList->pFirst->ZeltaDevice);
+    return true;
+}
+
+std::string targetKey(const std::string &port, const ZeltaTarget *t)
+{
+    return port + std::string(reinterpret_cast<const char *>(t->DiscTargetProperty.WWPN), 8);
+}
+
+class HandedOut {
+public:
+    static HandedOut &instance()
     {
-        return memcmp(wwnn, o.wwnn, sizeof wwnn) == 0 && memcmp(wwpn, o.wwpn, sizeof wwpn) == 0;
+        static HandedOut handles;
+        return handles;
     }
+
+    uint64_t port(uint64_t usual, const std::string &key)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return handOut(m_ports, m_portOwn, usual, key, [&] {
+            return kOwnValue | (m_nextPort++ & 0x3FFFFFFFu) << 32 | (usual & 0xFFFFFFFFu);
+        });
+    }
+    uint64_t adapter(uint64_t usual, const std::string &key)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return handOut(m_adapters, m_adapterOwn, usual, key, [&] {
+            return kOwnValue | (m_nextAdapter++ & 0x3FFFu) << 48 | (usual & 0xFFFFFFFFFFFFull);
+        });
+    }
+    // 0 when the 255 values of the target's address on its port are spent.
+    uint32_t target(uint32_t usual, const std::string &port, const std::string &key)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::map<uint64_t, std::string> &values = m_targets[port];
+        return static_cast<uint32_t>(handOut(values, m_targetOwn, usual, key, [&]() -> uint64_t {
+            for (uint64_t n = 1; n < 256; n++) {
+                const uint64_t value = n << 24 | (usual & 0xFFFFFFu);
+                if (values.count(value) == 0)
+                    return value;
+            }
+            return 0;
+        }));
+    }
+
+    // What the value was handed out for, if it was.
+    bool portOf(uint64_t value, std::string *key) const { return find(m_ports, value, key); }
+    bool adapterOf(uint64_t value, std::string *key) const { return find(m_adapters, value, key); }
+    bool targetOf(const std::string &port, uint32_t value, std::string *key) const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto it = m_targets.find(port);
+        if (it == m_targets.end())
+            return false;
+        const auto v = it->second.find(value);
+        if (v == it->second.end())
+            return false;
+        *key = v->second;
+        return true;
+    }
+
+    void forget()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_ports.clear();
+        m_portOwn.clear();
+        m_adapters.clear();
+        m_adapterOwn.clear();
+        m_targets.clear();
+        m_targetOwn.clear();
+    }
+
+private:
+    // The usual value unless it was handed out for another device; then the
+    // device's own value, made at its first need.
+    template <typename Make>
+    static uint64_t handOut(std::map<uint64_t, std::string> &values, std::map<std::string, uint64_t> &own,
+                            uint64_t usual, const std::string &key, Make make)
+    {
+        const auto it = values.find(usual);
+        if (it == values.end()) {
+            values.emplace(usual, key);
+            return usual;
+        }
+        if (it->second == key)
+            return usual;
+        const auto mine = own.find(key);
+        if (mine != own.end())
+            return mine->second;
+        const uint64_t value = make();
+        if (value == 0) {
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: no handle value left for a device", __func__, __LINE__);
+            return 0;
+        }
+        own.emplace(key, value);
+        values.emplace(value, key);
+        return value;
+    }
+    bool find(const std::map<uint64_t, std::string> &values, uint64_t value, std::string *key) const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const auto it = values.find(value);
+        if (it == values.end())
+            return false;
+        *key = it->second;
+        return true;
+    }
+
+    mutable std::mutex m_lock;
+    std::map<uint64_t, std::string> m_ports, m_adapters;
+    std::map<std::string, uint64_t> m_portOwn, m_adapterOwn, m_targetOwn;
+    // By the port the targets were listed for.
+    std::map<std::string, std::map<uint64_t, std::string>> m_targets;
+    uint64_t m_nextPort = 1, m_nextAdapter = 1;
 };
-
-// Handles that a sync gave to another port than the one they named before
-// it, with that port's names: refused until a listing hands them out again
-// (a client that read them before the sync would reach the other port).
-std::mutex g_movedLock;
-std::map<uint64_t, PortNames> g_moved;
-
-void forgetMovedHandle(uint64_t handle)
-{
-    std::lock_guard<std::mutex> hold(g_movedLock);
-    if (!g_moved.empty())
-        g_moved.erase(handle);
-}
-
-// Whether the handle named another port than that one before a sync.
-bool namedAnotherPort(uint64_t handle, const ZeltaDevice *d)
-{
-    std::lock_guard<std::mutex> hold(g_movedLock);
-    const auto it = g_moved.find(handle);
-    return it != g_moved.end() && !(it->second == PortNames(d));
-}
 
 struct PortMatch {
     AdapterEntry *adapter = nullptr;
@@ -172,10 +288,26 @@ uint64_t PrvdrPortHandleOf(const ZeltaDevice *device)
 
 uint64_t KRBN_FC_PRVDR_GetPortHandle(const ZeltaDevice *device)
 {
-    const uint64_t handle = PrvdrPortHandleOf(device);
-    if (device != nullptr)
-        forgetMovedHandle(handle);
-    return handle;
+    if (device == nullptr)
+        return 0;
+    return HandedOut::instance().port(PrvdrPortHandleOf(device), portKey(device));
+}
+
+bool PrvdrHandOutAdapterHandle(const AdapterEntry *adapter, uint64_t *handle)
+{
+    std::string key;
+    if (!PrvdrAdapterHandleOf(adapter, handle) || !adapterKey(adapter, &key))
+        return false;
+    *handle = HandedOut::instance().adapter(*handle, key);
+    return true;
+}
+
+uint32_t PrvdrHandOutTargetHandle(const ZeltaDevice *port, const ZeltaTarget *target)
+{
+    uint32_t usual = 0;
+    KRBN_FC_PRVDR_GetTargetHandle(&usual, target->DiscTargetProperty.PortId, 3);
+    const std::string key = portKey(port);
+    return HandedOut::instance().target(usual, key, targetKey(key, target));
 }
 
 void KRBN_FC_PRVDR_PrintAdapterEntry(const AdapterEntry *a)
@@ -221,36 +353,80 @@ bool withoutDevice(const ProtocolEntry *e)
 
 // The adapter's first Fibre Channel entry with a device; *kept when the
 // adapter has entries but the last sync kept them all without one.
+bool firstEntryOf(AdapterEntry *a, PortMatch *out, bool *kept)
+{
+    for (PhyPortEntry *p = a->pPhyPortList != nullptr ? a->pPhyPortList->pFirst : nullptr; p != nullptr;
+         p = p->pNext)
+        for (ProtocolEntry *e = p->pProtocolList ? p->pProtocolList->pFirst : nullptr; e != nullptr; e = e->pNext) {
+            if (!PrvdrIsFibreChannel(e))
+                continue;
+            if (withoutDevice(e)) {
+                *kept = true;
+                continue;
+            }
+            *out = PortMatch{a, p, e};
+            return true;
+        }
+    return false;
+}
+
+// The adapter a handle names: the one it was handed out for, else the one
+// adapter whose handle it is (none when two are).
+AdapterEntry *adapterNamed(AdapterEntryList *list, uint64_t handle, bool log)
+{
+    std::string owner;
+    const bool handedOut = HandedOut::instance().adapterOf(handle, &owner);
+    AdapterEntry *found = nullptr;
+    unsigned matches = 0;
+    for (AdapterEntry *a = list->pFirst; a != nullptr; a = a->pNext) {
+        if (log)
+            KRBN_FC_PRVDR_PrintAdapterEntry(a);
+        std::string key;
+        uint64_t adapterHandle = 0;
+        const bool match = handedOut ? adapterKey(a, &key) && key == owner
+                                     : PrvdrAdapterHandleOf(a, &adapterHandle) && adapterHandle == handle;
+        if (match && matches++ == 0)
+            found = a;
+    }
+    if (matches > 1) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: AdapterHandle 0x%llx is ambiguous",
+                 "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle", __LINE__, static_cast<unsigned long long>(handle));
+        return nullptr;
+    }
+    return found;
+}
+
 bool findAdapter(AdapterEntryList *list, uint64_t handle, PortMatch *out, bool *kept)
 {
-    for (AdapterEntry *a = list->pFirst; a != nullptr; a = a->pNext) {
-        KRBN_FC_PRVDR_PrintAdapterEntry(a);
-        uint64_t adapterHandle = 0;
-        if (a->pPhyPortList == nullptr || !PrvdrAdapterHandleOf(a, &adapterHandle) || adapterHandle != handle)
-            continue;
-        for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext)
-            for (ProtocolEntry *e = p->pProtocolList ? p->pProtocolList->pFirst : nullptr; e != nullptr;
-                 e = e->pNext) {
-                if (!PrvdrIsFibreChannel(e))
-                    continue;
-                if (withoutDevice(e)) {
-                    *kept = true;
-                    continue;
+    AdapterEntry *a = adapterNamed(list, handle, true);
+    if (a == nullptr || !firstEntryOf(a, out, kept))
+        return false;
+    LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Found AdapterHandle", "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle", __LINE__);
+    return true;
+}
+
+// The entry with the port's names and where it is in the tree.
+bool findPortByNames(AdapterEntryList *list, const std::string &key, PortMatch *out)
+{
+    for (AdapterEntry *a = list->pFirst; a != nullptr; a = a->pNext)
+        for (PhyPortEntry *p = a->pPhyPortList != nullptr ? a->pPhyPortList->pFirst : nullptr; p != nullptr;
+             p = p->pNext)
+            for (ProtocolEntry *e = p->pProtocolList != nullptr ? p->pProtocolList->pFirst : nullptr; e != nullptr;
+                 e = e->pNext)
+                if (PrvdrIsFibreChannel(e) && portKey(&e->ZeltaDevice) == key) {
+                    *out = PortMatch{a, p, e};
+                    return true;
                 }
-                LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: Found AdapterHandle", "KRBN_FC_PRVDR_GetFCDevDetailsFromHandle",
-                         __LINE__);
-                *out = PortMatch{a, p, e};
-                return true;
-            }
-    }
     return false;
 }
 
 } // namespace
 
-// Every route that names a port or an adapter comes through here: a handle
-// that stood for another port before the last sync, and a port the driver
-// did not answer for at it, are refused before anything is asked of it.
+// Every route that names a port or an adapter comes through here: a value
+// handed out names the device it was handed out for, wherever a sync put
+// it; another value names the one device whose handle it is. A port the
+// driver did not answer for at the last sync is refused before anything is
+// asked of it.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, AdapterEntry **adapterOut,
                                                             PhyPortEntry **portOut, ProtocolEntry **protocolOut,
                                                             bool adapterMode, AdapterEntryList **root)
@@ -267,18 +443,24 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, Ad
 
     PortMatch m;
     bool kept = false;
-    const bool found = adapterMode ? findAdapter(list, handle, &m, &kept) : findPort(list, handle, &m, true);
+    bool found = false;
+    std::string owner;
+    if (adapterMode) {
+        found = findAdapter(list, handle, &m, &kept);
+    } else if (HandedOut::instance().portOf(handle, &owner)) {
+        found = findPortByNames(list, owner, &m);
+        if (!found)
+            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the port of PortHandle 0x%llx is gone", __func__, __LINE__,
+                     static_cast<unsigned long long>(handle));
+    } else {
+        found = findPort(list, handle, &m, true);
+    }
     KRBN_FC_PRVDR_STATUS st = 0;
     if (!found)
         st = kept ? KRBN_FC_PRVDR_FAILURE : KRBN_FC_PRVDR_NO_HBA;
-    else if (!adapterMode && namedAnotherPort(handle, &m.protocol->ZeltaDevice))
-        st = KRBN_FC_PRVDR_NO_HBA;
     else if (!adapterMode && withoutDevice(m.protocol))
         st = KRBN_FC_PRVDR_FAILURE;
-    if (st == KRBN_FC_PRVDR_NO_HBA && found)
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: PortHandle 0x%llx named another port before the last sync", __func__,
-                 __LINE__, static_cast<unsigned long long>(handle));
-    else if (st == KRBN_FC_PRVDR_FAILURE)
+    if (st == KRBN_FC_PRVDR_FAILURE)
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the driver did not answer for the port of 0x%llx at the last sync",
                  __func__, __LINE__, static_cast<unsigned long long>(handle));
     if (st == 0) {
@@ -293,32 +475,33 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, Ad
     return st;
 }
 
-void PrvdrNoteMovedHandles(const std::function<void()> &rebuild)
+AdapterEntry *PrvdrAdapterNamed(uint64_t adapterHandle)
 {
-    // What each handle named before the rebuild.
-    std::map<uint64_t, PortNames> before;
     AdapterEntryList *list = ZELTA_GetAdapterList();
-    if (list != nullptr)
-        prvdr_list::forEachFcEntry(list, [&](ProtocolEntry *e) {
-            before.emplace(PrvdrPortHandleOf(&e->ZeltaDevice), PortNames(&e->ZeltaDevice));
-            return true;
-        });
-    rebuild();
-    list = ZELTA_GetAdapterList();
-    if (list == nullptr)
-        return;
-    std::lock_guard<std::mutex> hold(g_movedLock);
-    for (const auto &[handle, names] : before) {
-        PortMatch m;
-        if (findPort(list, handle, &m, false) && !(PortNames(&m.protocol->ZeltaDevice) == names))
-            g_moved.emplace(handle, names); // an earlier sync's names stay: those are what a client may hold
-    }
+    return list != nullptr ? adapterNamed(list, adapterHandle, false) : nullptr;
 }
 
-void PrvdrForgetMovedHandles()
+KRBN_FC_PRVDR_STATUS PrvdrPortOfNames(const char *func, const PrvdrPortNames &names, ProtocolEntry **protocol)
 {
-    std::lock_guard<std::mutex> hold(g_movedLock);
-    g_moved.clear();
+    *protocol = nullptr;
+    AdapterEntryList *list = ZELTA_GetAdapterList();
+    PortMatch m;
+    if (list == nullptr || !findPortByNames(list, portKey(names), &m)) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the port went while the call waited", func, __LINE__);
+        return KRBN_FC_PRVDR_NO_HBA;
+    }
+    if (withoutDevice(m.protocol)) {
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the driver did not answer for the port at the last sync", func,
+                 __LINE__);
+        return KRBN_FC_PRVDR_FAILURE;
+    }
+    *protocol = m.protocol;
+    return 0;
+}
+
+void PrvdrForgetHandedOutHandles()
+{
+    HandedOut::instance().forget();
 }
 
 bool PrvdrResolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer)
@@ -334,19 +517,26 @@ bool PrvdrResolvePort(const char *func, uint64_t portHandle, ProtocolEntry **pro
     return true;
 }
 
-ZeltaTarget *PrvdrFindTarget(ProtocolEntry *start, uint32_t targetHandle, ProtocolEntry **entry, uint16_t *position)
+ZeltaTarget *PrvdrFindTarget(ProtocolEntry *start, uint32_t targetHandle, ProtocolEntry **entry, uint16_t *position,
+                             bool startOnly, bool validOnly)
 {
     constexpr uint16_t kRoleValidTarget = 0x2;
-    for (ProtocolEntry *e = start; e != nullptr; e = e->pNext) {
+    if (start == nullptr)
+        return nullptr;
+    // Handed out for a target of the start's port: that target by its WWPN.
+    const std::string port = portKey(&start->ZeltaDevice);
+    std::string owner;
+    const bool handedOut = HandedOut::instance().targetOf(port, targetHandle, &owner);
+    for (ProtocolEntry *e = start; e != nullptr; e = startOnly ? nullptr : e->pNext) {
         if (!PrvdrIsFibreChannel(e))
             continue;
         uint16_t n = 0;
         for (ZeltaTarget *t = e->ZeltaDevice.TargetList.pFirst; t != nullptr; t = t->pNext, n++) {
-            if ((t->TargetAgentFlags & kRoleValidTarget) == 0)
+            if (validOnly && (t->TargetAgentFlags & kRoleValidTarget) == 0)
                 continue;
             uint32_t handle = 0;
             KRBN_FC_PRVDR_GetTargetHandle(&handle, t->DiscTargetProperty.PortId, 3);
-            if (handle == targetHandle) {
+            if (handedOut ? targetKey(port, t) == owner : handle == targetHandle) {
                 *entry = e;
                 *position = n;
                 return t;
@@ -354,4 +544,32 @@ ZeltaTarget *PrvdrFindTarget(ProtocolEntry *start, uint32_t targetHandle, Protoc
         }
     }
     return nullptr;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckPhyPortHandle(uint64_t portHandle)
+{
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *e = nullptr;
+    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &e, false);
+    if (st == 0 && (e == nullptr || isVirtual(&e->ZeltaDevice)))
+        st = KRBN_FC_PRVDR_NO_HBA;
+    return st;
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckAdapterHandle(uint64_t adapterHandle)
+{
+    return KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(adapterHandle, nullptr, nullptr, nullptr, true);
+}
+
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckTargetHandle(uint64_t portHandle, uint32_t targetHandle)
+{
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *e = nullptr;
+    KRBN_FC_PRVDR_STATUS st = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &e, false);
+    if (st != 0 || e == nullptr)
+        return st != 0 ? st : KRBN_FC_PRVDR_STATUS{KRBN_FC_PRVDR_NO_HBA};
+    ProtocolEntry *entry = nullptr;
+    uint16_t position = 0;
+    return PrvdrFindTarget(e, targetHandle, &entry, &position, true) != nullptr ? KRBN_FC_PRVDR_STATUS{0}
+                                                                                : KRBN_FC_PRVDR_STATUS{139};
 }

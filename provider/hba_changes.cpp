@@ -222,8 +222,7 @@ KRBN_FC_PRVDR_STATUS checkBootEntries(uint32_t host, const ZeltaDevice *dev, con
         if (found != nullptr && allZero(e.name)) {
             lunOk = e.lun == 0;
         } else if (found != nullptr) {
-            uint32_t target = 0;
-            KRBN_FC_PRVDR_GetTargetHandle(&target, found->DiscTargetProperty.PortId, 3);
+            const uint32_t target = PrvdrHandOutTargetHandle(dev, found);
             lunOk = KRBN_FC_PRVDR_ValidateLunOnTarget(host, r->PhyPortHandle, target, e.lun) != 0;
         } else {
             nameOk = allZero(e.name);

@@ -254,7 +254,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortHBAParameter(uint32_t, TSSR_FC_PORT_HB
                     LogWrite(KRBN_LOG_ERROR, "%s() <%d>: Failed to read the port's parameters, status = %u", __func__,
                              __LINE__, st);
                 r->ReadStatus = st;
-                r->PhyPortHandle = PrvdrPortHandleOf(work);
+                r->PhyPortHandle = KRBN_FC_PRVDR_GetPortHandle(work);
                 KRBN_FC_PRVDR_ValidateHBAParameters(work, r, block);
                 r->IsBIOS = PrvdrRomHasBios(work) ? 1 : 0;
                 r->IsUEFI = PrvdrRomHasUefi(work) ? 1 : 0;

@@ -12,27 +12,15 @@ namespace {
 constexpr uint32_t kTargetNvme = 0x800;
 constexpr uint16_t kRoleValidTarget = 0x2;
 
-// The first target behind the port of that handle with that target handle.
-const ZeltaTarget *findTarget(AdapterEntryList *root, uint64_t portHandle, uint32_t targetHandle,
-                              const ZeltaDevice **device)
+// The target a target handle names behind the port of that handle.
+const ZeltaTarget *findTarget(uint64_t portHandle, uint32_t targetHandle)
 {
-    const ZeltaTarget *found = nullptr;
-    forEachFcEntry(root, [&](ProtocolEntry *e) {
-        if (PrvdrPortHandleOf(&e->ZeltaDevice) != portHandle)
-            return true;
-        for (const ZeltaTarget *t = e->ZeltaDevice.TargetList.pFirst; t != nullptr; t = t->pNext) {
-            uint32_t th = 0;
-            KRBN_FC_PRVDR_GetTargetHandle(&th, t->DiscTargetProperty.PortId, 3);
-            if (th == targetHandle) {
-                found = t;
-                if (device != nullptr)
-                    *device = &e->ZeltaDevice;
-                return false;
-            }
-        }
-        return true;
-    });
-    return found;
+    ProtocolEntry *port = nullptr;
+    if (KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &port, false) != 0 || port == nullptr)
+        return nullptr;
+    ProtocolEntry *entry = nullptr;
+    uint16_t position = 0;
+    return PrvdrFindTarget(port, targetHandle, &entry, &position, true, false);
 }
 
 } // namespace
@@ -55,7 +43,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterListOnHost(uint32_t, TSSR_ZELTA_ADA
     for (AdapterEntry *a = root->pFirst; a != nullptr; a = a->pNext) {
         uint64_t handle = 0;
         // An adapter without a first port has no handle to list.
-        if (!PrvdrAdapterHandleOf(a, &handle))
+        if (!PrvdrHandOutAdapterHandle(a, &handle))
             continue;
         TSSR_ZELTA_ADAPTER *node = newNode<TSSR_ZELTA_ADAPTER>();
         if (node == nullptr) {
@@ -87,13 +75,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortListOnAdapter(uint32_t, uint64_t adapt
         PRVDR_EXIT();
         return 0;
     }
-    AdapterEntry *adapter = nullptr;
-    for (AdapterEntry *a = root->pFirst; a != nullptr && adapter == nullptr; a = a->pNext) {
-        uint64_t handle = 0;
-        if (PrvdrAdapterHandleOf(a, &handle) && handle == adapterHandle)
-            adapter = a;
-    }
-    if (adapter == nullptr) {
+    AdapterEntry *adapter = PrvdrAdapterNamed(adapterHandle);
+    if (adapter == nullptr || adapter->pPhyPortList == nullptr) {
         PRVDR_EXIT();
         return 0;
     }
@@ -136,14 +119,10 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetListOnPort(uint32_t, uint64_t portHa
         PRVDR_EXIT();
         return 0;
     }
+    ProtocolEntry *port = nullptr;
     const ZeltaDevice *device = nullptr;
-    forEachFcEntry(root, [&](ProtocolEntry *e) {
-        if (PrvdrPortHandleOf(&e->ZeltaDevice) == portHandle && e->ZeltaDevice.TargetList.pFirst != nullptr) {
-            device = &e->ZeltaDevice;
-            return false;
-        }
-        return true;
-    });
+    if (KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &port, false) == 0 && port != nullptr)
+        device = &port->ZeltaDevice;
     TSSR_ZELTA_TARGET *head = nullptr, *tail = nullptr;
     uint32_t count = 0;
     for (const ZeltaTarget *t = device != nullptr ? device->TargetList.pFirst : nullptr; t != nullptr; t = t->pNext) {
@@ -155,7 +134,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetListOnPort(uint32_t, uint64_t portHa
         }
         append(head, tail, node);
         const DiscTargetProperty &tp = t->DiscTargetProperty;
-        KRBN_FC_PRVDR_GetTargetHandle(&node->TargetHandle, tp.PortId, 3);
+        node->TargetHandle = PrvdrHandOutTargetHandle(device, t);
         // The handle that matched, so a virtual port's targets name that port.
         node->PortHandle = portHandle;
         memcpy(node->NodeWWN, tp.WWNN, 8);
@@ -185,7 +164,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLunListToTarget(uint32_t, uint64_t p
         PRVDR_EXIT();
         return 0;
     }
-    const ZeltaTarget *target = findTarget(root, portHandle, targetHandle, nullptr);
+    const ZeltaTarget *target = findTarget(portHandle, targetHandle);
     TSSR_ZELTA_TARGET_LUN *head = nullptr, *tail = nullptr;
     uint32_t luns = 0, namespaces = 0;
     for (const ZeltaLun *l = target != nullptr ? target->LunList.pFirst : nullptr; l != nullptr; l = l->pNext) {
@@ -219,7 +198,7 @@ uint32_t KRBN_FC_PRVDR_ValidateLunOnTarget(uint32_t, uint64_t portHandle, uint32
     AdapterEntryList *root = ZELTA_GetAdapterList();
     uint32_t found = 0;
     if (root != nullptr) {
-        const ZeltaTarget *target = findTarget(root, portHandle, targetHandle, nullptr);
+        const ZeltaTarget *target = findTarget(portHandle, targetHandle);
         for (const ZeltaLun *l = target != nullptr ? target->LunList.pFirst : nullptr; l != nullptr && found == 0;
              l = l->pNext)
             found = l->LunID == lun ? 1 : 0;

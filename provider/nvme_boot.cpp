@@ -194,8 +194,7 @@ KRBN_FC_PRVDR_STATUS checkEntries(uint32_t host, uint64_t portHandle, const Zelt
             say(message, size, refusal);
             return KRBN_FC_PRVDR_INVALID_PARAMETER;
         }
-        uint32_t target = 0;
-        KRBN_FC_PRVDR_GetTargetHandle(&target, found->DiscTargetProperty.PortId, 3);
+        const uint32_t target = PrvdrHandOutTargetHandle(dev, found);
         if (KRBN_FC_PRVDR_ValidateLunOnTarget(host, portHandle, target, e.TargetNSID) == 0) {
             snprintf(refusal, sizeof refusal, "Failed !! Invalid 'Storage%uNamespaceID' provided !!", n);
             say(message, size, refusal);
@@ -275,7 +274,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SaveFCPortNVMeBootParams(uint32_t, uint64_t p
     memset(&block, 0, sizeof block);
     if (ZELTA_GetNVMeBootDeviceEntries(dev, &block) != 0)
         memset(&block, 0, sizeof block);
-    const bool ok = KRBN_FC_PRVDR_SaveFCNVMeBootParamsToFile(PrvdrPortHandleOf(dev), &settings, &block, path,
+    const bool ok = KRBN_FC_PRVDR_SaveFCNVMeBootParamsToFile(KRBN_FC_PRVDR_GetPortHandle(dev), &settings, &block, path,
                                                              message, size);
     PRVDR_EXIT();
     return ok ? KRBN_FC_PRVDR_SUCCESS : KRBN_FC_PRVDR_FAILURE;

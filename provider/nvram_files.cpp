@@ -5,7 +5,7 @@
 namespace {
 
 // The port's device, or null with the status to answer.
-ZeltaDevice *portOf(uint32_t portHandle, const char *path, KRBN_FC_PRVDR_STATUS *status)
+ZeltaDevice *portOf(uint64_t portHandle, const char *path, KRBN_FC_PRVDR_STATUS *status)
 {
     uint8_t present = 0;
     *status = KRBN_FC_PRVDR_CheckIfFileAlreadyPresent(path, &present);
@@ -18,7 +18,7 @@ ZeltaDevice *portOf(uint32_t portHandle, const char *path, KRBN_FC_PRVDR_STATUS 
 
 } // namespace
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortConfigNVRAMToFile(uint32_t, uint32_t portHandle, const char *path)
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortConfigNVRAMToFile(uint32_t, uint64_t portHandle, const char *path)
 {
     PRVDR_ENTER();
     KrbnFcTreeReadGuard tree;
@@ -31,7 +31,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortConfigNVRAMToFile(uint32_t, uint32_t port
     return st;
 }
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(uint32_t, uint32_t portHandle, const char *path)
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(uint32_t, uint64_t portHandle, const char *path)
 {
     PRVDR_ENTER();
     KrbnFcTreeReadGuard tree;

@@ -140,11 +140,10 @@ KRBN_FC_PRVDR_STATUS pacedRun(const char *func, PrvdrPaced kind, const PrvdrPace
                 if (stopping)
                     return notBegun(func);
             } else {
-                p = PrvdrFindPortByNames(names);
-                if (p == nullptr) {
-                    LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the port went while the call waited", func, __LINE__);
-                    return KRBN_FC_PRVDR_NO_HBA;
-                }
+                // Refused as the resolver would refuse a request beginning now.
+                st = PrvdrPortOfNames(func, names, &p);
+                if (st != 0)
+                    return st;
             }
             if (!claimWait) {
                 pace.Wait = 0;
@@ -179,19 +178,6 @@ PrvdrPortNames PrvdrPortNamesOf(const ProtocolEntry *protocol)
     return names;
 }
 
-ProtocolEntry *PrvdrFindPortByNames(const PrvdrPortNames &names)
-{
-    AdapterEntryList *root = ZELTA_GetAdapterList();
-    for (AdapterEntry *a = root != nullptr ? root->pFirst : nullptr; a != nullptr; a = a->pNext)
-        for (PhyPortEntry *port = a->pPhyPortList != nullptr ? a->pPhyPortList->pFirst : nullptr; port != nullptr;
-             port = port->pNext)
-            for (ProtocolEntry *e = port->pProtocolList != nullptr ? port->pProtocolList->pFirst : nullptr;
-                 e != nullptr; e = e->pNext)
-                if (PrvdrIsFibreChannel(e) && sameNames(PrvdrPortNamesOf(e), names))
-                    return e;
-    return nullptr;
-}
-
 KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read,
                                         PrvdrPortResolver resolve, PrvdrPaced kind)
 {
@@ -204,8 +190,8 @@ KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, c
 KRBN_FC_PRVDR_STATUS PrvdrPacedNamedRead(const char *func, const PrvdrPortNames &names, const PrvdrPacedRead &read)
 {
     return pacedRun(func, PrvdrPaced::Read, read, [&](KRBN_FC_PRVDR_STATUS *answer) {
-        ProtocolEntry *p = PrvdrFindPortByNames(names);
-        *answer = p == nullptr ? static_cast<KRBN_FC_PRVDR_STATUS>(KRBN_FC_PRVDR_NO_HBA) : 0;
+        ProtocolEntry *p = nullptr;
+        *answer = PrvdrPortOfNames(func, names, &p);
         return p;
     });
 }

@@ -79,24 +79,31 @@ bool PrvdrIsFibreChannel(const ProtocolEntry *protocol);
 // operation ends here, with its answer in `answer`: the resolver's status,
 // or 0 for a port without protocol entry.
 bool PrvdrResolvePort(const char *func, uint64_t portHandle, ProtocolEntry **protocol, KRBN_FC_PRVDR_STATUS *answer);
-// The handle of a Fibre Channel entry, for comparing; what hands a handle
-// out to a client is KRBN_FC_PRVDR_GetPortHandle.
+// The handle of a Fibre Channel entry by the handle format, for comparing;
+// what hands a handle out to a client is KRBN_FC_PRVDR_GetPortHandle.
 uint64_t PrvdrPortHandleOf(const ZeltaDevice *device);
-// Runs a rebuild of the tree (under the caller's exclusive hold) and keeps
-// the handles it gave to another port, with the names they stood for
-// before it: the resolver refuses them (114) until a listing hands them out
-// again. Forgotten all at once at a load and an unload.
-void PrvdrNoteMovedHandles(const std::function<void()> &rebuild);
-void PrvdrForgetMovedHandles();
+// The values handed out to clients: each names the device it was handed out
+// for until the library is unloaded. The format's value unless it was
+// handed out for another device; then one the format never makes. False
+// for an adapter without a first port.
+bool PrvdrHandOutAdapterHandle(const AdapterEntry *adapter, uint64_t *handle);
+uint32_t PrvdrHandOutTargetHandle(const ZeltaDevice *port, const ZeltaTarget *target);
+// The adapter a handle names by the resolver's rule under the caller's tree
+// hold, whether the last sync kept its ports without a device or not; null
+// when none.
+AdapterEntry *PrvdrAdapterNamed(uint64_t adapterHandle);
+// Forgotten all at once at a load and an unload.
+void PrvdrForgetHandedOutHandles();
 // A port's names, by which a call that waits finds its port again.
 struct PrvdrPortNames {
     uint8_t wwpn[8];
     uint8_t wwnn[8];
 };
 PrvdrPortNames PrvdrPortNamesOf(const ProtocolEntry *protocol);
-// The Fibre Channel entry of those names under the caller's tree hold, or
-// null.
-ProtocolEntry *PrvdrFindPortByNames(const PrvdrPortNames &names);
+// The Fibre Channel entry of those names under the caller's tree hold,
+// refused as the resolver refuses it: 114 when no port has the names, -1
+// when the last sync kept it without a device of the driver.
+KRBN_FC_PRVDR_STATUS PrvdrPortOfNames(const char *func, const PrvdrPortNames &names, ProtocolEntry **protocol);
 // A paced call on the port with that handle (a statistics read, a
 // diagnostic test with its retries, a write that settles), made by `read`
 // under the shared tree lock, through one loop (provider/paced.cpp). Each
@@ -105,7 +112,8 @@ ProtocolEntry *PrvdrFindPortByNames(const PrvdrPortNames &names);
 // the call after it is made on the port the run began on, found again by
 // its names, as a refresh may have rebuilt the tree and renumbered the
 // handles meanwhile, so `read` keeps nothing of the tree across calls. A
-// port gone meanwhile answers 114. The answer of `resolve` when the handle
+// port gone meanwhile answers 114, one kept without a device -1, as the
+// resolver answers. The answer of `resolve` when the handle
 // names no port at the start. A test has its port to itself for its run: a
 // test for a port another test runs on waits for its end, without the tree
 // lock. The caller holds no tree guard of its own.
@@ -117,10 +125,13 @@ KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, c
                                         PrvdrPaced kind = PrvdrPaced::Read);
 // The same read begun on the port of those names (114 when none has them).
 KRBN_FC_PRVDR_STATUS PrvdrPacedNamedRead(const char *func, const PrvdrPortNames &names, const PrvdrPacedRead &read);
-// The first valid target with that handle in the Fibre Channel entries
-// from `start` on, with its entry and its number in that entry's list;
-// null when there is none.
-ZeltaTarget *PrvdrFindTarget(ProtocolEntry *start, uint32_t targetHandle, ProtocolEntry **entry, uint16_t *position);
+// The target a target handle names on the port of `start`: the one it was
+// handed out for there (by its WWPN), else the first with that address;
+// looked for in the Fibre Channel entries from `start` on (in `start` alone
+// with startOnly), among the valid targets only with validOnly. With its
+// entry and its number in that entry's list; null when there is none.
+ZeltaTarget *PrvdrFindTarget(ProtocolEntry *start, uint32_t targetHandle, ProtocolEntry **entry, uint16_t *position,
+                             bool startOnly = false, bool validOnly = true);
 // The adapter families that take part in congestion management.
 bool PrvdrInPlwtFamilies(const ZeltaDevice *device);
 // The adapter's handle from its first port and first protocol entry;

@@ -137,7 +137,7 @@ KRBN_FC_PRVDR_STATUS load()
     if (g_libraryLoaded)
         return 0;
     HostRegistry::instance();
-    PrvdrForgetMovedHandles();
+    PrvdrForgetHandedOutHandles();
 
     ZELTA_COMInitByAnotherModule();
     ZeltaStatus st = ZELTA_Initialize(IsLogEnabled() ? 31 : 0, nullptr);
@@ -220,7 +220,7 @@ KRBN_FC_PRVDR_STATUS unload()
         }
     }
     g_libraryLoaded = false;
-    PrvdrForgetMovedHandles();
+    PrvdrForgetHandedOutHandles();
     return 0;
 }
 
@@ -318,7 +318,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_RefreshData(void)
     KrbnFcTreeWriteGuard tree;
     // A failed refresh keeps the adapter list the library had.
     ZeltaStatus st = 0;
-    PrvdrNoteMovedHandles([&] { st = ZELTA_RefreshData(); });
+    st = ZELTA_RefreshData();
     if (st != 0)
         LogWrite(KRBN_LOG_ERROR, "%s() <%d>: ZELTA_RefreshData failed with status %d", __func__, __LINE__,
                  static_cast<int>(st));

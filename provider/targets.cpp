@@ -70,10 +70,10 @@ void securityTexts(TSSR_ZELTA_TARGET *node, const ZeltaTarget *t)
     }
 }
 
-void fillTarget(TSSR_ZELTA_TARGET *node, const ZeltaTarget *t, uint64_t portHandle)
+void fillTarget(TSSR_ZELTA_TARGET *node, const ZeltaTarget *t, const ZeltaDevice *port, uint64_t portHandle)
 {
     const DiscTargetProperty &tp = t->DiscTargetProperty;
-    KRBN_FC_PRVDR_GetTargetHandle(&node->TargetHandle, tp.PortId, 3);
+    node->TargetHandle = PrvdrHandOutTargetHandle(port, t);
     node->PortHandle = portHandle;
     memcpy(node->NodeWWN, tp.WWNN, 8);
     memcpy(node->PortWWN, tp.WWPN, 8);
@@ -157,10 +157,11 @@ void sizeText(char (&field)[16], uint8_t type, uint64_t blocks, uint32_t blockSi
         snprintf(field, sizeof field, "%.2f GB", static_cast<double>(s * 0.0009765625f));
 }
 
-void fillLun(TSSR_ZELTA_TARGET_LUN *node, const ZeltaTarget *t, const ZeltaLun *l, uint64_t portHandle)
+void fillLun(TSSR_ZELTA_TARGET_LUN *node, const ZeltaTarget *t, const ZeltaLun *l, const ZeltaDevice *port,
+             uint64_t portHandle)
 {
     node->LunHandle = l->LunID;
-    KRBN_FC_PRVDR_GetTargetHandle(&node->TargetHandle, t->DiscTargetProperty.PortId, 3);
+    node->TargetHandle = PrvdrHandOutTargetHandle(port, t);
     node->PortHandle = portHandle;
     if (isNvme(t)) {
         put(node->LunID, "N/A");
@@ -245,7 +246,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetList(uint32_t, TSSR_ZELTA_TARGET **l
                 return false;
             }
             append(head, tail, node);
-            fillTarget(node, t, portHandle);
+            fillTarget(node, t, work, portHandle);
 
             const bool congestion = driverWithCongestion(work);
             if (congestion) {
@@ -325,7 +326,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLUNList(uint32_t, TSSR_ZELTA_TARGET_
                     return false;
                 }
                 append(head, tail, node);
-                fillLun(node, t, l, portHandle);
+                fillLun(node, t, l, dev, portHandle);
                 count++;
             }
         return true;
@@ -340,6 +341,36 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLUNList(uint32_t, TSSR_ZELTA_TARGET_
     return 0;
 }
 
+namespace {
+
+// The physical ports with a device of the driver, by their names, that are
+// not among those already read.
+std::vector<PrvdrPortNames> portsToRead(const std::vector<PrvdrPortNames> &read)
+{
+    std::vector<PrvdrPortNames> ports;
+    KrbnFcTreeReadGuard tree;
+    AdapterEntryList *root = ZELTA_GetAdapterList();
+    if (root != nullptr)
+        forEachFcEntry(root, [&](ProtocolEntry *e) {
+            if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3 || e->ZeltaDevice.DeviceHandle == 0)
+                return true;
+            const PrvdrPortNames names = PrvdrPortNamesOf(e);
+            if (std::none_of(read.begin(), read.end(), [&](const PrvdrPortNames &n) {
+                    return memcmp(&n, &names, sizeof n) == 0;
+                }))
+                ports.push_back(names);
+            return true;
+        });
+    return ports;
+}
+
+struct PortCounters {
+    PrvdrPortNames names;
+    uint32_t counters[12];
+};
+
+} // namespace
+
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT **listOut, uint32_t *countOut)
 {
     PRVDR_ENTER();
@@ -347,91 +378,107 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetPortStatList(uint32_t, TSSR_ZELTA_PORTSTAT
         return KRBN_FC_PRVDR_INVALID_PARAMETER;
     *listOut = nullptr;
     *countOut = 0;
-    // The physical ports first: a port's read may wait out the statistics
-    // rate, which it does without the tree lock, so each port is found
-    // again by its names and listed under the handle it has then. A port
-    // the last sync kept without a device of the driver (the high half of
-    // its handle 0) has no counters to read: it is left out.
-    std::vector<PrvdrPortNames> ports;
-    {
-        KrbnFcTreeReadGuard tree;
-        AdapterEntryList *root = ZELTA_GetAdapterList();
-        if (root != nullptr)
-            forEachFcEntry(root, [&](ProtocolEntry *e) {
-                if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType != 3 && e->ZeltaDevice.DeviceHandle != 0)
-                    ports.push_back(PrvdrPortNamesOf(e));
-                return true;
-            });
-    }
+    // The physical ports, each read in turn: a port's read may wait out the
+    // statistics rate, which it does without the tree lock, so each port is
+    // found again by its names, and the listing is made as of its end. A
+    // port the last sync kept without a device of the driver (the high half
+    // of its handle 0) has no counters to read: it is left out.
     ZeltaDevice *work = static_cast<ZeltaDevice *>(calloc(1, sizeof(ZeltaDevice)));
     if (work == nullptr) {
         PRVDR_EXIT();
         return 0;
     }
-    TSSR_ZELTA_PORTSTAT *head = nullptr, *tail = nullptr;
-    uint32_t count = 0;
     // The first refresh that fails is the one reported in the log.
     ZeltaStatus firstFailure = 0;
-    bool done = true;
     // A port listed at the start that a refresh removed meanwhile.
     bool gone = false;
-    std::vector<uint64_t> listed;
-    for (const PrvdrPortNames &names : ports) {
-        const KRBN_FC_PRVDR_STATUS st =
-            PrvdrPacedNamedRead(__func__, names, [&](ProtocolEntry *e, ZeltaStatsPace *pace) {
-                // A shallow copy, whose TargetList is the tree's own. The
-                // shared tree lock is enough only because the statistics
-                // refresh writes fields held in the copy itself and leaves
-                // that list alone; a call here that writes through it needs
-                // the exclusive lock, as the target list takes.
-                memset(work, 0, sizeof(ZeltaDevice));
-                memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
-                return ZELTA_RefreshDeviceStatsPaced(work, pace);
-            });
-        if (st == KRBN_FC_PRVDR_NO_HBA) {
-            gone = true;
-            continue;
-        }
-        if (st != 0) {
-            // No counters were read: the port is left out rather than
-            // listed with counters the adapter never gave.
-            if (firstFailure == 0)
-                firstFailure = st;
-            continue;
-        }
-        const uint64_t handle = KRBN_FC_PRVDR_GetPortHandle(work);
-        if (std::find(listed.begin(), listed.end(), handle) != listed.end()) {
-            // Two ports under one handle: neither can be told by it.
-            LogWrite(KRBN_LOG_ERROR, "%s() <%d>: PortHandle 0x%llx is ambiguous", __func__, __LINE__,
-                     static_cast<unsigned long long>(handle));
-            continue;
-        }
-        listed.push_back(handle);
-        TSSR_ZELTA_PORTSTAT *node = newNode<TSSR_ZELTA_PORTSTAT>();
-        if (node == nullptr) {
-            LogWrite(KRBN_LOG_ERROR, " ");
-            done = false;
+    std::vector<PrvdrPortNames> tried;
+    std::vector<PortCounters> read;
+    // Ports a refresh brought meanwhile are read after the others, a few
+    // rounds at most.
+    for (int round = 0; round < 4; round++) {
+        const std::vector<PrvdrPortNames> ports = portsToRead(tried);
+        if (ports.empty())
             break;
+        for (const PrvdrPortNames &names : ports) {
+            tried.push_back(names);
+            const KRBN_FC_PRVDR_STATUS st =
+                PrvdrPacedNamedRead(__func__, names, [&](ProtocolEntry *e, ZeltaStatsPace *pace) {
+                    // A shallow copy, whose TargetList is the tree's own. The
+                    // shared tree lock is enough only because the statistics
+                    // refresh writes fields held in the copy itself and leaves
+                    // that list alone; a call here that writes through it needs
+                    // the exclusive lock, as the target list takes.
+                    memset(work, 0, sizeof(ZeltaDevice));
+                    memcpy(work, &e->ZeltaDevice, sizeof(ZeltaDevice));
+                    return ZELTA_RefreshDeviceStatsPaced(work, pace);
+                });
+            if (st == KRBN_FC_PRVDR_NO_HBA) {
+                gone = true;
+                continue;
+            }
+            if (st != 0) {
+                // No counters were read: the port is left out rather than
+                // listed with counters the adapter never gave.
+                if (firstFailure == 0)
+                    firstFailure = st;
+                continue;
+            }
+            PortCounters c;
+            c.names = names;
+            memcpy(c.counters, work->DeviceStatistics.Counters, sizeof c.counters);
+            read.push_back(c);
         }
-        append(head, tail, node);
-        node->PhyPortHandle = handle;
-        uint32_t counters[12];
-        memcpy(counters, work->DeviceStatistics.Counters, sizeof counters);
-        node->ControllerErrorCount = counters[0];
-        node->DeviceErrorCount = counters[1];
-        node->IOCount = counters[2];
-        node->MegabyteCount = counters[3];
-        node->LipResetCount = counters[4];
-        node->InterruptCount = counters[5];
-        node->LinkFailureCount = counters[6];
-        node->LossOfSyncCount = counters[7];
-        node->LossOfSignalCount = counters[8];
-        node->PrimitiveSeqProtocolErrorCount = counters[9];
-        node->InvalidTransmissionWordCount = counters[10];
-        node->InvalidCRCCount = counters[11];
-        count++;
     }
     free(work);
+
+    TSSR_ZELTA_PORTSTAT *head = nullptr, *tail = nullptr;
+    uint32_t count = 0;
+    bool done = true;
+    {
+        // Each port read under the handle it has now; a port gone since its
+        // read is not listed.
+        KrbnFcTreeReadGuard tree;
+        std::vector<uint64_t> listed;
+        for (const PortCounters &c : read) {
+            ProtocolEntry *e = nullptr;
+            const KRBN_FC_PRVDR_STATUS st = PrvdrPortOfNames(__func__, c.names, &e);
+            if (st == KRBN_FC_PRVDR_NO_HBA)
+                gone = true;
+            if (st != 0)
+                continue;
+            const uint64_t handle = KRBN_FC_PRVDR_GetPortHandle(&e->ZeltaDevice);
+            if (std::find(listed.begin(), listed.end(), handle) != listed.end()) {
+                // Two ports under one handle: neither can be told by it.
+                LogWrite(KRBN_LOG_ERROR, "%s() <%d>: PortHandle 0x%llx is ambiguous", __func__, __LINE__,
+                         static_cast<unsigned long long>(handle));
+                continue;
+            }
+            listed.push_back(handle);
+            TSSR_ZELTA_PORTSTAT *node = newNode<TSSR_ZELTA_PORTSTAT>();
+            if (node == nullptr) {
+                LogWrite(KRBN_LOG_ERROR, " ");
+                done = false;
+                break;
+            }
+            append(head, tail, node);
+            node->PhyPortHandle = handle;
+            const uint32_t *counters = c.counters;
+            node->ControllerErrorCount = counters[0];
+            node->DeviceErrorCount = counters[1];
+            node->IOCount = counters[2];
+            node->MegabyteCount = counters[3];
+            node->LipResetCount = counters[4];
+            node->InterruptCount = counters[5];
+            node->LinkFailureCount = counters[6];
+            node->LossOfSyncCount = counters[7];
+            node->LossOfSignalCount = counters[8];
+            node->PrimitiveSeqProtocolErrorCount = counters[9];
+            node->InvalidTransmissionWordCount = counters[10];
+            node->InvalidCRCCount = counters[11];
+            count++;
+        }
+    }
     if (!done) {
         freeNodes(head);
         return KRBN_FC_PRVDR_NO_MEMORY;

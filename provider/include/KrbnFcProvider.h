@@ -350,16 +350,30 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetAdapterHandle(uint64_t *handle, const PhyP
                                                    const ZeltaDevice *device);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetVirtualPortHandle(uint32_t *handle, const uint8_t *wwpn, uint32_t length);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetHandle(uint32_t *handle, const uint8_t *portId, uint32_t addressType);
-// The port handle of a Fibre Channel protocol entry's device.
+// The port handle handed out for a Fibre Channel protocol entry's device:
+// the format's value, unless that value was handed out for another port
+// since the library was loaded; then a value of the port's own with bit 62
+// set, which the format never makes.
 uint64_t KRBN_FC_PRVDR_GetPortHandle(const ZeltaDevice *device);
 
-// Resolves an adapter handle (adapterMode true) or a port handle. A port
-// handle matches all 64 bits first; its low half alone resolves only when
-// exactly one port carries it. 114 when nothing (or more than one) matches.
+// Resolves an adapter handle (adapterMode true) or a port handle. A value
+// handed out names the device it was handed out for (a port by its WWPN and
+// WWNN, an adapter by its serial number or its first port's names), 114 when
+// that device is gone. Another value: a port handle matches all 64 bits
+// first; its low half alone resolves only when exactly one port carries it;
+// an adapter handle resolves when one adapter alone has it. 114 when nothing
+// (or more than one) matches.
 // The walked tree root is handed back through root when it is not null.
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, AdapterEntry **adapter,
                                                             PhyPortEntry **port, ProtocolEntry **protocol,
                                                             bool adapterMode, AdapterEntryList **root = nullptr);
+
+// Whether a value names a physical port, an adapter, a valid target of the
+// port now, by the resolver's rule; nothing is handed out. 0 when it does,
+// else the resolver's answer (139 for a target the port does not see).
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckPhyPortHandle(uint64_t portHandle);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckAdapterHandle(uint64_t adapterHandle);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckTargetHandle(uint64_t portHandle, uint32_t targetHandle);
 
 void KRBN_FC_PRVDR_PrintAdapterEntry(const AdapterEntry *adapter);
 void KRBN_FC_PRVDR_PrintPortEntry(const PhyPortEntry *port);
@@ -830,8 +844,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t hostHandle, uin
 
 // NVRAM image of a port to and from a file; the library makes and reads
 // the file, the path is checked here.
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortConfigNVRAMToFile(uint32_t hostHandle, uint32_t portHandle, const char *path);
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(uint32_t hostHandle, uint32_t portHandle,
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortConfigNVRAMToFile(uint32_t hostHandle, uint64_t portHandle, const char *path);
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_PortUpdateNVRAMFromFile(uint32_t hostHandle, uint64_t portHandle,
                                                            const char *path);
 
 // ---------------------------------------------------------------------------

@@ -235,9 +235,11 @@ TEST_F(DportRunThroughChanges, ASecondStartOnThePortWaitsForTheFirstRun)
     EXPECT_EQ(dportCalls(), before + 4);
 }
 
-// A test whose port is renamed (another port in its place, with its handle)
-// while it runs answers that its port is gone and that its results could
-// not be read, with the names it began on; nothing of the other port.
+// A test whose port is renamed (another port in its place, with its handle
+// by the format) while it runs answers that its port is gone and that its
+// results could not be read, with the names it began on; nothing of the
+// other port. After another client's listing, the next test with that
+// handle reaches no port either.
 TEST_F(DportRunThroughChanges, ATestWhosePortWentAfterItsStartSaysItsResultsWereNotRead)
 {
     const std::string handle = portHandleOf(*daemon, kP24);
@@ -257,7 +259,11 @@ TEST_F(DportRunThroughChanges, ATestWhosePortWentAfterItsStartSaysItsResultsWere
     });
     expectAnsweredWithin(daemon->port(), {{"refresh", requestText("GET", kBase + "/host/sync", daemon->auth())}},
                          kBesideSeconds);
-    ASSERT_EQ(portHandleOf(*daemon, "22:00:00:0b:f5:c1:d2:01"), handle);
+    // Another client's listing: the other port has the test's handle by the
+    // format, and is listed under a value of its own.
+    const std::string other = portHandleOf(*daemon, "22:00:00:0b:f5:c1:d2:01");
+    ASSERT_NE(other, handle);
+    ASSERT_EQ(std::stoull(other) & 0xFFFFFFFFu, std::stoull(handle) & 0xFFFFFFFFu);
 
     ASSERT_TRUE(test.readReply(r, kRunSeconds + 60)) << test.pending();
     const json body = json::parse(r.body);
@@ -265,6 +271,25 @@ TEST_F(DportRunThroughChanges, ATestWhosePortWentAfterItsStartSaysItsResultsWere
     EXPECT_EQ(body["ResultMessage"], "No HBA found") << body;
     EXPECT_EQ(body["HBAOveralTestResultMessage"], "Results could not be read") << body;
     EXPECT_EQ(body["HBAPortName"], kP24) << body;
+
+    // The first client's next test with its handle reaches no port.
+    const size_t calls = dportCalls();
+    RawConnection next(daemon->port());
+    ASSERT_TRUE(next.send(requestText("POST", kBase + "/fcport/dport" +
+                                                  queryString({{"HostHandle", localHostHandle()}, {"PhyPortHandle", handle}}),
+                                      daemon->auth())));
+    ASSERT_TRUE(next.readReply(r, kRunSeconds + 60)) << next.pending();
+    const json again = json::parse(r.body);
+    EXPECT_EQ(again["ReturnCode"], 114) << again;
+    EXPECT_EQ(again["ResultMessage"], "No HBA found") << again;
+    EXPECT_NE(again["HBAPortName"], "22:00:00:0b:f5:c1:d2:01") << again;
+    EXPECT_EQ(dportCalls(), calls);
+    const json check = json::parse(httpRequest(daemon->port(), "GET",
+                                               kBase + "/fcport/verifyhandles" +
+                                                   queryString({{"HostHandle", localHostHandle()}, {"PhyPortHandle", handle}}),
+                                               daemon->auth())
+                                       .body);
+    EXPECT_EQ(check["ReturnCode"], 2) << check;
 }
 
 // SIGTERM during a run with a second test waiting for the port (a D-Port or

@@ -471,9 +471,13 @@ TEST_F(Inventory, PortHandleCheck)
         std::string body;
     } cases[] = {
         {hostHandle(), std::to_string(port), 200, "{\"ReturnCode\":0}"},
-        {hostHandle(), std::to_string(port ^ 1ull << 40), 200, "{\"ReturnCode\":2}"}, // all 64 bits count
-        {hostHandle(), std::to_string(port & 0xFFFFFFFF), 200, "{\"ReturnCode\":2}"},
-        {hostHandle(), std::to_string(portLow(vport["wwpn"])), 200, "{\"ReturnCode\":2}"},
+        // Values no listing gave answer as the resolver: by the low half
+        // alone while one port has it (the vport's WWPN bytes 4-7 are its
+        // physical port's), refused when none does.
+        {hostHandle(), std::to_string(port ^ 1ull << 40), 200, "{\"ReturnCode\":0}"},
+        {hostHandle(), std::to_string(port & 0xFFFFFFFF), 200, "{\"ReturnCode\":0}"},
+        {hostHandle(), std::to_string(portLow(vport["wwpn"])), 200, "{\"ReturnCode\":0}"},
+        {hostHandle(), std::to_string(port ^ 1), 200, "{\"ReturnCode\":2}"},
         {hostHandle(), "18446744073709551616", 500, "stoull"},
         {"", std::to_string(port), 500, "stoul"},
         {"", "", 500, "stoull"},
@@ -501,7 +505,8 @@ TEST_F(Inventory, TargetHandleCheck)
         {hostHandle(), std::to_string(port), "66816", 200, ok},
         {hostHandle(), std::to_string(port), "66817", 200, refused},
         {hostHandle(), std::to_string(other), "66560", 200, refused},
-        {hostHandle(), std::to_string(port ^ 1ull << 33), "66560", 200, refused},
+        {hostHandle(), std::to_string(port ^ 1ull << 33), "66560", 200, ok}, // the port of that low half
+        {hostHandle(), std::to_string(port ^ 1), "66560", 200, refused},
         {hostHandle(), std::to_string(port), std::to_string(66560 + 4294967296ull), 200, ok},
         {hostHandle(), std::to_string(port), "t", 500, "stoul"},
         {"h", "p", "t", 500, "stoull"},
@@ -854,10 +859,10 @@ TEST(InventorySync, ASyncWhoseHbaLibraryLoadFailsSaysSo)
 
 // A sync that adds an adapter before the others moves every port one place
 // on in the driver's list: of two ports sharing WWPN bytes 4-7, the first
-// now carries the second's old handle. That handle, read before the sync,
-// is refused as unknown rather than taken for the first port; once the
-// port listing has been read again it names the first port.
-TEST(InventorySync, AHandleARenumberingSyncGaveToAnotherPortIsRefused)
+// now carries the second's old handle by the format. That handle, read
+// before the sync, still names the second port; the listing hands the first
+// port a value of its own in place of the second's.
+TEST(InventorySync, AHandleARenumberingSyncGaveToAnotherPortNamesItsOwnPort)
 {
     const char kFirst[] = "21:00:00:0a:f5:c1:30:01", kSecond[] = "21:01:00:0a:f5:c1:30:01";
     SyncedHost host([&](json &d) {
@@ -882,12 +887,19 @@ TEST(InventorySync, AHandleARenumberingSyncGaveToAnotherPortIsRefused)
     ASSERT_EQ(host.sync()["ReturnCode"], 0);
 
     json r = host.onPort("GET", "/fcport/beacon", old.at(kSecond));
-    EXPECT_EQ(r["ReturnCode"], 114) << r;
-    EXPECT_EQ(r["ResultMessage"], "No HBA found") << r;
+    EXPECT_EQ(r["ReturnCode"], 0) << r;
 
     const std::map<std::string, uint64_t> now = host.ports();
     ASSERT_EQ(now.size(), 4u);
-    ASSERT_EQ(now.at(kFirst), old.at(kSecond)) << "the sync did not give the first port the second's handle";
+    EXPECT_EQ(now.at(kSecond), old.at(kSecond) + (uint64_t{1} << 32)) << "the sync did not renumber the ports";
+    EXPECT_EQ(now.at(kFirst), uint64_t{1} << 62 | (now.at(kFirst) & 0x3FFFFFFF00000000ull) |
+                                  (old.at(kSecond) & 0xFFFFFFFFull))
+        << "the first port's value is not one of its own";
+    EXPECT_EQ(host.ports(), now);
+    for (const uint64_t handle : {old.at(kFirst), old.at(kSecond)}) {
+        r = host.onPort("GET", "/fcport/beacon", handle);
+        EXPECT_EQ(r["ReturnCode"], 0) << handle << ": " << r;
+    }
     for (const char *name : {kFirst, kSecond}) {
         r = host.onPort("GET", "/fcport/beacon", now.at(name));
         EXPECT_EQ(r["ReturnCode"], 0) << name << ": " << r;

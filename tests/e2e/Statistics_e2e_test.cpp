@@ -229,17 +229,21 @@ TEST_F(StatisticsThroughARefresh, AReadWaitingThroughARenumberingAnswersItsOwnPo
 
     description->change([](json &d) { d["adapters"].insert(d["adapters"].begin(), namesakeOf(d["adapters"][0])); });
     refresh();
-    // The namesake's port has the handle the read began with.
-    ASSERT_EQ(portHandleOf(*daemon, "22:00:00:0b:f5:c1:e1:01"), handle);
+    // The namesake's port has the handle the read began with by the format:
+    // it is listed under a value of its own.
+    const uint64_t namesake = std::stoull(portHandleOf(*daemon, "22:00:00:0b:f5:c1:e1:01"));
+    ASSERT_NE(namesake, std::stoull(handle));
+    ASSERT_EQ(namesake >> 62, 1u) << namesake;
+    ASSERT_EQ(namesake & 0xFFFFFFFFu, std::stoull(handle) & 0xFFFFFFFFu);
     const json body = answerOf(*second);
     EXPECT_EQ(body["ReturnCode"], 0) << body;
     EXPECT_EQ(body["StatsValues"], first["StatsValues"]) << body;
 }
 
 // A statistics listing that waits through a refresh that removes a port it
-// listed, and puts in its place a port that takes its handle, lists the
-// other ports' own counters under the handles they answer, each handle once,
-// and says that a port went.
+// listed, and puts in its place a port that takes its handle by the format,
+// answers as of its end: each port there then with its own counters under
+// the handle that names it, each handle once, and says that a port went.
 TEST_F(StatisticsThroughARefresh, AListingWaitingThroughARemovalListsEachPortsOwnCounters)
 {
     const std::map<std::string, std::string> before = portHandlesOf(*daemon);
@@ -266,8 +270,10 @@ TEST_F(StatisticsThroughARefresh, AListingWaitingThroughARemovalListsEachPortsOw
         const std::string handle = e["PhyPortHandle"];
         EXPECT_TRUE(seen.insert(handle).second) << "handle listed twice: " << body;
         ASSERT_EQ(names.count(handle), 1u) << handle << " names no port: " << body;
-        EXPECT_EQ(before.count(names[handle]), 1u) << names[handle] << " was not listed at the start: " << body;
         EXPECT_EQ(e, now[handle]) << names[handle];
     }
-    EXPECT_FALSE(seen.empty()) << body;
+    // As of its end: the ports there then, the namesake's included.
+    EXPECT_EQ(seen.size(), now.size()) << body;
+    for (const auto &[name, handle] : before)
+        EXPECT_EQ(names.count(handle) == 1, seen.count(handle) == 1) << name << ": " << body;
 }

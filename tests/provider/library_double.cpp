@@ -3,7 +3,22 @@
 
 #include <dlfcn.h>
 
+#include <gtest/gtest.h>
+
 #include <fcm/zastrel_ids.h>
+
+namespace {
+
+// Each test begins with no handle value handed out, as a library session.
+class ForgetHandedOutHandles : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { PrvdrForgetHandedOutHandles(); }
+};
+const bool g_forgetting = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetHandedOutHandles);
+    return true;
+}();
+
+} // namespace
 
 namespace libdouble {
 

@@ -207,46 +207,166 @@ TEST(ResolverKept, EntriesWithoutADeviceAreRefused)
     EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(adapter, nullptr, nullptr, &e, true));
 }
 
-// A sync that adds an adapter before the others renumbers the driver's
-// list: the second of two ports sharing WWPN bytes 4-7 has its handle given
-// to the first. That handle is refused as unknown until a listing hands it
-// out for the first port; a handle that still names its own port is not.
-TEST(MovedHandles, AHandleASyncGaveToAnotherPortIsRefusedUntilListedAgain)
-{
-    const uint8_t first[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x30, 0x01};
-    const uint8_t second[8] = {0x21, 0x01, 0, 0x0a, 0xf5, 0xc1, 0x30, 0x01};
-    const uint8_t added[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x40, 0x01};
-    const uint8_t other[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x50, 0x01};
-    Tree before, after;
-    AdapterEntry *a = before.adapter("S1");
-    before.protocol(before.port(a, 0, 0x3b, 0), ZDEV_32G_F1, 1, 2, first);
-    ProtocolEntry *secondBefore = before.protocol(before.port(a, 1, 0x3b, 0), ZDEV_32G_F1, 2, 3, second);
-    ProtocolEntry *otherBefore = before.protocol(before.port(before.adapter("S3"), 0, 0x5e, 0), ZDEV_8G_A, 3, 4, other);
-    before.install();
-    const uint64_t secondHandle = KRBN_FC_PRVDR_GetPortHandle(&secondBefore->ZeltaDevice);
-    const uint64_t otherHandle = KRBN_FC_PRVDR_GetPortHandle(&otherBefore->ZeltaDevice);
+namespace {
 
-    after.protocol(after.port(after.adapter("S2"), 0, 0x1a, 0), ZDEV_32G_F1, 1, 2, added);
-    AdapterEntry *b = after.adapter("S1");
-    ProtocolEntry *firstAfter = after.protocol(after.port(b, 0, 0x3b, 0), ZDEV_32G_F1, 2, 3, first);
-    after.protocol(after.port(b, 1, 0x3b, 0), ZDEV_32G_F1, 3, 4, second);
-    ProtocolEntry *otherAfter = after.protocol(after.port(after.adapter("S3"), 0, 0x5e, 0), ZDEV_8G_A, 4, 5, other);
+constexpr uint8_t kFirst[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x30, 0x01};
+constexpr uint8_t kSecond[8] = {0x21, 0x01, 0, 0x0a, 0xf5, 0xc1, 0x30, 0x01}; // bytes 4-7 of kFirst
+constexpr uint8_t kAdded[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x40, 0x01};
+constexpr uint8_t kOther[8] = {0x21, 0, 0, 0x0a, 0xf5, 0xc1, 0x50, 0x01};
+constexpr uint8_t kNewcomer[8] = {0x22, 0, 0, 0x0b, 0xf5, 0xc1, 0x30, 0x01}; // bytes 4-7 of kFirst
+constexpr uint8_t kTargetA[8] = {0x50, 0x0a, 0, 0, 0, 0, 0x01, 0x04};
+constexpr uint8_t kTargetB[8] = {0x50, 0x0b, 0, 0, 0, 0, 0x01, 0x04};
+
+// The trees of a driver whose syncs renumber its list: each sync installs
+// the next one, as a refresh rebuilds the library's tree.
+class Renumbering : public ::testing::Test {
+protected:
+    Tree start, reordered, secondGone, newcomer;
+    ProtocolEntry *first0 = nullptr, *second0 = nullptr, *other0 = nullptr;
+    ProtocolEntry *added1 = nullptr, *first1 = nullptr, *second1 = nullptr, *other1 = nullptr;
+    ProtocolEntry *first2 = nullptr, *new3 = nullptr;
+    AdapterEntry *s1At0 = nullptr, *s1At1 = nullptr, *s2At1 = nullptr;
+
+    void SetUp() override
+    {
+        // S1 (two ports sharing WWPN bytes 4-7), S3.
+        s1At0 = start.adapter("S1");
+        first0 = start.protocol(start.port(s1At0, 0, 0x3b, 0), ZDEV_32G_F1, 1, 2, kFirst);
+        second0 = start.protocol(start.port(s1At0, 1, 0x3b, 0), ZDEV_32G_F1, 2, 3, kSecond);
+        start.target(second0, 0x010400, kTargetA);
+        other0 = start.protocol(start.port(start.adapter("S3"), 0, 0x5e, 0), ZDEV_8G_A, 3, 4, kOther);
+
+        // S2 added before S1 on S1's bus: S2 takes S1's adapter handle, S1's
+        // first port the second's port handle.
+        s2At1 = reordered.adapter("S2");
+        added1 = reordered.protocol(reordered.port(s2At1, 0, 0x3b, 0), ZDEV_32G_F1, 1, 2, kAdded);
+        s1At1 = reordered.adapter("S1");
+        first1 = reordered.protocol(reordered.port(s1At1, 0, 0x3c, 0), ZDEV_32G_F1, 2, 3, kFirst);
+        second1 = reordered.protocol(reordered.port(s1At1, 1, 0x3c, 0), ZDEV_32G_F1, 3, 4, kSecond);
+        reordered.target(second1, 0x010400, kTargetB); // another target at that address
+        other1 = reordered.protocol(reordered.port(reordered.adapter("S3"), 0, 0x5e, 0), ZDEV_8G_A, 4, 5, kOther);
+
+        // S1's second port removed; its first back at the front.
+        first2 = secondGone.protocol(secondGone.port(secondGone.adapter("S1"), 0, 0x3b, 0), ZDEV_32G_F1, 1, 2,
+                                     kFirst);
+        // A port of other names in the second port's old place.
+        AdapterEntry *s1 = newcomer.adapter("S1");
+        newcomer.protocol(newcomer.port(s1, 0, 0x3b, 0), ZDEV_32G_F1, 1, 2, kFirst);
+        new3 = newcomer.protocol(newcomer.port(s1, 1, 0x3b, 0), ZDEV_32G_F1, 2, 3, kNewcomer);
+        start.install();
+    }
+    static void sync(Tree &next)
     {
         KrbnFcTreeWriteGuard hold;
-        PrvdrNoteMovedHandles([&] { after.install(); });
+        next.install();
     }
-    ASSERT_EQ(secondHandle, PrvdrPortHandleOf(&firstAfter->ZeltaDevice));
+    static ProtocolEntry *port(uint64_t handle, KRBN_FC_PRVDR_STATUS want = 0)
+    {
+        ProtocolEntry *e = nullptr;
+        EXPECT_EQ(want, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(handle, nullptr, nullptr, &e, false)) << handle;
+        return e;
+    }
+    static AdapterEntry *adapter(uint64_t handle, KRBN_FC_PRVDR_STATUS want = 0)
+    {
+        AdapterEntry *a = nullptr;
+        EXPECT_EQ(want, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(handle, &a, nullptr, nullptr, true)) << handle;
+        return a;
+    }
+    static ZeltaTarget *target(ProtocolEntry *port, uint32_t handle)
+    {
+        ProtocolEntry *entry = nullptr;
+        uint16_t position = 0;
+        return PrvdrFindTarget(port, handle, &entry, &position);
+    }
+};
 
-    ProtocolEntry *e = nullptr;
-    EXPECT_EQ(KRBN_FC_PRVDR_NO_HBA, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(secondHandle, nullptr, nullptr, &e, false));
-    EXPECT_EQ(nullptr, e);
-    // The other adapter's port kept its names under a new driver's handle:
-    // its old handle still reaches it by the low half.
-    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(otherHandle, nullptr, nullptr, &e, false));
-    EXPECT_EQ(otherAfter, e);
+} // namespace
 
-    EXPECT_EQ(secondHandle, KRBN_FC_PRVDR_GetPortHandle(&firstAfter->ZeltaDevice)); // a listing hands it out
-    EXPECT_EQ(0u, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(secondHandle, nullptr, nullptr, &e, false));
-    EXPECT_EQ(firstAfter, e);
-    PrvdrForgetMovedHandles();
+// A value handed out names its device through every sync, whoever lists
+// meanwhile; a listing hands out another value for a device whose usual
+// value names another; a value never handed out resolves while one device
+// alone has it.
+TEST_F(Renumbering, AValueHandedOutNamesItsDeviceThroughEverySync)
+{
+    const uint64_t firstHandle = KRBN_FC_PRVDR_GetPortHandle(&first0->ZeltaDevice);
+    const uint64_t secondHandle = KRBN_FC_PRVDR_GetPortHandle(&second0->ZeltaDevice);
+    const uint64_t otherHandle = KRBN_FC_PRVDR_GetPortHandle(&other0->ZeltaDevice);
+    uint64_t s1Handle = 0;
+    ASSERT_TRUE(PrvdrHandOutAdapterHandle(s1At0, &s1Handle));
+    ASSERT_EQ(0x3B00000002ull, s1Handle);
+    const uint32_t targetHandle = PrvdrHandOutTargetHandle(&second0->ZeltaDevice, second0->ZeltaDevice.TargetList.pFirst);
+    ASSERT_EQ(0x010400u, targetHandle);
+    // A value no listing gave, which names S2's port after the sync.
+    const uint64_t madeUp = PrvdrPortHandleOf(&added1->ZeltaDevice);
+    EXPECT_EQ(KRBN_FC_PRVDR_NO_HBA, KRBN_FC_PRVDR_CheckPhyPortHandle(madeUp)); // no port has it yet
+
+    sync(reordered);
+    ASSERT_EQ(secondHandle, PrvdrPortHandleOf(&first1->ZeltaDevice));
+    uint64_t usual = 0;
+    ASSERT_TRUE(PrvdrAdapterHandleOf(s2At1, &usual));
+    ASSERT_EQ(s1Handle, usual);
+
+    // Each value reaches the device it was handed out for, under its place now.
+    EXPECT_EQ(first1, port(firstHandle));
+    EXPECT_EQ(second1, port(secondHandle));
+    EXPECT_EQ(other1, port(otherHandle));
+    EXPECT_EQ(s1At1, adapter(s1Handle));
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_CheckPhyPortHandle(secondHandle));
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_CheckAdapterHandle(s1Handle));
+    // The target handed out is gone from its address; another is there now.
+    EXPECT_EQ(nullptr, target(second1, targetHandle));
+    EXPECT_EQ(139u, KRBN_FC_PRVDR_CheckTargetHandle(secondHandle, targetHandle));
+
+    // A listing now: the first port's usual value names the second port, S2's
+    // usual value S1, the new target's usual value the old one: each gets a
+    // value of its own, the same at every listing, which names it.
+    const uint64_t firstNow = KRBN_FC_PRVDR_GetPortHandle(&first1->ZeltaDevice);
+    EXPECT_NE(secondHandle, firstNow);
+    EXPECT_EQ(uint64_t{1} << 62, firstNow & uint64_t{3} << 62);
+    EXPECT_EQ(secondHandle & 0xFFFFFFFFull, firstNow & 0xFFFFFFFFull);
+    EXPECT_EQ(firstNow, KRBN_FC_PRVDR_GetPortHandle(&first1->ZeltaDevice));
+    EXPECT_EQ(first1, port(firstNow));
+    EXPECT_EQ(second1, port(secondHandle));
+    EXPECT_EQ(KRBN_FC_PRVDR_GetPortHandle(&second1->ZeltaDevice), PrvdrPortHandleOf(&second1->ZeltaDevice));
+    uint64_t s2Handle = 0;
+    ASSERT_TRUE(PrvdrHandOutAdapterHandle(s2At1, &s2Handle));
+    EXPECT_NE(s1Handle, s2Handle);
+    EXPECT_EQ(s2At1, adapter(s2Handle));
+    EXPECT_EQ(s1At1, adapter(s1Handle));
+    const uint32_t targetNow = PrvdrHandOutTargetHandle(&second1->ZeltaDevice, second1->ZeltaDevice.TargetList.pFirst);
+    EXPECT_EQ(0x01010400u, targetNow);
+    EXPECT_EQ(second1->ZeltaDevice.TargetList.pFirst, target(second1, targetNow));
+    EXPECT_EQ(nullptr, target(second1, targetHandle));
+
+    // Never handed out: the port whose handle it is, alone; refused when two
+    // ports share its low half.
+    EXPECT_EQ(added1, port(madeUp));
+    EXPECT_EQ(nullptr, port((secondHandle & 0xFFFFFFFFull) | uint64_t{9} << 32, KRBN_FC_PRVDR_NO_HBA));
+    EXPECT_EQ(KRBN_FC_PRVDR_NO_HBA, KRBN_FC_PRVDR_CheckPhyPortHandle(uint64_t{1} << 62 | 5));
+
+    // Two syncs: the second port removed, then a port of other names in its
+    // old place, with its old value. That value is refused, never the newcomer's.
+    sync(secondGone);
+    EXPECT_EQ(nullptr, port(secondHandle, KRBN_FC_PRVDR_NO_HBA));
+    EXPECT_EQ(first2, port(firstHandle));
+    EXPECT_EQ(first2, port(firstNow));
+    sync(newcomer);
+    ASSERT_EQ(secondHandle, PrvdrPortHandleOf(&new3->ZeltaDevice));
+    EXPECT_EQ(nullptr, port(secondHandle, KRBN_FC_PRVDR_NO_HBA));
+    EXPECT_EQ(KRBN_FC_PRVDR_NO_HBA, KRBN_FC_PRVDR_CheckPhyPortHandle(secondHandle));
+    const uint64_t newHandle = KRBN_FC_PRVDR_GetPortHandle(&new3->ZeltaDevice);
+    EXPECT_NE(secondHandle, newHandle);
+    EXPECT_EQ(new3, port(newHandle));
+    EXPECT_EQ(nullptr, port(secondHandle, KRBN_FC_PRVDR_NO_HBA));
+}
+
+// A check hands nothing out: a value checked before a sync names, after it,
+// the port whose handle it is then.
+TEST_F(Renumbering, ACheckHandsNothingOut)
+{
+    const uint64_t secondUsual = PrvdrPortHandleOf(&second0->ZeltaDevice);
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_CheckPhyPortHandle(secondUsual));
+    sync(reordered);
+    EXPECT_EQ(first1, port(secondUsual));
+    EXPECT_EQ(secondUsual, KRBN_FC_PRVDR_GetPortHandle(&first1->ZeltaDevice));
 }

@@ -655,7 +655,7 @@ TEST_F(Targets, IdentityListsAndChecks)
     ASSERT_EQ(0u, KRBN_FC_PRVDR_GetTargetLunListToTarget(0, pHandle, 0x0A0A0A, &luns, &scsiLuns, &namespaces));
     EXPECT_EQ(nullptr, luns);
     EXPECT_EQ(0u, scsiLuns + namespaces);
-    EXPECT_EQ(0u, KRBN_FC_PRVDR_ValidateLunOnTarget(0, pHandle ^ (1ull << 40), 0x010200, 5));
+    EXPECT_EQ(0u, KRBN_FC_PRVDR_ValidateLunOnTarget(0, pHandle ^ 1, 0x010200, 5));
 
     EXPECT_EQ(0u, KRBN_FC_PRVDR_ValidatetargetOnPort(0, pHandle, kTwwpn));
     EXPECT_EQ(KRBN_FC_PRVDR_INVALID_PARAMETER, KRBN_FC_PRVDR_ValidatetargetOnPort(0, pHandle, kWwpn2));

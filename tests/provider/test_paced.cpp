@@ -99,8 +99,8 @@ TEST_F(PacedRun, ACallAfterAWaitIsMadeOnThePortTheRunBeganOn)
             },
             PrvdrResolvePort, c.kind);
         EXPECT_EQ(c.answer, st);
-        // The handle the run began with now names port B.
-        EXPECT_EQ(started, handle(b));
+        // The handle the run began with is port B's by the format now.
+        EXPECT_EQ(started, PrvdrPortHandleOf(&b->ZeltaDevice));
         ASSERT_EQ(c.removeA ? 1u : 2u, calls.size());
         for (const ProtocolEntry *p : calls)
             EXPECT_EQ(a, p) << "a call made on port B";
@@ -128,16 +128,22 @@ TEST_F(PacedRun, AStatisticsListingWaitingThroughARefreshListsEachPortsOwnCounte
         uint32_t count = 0;
         EXPECT_EQ(removeA ? KRBN_FC_PRVDR_STATUS{KRBN_FC_PRVDR_NO_HBA} : 0u,
                   KRBN_FC_PRVDR_GetPortStatList(0, &head, &count));
-        ASSERT_EQ(removeA ? 1u : 2u, count);
+        // As of its end: A (or, gone, the port of its new names, read after
+        // the others) and B, each by the handle that names it then.
+        ASSERT_EQ(2u, count);
         const TSSR_ZELTA_PORTSTAT *first = head;
-        const TSSR_ZELTA_PORTSTAT *last = removeA ? head : head->pNext;
-        if (!removeA) {
-            EXPECT_EQ(handle(a), first->PhyPortHandle);
-            EXPECT_EQ(0x21u, first->ControllerErrorCount);
+        const TSSR_ZELTA_PORTSTAT *last = head->pNext;
+        const TSSR_ZELTA_PORTSTAT *ofA = removeA ? last : first, *ofB = removeA ? first : last;
+        EXPECT_EQ(handle(b), ofB->PhyPortHandle);
+        EXPECT_EQ(0x22u, ofB->ControllerErrorCount);
+        EXPECT_EQ(handle(a), ofA->PhyPortHandle);
+        EXPECT_EQ(removeA ? 0x2fu : 0x21u, ofA->ControllerErrorCount);
+        for (const TSSR_ZELTA_PORTSTAT *s = head; s != nullptr; s = s->pNext) {
+            ProtocolEntry *e = nullptr;
+            ASSERT_EQ(0u, KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(s->PhyPortHandle, nullptr, nullptr, &e, false));
+            EXPECT_EQ(e->ZeltaDevice.DevicePortProperty.WWPN[0], s->ControllerErrorCount);
         }
-        EXPECT_EQ(handle(b), last->PhyPortHandle);
-        EXPECT_EQ(0x22u, last->ControllerErrorCount);
-        EXPECT_NE(first->PhyPortHandle, removeA ? 0 : last->PhyPortHandle);
+        EXPECT_NE(first->PhyPortHandle, last->PhyPortHandle);
         KRBN_FC_PRVDR_FreePortStatList(head);
     }
 }
@@ -191,6 +197,78 @@ TEST_F(PacedRun, ATestWaitsForTheOneRunningOnItsPort)
                       PrvdrResolvePort, PrvdrPaced::Test));
     firstTest.join();
     EXPECT_TRUE(secondRan.load());
+}
+
+// A port a sync kept without a device of the driver while a call waited:
+// the call after the wait, and a test that waited for the port, are refused
+// as a request beginning then is (-1), and nothing more is asked of it.
+TEST_F(PacedRun, APortKeptWithoutADeviceIsRefusedAfterAWaitAsAtTheStart)
+{
+    {
+        SCOPED_TRACE("a read, its port kept without a device");
+        TwoPorts ports;
+        int calls = 0;
+        EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, PrvdrPacedPortRead("read", handle(ports.a),
+                                                            [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
+                                                                if (calls++ == 0) {
+                                                                    p->ZeltaDevice.DeviceHandle = 0;
+                                                                    pace->Wait = 1;
+                                                                }
+                                                                return KRBN_FC_PRVDR_STATUS{0};
+                                                            }));
+        EXPECT_EQ(1, calls);
+        EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, PrvdrPacedPortRead("new", handle(ports.a), [&](ProtocolEntry *, ZeltaStatsPace *) {
+            calls++;
+            return KRBN_FC_PRVDR_STATUS{0};
+        }));
+        EXPECT_EQ(1, calls);
+    }
+    SCOPED_TRACE("a test that waited for its port");
+    TwoPorts ports;
+    ProtocolEntry *a = ports.a;
+    const uint64_t aHandle = handle(a);
+    std::atomic<int> phase{0};
+    std::thread firstTest([&] {
+        PrvdrPacedPortRead(
+            "first", aHandle,
+            [&](ProtocolEntry *, ZeltaStatsPace *pace) {
+                // Two waits of 1 s at the test's scale; the second test
+                // starts during the first, the sync comes in the second.
+                if (pace->Waited < 2) {
+                    phase = static_cast<int>(pace->Waited) + 1;
+                    pace->Wait = 100;
+                }
+                return KRBN_FC_PRVDR_STATUS{0};
+            },
+            PrvdrResolvePort, PrvdrPaced::Test);
+    });
+    const auto waitFor = [&](int wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (phase.load() < wanted && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return phase.load() >= wanted;
+    };
+    ASSERT_TRUE(waitFor(1));
+    std::atomic<bool> secondRan{false};
+    KRBN_FC_PRVDR_STATUS second = 0;
+    std::thread secondTest([&] {
+        second = PrvdrPacedPortRead(
+            "second", aHandle,
+            [&](ProtocolEntry *, ZeltaStatsPace *) {
+                secondRan = true;
+                return KRBN_FC_PRVDR_STATUS{0};
+            },
+            PrvdrResolvePort, PrvdrPaced::Test);
+    });
+    EXPECT_TRUE(waitFor(2));
+    {
+        KrbnFcTreeWriteGuard sync;
+        a->ZeltaDevice.DeviceHandle = 0;
+    }
+    firstTest.join();
+    secondTest.join();
+    EXPECT_EQ(KRBN_FC_PRVDR_FAILURE, second);
+    EXPECT_FALSE(secondRan.load());
 }
 
 // An NVMe boot configuration write whose port went during the settle wait
