@@ -224,17 +224,22 @@ std::string fo_with_statement(const std::string &content, const FoStatement &s, 
     return content.substr(0, s.Begin) + body + (s.ended(content) ? content.substr(s.End) : std::string("\n"));
 }
 
+uint32_t fo_statement_text(const std::string &content, const std::string &driver, std::string *line, size_t most)
+{
+    FoStatement s = fo_find_statement(content, driver);
+    if (!s.found())
+        return SD_ERR_UNKNOWN;
+    *line = content.substr(s.Begin, std::min<size_t>(s.End - s.Begin, most));
+    return 0;
+}
+
 uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line, size_t most,
                               bool *unreadable)
 {
     std::string content;
     if (fo_module_conf(long_list, &content, unreadable).empty())
         return FO_ERR_STORE;
-    FoStatement s = fo_find_statement(content, driver);
-    if (!s.found())
-        return SD_ERR_UNKNOWN;
-    *line = content.substr(s.Begin, std::min<size_t>(s.End - s.Begin, most));
-    return 0;
+    return fo_statement_text(content, driver, line, most);
 }
 
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup,
@@ -305,19 +310,21 @@ bool fo_replace_linked_file(const std::string &path, const std::string &content,
     return ok;
 }
 
-FoStoreLock::FoStoreLock(const char *driver) : lock_(fo_conf_path(driver).c_str(), true) {}
+FoFileLock::FoFileLock(const std::string &path, bool create) : lock_(path.c_str(), create) {}
 
-FoStoreLock::~FoStoreLock()
+FoFileLock::~FoFileLock()
 {
     for (int fd : kept_)
         close(fd);
 }
 
-void FoStoreLock::keep(int fd)
+void FoFileLock::keep(int fd)
 {
     if (fd >= 0)
         kept_.push_back(fd);
 }
+
+FoStoreLock::FoStoreLock(const char *driver) : FoFileLock(fo_conf_path(driver), true) {}
 
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)
 {
@@ -328,11 +335,47 @@ bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)
     return false;
 }
 
-uint32_t fo_write_module_conf(const std::string &path, const std::string &content, const std::string &backup)
+FoModuleConf::FoModuleConf(bool long_list)
 {
-    if (!fo_readers_take_whole(path, content.size(), FO_MODULE_CONF_MAX))
+    // The file the list leads to is locked, then found again: the name
+    // still leads to the file locked (an earlier one of the list may have
+    // come meanwhile, or the locked one been replaced).
+    std::string path = fo_module_conf(long_list, nullptr, &unreadable_);
+    for (int round = 0; round < 100 && !path.empty(); round++) {
+        auto lock = std::make_unique<FoFileLock>(path, false);
+        if (!lock->locked()) {
+            WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: its writers' lock cannot be taken", path.c_str());
+            return;
+        }
+        std::string content;
+        std::string again = fo_module_conf(long_list, &content, &unreadable_);
+        struct stat held, now;
+        if (again == path && fstat(fileno(lock->stream()), &held) == 0 && stat(path.c_str(), &now) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+            lock_ = std::move(lock);
+            path_ = path;
+            content_.swap(content);
+            return;
+        }
+        path = again;
+    }
+}
+
+uint32_t FoModuleConf::statement(const std::string &driver, std::string *line, size_t most) const
+{
+    return held() ? fo_statement_text(content_, driver, line, most) : FO_ERR_STORE;
+}
+
+uint32_t FoModuleConf::write(const std::string &content, const std::string &backup)
+{
+    if (!held() || !fo_readers_take_whole(path_, content.size(), FO_MODULE_CONF_MAX))
         return FO_ERR_STORE;
-    return fo_replace_linked_file(path, content, FO_MODE_KEPT, backup) ? 0 : FO_ERR_STORE;
+    int fd = -1;
+    const bool ok = fo_replace_linked_file(path_, content, FO_MODE_KEPT, backup, nullptr, &fd);
+    lock_->keep(fd);
+    if (ok)
+        content_ = content;
+    return ok ? 0 : FO_ERR_STORE;
 }
 
 static bool option_is_number(const std::string &line)
@@ -343,13 +386,12 @@ static bool option_is_number(const std::string &line)
 
 // Copies the module configuration file with the driver's statement
 // replaced by new_line (appended when there is none).
-uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &new_line,
+uint32_t fo_replace_options_lines(FoModuleConf &conf, const std::string &driver, const std::string &new_line,
                                   bool refuse_number)
 {
-    std::string content;
-    std::string path = fo_module_conf(long_list, &content);
-    if (path.empty())
+    if (!conf.held())
         return FO_ERR_STORE;
+    const std::string &content = conf.content();
     FoStatement s = fo_find_statement(content, driver);
     std::string out;
     if (s.found()) {
@@ -363,7 +405,14 @@ uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, con
             out += '\n';
         out += new_line;
     }
-    return fo_write_module_conf(path, out);
+    return conf.write(out);
+}
+
+uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &new_line,
+                                  bool refuse_number)
+{
+    FoModuleConf conf(long_list);
+    return fo_replace_options_lines(conf, driver, new_line, refuse_number);
 }
 
 void fo_run_depmod()

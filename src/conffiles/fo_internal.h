@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,9 @@ std::string fo_with_statement(const std::string &content, const FoStatement &s, 
 // (most npos), so that nothing past them is lost. *unreadable: as
 // fo_module_conf.
 #define FO_STATEMENT_WHOLE std::string::npos
+// The driver's statement in content (of a module file), as
+// fo_read_options_line takes it: 0, or 0x20000075 when none is there.
+uint32_t fo_statement_text(const std::string &content, const std::string &driver, std::string *line, size_t most);
 uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line,
                               size_t most = FO_LINE_MAX - 1, bool *unreadable = nullptr);
 
@@ -198,20 +202,79 @@ struct FoReplaced {
 bool fo_replace_linked_file(const std::string &path, const std::string &content, mode_t mode,
                             const std::string &backup = std::string(), FoReplaced *done = nullptr,
                             int *held = nullptr);
+// A file held for one writer, so that its read, rebuild and replace are one
+// step for every other writer of it: the file's writers' lock (CorePrefLock:
+// of the file a link at the name resolves to), and every file the writer
+// puts at that name, locked before it takes the name and kept until the
+// end, so that a writer who opens the name then waits too.
+class FoFileLock {
+  public:
+    // create: as CorePrefLock's.
+    FoFileLock(const std::string &path, bool create);
+    ~FoFileLock();
+    FoFileLock(const FoFileLock &) = delete;
+    FoFileLock &operator=(const FoFileLock &) = delete;
+    bool locked() const { return lock_.locked(); }
+    // The file locked, open for reading; null when it is not there yet.
+    FILE *stream() const { return lock_.stream(); }
+    // Keeps fd (a file put at the name, locked) to the end; -1 is no file.
+    void keep(int fd);
+
+  private:
+    CorePrefLock lock_;
+    std::vector<int> kept_;
+};
+// The new form's files of a driver (its store file, the backup and the
+// module image) held for one saver, so that a save, or a caller's read of
+// the store and its save, is one step for the others: the store file's
+// lock.
+class FoStoreLock : public FoFileLock {
+  public:
+    explicit FoStoreLock(const char *driver);
+};
 // True when content of `size` bytes is within what the readers of path
 // take whole (`most`); else logged, and path is to be left as it is.
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
-// Replaces the module configuration file at path with content (its mode,
-// owner and group kept); with backup, the old file is first kept under
-// that name. A link at path is followed (fo_replace_linked_file). A
-// content its readers could not read whole (over FO_MODULE_CONF_MAX) is
-// refused with FO_ERR_STORE and the file left as it is, as every other
-// failure.
-uint32_t fo_write_module_conf(const std::string &path, const std::string &content,
-                              const std::string &backup = std::string());
-// Copies the module configuration file (of the short or long list) with
-// the driver's statement replaced by line, appended when there is none;
-// refuse_number refuses a statement whose store option is a number.
+// The module configuration file of the short or long list (fo_module_conf)
+// held for one writer: found, locked (FoFileLock of the file the name leads
+// to) and read under the lock, so that the writer's read, rebuild and
+// write are one step for every other writer of that file, and writers of
+// other files never wait for it.
+class FoModuleConf {
+  public:
+    explicit FoModuleConf(bool long_list);
+    FoModuleConf(const FoModuleConf &) = delete;
+    FoModuleConf &operator=(const FoModuleConf &) = delete;
+    // Found, locked and read whole; else no file opens, one cannot be read
+    // whole (unreadable()) or its lock cannot be taken (logged).
+    bool held() const { return lock_ != nullptr; }
+    bool unreadable() const { return unreadable_; }
+    // The name of the list that opened, and what it held when locked.
+    const std::string &path() const { return path_; }
+    const std::string &content() const { return content_; }
+    // The driver's statement: as fo_read_options_line.
+    uint32_t statement(const std::string &driver, std::string *line, size_t most = FO_LINE_MAX - 1) const;
+    // Replaces the file with content (its mode, owner and group kept); with
+    // backup, the old file is first kept under that name. A link at the
+    // name is followed (fo_replace_linked_file). A content its readers
+    // could not read whole (over FO_MODULE_CONF_MAX) is refused with
+    // FO_ERR_STORE and the file left as it is, as every other failure. The
+    // new file stays locked to the end.
+    uint32_t write(const std::string &content, const std::string &backup = std::string());
+
+  private:
+    std::unique_ptr<FoFileLock> lock_;
+    std::string path_;
+    std::string content_;
+    bool unreadable_ = false;
+};
+// Rewrites the held module configuration file with the driver's statement
+// replaced by line, appended when there is none; refuse_number refuses a
+// statement whose store option is a number. FO_ERR_STORE when conf is not
+// held.
+uint32_t fo_replace_options_lines(FoModuleConf &conf, const std::string &driver, const std::string &line,
+                                  bool refuse_number);
+// The same, the file (of the short or long list) held for the write alone.
 uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &line,
                                   bool refuse_number);
 // Runs the module dependency tool (depmod -a) when it is there.
@@ -258,28 +321,6 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
                                       const FOPortSummaryList *targets);
 uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
                                               const FOPortSummaryList *targets);
-// The new form's files of a driver (its store file, the backup and the
-// module image) held for one saver, so that a save, or a caller's read of
-// the store and its save, is one step for the others: the store file's
-// writers' lock (CorePrefLock: of the file a link there resolves to), and
-// every file a save puts at that name, locked before it takes the name
-// and kept until the end, so that a saver who opens the name then waits
-// too.
-class FoStoreLock {
-  public:
-    explicit FoStoreLock(const char *driver);
-    ~FoStoreLock();
-    FoStoreLock(const FoStoreLock &) = delete;
-    FoStoreLock &operator=(const FoStoreLock &) = delete;
-    bool locked() const { return lock_.locked(); }
-    // Keeps fd (a file put at the store file's name, locked) to the end;
-    // -1 is no file.
-    void keep(int fd);
-
-  private:
-    CorePrefLock lock_;
-    std::vector<int> kept_;
-};
 // saved, when given: what the save replaced, for the restore. lock: the
 // savers' lock held, or null. A failed save leaves the backup an earlier
 // one left.
@@ -292,7 +333,7 @@ uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot);
 // *unreadable: as fo_module_conf.
 uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag, bool *unreadable = nullptr);
 uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t instance);
-uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line);
+uint32_t xovapi_set_optline_to_old_file(FoModuleConf &conf, const std::string &driver, const std::string &line);
 // Puts back what the save (saved) replaced: the backup into the file it
 // was taken from, or, when there was none, takes the saved file away; the
 // backup is then the one an earlier save left, or none.

@@ -386,16 +386,17 @@ uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag, bool *unre
 
 uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t)
 {
-    std::string content;
-    std::string path = fo_module_conf(true, &content);
-    if (path.empty())
+    FoModuleConf conf(true);
+    if (!conf.held())
         return FO_ERR_STORE;
+    std::string content = conf.content();
+    const std::string &path = conf.path();
     bool modprobe = path == fcm::path("/etc/modprobe.conf.local") || path == fcm::path("/etc/modprobe.conf");
     std::string key = std::string("options ") + driver;
     FoStatement s = fo_find_statement(content, driver);
     if (!s.found()) {
         content += modprobe ? "\n" + key + " ConfigRequired=1\n" : "\n" + key + " ConfigRequired=1 xov2xuseextopts=1\n";
-        return fo_write_module_conf(path, content);
+        return conf.write(content);
     }
     // The options go into the statement the readers take, after its
     // driver name (not into an earlier, longer name).
@@ -411,12 +412,12 @@ uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t)
         }
         l += " xov2xuseextopts=1";
     }
-    return fo_write_module_conf(path, fo_with_statement(content, s, l), cut ? path + ".zbak" : std::string());
+    return conf.write(fo_with_statement(content, s, l), cut ? path + ".zbak" : std::string());
 }
 
-uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line)
+uint32_t xovapi_set_optline_to_old_file(FoModuleConf &conf, const std::string &driver, const std::string &line)
 {
-    return fo_replace_options_lines(driver, false, line, true);
+    return fo_replace_options_lines(conf, driver, line, true);
 }
 
 uint32_t fo_save_new_form(FoStoreLock &lock, const char *driver, const std::string &text)
@@ -534,9 +535,11 @@ uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData
     if (!slots.ok())
         return SD_ERR_OUT_OF_MEMORY;
     init_write_luns(slots, FO_LUN_ENABLED | FO_LUN_PREFERRED);
-    // The statement is rebuilt from what is read: it is read whole.
+    // The statement is rebuilt from what is read: it is read whole, and
+    // read and written under the file's lock.
+    FoModuleConf conf(false);
     std::string line;
-    bool have_line = fo_read_options_line(driver, false, &line, FO_STATEMENT_WHOLE) == 0;
+    bool have_line = conf.statement(driver, &line, FO_STATEMENT_WHOLE) == 0;
     bool parsed = false;
     if (have_line) {
         uint32_t st = xovapi_get_data_from_old_line(line.c_str(), slots.get());
@@ -557,7 +560,7 @@ uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData
     if (!(have_line && parsed))
         line = "\noptions " + driver + " ConfigRequired=1 xov2xopts=scsi-xova";
     xovapi_set_data_to_old_line(&line, slots.get(), mode);
-    uint32_t st = xovapi_set_optline_to_old_file(driver, line);
+    uint32_t st = xovapi_set_optline_to_old_file(conf, driver, line);
     fo_run_depmod();
     return st;
 }
@@ -568,10 +571,10 @@ static uint32_t delete_old_entry(const char *driver, FoStoreAdapterRecord *slots
                                  const uint8_t *name, bool target)
 {
     *deleted = 0;
-    std::string content;
-    std::string path = fo_module_conf(false, &content);
-    if (path.empty())
+    FoModuleConf conf(false);
+    if (!conf.held())
         return FO_ERR_STORE;
+    const std::string &content = conf.content();
     FoStatement s = fo_find_statement(content, driver);
     if (!s.found())
         return SD_ERR_INVALID_PARAMETER;
@@ -606,7 +609,7 @@ static uint32_t delete_old_entry(const char *driver, FoStoreAdapterRecord *slots
     if (*deleted == 0)
         return SD_ERR_INVALID_PARAMETER;
     xovapi_set_data_to_old_line(&l, slots, 1);
-    return fo_write_module_conf(path, fo_with_statement(content, s, l));
+    return conf.write(fo_with_statement(content, s, l));
 }
 
 uint32_t xovapi_del_old_persist_dev_entry(const char *driver, FoStoreAdapterRecord *slots, uint8_t *deleted,

@@ -129,6 +129,21 @@ TEST_F(Features, SettingsRewriteTheOptionsLine)
     }
 }
 
+// Settings of two processes at once, one asking Bind=1 (feature 8), the
+// other ConfigRequired=1 (feature 1), each keep the other's change: each
+// reads and rewrites the statement under the module configuration file's
+// lock. Before the mend both answered 0 and one change was mostly gone.
+TEST_F(Features, SettingsOfTwoProcessesAtOnceKeepBothChanges)
+{
+    for (int trial = 0; trial < 8; trial++) {
+        write("etc/conf.modules", "options xovafcb Bind=2 t=x\n");
+        std::vector<int> st = at_once(2, [](uint32_t k) { return SDSetHbaFeature(1, k == 0 ? 8 : 1, 1, 0); });
+        EXPECT_EQ(0, st[0]) << trial;
+        EXPECT_EQ(0, st[1]) << trial;
+        EXPECT_EQ("options xovafcb Bind=1 t=x ConfigRequired=1\n", file("etc/conf.modules")) << trial;
+    }
+}
+
 TEST_F(Features, RefusedSettingsWriteNothing)
 {
     write("etc/conf.modules", "options xovafcb Bind=1\n");

@@ -1582,6 +1582,61 @@ TEST_F(Store, TwoAdaptersSavedAtOnceKeepEachOther)
     }
 }
 
+// Old-form saves of four processes at once, each for its own adapter, keep
+// each other: each reads, rebuilds and replaces the module configuration
+// file under that file's lock, so every save that answers 0 finds its
+// adapter in the statement at the end. Before the mend a later rename
+// carried an earlier reader's view and saves that answered 0 lost their
+// adapter.
+TEST_F(Store, OldFormSavesOfFourProcessesAtOnceKeepEachOther)
+{
+    for (uint32_t k = 0; k < 4; k++)
+        adapter(k, "xova2xxx", (uint16_t)k, 0x2100000af5c10001ull + k);
+    for (int trial = 0; trial < 5; trial++) {
+        write("etc/modules.conf", "alias a b\n");
+        std::vector<int> st = at_once(4, [](uint32_t k) {
+            FoHbaData hba{};
+            set_name(hba.PortName, 0x2100000af5c10001ull + k);
+            return xovapi_set_data_to_old_persist_store(k, &hba, nullptr, nullptr);
+        });
+        FoSlots got;
+        const std::string line = statement("etc/modules.conf", "xova2xxx");
+        ASSERT_EQ(0u, xovapi_get_data_from_old_line(line.c_str(), got.get())) << line;
+        for (uint32_t k = 0; k < 4; k++) {
+            EXPECT_EQ(0, st[k]) << "trial " << trial << ", adapter " << k;
+            uint8_t want[8];
+            set_name(want, 0x2100000af5c10001ull + k);
+            EXPECT_EQ(0, memcmp(want, got[k].PortName, 8)) << "trial " << trial << ", adapter " << k << ": " << line;
+        }
+    }
+}
+
+// Two processes rewriting their own drivers' statements of one module
+// configuration file at once: each write that answers 0 stays, so each
+// reads its statement back as it last wrote it, and the file ends with
+// both last writes. Before the mend each read its statement back older
+// than its last write, and the file could end with an older one.
+TEST_F(Store, TwoProcessesRewritingTheirStatementsKeepTheirLastWrites)
+{
+    const char *drivers[] = {"xova2xxx", "xovafcb"};
+    constexpr int kWrites = 150;
+    write("etc/modules.conf", "alias a b\noptions xova2xxx a=0\noptions xovafcb a=0\n");
+    std::vector<int> st = at_once(2, [&](uint32_t k) -> uint32_t {
+        const std::string driver = drivers[k];
+        for (int n = 1; n <= kWrites; n++) {
+            const std::string mine = "options " + driver + " a=" + std::to_string(n);
+            std::string back;
+            if (fo_replace_options_lines(driver, true, mine + "\n", false) != 0 ||
+                fo_read_options_line(driver, true, &back) != 0 || back != mine)
+                return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(0, st[0]);
+    EXPECT_EQ(0, st[1]);
+    EXPECT_EQ("alias a b\noptions xova2xxx a=150\noptions xovafcb a=150\n", file("etc/modules.conf"));
+}
+
 TEST(StoreHelpers, LeadingSpacesAndUniqueNames)
 {
     char text[] = " \t options x";
