@@ -96,16 +96,13 @@ bool fo_read_hex(const char *text, uint8_t *out, size_t n)
 
 std::string fo_conf_path(const std::string &driver) { return fcm::path(("/etc/" + driver + ".conf").c_str()); }
 
-bool fo_read_file(const std::string &path, std::string *out, size_t max)
+bool fo_read_fd(int fd, std::string *out, size_t max)
 {
-    int fd = fcm::open_regular_file(path.c_str(), true);
-    if (fd < 0)
-        return false;
     std::string data;
     char buf[8192];
     ssize_t n;
     int error = 0;
-    while ((n = read(fd, buf, sizeof(buf))) != 0) {
+    while ((n = pread(fd, buf, sizeof(buf), (off_t)data.size())) != 0) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -118,11 +115,22 @@ bool fo_read_file(const std::string &path, std::string *out, size_t max)
             break;
         }
     }
-    close(fd);
     if (error == 0)
         *out = data;
     errno = error;
     return error == 0;
+}
+
+bool fo_read_file(const std::string &path, std::string *out, size_t max)
+{
+    int fd = fcm::open_regular_file(path.c_str(), true);
+    if (fd < 0)
+        return false;
+    const bool ok = fo_read_fd(fd, out, max);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
 }
 
 std::string fo_module_conf(bool long_list, std::string *content, bool *unreadable)

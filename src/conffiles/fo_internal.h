@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -169,6 +170,8 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
 // Whole-file read of at most max bytes (false when larger or unreadable;
 // errno EINVAL for what is not a regular file, which is not waited on).
 bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEXT_MAX);
+// The same of the file open at fd, from its start.
+bool fo_read_fd(int fd, std::string *out, size_t max);
 // Writes content to a new file beside target (fcm::create_file_beside,
 // fsync) and renames it over target; with backup, the old file is first
 // kept under that name (a regular file at target that cannot be read for
@@ -297,20 +300,22 @@ uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord
 uint32_t xovapi_get_opt_vals(const char *driver, std::string *text);
 // The driver's module image with text in its table's OPTIONS entry, ready
 // to be written over it; Changed false when the module has no table of the
-// driver (nothing to write).
+// driver (nothing to write). Read: the file the image was read from.
 struct FoModuleImage {
     std::string Path;
     std::string Image;
     mode_t Mode = 0;
     bool Changed = false;
+    struct stat Read {};
 };
 // 0 with *m made, or 1 (the module cannot be opened or read, or text does
-// not fit), with the message of the step that failed.
+// not fit), with the message of the step that failed. The tables and the
+// image are read from the one file opened.
 uint32_t fo_module_with_text(const char *driver, const std::string &text, FoModuleImage *m);
-// Writes m over the module (a link there followed): 0, or 1.
+// Writes m over the module (a link there followed), only while the name
+// still leads to the file m was read from (its inode, size and change
+// time): 0, or 1, with a module replaced meanwhile left as it is.
 uint32_t fo_write_module_image(const FoModuleImage &m);
-// Writes text into the driver's module: the two steps above.
-uint32_t xovapi_set_opt_vals(const char *driver, const std::string &text);
 
 // Store writes.
 uint32_t FoGetDataFromPersistentStorage(uint32_t instance, FOLunDataList *luns, FOPortSummaryList *targets,

@@ -1208,7 +1208,7 @@ TEST_F(Store, StoreFileAndModuleImageFollowALink)
         std::function<uint32_t()> call;
     } writers[] = {
         {"store file", conf, 0640, "etc/xovafca.conf.bak", [] { return xovapi_save_line_to_file("xovafca", "y\n"); }},
-        {"module image", image, 0640, nullptr, [] { return xovapi_set_opt_vals("xovafca", "y\n"); }},
+        {"module image", image, 0640, nullptr, [] { return fo_save_new_form("xovafca", "y\n"); }},
     };
     const bool root = geteuid() == 0;
     const std::string real = dir_.file("data/real");
@@ -1635,6 +1635,49 @@ TEST_F(Store, TwoProcessesRewritingTheirStatementsKeepTheirLastWrites)
     EXPECT_EQ(0, st[0]);
     EXPECT_EQ(0, st[1]);
     EXPECT_EQ("alias a b\noptions xova2xxx a=150\noptions xovafcb a=150\n", file("etc/modules.conf"));
+}
+
+// A module replaced between the two steps of a save (its image made with
+// the new text, then written) is left as the replacement stands, byte for
+// byte, and the write refused, logged: the save then puts the store file
+// back. Before the mend the write answered 0 and put the old module back
+// with the new text in it, the replacement gone.
+TEST_F(Store, AModuleReplacedDuringASaveIsLeftAsItIs)
+{
+    struct Row {
+        const char *name;
+        size_t lead; // of the replacement's table
+        bool in_place;
+    } rows[] = {
+        {"a longer version renamed over it", 700, false},
+        {"one of the same length renamed over it", 100, false},
+        {"a longer version written into it", 700, true},
+    };
+    const std::string path = module_path(dir_.path(), "xovafca");
+    std::filesystem::create_directories(dir_.file("var/tmp"));
+    InitializeLogMessageFile();
+    SetCoreEnableDebugMessage(1);
+    for (const Row &r : rows) {
+        module("xovafca", 400, "old-options");
+        FoModuleImage m;
+        ASSERT_EQ(0u, fo_module_with_text("xovafca", "NEW-OPTIONS\n", &m)) << r.name;
+        ModuleTable t;
+        t.Options = "new-version";
+        t.OptionsRoom = 400;
+        const std::string replacement = module_image(t, r.lead);
+        if (r.in_place) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << replacement;
+        } else {
+            std::ofstream(path + ".new", std::ios::binary) << replacement;
+            ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str()));
+        }
+        EXPECT_EQ(1u, fo_write_module_image(m)) << r.name;
+        EXPECT_TRUE(read_file(path) == replacement) << r.name;
+    }
+    SetCoreEnableDebugMessage(0);
+    WEXOUnInitializeLogFile();
+    const std::string log = file("var/tmp/zelta.log");
+    EXPECT_NE(std::string::npos, log.find(path + " left as it is")) << log;
 }
 
 TEST(StoreHelpers, LeadingSpacesAndUniqueNames)
