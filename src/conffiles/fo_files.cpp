@@ -251,7 +251,7 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
 }
 
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup,
-                     bool *backed_up, int *held)
+                     bool *backed_up, int *held, const struct stat *owner)
 {
     if (backed_up != nullptr)
         *backed_up = false;
@@ -261,7 +261,9 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
         return false;
     struct stat old;
     const bool regular = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    bool ok = (!regular || fcm::keep_owner(fd, old)) && fchmod(fd, mode) == 0 &&
+    if (owner == nullptr && regular)
+        owner = &old;
+    bool ok = (owner == nullptr || fcm::keep_owner(fd, *owner)) && fchmod(fd, mode) == 0 &&
               core_write_all(fd, content.data(), content.size()) && fsync(fd) == 0;
     // A file held is locked before it takes the name (no one else has it
     // yet, so this never waits).
@@ -274,7 +276,8 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
         // cannot be made fails the write: the old content could not be put
         // back.
         std::string was;
-        ok = fo_read_file(target, &was, FO_BACKUP_MAX) && fo_replace_file(backup, was, old.st_mode & 07777);
+        ok = fo_read_file(target, &was, FO_BACKUP_MAX) &&
+             fo_replace_file(backup, was, old.st_mode & 07777, std::string(), nullptr, nullptr, &old);
         if (ok && backed_up != nullptr)
             *backed_up = true;
     }

@@ -174,14 +174,16 @@ bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEX
 bool fo_read_fd(int fd, std::string *out, size_t max);
 // Writes content to a new file beside target (fcm::create_file_beside,
 // fsync) and renames it over target; with backup, the old file is first
-// kept under that name (a regular file at target that cannot be read for
-// it fails the write). mode for the new file; a regular file at target
-// gives it its owner and group (as far as the writer may set them).
-// *backed_up: whether a backup was made (on a failure too: the backup may
-// be made and the rename fail). held, when given: the new file is locked
-// (flock) before it takes the name and *held is its descriptor, left open.
+// kept under that name, with its owner, group and mode (a regular file at
+// target that cannot be read for it fails the write). mode for the new
+// file; owner, or else a regular file at target, gives it its owner and
+// group (as far as the writer may set them). *backed_up: whether a backup
+// was made (on a failure too: the backup may be made and the rename fail).
+// held, when given: the new file is locked (flock) before it takes the
+// name and *held is its descriptor, left open.
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode,
-                     const std::string &backup = std::string(), bool *backed_up = nullptr, int *held = nullptr);
+                     const std::string &backup = std::string(), bool *backed_up = nullptr, int *held = nullptr,
+                     const struct stat *owner = nullptr);
 // What fo_replace_linked_file replaced: the file itself, and whether its
 // old content was kept as the backup, with its mode; for a save, the
 // backup an earlier save left, to be put back when this one fails.
@@ -191,7 +193,7 @@ struct FoReplaced {
     mode_t Mode = 0;
     bool EarlierBackup = false;
     std::string EarlierBytes;
-    mode_t EarlierMode = 0;
+    struct stat Earlier {}; // its mode and owner
 };
 // The mode of the file replaced, 0644 for one not there yet.
 #define FO_MODE_KEPT ((mode_t)-1)

@@ -303,7 +303,7 @@ bool keep_earlier_backup(const std::string &bak, FoReplaced *r)
         return false;
     }
     r->EarlierBackup = true;
-    r->EarlierMode = st.st_mode & 07777;
+    r->Earlier = st;
     return true;
 }
 
@@ -314,7 +314,7 @@ void put_back_earlier_backup(const std::string &bak, const FoReplaced &r)
     if (!r.BackedUp)
         return;
     if (r.EarlierBackup)
-        fo_replace_file(bak, r.EarlierBytes, r.EarlierMode);
+        fo_replace_file(bak, r.EarlierBytes, r.Earlier.st_mode & 07777, std::string(), nullptr, nullptr, &r.Earlier);
     else
         unlink(bak.c_str());
 }

@@ -832,6 +832,52 @@ TEST_F(Store, RewrittenFilesKeepTheirOwner)
     }
 }
 
+// A backup takes the owner, group and mode of the file it copies, not
+// those of an earlier backup at its name: the store file's .bak and the
+// module file's .zbak alike. Before the mend a root-only file's old bytes
+// went into a backup that kept the earlier one's owner (uid 1234), who
+// could read them.
+TEST_F(Store, ABackupHasTheOwnerAndModeOfTheFileItCopies)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    const std::string store = "scsi-xova0-adapter-port=2100000af5c10001\\;\n";
+    const std::string statement = "options xova2xxx xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;\n";
+    struct Row {
+        const char *name;
+        const char *file, *backup;
+        const std::string *before;
+        std::function<uint32_t()> call;
+        uid_t file_owner;
+        mode_t file_mode;
+        uid_t earlier_owner;
+        mode_t earlier_mode;
+    } rows[] = {
+        {"store file of root, an earlier backup of 1234", "etc/xovafca.conf", "etc/xovafca.conf.bak", &store,
+         [] { return xovapi_save_line_to_file("xovafca", "y\n"); }, 0, 0600, 1234, 0600},
+        {"store file of 1234, an earlier backup of root", "etc/xovafca.conf", "etc/xovafca.conf.bak", &store,
+         [] { return xovapi_save_line_to_file("xovafca", "y\n"); }, 1234, 0640, 0, 0644},
+        {"module file of root, an earlier backup of 1234", "etc/modules.conf", "etc/modules.conf.zbak", &statement,
+         [] { return xovapi_update_old_conf_file("xova2xxx", 0); }, 0, 0600, 1234, 0644},
+    };
+    for (const Row &r : rows) {
+        fresh_folders();
+        write(r.file, *r.before);
+        ASSERT_EQ(0, chown(dir_.file(r.file).c_str(), r.file_owner, r.file_owner));
+        ASSERT_EQ(0, chmod(dir_.file(r.file).c_str(), r.file_mode));
+        write(r.backup, "earlier\n");
+        ASSERT_EQ(0, chown(dir_.file(r.backup).c_str(), r.earlier_owner, r.earlier_owner));
+        ASSERT_EQ(0, chmod(dir_.file(r.backup).c_str(), r.earlier_mode));
+        ASSERT_EQ(0u, r.call()) << r.name;
+        EXPECT_EQ(*r.before, file(r.backup)) << r.name;
+        struct stat st;
+        ASSERT_EQ(0, stat(dir_.file(r.backup).c_str(), &st)) << r.name;
+        EXPECT_EQ(r.file_owner, st.st_uid) << r.name;
+        EXPECT_EQ(r.file_owner, st.st_gid) << r.name;
+        EXPECT_EQ(r.file_mode, st.st_mode & 07777) << r.name;
+    }
+}
+
 TEST_F(Store, OldFormDeletes)
 {
     adapter(0, "xova2xxx", 0, 0x2100000af5c10001ull);
