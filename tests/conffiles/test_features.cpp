@@ -113,6 +113,14 @@ TEST_F(Features, SettingsRewriteTheOptionsLine)
         {"a list leaves an option past the first 64 KiB as it is", {{16, 0, 0, 0}, {2, 0, 0, 0}},
          "options xovafcb ConfigRequired=1 Pad=" + std::string(70000, 'p') + " Bind=2\n",
          "options xovafcb ConfigRequired=1 Pad=" + std::string(70000, 'p') + " Bind=2\n"},
+        // Before the mend the statement was rebuilt from its tokens: each
+        // run of blanks became one blank, a trailing one went.
+        {"blanks, tabs and a trailing blank are kept", {{8, 1, 0, 0}}, "options xovafcb  Bind=0\tX=1 \n",
+         "options xovafcb  Bind=1\tX=1 \n"},
+        {"an option added follows the last token", {{16, 1, 0, 0}}, "options xovafcb\tX=1  \n",
+         "options xovafcb\tX=1 ConfigRequired=2  \n"},
+        {"an option removed goes with the blanks before it", {{4, 1, 0, 0}}, "options xovafcb X=1  Bind=1\tY=2 \n",
+         "options xovafcb X=1\tY=2 \n"},
     };
     int runs = 0;
     for (const Case &c : cases) {
