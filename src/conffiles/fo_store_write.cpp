@@ -668,11 +668,18 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
     bool any = false;
     int lb_slot = -1;
     FoLbList lb;
-    for (const FoDriver &d : FoDriverTable) {
+    // The load-balancing list is read from the stores and written back into
+    // one of them at the end: every store is held from the first read to
+    // the last write, each taken in the table's order.
+    std::unique_ptr<FoStoreLock> locks[sizeof(FoDriverTable) / sizeof(FoDriverTable[0])];
+    for (size_t i = 0; i < sizeof(FoDriverTable) / sizeof(FoDriverTable[0]); i++)
+        locks[i] = std::make_unique<FoStoreLock>(FoDriverTable[i].Name);
+    for (size_t i = 0; i < sizeof(FoDriverTable) / sizeof(FoDriverTable[0]); i++) {
+        const FoDriver &d = FoDriverTable[i];
         uint8_t found = 0;
         uint32_t new_form = xovapi_drvr_support_new_cfg_store(d.Name, &found);
         if (new_form != 0) {
-            FoStoreLock lock(d.Name);
+            FoStoreLock &lock = *locks[i];
             std::string text;
             if (xovapi_get_opt_vals(d.Name, &text) != 0 && xovapi_get_opt_from_file(d.Name, &text) != 0)
                 continue;
@@ -700,8 +707,10 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
         return SD_ERR_INVALID_PARAMETER;
     std::string driver;
     if (lb_slot >= 0 && !lb.Entries.empty() && fo_instance_driver((uint32_t)lb_slot, &driver)) {
-        FoStoreLock lock(driver.c_str());
-        if (reapply_lb(lock, driver.c_str(), lb) != 0)
+        size_t i = 0;
+        while (strcmp(FoDriverTable[i].Name, driver.c_str()) != 0)
+            i++; // a known driver: one of the table's
+        if (reapply_lb(*locks[i], driver.c_str(), lb) != 0)
             return FO_ERR_STORE;
     }
     fo_run_depmod();

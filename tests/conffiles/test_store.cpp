@@ -1726,6 +1726,91 @@ TEST_F(Store, AModuleReplacedDuringASaveIsLeftAsItIs)
     EXPECT_NE(std::string::npos, log.find(path + " left as it is")) << log;
 }
 
+// The flocks taken (or, waiting, waited for) on the file of inode ino, by
+// /proc/locks.
+int flocks_of(ino_t ino, bool waiting)
+{
+    const std::string inode = ":" + std::to_string(ino) + " ";
+    std::ifstream in("/proc/locks");
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find(" FLOCK ") != std::string::npos && (line.find("->") != std::string::npos) == waiting &&
+             line.find(inode) != std::string::npos;
+    return n;
+}
+
+ino_t inode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Polls ready() until it holds or 10 s have passed.
+bool poll_until(const std::function<bool()> &ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A delete reads the load-balancing list and writes it back under one
+// lock: a policy another saver sets while the delete runs stays as it was
+// set. The delete takes the store's lock first, then the setter waits for
+// it. Before the mend the delete read the list under the driver's lock and
+// wrote it back under a new one: the setter went in between, and the
+// delete put back the policy it had read over the one set.
+TEST_F(Store, ADeleteKeepsAPolicySetMeanwhile)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    // A second driver of the new form: the walk reads its store too.
+    adapter(1, "xovafcb", 1, 0x2100000af5c10002ull);
+    inst_entry(1).AdapterHandle = 101;
+    module("xovafcb", 60000, "");
+    const std::string before = "scsi-xova0-adapter-port=2100000af5c10001\\;"
+                               "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;"
+                               "scsi-xova0-tgt-0-di-0-port=5100000000000001\\;scsi-xova0-tgt-0-di-0-control=40\\;"
+                               "scsi-lbtype-1-key0-tgtname=5000000000000003\\;\n";
+    const uint8_t target[8] = {0x50, 0, 0, 0, 0, 0, 0, 0x01}, node[8] = {0x50, 0, 0, 0, 0, 0, 0, 0x03};
+    const std::string conf = dir_.file("etc/xovafca.conf");
+    for (int trial = 0; trial < 3; trial++) {
+        store(before);
+        const ino_t first = inode_of(conf);
+        uint32_t deleted = 1, set = 1;
+        capture([&] {
+            std::thread a;
+            {
+                FoStoreLock held("xovafca");
+                a = std::thread([&] { deleted = ISDFoDeletePersistentTargetEntry(target); });
+                EXPECT_TRUE(poll_until([&] { return flocks_of(first, true) > 0; })) << trial;
+            }
+            // The delete holds the store (its first file, or the one it
+            // saved); the setter comes after.
+            EXPECT_TRUE(poll_until([&] { return flocks_of(first, false) + flocks_of(inode_of(conf), false) > 0; }))
+                << trial;
+            std::thread b([&] {
+                FoLbPolicy p{};
+                p.EntryCount = 1;
+                memcpy(p.Entry[0].NodeName, node, 8);
+                p.Entry[0].Type = 3;
+                set = ISDFoSetLBPolicy(1, 0, &p, 1);
+            });
+            a.join();
+            b.join();
+        });
+        EXPECT_EQ(0u, deleted) << trial;
+        EXPECT_EQ(0u, set) << trial;
+        const std::string now = file("etc/xovafca.conf");
+        EXPECT_EQ(std::string::npos, now.find("5000000000000001")) << trial << ": " << now;
+        EXPECT_NE(std::string::npos, now.find("scsi-lbtype-3-key0-tgtname=5000000000000003")) << trial << ": " << now;
+        EXPECT_EQ(now, module_text()) << trial;
+    }
+}
+
 TEST(StoreHelpers, LeadingSpacesAndUniqueNames)
 {
     char text[] = " \t options x";
