@@ -166,29 +166,20 @@ std::string fo_module_conf(bool long_list, std::string *content, bool *unreadabl
     return std::string();
 }
 
-bool fo_is_comment(const std::string &line)
-{
-    std::string rest(line);
-    RemoveLeadingSpaces(line.c_str(), &rest[0]);
-    return rest[0] == '#';
-}
-
 size_t fo_options_statement(const std::string &line, const std::string &driver)
 {
-    if (fo_is_comment(line))
+    // The word starts the line: "nooptions" or a word before it is no
+    // statement.
+    const std::string key = "options " + driver;
+    const size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, key.size(), key) != 0)
         return std::string::npos;
-    std::string key = "options " + driver;
-    for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
-        // The name must end there: "xovafc" is not "xovafca".
-        // The end of the text (the file's last line without its line
-        // feed) ends the name too.
-        if (at + key.size() == line.size())
-            return at;
-        char next = line[at + key.size()];
-        if (next == ' ' || next == '\t' || next == '\n' || next == '\r')
-            return at;
-    }
-    return std::string::npos;
+    // The name must end there: "xovafc" is not "xovafca". The end of the
+    // text (the file's last line without its line feed) ends the name too.
+    if (at + key.size() == line.size())
+        return at;
+    char next = line[at + key.size()];
+    return next == ' ' || next == '\t' || next == '\n' || next == '\r' ? at : std::string::npos;
 }
 
 std::vector<std::string> fo_lines(const std::string &content)

@@ -129,9 +129,9 @@ std::string fo_conf_path(const std::string &driver);
 // *unreadable, when given: whether one stands there that cannot be read
 // whole (which ends the search), as against none there at all.
 std::string fo_module_conf(bool long_list, std::string *content, bool *unreadable = nullptr);
-bool fo_is_comment(const std::string &line);
-// Where the line's statement "options <driver>" starts (the name followed
-// by a blank or the line end; never in a comment), or npos.
+// Where the line's statement "options <driver>" starts (the word options
+// at the start of the line, after blanks, then the name followed by a
+// blank or the line end), or npos.
 size_t fo_options_statement(const std::string &line, const std::string &driver);
 // The lines of a module configuration file, each with its end: a line
 // feed, a carriage return or the two together (the last line may have

@@ -579,12 +579,16 @@ TEST_F(Store, ModuleOptionsLineEdits)
          "alias x y\n\noptions xova2xxx ConfigRequired=1 xov2xuseextopts=1\n", false},
         {"a longer name is another driver", "etc/modprobe.conf", "options xova2xxxy Bind=0\n",
          "options xova2xxxy Bind=0\n\noptions xova2xxx ConfigRequired=1\n", false},
-        {"after the statement, not a longer name", "etc/modprobe.conf", "options xova2xxxy a options xova2xxx b\n",
-         "options xova2xxxy a options xova2xxx ConfigRequired=1 b\n", false},
-        {"after the statement at the line end", "etc/modprobe.conf", "options xova2xxxy a options xova2xxx\n",
-         "options xova2xxxy a options xova2xxx ConfigRequired=1\n", false},
-        {"after the statement, old form", "etc/modules.conf", "options xova2xxxy a options xova2xxx b\n",
-         "options xova2xxxy a options xova2xxx ConfigRequired=1 b xov2xuseextopts=1\n", false},
+        // The statement is the word options at the start of a line (after
+        // blanks). Before the mend it was found anywhere in a line.
+        {"blanks before the statement", "etc/modprobe.conf", " \toptions xova2xxx b\n",
+         " \toptions xova2xxx ConfigRequired=1 b\n", false},
+        {"the words mid-line are no statement", "etc/modprobe.conf", "options xova2xxxy a options xova2xxx b\n",
+         "options xova2xxxy a options xova2xxx b\n\noptions xova2xxx ConfigRequired=1\n", false},
+        {"nooptions is no statement", "etc/modprobe.conf", "nooptions xova2xxx b\n",
+         "nooptions xova2xxx b\n\noptions xova2xxx ConfigRequired=1\n", false},
+        {"xoptions is no statement, old form", "etc/modules.conf", "xoptions xova2xxx b\n",
+         "xoptions xova2xxx b\n\noptions xova2xxx ConfigRequired=1 xov2xuseextopts=1\n", false},
     };
     for (const Case &c : cases) {
         for (const char *f : {"etc/modules.conf", "etc/modprobe.conf", "etc/modules.conf.zbak"})
@@ -662,7 +666,7 @@ TEST_F(Store, AStatementAtTheEndWithoutALineFeedIsTheStatement)
 
 // Each writer of the driver's statement changes the statement its readers
 // take, as it changes a file of that statement alone, and keeps every
-// other byte: the words before it on its line, the lines around it with
+// other byte: the blanks before it on its line, the lines around it with
 // their own ends (CR, CR LF), a later statement of the driver. Before the
 // mend the writers took the statement's whole LF-ended line (and each
 // such line of the driver): on a file of CR line ends its neighbours went
@@ -695,7 +699,8 @@ TEST_F(Store, AWriterChangesTheStatementAndKeepsEveryOtherByte)
     } arounds[] = {
         {"CR line ends", "a=1\r", "\r", "z=9\r"},
         {"CR LF line ends", "a=1\r\n", "\r\n", "z=9\r\n"},
-        {"words before it on its line", "alias a b ", "\n", "z=9\n"},
+        {"blanks before it on its line", " \t", "\n", "z=9\n"},
+        {"a line that only holds the words before it", "nooptions xova2xxx Bind=1\n", "\n", "z=9\n"},
         {"a comment on a CR line before it", "# options xova2xxx Bind=0\r", "\r", ""},
         {"a later statement of the driver", "", "\n", "options xova2xxx Later=1\n"},
     };
