@@ -246,6 +246,7 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
 {
     if (backed_up != nullptr)
         *backed_up = false;
+    fcm::remove_copies_beside(target);
     std::string tmp;
     int fd = fcm::create_file_beside(target, &tmp);
     if (fd < 0)

@@ -180,7 +180,9 @@ bool fo_read_fd(int fd, std::string *out, size_t max);
 // group (as far as the writer may set them). *backed_up: whether a backup
 // was made (on a failure too: the backup may be made and the rename fail).
 // held, when given: the new file is locked (flock) before it takes the
-// name and *held is its descriptor, left open.
+// name and *held is its descriptor, left open. Its caller holds the lock of
+// target's writers: the copies an earlier writer killed before its rename
+// left beside target (fcm::remove_copies_beside) go first.
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode,
                      const std::string &backup = std::string(), bool *backed_up = nullptr, int *held = nullptr,
                      const struct stat *owner = nullptr);
@@ -329,8 +331,8 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
 uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
                                               const FOPortSummaryList *targets);
 // saved, when given: what the save replaced, for the restore. lock: the
-// savers' lock held, or null. A failed save leaves the backup an earlier
-// one left.
+// savers' lock held, or null for one taken for this save alone. A failed
+// save leaves the backup an earlier one left.
 uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, FoReplaced *saved = nullptr,
                                   FoStoreLock *lock = nullptr);
 void update_new_targets_from_user(FOPortSummaryList *stored, const FOPortSummaryList *user);

@@ -328,13 +328,17 @@ uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, F
     // not written.
     if (!fo_readers_take_whole(conf, text.size(), FO_TEXT_MAX))
         return FO_ERR_STORE;
+    std::unique_ptr<FoStoreLock> own;
+    if (lock == nullptr) {
+        own = std::make_unique<FoStoreLock>(driver);
+        lock = own.get();
+    }
     FoReplaced r;
     if (!keep_earlier_backup(bak, &r))
         return FO_ERR_STORE;
     int held = -1;
-    const bool ok = fo_replace_linked_file(conf, text, FO_MODE_KEPT, bak, &r, lock != nullptr ? &held : nullptr);
-    if (lock != nullptr)
-        lock->keep(held);
+    const bool ok = fo_replace_linked_file(conf, text, FO_MODE_KEPT, bak, &r, &held);
+    lock->keep(held);
     if (!ok) {
         put_back_earlier_backup(bak, r);
         return FO_ERR_STORE;

@@ -1731,6 +1731,65 @@ TEST_F(Store, AModuleReplacedDuringASaveIsLeftAsItIs)
     EXPECT_NE(std::string::npos, log.find(path + " left as it is")) << log;
 }
 
+// The next writer of a file removes the copies an earlier one killed
+// before its rename left beside it (hidden, the file's name and a six
+// letter suffix), and nothing else: not another file's copies, not a name
+// of another shape, not what is no regular file. Before the mend they
+// stayed for ever.
+TEST_F(Store, TheNextWriterRemovesTheCopiesAKilledOneLeft)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    const std::string modules = modules_folder();
+    const std::string image = std::filesystem::path(module_path(dir_.path(), "xovafca")).filename();
+    struct Writer {
+        const char *name;
+        std::vector<std::string> files; // written by it, relative to the folder
+        std::string folder;
+        std::function<uint32_t()> call;
+    } writers[] = {
+        {"new-form save", {"xovafca.conf", "xovafca.conf.bak"}, "etc",
+         [] { return fo_save_new_form("xovafca", "scsi-xova0-adapter-port=2100000af5c10001\\;\n"); }},
+        {"new-form save, the module", {image}, modules,
+         [] { return fo_save_new_form("xovafca", "scsi-xova0-adapter-port=2100000af5c10001\\;\n"); }},
+        {"module file update", {"modules.conf", "modules.conf.zbak"}, "etc",
+         [] { return xovapi_update_old_conf_file("xova2xxx", 0); }},
+        {"options lines replaced", {"modules.conf"}, "etc",
+         [] { return fo_replace_options_lines("xova2xxx", false, "options xova2xxx X=1\n", false); }},
+    };
+    for (const Writer &w : writers) {
+        fresh_folders();
+        module("xovafca", 60000, "");
+        write("etc/xovafca.conf", "scsi-xova0-adapter-port=2100000af5c10009\\;\n");
+        write("etc/modules.conf", "options xova2xxx xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;\n");
+        auto at = [&](const std::string &name) {
+            return w.folder[0] == '/' ? w.folder + "/" + name : dir_.file(w.folder + "/" + name);
+        };
+        std::vector<std::string> gone, kept;
+        for (const std::string &f : w.files) {
+            for (const char *suffix : {"AbC123", "zzzzzz", "000000"})
+                gone.push_back("." + f + "." + suffix);
+            for (const char *suffix : {"AbC12", "AbC1234", "AbC-12"})
+                kept.push_back("." + f + "." + suffix);
+            kept.push_back(f + ".AbC123");
+            kept.push_back(".x" + f + ".AbC123");
+        }
+        for (const std::string &n : gone)
+            std::ofstream(at(n)) << "left";
+        for (const std::string &n : kept)
+            std::ofstream(at(n)) << "other";
+        const std::string dir = "." + w.files[0] + ".DIR123", link = "." + w.files[0] + ".LNK123";
+        ASSERT_TRUE(std::filesystem::create_directory(at(dir)));
+        ASSERT_EQ(0, symlink("nowhere", at(link).c_str()));
+        capture([&] { ASSERT_EQ(0u, w.call()) << w.name; });
+        for (const std::string &n : gone)
+            EXPECT_FALSE(std::filesystem::exists(at(n))) << w.name << ": " << n;
+        for (const std::string &n : kept)
+            EXPECT_EQ("other", read_file(at(n))) << w.name << ": " << n;
+        EXPECT_TRUE(std::filesystem::is_directory(at(dir))) << w.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(at(link))) << w.name;
+    }
+}
+
 // The flocks taken (or, waiting, waited for) on the file of inode ino, by
 // /proc/locks.
 int flocks_of(ino_t ino, bool waiting)
