@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <fcm/seams.h>
 
 #include "fo_internal.h"
@@ -541,9 +543,10 @@ uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData
     init_write_luns(slots, FO_LUN_ENABLED | FO_LUN_PREFERRED);
     // The statement is rebuilt from what is read: it is read whole, and
     // read and written under the file's lock.
-    FoModuleConf conf(false);
+    std::optional<FoModuleConf> conf;
+    conf.emplace(false);
     std::string line;
-    bool have_line = conf.statement(driver, &line, FO_STATEMENT_WHOLE) == 0;
+    bool have_line = conf->statement(driver, &line, FO_STATEMENT_WHOLE) == 0;
     bool parsed = false;
     if (have_line) {
         uint32_t st = xovapi_get_data_from_old_line(line.c_str(), slots.get());
@@ -564,7 +567,8 @@ uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData
     if (!(have_line && parsed))
         line = "\noptions " + driver + " ConfigRequired=1 xov2xopts=scsi-xova";
     xovapi_set_data_to_old_line(&line, slots.get(), mode);
-    uint32_t st = xovapi_set_optline_to_old_file(conf, driver, line);
+    uint32_t st = xovapi_set_optline_to_old_file(*conf, driver, line);
+    conf.reset(); // its writers do not wait for the tool
     fo_run_depmod();
     return st;
 }
@@ -717,6 +721,8 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
         if (reapply_lb(*locks[i], driver.c_str(), lb) != 0)
             return FO_ERR_STORE;
     }
+    for (std::unique_ptr<FoStoreLock> &l : locks)
+        l.reset(); // the savers do not wait for the tool
     fo_run_depmod();
     return 0;
 }

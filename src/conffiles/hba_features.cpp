@@ -185,16 +185,14 @@ static std::string with_params(const std::string &old, DrvParamOption *o)
     return out + tail;
 }
 
-// Writes o into the statement of the held file; depmod runs after.
+// Writes o into the statement of the held file.
 static uint32_t write_drv_params(FoModuleConf &conf, const std::string &driver, DrvParamOption *o)
 {
     // The statement is rebuilt from what it holds: it is read whole.
     std::string old;
     bool have = conf.statement(driver, &old, FO_STATEMENT_WHOLE) == 0;
     std::string line = with_params(have ? old : "\noptions " + driver, o) + "\n";
-    uint32_t st = xovapi_set_drv_param_optline(conf, driver, line);
-    fo_run_depmod();
-    return st;
+    return xovapi_set_drv_param_optline(conf, driver, line);
 }
 
 uint32_t xovapi_set_drv_params(uint32_t handle, DrvParamOption *o)
@@ -202,8 +200,13 @@ uint32_t xovapi_set_drv_params(uint32_t handle, DrvParamOption *o)
     std::string driver;
     if (!resolve(handle, &driver))
         return SD_ERR_INVALID_PARAMETER;
-    FoModuleConf conf(true);
-    return write_drv_params(conf, driver, o);
+    uint32_t st;
+    {
+        FoModuleConf conf(true);
+        st = write_drv_params(conf, driver, o);
+    }
+    fo_run_depmod(); // the file let go: its writers do not wait for it
+    return st;
 }
 
 namespace {
@@ -248,15 +251,20 @@ uint32_t set_features(uint32_t handle, const HbaFeatureSetting *s, uint32_t n)
         return SD_ERR_INVALID_PARAMETER;
     // The values are read and written back under the file's lock, from the
     // whole statement, so that what is written back is what it holds.
-    FoModuleConf conf(true);
-    DrvParamOption o[2];
-    memcpy(o, gDrvParamDefaults, sizeof(gDrvParamDefaults));
-    std::string line;
-    if (conf.statement(driver, &line, FO_STATEMENT_WHOLE) == 0)
-        read_params(line, o);
-    for (uint32_t i = 0; i < n; i++)
-        apply(o, s[i]);
-    return write_drv_params(conf, driver, o);
+    uint32_t st;
+    {
+        FoModuleConf conf(true);
+        DrvParamOption o[2];
+        memcpy(o, gDrvParamDefaults, sizeof(gDrvParamDefaults));
+        std::string line;
+        if (conf.statement(driver, &line, FO_STATEMENT_WHOLE) == 0)
+            read_params(line, o);
+        for (uint32_t i = 0; i < n; i++)
+            apply(o, s[i]);
+        st = write_drv_params(conf, driver, o);
+    }
+    fo_run_depmod(); // the file let go: its writers do not wait for it
+    return st;
 }
 
 } // namespace
