@@ -110,11 +110,9 @@ TEST_F(Module, FailedWritesLeaveTheModuleAlone)
         uint32_t room;
         std::string text;
         const char *message;
-        uint32_t want;
     } cases[] = {
-        {"no room for the terminator", 8, "12345678", "Insufficient room in table for specified config values",
-         0x20000078u},
-        {"larger than the table", 8, std::string(4000, 'a'), "xova_opts: reduce conf file size", 0x20000078u},
+        {"no room for the terminator", 8, "12345678", "Insufficient room in table for specified config values"},
+        {"larger than the table", 8, std::string(4000, 'a'), "xova_opts: reduce conf file size"},
     };
     for (const Case &c : cases) {
         ModuleTable t;
@@ -122,7 +120,7 @@ TEST_F(Module, FailedWritesLeaveTheModuleAlone)
         t.OptionsRoom = c.room;
         std::string before = module_image(t);
         put(before);
-        Captured got = capture([&] { EXPECT_EQ(c.want, fo_save_new_form("xovafca", c.text)) << c.name; });
+        Captured got = capture([&] { EXPECT_EQ(0x20000078u, fo_save_new_form("xovafca", c.text)) << c.name; });
         EXPECT_NE(std::string::npos, got.err.find(c.message)) << c.name << ": " << got.err;
         EXPECT_EQ(before, module()) << c.name;
         EXPECT_FALSE(exists("etc/xovafca.conf")) << c.name; // refused before anything is written
