@@ -679,10 +679,11 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
     // The load-balancing list is read from the stores and written back into
     // one of them at the end: every store is held from the first read to
     // the last write, each taken in the table's order.
-    std::unique_ptr<FoStoreLock> locks[sizeof(FoDriverTable) / sizeof(FoDriverTable[0])];
-    for (size_t i = 0; i < sizeof(FoDriverTable) / sizeof(FoDriverTable[0]); i++)
+    constexpr size_t kDrivers = sizeof(FoDriverTable) / sizeof(FoDriverTable[0]);
+    std::unique_ptr<FoStoreLock> locks[kDrivers];
+    for (size_t i = 0; i < kDrivers; i++)
         locks[i] = std::make_unique<FoStoreLock>(FoDriverTable[i].Name);
-    for (size_t i = 0; i < sizeof(FoDriverTable) / sizeof(FoDriverTable[0]); i++) {
+    for (size_t i = 0; i < kDrivers; i++) {
         const FoDriver &d = FoDriverTable[i];
         uint8_t found = 0;
         uint32_t new_form = xovapi_drvr_support_new_cfg_store(d.Name, &found);
