@@ -8,6 +8,8 @@
 // writer that replaces a file.
 #pragma once
 
+#include <ctype.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -96,6 +98,20 @@ inline bool write_all(int fd, const std::string &content)
     return true;
 }
 
+// The folder of path (with its slash; empty for none) and the hidden name
+// of create_file_beside's files for path, up to the random suffix; *whole:
+// whether path's own name is in it whole, not cut to fit.
+inline std::string beside_prefix(const std::string &path, std::string *dir, bool *whole = nullptr)
+{
+    size_t slash = path.rfind('/');
+    *dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t room = NAME_MAX - 1 - 7; // ".XXXXXX"
+    if (whole != nullptr)
+        *whole = base.size() <= room;
+    return "." + base.substr(0, room) + ".";
+}
+
 // A new file for content that is to take path's place: in path's own
 // folder (a rename within it never crosses filesystems), under a hidden
 // name of as much of path's own name as leaves room for a random suffix
@@ -104,16 +120,43 @@ inline bool write_all(int fd, const std::string &content)
 // mode 0600. Its descriptor and *made its path, or -1 (errno set).
 inline int create_file_beside(const std::string &path, std::string *made)
 {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    static const char kSuffix[] = ".XXXXXX";
-    const size_t room = NAME_MAX - 1 - (sizeof(kSuffix) - 1);
-    std::string tmpl = dir + "." + base.substr(0, room) + kSuffix;
+    std::string dir;
+    const std::string prefix = beside_prefix(path, &dir);
+    std::string tmpl = dir + prefix + "XXXXXX";
     int fd = mkostemp(&tmpl[0], O_CLOEXEC);
     if (fd >= 0)
         *made = tmpl;
     return fd;
+}
+
+// Removes what create_file_beside made for path and no rename took away:
+// the copies of a writer killed before its rename. Regular files in path's
+// own folder of its hidden name and a six-letter suffix (letters and
+// digits), nothing else. Only a writer that holds the lock of path's
+// writers (so that no other one is under way) calls it. A name cut to fit
+// is shared with longer names: their copies are left alone.
+inline void remove_copies_beside(const std::string &path)
+{
+    std::string dir;
+    bool whole = false;
+    const std::string prefix = beside_prefix(path, &dir, &whole);
+    if (!whole)
+        return;
+    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr)
+        return;
+    while (const struct dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        bool suffix = true;
+        for (size_t i = prefix.size(); i < name.size(); i++)
+            suffix = suffix && isalnum((unsigned char)name[i]) != 0;
+        struct stat st;
+        if (suffix && fstatat(dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirfd(d), name.c_str(), 0);
+    }
+    closedir(d);
 }
 
 // Gives fd, a new file that takes the place of the file old describes,

@@ -96,16 +96,13 @@ bool fo_read_hex(const char *text, uint8_t *out, size_t n)
 
 std::string fo_conf_path(const std::string &driver) { return fcm::path(("/etc/" + driver + ".conf").c_str()); }
 
-bool fo_read_file(const std::string &path, std::string *out, size_t max)
+bool fo_read_fd(int fd, std::string *out, size_t max)
 {
-    int fd = fcm::open_regular_file(path.c_str(), true);
-    if (fd < 0)
-        return false;
     std::string data;
     char buf[8192];
     ssize_t n;
     int error = 0;
-    while ((n = read(fd, buf, sizeof(buf))) != 0) {
+    while ((n = pread(fd, buf, sizeof(buf), (off_t)data.size())) != 0) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -118,11 +115,22 @@ bool fo_read_file(const std::string &path, std::string *out, size_t max)
             break;
         }
     }
-    close(fd);
     if (error == 0)
         *out = data;
     errno = error;
     return error == 0;
+}
+
+bool fo_read_file(const std::string &path, std::string *out, size_t max)
+{
+    int fd = fcm::open_regular_file(path.c_str(), true);
+    if (fd < 0)
+        return false;
+    const bool ok = fo_read_fd(fd, out, max);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
 }
 
 std::string fo_module_conf(bool long_list, std::string *content, bool *unreadable)
@@ -158,29 +166,20 @@ std::string fo_module_conf(bool long_list, std::string *content, bool *unreadabl
     return std::string();
 }
 
-bool fo_is_comment(const std::string &line)
-{
-    std::string rest(line);
-    RemoveLeadingSpaces(line.c_str(), &rest[0]);
-    return rest[0] == '#';
-}
-
 size_t fo_options_statement(const std::string &line, const std::string &driver)
 {
-    if (fo_is_comment(line))
+    // The word starts the line: "nooptions" or a word before it is no
+    // statement.
+    const std::string key = "options " + driver;
+    const size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, key.size(), key) != 0)
         return std::string::npos;
-    std::string key = "options " + driver;
-    for (size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + 1)) {
-        // The name must end there: "xovafc" is not "xovafca".
-        // The end of the text (the file's last line without its line
-        // feed) ends the name too.
-        if (at + key.size() == line.size())
-            return at;
-        char next = line[at + key.size()];
-        if (next == ' ' || next == '\t' || next == '\n' || next == '\r')
-            return at;
-    }
-    return std::string::npos;
+    // The name must end there: "xovafc" is not "xovafca". The end of the
+    // text (the file's last line without its line feed) ends the name too.
+    if (at + key.size() == line.size())
+        return at;
+    char next = line[at + key.size()];
+    return next == ' ' || next == '\t' || next == '\n' || next == '\r' ? at : std::string::npos;
 }
 
 std::vector<std::string> fo_lines(const std::string &content)
@@ -224,12 +223,8 @@ std::string fo_with_statement(const std::string &content, const FoStatement &s, 
     return content.substr(0, s.Begin) + body + (s.ended(content) ? content.substr(s.End) : std::string("\n"));
 }
 
-uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line, size_t most,
-                              bool *unreadable)
+uint32_t fo_statement_text(const std::string &content, const std::string &driver, std::string *line, size_t most)
 {
-    std::string content;
-    if (fo_module_conf(long_list, &content, unreadable).empty())
-        return FO_ERR_STORE;
     FoStatement s = fo_find_statement(content, driver);
     if (!s.found())
         return SD_ERR_UNKNOWN;
@@ -237,18 +232,30 @@ uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::st
     return 0;
 }
 
+uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line, size_t most,
+                              bool *unreadable)
+{
+    std::string content;
+    if (fo_module_conf(long_list, &content, unreadable).empty())
+        return FO_ERR_STORE;
+    return fo_statement_text(content, driver, line, most);
+}
+
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode, const std::string &backup,
-                     bool *backed_up, int *held)
+                     bool *backed_up, int *held, const struct stat *owner)
 {
     if (backed_up != nullptr)
         *backed_up = false;
+    fcm::remove_copies_beside(target);
     std::string tmp;
     int fd = fcm::create_file_beside(target, &tmp);
     if (fd < 0)
         return false;
     struct stat old;
     const bool regular = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    bool ok = (!regular || fcm::keep_owner(fd, old)) && fchmod(fd, mode) == 0 &&
+    if (owner == nullptr && regular)
+        owner = &old;
+    bool ok = (owner == nullptr || fcm::keep_owner(fd, *owner)) && fchmod(fd, mode) == 0 &&
               core_write_all(fd, content.data(), content.size()) && fsync(fd) == 0;
     // A file held is locked before it takes the name (no one else has it
     // yet, so this never waits).
@@ -261,7 +268,8 @@ bool fo_replace_file(const std::string &target, const std::string &content, mode
         // cannot be made fails the write: the old content could not be put
         // back.
         std::string was;
-        ok = fo_read_file(target, &was, FO_BACKUP_MAX) && fo_replace_file(backup, was, old.st_mode & 07777);
+        ok = fo_read_file(target, &was, FO_BACKUP_MAX) &&
+             fo_replace_file(backup, was, old.st_mode & 07777, std::string(), nullptr, nullptr, &old);
         if (ok && backed_up != nullptr)
             *backed_up = true;
     }
@@ -305,19 +313,21 @@ bool fo_replace_linked_file(const std::string &path, const std::string &content,
     return ok;
 }
 
-FoStoreLock::FoStoreLock(const char *driver) : lock_(fo_conf_path(driver).c_str(), true) {}
+FoFileLock::FoFileLock(const std::string &path, bool create) : lock_(path.c_str(), create) {}
 
-FoStoreLock::~FoStoreLock()
+FoFileLock::~FoFileLock()
 {
     for (int fd : kept_)
         close(fd);
 }
 
-void FoStoreLock::keep(int fd)
+void FoFileLock::keep(int fd)
 {
     if (fd >= 0)
         kept_.push_back(fd);
 }
+
+FoStoreLock::FoStoreLock(const char *driver) : FoFileLock(fo_conf_path(driver), true) {}
 
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)
 {
@@ -328,11 +338,47 @@ bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)
     return false;
 }
 
-uint32_t fo_write_module_conf(const std::string &path, const std::string &content, const std::string &backup)
+FoModuleConf::FoModuleConf(bool long_list)
 {
-    if (!fo_readers_take_whole(path, content.size(), FO_MODULE_CONF_MAX))
+    // The file the list leads to is locked, then found again: the name
+    // still leads to the file locked (an earlier one of the list may have
+    // come meanwhile, or the locked one been replaced).
+    std::string path = fo_module_conf(long_list, nullptr, &unreadable_);
+    for (int round = 0; round < 100 && !path.empty(); round++) {
+        auto lock = std::make_unique<FoFileLock>(path, false);
+        if (!lock->locked()) {
+            WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: its writers' lock cannot be taken", path.c_str());
+            return;
+        }
+        std::string content;
+        std::string again = fo_module_conf(long_list, &content, &unreadable_);
+        struct stat held, now;
+        if (again == path && fstat(fileno(lock->stream()), &held) == 0 && stat(path.c_str(), &now) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+            lock_ = std::move(lock);
+            path_ = path;
+            content_.swap(content);
+            return;
+        }
+        path = again;
+    }
+}
+
+uint32_t FoModuleConf::statement(const std::string &driver, std::string *line, size_t most) const
+{
+    return held() ? fo_statement_text(content_, driver, line, most) : FO_ERR_STORE;
+}
+
+uint32_t FoModuleConf::write(const std::string &content, const std::string &backup)
+{
+    if (!held() || !fo_readers_take_whole(path_, content.size(), FO_MODULE_CONF_MAX))
         return FO_ERR_STORE;
-    return fo_replace_linked_file(path, content, FO_MODE_KEPT, backup) ? 0 : FO_ERR_STORE;
+    int fd = -1;
+    const bool ok = fo_replace_linked_file(path_, content, FO_MODE_KEPT, backup, nullptr, &fd);
+    lock_->keep(fd);
+    if (ok)
+        content_ = content;
+    return ok ? 0 : FO_ERR_STORE;
 }
 
 static bool option_is_number(const std::string &line)
@@ -343,13 +389,12 @@ static bool option_is_number(const std::string &line)
 
 // Copies the module configuration file with the driver's statement
 // replaced by new_line (appended when there is none).
-uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &new_line,
+uint32_t fo_replace_options_lines(FoModuleConf &conf, const std::string &driver, const std::string &new_line,
                                   bool refuse_number)
 {
-    std::string content;
-    std::string path = fo_module_conf(long_list, &content);
-    if (path.empty())
+    if (!conf.held())
         return FO_ERR_STORE;
+    const std::string &content = conf.content();
     FoStatement s = fo_find_statement(content, driver);
     std::string out;
     if (s.found()) {
@@ -363,7 +408,14 @@ uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, con
             out += '\n';
         out += new_line;
     }
-    return fo_write_module_conf(path, out);
+    return conf.write(out);
+}
+
+uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &new_line,
+                                  bool refuse_number)
+{
+    FoModuleConf conf(long_list);
+    return fo_replace_options_lines(conf, driver, new_line, refuse_number);
 }
 
 void fo_run_depmod()

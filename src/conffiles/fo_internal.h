@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string.h>
+#include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,9 +129,9 @@ std::string fo_conf_path(const std::string &driver);
 // *unreadable, when given: whether one stands there that cannot be read
 // whole (which ends the search), as against none there at all.
 std::string fo_module_conf(bool long_list, std::string *content, bool *unreadable = nullptr);
-bool fo_is_comment(const std::string &line);
-// Where the line's statement "options <driver>" starts (the name followed
-// by a blank or the line end; never in a comment), or npos.
+// Where the line's statement "options <driver>" starts (the word options
+// at the start of the line, after blanks, then the name followed by a
+// blank or the line end), or npos.
 size_t fo_options_statement(const std::string &line, const std::string &driver);
 // The lines of a module configuration file, each with its end: a line
 // feed, a carriage return or the two together (the last line may have
@@ -159,22 +161,31 @@ std::string fo_with_statement(const std::string &content, const FoStatement &s, 
 // (most npos), so that nothing past them is lost. *unreadable: as
 // fo_module_conf.
 #define FO_STATEMENT_WHOLE std::string::npos
+// The driver's statement in content (of a module file), as
+// fo_read_options_line takes it: 0, or 0x20000075 when none is there.
+uint32_t fo_statement_text(const std::string &content, const std::string &driver, std::string *line, size_t most);
 uint32_t fo_read_options_line(const std::string &driver, bool long_list, std::string *line,
                               size_t most = FO_LINE_MAX - 1, bool *unreadable = nullptr);
 
 // Whole-file read of at most max bytes (false when larger or unreadable;
 // errno EINVAL for what is not a regular file, which is not waited on).
 bool fo_read_file(const std::string &path, std::string *out, size_t max = FO_TEXT_MAX);
+// The same of the file open at fd, from its start.
+bool fo_read_fd(int fd, std::string *out, size_t max);
 // Writes content to a new file beside target (fcm::create_file_beside,
 // fsync) and renames it over target; with backup, the old file is first
-// kept under that name (a regular file at target that cannot be read for
-// it fails the write). mode for the new file; a regular file at target
-// gives it its owner and group (as far as the writer may set them).
-// *backed_up: whether a backup was made (on a failure too: the backup may
-// be made and the rename fail). held, when given: the new file is locked
-// (flock) before it takes the name and *held is its descriptor, left open.
+// kept under that name, with its owner, group and mode (a regular file at
+// target that cannot be read for it fails the write). mode for the new
+// file; owner, or else a regular file at target, gives it its owner and
+// group (as far as the writer may set them). *backed_up: whether a backup
+// was made (on a failure too: the backup may be made and the rename fail).
+// held, when given: the new file is locked (flock) before it takes the
+// name and *held is its descriptor, left open. Its caller holds the lock of
+// target's writers: the copies an earlier writer killed before its rename
+// left beside target (fcm::remove_copies_beside) go first.
 bool fo_replace_file(const std::string &target, const std::string &content, mode_t mode,
-                     const std::string &backup = std::string(), bool *backed_up = nullptr, int *held = nullptr);
+                     const std::string &backup = std::string(), bool *backed_up = nullptr, int *held = nullptr,
+                     const struct stat *owner = nullptr);
 // What fo_replace_linked_file replaced: the file itself, and whether its
 // old content was kept as the backup, with its mode; for a save, the
 // backup an earlier save left, to be put back when this one fails.
@@ -184,7 +195,7 @@ struct FoReplaced {
     mode_t Mode = 0;
     bool EarlierBackup = false;
     std::string EarlierBytes;
-    mode_t EarlierMode = 0;
+    struct stat Earlier {}; // its mode and owner
 };
 // The mode of the file replaced, 0644 for one not there yet.
 #define FO_MODE_KEPT ((mode_t)-1)
@@ -198,20 +209,79 @@ struct FoReplaced {
 bool fo_replace_linked_file(const std::string &path, const std::string &content, mode_t mode,
                             const std::string &backup = std::string(), FoReplaced *done = nullptr,
                             int *held = nullptr);
+// A file held for one writer, so that its read, rebuild and replace are one
+// step for every other writer of it: the file's writers' lock (CorePrefLock:
+// of the file a link at the name resolves to), and every file the writer
+// puts at that name, locked before it takes the name and kept until the
+// end, so that a writer who opens the name then waits too.
+class FoFileLock {
+  public:
+    // create: as CorePrefLock's.
+    FoFileLock(const std::string &path, bool create);
+    ~FoFileLock();
+    FoFileLock(const FoFileLock &) = delete;
+    FoFileLock &operator=(const FoFileLock &) = delete;
+    bool locked() const { return lock_.locked(); }
+    // The file locked, open for reading; null when it is not there yet.
+    FILE *stream() const { return lock_.stream(); }
+    // Keeps fd (a file put at the name, locked) to the end; -1 is no file.
+    void keep(int fd);
+
+  private:
+    CorePrefLock lock_;
+    std::vector<int> kept_;
+};
+// The new form's files of a driver (its store file, the backup and the
+// module image) held for one saver, so that a save, or a caller's read of
+// the store and its save, is one step for the others: the store file's
+// lock.
+class FoStoreLock : public FoFileLock {
+  public:
+    explicit FoStoreLock(const char *driver);
+};
 // True when content of `size` bytes is within what the readers of path
 // take whole (`most`); else logged, and path is to be left as it is.
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
-// Replaces the module configuration file at path with content (its mode,
-// owner and group kept); with backup, the old file is first kept under
-// that name. A link at path is followed (fo_replace_linked_file). A
-// content its readers could not read whole (over FO_MODULE_CONF_MAX) is
-// refused with FO_ERR_STORE and the file left as it is, as every other
-// failure.
-uint32_t fo_write_module_conf(const std::string &path, const std::string &content,
-                              const std::string &backup = std::string());
-// Copies the module configuration file (of the short or long list) with
-// the driver's statement replaced by line, appended when there is none;
-// refuse_number refuses a statement whose store option is a number.
+// The module configuration file of the short or long list (fo_module_conf)
+// held for one writer: found, locked (FoFileLock of the file the name leads
+// to) and read under the lock, so that the writer's read, rebuild and
+// write are one step for every other writer of that file, and writers of
+// other files never wait for it.
+class FoModuleConf {
+  public:
+    explicit FoModuleConf(bool long_list);
+    FoModuleConf(const FoModuleConf &) = delete;
+    FoModuleConf &operator=(const FoModuleConf &) = delete;
+    // Found, locked and read whole; else no file opens, one cannot be read
+    // whole (unreadable()) or its lock cannot be taken (logged).
+    bool held() const { return lock_ != nullptr; }
+    bool unreadable() const { return unreadable_; }
+    // The name of the list that opened, and what it held when locked.
+    const std::string &path() const { return path_; }
+    const std::string &content() const { return content_; }
+    // The driver's statement: as fo_read_options_line.
+    uint32_t statement(const std::string &driver, std::string *line, size_t most = FO_LINE_MAX - 1) const;
+    // Replaces the file with content (its mode, owner and group kept); with
+    // backup, the old file is first kept under that name. A link at the
+    // name is followed (fo_replace_linked_file). A content its readers
+    // could not read whole (over FO_MODULE_CONF_MAX) is refused with
+    // FO_ERR_STORE and the file left as it is, as every other failure. The
+    // new file stays locked to the end.
+    uint32_t write(const std::string &content, const std::string &backup = std::string());
+
+  private:
+    std::unique_ptr<FoFileLock> lock_;
+    std::string path_;
+    std::string content_;
+    bool unreadable_ = false;
+};
+// Rewrites the held module configuration file with the driver's statement
+// replaced by line, appended when there is none; refuse_number refuses a
+// statement whose store option is a number. FO_ERR_STORE when conf is not
+// held.
+uint32_t fo_replace_options_lines(FoModuleConf &conf, const std::string &driver, const std::string &line,
+                                  bool refuse_number);
+// The same, the file (of the short or long list) held for the write alone.
 uint32_t fo_replace_options_lines(const std::string &driver, bool long_list, const std::string &line,
                                   bool refuse_number);
 // Runs the module dependency tool (depmod -a) when it is there.
@@ -234,20 +304,22 @@ uint32_t xovapi_get_old_persist_entries(const char *driver, FoStoreAdapterRecord
 uint32_t xovapi_get_opt_vals(const char *driver, std::string *text);
 // The driver's module image with text in its table's OPTIONS entry, ready
 // to be written over it; Changed false when the module has no table of the
-// driver (nothing to write).
+// driver (nothing to write). Read: the file the image was read from.
 struct FoModuleImage {
     std::string Path;
     std::string Image;
     mode_t Mode = 0;
     bool Changed = false;
+    struct stat Read {};
 };
 // 0 with *m made, or 1 (the module cannot be opened or read, or text does
-// not fit), with the message of the step that failed.
+// not fit), with the message of the step that failed. The tables and the
+// image are read from the one file opened.
 uint32_t fo_module_with_text(const char *driver, const std::string &text, FoModuleImage *m);
-// Writes m over the module (a link there followed): 0, or 1.
+// Writes m over the module (a link there followed), only while the name
+// still leads to the file m was read from (its inode, size and change
+// time): 0, or 1, with a module replaced meanwhile left as it is.
 uint32_t fo_write_module_image(const FoModuleImage &m);
-// Writes text into the driver's module: the two steps above.
-uint32_t xovapi_set_opt_vals(const char *driver, const std::string &text);
 
 // Store writes.
 uint32_t FoGetDataFromPersistentStorage(uint32_t instance, FOLunDataList *luns, FOPortSummaryList *targets,
@@ -258,31 +330,9 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
                                       const FOPortSummaryList *targets);
 uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData *hba, const FOLunDataList *luns,
                                               const FOPortSummaryList *targets);
-// The new form's files of a driver (its store file, the backup and the
-// module image) held for one saver, so that a save, or a caller's read of
-// the store and its save, is one step for the others: the store file's
-// writers' lock (CorePrefLock: of the file a link there resolves to), and
-// every file a save puts at that name, locked before it takes the name
-// and kept until the end, so that a saver who opens the name then waits
-// too.
-class FoStoreLock {
-  public:
-    explicit FoStoreLock(const char *driver);
-    ~FoStoreLock();
-    FoStoreLock(const FoStoreLock &) = delete;
-    FoStoreLock &operator=(const FoStoreLock &) = delete;
-    bool locked() const { return lock_.locked(); }
-    // Keeps fd (a file put at the store file's name, locked) to the end;
-    // -1 is no file.
-    void keep(int fd);
-
-  private:
-    CorePrefLock lock_;
-    std::vector<int> kept_;
-};
 // saved, when given: what the save replaced, for the restore. lock: the
-// savers' lock held, or null. A failed save leaves the backup an earlier
-// one left.
+// savers' lock held, or null for one taken for this save alone. A failed
+// save leaves the backup an earlier one left.
 uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, FoReplaced *saved = nullptr,
                                   FoStoreLock *lock = nullptr);
 void update_new_targets_from_user(FOPortSummaryList *stored, const FOPortSummaryList *user);
@@ -292,7 +342,7 @@ uint32_t xovapi_get_free_conf_inst(FoStoreAdapterRecord *slots, uint32_t *slot);
 // *unreadable: as fo_module_conf.
 uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag, bool *unreadable = nullptr);
 uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t instance);
-uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line);
+uint32_t xovapi_set_optline_to_old_file(FoModuleConf &conf, const std::string &driver, const std::string &line);
 // Puts back what the save (saved) replaced: the backup into the file it
 // was taken from, or, when there was none, takes the saved file away; the
 // backup is then the one an earlier save left, or none.

@@ -350,9 +350,11 @@ uint32_t fo_module_with_text(const char *driver, const std::string &text, FoModu
     Table *t = xovapi_get_table(m.Path, m.Tables, name);
     if (t == nullptr)
         return 0;
+    // The image is the file the tables were read from, not what the name
+    // leads to by now.
     struct stat st;
     std::string image;
-    if (fstat(m.Fd, &st) != 0 || !fo_read_file(m.Path, &image, (size_t)st.st_size + 1)) {
+    if (fstat(m.Fd, &st) != 0 || !fo_read_fd(m.Fd, &image, (size_t)st.st_size + 1)) {
         systemError(m.Path, "read");
         return 1;
     }
@@ -362,22 +364,31 @@ uint32_t fo_module_with_text(const char *driver, const std::string &text, FoModu
     out->Image.swap(image);
     out->Mode = st.st_mode & 07777;
     out->Changed = true;
+    out->Read = st;
     return 0;
+}
+
+static bool same_time(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 uint32_t fo_write_module_image(const FoModuleImage &m)
 {
     if (!m.Changed)
         return 0;
+    // A module replaced or changed since it was read (a driver update) is
+    // not written over with the old one's bytes.
+    struct stat now;
+    const struct stat &was = m.Read;
+    if (stat(m.Path.c_str(), &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino ||
+        now.st_size != was.st_size || !same_time(now.st_ctim, was.st_ctim)) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: it changed since it was read", m.Path.c_str());
+        return 1;
+    }
     if (!fo_replace_linked_file(m.Path, m.Image, m.Mode)) {
         systemError(m.Path, "write");
         return 1;
     }
     return 0;
-}
-
-uint32_t xovapi_set_opt_vals(const char *driver, const std::string &text)
-{
-    FoModuleImage m;
-    return fo_module_with_text(driver, text, &m) != 0 ? 1 : fo_write_module_image(m);
 }

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <fcm/seams.h>
 
 #include "fo_internal.h"
@@ -303,7 +305,7 @@ bool keep_earlier_backup(const std::string &bak, FoReplaced *r)
         return false;
     }
     r->EarlierBackup = true;
-    r->EarlierMode = st.st_mode & 07777;
+    r->Earlier = st;
     return true;
 }
 
@@ -314,7 +316,7 @@ void put_back_earlier_backup(const std::string &bak, const FoReplaced &r)
     if (!r.BackedUp)
         return;
     if (r.EarlierBackup)
-        fo_replace_file(bak, r.EarlierBytes, r.EarlierMode);
+        fo_replace_file(bak, r.EarlierBytes, r.Earlier.st_mode & 07777, std::string(), nullptr, nullptr, &r.Earlier);
     else
         unlink(bak.c_str());
 }
@@ -328,13 +330,17 @@ uint32_t xovapi_save_line_to_file(const char *driver, const std::string &text, F
     // not written.
     if (!fo_readers_take_whole(conf, text.size(), FO_TEXT_MAX))
         return FO_ERR_STORE;
+    std::unique_ptr<FoStoreLock> own;
+    if (lock == nullptr) {
+        own = std::make_unique<FoStoreLock>(driver);
+        lock = own.get();
+    }
     FoReplaced r;
     if (!keep_earlier_backup(bak, &r))
         return FO_ERR_STORE;
     int held = -1;
-    const bool ok = fo_replace_linked_file(conf, text, FO_MODE_KEPT, bak, &r, lock != nullptr ? &held : nullptr);
-    if (lock != nullptr)
-        lock->keep(held);
+    const bool ok = fo_replace_linked_file(conf, text, FO_MODE_KEPT, bak, &r, &held);
+    lock->keep(held);
     if (!ok) {
         put_back_earlier_backup(bak, r);
         return FO_ERR_STORE;
@@ -386,16 +392,17 @@ uint32_t xovapi_read_old_conf_file(const char *driver, uint8_t *flag, bool *unre
 
 uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t)
 {
-    std::string content;
-    std::string path = fo_module_conf(true, &content);
-    if (path.empty())
+    FoModuleConf conf(true);
+    if (!conf.held())
         return FO_ERR_STORE;
+    std::string content = conf.content();
+    const std::string &path = conf.path();
     bool modprobe = path == fcm::path("/etc/modprobe.conf.local") || path == fcm::path("/etc/modprobe.conf");
     std::string key = std::string("options ") + driver;
     FoStatement s = fo_find_statement(content, driver);
     if (!s.found()) {
         content += modprobe ? "\n" + key + " ConfigRequired=1\n" : "\n" + key + " ConfigRequired=1 xov2xuseextopts=1\n";
-        return fo_write_module_conf(path, content);
+        return conf.write(content);
     }
     // The options go into the statement the readers take, after its
     // driver name (not into an earlier, longer name).
@@ -411,12 +418,12 @@ uint32_t xovapi_update_old_conf_file(const char *driver, uint32_t)
         }
         l += " xov2xuseextopts=1";
     }
-    return fo_write_module_conf(path, fo_with_statement(content, s, l), cut ? path + ".zbak" : std::string());
+    return conf.write(fo_with_statement(content, s, l), cut ? path + ".zbak" : std::string());
 }
 
-uint32_t xovapi_set_optline_to_old_file(const std::string &driver, const std::string &line)
+uint32_t xovapi_set_optline_to_old_file(FoModuleConf &conf, const std::string &driver, const std::string &line)
 {
-    return fo_replace_options_lines(driver, false, line, true);
+    return fo_replace_options_lines(conf, driver, line, true);
 }
 
 uint32_t fo_save_new_form(FoStoreLock &lock, const char *driver, const std::string &text)
@@ -534,9 +541,12 @@ uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData
     if (!slots.ok())
         return SD_ERR_OUT_OF_MEMORY;
     init_write_luns(slots, FO_LUN_ENABLED | FO_LUN_PREFERRED);
-    // The statement is rebuilt from what is read: it is read whole.
+    // The statement is rebuilt from what is read: it is read whole, and
+    // read and written under the file's lock.
+    std::optional<FoModuleConf> conf;
+    conf.emplace(false);
     std::string line;
-    bool have_line = fo_read_options_line(driver, false, &line, FO_STATEMENT_WHOLE) == 0;
+    bool have_line = conf->statement(driver, &line, FO_STATEMENT_WHOLE) == 0;
     bool parsed = false;
     if (have_line) {
         uint32_t st = xovapi_get_data_from_old_line(line.c_str(), slots.get());
@@ -557,7 +567,8 @@ uint32_t xovapi_set_data_to_old_persist_store(uint32_t instance, const FoHbaData
     if (!(have_line && parsed))
         line = "\noptions " + driver + " ConfigRequired=1 xov2xopts=scsi-xova";
     xovapi_set_data_to_old_line(&line, slots.get(), mode);
-    uint32_t st = xovapi_set_optline_to_old_file(driver, line);
+    uint32_t st = xovapi_set_optline_to_old_file(*conf, driver, line);
+    conf.reset(); // its writers do not wait for the tool
     fo_run_depmod();
     return st;
 }
@@ -568,10 +579,10 @@ static uint32_t delete_old_entry(const char *driver, FoStoreAdapterRecord *slots
                                  const uint8_t *name, bool target)
 {
     *deleted = 0;
-    std::string content;
-    std::string path = fo_module_conf(false, &content);
-    if (path.empty())
+    FoModuleConf conf(false);
+    if (!conf.held())
         return FO_ERR_STORE;
+    const std::string &content = conf.content();
     FoStatement s = fo_find_statement(content, driver);
     if (!s.found())
         return SD_ERR_INVALID_PARAMETER;
@@ -606,7 +617,7 @@ static uint32_t delete_old_entry(const char *driver, FoStoreAdapterRecord *slots
     if (*deleted == 0)
         return SD_ERR_INVALID_PARAMETER;
     xovapi_set_data_to_old_line(&l, slots, 1);
-    return fo_write_module_conf(path, fo_with_statement(content, s, l));
+    return conf.write(fo_with_statement(content, s, l));
 }
 
 uint32_t xovapi_del_old_persist_dev_entry(const char *driver, FoStoreAdapterRecord *slots, uint8_t *deleted,
@@ -665,11 +676,19 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
     bool any = false;
     int lb_slot = -1;
     FoLbList lb;
-    for (const FoDriver &d : FoDriverTable) {
+    // The load-balancing list is read from the stores and written back into
+    // one of them at the end: every store is held from the first read to
+    // the last write, each taken in the table's order.
+    constexpr size_t kDrivers = sizeof(FoDriverTable) / sizeof(FoDriverTable[0]);
+    std::unique_ptr<FoStoreLock> locks[kDrivers];
+    for (size_t i = 0; i < kDrivers; i++)
+        locks[i] = std::make_unique<FoStoreLock>(FoDriverTable[i].Name);
+    for (size_t i = 0; i < kDrivers; i++) {
+        const FoDriver &d = FoDriverTable[i];
         uint8_t found = 0;
         uint32_t new_form = xovapi_drvr_support_new_cfg_store(d.Name, &found);
         if (new_form != 0) {
-            FoStoreLock lock(d.Name);
+            FoStoreLock &lock = *locks[i];
             std::string text;
             if (xovapi_get_opt_vals(d.Name, &text) != 0 && xovapi_get_opt_from_file(d.Name, &text) != 0)
                 continue;
@@ -697,10 +716,14 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
         return SD_ERR_INVALID_PARAMETER;
     std::string driver;
     if (lb_slot >= 0 && !lb.Entries.empty() && fo_instance_driver((uint32_t)lb_slot, &driver)) {
-        FoStoreLock lock(driver.c_str());
-        if (reapply_lb(lock, driver.c_str(), lb) != 0)
+        size_t i = 0;
+        while (strcmp(FoDriverTable[i].Name, driver.c_str()) != 0)
+            i++; // a known driver: one of the table's
+        if (reapply_lb(*locks[i], driver.c_str(), lb) != 0)
             return FO_ERR_STORE;
     }
+    for (std::unique_ptr<FoStoreLock> &l : locks)
+        l.reset(); // the savers do not wait for the tool
     fo_run_depmod();
     return 0;
 }

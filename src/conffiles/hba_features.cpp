@@ -3,6 +3,8 @@
 #include <ctype.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "fo_internal.h"
 
 namespace {
@@ -113,26 +115,15 @@ uint32_t xovapi_check_feature_value(uint32_t feature, uint32_t value)
     return e != nullptr && e->Minimum <= value && value <= e->Maximum ? 0 : 1;
 }
 
-// most: of the statement, as fo_read_options_line.
-uint32_t xovapi_get_drv_param_optline(const std::string &driver, std::string *line, size_t most = FO_LINE_MAX - 1)
+uint32_t xovapi_get_drv_param_optline(const std::string &driver, std::string *line)
 {
-    uint32_t st = fo_read_options_line(driver, true, line, most);
+    uint32_t st = fo_read_options_line(driver, true, line);
     return st == SD_ERR_UNKNOWN ? FO_ERR_STORE : st;
 }
 
-// most: of the statement, as fo_read_options_line; a writer takes it whole,
-// so that what it writes back is what the statement holds.
-uint32_t xovapi_get_drv_params(uint32_t handle, DrvParamOption *o, size_t most = FO_LINE_MAX - 1)
+// The two options as the statement line sets them, over the defaults.
+static void read_params(const std::string &line, DrvParamOption *o)
 {
-    memcpy(o, gDrvParamDefaults, sizeof(gDrvParamDefaults));
-    std::string driver, line;
-    if (!resolve(handle, &driver))
-        return SD_ERR_INVALID_PARAMETER;
-    uint32_t st = xovapi_get_drv_param_optline(driver, &line, most);
-    if (st == FO_ERR_STORE)
-        return 0; // no line: the defaults
-    if (st != 0)
-        return st;
     for (const std::string &tok : split(line))
         for (int i = 0; i < 2; i++) {
             size_t n = strlen(o[i].Name);
@@ -141,40 +132,80 @@ uint32_t xovapi_get_drv_params(uint32_t handle, DrvParamOption *o, size_t most =
                 o[i].Set = 1;
             }
         }
+}
+
+uint32_t xovapi_get_drv_params(uint32_t handle, DrvParamOption *o)
+{
+    memcpy(o, gDrvParamDefaults, sizeof(gDrvParamDefaults));
+    std::string driver, line;
+    if (!resolve(handle, &driver))
+        return SD_ERR_INVALID_PARAMETER;
+    uint32_t st = xovapi_get_drv_param_optline(driver, &line);
+    if (st == FO_ERR_STORE)
+        return 0; // no line: the defaults
+    if (st != 0)
+        return st;
+    read_params(line, o);
     return 0;
 }
 
-uint32_t xovapi_set_drv_param_optline(const std::string &driver, const std::string &line);
+uint32_t xovapi_set_drv_param_optline(FoModuleConf &conf, const std::string &driver, const std::string &line);
+
+// The statement old with the options o written into it: each of its
+// tokens that begins with an option's name takes that option's value (or
+// goes, with the blanks before it, when the option is removed); options
+// it had none of follow its last token. Every other byte is kept.
+static std::string with_params(const std::string &old, DrvParamOption *o)
+{
+    static const char kBlanks[] = " \t\n";
+    std::string out;
+    size_t at = 0, last = 0; // the end of what is copied, of the last token
+    for (int n = 0;; n++) {
+        size_t b = old.find_first_not_of(kBlanks, at);
+        if (b == std::string::npos)
+            break;
+        size_t e = std::min(old.find_first_of(kBlanks, b), old.size());
+        const std::string tok = old.substr(b, e - b);
+        int k = 0;
+        while (n >= 2 && k < 2 && !starts_with(tok, o[k].Name))
+            k++;
+        if (n < 2 || k == 2) {
+            out += old.substr(at, e - at);
+        } else {
+            o[k].Set = 0;
+            if (o[k].Remove == 0)
+                out += old.substr(at, b - at) + o[k].Name + std::to_string(o[k].Value);
+        }
+        at = last = e;
+    }
+    std::string tail = old.substr(last);
+    for (int k = 0; k < 2; k++)
+        if (o[k].Set != 0)
+            out += " " + std::string(o[k].Name) + std::to_string(o[k].Value);
+    return out + tail;
+}
+
+// Writes o into the statement of the held file.
+static uint32_t write_drv_params(FoModuleConf &conf, const std::string &driver, DrvParamOption *o)
+{
+    // The statement is rebuilt from what it holds: it is read whole.
+    std::string old;
+    bool have = conf.statement(driver, &old, FO_STATEMENT_WHOLE) == 0;
+    std::string line = with_params(have ? old : "\noptions " + driver, o) + "\n";
+    return xovapi_set_drv_param_optline(conf, driver, line);
+}
 
 uint32_t xovapi_set_drv_params(uint32_t handle, DrvParamOption *o)
 {
-    std::string driver, old;
+    std::string driver;
     if (!resolve(handle, &driver))
         return SD_ERR_INVALID_PARAMETER;
-    // The statement is rebuilt from its tokens: it is read whole.
-    bool have = xovapi_get_drv_param_optline(driver, &old, FO_STATEMENT_WHOLE) == 0;
-    std::string line = have ? "options " + driver : "\noptions " + driver;
-    if (have) {
-        std::vector<std::string> toks = split(old);
-        for (size_t i = 2; i < toks.size(); i++) {
-            bool option = false;
-            for (int k = 0; k < 2 && !option; k++)
-                if (starts_with(toks[i], o[k].Name)) {
-                    option = true;
-                    o[k].Set = 0;
-                    if (o[k].Remove == 0)
-                        line += " " + std::string(o[k].Name) + std::to_string(o[k].Value);
-                }
-            if (!option)
-                line += " " + toks[i];
-        }
+    uint32_t st;
+    {
+        FoModuleConf conf(true);
+        st = write_drv_params(conf, driver, o);
     }
-    for (int k = 0; k < 2; k++)
-        if (o[k].Set != 0)
-            line += " " + std::string(o[k].Name) + std::to_string(o[k].Value);
-    line += "\n";
-    uint32_t st = xovapi_set_drv_param_optline(driver, line);
-    fo_run_depmod();
+    fo_run_depmod(); // the file let go: its writers do not wait for it
     return st;
 }
 
@@ -215,20 +246,32 @@ uint32_t set_features(uint32_t handle, const HbaFeatureSetting *s, uint32_t n)
         if (st != 0)
             return st;
     }
-    DrvParamOption o[2];
-    uint32_t st = xovapi_get_drv_params(handle, o, FO_STATEMENT_WHOLE);
-    if (st != 0)
-        return st;
-    for (uint32_t i = 0; i < n; i++)
-        apply(o, s[i]);
-    return xovapi_set_drv_params(handle, o);
+    std::string driver;
+    if (!resolve(handle, &driver))
+        return SD_ERR_INVALID_PARAMETER;
+    // The values are read and written back under the file's lock, from the
+    // whole statement, so that what is written back is what it holds.
+    uint32_t st;
+    {
+        FoModuleConf conf(true);
+        DrvParamOption o[2];
+        memcpy(o, gDrvParamDefaults, sizeof(gDrvParamDefaults));
+        std::string line;
+        if (conf.statement(driver, &line, FO_STATEMENT_WHOLE) == 0)
+            read_params(line, o);
+        for (uint32_t i = 0; i < n; i++)
+            apply(o, s[i]);
+        st = write_drv_params(conf, driver, o);
+    }
+    fo_run_depmod(); // the file let go: its writers do not wait for it
+    return st;
 }
 
 } // namespace
 
-uint32_t xovapi_set_drv_param_optline(const std::string &driver, const std::string &line)
+uint32_t xovapi_set_drv_param_optline(FoModuleConf &conf, const std::string &driver, const std::string &line)
 {
-    return fo_replace_options_lines(driver, true, line, false);
+    return fo_replace_options_lines(conf, driver, line, false);
 }
 
 ZC_EXPORT uint32_t SDGetHbaSupportedFeatureList(uint32_t handle, void *list)

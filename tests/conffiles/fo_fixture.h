@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "compat_double.h"
 #include "scratch_dir.h"
@@ -75,6 +79,35 @@ class FoTest : public ::testing::Test {
         std::ofstream(dir_.file(rel), std::ios::binary) << text;
     }
     bool exists(const std::string &rel) const { return std::filesystem::exists(dir_.file(rel)); }
+    // Runs f(0) to f(n - 1) in n child processes let go at once; each
+    // child's exit status: 0 when its f answered 0, 1 when not, -1 when it
+    // did not end by itself.
+    static std::vector<int> at_once(uint32_t n, const std::function<uint32_t(uint32_t)> &f)
+    {
+        int go[2];
+        if (pipe(go) != 0)
+            return std::vector<int>(n, -1);
+        std::vector<pid_t> pids;
+        for (uint32_t k = 0; k < n; k++) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                char c;
+                while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                _exit(f(k) == 0 ? 0 : 1);
+            }
+            pids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]); // every child's read ends here
+        std::vector<int> out;
+        for (pid_t pid : pids) {
+            int status = 0;
+            out.push_back(pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        }
+        return out;
+    }
     int depmod_runs() const
     {
         std::string r = file("depmod.runs");

@@ -113,6 +113,14 @@ TEST_F(Features, SettingsRewriteTheOptionsLine)
         {"a list leaves an option past the first 64 KiB as it is", {{16, 0, 0, 0}, {2, 0, 0, 0}},
          "options xovafcb ConfigRequired=1 Pad=" + std::string(70000, 'p') + " Bind=2\n",
          "options xovafcb ConfigRequired=1 Pad=" + std::string(70000, 'p') + " Bind=2\n"},
+        // Before the mend the statement was rebuilt from its tokens: each
+        // run of blanks became one blank, a trailing one went.
+        {"blanks, tabs and a trailing blank are kept", {{8, 1, 0, 0}}, "options xovafcb  Bind=0\tX=1 \n",
+         "options xovafcb  Bind=1\tX=1 \n"},
+        {"an option added follows the last token", {{16, 1, 0, 0}}, "options xovafcb\tX=1  \n",
+         "options xovafcb\tX=1 ConfigRequired=2  \n"},
+        {"an option removed goes with the blanks before it", {{4, 1, 0, 0}}, "options xovafcb X=1  Bind=1\tY=2 \n",
+         "options xovafcb X=1\tY=2 \n"},
     };
     int runs = 0;
     for (const Case &c : cases) {
@@ -126,6 +134,21 @@ TEST_F(Features, SettingsRewriteTheOptionsLine)
             << c.name;
         EXPECT_EQ(c.after, file("etc/conf.modules")) << c.name;
         EXPECT_EQ(++runs, depmod_runs()) << c.name;
+    }
+}
+
+// Settings of two processes at once, one asking Bind=1 (feature 8), the
+// other ConfigRequired=1 (feature 1), each keep the other's change: each
+// reads and rewrites the statement under the module configuration file's
+// lock. Before the mend both answered 0 and one change was mostly gone.
+TEST_F(Features, SettingsOfTwoProcessesAtOnceKeepBothChanges)
+{
+    for (int trial = 0; trial < 8; trial++) {
+        write("etc/conf.modules", "options xovafcb Bind=2 t=x\n");
+        std::vector<int> st = at_once(2, [](uint32_t k) { return SDSetHbaFeature(1, k == 0 ? 8 : 1, 1, 0); });
+        EXPECT_EQ(0, st[0]) << trial;
+        EXPECT_EQ(0, st[1]) << trial;
+        EXPECT_EQ("options xovafcb Bind=1 t=x ConfigRequired=1\n", file("etc/conf.modules")) << trial;
     }
 }
 

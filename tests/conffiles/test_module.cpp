@@ -1,5 +1,5 @@
 // The option tables of the driver configuration module: finding, checking
-// and reading them, and writing a new OPTIONS text through a copy.
+// and reading them, and a save writing a new OPTIONS text through a copy.
 #include "fo_fixture.h"
 #include "module_builder.h"
 
@@ -83,9 +83,10 @@ TEST_F(Module, WritingTheTextIntoTheTable)
     t.Options = "old";
     std::string before = module_image(t);
     put(before);
-    // The text given, whatever the store file holds.
+    // The text the save was given, whatever the store file held.
     write("etc/xovafca.conf", "other\n");
-    ASSERT_EQ(0u, xovapi_set_opt_vals("xovafca", "scsi-xova1-adapter-port=2100000af5c10002\\;\n"));
+    ASSERT_EQ(0u, fo_save_new_form("xovafca", "scsi-xova1-adapter-port=2100000af5c10002\\;\n"));
+    EXPECT_EQ("scsi-xova1-adapter-port=2100000af5c10002\\;\n", file("etc/xovafca.conf"));
     std::string after = module();
     ASSERT_EQ(before.size(), after.size());
     std::string text;
@@ -109,10 +110,9 @@ TEST_F(Module, FailedWritesLeaveTheModuleAlone)
         uint32_t room;
         std::string text;
         const char *message;
-        uint32_t want;
     } cases[] = {
-        {"no room for the terminator", 8, "12345678", "Insufficient room in table for specified config values", 1},
-        {"larger than the table", 8, std::string(4000, 'a'), "xova_opts: reduce conf file size", 1},
+        {"no room for the terminator", 8, "12345678", "Insufficient room in table for specified config values"},
+        {"larger than the table", 8, std::string(4000, 'a'), "xova_opts: reduce conf file size"},
     };
     for (const Case &c : cases) {
         ModuleTable t;
@@ -120,9 +120,10 @@ TEST_F(Module, FailedWritesLeaveTheModuleAlone)
         t.OptionsRoom = c.room;
         std::string before = module_image(t);
         put(before);
-        Captured got = capture([&] { EXPECT_EQ(c.want, xovapi_set_opt_vals("xovafca", c.text)) << c.name; });
+        Captured got = capture([&] { EXPECT_EQ(0x20000078u, fo_save_new_form("xovafca", c.text)) << c.name; });
         EXPECT_NE(std::string::npos, got.err.find(c.message)) << c.name << ": " << got.err;
         EXPECT_EQ(before, module()) << c.name;
+        EXPECT_FALSE(exists("etc/xovafca.conf")) << c.name; // refused before anything is written
     }
     // Exactly the table's size fits only when the terminator still fits in
     // the OPTIONS entry: here it does not.
@@ -130,7 +131,8 @@ TEST_F(Module, FailedWritesLeaveTheModuleAlone)
     t.OptionsRoom = 8;
     std::string table = option_table(t);
     put(module_image(t));
-    Captured got = capture([&] { EXPECT_EQ(1u, xovapi_set_opt_vals("xovafca", std::string(table.size() - 32, 'b'))); });
+    Captured got =
+        capture([&] { EXPECT_EQ(0x20000078u, fo_save_new_form("xovafca", std::string(table.size() - 32, 'b'))); });
     EXPECT_NE(std::string::npos, got.err.find("Insufficient room")) << got.err;
 }
 
@@ -140,7 +142,7 @@ TEST_F(Module, ModuleWithoutTheDriversTableIsUnchangedAndSucceeds)
     t.Name = "other_conf";
     std::string before = module_image(t);
     put(before);
-    Captured got = capture([&] { EXPECT_EQ(0u, xovapi_set_opt_vals("xovafca", "x")); });
+    Captured got = capture([&] { EXPECT_EQ(0u, fo_save_new_form("xovafca", "x")); });
     EXPECT_EQ(path() + ": Configuration table \"xovafca_conf\" does not exist\n", got.err);
     EXPECT_EQ(before, module());
 }

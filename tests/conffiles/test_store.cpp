@@ -579,12 +579,16 @@ TEST_F(Store, ModuleOptionsLineEdits)
          "alias x y\n\noptions xova2xxx ConfigRequired=1 xov2xuseextopts=1\n", false},
         {"a longer name is another driver", "etc/modprobe.conf", "options xova2xxxy Bind=0\n",
          "options xova2xxxy Bind=0\n\noptions xova2xxx ConfigRequired=1\n", false},
-        {"after the statement, not a longer name", "etc/modprobe.conf", "options xova2xxxy a options xova2xxx b\n",
-         "options xova2xxxy a options xova2xxx ConfigRequired=1 b\n", false},
-        {"after the statement at the line end", "etc/modprobe.conf", "options xova2xxxy a options xova2xxx\n",
-         "options xova2xxxy a options xova2xxx ConfigRequired=1\n", false},
-        {"after the statement, old form", "etc/modules.conf", "options xova2xxxy a options xova2xxx b\n",
-         "options xova2xxxy a options xova2xxx ConfigRequired=1 b xov2xuseextopts=1\n", false},
+        // The statement is the word options at the start of a line (after
+        // blanks). Before the mend it was found anywhere in a line.
+        {"blanks before the statement", "etc/modprobe.conf", " \toptions xova2xxx b\n",
+         " \toptions xova2xxx ConfigRequired=1 b\n", false},
+        {"the words mid-line are no statement", "etc/modprobe.conf", "options xova2xxxy a options xova2xxx b\n",
+         "options xova2xxxy a options xova2xxx b\n\noptions xova2xxx ConfigRequired=1\n", false},
+        {"nooptions is no statement", "etc/modprobe.conf", "nooptions xova2xxx b\n",
+         "nooptions xova2xxx b\n\noptions xova2xxx ConfigRequired=1\n", false},
+        {"xoptions is no statement, old form", "etc/modules.conf", "xoptions xova2xxx b\n",
+         "xoptions xova2xxx b\n\noptions xova2xxx ConfigRequired=1 xov2xuseextopts=1\n", false},
     };
     for (const Case &c : cases) {
         for (const char *f : {"etc/modules.conf", "etc/modprobe.conf", "etc/modules.conf.zbak"})
@@ -662,7 +666,7 @@ TEST_F(Store, AStatementAtTheEndWithoutALineFeedIsTheStatement)
 
 // Each writer of the driver's statement changes the statement its readers
 // take, as it changes a file of that statement alone, and keeps every
-// other byte: the words before it on its line, the lines around it with
+// other byte: the blanks before it on its line, the lines around it with
 // their own ends (CR, CR LF), a later statement of the driver. Before the
 // mend the writers took the statement's whole LF-ended line (and each
 // such line of the driver): on a file of CR line ends its neighbours went
@@ -695,7 +699,8 @@ TEST_F(Store, AWriterChangesTheStatementAndKeepsEveryOtherByte)
     } arounds[] = {
         {"CR line ends", "a=1\r", "\r", "z=9\r"},
         {"CR LF line ends", "a=1\r\n", "\r\n", "z=9\r\n"},
-        {"words before it on its line", "alias a b ", "\n", "z=9\n"},
+        {"blanks before it on its line", " \t", "\n", "z=9\n"},
+        {"a line that only holds the words before it", "nooptions xova2xxx Bind=1\n", "\n", "z=9\n"},
         {"a comment on a CR line before it", "# options xova2xxx Bind=0\r", "\r", ""},
         {"a later statement of the driver", "", "\n", "options xova2xxx Later=1\n"},
     };
@@ -829,6 +834,52 @@ TEST_F(Store, RewrittenFilesKeepTheirOwner)
         EXPECT_EQ(1234u, st.st_uid) << r.name;
         EXPECT_EQ(1234u, st.st_gid) << r.name;
         EXPECT_EQ(r.mode, st.st_mode & 07777) << r.name;
+    }
+}
+
+// A backup takes the owner, group and mode of the file it copies, not
+// those of an earlier backup at its name: the store file's .bak and the
+// module file's .zbak alike. Before the mend a root-only file's old bytes
+// went into a backup that kept the earlier one's owner (uid 1234), who
+// could read them.
+TEST_F(Store, ABackupHasTheOwnerAndModeOfTheFileItCopies)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    const std::string store = "scsi-xova0-adapter-port=2100000af5c10001\\;\n";
+    const std::string statement = "options xova2xxx xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;\n";
+    struct Row {
+        const char *name;
+        const char *file, *backup;
+        const std::string *before;
+        std::function<uint32_t()> call;
+        uid_t file_owner;
+        mode_t file_mode;
+        uid_t earlier_owner;
+        mode_t earlier_mode;
+    } rows[] = {
+        {"store file of root, an earlier backup of 1234", "etc/xovafca.conf", "etc/xovafca.conf.bak", &store,
+         [] { return xovapi_save_line_to_file("xovafca", "y\n"); }, 0, 0600, 1234, 0600},
+        {"store file of 1234, an earlier backup of root", "etc/xovafca.conf", "etc/xovafca.conf.bak", &store,
+         [] { return xovapi_save_line_to_file("xovafca", "y\n"); }, 1234, 0640, 0, 0644},
+        {"module file of root, an earlier backup of 1234", "etc/modules.conf", "etc/modules.conf.zbak", &statement,
+         [] { return xovapi_update_old_conf_file("xova2xxx", 0); }, 0, 0600, 1234, 0644},
+    };
+    for (const Row &r : rows) {
+        fresh_folders();
+        write(r.file, *r.before);
+        ASSERT_EQ(0, chown(dir_.file(r.file).c_str(), r.file_owner, r.file_owner));
+        ASSERT_EQ(0, chmod(dir_.file(r.file).c_str(), r.file_mode));
+        write(r.backup, "earlier\n");
+        ASSERT_EQ(0, chown(dir_.file(r.backup).c_str(), r.earlier_owner, r.earlier_owner));
+        ASSERT_EQ(0, chmod(dir_.file(r.backup).c_str(), r.earlier_mode));
+        ASSERT_EQ(0u, r.call()) << r.name;
+        EXPECT_EQ(*r.before, file(r.backup)) << r.name;
+        struct stat st;
+        ASSERT_EQ(0, stat(dir_.file(r.backup).c_str(), &st)) << r.name;
+        EXPECT_EQ(r.file_owner, st.st_uid) << r.name;
+        EXPECT_EQ(r.file_owner, st.st_gid) << r.name;
+        EXPECT_EQ(r.file_mode, st.st_mode & 07777) << r.name;
     }
 }
 
@@ -1208,7 +1259,7 @@ TEST_F(Store, StoreFileAndModuleImageFollowALink)
         std::function<uint32_t()> call;
     } writers[] = {
         {"store file", conf, 0640, "etc/xovafca.conf.bak", [] { return xovapi_save_line_to_file("xovafca", "y\n"); }},
-        {"module image", image, 0640, nullptr, [] { return xovapi_set_opt_vals("xovafca", "y\n"); }},
+        {"module image", image, 0640, nullptr, [] { return fo_save_new_form("xovafca", "y\n"); }},
     };
     const bool root = geteuid() == 0;
     const std::string real = dir_.file("data/real");
@@ -1579,6 +1630,248 @@ TEST_F(Store, TwoAdaptersSavedAtOnceKeepEachOther)
             found = found || (memcmp(got[a].PortName, savers[k].hba.PortName, 8) == 0 &&
                               memcmp(got[a].Targets->Entry[0].PortName, want, 8) == 0);
         EXPECT_TRUE(found) << "adapter " << k << ": " << text;
+    }
+}
+
+// Old-form saves of four processes at once, each for its own adapter, keep
+// each other: each reads, rebuilds and replaces the module configuration
+// file under that file's lock, so every save that answers 0 finds its
+// adapter in the statement at the end. Before the mend a later rename
+// carried an earlier reader's view and saves that answered 0 lost their
+// adapter.
+TEST_F(Store, OldFormSavesOfFourProcessesAtOnceKeepEachOther)
+{
+    for (uint32_t k = 0; k < 4; k++)
+        adapter(k, "xova2xxx", (uint16_t)k, 0x2100000af5c10001ull + k);
+    for (int trial = 0; trial < 5; trial++) {
+        write("etc/modules.conf", "alias a b\n");
+        std::vector<int> st = at_once(4, [](uint32_t k) {
+            FoHbaData hba{};
+            set_name(hba.PortName, 0x2100000af5c10001ull + k);
+            return xovapi_set_data_to_old_persist_store(k, &hba, nullptr, nullptr);
+        });
+        FoSlots got;
+        const std::string line = statement("etc/modules.conf", "xova2xxx");
+        ASSERT_EQ(0u, xovapi_get_data_from_old_line(line.c_str(), got.get())) << line;
+        for (uint32_t k = 0; k < 4; k++) {
+            EXPECT_EQ(0, st[k]) << "trial " << trial << ", adapter " << k;
+            uint8_t want[8];
+            set_name(want, 0x2100000af5c10001ull + k);
+            EXPECT_EQ(0, memcmp(want, got[k].PortName, 8)) << "trial " << trial << ", adapter " << k << ": " << line;
+        }
+    }
+}
+
+// Two processes rewriting their own drivers' statements of one module
+// configuration file at once: each write that answers 0 stays, so each
+// reads its statement back as it last wrote it, and the file ends with
+// both last writes. Before the mend each read its statement back older
+// than its last write, and the file could end with an older one.
+TEST_F(Store, TwoProcessesRewritingTheirStatementsKeepTheirLastWrites)
+{
+    const char *drivers[] = {"xova2xxx", "xovafcb"};
+    constexpr int kWrites = 150;
+    write("etc/modules.conf", "alias a b\noptions xova2xxx a=0\noptions xovafcb a=0\n");
+    std::vector<int> st = at_once(2, [&](uint32_t k) -> uint32_t {
+        const std::string driver = drivers[k];
+        for (int n = 1; n <= kWrites; n++) {
+            const std::string mine = "options " + driver + " a=" + std::to_string(n);
+            std::string back;
+            if (fo_replace_options_lines(driver, true, mine + "\n", false) != 0 ||
+                fo_read_options_line(driver, true, &back) != 0 || back != mine)
+                return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(0, st[0]);
+    EXPECT_EQ(0, st[1]);
+    EXPECT_EQ("alias a b\noptions xova2xxx a=150\noptions xovafcb a=150\n", file("etc/modules.conf"));
+}
+
+// A module replaced between the two steps of a save (its image made with
+// the new text, then written) is left as the replacement stands, byte for
+// byte, and the write refused, logged: the save then puts the store file
+// back. Before the mend the write answered 0 and put the old module back
+// with the new text in it, the replacement gone.
+TEST_F(Store, AModuleReplacedDuringASaveIsLeftAsItIs)
+{
+    struct Row {
+        const char *name;
+        size_t lead; // of the replacement's table
+        bool in_place;
+    } rows[] = {
+        {"a longer version renamed over it", 700, false},
+        {"one of the same length renamed over it", 100, false},
+        {"a longer version written into it", 700, true},
+    };
+    const std::string path = module_path(dir_.path(), "xovafca");
+    std::filesystem::create_directories(dir_.file("var/tmp"));
+    InitializeLogMessageFile();
+    SetCoreEnableDebugMessage(1);
+    for (const Row &r : rows) {
+        module("xovafca", 400, "old-options");
+        FoModuleImage m;
+        ASSERT_EQ(0u, fo_module_with_text("xovafca", "NEW-OPTIONS\n", &m)) << r.name;
+        ModuleTable t;
+        t.Options = "new-version";
+        t.OptionsRoom = 400;
+        const std::string replacement = module_image(t, r.lead);
+        if (r.in_place) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << replacement;
+        } else {
+            std::ofstream(path + ".new", std::ios::binary) << replacement;
+            ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str()));
+        }
+        EXPECT_EQ(1u, fo_write_module_image(m)) << r.name;
+        EXPECT_TRUE(read_file(path) == replacement) << r.name;
+    }
+    SetCoreEnableDebugMessage(0);
+    WEXOUnInitializeLogFile();
+    const std::string log = file("var/tmp/zelta.log");
+    EXPECT_NE(std::string::npos, log.find(path + " left as it is")) << log;
+}
+
+// The next writer of a file removes the copies an earlier one killed
+// before its rename left beside it (hidden, the file's name and a six
+// letter suffix), and nothing else: not another file's copies, not a name
+// of another shape, not what is no regular file. Before the mend they
+// stayed for ever.
+TEST_F(Store, TheNextWriterRemovesTheCopiesAKilledOneLeft)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    const std::string modules = modules_folder();
+    const std::string image = std::filesystem::path(module_path(dir_.path(), "xovafca")).filename();
+    struct Writer {
+        const char *name;
+        std::vector<std::string> files; // written by it, relative to the folder
+        std::string folder;
+        std::function<uint32_t()> call;
+    } writers[] = {
+        {"new-form save", {"xovafca.conf", "xovafca.conf.bak"}, "etc",
+         [] { return fo_save_new_form("xovafca", "scsi-xova0-adapter-port=2100000af5c10001\\;\n"); }},
+        {"new-form save, the module", {image}, modules,
+         [] { return fo_save_new_form("xovafca", "scsi-xova0-adapter-port=2100000af5c10001\\;\n"); }},
+        {"module file update", {"modules.conf", "modules.conf.zbak"}, "etc",
+         [] { return xovapi_update_old_conf_file("xova2xxx", 0); }},
+        {"options lines replaced", {"modules.conf"}, "etc",
+         [] { return fo_replace_options_lines("xova2xxx", false, "options xova2xxx X=1\n", false); }},
+    };
+    for (const Writer &w : writers) {
+        fresh_folders();
+        module("xovafca", 60000, "");
+        write("etc/xovafca.conf", "scsi-xova0-adapter-port=2100000af5c10009\\;\n");
+        write("etc/modules.conf", "options xova2xxx xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;\n");
+        auto at = [&](const std::string &name) {
+            return w.folder[0] == '/' ? w.folder + "/" + name : dir_.file(w.folder + "/" + name);
+        };
+        std::vector<std::string> gone, kept;
+        for (const std::string &f : w.files) {
+            for (const char *suffix : {"AbC123", "zzzzzz", "000000"})
+                gone.push_back("." + f + "." + suffix);
+            for (const char *suffix : {"AbC12", "AbC1234", "AbC-12"})
+                kept.push_back("." + f + "." + suffix);
+            kept.push_back(f + ".AbC123");
+            kept.push_back(".x" + f + ".AbC123");
+        }
+        for (const std::string &n : gone)
+            std::ofstream(at(n)) << "left";
+        for (const std::string &n : kept)
+            std::ofstream(at(n)) << "other";
+        const std::string dir = "." + w.files[0] + ".DIR123", link = "." + w.files[0] + ".LNK123";
+        ASSERT_TRUE(std::filesystem::create_directory(at(dir)));
+        ASSERT_EQ(0, symlink("nowhere", at(link).c_str()));
+        capture([&] { ASSERT_EQ(0u, w.call()) << w.name; });
+        for (const std::string &n : gone)
+            EXPECT_FALSE(std::filesystem::exists(at(n))) << w.name << ": " << n;
+        for (const std::string &n : kept)
+            EXPECT_EQ("other", read_file(at(n))) << w.name << ": " << n;
+        EXPECT_TRUE(std::filesystem::is_directory(at(dir))) << w.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(at(link))) << w.name;
+    }
+}
+
+// The flocks taken (or, waiting, waited for) on the file of inode ino, by
+// /proc/locks.
+int flocks_of(ino_t ino, bool waiting)
+{
+    const std::string inode = ":" + std::to_string(ino) + " ";
+    std::ifstream in("/proc/locks");
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find(" FLOCK ") != std::string::npos && (line.find("->") != std::string::npos) == waiting &&
+             line.find(inode) != std::string::npos;
+    return n;
+}
+
+ino_t inode_of(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Polls ready() until it holds or 10 s have passed.
+bool poll_until(const std::function<bool()> &ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A delete reads the load-balancing list and writes it back under one
+// lock: a policy another saver sets while the delete runs stays as it was
+// set. The delete takes the store's lock first, then the setter waits for
+// it. Before the mend the delete read the list under the driver's lock and
+// wrote it back under a new one: the setter went in between, and the
+// delete put back the policy it had read over the one set.
+TEST_F(Store, ADeleteKeepsAPolicySetMeanwhile)
+{
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    new_form(0);
+    // A second driver of the new form: the walk reads its store too.
+    adapter(1, "xovafcb", 1, 0x2100000af5c10002ull);
+    inst_entry(1).AdapterHandle = 101;
+    module("xovafcb", 60000, "");
+    const std::string before = "scsi-xova0-adapter-port=2100000af5c10001\\;"
+                               "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;"
+                               "scsi-xova0-tgt-0-di-0-port=5100000000000001\\;scsi-xova0-tgt-0-di-0-control=40\\;"
+                               "scsi-lbtype-1-key0-tgtname=5000000000000003\\;\n";
+    const uint8_t target[8] = {0x50, 0, 0, 0, 0, 0, 0, 0x01}, node[8] = {0x50, 0, 0, 0, 0, 0, 0, 0x03};
+    const std::string conf = dir_.file("etc/xovafca.conf");
+    for (int trial = 0; trial < 3; trial++) {
+        store(before);
+        const ino_t first = inode_of(conf);
+        uint32_t deleted = 1, set = 1;
+        capture([&] {
+            std::thread a;
+            {
+                FoStoreLock held("xovafca");
+                a = std::thread([&] { deleted = ISDFoDeletePersistentTargetEntry(target); });
+                EXPECT_TRUE(poll_until([&] { return flocks_of(first, true) > 0; })) << trial;
+            }
+            // The delete holds the store (its first file, or the one it
+            // saved); the setter comes after.
+            EXPECT_TRUE(poll_until([&] { return flocks_of(first, false) + flocks_of(inode_of(conf), false) > 0; }))
+                << trial;
+            std::thread b([&] {
+                FoLbPolicy p{};
+                p.EntryCount = 1;
+                memcpy(p.Entry[0].NodeName, node, 8);
+                p.Entry[0].Type = 3;
+                set = ISDFoSetLBPolicy(1, 0, &p, 1);
+            });
+            a.join();
+            b.join();
+        });
+        EXPECT_EQ(0u, deleted) << trial;
+        EXPECT_EQ(0u, set) << trial;
+        const std::string now = file("etc/xovafca.conf");
+        EXPECT_EQ(std::string::npos, now.find("5000000000000001")) << trial << ": " << now;
+        EXPECT_NE(std::string::npos, now.find("scsi-lbtype-3-key0-tgtname=5000000000000003")) << trial << ": " << now;
+        EXPECT_EQ(now, module_text()) << trial;
     }
 }
 
