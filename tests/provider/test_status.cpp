@@ -70,11 +70,12 @@ TEST(StatusText, ReadmeTableIsTheProvidersTexts)
     std::vector<uint32_t> codes;
     for (uint32_t code = 0; code < 0x10000; code++)
         codes.push_back(code);
-    for (uint32_t code : {0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu})
+    for (uint32_t code : {0xFFFFFFF0u, 0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu})
         codes.push_back(code);
-    for (uint32_t code : codes)
+    for (uint32_t code : codes) {
         if (textOf(code) != "Operation failed")
             EXPECT_EQ(1u, listed.count(code)) << "README lacks " << static_cast<int32_t>(code) << " " << textOf(code);
+    }
 }
 
 TEST(StatusText, LongestTextFitsTheSmallestBuffer)
