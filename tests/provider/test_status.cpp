@@ -73,8 +73,9 @@ TEST(StatusText, ReadmeTableIsTheProvidersTexts)
     for (uint32_t code : {0xFFFFFFF0u, 0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu})
         codes.push_back(code);
     for (uint32_t code : codes) {
-        if (textOf(code) != "Operation failed")
+        if (textOf(code) != "Operation failed") {
             EXPECT_EQ(1u, listed.count(code)) << "README lacks " << static_cast<int32_t>(code) << " " << textOf(code);
+        }
     }
 }
 
