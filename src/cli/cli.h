@@ -8,8 +8,9 @@
 #include "../core/core.h"
 #include "boot_records.h"
 #include "cna_params.h"
+#include "frame/xml_frame.h"
 #include "hba_params.h"
-#include "option_state.h"
+#include "state/option_state.h"
 
 extern "C" {
 
@@ -17,9 +18,6 @@ extern "C" {
 uint32_t GetForceUpdateOption(void);
 
 uint32_t XML_EmitSysGenInfo(uint32_t emit);
-void XML_EmitMainHeader(void);
-void XML_EmitHBAHeaderFooter(const CoreDevice *dev, uint32_t open, uint32_t close);
-void XML_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
 void XML_PrintBootDeviceInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag, uint32_t head,
                              uint32_t foot);
 void XML_PrintBootDeviceUnsupport(const CoreDevice *dev, uint32_t head, uint32_t open, const char *text,

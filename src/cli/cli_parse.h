@@ -7,7 +7,7 @@
 
 #include "../core/core.h"
 #include "cna_params.h"
-#include "option_state.h"
+#include "state/option_state.h"
 
 #define CLI_FAIL 0xFFFFFFFFu
 #define CLI_LOG CORE_MSG_DEBUG

@@ -19,7 +19,7 @@
 #include "../stats/qos.h"
 #include "cli.h"
 #include "edif_params.h"
-#include "xml_frame.h"
+#include "frame/xml_frame.h"
 
 namespace {
 

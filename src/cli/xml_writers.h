@@ -14,7 +14,7 @@
 #include "../inventory/inventory.h"
 #include "../stats/port_stats.h"
 #include "../templates/templates.h"
-#include "xml_frame.h"
+#include "frame/xml_frame.h"
 
 extern "C" {
 
@@ -74,9 +74,6 @@ void XML_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *tgt, uint32_
 uint32_t XML_EmitTargetPersistBinding(CoreDevice *dev, uint32_t head, uint32_t hba);
 void XML_2_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *tgt, uint32_t status, const char *text,
                             uint32_t reboot);
-void XML_2_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
-void XML_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
-void XML_2_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
 
 // VPD, versions and adapter information.
 void PrintVdpXML(const CoreDevice *dev, const uint8_t *vpd);

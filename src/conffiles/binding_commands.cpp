@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "binding.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../core/discovery.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../include/hba_params.h"
 #include "../inventory/inventory.h"
 

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "binding.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../core/discovery.h"
 #include "../inventory/inventory.h"
 

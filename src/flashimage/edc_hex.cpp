@@ -16,8 +16,8 @@
 
 #include "../cli/cli.h"
 #include "../cli/cli_parse.h"
-#include "../cli/option_state.h"
-#include "../cli/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/frame/xml_frame.h"
 #include "../core/core.h"
 #include "../core/reqfile.h"
 #include "edc.h"

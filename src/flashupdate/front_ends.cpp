@@ -11,7 +11,7 @@
 #include <string>
 
 #include "../cli/cli.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../config/config_areas.h"
 #include "../flashimage/flashctl.h"
 #include "../inventory/inventory.h"

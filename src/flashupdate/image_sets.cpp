@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../flashimage/bootcode.h"
 #include "../flashimage/flashimage.h"
 #include "../inventory/inventory.h"

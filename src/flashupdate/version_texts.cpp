@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../config/config.h"
 #include "../config/vpd.h"
 #include "../cli/cli.h"

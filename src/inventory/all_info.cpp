@@ -9,7 +9,7 @@
 #include "inventory.h"
 #include "../cli/cli.h"
 #include "../cli/cli_parse.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../cna/cna.h"
 #include "../conffiles/binding.h"
 #include "../config/config.h"

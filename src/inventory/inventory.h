@@ -11,7 +11,7 @@
 
 #include "../core/core.h"
 #include "stats_pace.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "hba_params.h"
 #include "../conffiles/conffiles.h"

@@ -16,7 +16,7 @@
 
 #include "inventory.h"
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../core/reqfile.h"
 
 extern pthread_t g_coreLoopThreadHandle;

@@ -6,7 +6,7 @@
 
 #include "inventory.h"
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../cli/xml_writers.h"
 #include "../zelta/zelta.h"
 

@@ -9,7 +9,7 @@
 
 #include "inventory.h"
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../zelta/zelta.h"
 
 UdevTargetLunItem *g_udevtargetlunlist = nullptr;

@@ -5,7 +5,7 @@
 
 #include "inventory.h"
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "../cli/cli.h"
 #include "../cli/cna_params.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
 #include "../config/config.h"
 #include "mfg.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../diag/diag.h"
 #include "../inventory/inventory.h"
 #include "monitors.h"

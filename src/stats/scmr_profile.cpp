@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../flashimage/flashimage.h"
 #include "../inventory/inventory.h"
 #include "monitor_frame.h"

@@ -6,7 +6,7 @@
 #include <fcm/seams.h>
 
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../cli/xml_writers.h"
 #include "../inventory/inventory.h"
 #include "monitor_frame.h"

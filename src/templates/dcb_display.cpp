@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../cna/cna_text.h"
 #include "fwtables.h"
 #include "mpi_internal.h"

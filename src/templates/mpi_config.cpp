@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../core/reqfile.h"
 #include "../flashimage/ilt.h"
 #include "../flashupdate/flashupdate.h"
