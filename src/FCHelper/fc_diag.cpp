@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "../cli/state/option_state.h"
 #include "../diag/diag.h"
 #include "../zelta/zelta.h"
 

@@ -16,8 +16,9 @@ extern "C" {
 
 // The force option of the command line.
 uint32_t GetForceUpdateOption(void);
+// The console's display mode.
+void SetDisplayMode(uint32_t mode);
 
-uint32_t XML_EmitSysGenInfo(uint32_t emit);
 void XML_PrintBootDeviceInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag, uint32_t head,
                              uint32_t foot);
 void XML_PrintBootDeviceUnsupport(const CoreDevice *dev, uint32_t head, uint32_t open, const char *text,

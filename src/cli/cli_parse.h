@@ -111,11 +111,9 @@ int32_t CheckBBCRCmdInputs(const char *option, const char *value);
 uint8_t GetBBCRSCNSetting(void);
 void FreeBBCRUserSettingsData(void);
 void FreeLCBUserSettingsData(void);
-void SetDisplayMode(uint32_t mode);
 uint32_t GetDisplayMode(void);
 uint32_t GetOEMType(void);
 uint8_t GetOEMTypeFromCmdLine(void);
-uint32_t GetForceUpdateOption(void);
 
 // Services of the neighbouring subsystems the parsers call.
 uint32_t ValidateFeatureName(const char *name);

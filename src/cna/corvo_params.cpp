@@ -10,6 +10,7 @@
 #include "../cli/cna_params.h"
 #include "../cli/state/option_state.h"
 #include "../cli/frame/xml_frame.h"
+#include "../cli/xml_writers.h"
 #include "../config/config.h"
 #include "../core/reqfile.h"
 #include "cna.h"

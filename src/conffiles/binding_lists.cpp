@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cli/frame/xml_frame.h"
 #include "binding.h"
 #include "../cli/state/option_state.h"
 #include "../core/discovery.h"

@@ -148,9 +148,6 @@ uint32_t GetSerdesVersionFromAdapter(const CoreDevice *dev);
 uint32_t GetSerdesVersionFromFile(const CoreDevice *dev, const char *path);
 SerdesVersionPair *GetSerdesVersion(void);
 
-void XML_EmitMainFooter(void);
-void XML_EmitHBAHeaderFooter(const CoreDevice *dev, uint32_t open, uint32_t close);
-
 } // extern "C"
 
 // Reads a whole flash region into an allocated zero-filled buffer that

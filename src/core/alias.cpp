@@ -11,6 +11,7 @@
 #include <fcm/files.h>
 
 #include "../cli/cli.h"
+#include "../cli/xml_writers.h"
 #include "core.h"
 
 static void alias_key(const CoreDevice *dev, uint32_t port, char *key, size_t size)

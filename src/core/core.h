@@ -491,8 +491,6 @@ void FreeMyDeviceList(uint32_t flag);
 void BuildWEXODevices(void);
 void CoreInitializeTargets(void);
 uint32_t WEXOSetEDiffConfigPath(void);
-void XML_EmitStatusMessage(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
-uint32_t XML_EmitAliasInfo(const CoreDevice *dev, uint32_t head_foot, uint32_t port);
 
 // String, number and WWN helpers.
 uint32_t WWNatoi(const char *text, uint8_t *wwn);

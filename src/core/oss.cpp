@@ -15,6 +15,7 @@
 #include <fcm/seams.h>
 
 #include "../cli/cli.h"
+#include "../cli/xml_writers.h"
 #include "../conffiles/conffiles.h"
 #include "core.h"
 

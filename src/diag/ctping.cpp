@@ -12,6 +12,7 @@
 #include <fcm/zastrel_ids.h>
 
 #include "../cli/cli.h"
+#include "../cli/xml_writers.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
 

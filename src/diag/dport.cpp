@@ -9,6 +9,8 @@
 #include <string>
 
 #include "../cli/cli.h"
+#include "../cli/xml_writers.h"
+#include "../config/config.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
 #include "nvram_image.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../cli/cli.h"
+#include "../cli/xml_writers.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
 

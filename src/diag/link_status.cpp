@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../cli/cli.h"
+#include "../cli/xml_writers.h"
 #include "../inventory/inventory.h"
 #include "../stats/port_stats.h"
 #include "diag.h"

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "../cli/xml_writers.h"
 #include "inventory.h"
 #include "../cli/cli.h"
 #include "../core/reqfile.h"

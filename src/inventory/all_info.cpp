@@ -6,6 +6,7 @@
 
 #include <fcm/seams.h>
 
+#include "../cli/xml_writers.h"
 #include "inventory.h"
 #include "../cli/cli.h"
 #include "../cli/cli_parse.h"

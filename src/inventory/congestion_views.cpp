@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cli/xml_writers.h"
 #include "inventory.h"
 #include "../cli/cli.h"
 

@@ -6,6 +6,7 @@
 
 #include <fcm/zastrel_ids.h>
 
+#include "../cli/xml_writers.h"
 #include "inventory.h"
 #include "../cli/cli.h"
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../cli/xml_writers.h"
 #include "inventory.h"
 #include "../cli/cli.h"
 #include "../cli/frame/xml_frame.h"

@@ -2,6 +2,7 @@
 // minimum link speed from a port's NVRAM.
 #include <string.h>
 
+#include "../cli/xml_writers.h"
 #include "inventory.h"
 #include "../cli/cli.h"
 #include "read_scope.h"

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cli/xml_writers.h"
 #include "inventory.h"
 #include "../cli/cli.h"
 #include "../cli/frame/xml_frame.h"

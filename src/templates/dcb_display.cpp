@@ -5,6 +5,7 @@
 
 #include "../cli/cli.h"
 #include "../cli/frame/xml_frame.h"
+#include "../cli/xml_writers.h"
 #include "../cna/cna_text.h"
 #include "fwtables.h"
 #include "mpi_internal.h"
