@@ -8,9 +8,9 @@
 #include <string>
 
 #include "../cna/cna.h"
-#include "../conffiles/conffiles.h"
 #include "../core/core.h"
 #include "../diag/diag.h"
+#include "../include/failover_records.h"
 #include "../include/hba_params.h"
 #include "../inventory/inventory.h"
 #include "../stats/port_stats.h"
