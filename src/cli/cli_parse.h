@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "../core/core.h"
-#include "cna_params.h"
 #include "state/option_state.h"
 
 #define CLI_FAIL 0xFFFFFFFFu

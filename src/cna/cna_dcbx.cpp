@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "../cli/cli.h"
 #include "../cli/state/option_state.h"
 #include "../cli/frame/xml_frame.h"
 #include "../cli/xml_writers.h"

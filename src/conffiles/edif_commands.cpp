@@ -15,6 +15,7 @@
 #include "../cli/frame/xml_frame.h"
 #include "../core/core.h"
 #include "edif_frame.h"
+#include "edif_names.h"
 
 namespace edif {
 

@@ -10,6 +10,7 @@
 #include "../cli/frame/xml_frame.h"
 #include "../core/core.h"
 #include "edif_frame.h"
+#include "edif_names.h"
 
 using namespace edif;
 

@@ -10,7 +10,8 @@
 
 #include <fcm/files.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
 #include "core.h"
 

@@ -14,9 +14,8 @@
 
 #include <fcm/seams.h>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
-#include "../conffiles/conffiles.h"
 #include "core.h"
 
 uint32_t g_bOperateInQuietMode = 0;

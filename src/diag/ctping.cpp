@@ -11,7 +11,8 @@
 
 #include <fcm/zastrel_ids.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
 #include "../inventory/inventory.h"
 #include "diag.h"

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "../cli/cli.h"
 #include "../cli/cli_parse.h"
 #include "../cli/state/option_state.h"
 #include "../cli/frame/xml_frame.h"

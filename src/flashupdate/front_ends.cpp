@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
 #include "../config/config_areas.h"
 #include "../flashimage/flashctl.h"

@@ -8,9 +8,9 @@
 
 #include "../cli/xml_writers.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 #include "../cli/cli_parse.h"
 #include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../cna/cna.h"
 #include "../conffiles/binding.h"
 #include "../config/config.h"

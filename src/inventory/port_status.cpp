@@ -6,8 +6,9 @@
 
 #include <initializer_list>
 
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 
 void inv_print(const char *fmt, ...)
 {

@@ -14,8 +14,8 @@
 
 #include <fcm/seams.h>
 
+#include "../cli/state/option_state.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 #include "../cli/frame/xml_frame.h"
 #include "../core/reqfile.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "../cli/cli.h"
 #include "../cli/cna_params.h"
+#include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
 #include "../config/config.h"
