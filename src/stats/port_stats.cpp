@@ -9,6 +9,7 @@
 
 #include <fcm/seams.h>
 
+#include "../cli/frame/xml_frame.h"
 #include "port_stats.h"
 
 StatDataEntry *gGetStatDataStatNewEntry = nullptr;
@@ -43,21 +44,7 @@ void stats_clock_text(char *out, size_t size, const time_t *when)
     snprintf(out, size < 16 ? size : 16, "%.8s %s", text + 11, suffix);
 }
 
-std::string stats_xml_text(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
+std::string stats_xml_text(const std::string &text) { return cli_xml::escape(text); }
 
 namespace {
 

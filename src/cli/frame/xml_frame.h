@@ -75,6 +75,7 @@ private:
 
 // A value as the report writes it: escaped, control characters dropped.
 std::string escape(const char *text, size_t size = (size_t)-1);
+inline std::string escape(const std::string &text) { return escape(text.c_str(), text.size()); }
 
 // "xx:xx:xx:xx:xx:xx:xx:xx" of 8 bytes in stored order; "xx:xx:xx" of a port id.
 std::string wwn(const uint8_t *name);
