@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../cna/cna.h"
+#include "../conffiles/binding.h"
 #include "../config/config.h"
 #include "../core/reqfile.h"
 #include "../diag/diag.h"

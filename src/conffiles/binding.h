@@ -177,9 +177,6 @@ uint32_t updateTargetPersistentBindingList(CoreDevice *dev);
 uint32_t updateTargetPersistentList(CoreDevice *dev);
 uint32_t runDynamicUpdate(void);
 
-// The target header of the console tables.
-void PrintTargetHeader(const CoreDevice *dev, const CoreTarget *target);
-
 } // extern "C"
 
 // Shared by the binding and selective LUN commands.

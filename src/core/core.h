@@ -95,6 +95,8 @@ void ShowHostInfo(void);
 
 // Core lifecycle and settings.
 extern char g_configurationFileName[260];
+// The flash control file of the command-line flash update.
+extern char g_FlashVersionCfgFileName[260];
 extern int32_t g_corePollingInterval;
 extern uint32_t g_coreFabricScanningEnable;
 extern uint32_t g_coreQuietModeEnable;
@@ -844,7 +846,6 @@ void GetSerialNo(const CoreDevice *dev, char *out);
 void GetAdapterSerialNo(const CoreDevice *dev, char *out);
 uint16_t GetVirtualPortID(const CoreDevice *dev);
 VirtualPortInfo *FindVPortByVPortID(uint32_t instance, uint32_t vport_id);
-uint32_t retrieveSpecificVpdField(const CoreDevice *dev, const char *keyword, char *buf, uint32_t size);
 
 // Virtual-port QoS helpers.
 uint32_t IsWwpnValid(const uint8_t *wwpn);

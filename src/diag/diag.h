@@ -378,10 +378,6 @@ float CalculateAlarmWarning(uint16_t value);
 // receive, size, 10, iterations, integrity check).
 SDStatus SDDiagIO(uint32_t handle, ...);
 
-// The adapter inventory's report header and "#" host lines.
-void PrintHBAHeader(const CoreDevice *dev);
-uint32_t DisplayAdapterHostInfo(const CoreDevice *dev, FILE *f);
-
 } // extern "C"
 
 // Helpers shared by the diagnostics files.

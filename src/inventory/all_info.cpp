@@ -7,6 +7,7 @@
 #include <fcm/seams.h>
 
 #include "../cli/xml_writers.h"
+#include "../stats/monitors.h"
 #include "inventory.h"
 #include "../cli/cli_parse.h"
 #include "../cli/frame/xml_frame.h"

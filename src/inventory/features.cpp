@@ -9,6 +9,7 @@
 #include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
+#include "../config/config_areas.h"
 #include "inventory.h"
 
 namespace {

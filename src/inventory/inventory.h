@@ -476,30 +476,17 @@ void FreeBeaconTargetList(void);
 uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *dev);
 uint32_t AddjustVirtualPortsQoS(const CoreDevice *dev);
 uint32_t CreateUservSANs(void);
-void DeleteAllDeviceFromDisableDiagList(void);
-void FreePersistentDeviceList(void);
-void FreeHBAStatisticList(void);
-void FreeDiagLoopBackList(void);
-void FreeDiagRWBufferList(void);
-void FreeHBABoardTempList(void);
 void FreeUservSANList(void);
-void freeUserOptionROMReq(void);
 void FreeQoSLunList(void);
-void FreeQoSList(void);
-uint32_t GetAdapterFeatureMask(const CoreDevice *dev, uint8_t *mask);
 uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *dev);
 void SetUpdateQoSListStatus(uint32_t flag);
 uint32_t IsQoSTypeChanged(const CoreDevice *dev, uint32_t *current, uint32_t requested);
 uint32_t SetQoSEnableState(CoreAdapter *entry, const char *state, uint32_t type);
 uint32_t ParseVSANParameters(uint32_t command, const char *text);
-uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *dev, char *text, uint32_t size);
-uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *dev, const uint8_t *record);
-uint32_t DisplayTargetPersistBinding(CoreDevice *dev);
 uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *dev);
 const uint8_t *GetMpiCfgVersion(void);
 void FreeMpiCfgVersion(void);
 uint32_t DisplayNicMpiParameters(CoreDevice *dev, uint32_t port, uint32_t a, uint32_t b);
-uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *dev, uint32_t flag);
 
 } // extern "C"
 

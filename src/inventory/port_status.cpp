@@ -8,6 +8,7 @@
 
 #include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
+#include "../config/vpd.h"
 #include "inventory.h"
 
 void inv_print(const char *fmt, ...)

@@ -9,6 +9,7 @@
 
 #include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
+#include "../templates/templates.h"
 #include "port_features.h"
 #include "port_stats.h"
 

@@ -334,10 +334,6 @@ uint32_t DisplayTargetLunQoSConfig(CoreDevice *dev, const uint8_t *target);
 uint32_t SetTargetLunQoSConfig(CoreDevice *dev, const uint8_t *target);
 uint32_t SaveTargetLunQoSConfig(CoreDevice *dev);
 
-// Neighbours.
-void skipWhiteSpace(char *text);
-void DisplayLunQoSInfo(const CoreLun *lun, uint32_t qos);
-
 } // extern "C"
 
 // Bounded formatting of one QoS console line to the print sink.
