@@ -327,8 +327,7 @@ ZC_EXPORT uint32_t DiagnosticsCTCommandPaced(CoreDevice *dev, const char *wwpn_t
                                              uint32_t stop_on_error, uint32_t *elapsed_ms, char *message,
                                              uint32_t message_size, uint32_t command, ZeltaStatsPace *pace)
 {
-    const bool first = pace->Waited == 0;
-    pace->Wait = 0;
+    const bool first = ZeltaPaceStart(pace);
     WEXOLogMessage(CORE_MSG_DEBUG, "DiagnosticsCTCommand: Enter...");
     if (dev == nullptr) {
         say(message, message_size, "Unable to find matching adapter port.");

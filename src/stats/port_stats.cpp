@@ -133,6 +133,7 @@ ZC_EXPORT StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status)
 ZC_EXPORT StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *status, ZeltaStatsPace *pace)
 {
     std::unique_lock<std::recursive_mutex> lock(stats_poll_mutex());
+    const bool first = ZeltaPaceStart(pace);
     if (!have_entry("GetHBAStatistics")) {
         gHBAStatStatus = STATS_ERR_NO_MEMORY;
         *status = STATS_ERR_NO_MEMORY;
@@ -148,7 +149,8 @@ ZC_EXPORT StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *statu
     // A second poll within the same second waits SetRate seconds, which the
     // caller makes without this lock.
     time_t now = fcm::now();
-    pace->Wait = pace->Waited != 0 ? 0 : stats_rate_wait(dev, now);
+    if (first)
+        pace->Wait = stats_rate_wait(dev, now);
     pace->Since = (int64_t)now;
     if (pace->Wait > 0)
         return e;
