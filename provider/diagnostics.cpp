@@ -185,7 +185,7 @@ LoopbackTestResult KRBN_FC_PRVDR_DiagnosticsLoopBackTest(uint32_t, uint64_t port
     const KRBN_FC_PRVDR_STATUS st = PrvdrPacedPortRead(
         __func__, portHandle,
         [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
-            if (pace->Waited == 0) {
+            if (ZeltaPaceFirst(pace)) {
                 char message[128] = {};
                 if (KRBN_FC_PRVDR_ValidateInputDiagnosticParameters(&p->ZeltaDevice, &copy, 0, message,
                                                                    sizeof message) != 0) {
@@ -551,7 +551,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_DiagnosticDPortTest(uint32_t, uint64_t portHa
         fn, portHandle,
         [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
             ZeltaDevice *d = &p->ZeltaDevice;
-            KRBN_FC_PRVDR_STATUS s = pace->Waited == 0 ? PrvdrDportRefusal(fn, d) : 0;
+            KRBN_FC_PRVDR_STATUS s = ZeltaPaceFirst(pace) ? PrvdrDportRefusal(fn, d) : 0;
             if (s == 0) {
                 if (nodeName != nullptr)
                     memcpy(nodeName, d->DeviceNodeProperty.WWNN, 8);

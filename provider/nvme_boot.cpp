@@ -359,12 +359,10 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t host, uint64_t 
 {
     PRVDR_ENTER();
     // The settle waits after the write are spent without the tree lock.
-    auto written = [&](KRBN_FC_PRVDR_STATUS s, ZeltaStatsPace *pace) {
-        if (s != 0) {
-            pace->Wait = 0;
-            if (message != nullptr)
-                PrvdrStatusText(s, message, size);
-        }
+    // A failed write ends the run with its status, whose text is the message.
+    auto written = [&](KRBN_FC_PRVDR_STATUS s) {
+        if (s != 0 && message != nullptr)
+            PrvdrStatusText(s, message, size);
         return s;
     };
     FcNVMeBootParams block;
@@ -374,8 +372,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t host, uint64_t 
         __func__, portHandle,
         [&](ProtocolEntry *p, ZeltaStatsPace *pace) {
             ZeltaDevice *dev = &p->ZeltaDevice;
-            if (pace->Waited != 0)
-                return written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace), pace);
+            if (!ZeltaPaceFirst(pace))
+                return written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace));
             KRBN_FC_PRVDR_STATUS s = admitEntry(p, &dev, message, size);
             if (s != 0)
                 return s;
@@ -402,7 +400,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t host, uint64_t 
                     memcpy(to.TargetNQN, from.TargetNQN, sizeof to.TargetNQN);
                 }
             }
-            s = written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace), pace);
+            s = written(ZELTA_SetNVMeBootDeviceEntriesPaced(dev, &block, pace));
             wrote = s == 0 && pace->Wait != 0;
             return s;
         },

@@ -6,7 +6,7 @@
 
 #include <fcm/zastrel_ids.h>
 
-#include "../cli/cli.h"
+#include "../cli/cna_params.h"
 #include "../cna/cna.h"
 #include "../config/config_areas.h"
 #include "../mfg/mfg.h"

@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "../cli/state/option_state.h"
 #include "../diag/diag.h"
 #include "../zelta/zelta.h"
 
@@ -126,8 +127,8 @@ ZC_EXPORT uint32_t FC_DiagnosticsLoopBackTestPaced(const ZeltaDevice *r, DiagPar
                                                    LoopbackTestResult *result, ZeltaStatsPace *pace)
 {
     ZeltaProfile p("FC_DiagnosticsLoopBackTest");
-    pace->Wait = 0;
-    if (pace->Waited == 0)
+    const bool first = ZeltaPaceFirst(pace);
+    if (first)
         memset(result, 0, sizeof(*result));
     if (params == nullptr)
         return 0;
@@ -135,7 +136,7 @@ ZC_EXPORT uint32_t FC_DiagnosticsLoopBackTestPaced(const ZeltaDevice *r, DiagPar
     if (d == nullptr)
         return ZELTA_ERR_ADAPTER_NOT_FOUND;
     DiagHold hold(fcm_diag_mutex());
-    if (pace->Waited == 0) {
+    if (first) {
         log_pattern(params->DataPattern);
         memcpy(CustomizedDataPattern, params->DataPattern, sizeof(CustomizedDataPattern));
         diag_set_state(2);
@@ -327,12 +328,11 @@ ZC_EXPORT uint32_t FC_DiagnosticsCTCommandPaced(const ZeltaDevice *r, const char
                                                 uint32_t message_size, uint32_t command, ZeltaStatsPace *pace)
 {
     ZeltaProfile p("FC_DiagnosticsCTCommand");
-    pace->Wait = 0;
     CoreDevice *d = fc_FirstSameNames(r);
     if (d == nullptr)
         return ZELTA_ERR_ADAPTER_NOT_FOUND;
     DiagHold hold(fcm_diag_mutex());
-    if (pace->Waited == 0) {
+    if (ZeltaPaceFirst(pace)) {
         log_port_names("FC_DiagnosticsCTCommand", r);
         diag_set_state(2);
     }

@@ -108,7 +108,7 @@ uint32_t dport_refusal(const char *fn, const ZeltaDevice *r, CoreDevice *d)
 DPortTestResult *run_dport(const char *fn, const ZeltaDevice *r, CoreDevice *d, DPortTestResult *rec, bool v2,
                            ZeltaStatsPace *pace)
 {
-    if (pace->Waited == 0) {
+    if (ZeltaPaceFirst(pace)) {
         log_port_names(fn, r);
         diag_set_state(2);
     }
@@ -126,8 +126,7 @@ DPortTestResult *run_dport(const char *fn, const ZeltaDevice *r, CoreDevice *d, 
 uint32_t checked_dport(const ZeltaDevice *r, DPortTestResult *rec, ZeltaStatsPace *pace, bool v2)
 {
     const char *fn = v2 ? "FC_DiagnosticsDPortTestV2" : "FC_DiagnosticsDPortTestEX";
-    const bool first = pace->Waited == 0;
-    pace->Wait = 0;
+    const bool first = ZeltaPaceFirst(pace);
     if (rec != nullptr && first)
         memset(rec, 0, sizeof(*rec));
     CoreDevice *d = fc_FirstSameNames(r);

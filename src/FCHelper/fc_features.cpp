@@ -481,7 +481,6 @@ ZC_EXPORT uint32_t FC_GetFWPrivateStatsPaced(const ZeltaDevice *r, ZeltaNamedSta
     if (stats == nullptr || count == nullptr)
         return ZELTA_ERR_INVALID_ARGUMENT;
     *count = 0;
-    pace->Wait = 0;
     FwPrivStatsRecord rec;
     memset(&rec, 0, sizeof(rec));
     CoreDevice *d = fc_FirstSameNames(r);

@@ -5,7 +5,7 @@
 // adapters with the configuration store's global flag raised.
 #include <string.h>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../config/config_areas.h"
 #include "../config/nvram_text.h"
 #include "../templates/templates.h"

@@ -110,15 +110,16 @@ ZC_EXPORT uint32_t FC_RefreshDeviceStatsPaced(ZeltaDevice *r, ZeltaStatsPace *pa
     // A statistics read that failed is reported: the copied counters are
     // then not the adapter's answer.
     uint32_t failure = 0;
-    pace->Wait = 0;
+    bool waits = false;
     const uint32_t walked = fc_EachSameNames(r, [&](CoreDevice *d) {
         // A wait answered stops the walk: the caller calls again after it.
-        if (pace->Wait != 0)
+        if (waits)
             return 0u;
         log_names("FC_RefreshDeviceStats", " ", r);
         uint32_t read = 0;
         PollHBAStatisticsPaced(d, &read, pace);
-        if (pace->Wait != 0)
+        waits = pace->Wait != 0;
+        if (waits)
             return 0u;
         if (read != 0 && failure == 0)
             failure = read;

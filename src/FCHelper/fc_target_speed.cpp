@@ -207,7 +207,6 @@ ZC_EXPORT uint32_t FC_GetTargetLinkSpeed(const ZeltaDevice *r, uint16_t n, uint3
 ZC_EXPORT uint32_t FC_GetTargetLinkSpeedPaced(const ZeltaDevice *r, uint16_t n, uint32_t *speed, ZeltaStatsPace *pace)
 {
     ZeltaProfile p("FC_GetTargetLinkSpeed");
-    pace->Wait = 0;
     CoreDevice *d = GetNLXDevice(r);
     if (d == nullptr)
         return ZELTA_ERR_INVALID_ARGUMENT;

@@ -8,18 +8,17 @@
 #include "../core/core.h"
 #include "boot_records.h"
 #include "cna_params.h"
+#include "frame/xml_frame.h"
 #include "hba_params.h"
-#include "option_state.h"
+#include "state/option_state.h"
 
 extern "C" {
 
 // The force option of the command line.
 uint32_t GetForceUpdateOption(void);
+// The console's display mode.
+void SetDisplayMode(uint32_t mode);
 
-uint32_t XML_EmitSysGenInfo(uint32_t emit);
-void XML_EmitMainHeader(void);
-void XML_EmitHBAHeaderFooter(const CoreDevice *dev, uint32_t open, uint32_t close);
-void XML_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
 void XML_PrintBootDeviceInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag, uint32_t head,
                              uint32_t foot);
 void XML_PrintBootDeviceUnsupport(const CoreDevice *dev, uint32_t head, uint32_t open, const char *text,

@@ -6,8 +6,7 @@
 #include <string.h>
 
 #include "../core/core.h"
-#include "cna_params.h"
-#include "option_state.h"
+#include "state/option_state.h"
 
 #define CLI_FAIL 0xFFFFFFFFu
 #define CLI_LOG CORE_MSG_DEBUG
@@ -87,13 +86,6 @@ uint32_t ParseTargetBeaconParameters(const char *wwpn, const char *value, uint32
                                      char *msg, uint32_t length);
 uint32_t ParseSwPortBeaconParameters(const char *name, const char *value, char *msg);
 
-// The persistent binding lists the selectors fill (configuration files).
-uint32_t AddLunItemToList(const uint8_t *wwnn, const uint8_t *wwpn, uint32_t lun, uint32_t value, uint32_t keep);
-uint32_t AddTargetItemToList(const uint8_t *wwnn, const uint8_t *wwpn, const uint8_t *port_id, uint32_t target_id,
-                             uint32_t keep);
-void FreeTargetItemList(void);
-void FreeLunItemList(void);
-
 // QoS, vSAN, udev, EDC, feature, NOVRAM and buffer-credit options.
 uint32_t ParsevPortQoSParameters(uint32_t start);
 uint32_t isAnotherQoSTypeAlreadyUsed(uint16_t kind);
@@ -111,36 +103,9 @@ int32_t CheckBBCRCmdInputs(const char *option, const char *value);
 uint8_t GetBBCRSCNSetting(void);
 void FreeBBCRUserSettingsData(void);
 void FreeLCBUserSettingsData(void);
-void SetDisplayMode(uint32_t mode);
 uint32_t GetDisplayMode(void);
 uint32_t GetOEMType(void);
 uint8_t GetOEMTypeFromCmdLine(void);
-uint32_t GetForceUpdateOption(void);
-
-// Services of the neighbouring subsystems the parsers call.
-uint32_t ValidateFeatureName(const char *name);
-uint32_t ValidateFeatureValue(uint32_t index, uint32_t value);
-uint32_t CreateUDevTargetLunList(uint16_t target_id, uint16_t lun, const char *name);
-uint32_t checkVitessEdcHexFile(const char *path);
-int32_t validateSerialNumber(char *serial);
-uint32_t addOptionForProgrammingNOVRAM(const char *name, uint32_t value);
-void AddUserFeatureConfig(const char *name, uint32_t value);
-uint32_t ValidateCNAStatisticsParamName(const char *name);
-uint32_t ValidateCNAStatisticsParamValue(uint32_t index, uint32_t value, char *message, uint32_t size);
-void AddUserDataForCNAStatistics(const char *name, const char *value);
-void InitializeUserMonitoringParams(void);
-uint32_t ParseUserMonitoringParams(const char *name, const char *value, char *msg);
-uint32_t AddUserMonitoringParamValue(const char *name, const char *value);
-void InitializeScmrProfile(void);
-uint32_t ParseScmrProfileParams(const char *name, const char *value, char *msg);
-uint32_t AddScmrProfileParamValue(const char *name, const char *value);
-uint32_t SetDriverSettingState(uint32_t state);
-uint32_t CheckUserFeatureConfigData(void);
-
-// Table resets of the neighbouring subsystems.
-void InitializeFeatureTable(void);
-void InitializeUserConfigTable(void);
-void InitializUserSwPortBeaconTable(void);
 
 // Banner, version and return codes.
 void DisplayVersion(void);

@@ -4,6 +4,7 @@
 
 #include "../cna/cna.h"
 #include "cmd_common.h"
+#include "cna_params.h"
 
 namespace cli_cmd {
 

@@ -1,5 +1,6 @@
 // The port feature and congestion management commands of the second pass:
 // "-fec", "-bbcr", "-ss", "-dport" and "-scm" (also "-plwt").
+#include "../stats/monitors.h"
 #include "../stats/port_stats.h"
 #include "cmd_common.h"
 

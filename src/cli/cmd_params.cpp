@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../config/nvram_text.h"
+#include "../inventory/inventory.h"
 #include "cmd_common.h"
 
 namespace cli_cmd {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cna/cna.h"
 #include "../diag/diag.h"
 #include "../inventory/inventory.h"
 #include "../stats/port_stats.h"

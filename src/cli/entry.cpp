@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../cna/cna.h"
+#include "../conffiles/binding.h"
 #include "../config/config.h"
 #include "../core/reqfile.h"
 #include "../diag/diag.h"
@@ -19,7 +21,7 @@
 #include "../stats/qos.h"
 #include "cli.h"
 #include "edif_params.h"
-#include "xml_frame.h"
+#include "frame/xml_frame.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "cli_parse.h"
-#include "xml_frame.h"
+#include "frame/xml_frame.h"
 
 static void set_error(const char *fmt, va_list ap)
 {

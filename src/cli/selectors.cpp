@@ -2,6 +2,7 @@
 // per-target entries of the binding, selective LUN and link speed commands.
 #include <string.h>
 
+#include "../conffiles/binding.h"
 #include "../inventory/inventory.h"
 #include "cli_parse.h"
 

@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../config/nvram_text.h"
+#include "../flashimage/edc.h"
 #include "../inventory/inventory.h"
 #include "cli_parse.h"
 

@@ -10,7 +10,7 @@
 
 #include "../zelta/zelta.h"
 #include "cli_parse.h"
-#include "xml_frame.h"
+#include "frame/xml_frame.h"
 
 namespace {
 

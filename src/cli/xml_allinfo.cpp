@@ -10,7 +10,7 @@
 #include "../diag/diag.h"
 #include "../inventory/inventory.h"
 #include "cli.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::Line;

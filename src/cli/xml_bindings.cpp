@@ -6,7 +6,7 @@
 
 #include "../conffiles/binding.h"
 #include "../core/discovery.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::Frame;

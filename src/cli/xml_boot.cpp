@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "../config/config.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::Line;

@@ -6,7 +6,7 @@
 
 #include "../cna/cna.h"
 #include "../inventory/inventory.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::Line;

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "../inventory/inventory.h"
-#include "option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::Line;

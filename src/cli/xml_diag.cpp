@@ -1,6 +1,5 @@
 // Diagnostic, statistics, link status and driver-setting results as
-// elements of the command-line XML report, and the two status-block
-// variants without a fixed Reboot element. Both forms write the same
+// elements of the command-line XML report. Both forms write the same
 // element; only the frame differs.
 #include <math.h>
 #include <stdio.h>
@@ -9,7 +8,7 @@
 #include "../diag/diag.h"
 #include "../inventory/inventory.h"
 #include "../stats/port_stats.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::Line;
@@ -253,24 +252,6 @@ uint32_t feature_list(bool second, const CoreDevice *dev, FeatureResultEntry **l
     return 0;
 }
 
-void status_variant(bool second, uint32_t status, const char *text, bool with_reboot, uint32_t reboot,
-                    uint32_t head, uint32_t foot)
-{
-    if (head != 0) {
-        if (second)
-            XML_2_EmitMainHeader();
-        else
-            XML_EmitMainHeader();
-    }
-    Line().fixedf("    <Status>%d</Status>", (int32_t)status).print();
-    if (text != nullptr)
-        Line().fixed("    <ErrorMsg>").value(text).fixed("</ErrorMsg>").print();
-    if (with_reboot && reboot < 2)
-        Line().fixedf("    <Reboot>%d</Reboot>", (int32_t)reboot).print();
-    if (foot != 0)
-        tavpPrint("</Zastrel>");
-}
-
 } // namespace
 
 extern "C" {
@@ -384,28 +365,6 @@ ZC_EXPORT uint32_t XML_2_EmitHBAFeatureList(const CoreDevice *dev, FeatureResult
 ZC_EXPORT uint32_t XML_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list, uint32_t head, uint32_t hba)
 {
     return feature_list(bXmlOutPut2 != 0, dev, list, head, hba);
-}
-
-ZC_EXPORT void XML_2_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot)
-{
-    status_variant(true, status, text, false, 0, head, foot);
-}
-
-ZC_EXPORT void XML_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot)
-{
-    status_variant(bXmlOutPut2 != 0, status, text, false, 0, head, foot);
-}
-
-ZC_EXPORT void XML_2_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head,
-                                         uint32_t foot)
-{
-    status_variant(true, status, text, true, reboot, head, foot);
-}
-
-ZC_EXPORT void XML_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head,
-                                       uint32_t foot)
-{
-    status_variant(bXmlOutPut2 != 0, status, text, true, reboot, head, foot);
 }
 
 } // extern "C"

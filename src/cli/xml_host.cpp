@@ -7,7 +7,7 @@
 
 #include "../inventory/inventory.h"
 #include "../stats/port_stats.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 namespace cli_xml {

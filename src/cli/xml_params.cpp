@@ -7,7 +7,7 @@
 #include <fcm/zastrel_ids.h>
 
 #include "../inventory/inventory.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::Line;

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "../inventory/inventory.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::attr;

@@ -11,7 +11,7 @@
 #include "../config/vpd.h"
 #include "../flashupdate/flashupdate.h"
 #include "../inventory/inventory.h"
-#include "option_state.h"
+#include "state/option_state.h"
 #include "xml_writers.h"
 
 using cli_xml::Line;

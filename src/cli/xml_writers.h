@@ -1,20 +1,21 @@
 // The element writers of the command-line XML report (host and adapter
-// information, HBA parameters, targets, LUNs, bindings) and the small
-// helpers they share. The one-LUN selection writers, which take a failover
-// LUN data entry, are declared in conffiles/binding.h.
+// information, HBA parameters, targets, LUNs, bindings, diagnostics,
+// converged adapters) and the small helpers they share.
 #pragma once
 
 #include <stdint.h>
 
 #include <string>
 
+#include "../cna/cna.h"
 #include "../core/core.h"
 #include "../diag/diag.h"
+#include "../include/failover_records.h"
 #include "../include/hba_params.h"
 #include "../inventory/inventory.h"
 #include "../stats/port_stats.h"
 #include "../templates/templates.h"
-#include "xml_frame.h"
+#include "frame/xml_frame.h"
 
 extern "C" {
 
@@ -43,6 +44,13 @@ uint32_t XML_2_EmitSingleTargetInfo(CoreDevice *dev, CoreTarget *tgt, uint32_t h
 void XML_EmitPrintSingleTargetInfo(CoreDevice *dev, CoreTarget *tgt, uint32_t detail);
 void XML_2_EmitPrintSingleTargetInfo(CoreDevice *dev, CoreTarget *tgt, uint32_t detail);
 
+uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *dev, const LoopbackTestResult *res, uint32_t head,
+                                       uint32_t hba);
+uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *dev, const RWBufferTestResult *list, uint32_t kind,
+                                              uint32_t head, uint32_t hba);
+uint32_t XML_EmitDiagnosticsDPortTestResult(const CoreDevice *dev, const DPortTestResult *rec, uint32_t head,
+                                            uint32_t hba);
+uint32_t XML_EmitLinkStatusResult(const CoreDevice *dev, const LinkStatusEntry *list, uint32_t head, uint32_t hba);
 uint32_t XML_2_EmitHBALoopbackTestResult(const CoreDevice *dev, const LoopbackTestResult *res, uint32_t head,
                                          uint32_t hba);
 uint32_t XML_2_EmitHBAReadWriteBufferTestResult(const CoreDevice *dev, const RWBufferTestResult *list, uint32_t kind,
@@ -54,10 +62,19 @@ uint32_t XML_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list
 uint32_t XML_2_EmitHBAFeatureList(const CoreDevice *dev, FeatureResultEntry **list, uint32_t head, uint32_t hba);
 void XML_EmitOnlyThisLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
 void XML_2_EmitOnlyThisLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
+uint32_t XML_EmitLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
+                         uint32_t hba, uint32_t wrap);
+uint32_t XML_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
+                                 uint32_t hba, uint32_t wrap);
 uint32_t XML_2_EmitLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
                            uint32_t hba, uint32_t wrap);
 uint32_t XML_2_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
                                    uint32_t hba, uint32_t wrap);
+// The one-LUN selection writers take a failover LUN data entry.
+void XML_EmitSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target, const FoLunDataEntry *entry,
+                                    uint32_t lun, uint32_t head, uint32_t hba, uint32_t wrap, uint32_t status);
+void XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target, const FoLunDataEntry *entry,
+                                      uint32_t lun, uint32_t head, uint32_t hba, uint32_t wrap, uint32_t status);
 void XML_EmitSelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt);
 void XML_2_EmitSelectiveLunsThisOneTarget(const CoreDevice *dev, const CoreTarget *tgt, uint32_t wrap);
 void XML_2_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *tgt, uint32_t head, uint32_t hba,
@@ -66,6 +83,8 @@ void XML_EmitJustOneHBATargetPersistBinding(CoreDevice *dev, uint32_t hba);
 void XML_2_EmitJustOneHBATargetPersistBinding(CoreDevice *dev, uint32_t hba);
 void XML_3_EmitJustOneHBATargetPersistBinding(CoreDevice *dev, uint32_t hba);
 uint32_t XML_2_EmitTargetPersistBinding(CoreDevice *dev, uint32_t head, uint32_t hba);
+uint32_t XML_EmitDeviceTargetInfo(CoreDevice *dev, uint64_t unused, uint32_t head, uint32_t hba, uint32_t wrap,
+                                  uint32_t status, uint32_t any_chip);
 uint32_t XML_2_EmitDeviceTargetInfo(CoreDevice *dev, uint64_t unused, uint32_t head, uint32_t hba, uint32_t wrap,
                                     uint32_t status, uint32_t any_chip);
 void XML_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *tgt, uint32_t status, const char *text,
@@ -74,9 +93,6 @@ void XML_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *tgt, uint32_
 uint32_t XML_EmitTargetPersistBinding(CoreDevice *dev, uint32_t head, uint32_t hba);
 void XML_2_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *tgt, uint32_t status, const char *text,
                             uint32_t reboot);
-void XML_2_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
-void XML_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
-void XML_2_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
 
 // VPD, versions and adapter information.
 void PrintVdpXML(const CoreDevice *dev, const uint8_t *vpd);
@@ -122,6 +138,15 @@ uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *dev, const LinkStatusEnt
 int32_t XML_EmitHBAThermalTempInfo(const CoreDevice *dev, const ChipTemperatureReading *reading, uint32_t head,
                                    uint32_t hba);
 uint32_t XML_EmitHbaPCIFunction(const CoreDevice *dev, uint32_t head, uint32_t hba);
+uint32_t XML_EmitPrintFCoEGenInfo(const CoreDevice *dev, uint32_t vlan, uint32_t mode, const uint8_t *mac,
+                                  const uint16_t *mpi, const uint16_t *edc, uint32_t head, uint32_t foot);
+uint32_t XML_EmitCorvoGenInfo(const CoreDevice *dev, uint32_t head, uint32_t hba);
+uint32_t XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, const CorvoParams *params, uint32_t port,
+                                            uint32_t head, uint32_t hba);
+uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *dev, const uint8_t *data, uint32_t id, uint32_t head,
+                                      uint32_t foot);
+uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const DcbParams *params, uint32_t port, uint32_t head,
+                              uint32_t hba);
 
 void XML_2_PrintBootDeviceInfo(const CoreDevice *dev, const HbaParamsInfo *rec, uint32_t unused, uint32_t head,
                                uint32_t hba);

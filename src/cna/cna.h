@@ -475,15 +475,6 @@ uint32_t DisplayCNAGeneralInfo(CoreDevice *dev, uint32_t head, uint32_t foot);
 void PrintFCoEGenInfo(CoreDevice *dev, uint32_t vlan, uint32_t mode, const uint8_t *mac, const uint16_t *mpi,
                       const uint16_t *edc);
 
-// The XML forms of the engine displays (command-line front end).
-uint32_t XML_EmitPrintFCoEGenInfo(const CoreDevice *dev, uint32_t vlan, uint32_t mode, const uint8_t *mac,
-                                  const uint16_t *mpi, const uint16_t *edc, uint32_t head, uint32_t foot);
-uint32_t XML_EmitCorvoParametersSettingInfo(const CoreDevice *dev, const CorvoParams *params, uint32_t port,
-                                            uint32_t head, uint32_t hba);
-uint32_t XML_EmitCorvoGenInfo(const CoreDevice *dev, uint32_t head, uint32_t hba);
-uint32_t XML_EmitPrintSpecificLogData(const CoreDevice *dev, const uint8_t *data, uint32_t id, uint32_t head,
-                                      uint32_t foot);
-
 } // extern "C"
 
 // Holds g_CnaStatisticsLock for a scope.

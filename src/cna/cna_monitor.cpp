@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "../cli/option_state.h"
-#include "../cli/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/frame/xml_frame.h"
 #include "../config/config.h"
 #include "../diag/diag.h"
 #include "cna.h"

@@ -5,9 +5,8 @@
 
 #include <string>
 
-#include "../cli/cli.h"
-#include "../cli/option_state.h"
-#include "../cli/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/frame/xml_frame.h"
 #include "../config/config.h"
 #include "../core/reqfile.h"
 #include "../flashimage/bootcode.h"

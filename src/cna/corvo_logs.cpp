@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "../cli/option_state.h"
-#include "../cli/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/xml_writers.h"
 #include "../config/config.h"
 #include "cna.h"
 #include "cna_text.h"

@@ -5,8 +5,7 @@
 
 #include <string>
 
-#include "../cli/option_state.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../config/config.h"
 #include "cna.h"
 #include "cna_text.h"

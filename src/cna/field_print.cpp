@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "cna.h"
 
 namespace {

@@ -177,19 +177,6 @@ uint32_t updateTargetPersistentBindingList(CoreDevice *dev);
 uint32_t updateTargetPersistentList(CoreDevice *dev);
 uint32_t runDynamicUpdate(void);
 
-// The command line's XML forms of the selective LUN and binding
-// displays, and the target header of the console tables.
-void XML_EmitSelectiveLuns(const CoreDevice *dev, const CoreTarget *target, uint32_t head, uint32_t hba,
-                           uint32_t wrap);
-void XML_EmitSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target, const FoLunDataEntry *entry,
-                                    uint32_t lun, uint32_t head, uint32_t hba, uint32_t wrap, uint32_t status);
-void XML_EmitUnSelectiveSingleLunInfo(const CoreDevice *dev, const CoreTarget *target, const FoLunDataEntry *entry,
-                                      uint32_t lun, uint32_t head, uint32_t hba, uint32_t wrap, uint32_t status);
-void XML_EmitErrorMessage(const CoreDevice *dev, const CoreTarget *target, uint32_t status, const char *text,
-                          uint32_t reboot);
-uint32_t XML_EmitTargetPersistBinding(CoreDevice *dev, uint32_t head, uint32_t hba);
-void PrintTargetHeader(const CoreDevice *dev, const CoreTarget *target);
-
 } // extern "C"
 
 // Shared by the binding and selective LUN commands.

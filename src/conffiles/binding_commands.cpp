@@ -4,10 +4,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cli/xml_writers.h"
 #include "binding.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../core/discovery.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../include/hba_params.h"
 #include "../inventory/inventory.h"
 

@@ -4,8 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cli/frame/xml_frame.h"
 #include "binding.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../core/discovery.h"
 #include "../inventory/inventory.h"
 

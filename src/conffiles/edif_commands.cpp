@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../cli/option_state.h"
-#include "../cli/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/frame/xml_frame.h"
 #include "../core/core.h"
 #include "edif_frame.h"
+#include "edif_names.h"
 
 namespace edif {
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "../cli/edif_params.h"
-#include "edif_names.h"
 
 // Group levels of the entries.
 #define EDIF_LEVEL_NONE 0

@@ -16,6 +16,7 @@
 
 #include "../core/core.h"
 #include "edif_config.h"
+#include "edif_names.h"
 #include "fcm/files.h"
 
 namespace {

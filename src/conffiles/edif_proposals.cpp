@@ -9,6 +9,7 @@
 
 #include "../core/core.h"
 #include "edif_config.h"
+#include "edif_names.h"
 
 namespace {
 

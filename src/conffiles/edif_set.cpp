@@ -8,6 +8,7 @@
 
 #include "../core/core.h"
 #include "edif_frame.h"
+#include "edif_names.h"
 
 using namespace edif;
 

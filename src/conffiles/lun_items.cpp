@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "binding.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../core/core.h"
 
 LunItem *g_headlunitemlist = nullptr;

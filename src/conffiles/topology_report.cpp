@@ -9,8 +9,8 @@
 
 #include "topology_report.h"
 #include "binding.h"
-#include "../cli/option_state.h"
-#include "../cli/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/frame/xml_frame.h"
 #include "../core/core.h"
 #include "../inventory/inventory.h"
 #include "fcm/zastrel_ids.h"

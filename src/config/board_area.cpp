@@ -3,7 +3,8 @@
 // and the update from one.
 #include <stdio.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../core/reqfile.h"
 #include "../flashupdate/flashupdate.h"
 #include "adapter_lock.h"

@@ -10,6 +10,7 @@
 #include "../cli/cli.h"
 #include "../core/reqfile.h"
 #include "../flashimage/flashimage.h"
+#include "../mfg/mfg_internal.h"
 #include "config_areas.h"
 #include "nvram_image.h"
 

@@ -1,7 +1,8 @@
 // The command-line road of the FC boot configuration: the boot device
 // list compared with and merged into a port's boot fields (the list forms
 // and the earlier single-entry forms) and the four command-line handlers.
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../core/discovery.h"
 #include "../inventory/inventory.h"
 #include "adapter_lock.h"

@@ -8,6 +8,7 @@
 #include "../cli/cli.h"
 #include "../core/discovery.h"
 #include "../inventory/inventory.h"
+#include "../mfg/mfg_iscsi.h"
 #include "adapter_lock.h"
 #include "nvram_image.h"
 #include "config.h"

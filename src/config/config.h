@@ -143,9 +143,6 @@ uint32_t ClearBootDevices(CoreDevice *dev);
 uint32_t SetAutoBootDevices(CoreDevice *dev);
 uint32_t SetSelectableBootOption(CoreDevice *dev);
 
-// Neighbour of the manufacturing updates: the port's iSCSI boot mode.
-uint32_t GetiSCSIBootConfigInfo(const CoreDevice *dev, uint8_t *mode);
-
 // Removes leading blanks and tabs in place; keeps at most 255 characters.
 void skipWhiteSpace(char *text);
 

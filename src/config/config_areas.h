@@ -134,22 +134,9 @@ uint32_t UpdatePEPBoardConfigFromFileCmdLineToAllHBAs(const char *path, uint32_t
 // Neighbours of the firmware tables, manufacturing updates and flash
 // update engine.
 uint32_t ComparePEPBoardConfigVersion(const CoreDevice *dev, const char *path);
-uint32_t updateBufferFromHex32File(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size,
-                                   uint32_t region);
 // `size` is the image's: a template field past it ends the write with 11.
 uint32_t WriteMpiBufferToFile(const uint8_t *buffer, const char *tmpl, const char *path, uint32_t ssdid,
                               uint32_t ssvid, uint32_t size);
-uint32_t isPEPBoardConfigImage(uint32_t signature);
-uint32_t GetPEPBoardConfigBufferFromFile(const CoreDevice *dev, const char *path, uint8_t *buffer, uint32_t size,
-                                         uint32_t region);
-uint32_t PDWKUpdateFCBoardConfigFromFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t selector);
-uint32_t PDWKUpdatePEPBoardConfigFromFileToHBAPort(const CoreDevice *dev, const char *path, uint32_t selector);
-uint32_t GetSerdesVersionFromAdapter(const CoreDevice *dev);
-uint32_t GetSerdesVersionFromFile(const CoreDevice *dev, const char *path);
-SerdesVersionPair *GetSerdesVersion(void);
-
-void XML_EmitMainFooter(void);
-void XML_EmitHBAHeaderFooter(const CoreDevice *dev, uint32_t open, uint32_t close);
 
 } // extern "C"
 

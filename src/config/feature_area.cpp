@@ -4,7 +4,8 @@
 #include <mutex>
 #include <stdio.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../flashupdate/flashupdate.h"
 #include "adapter_lock.h"
 #include "config_areas.h"

@@ -280,8 +280,7 @@ ZC_EXPORT uint32_t SetNVMeBootDeviceEntries(CoreDevice *dev, const FcNVMeBootPar
 
 ZC_EXPORT uint32_t SetNVMeBootDeviceEntriesPaced(CoreDevice *dev, const FcNVMeBootParams *src, ZeltaStatsPace *pace)
 {
-    pace->Wait = 0;
-    if (pace->Waited != 0)
+    if (!ZeltaPaceStart(pace))
         return image_status_checks(pace->Secondary != 0, pace->Waited, pace);
     if (dev == nullptr)
         return CFG_ERR_NO_DEVICE;

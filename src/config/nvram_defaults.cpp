@@ -3,7 +3,8 @@
 // of the older chips, a default region per port on the newest chip.
 #include <stdio.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "../flashupdate/flashupdate.h"
 #include "../inventory/inventory.h"

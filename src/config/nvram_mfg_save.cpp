@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../inventory/inventory.h"
 #include "../mfg/mfg_internal.h"
 #include "nvram_def.h"

@@ -3,7 +3,8 @@
 // link speed and the SAN congestion-management switch.
 #include <stdio.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "adapter_lock.h"
 #include "config_areas.h"
 #include "../inventory/inventory.h"

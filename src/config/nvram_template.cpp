@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../inventory/inventory.h"
 #include "adapter_lock.h"
 #include "nvram_image.h"

@@ -66,7 +66,6 @@ uint32_t updateRawNvramTemplateBufferFor4GbHBA(const CoreDevice *dev, const char
 uint32_t updateRawNvramTemplateBufferFor2GbHBA(const CoreDevice *dev, const char *path, const char *serial,
                                                uint8_t *image, uint32_t size, uint32_t serial_flag,
                                                uint32_t tolerance);
-uint32_t LoadHBAParametersFromTemplateFile(CoreDevice *dev, uint32_t profile);
 uint32_t LoadHBAParametersFromTemplateFileAllHBAs(uint32_t profile);
 uint32_t SetAllAdapterNVRAM(uint32_t option);
 

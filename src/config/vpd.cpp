@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../inventory/inventory.h"
 #include "../zelta/zelta.h"
 #include "config.h"

@@ -10,7 +10,9 @@
 
 #include <fcm/files.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "core.h"
 
 static void alias_key(const CoreDevice *dev, uint32_t port, char *key, size_t size)

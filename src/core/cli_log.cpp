@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <string.h>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../zelta/zelta.h"
 #include "core.h"
 

@@ -10,7 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "core.h"
 
 uint32_t g_localConfigChange = 0;

@@ -95,6 +95,8 @@ void ShowHostInfo(void);
 
 // Core lifecycle and settings.
 extern char g_configurationFileName[260];
+// The flash control file of the command-line flash update.
+extern char g_FlashVersionCfgFileName[260];
 extern int32_t g_corePollingInterval;
 extern uint32_t g_coreFabricScanningEnable;
 extern uint32_t g_coreQuietModeEnable;
@@ -491,8 +493,6 @@ void FreeMyDeviceList(uint32_t flag);
 void BuildWEXODevices(void);
 void CoreInitializeTargets(void);
 uint32_t WEXOSetEDiffConfigPath(void);
-void XML_EmitStatusMessage(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
-uint32_t XML_EmitAliasInfo(const CoreDevice *dev, uint32_t head_foot, uint32_t port);
 
 // String, number and WWN helpers.
 uint32_t WWNatoi(const char *text, uint8_t *wwn);
@@ -846,7 +846,6 @@ void GetSerialNo(const CoreDevice *dev, char *out);
 void GetAdapterSerialNo(const CoreDevice *dev, char *out);
 uint16_t GetVirtualPortID(const CoreDevice *dev);
 VirtualPortInfo *FindVPortByVPortID(uint32_t instance, uint32_t vport_id);
-uint32_t retrieveSpecificVpdField(const CoreDevice *dev, const char *keyword, char *buf, uint32_t size);
 
 // Virtual-port QoS helpers.
 uint32_t IsWwpnValid(const uint8_t *wwpn);

@@ -2,6 +2,7 @@
 // data and target data written to the configuration store, and the
 // adapter-specific values carried from the adapter's NVRAM images into a
 // new image before it is written.
+#include "../conffiles/conffiles.h"
 #include "discovery.h"
 #include "nvram_image.h"
 

@@ -3,6 +3,7 @@
 // NVRAM images, targets and LUNs; the re-initialize that keeps a little
 // per-device state (or, when the driver did not answer, the devices it had),
 // the configuration write and the target replacement.
+#include "../conffiles/conffiles.h"
 #include "discovery.h"
 #include "read_scope.h"
 

@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "../conffiles/conffiles.h"
+#include "failover_records.h"
 #include "core.h"
 
 #define SD_ERR_CHECK_CONDITION 0x20000040u

@@ -3,6 +3,7 @@
 // failover statistics switch. Each keeps the device's notification status
 // word (CoreDevice::DeviceState) and tells its caller when the device
 // database must be rebuilt.
+#include "../conffiles/conffiles.h"
 #include "discovery.h"
 
 extern "C" uint32_t FC_GenerateHostNotificationAlarm(uint32_t instance, uint32_t word, uint32_t status, void *data);

@@ -8,7 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "core.h"
 #include "fcm/files.h"

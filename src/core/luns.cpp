@@ -2,6 +2,7 @@
 // INQUIRY and READ CAPACITY of each LUN, the device-identification and
 // unit-serial-number pages, the failover LUN data and path information,
 // and the host device names of the LUNs.
+#include "../conffiles/conffiles.h"
 #include "discovery.h"
 
 using namespace core_disc;

@@ -14,8 +14,8 @@
 
 #include <fcm/seams.h>
 
-#include "../cli/cli.h"
-#include "../conffiles/conffiles.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "core.h"
 
 uint32_t g_bOperateInQuietMode = 0;

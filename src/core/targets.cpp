@@ -2,6 +2,7 @@
 // targets, the three port database views, the persistent binding and the
 // failover target data; the target readiness test and the OEM correction
 // of the INQUIRY data.
+#include "../conffiles/conffiles.h"
 #include "discovery.h"
 
 using namespace core_disc;

@@ -11,7 +11,9 @@
 
 #include <fcm/zastrel_ids.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
 
@@ -325,8 +327,7 @@ ZC_EXPORT uint32_t DiagnosticsCTCommandPaced(CoreDevice *dev, const char *wwpn_t
                                              uint32_t stop_on_error, uint32_t *elapsed_ms, char *message,
                                              uint32_t message_size, uint32_t command, ZeltaStatsPace *pace)
 {
-    const bool first = pace->Waited == 0;
-    pace->Wait = 0;
+    const bool first = ZeltaPaceStart(pace);
     WEXOLogMessage(CORE_MSG_DEBUG, "DiagnosticsCTCommand: Enter...");
     if (dev == nullptr) {
         say(message, message_size, "Unable to find matching adapter port.");

@@ -94,15 +94,6 @@ struct DisableDiagDevice {
     DisableDiagDevice *Next;
 };
 
-// Front-end flags the tests read (set by the command-line parser).
-extern uint32_t bMenu;
-extern uint32_t bCustomPattern;
-extern uint8_t CustomizedDataPattern[8];
-extern uint32_t bFCPingTest;
-extern uint32_t bCTPingTest;
-extern uint32_t bCTFTRTest;
-extern uint32_t bEchoPingTest;
-
 // Shared test state.
 extern UserDiagOptionEntry UserDiagnosticsParam[DIAG_TABLE_ROWS];
 extern UserDiagOptionEntry UserDiagnosticsElsEchoParam[DIAG_TABLE_ROWS];
@@ -386,25 +377,6 @@ float CalculateAlarmWarning(uint16_t value);
 // The access library's maximum I/O request (handle, transmit, size,
 // receive, size, 10, iterations, integrity check).
 SDStatus SDDiagIO(uint32_t handle, ...);
-
-// The adapter inventory's report header and "#" host lines.
-void PrintHBAHeader(const CoreDevice *dev);
-uint32_t DisplayAdapterHostInfo(const CoreDevice *dev, FILE *f);
-
-// Neighbours still waiting for their own code.
-uint32_t XML_EmitHBALoopbackTestResult(const CoreDevice *dev, const LoopbackTestResult *res, uint32_t head,
-                                       uint32_t foot);
-uint32_t XML_EmitHBAReadWriteBufferTestResult(const CoreDevice *dev, const RWBufferTestResult *list, uint32_t mode,
-                                              uint32_t head, uint32_t foot);
-uint32_t XML_EmitDiagnosticsDPortTestResult(const CoreDevice *dev, const DPortTestResult *rec, uint32_t head,
-                                            uint32_t foot);
-uint32_t XML_EmitLinkStatusResult(const CoreDevice *dev, const LinkStatusEntry *list, uint32_t a, uint32_t b);
-uint32_t XML_EmitFCoELinkStatusResult(const CoreDevice *dev, const LinkStatusEntry *list, uint32_t a, uint32_t b);
-void XML_EmitMainHeader(void);
-void XML_EmitMainFooter(void);
-void XML_EmitHBAHeaderFooter(const CoreDevice *dev, uint32_t open, uint32_t close);
-uint32_t GetFCBootConfigInfo(CoreDevice *dev);
-uint32_t GetForceUpdateOption(void);
 
 } // extern "C"
 

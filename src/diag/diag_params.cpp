@@ -13,7 +13,8 @@
 
 #include <fcm/zastrel_ids.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
 #include "nvram_image.h"

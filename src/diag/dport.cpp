@@ -9,6 +9,8 @@
 #include <string>
 
 #include "../cli/cli.h"
+#include "../cli/xml_writers.h"
+#include "../config/config.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
 #include "nvram_image.h"
@@ -90,8 +92,7 @@ void log_refusal(const char *fn, SDStatus st, bool v2)
 SDStatus run_with_wait(CoreDevice *dev, uint8_t *answer, bool v2, ZeltaStatsPace *pace)
 {
     const char *fn = v2 ? "AppRunDportDiagTestEx2" : "AppRunDportDiagTestEx";
-    pace->Wait = 0;
-    if (pace->Waited == 0)
+    if (ZeltaPaceStart(pace))
         WEXOLogMessage(CORE_MSG_DEBUG, "%s: Enter...", fn);
     SDStatus st = pace->Attempts >= (uint32_t)kAttempts ? kSwitchNotReady : SD_ERR_INVALID_PARAMETER;
     if (dev != nullptr && pace->Attempts < (uint32_t)kAttempts) {
@@ -218,8 +219,7 @@ ZC_EXPORT DPortTestResult *DPortDiagnosticTestPaced(CoreDevice *dev, DPortTestRe
         WEXOLogMessage(CORE_MSG_DEBUG, "DPortDiagnosticTest: Unable to allocate memory!");
         return nullptr;
     }
-    pace->Wait = 0;
-    if (pace->Waited == 0)
+    if (ZeltaPaceStart(pace))
         fill_port(dev, rec);
     uint8_t *a = static_cast<uint8_t *>(CoreZMalloc(SD_DPORT_RESULT_SIZE));
     if (a == nullptr) {
@@ -268,8 +268,7 @@ ZC_EXPORT DPortTestResult *DPortDiagnosticTestV2Paced(CoreDevice *dev, DPortTest
         WEXOLogMessage(CORE_MSG_DEBUG, "DPortDiagnosticTestV2: Invalid parameters!");
         return nullptr;
     }
-    pace->Wait = 0;
-    if (pace->Waited == 0)
+    if (ZeltaPaceStart(pace))
         fill_port(dev, rec);
     uint8_t *a = static_cast<uint8_t *>(CoreZMalloc(SD_DPORT_RESULT_V2_SIZE));
     if (a == nullptr) {

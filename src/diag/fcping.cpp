@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
 

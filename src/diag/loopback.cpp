@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "../inventory/inventory.h"
 #include "diag.h"
 
@@ -216,11 +217,10 @@ ZC_EXPORT LoopbackTestResult *DiagnosticsLoopBackTestPaced(CoreDevice *dev, Diag
                                                            ZeltaStatsPace *pace)
 {
     std::lock_guard<std::recursive_mutex> hold(fcm_diag_mutex());
-    pace->Wait = 0;
+    const bool first = ZeltaPaceStart(pace);
     // The attempt of this call: one per call, with the settings and the
     // counters of the run kept in the caller's records.
     const int attempt = (int)pace->Attempts + 1;
-    const bool first = pace->Waited == 0;
     if (first) {
         // Every run reports its own outcome and its own counters.
         memset(r, 0, sizeof(*r));

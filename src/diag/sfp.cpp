@@ -9,7 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../core/reqfile.h"
 #include "../inventory/inventory.h"
 #include "decoder.h"

@@ -8,8 +8,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include "../cli/frame/xml_frame.h"
 #include "../core/core.h"
-#include "../stats/port_stats.h"
 #include "fcm/zastrel_ids.h"
 #include "decoder.h"
 
@@ -89,7 +89,7 @@ void hex_digits(Out &out, const uint8_t *p, uint16_t n)
         out.print("%02x", p[i]);
 }
 
-std::string xml_text(const Style &st, const char *s) { return st.xml ? stats_xml_text(s) : std::string(s); }
+std::string xml_text(const Style &st, const char *s) { return st.xml ? cli_xml::escape(s) : std::string(s); }
 
 } // namespace
 

@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "diag.h"
 
 // Before the first initialization: "2", "1", "3", "5", "1".

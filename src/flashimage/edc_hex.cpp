@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../cli/cli.h"
 #include "../cli/cli_parse.h"
-#include "../cli/option_state.h"
-#include "../cli/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/frame/xml_frame.h"
 #include "../core/core.h"
 #include "../core/reqfile.h"
 #include "edc.h"

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <strings.h>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../core/reqfile.h"
 #include "../flashupdate/flashupdate.h"
 #include "flashctl.h"

@@ -43,8 +43,6 @@ static_assert(sizeof(FlashCtrVersionEntry) == 344, "FlashCtrVersionEntry");
 extern "C" {
 
 extern FlashCtrVersionEntry *g_VersionCtrEntryList;
-// The name of the flash control file.
-extern char g_FlashVersionCfgFileName[];
 
 FlashCtrVersionEntry *CreateNewEntry(void);
 FlashCtrVersionEntry *InsertNewEntry(FlashCtrVersionEntry *entry);

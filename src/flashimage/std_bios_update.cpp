@@ -7,7 +7,8 @@
 
 #include <vector>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/config.h"
 #include "../core/reqfile.h"
 #include "../flashupdate/flashupdate.h"

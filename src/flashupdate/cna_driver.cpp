@@ -9,7 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/vpd.h"
 #include "../flashimage/ilt.h"
 #include "cna_combine.h"

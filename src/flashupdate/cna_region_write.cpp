@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/ilt.h"
 #include "cna_update.h"
 #include "fu_internal.h"

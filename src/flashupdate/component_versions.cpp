@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "../cli/state/option_state.h"
 #include "../config/config_areas.h"
 #include "../flashimage/flashimage.h"
 #include "../flashimage/ilt.h"
 #include "../templates/templates.h"
-#include "../cli/cli.h"
 #include "flashupdate.h"
 #include "../cli/xml_writers.h"
 #include "fu_internal.h"

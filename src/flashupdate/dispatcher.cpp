@@ -6,7 +6,8 @@
 #include <string.h>
 #include <strings.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashctl.h"
 #include "../flashimage/bootcode.h"
 #include "../inventory/inventory.h"

@@ -7,7 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "../flashimage/ilt.h"
 #include "cna_steps.h"

@@ -7,7 +7,8 @@
 
 #include <mutex>
 
-#include "../cli/cli.h"
+#include "../cli/cna_params.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "cna_steps.h"
 #include "fenok_update.h"

@@ -4,7 +4,7 @@
 // the image and its region; and the statuses and texts of the failures.
 #include <string.h>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/ilt.h"
 #include "fenok_update.h"
 #include "fu_internal.h"

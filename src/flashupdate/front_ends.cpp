@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "../cli/cli.h"
-#include "../cli/option_state.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/config_areas.h"
 #include "../flashimage/flashctl.h"
 #include "../inventory/inventory.h"

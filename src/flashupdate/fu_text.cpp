@@ -6,7 +6,8 @@
 
 #include <new>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/config.h"
 #include "../core/reqfile.h"
 #include "../inventory/inventory.h"

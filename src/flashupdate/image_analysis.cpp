@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "../flashimage/ilt.h"
 #include "flashupdate.h"

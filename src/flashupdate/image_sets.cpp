@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/bootcode.h"
 #include "../flashimage/flashimage.h"
 #include "../inventory/inventory.h"

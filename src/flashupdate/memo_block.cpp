@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "../cli/cna_params.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
-#include "../cli/cli.h"
 #include "flashupdate.h"
 #include "fu_internal.h"
 

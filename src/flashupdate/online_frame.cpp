@@ -4,7 +4,8 @@
 // its per-component rows.
 #include <string.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "online_update.h"
 #include "read_scope.h"

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/bootcode.h"
 #include "../flashimage/bytes.h"
 #include "fu_internal.h"

@@ -9,7 +9,8 @@
 
 #include <mutex>
 
-#include "../cli/cli.h"
+#include "../cli/cna_params.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "fenok_update.h"
 #include "image_sets.h"

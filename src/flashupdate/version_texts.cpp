@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../cli/xml_frame.h"
+#include "../cli/cna_params.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/config.h"
 #include "../config/vpd.h"
-#include "../cli/cli.h"
 #include "flashupdate.h"
 #include "../cli/xml_writers.h"
 #include "fu_internal.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../config/vpd.h"
 #include "../flashimage/flashimage.h"
 #include "../flashimage/ilt.h"
 #include "flashupdate.h"

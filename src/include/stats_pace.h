@@ -28,3 +28,16 @@ static_assert(sizeof(ZeltaStatsPace) == 56 && offsetof(ZeltaStatsPace, Since) ==
                   offsetof(ZeltaStatsPace, StartedMs) == 16 && offsetof(ZeltaStatsPace, Kept) == 24 &&
                   offsetof(ZeltaStatsPace, Secondary) == 52,
               "ZeltaStatsPace");
+
+// The start of one call of a paced route, the one place of the first-call
+// rule: the call answers no wait until it finds one, and learns whether it
+// is the run's first call or one after a wait. The route's lowest layer,
+// which answers the waits, starts each call; a layer that passes the
+// record through to it asks only ZeltaPaceFirst, for a first-call step of
+// its own.
+static inline bool ZeltaPaceFirst(const ZeltaStatsPace *pace) { return pace->Waited == 0; }
+static inline bool ZeltaPaceStart(ZeltaStatsPace *pace)
+{
+    pace->Wait = 0;
+    return ZeltaPaceFirst(pace);
+}

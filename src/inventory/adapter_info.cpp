@@ -5,8 +5,9 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 #include "../core/reqfile.h"
 #include "../flashupdate/flashupdate.h"
 #include "../stats/port_stats.h"

@@ -6,10 +6,12 @@
 
 #include <fcm/seams.h>
 
+#include "../cli/xml_writers.h"
+#include "../stats/monitors.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 #include "../cli/cli_parse.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../cna/cna.h"
 #include "../conffiles/binding.h"
 #include "../config/config.h"

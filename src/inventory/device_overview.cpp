@@ -3,8 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cli/state/option_state.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 
 namespace {
 

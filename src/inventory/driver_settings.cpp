@@ -4,9 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cli/state/option_state.h"
 #include "inventory.h"
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../cli/xml_writers.h"
 
 namespace {

@@ -6,8 +6,11 @@
 
 #include <fcm/zastrel_ids.h>
 
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
+#include "../config/config_areas.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 
 namespace {
 

@@ -6,8 +6,10 @@
 
 #include <fcm/zastrel_ids.h>
 
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 #include "../stats/port_stats.h"
 
 namespace {

@@ -76,7 +76,7 @@ ZC_EXPORT uint32_t GetFCTargetLinkSpeed(const CoreDevice *dev, const CoreTarget 
 ZC_EXPORT uint32_t GetFCTargetLinkSpeedPaced(const CoreDevice *dev, const CoreTarget *tgt, uint32_t *speed,
                                              ZeltaStatsPace *pace)
 {
-    pace->Wait = 0;
+    ZeltaPaceStart(pace);
     if (dev == nullptr || speed == nullptr)
         return 230;
     uint32_t result;

@@ -11,7 +11,7 @@
 
 #include "../core/core.h"
 #include "stats_pace.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "hba_params.h"
 #include "../conffiles/conffiles.h"
@@ -476,51 +476,17 @@ void FreeBeaconTargetList(void);
 uint32_t DetectQoSTypeInconsistenciesPerHBA(const CoreDevice *dev);
 uint32_t AddjustVirtualPortsQoS(const CoreDevice *dev);
 uint32_t CreateUservSANs(void);
-void DeleteAllDeviceFromDisableDiagList(void);
-void FreePersistentDeviceList(void);
-void FreeHBAStatisticList(void);
-void FreeDiagLoopBackList(void);
-void FreeDiagRWBufferList(void);
-void FreeHBABoardTempList(void);
 void FreeUservSANList(void);
-void freeUserOptionROMReq(void);
 void FreeQoSLunList(void);
-void FreeQoSList(void);
-uint32_t GetAdapterFeatureMask(const CoreDevice *dev, uint8_t *mask);
 uint32_t GetDeviceMaxVportsSupportQOS(const CoreDevice *dev);
 void SetUpdateQoSListStatus(uint32_t flag);
 uint32_t IsQoSTypeChanged(const CoreDevice *dev, uint32_t *current, uint32_t requested);
 uint32_t SetQoSEnableState(CoreAdapter *entry, const char *state, uint32_t type);
 uint32_t ParseVSANParameters(uint32_t command, const char *text);
-uint32_t XML_EmitCheckAdapterSFPModule(CoreDevice *dev, uint32_t head, uint32_t foot);
-uint32_t XML_EmitCheckAllAdaptersSFPModule(uint32_t head, uint32_t foot);
-uint32_t XML_EmitGetSmartSANFCStatus(const CoreDevice *dev, uint32_t state, uint32_t head, uint32_t foot);
-uint32_t XML_EmitVirtualPortInfo(const CoreAdapter *entry, uint32_t head, uint32_t foot);
-uint32_t XML_EmitHbaParametersSettingInfo(const CoreDevice *dev, const HbaParamsInfo *params, uint32_t flag,
-                                      uint32_t head, uint32_t hba);
-uint32_t XML_EmitHBAInformation(const CoreDevice *dev, uint32_t head, uint32_t foot);
-uint32_t XML_EmitReadAdaptersSerdesParams(const CoreDevice *dev);
-uint32_t XML_EmitHBAGenInfo(const CoreDevice *dev, uint32_t head, uint32_t mode);
-uint32_t XML_EmitSANCongestionHbaPortInfo(const CoreDevice *dev, uint32_t head, uint32_t hba, uint32_t status);
-uint32_t RetrieveMBIVersionFromAdapter(CoreDevice *dev, char *text, uint32_t size);
-uint32_t PrintAdapterFlashComponentsVersion(CoreDevice *dev, const uint8_t *record);
-uint32_t XML_EmitDeviceTargetInfo(CoreDevice *dev, uint64_t unused, uint32_t head, uint32_t hba, uint32_t wrap,
-                                  uint32_t status, uint32_t any_chip);
-uint32_t XML_EmitSANCongestionTargetInfo(CoreDevice *dev, CoreTarget *tgt);
-void XML_EmitAllInfo(CoreDevice *dev, uint32_t head);
-uint32_t DisplayTargetPersistBinding(CoreDevice *dev);
 uint32_t GetMpiCfgVersionFromAdapter(CoreDevice *dev);
 const uint8_t *GetMpiCfgVersion(void);
 void FreeMpiCfgVersion(void);
 uint32_t DisplayNicMpiParameters(CoreDevice *dev, uint32_t port, uint32_t a, uint32_t b);
-uint32_t DisplayAdapterSANCongMgmtOption(CoreDevice *dev, uint32_t flag);
-uint32_t XML_EmitUdevLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
-                             uint32_t hba, uint32_t target);
-void XML_EmitOnlyThisLunUdevInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun);
-uint32_t XML_EmitLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
-                         uint32_t hba, uint32_t wrap);
-uint32_t XML_EmitSpecificLunInfo(const CoreDevice *dev, const CoreTarget *tgt, const CoreLun *lun, uint32_t head,
-                                 uint32_t hba, uint32_t wrap);
 
 } // extern "C"
 

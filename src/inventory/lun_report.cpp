@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "inventory.h"
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../zelta/zelta.h"
 
 namespace {

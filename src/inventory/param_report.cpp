@@ -3,8 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 
 namespace {
 

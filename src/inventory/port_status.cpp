@@ -6,8 +6,10 @@
 
 #include <initializer_list>
 
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../config/vpd.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 
 void inv_print(const char *fmt, ...)
 {

@@ -2,6 +2,11 @@
 // and the reinitialize around it.
 #include <string.h>
 
+#include "../conffiles/binding.h"
+#include "../diag/diag.h"
+#include "../flashupdate/flashupdate.h"
+#include "../stats/port_stats.h"
+#include "../stats/qos.h"
 #include "inventory.h"
 #include "read_scope.h"
 

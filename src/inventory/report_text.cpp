@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "../cli/state/option_state.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 #include "../zelta/zelta.h"
 
 void inv_field(const char *label, const char *fmt, ...)

@@ -2,8 +2,9 @@
 // minimum link speed from a port's NVRAM.
 #include <string.h>
 
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 #include "read_scope.h"
 #include "nvram_image.h"
 

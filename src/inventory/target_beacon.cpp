@@ -14,9 +14,9 @@
 
 #include <fcm/seams.h>
 
+#include "../cli/state/option_state.h"
 #include "inventory.h"
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../core/reqfile.h"
 
 extern pthread_t g_coreLoopThreadHandle;

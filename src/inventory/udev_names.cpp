@@ -7,9 +7,10 @@
 
 #include <string>
 
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "inventory.h"
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../zelta/zelta.h"
 
 UdevTargetLunItem *g_udevtargetlunlist = nullptr;

@@ -8,8 +8,9 @@
 
 #include <initializer_list>
 
+#include "../cli/cna_params.h"
+#include "../cli/state/option_state.h"
 #include "inventory.h"
-#include "../cli/cli.h"
 #include "../cli/cli_parse.h"
 #include "../config/config.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "../cli/cli.h"
 #include "../cli/cna_params.h"
-#include "../cli/option_state.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
 #include "../config/config.h"
 #include "mfg.h"

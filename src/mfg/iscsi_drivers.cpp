@@ -4,6 +4,7 @@
 // manufacturing commands reach every iSCSI operation.
 #include "mfg_internal.h"
 
+#include "../cli/state/option_state.h"
 #include "mfg_iscsi.h"
 
 namespace {

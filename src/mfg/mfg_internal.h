@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../cli/option_state.h"
 #include "mfg_walker.h"
 
 // The message of a .dat or definition file reader's non-zero result.

@@ -6,7 +6,7 @@
 #include <stdio.h>
 
 #include "../cli/cli_parse.h"
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "../inventory/inventory.h"
 
 namespace {

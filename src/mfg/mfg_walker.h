@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
 #include "../config/adapter_lock.h"
 #include "../core/core.h"
 #include "../flashupdate/flashupdate.h"

@@ -5,6 +5,7 @@
 // update of the configuration stores.
 #include "mfg_internal.h"
 
+#include "../cli/state/option_state.h"
 #include "../config/nvram_def.h"
 #include "../config/nvram_text.h"
 #include "read_scope.h"

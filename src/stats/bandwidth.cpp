@@ -7,7 +7,7 @@
 
 #include <fcm/seams.h>
 
-#include "../cli/cli.h"
+#include "../cli/state/option_state.h"
 #include "monitor_frame.h"
 #include "monitors.h"
 #include "port_stats.h"

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/config.h"
 #include "port_features.h"
 

@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "port_features.h"
 #include "port_stats.h"
 
@@ -227,8 +228,8 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterBBCreditsInfo(CoreDevice *dev, AdapterB
     if (hba_frame != 0)
         XML_EmitHBAHeader(dev);
     tavpPrint("<BBCRInfo>");
-    std::string serial = stats_xml_text(serial_of(dev));
-    std::string model = stats_xml_text(stats_model(dev));
+    std::string serial = cli_xml::escape(serial_of(dev));
+    std::string model = cli_xml::escape(stats_model(dev));
     if (info->PortNumber == 0) {
         WexoDeviceList *list = GetMyDeviceList();
         for (CoreDevice *d = list != nullptr ? list->DeviceHead : nullptr; d != nullptr; d = d->Next) {
@@ -391,7 +392,7 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterBBCreditsStats(CoreDevice *dev, uint32_
     tavpPrint("<BBCRStats>");
     tavpPrint("<Port>");
     print("<PortNumber>%d</PortNumber>", GetPortIndex(dev));
-    print("<Model>%s</Model>", stats_xml_text(stats_model(dev)).c_str());
+    print("<Model>%s</Model>", cli_xml::escape(stats_model(dev)).c_str());
     print("<BBCrState>%s</BBCrState>", state == 1 ? "Enabled" : "Disabled");
     print("<TransmittedCreditsLoss>%u</TransmittedCreditsLoss>", transmitted);
     print("<ReceivedCreditsLoss>%u</ReceivedCreditsLoss>", received);

@@ -5,8 +5,8 @@
 
 #include <fcm/seams.h>
 
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
 #include "../diag/diag.h"
 #include "../inventory/inventory.h"

@@ -7,7 +7,9 @@
 
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../templates/templates.h"
 #include "port_features.h"
 #include "port_stats.h"
 
@@ -134,8 +136,8 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterFECInfo(CoreDevice *dev, FecDataInfo *i
         tavpPrint("<Port>");
         snprintf(line, sizeof line, "<PortNumber>%d</PortNumber>", (int)number);
         tavpPrint(line);
-        tavpPrint(("<Model>" + stats_xml_text(field(info->Model, sizeof info->Model)) + "</Model>").c_str());
-        tavpPrint(("<SerialNumber>" + stats_xml_text(serial) + "</SerialNumber>").c_str());
+        tavpPrint(("<Model>" + cli_xml::escape(field(info->Model, sizeof info->Model)) + "</Model>").c_str());
+        tavpPrint(("<SerialNumber>" + cli_xml::escape(serial) + "</SerialNumber>").c_str());
         if (rate != nullptr) {
             snprintf(line, sizeof line, "<ActualDataRate>%s</ActualDataRate>", rate);
             tavpPrint(line);

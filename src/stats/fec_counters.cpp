@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../diag/diag.h"
 #include "monitor_frame.h"
 #include "port_features.h"
@@ -109,8 +110,8 @@ ZC_EXPORT uint32_t XML_EmitDisplayAdapterRcvdFECErrorCounters(CoreDevice *dev, u
     if (hba_frame != 0)
         XML_EmitHBAHeader(dev);
     const std::string model = stats_model(dev);
-    std::string m = stats_xml_text(model);
-    std::string serial = stats_xml_text(serial_of(dev));
+    std::string m = cli_xml::escape(model);
+    std::string serial = cli_xml::escape(serial_of(dev));
     const char *rate = PortSpeedText(dev->DevicePortProperty.PortSpeed, false);
     tavpPrint("<FECStats>");
     tavpPrint("<Port>");

@@ -6,8 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../diag/diag.h"
 #include "../inventory/inventory.h"
 #include "monitors.h"

@@ -211,7 +211,6 @@ uint32_t fill_identity(CoreDevice *dev, Info *info)
 extern "C" {
 
 // Forward error correction.
-uint32_t AccessAdapterFECSettings(CoreDevice *dev, FecDataInfo *info, uint8_t *image, uint32_t size, uint32_t region);
 uint32_t GetAdapterFECSupportInfo(CoreDevice *dev, FecDataInfo *info);
 uint32_t ConfigureAdapterFECSupport(CoreDevice *dev, FecDataInfo *info);
 uint32_t XML_EmitDisplayAdapterFECInfo(CoreDevice *dev, FecDataInfo *info, uint32_t emit_status, uint32_t hba_frame);

@@ -9,6 +9,7 @@
 
 #include <fcm/seams.h>
 
+#include "../cli/frame/xml_frame.h"
 #include "port_stats.h"
 
 StatDataEntry *gGetStatDataStatNewEntry = nullptr;
@@ -43,21 +44,7 @@ void stats_clock_text(char *out, size_t size, const time_t *when)
     snprintf(out, size < 16 ? size : 16, "%.8s %s", text + 11, suffix);
 }
 
-std::string stats_xml_text(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
+std::string stats_xml_text(const std::string &text) { return cli_xml::escape(text); }
 
 namespace {
 
@@ -146,6 +133,7 @@ ZC_EXPORT StatDataEntry *PollHBAStatistics(CoreDevice *dev, uint32_t *status)
 ZC_EXPORT StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *status, ZeltaStatsPace *pace)
 {
     std::unique_lock<std::recursive_mutex> lock(stats_poll_mutex());
+    const bool first = ZeltaPaceStart(pace);
     if (!have_entry("GetHBAStatistics")) {
         gHBAStatStatus = STATS_ERR_NO_MEMORY;
         *status = STATS_ERR_NO_MEMORY;
@@ -161,7 +149,8 @@ ZC_EXPORT StatDataEntry *PollHBAStatisticsPaced(CoreDevice *dev, uint32_t *statu
     // A second poll within the same second waits SetRate seconds, which the
     // caller makes without this lock.
     time_t now = fcm::now();
-    pace->Wait = pace->Waited != 0 ? 0 : stats_rate_wait(dev, now);
+    if (first)
+        pace->Wait = stats_rate_wait(dev, now);
     pace->Since = (int64_t)now;
     if (pace->Wait > 0)
         return e;

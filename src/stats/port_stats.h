@@ -182,8 +182,8 @@ std::recursive_mutex &stats_poll_mutex();
 // cannot be computed.
 void stats_clock_text(char *out, size_t size, const time_t *when);
 
-// Text for an XML element of the command-line reports, its markup
-// characters escaped.
+// The report frame's escaper (cli_xml::escape) under the name the library
+// exports; the subsystems call the frame's.
 std::string stats_xml_text(const std::string &text);
 
 // The wait of the statistics rate for a read of the device at `now`: the

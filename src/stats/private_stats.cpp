@@ -15,6 +15,7 @@ ZC_EXPORT uint32_t GetAdapterFwPrivateStatsData(CoreDevice *dev, FwPrivStatsReco
 ZC_EXPORT uint32_t GetAdapterFwPrivateStatsDataPaced(CoreDevice *dev, FwPrivStatsRecord *rec, uint32_t,
                                                      ZeltaStatsPace *pace)
 {
+    const bool first = ZeltaPaceStart(pace);
     if (dev == nullptr)
         return STATS_ERR_NO_DEVICE;
     FwPrivStatsRecord *work = static_cast<FwPrivStatsRecord *>(CoreZMalloc(sizeof(FwPrivStatsRecord)));
@@ -28,10 +29,8 @@ ZC_EXPORT uint32_t GetAdapterFwPrivateStatsDataPaced(CoreDevice *dev, FwPrivStat
         // A second read within the same second waits SetRate seconds, which
         // the caller makes; the read after it keeps the time the wait was
         // found at.
-        const bool waited = pace->Waited != 0;
-        time_t now = waited ? (time_t)pace->Since : fcm::now();
-        pace->Wait = 0;
-        if (!waited) {
+        time_t now = first ? fcm::now() : (time_t)pace->Since;
+        if (first) {
             std::lock_guard<std::recursive_mutex> lock(stats_poll_mutex());
             pace->Wait = stats_rate_wait(dev, now);
         }

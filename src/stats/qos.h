@@ -334,14 +334,6 @@ uint32_t DisplayTargetLunQoSConfig(CoreDevice *dev, const uint8_t *target);
 uint32_t SetTargetLunQoSConfig(CoreDevice *dev, const uint8_t *target);
 uint32_t SaveTargetLunQoSConfig(CoreDevice *dev);
 
-// Neighbours.
-void skipWhiteSpace(char *text);
-void DisplayLunQoSInfo(const CoreLun *lun, uint32_t qos);
-void XML_EmitMainHeader(void);
-void XML_EmitMainFooter(void);
-void XML_EmitHBAHeaderFooter(const CoreDevice *dev, uint32_t header, uint32_t footer);
-void XML_EmitVirtualFabricHeaderFooter(uint32_t id, uint32_t open, uint32_t close);
-
 } // extern "C"
 
 // Bounded formatting of one QoS console line to the print sink.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../config/config.h"
 #include "monitor_frame.h"
 #include "qos.h"
 

@@ -2,7 +2,6 @@
 // statistics and one entry per target from the target statistics query.
 #include <string.h>
 
-#include "../cli/cli.h"
 #include "../inventory/inventory.h"
 #include "congestion_list.h"
 #include "monitor_frame.h"

@@ -3,6 +3,7 @@
 // the vSAN operations of the access library with their reports.
 #include <strings.h>
 
+#include "../cli/xml_writers.h"
 #include "qos.h"
 
 extern "C" {

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "../cli/cli.h"
 #include "../cli/cna_params.h"
+#include "../cli/state/option_state.h"
 #include "../flashupdate/flashupdate.h"
 #include "fwtables.h"
 #include "mpi_internal.h"

@@ -3,8 +3,9 @@
 #include <fcm/zastrel_ids.h>
 #include <string.h>
 
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
+#include "../cli/xml_writers.h"
 #include "../cna/cna_text.h"
 #include "fwtables.h"
 #include "mpi_internal.h"

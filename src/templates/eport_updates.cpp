@@ -6,7 +6,6 @@
 
 #include <mutex>
 
-#include "../cli/cli.h"
 #include "../flashupdate/flashupdate.h"
 #include "fwtables.h"
 #include "mpi_internal.h"

@@ -4,7 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "../cli/cli.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/config.h"
 #include "../core/reqfile.h"
 #include "../flashimage/flashimage.h"

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../core/reqfile.h"
 #include "../flashimage/ilt.h"
 #include "../flashupdate/flashupdate.h"

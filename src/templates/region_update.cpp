@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/adapter_lock.h"
 #include "../flashupdate/flashupdate.h"
 #include "fwarea_internal.h"

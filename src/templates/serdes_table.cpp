@@ -6,8 +6,8 @@
 
 #include <mutex>
 
-#include "../cli/cli.h"
-#include "../cli/xml_frame.h"
+#include "../cli/frame/xml_frame.h"
+#include "../cli/state/option_state.h"
 #include "../config/adapter_lock.h"
 #include "../flashimage/flashimage.h"
 #include "../flashupdate/flashupdate.h"

@@ -278,9 +278,6 @@ static_assert(offsetof(DcbParams, Willing) == 44, "DcbParams");
 static_assert(offsetof(DcbParams, PriorityGroupBw) == 48, "DcbParams");
 static_assert(offsetof(DcbParams, iSCSIPriorityCoS) == 56, "DcbParams");
 
-// The XML form of a port's settings (the command line's writer).
-uint32_t XML_EmitNicMpiParams(const CoreDevice *dev, const DcbParams *params, uint32_t port,
-                              uint32_t head, uint32_t hba);
 uint32_t GetMpiConfigTableParams(CoreDevice *dev, uint8_t *params, uint32_t port);
 uint32_t GetV9MMpiConfigTableParams(CoreDevice *dev, uint8_t *params);
 uint32_t GetPometEPortConfigTableParams(CoreDevice *dev, uint8_t *params);

@@ -5,7 +5,6 @@
 
 #include <mutex>
 
-#include "../cli/cli.h"
 #include "../flashupdate/flashupdate.h"
 #include "fwtables.h"
 #include "mpi_internal.h"

@@ -126,9 +126,6 @@ uint32_t TAVP_GetEnterKeystroke(void);
 uint32_t ProcessArg(...);
 uint32_t ProcessHelpArg(...);
 
-// Neighbours.
-void SetDisplayMode(uint32_t mode);
-
 // Library lifecycle.
 #define ZELTA_PATH_TEXT 256
 extern AdapterEntryList *gpAdapterList;

@@ -13,7 +13,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_parse.h"
-#include "cli/xml_frame.h"
+#include "cli/frame/xml_frame.h"
 #include "lib_sim_fixture.h"
 
 inline std::vector<std::string> &cli_lines()

@@ -2,7 +2,7 @@
 // converged port, through the real libraries over the simulated port.
 #include <gtest/gtest.h>
 
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "cna_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "cna_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // form, and the engine statistics commands with their tables.
 #include <gtest/gtest.h>
 
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "cna_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "binding_fixture.h"
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "include/hba_params.h"
 
 namespace {

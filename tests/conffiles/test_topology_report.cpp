@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conffiles/topology_report.h"
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "core/core.h"
 #include "fo_fixture.h"
 #include "scratch_dir.h"

@@ -2,7 +2,7 @@
 // over a stored configuration, compared with the hand-written documents of
 // tests/fixtures/xmlreports/.
 #include "binding_fixture.h"
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "cli/xml_writers.h"
 #include "xml_doc.h"
 

@@ -4,6 +4,7 @@
 // tests/fixtures/core-discovery-unsupported.json without its fault).
 #include <type_traits>
 
+#include "../../src/conffiles/conffiles.h"
 #include "discovery_fixture.h"
 
 TEST(DevConfig, DeviceWithoutTargetsIsNotWritten)

@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "../cli/option_state.h"
+#include "../cli/state/option_state.h"
 #include "core.h"
 #include "reqfile.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "conffiles/edif_config.h"
 #include "core/core.h"
 

@@ -1,5 +1,6 @@
 // The displays through the console print, the proposal tables' checks,
 // builds and lookups, and the lower-limits override query.
+#include "conffiles/edif_names.h"
 #include "edif_fixture.h"
 
 namespace {

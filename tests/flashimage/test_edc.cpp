@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "cli/cli_parse.h"
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "flashimage/edc.h"
 #include "sim_device_base.h"
 

@@ -3,7 +3,7 @@
 // run.
 #include <fstream>
 
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "config/config.h"
 #include "flashimage/flashctl.h"
 #include "fu_fixture.h"

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "cli_fixture.h"
 #include "flashimage/flashctl.h"
 

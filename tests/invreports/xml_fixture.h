@@ -6,7 +6,7 @@
 // host texts and the build stamp.
 #pragma once
 
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "cli/xml_writers.h"
 #include "reports_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/option_state.h"
+#include "cli/state/option_state.h"
 #include "config_fixture.h"
 #include "flashupdate/flashupdate.h"
 #include "mfg/mfg_walker.h"

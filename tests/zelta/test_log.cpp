@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "../../src/cli/cli.h"
 #include "../../src/cli/cli_parse.h"
 #include "../../src/core/read_scope.h"
 #include "zelta_test_util.h"

@@ -9,9 +9,9 @@
 
 #include <fcm/zastrel_ids.h>
 
-#include "../flashupdate/flashupdate.h"
-#include "../zelta/zelta.h"
-#include "flashimage.h"
+#include "flashupdate/flashupdate.h"
+#include "zelta/zelta.h"
+#include "flashimage/flashimage.h"
 
 XovfuDeviceUpdateFunctions gDeviceUpdateFunctions[XOVFU_MAX_DEVICES];
 int32_t gDeviceUpdateFunctionCount = 0;

@@ -1,8 +1,9 @@
 // The command-line tool's option state: the process-wide variables that the
 // parse fills and the command handlers of the whole library read by name.
 // All are defined in option_state.cpp but the HBA parameter table
-// (hba_param_table.cpp), the flash control file name (the path set-up) and
-// the persistent binding list heads (the configuration files layer).
+// (hba_param_table.cpp). The flash control file name is the core's
+// (core.h), the persistent binding list heads the configuration files
+// layer's (conffiles/binding.h).
 #pragma once
 
 #include <stddef.h>
@@ -24,11 +25,6 @@ struct UserEdcOptions {
     uint32_t FileSize;
     char FileName[256];
 };
-
-// The records of the persistent binding lists (owned by the configuration
-// files layer).
-struct TargetItem;
-struct LunItem;
 
 #define CLI_MAX_ARGS 256
 #define CLI_PARSE_MSG_SIZE 256
@@ -124,7 +120,6 @@ extern uint32_t bUpdateFlashByCfgFile;
 // Flash mode of the update from a flash control file: 0 standard, 1 force
 // write, 2 force rewrite, 3 force downgrade.
 extern int32_t g_iFlashMode;
-extern char g_FlashVersionCfgFileName[]; // 260 bytes, core path set-up
 extern uint32_t g_SubSysDeviceId;
 extern uint32_t bOptRomFwPreloadParams;
 extern uint32_t bOptRomSerdesParams;
@@ -204,11 +199,7 @@ extern uint32_t bNvme;
 extern uint32_t bEConf;
 extern uint16_t g_QoSUserOptionsType;
 
-// Per-command values and list heads (each list belongs to the code that
-// fills it).
-extern TargetItem *g_headtargetitemlist;
-extern TargetItem *g_cmdtargetitemlist;
-extern LunItem *g_headlunitemlist;
+// Per-command values.
 extern uint8_t CustomizedDataPattern[8];
 extern char UdevName[CLI_UDEV_NAME_SIZE];
 extern uint8_t g_BBCRSCN;

@@ -9,7 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "option_state.h"
+#include "../state/option_state.h"
 
 namespace cli_xml {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/core.h"
+#include "../../core/core.h"
 
 // Version constants of the tool: banner, version query and document head.
 #define CLI_APP_NAME "Lumora FCAPI"
@@ -25,6 +25,12 @@ void XML_EmitMainFooter(void);
 void XML_2_EmitMainFooter(void);
 void XML_EmitStatusMessage(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
 void XML_2_EmitStatusMessage(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
+// The status block without a fixed Reboot element: none, or only a reboot
+// flag below 2.
+void XML_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
+void XML_2_EmitStatusMessageNoRebootOption(uint32_t status, const char *text, uint32_t head, uint32_t foot);
+void XML_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
+void XML_2_EmitStatusMessageEx(uint32_t status, const char *text, uint32_t reboot, uint32_t head, uint32_t foot);
 void XML_EmitHBAHeader(const CoreDevice *dev);
 void XML_2_EmitHBAHeader(const CoreDevice *dev);
 void XML_EmitHBAFooter(const CoreDevice *dev);
@@ -69,6 +75,7 @@ private:
 
 // A value as the report writes it: escaped, control characters dropped.
 std::string escape(const char *text, size_t size = (size_t)-1);
+inline std::string escape(const std::string &text) { return escape(text.c_str(), text.size()); }
 
 // "xx:xx:xx:xx:xx:xx:xx:xx" of 8 bytes in stored order; "xx:xx:xx" of a port id.
 std::string wwn(const uint8_t *name);
