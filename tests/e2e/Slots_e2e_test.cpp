@@ -2095,3 +2095,119 @@ TEST(Slots, AClientToldItsStatusWhileItSendsReadsIt)
     }
     expectSharesWholeAgain(daemon, addresses(10, 4));
 }
+
+namespace {
+
+// Silent connections, `count` at once, each opened again as soon as the
+// daemon ends it, from the next address of a pool: `pool` addresses (the
+// `n`th 127.(1 + n / 256).(n % 256).1, each of a network of its own), or
+// addresses never used twice (0: from 127.200.0.0/16, of 256 networks).
+// At most `pace` connections a second (0: as fast as the daemon ends them);
+// three threads share them.
+class SilentStream {
+public:
+    SilentStream(unsigned short port, int pool, int pace, int count = 150) : port_(port), pool_(pool)
+    {
+        const int threads = 3;
+        const auto every = pace > 0 ? std::chrono::duration<double>(threads / static_cast<double>(pace))
+                                    : std::chrono::duration<double>(0);
+        for (int t = 0; t < threads; t++)
+            loops_.start([this, t, every, count] { run(t, count / threads, every); });
+    }
+    unsigned long long opened() const { return opened_; }
+
+private:
+    std::string addressOf(unsigned long long n) const
+    {
+        if (pool_ == 0) {
+            n %= 256 * 254;
+            return "127.200." + std::to_string(n % 256) + "." + std::to_string(1 + n / 256);
+        }
+        n %= static_cast<unsigned long long>(pool_);
+        return "127." + std::to_string(1 + n / 256) + "." + std::to_string(n % 256) + ".1";
+    }
+
+    void run(int thread, int count, std::chrono::duration<double> every)
+    {
+        std::vector<pollfd> polled(static_cast<size_t>(count), pollfd{-1, POLLIN, 0});
+        auto next = Clock::now();
+        unsigned long long taken = 0; // of the thread's part of the pool
+        while (loops_.running()) {
+            for (pollfd &p : polled) {
+                if (p.fd >= 0 || Clock::now() < next)
+                    continue;
+                p.fd = connectedSocket(port_, addressOf(3 * taken++ + static_cast<unsigned long long>(thread)), 0, true);
+                opened_++;
+                next = std::max(next + std::chrono::duration_cast<Clock::duration>(every),
+                                Clock::now() - std::chrono::milliseconds(20));
+            }
+            if (poll(polled.data(), polled.size(), 2) <= 0)
+                continue;
+            for (pollfd &p : polled)
+                if (p.fd >= 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+                    ::close(p.fd); // told 503 or ended: opened again
+                    p.fd = -1;
+                }
+        }
+        for (pollfd &p : polled)
+            if (p.fd >= 0)
+                ::close(p.fd);
+    }
+
+    const unsigned short port_;
+    const int pool_;
+    std::atomic<unsigned long long> opened_{0};
+    Loops loops_;
+};
+
+} // namespace
+
+// 150 silent connections opened again as soon as they are ended, from a
+// pool of 5,000 or 20,000 addresses each of a network of its own, or from
+// addresses never used twice, as fast as the daemon ends them or at about
+// 5,000 a second: once the pool has turned over, a right-password client of
+// a fresh address that sends its request at once, 5 or 50 ms after its
+// connect is answered within 2 s, 38 times of 40 at least. (Of the 4,096
+// addresses remembered before, none of the pool turned over as the choice
+// saw it: 50 ms after its connect the client was answered 0 to 10 times of
+// 100.) Where the figures are not checked, 5 tries at each pause show the
+// client let in.
+TEST(Slots, SilentStreamsFromLargePoolsKeepNoNewcomerOut)
+{
+    const struct {
+        const char *name;
+        int pool;
+        int pace;
+    } cases[] = {{"5,000 addresses", 5000, 0},
+                 {"20,000 addresses", 20000, 0},
+                 {"5,000 addresses, 5,000 a second", 5000, 5000},
+                 {"20,000 addresses, 5,000 a second", 20000, 5000},
+                 {"addresses never used twice, of 256 networks", 0, 0}};
+    int fresh = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int idle = socketsOf(daemon);
+        SilentStream stream(daemon.port(), c.pool, c.pace);
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        // Every address of the pool has come once at least, and some twice.
+        const unsigned long long warm = kFiguresChecked ? 3 * std::max(c.pool, 5000) / 2 : 1000;
+        ASSERT_TRUE(holdsWithin(60, [&] { return stream.opened() > warm; })) << stream.opened();
+        for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+            const auto opened = stream.opened();
+            const auto start = Clock::now();
+            int answered = 0;
+            const int tries = kFiguresChecked ? kPacedTries : 5;
+            std::string seen;
+            for (int i = 0; i < tries; i++) {
+                const int status = statusAfter(daemon, freshAddress(fresh++), after, 2);
+                answered += status == 200 ? 1 : 0;
+                seen += std::to_string(status) + " ";
+            }
+            EXPECT_GE(answered, kFiguresChecked ? kPacedAnswered : 1)
+                << seen << "of " << tries << ", " << after.count() << " ms after the connect; the stream opened "
+                << (stream.opened() - opened) / secondsSince(start) << " connections a second";
+        }
+    }
+}

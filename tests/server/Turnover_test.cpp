@@ -64,7 +64,7 @@ TEST(Turnover, TheAddressesOfALargePoolAreRememberedAtOnce)
         EXPECT_EQ(remembered, kPool) << "round " << round;
     }
 
-    // A half-life later the pool's count 1.5 each, the others' 1.
+    // A half-life later the pool's count is 1.5 each, the others' 1.
     const Clock::time_point later = t0 + server::kTurnoverHalfLife;
     const uint32_t others = 0x00100000u;
     for (uint32_t n = 0; n < 4 * kPool; n++) {
@@ -73,7 +73,7 @@ TEST(Turnover, TheAddressesOfALargePoolAreRememberedAtOnce)
     }
     size_t pool = 0;
     for (uint32_t n = 0; n < kPool; n++)
-        pool += memory.of(nth(n), later) == 1 ? 1 : 0;
+        pool += memory.of(nth(n), later) >= 1 ? 1 : 0;
     EXPECT_EQ(pool, kPool) << "the pool's pushed out by others with fewer";
 }
 

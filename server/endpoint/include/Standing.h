@@ -27,7 +27,7 @@
 //              request a worker has begun    the most strangers      being written: a reset
 //                                            (may carry not
 //                                            counted); the most
-//                                            turnover steps of the
+//                                            turnoverSteps of the
 //                                            address, then of its
 //                                            network; the oldest
 //                                            (idle after a reply to
@@ -231,11 +231,15 @@ struct RoomCandidate {
 // An address's turnover: its connections that gave way holding what a
 // stranger holds of the group open or a request behind the pace, that
 // were refused a slot while every slot was taken, or whose credentials
-// failed the check (once a connection), of late (Turnover.h). It counts
-// in steps that double from kTurnoverFew, 0 below it: a client opening
-// connections one by one whose requests are answered, or refused for want
-// of credentials, turns none over, and a few wrong passwords leave a
-// client's requests with the password among those that may carry it.
+// failed the check (once a connection), of late (Turnover.h). A client
+// opening connections one by one whose requests are answered, or refused
+// for want of credentials, turns none over. The key orders strangers by
+// turnoverSteps, steps that double (0; 1; 2-3; 4-7; ...): an address of a
+// pool that has turned over once goes before a newcomer's that never
+// has, however many addresses the pool holds and whatever its pace. Its
+// whole requests with credentials may carry the password while it is
+// under kTurnoverFew: a few wrong passwords leave a client's right one its
+// place.
 constexpr size_t kTurnoverFew = 4;
 size_t turnoverSteps(size_t turnover);
 

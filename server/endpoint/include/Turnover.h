@@ -35,7 +35,8 @@ public:
     explicit TurnoverMemory(size_t kept);
     // One more for `key` at `now`.
     void add(uint32_t key, std::chrono::steady_clock::time_point now);
-    // Its count of late at `now`, rounded down; 0 for a key not remembered.
+    // Its count of late at `now`, rounded: one turnover counts for a
+    // half-life. 0 for a key not remembered.
     size_t of(uint32_t key, std::chrono::steady_clock::time_point now) const;
 
 private:

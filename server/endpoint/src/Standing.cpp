@@ -30,10 +30,10 @@ Kind kindOf(const Standing &s)
 }
 
 // A stranger's group: what it holds now, unless its credentials have
-// failed the check; `steps`, its address's turnover steps.
+// failed the check; `turnover`, its address's.
 enum class Group { Known, Open, MayCarry };
 
-Group groupOf(const Standing &s, size_t steps = 0)
+Group groupOf(const Standing &s, size_t turnover = 0)
 {
     if (s.checkFailed)
         return Group::Known;
@@ -48,7 +48,7 @@ Group groupOf(const Standing &s, size_t steps = 0)
     case Holds::Queued:
         if (!s.credentials)
             return Group::Known;
-        return steps == 0 ? Group::MayCarry : Group::Open; // an address that turns over has shown it
+        return turnover < kTurnoverFew ? Group::MayCarry : Group::Open; // an address that turns over has shown it
     default:
         return Group::Known; // overdue, or a refusal delayed, being written or stalled
     }
@@ -165,7 +165,7 @@ Standing standingOf(const ConnectionView &view, Standing::WithWorkers request)
 size_t turnoverSteps(size_t turnover)
 {
     size_t steps = 0;
-    for (size_t n = turnover / kTurnoverFew; n != 0; n /= 2)
+    for (size_t n = turnover; n != 0; n /= 2)
         steps++;
     return steps;
 }
@@ -217,7 +217,7 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
         AddressCounts &n = counts[c.address];
         n.slots++;
         n.strangers += kindOf(c.standing) == Kind::Stranger &&
-                               groupOf(c.standing, turnoverSteps(c.turnover)) != Group::MayCarry
+                               groupOf(c.standing, c.turnover) != Group::MayCarry
                            ? 1
                            : 0;
         total++;
@@ -268,10 +268,9 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
                 if (groupOf(s) == Group::Known)
                     keys.push_back({kOwnStep, 0, 0, 0, 0, s.opened, i});
             } else {
-                const size_t steps = turnoverSteps(c.turnover);
-                keys.push_back({kStrangerStep, static_cast<long>(groupOf(s, steps)), -static_cast<long>(n.strangers),
-                                -static_cast<long>(steps), -static_cast<long>(turnoverSteps(c.networkTurnover)),
-                                ageOf(s), i});
+                keys.push_back({kStrangerStep, static_cast<long>(groupOf(s, c.turnover)),
+                                -static_cast<long>(n.strangers), -static_cast<long>(turnoverSteps(c.turnover)),
+                                -static_cast<long>(turnoverSteps(c.networkTurnover)), ageOf(s), i});
             }
             break;
         case Kind::SignedIn:

@@ -80,7 +80,7 @@ size_t TurnoverMemory::of(uint32_t key, std::chrono::steady_clock::time_point no
     const Entry *set = &entries_[setOf(key) * kTurnoverWays];
     for (size_t i = 0; i < kTurnoverWays; i++)
         if (set[i].count > 0 && set[i].key == key)
-            return static_cast<size_t>(decayed(set[i], ticksAt(now)));
+            return static_cast<size_t>(std::lround(decayed(set[i], ticksAt(now))));
     return 0;
 }
 
