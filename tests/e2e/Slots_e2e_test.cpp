@@ -2211,3 +2211,59 @@ TEST(Slots, SilentStreamsFromLargePoolsKeepNoNewcomerOut)
         }
     }
 }
+
+// Both workers inside long reads; whole requests whose credentials cannot
+// be read as a Basic user and password ("Bearer abc", "Basic !!!x") from
+// 97 addresses wait for a worker beside a silent newcomer and a
+// right-password request of two more addresses; then 100 more such
+// requests come, each from an address of its own: they make room among
+// themselves, the newcomer keeps its connection and the right password is
+// answered 200 once a worker is free. (Ranked as requests that might carry
+// the password, they outranked the newcomer, which went first, and then
+// the right-password request, the youngest of them: told 503.) The line
+// that says the bound is full comes to standard error and the system log,
+// once a second at most.
+TEST(Slots, CredentialsThatCannotCarryAPasswordHoldNoPlace)
+{
+    for (const char *credentials : {"Bearer abc", "Basic !!!x"}) {
+        SCOPED_TRACE(credentials);
+        SlowTargetsDaemon slow;
+        Daemon &daemon = slow.daemon;
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        auto targetReads = [&] { return countOf(readFile(daemon.callTraceFile()), "fc 32 "); };
+        const int idle = socketsOf(daemon);
+        const auto start = Clock::now();
+        std::vector<std::unique_ptr<RawConnection>> reads, unreadable;
+        for (int i = 0; i < 2; i++) {
+            reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2)));
+            ASSERT_TRUE(reads.back()->send(get("/fctarget", daemon.auth(), "")));
+        }
+        ASSERT_TRUE(holdsWithin(10, [&] { return targetReads() >= 2; })) << "the reads have not begun";
+        auto ask = [&](int n) {
+            unreadable.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, freshAddress(n)));
+            EXPECT_TRUE(unreadable.back()->send(get("/host", credentials, "")));
+        };
+        for (int n = 0; n < 97; n++)
+            ask(n);
+        ASSERT_TRUE(holdsConnections(daemon, idle, 99));
+        RawConnection newcomer(daemon.port(), true, 0, address(3));
+        RawConnection right(daemon.port(), true, 0, address(4));
+        ASSERT_TRUE(right.send(get("/host", daemon.auth(), "")));
+        ASSERT_TRUE(holdsConnections(daemon, idle, 101)); // one of the 97 has made room
+        for (int n = 97; n < 197; n++)
+            ask(n);
+        EXPECT_TRUE(!newcomer.endsWithin(0.5) && newcomer.pending().empty()) << "the newcomer went: " << newcomer.pending();
+        RawReply r;
+        ASSERT_TRUE(right.readReply(r, 30)) << right.pending();
+        EXPECT_EQ(r.status, 200) << r.body;
+        for (auto &c : reads) {
+            ASSERT_TRUE(c->readReply(r, 30)) << c->pending();
+            EXPECT_EQ(r.status, 200);
+        }
+        const std::string line = "connection slots are taken";
+        const double seconds = secondsSince(start);
+        EXPECT_GE(countOf(daemon.output(), line), 1u) << daemon.output();
+        EXPECT_LE(countOf(daemon.output(), line), static_cast<size_t>(seconds) + 1) << daemon.output();
+        EXPECT_TRUE(holdsWithin(5, [&] { return countOf(daemon.syslogText(), line) >= 1; })) << daemon.syslogText();
+    }
+}
