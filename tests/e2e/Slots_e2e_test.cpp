@@ -2267,3 +2267,41 @@ TEST(Slots, CredentialsThatCannotCarryAPasswordHoldNoPlace)
         EXPECT_TRUE(holdsWithin(5, [&] { return countOf(daemon.syslogText(), line) >= 1; })) << daemon.syslogText();
     }
 }
+
+// A client opens 30 connections at once, over its address's share of 25
+// (5 are refused), and sends a right-password request on the first while
+// both workers are inside long reads; silent connections of other
+// addresses fill the bound, and 3 silent newcomers come: its request is
+// answered 200. (The refusals at its own share counted as its address's
+// turnover: its request then ranked with the silent ones, its address's
+// oldest, and the first newcomer took its slot.)
+TEST(Slots, RefusalsAtAnAddressesOwnShareAreNoTurnover)
+{
+    SlowTargetsDaemon slow;
+    Daemon &daemon = slow.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    std::vector<std::unique_ptr<RawConnection>> reads, own, others;
+    for (int i = 0; i < 2; i++) {
+        reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2)));
+        ASSERT_TRUE(reads.back()->send(get("/fctarget", daemon.auth(), "")));
+    }
+    for (int i = 0; i < 30; i++)
+        own.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(5)));
+    size_t refused = 0;
+    ASSERT_TRUE(holdsWithin(10, [&] {
+        refused = 0;
+        for (auto &c : own)
+            refused += c->pending().empty() && !c->endsNow() ? 0 : 1;
+        return refused == 5;
+    })) << refused << " refused";
+    ASSERT_TRUE(own[0]->send(get("/host", daemon.auth(), "")));
+    for (int a = 0; a < 73; a++)
+        others.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(a)));
+    ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+    for (int a = 73; a < 76; a++)
+        others.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(a)));
+    RawReply r;
+    ASSERT_TRUE(own[0]->readReply(r, 30)) << own[0]->pending();
+    EXPECT_EQ(r.status, 200) << r.body;
+}
