@@ -29,7 +29,7 @@
 //                                            counted); the most
 //                                            turnoverSteps of the
 //                                            address, then of its
-//                                            network; the oldest
+//                                            network (/24); the oldest
 //                                            (idle after a reply to
 //                                            a request without
 //                                            credentials: from the
@@ -79,9 +79,15 @@
 // that may carry it, so nobody without the password, from any number of
 // addresses, keeps out a client who has it while the slots less the
 // workers are strangers'; within a group an address pays for its own
-// numbers and turnover first, and the oldest goes before a silent
-// newcomer, which so outlives a full turnover of the slots however fast
-// strangers open connections again. An address pays for its newcomers with
+// numbers and turnover first (of a pool of addresses, each that has
+// turned over once, however large the pool and whatever its pace), then
+// its network's (of addresses never used twice, their networks'), and the
+// oldest goes before a silent newcomer, which so outlives a full turnover
+// of the slots however fast strangers open connections again. A network's
+// turnover only orders addresses alike in their own: a client sharing a
+// network with strangers keeps its requests that may carry the password
+// their place, and only its silent connections rank with the strangers'.
+// An address pays for its newcomers with
 // its own known strangers and stalled replies first, never with its silent
 // connections, those that may carry the password or those of a client who
 // is in, so a client opening connections at once keeps them all (an

@@ -21,9 +21,10 @@
 
 namespace server {
 
-// Two minutes: an address of a pool that comes back every 30 s (65,536
-// addresses at 2,000 connections a second) still counts more than
-// kTurnoverFew (Standing.h) each time it is back.
+// Two minutes: one turnover counts for a half-life (counts are rounded), so
+// an address of a pool of 65,536 opened again at 550 connections a second
+// or more is still remembered when it is back; a slower stream turns the
+// 100 slots over in 180 ms or more, which a silent newcomer outlives.
 constexpr std::chrono::seconds kTurnoverHalfLife{120};
 constexpr size_t kTurnoverWays = 16;
 constexpr size_t kAddressesKept = 262144;
