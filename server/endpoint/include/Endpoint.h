@@ -92,7 +92,6 @@ public:
 
     uint16_t port() const { return port_; }
     const Admission &admission() const { return *admission_; }
-    const Turnover &turnover() const { return turnover_; }
     const RouteWorkers &workers() const { return *workers_; }
 
 private:
