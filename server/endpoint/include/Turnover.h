@@ -10,8 +10,8 @@
 // one with the fewest of late there. It takes its memory once the first
 // key comes (12 bytes a key), and counting or asking looks at one set,
 // however many keys it holds. The addresses' holds kAddressesKept, four
-// times the 65,536 addresses it is to remember at once, so that a set is
-// full only by a chance of about one in a million.
+// times the 65,536 addresses it is to remember at once: that many fill a
+// set (of 32, 8 on average) by a chance of about one in ten million.
 #pragma once
 
 #include <chrono>
@@ -26,7 +26,7 @@ namespace server {
 // or more is still remembered when it is back; a slower stream turns the
 // 100 slots over in 180 ms or more, which a silent newcomer outlives.
 constexpr std::chrono::seconds kTurnoverHalfLife{120};
-constexpr size_t kTurnoverWays = 16;
+constexpr size_t kTurnoverWays = 32;
 constexpr size_t kAddressesKept = 262144;
 constexpr size_t kNetworksKept = 65536;
 

@@ -42,10 +42,10 @@ float TurnoverMemory::decayed(const Entry &entry, uint32_t now) const
 
 size_t TurnoverMemory::setOf(uint32_t key) const
 {
-    uint64_t h = (key ^ seed_) * 0x9e3779b97f4a7c15ull;
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ull ^ (seed_ << 1);
-    h ^= h >> 32;
+    uint64_t h = key + seed_; // splitmix64's mix
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+    h ^= h >> 31;
     return static_cast<size_t>(h % (kept_ / kTurnoverWays));
 }
 
