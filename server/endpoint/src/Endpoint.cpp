@@ -469,7 +469,7 @@ void Endpoint::acceptSome(Clock::time_point now)
         const bool admitted = admit(address, ticket, now);
         if (!admitted) {
             // A refusal at the address's own share is no turnover: a client
-            // opening more connections at once than its share is no churn.
+            // opening more connections at once than its share turns none over.
             if (admission_->slotsOf(address) < admission_->share()) {
                 turnover_.turnedOver(address, now);
                 noteBoundFull(nullptr, now);
