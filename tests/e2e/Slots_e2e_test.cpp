@@ -2095,3 +2095,213 @@ TEST(Slots, AClientToldItsStatusWhileItSendsReadsIt)
     }
     expectSharesWholeAgain(daemon, addresses(10, 4));
 }
+
+namespace {
+
+// Silent connections, `count` at once, each opened again as soon as the
+// daemon ends it, from the next address of a pool: `pool` addresses (the
+// `n`th 127.(1 + n / 256).(n % 256).1, each of a network of its own), or
+// addresses never used twice (0: from 127.200.0.0/16, of 256 networks).
+// At most `pace` connections a second (0: as fast as the daemon ends them);
+// three threads share them.
+class SilentStream {
+public:
+    SilentStream(unsigned short port, int pool, int pace, int count = 150) : port_(port), pool_(pool)
+    {
+        const int threads = 3;
+        const auto every = pace > 0 ? std::chrono::duration<double>(threads / static_cast<double>(pace))
+                                    : std::chrono::duration<double>(0);
+        for (int t = 0; t < threads; t++)
+            loops_.start([this, t, every, count] { run(t, count / threads, every); });
+    }
+    unsigned long long opened() const { return opened_; }
+
+private:
+    std::string addressOf(unsigned long long n) const
+    {
+        if (pool_ == 0) {
+            n %= 256 * 254;
+            return "127.200." + std::to_string(n % 256) + "." + std::to_string(1 + n / 256);
+        }
+        n %= static_cast<unsigned long long>(pool_);
+        return "127." + std::to_string(1 + n / 256) + "." + std::to_string(n % 256) + ".1";
+    }
+
+    void run(int thread, int count, std::chrono::duration<double> every)
+    {
+        std::vector<pollfd> polled(static_cast<size_t>(count), pollfd{-1, POLLIN, 0});
+        auto next = Clock::now();
+        unsigned long long taken = 0; // of the thread's part of the pool
+        while (loops_.running()) {
+            for (pollfd &p : polled) {
+                if (p.fd >= 0 || Clock::now() < next)
+                    continue;
+                p.fd = connectedSocket(port_, addressOf(3 * taken++ + static_cast<unsigned long long>(thread)), 0, true);
+                opened_++;
+                next = std::max(next + std::chrono::duration_cast<Clock::duration>(every),
+                                Clock::now() - std::chrono::milliseconds(20));
+            }
+            if (poll(polled.data(), polled.size(), 2) <= 0)
+                continue;
+            for (pollfd &p : polled)
+                if (p.fd >= 0 && (p.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+                    ::close(p.fd); // told 503 or ended: opened again
+                    p.fd = -1;
+                }
+        }
+        for (pollfd &p : polled)
+            if (p.fd >= 0)
+                ::close(p.fd);
+    }
+
+    const unsigned short port_;
+    const int pool_;
+    std::atomic<unsigned long long> opened_{0};
+    Loops loops_;
+};
+
+} // namespace
+
+// 150 silent connections opened again as soon as they are ended, from a
+// pool of 5,000 or 20,000 addresses each of a network of its own, or from
+// addresses never used twice, as fast as the daemon ends them or at about
+// 5,000 a second: once the pool has turned over, a right-password client of
+// a fresh address that sends its request at once, 5 or 50 ms after its
+// connect is answered within 2 s, 38 times of 40 at least. (Of the 4,096
+// addresses remembered before, none of the pool turned over as the choice
+// saw it: 50 ms after its connect the client was answered 0 to 10 times of
+// 100.) Where the figures are not checked, 5 tries at each pause show the
+// client let in.
+TEST(Slots, SilentStreamsFromLargePoolsKeepNoNewcomerOut)
+{
+    const struct {
+        const char *name;
+        int pool;
+        int pace;
+    } cases[] = {{"5,000 addresses", 5000, 0},
+                 {"20,000 addresses", 20000, 0},
+                 {"5,000 addresses, 5,000 a second", 5000, 5000},
+                 {"20,000 addresses, 5,000 a second", 20000, 5000},
+                 {"addresses never used twice, of 256 networks", 0, 0}};
+    int fresh = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int idle = socketsOf(daemon);
+        SilentStream stream(daemon.port(), c.pool, c.pace);
+        ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+        // Every address of the pool has come once at least, and some twice.
+        const unsigned long long warm = kFiguresChecked ? 3 * std::max(c.pool, 5000) / 2 : 1000;
+        ASSERT_TRUE(holdsWithin(60, [&] { return stream.opened() > warm; })) << stream.opened();
+        for (const std::chrono::milliseconds after : {0ms, 5ms, 50ms}) {
+            const auto opened = stream.opened();
+            const auto start = Clock::now();
+            int answered = 0;
+            const int tries = kFiguresChecked ? kPacedTries : 5;
+            std::string seen;
+            for (int i = 0; i < tries; i++) {
+                const int status = statusAfter(daemon, freshAddress(fresh++), after, 2);
+                answered += status == 200 ? 1 : 0;
+                seen += std::to_string(status) + " ";
+            }
+            EXPECT_GE(answered, kFiguresChecked ? kPacedAnswered : 1)
+                << seen << "of " << tries << ", " << after.count() << " ms after the connect; the stream opened "
+                << (stream.opened() - opened) / secondsSince(start) << " connections a second";
+        }
+    }
+}
+
+// Both workers inside long reads; whole requests whose credentials cannot
+// be read as a Basic user and password ("Bearer abc", "Basic !!!x") from
+// 97 addresses wait for a worker beside a silent newcomer and a
+// right-password request of two more addresses; then 100 more such
+// requests come, each from an address of its own: they make room among
+// themselves, the newcomer keeps its connection and the right password is
+// answered 200 once a worker is free. (Ranked as requests that might carry
+// the password, they outranked the newcomer, which went first, and then
+// the right-password request, the youngest of them: told 503.) The line
+// that says the bound is full comes to standard error and the system log,
+// once a second at most.
+TEST(Slots, CredentialsThatCannotCarryAPasswordHoldNoPlace)
+{
+    for (const char *credentials : {"Bearer abc", "Basic !!!x"}) {
+        SCOPED_TRACE(credentials);
+        SlowTargetsDaemon slow;
+        Daemon &daemon = slow.daemon;
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        auto targetReads = [&] { return countOf(readFile(daemon.callTraceFile()), "fc 32 "); };
+        const int idle = socketsOf(daemon);
+        const auto start = Clock::now();
+        std::vector<std::unique_ptr<RawConnection>> reads, unreadable;
+        for (int i = 0; i < 2; i++) {
+            reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2)));
+            ASSERT_TRUE(reads.back()->send(get("/fctarget", daemon.auth(), "")));
+        }
+        ASSERT_TRUE(holdsWithin(10, [&] { return targetReads() >= 2; })) << "the reads have not begun";
+        auto ask = [&](int n) {
+            unreadable.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, freshAddress(n)));
+            EXPECT_TRUE(unreadable.back()->send(get("/host", credentials, "")));
+        };
+        for (int n = 0; n < 97; n++)
+            ask(n);
+        ASSERT_TRUE(holdsConnections(daemon, idle, 99));
+        RawConnection newcomer(daemon.port(), true, 0, address(3));
+        RawConnection right(daemon.port(), true, 0, address(4));
+        ASSERT_TRUE(right.send(get("/host", daemon.auth(), "")));
+        ASSERT_TRUE(holdsConnections(daemon, idle, 101)); // one of the 97 has made room
+        for (int n = 97; n < 197; n++)
+            ask(n);
+        EXPECT_TRUE(!newcomer.endsWithin(0.5) && newcomer.pending().empty()) << "the newcomer went: " << newcomer.pending();
+        RawReply r;
+        ASSERT_TRUE(right.readReply(r, 30)) << right.pending();
+        EXPECT_EQ(r.status, 200) << r.body;
+        for (auto &c : reads) {
+            ASSERT_TRUE(c->readReply(r, 30)) << c->pending();
+            EXPECT_EQ(r.status, 200);
+        }
+        const std::string line = "connection slots are taken";
+        const double seconds = secondsSince(start);
+        EXPECT_GE(countOf(daemon.output(), line), 1u) << daemon.output();
+        EXPECT_LE(countOf(daemon.output(), line), static_cast<size_t>(seconds) + 1) << daemon.output();
+        EXPECT_TRUE(holdsWithin(5, [&] { return countOf(daemon.syslogText(), line) >= 1; })) << daemon.syslogText();
+    }
+}
+
+// A client opens 30 connections at once, over its address's share of 25
+// (5 are refused), and sends a right-password request on the first while
+// both workers are inside long reads; silent connections of other
+// addresses fill the bound, and 3 silent newcomers come: its request is
+// answered 200. (The refusals at its own share counted as its address's
+// turnover: its request then ranked with the silent ones, its address's
+// oldest, and the first newcomer took its slot.)
+TEST(Slots, RefusalsAtAnAddressesOwnShareAreNoTurnover)
+{
+    SlowTargetsDaemon slow;
+    Daemon &daemon = slow.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    const int idle = socketsOf(daemon);
+    std::vector<std::unique_ptr<RawConnection>> reads, own, others;
+    for (int i = 0; i < 2; i++) {
+        reads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(2)));
+        ASSERT_TRUE(reads.back()->send(get("/fctarget", daemon.auth(), "")));
+    }
+    for (int i = 0; i < 30; i++)
+        own.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(5)));
+    size_t refused = 0;
+    ASSERT_TRUE(holdsWithin(10, [&] {
+        refused = 0;
+        for (auto &c : own)
+            refused += c->pending().empty() && !c->endsNow() ? 0 : 1;
+        return refused == 5;
+    })) << refused << " refused";
+    ASSERT_TRUE(own[0]->send(get("/host", daemon.auth(), "")));
+    for (int a = 0; a < 73; a++)
+        others.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(a)));
+    ASSERT_TRUE(holdsConnections(daemon, idle, 100));
+    for (int a = 73; a < 76; a++)
+        others.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, floodAddress(a)));
+    RawReply r;
+    ASSERT_TRUE(own[0]->readReply(r, 30)) << own[0]->pending();
+    EXPECT_EQ(r.status, 200) << r.body;
+}

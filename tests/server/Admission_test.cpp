@@ -139,37 +139,3 @@ TEST(Admission, DescriptorsAreShortWhenACheckWouldNotFitBesideTheConnections)
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_TRUE(shortThen) << "judged by the limit read at the start";
 }
-
-// What an address has turned over of late: each connection that made room
-// or was refused counts, half after each half-life; past the addresses
-// kept, those with the fewest are forgotten, never the one just counted.
-TEST(Admission, WhatAnAddressHasTurnedOverOfLateDecaysAndIsBounded)
-{
-    using Clock = std::chrono::steady_clock;
-    server::Admission admission(0, 0);
-    const Clock::time_point t0{};
-    const uint32_t busy = ip("127.0.0.2");
-    for (int i = 0; i < 40; i++)
-        admission.turnedOver(busy, t0);
-    admission.turnedOver(ip("127.0.0.3"), t0);
-    EXPECT_EQ(admission.turnedOverOfLate(busy, t0), 40u);
-    EXPECT_EQ(admission.turnedOverOfLate(ip("127.0.0.3"), t0), 1u);
-    EXPECT_EQ(admission.turnedOverOfLate(ip("127.0.0.4"), t0), 0u);
-    EXPECT_EQ(admission.turnedOverOfLate(busy, t0 + server::kTurnoverHalfLife), 20u);
-    EXPECT_EQ(admission.turnedOverOfLate(busy, t0 + 3 * server::kTurnoverHalfLife), 5u);
-    admission.turnedOver(busy, t0 + 3 * server::kTurnoverHalfLife);
-    EXPECT_EQ(admission.turnedOverOfLate(busy, t0 + 3 * server::kTurnoverHalfLife), 6u);
-
-    // As many more addresses as are kept, one connection each, later.
-    const Clock::time_point later = t0 + 3 * server::kTurnoverHalfLife;
-    for (uint32_t n = 0; n < server::kTurnoversKept; n++)
-        admission.turnedOver(0x0a000000u + n, later);
-    EXPECT_EQ(admission.turnedOverOfLate(busy, later), 6u) << "the busiest forgotten";
-    const uint32_t last = 0x0a000000u + static_cast<uint32_t>(server::kTurnoversKept) - 1;
-    EXPECT_EQ(admission.turnedOverOfLate(last, later), 1u) << "the one just counted forgotten";
-    size_t remembered = 0;
-    for (uint32_t n = 0; n < server::kTurnoversKept; n++)
-        remembered += admission.turnedOverOfLate(0x0a000000u + n, later);
-    EXPECT_LE(remembered, server::kTurnoversKept);
-    EXPECT_GE(remembered, server::kTurnoversKept / 2 - 2);
-}

@@ -308,6 +308,39 @@ TEST(FrameRequest, WhatIsFramed)
     }
 }
 
+// Only an Authorization line that can be read as a Basic user and password
+// counts as credentials that may carry the password; another scheme, a
+// value that is not Base64, one without a colon or a list may not. (Any
+// Authorization line counted, whole requests with "Bearer abc" ranked as
+// requests that may carry the password until a worker checked them.)
+TEST(FrameRequest, CredentialsAreAReadableBasicPair)
+{
+    const struct {
+        const char *line;
+        bool credentials;
+    } rows[] = {
+        {"", false},
+        {"Authorization: Basic ZGVtbzp3cm9uZw==\r\n", true}, // demo:wrong
+        {"authorization:   Basic OnB3 \r\n", true},          // ":pw"
+        {"Authorization: Bearer abc\r\n", false},
+        {"Authorization: Basic !!!x\r\n", false},
+        {"Authorization: Basic bm9jb2xvbg==\r\n", false}, // "nocolon"
+        {"Authorization: Basic ZGVtbzp3cm9uZw==, ZGVtbzp3cm9uZw==\r\n", false},
+        {"Authorization: Basic ZGVtbwA6eA==\r\n", false}, // a zero byte in the user
+        {"Authorization: \r\n", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.line);
+        const server::FramedRequest whole = frame(get() + host + row.line + "\r\n");
+        ASSERT_EQ(whole.refusal.status, 0) << whole.refusal.reason;
+        EXPECT_EQ(whole.credentials, row.credentials);
+        const server::FramedRequest body =
+            frame("POST /a HTTP/1.1\r\n" + host + row.line + "Content-Length: 9\r\n\r\nhel");
+        EXPECT_TRUE(body.headWhole && !body.whole);
+        EXPECT_EQ(body.credentials, row.credentials) << "a head whose body is coming";
+    }
+}
+
 // Every prefix of an accepted request is not whole yet and never refused;
 // its head counts as whole from its empty line on, with the same framing.
 TEST(FrameRequest, PrefixesWaitForTheRest)

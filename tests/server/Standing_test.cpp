@@ -21,8 +21,9 @@ using Clock = std::chrono::steady_clock;
 // began at the same time), whether it has had a reply and whether its
 // whole request not begun, or the whole head of a body coming, has
 // credentials, whether its head is whole, whether credentials sent on it
-// have failed the check, how many connections of its address have been
-// turned over of late and when its phase began (s after the start; -1: as it was made).
+// have failed the check, its address's turnover, when its phase began (s
+// after the start; -1: as it was made), its network's turnover and when its
+// last reply was written (s after the start; -1: as its phase began).
 struct Conn {
     uint32_t address;
     Holds holds;
@@ -33,8 +34,10 @@ struct Conn {
     bool credentials = false;
     bool headWhole = false;
     bool checkFailed = false;
-    size_t churn = 0;
+    size_t turnover = 0;
     int since = -1;
+    size_t networkTurnover = 0;
+    int replied = -1;
 };
 
 std::vector<RoomCandidate> candidatesOf(const std::vector<Conn> &conns)
@@ -53,7 +56,9 @@ std::vector<RoomCandidate> candidatesOf(const std::vector<Conn> &conns)
         c.standing.checkFailed = h.checkFailed;
         c.standing.opened = start + std::chrono::seconds(h.opened);
         c.standing.since = h.since < 0 ? c.standing.opened : start + std::chrono::seconds(h.since);
-        c.turnedOver = h.churn;
+        c.standing.replied = h.replied < 0 ? c.standing.since : start + std::chrono::seconds(h.replied);
+        c.turnover = h.turnover;
+        c.networkTurnover = h.networkTurnover;
         out.push_back(c);
     }
     return out;
@@ -266,21 +271,40 @@ TEST(Standing, GoneBeforeStrangersBeforeClientsWhoAreIn)
          {{3, Holds::Nothing, false, false, 0}, {4, Holds::Nothing, false, false, 5, false, false, false, false, 100}},
          9,
          {1, 0}},
-        {"strangers alike: below the few turned over, the oldest first",
-         {{3, Holds::Nothing, false, false, 0, false, false, false, false, server::kTurnedOverFew - 1},
-          {4, Holds::Nothing, false, false, 5}},
+        {"strangers alike: an address turned over once goes before one that never has, however young",
+         {{3, Holds::Nothing, false, false, 0}, {4, Holds::Nothing, false, false, 5, false, false, false, false, 1}},
+         9,
+         {1, 0}},
+        {"strangers alike: turned over as often, the oldest first",
+         {{3, Holds::Nothing, false, false, 0, false, false, false, false, 2},
+          {4, Holds::Nothing, false, false, 5, false, false, false, false, 3}},
          9,
          {0, 1}},
         {"strangers alike: turned over of late counts in steps that double",
-         {{3, Holds::Begun, false, false, 0, false, false, false, false, server::kTurnedOverFew},
-          {4, Holds::Begun, false, false, 5, false, false, false, false, 2 * server::kTurnedOverFew - 1},
-          {5, Holds::Begun, false, false, 6, false, false, false, false, 2 * server::kTurnedOverFew}},
+         {{3, Holds::Begun, false, false, 0, false, false, false, false, server::kTurnoverFew},
+          {4, Holds::Begun, false, false, 5, false, false, false, false, 2 * server::kTurnoverFew - 1},
+          {5, Holds::Begun, false, false, 6, false, false, false, false, 2 * server::kTurnoverFew}},
          9,
          {2, 0, 1}},
-        {"a whole request with credentials of an address that churns goes with the open, before a silent newcomer",
+        {"strangers alike in their address's turnover: the address whose network turned over the most first",
+         {{3, Holds::Nothing, false, false, 0}, {4, Holds::Nothing, false, false, 5, false, false, false, false, 0, -1, 100}},
+         9,
+         {1, 0}},
+        {"strangers: the address's own turnover before its network's",
+         {{3, Holds::Nothing, false, false, 5, false, false, false, false, server::kTurnoverFew},
+          {4, Holds::Nothing, false, false, 0, false, false, false, false, 0, -1, 1000}},
+         9,
+         {0, 1}},
+        {"a retry after a 401 for a request without credentials ages from the reply while it comes",
+         {{3, Holds::Arrived, false, false, 0, kAnswered, false, false, false, 0, -1, 0, 8},
+          {4, Holds::Begun, false, false, 1, kAnswered, false, false, false, 0, -1, 0, 9},
+          {5, Holds::Nothing, false, false, 5}},
+         9,
+         {2, 0, 1}},
+        {"a whole request with credentials of an address that turns over goes with the open, before a silent newcomer",
          {{3, Holds::Nothing, false, false, 9},
-          {4, Holds::Queued, false, false, 0, false, kCredentials, false, false, server::kTurnedOverFew},
-          {5, Holds::Queued, false, false, 1, false, kCredentials, false, false, server::kTurnedOverFew - 1}},
+          {4, Holds::Queued, false, false, 0, false, kCredentials, false, false, server::kTurnoverFew},
+          {5, Holds::Queued, false, false, 1, false, kCredentials, false, false, server::kTurnoverFew - 1}},
          9,
          {1, 0, 2}},
         {"strangers: the address that holds the most of them first, whatever another has turned over",
@@ -519,8 +543,8 @@ TEST(Standing, HowAConnectionGivesWay)
 // or a request with credentials does not, nor one whose credentials failed
 // (counted at the check), nor a client who is in. (Counting every
 // connection opened, a client opening its connections one by one ranked
-// as one that churns. Not counting the heads behind the pace, one-byte
-// heads opened again as they were ended never churned: in the release
+// as one whose turnover was high. Not counting the heads behind the pace, one-byte
+// heads opened again as they were ended never counted: in the release
 // build they turned the slots over within the pace's grace, and a
 // client's request in pieces was then the oldest of the strangers alike.)
 TEST(Standing, WhatGivesWayHoldingWhatAStrangerCanHoldCountsInItsTurnover)
@@ -528,7 +552,7 @@ TEST(Standing, WhatGivesWayHoldingWhatAStrangerCanHoldCountsInItsTurnover)
     struct Row {
         const char *name;
         Conn conn;
-        bool turnsOver;
+        bool countsInTurnover;
     };
     const Row rows[] = {
         {"silent", {2, Holds::Nothing}, true},
@@ -550,6 +574,6 @@ TEST(Standing, WhatGivesWayHoldingWhatAStrangerCanHoldCountsInItsTurnover)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(server::givingWay(candidatesOf({row.conn})[0].standing).turnsOver, row.turnsOver);
+        EXPECT_EQ(server::givingWay(candidatesOf({row.conn})[0].standing).countsInTurnover, row.countsInTurnover);
     }
 }

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -29,11 +28,6 @@ constexpr size_t kConnectionLimit = 100;
 // PAM opens during a check on each worker, and the files of the libraries
 // and logs.
 constexpr size_t kDescriptorReserve = 96;
-
-// How long a connection turned over counts whole in its address's churn,
-// and the most addresses whose churn is remembered.
-constexpr std::chrono::seconds kTurnoverHalfLife{10};
-constexpr size_t kTurnoversKept = 4096;
 
 // Descriptors a credential check needs free.
 constexpr size_t kPamDescriptors = 16;
@@ -107,15 +101,6 @@ public:
     // it closes: `ticket` holds its descriptor only (lingering).
     void refuse(uint32_t address, Ticket &ticket);
 
-    // A connection from `address` made room for a newcomer at `now`, was
-    // refused a slot, or had credentials fail the check (counted once for
-    // each connection); and how many of late, each counting half after
-    // kTurnoverHalfLife (the choice's measure of an address's churn,
-    // Standing.h). At most kTurnoversKept addresses are remembered: past
-    // them the fewest are forgotten.
-    void turnedOver(uint32_t address, std::chrono::steady_clock::time_point now);
-    size_t turnedOverOfLate(uint32_t address, std::chrono::steady_clock::time_point now) const;
-
     // Fewer than kPamDescriptors would be free beside the descriptors open
     // at the start and the connections held, under the process's limit as
     // it is now: a check PAM failed then may have failed for want of them.
@@ -126,12 +111,6 @@ private:
     void hand(uint32_t address, Ticket &ticket, bool slot);
     void drop(const Ticket &ticket);
 
-    struct Turnover {
-        double count = 0; // as at `at`
-        std::chrono::steady_clock::time_point at;
-        double decayedTo(std::chrono::steady_clock::time_point now) const;
-    };
-
     const size_t limit_;
     const size_t inUse_;
     const size_t bound_;
@@ -139,7 +118,6 @@ private:
     std::atomic<size_t> open_{0};
     std::atomic<size_t> lingering_{0};
     std::unordered_map<uint32_t, Address> addresses_; // element addresses stay put while it grows
-    std::unordered_map<uint32_t, Turnover> turnovers_;
 };
 
 // The process's soft limit of open descriptors now; 0 for none.

@@ -203,6 +203,7 @@ private:
     Admission::Ticket ticket_;        // before replies_: it outlives their count
     Phase phase_ = Phase::Idle;
     Clock::time_point since_;         // the phase began (Head: the request's first byte)
+    Clock::time_point replied_;       // answered: its last reply was written whole
     const std::function<Clock::time_point()> clock_;
     Clock::time_point begun_;         // Head, Body: the request's first byte, as read
     Clock::time_point lastRead_;      // bytes were read last
@@ -219,7 +220,7 @@ private:
     bool routedRead_ = false;         // Routing: the request is a read
     bool ended_ = false;              // the client has ended its sending side: nothing more comes
     bool answered_ = false;           // a reply to it has come
-    bool credentials_ = false;        // Body, Routing: its head has an Authorization line; Idle: the last one's
+    bool credentials_ = false;        // Body, Routing: its head has readable Basic credentials; Idle: the last one's
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
     bool inputTold_ = false;          // the poll has told of input that no read has taken since
     std::string input_;               // read, not yet framed: at most one request over the largest size

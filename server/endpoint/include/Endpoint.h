@@ -8,7 +8,9 @@
 // all slots are taken, a new connection takes the slot of one that may make
 // room, chosen as Standing.h says; one refused is answered 503 "Too many
 // connections" and ends as one that made room does (Connection.h: Ending),
-// holding its descriptor only. When an accept fails for want of a
+// holding its descriptor only. While connections are made to give way or
+// refused for want of a slot, a line says so once a second at most, to
+// the system log and standard error. When an accept fails for want of a
 // descriptor, accepting pauses for acceptBackoff, the rest goes on.
 //
 // A job goes to the workers held back while its client address has
@@ -25,6 +27,8 @@
 #include "Admission.h"
 #include "Connection.h"
 #include "RouteWorkers.h"
+#include "Standing.h"
+#include "Turnover.h"
 
 #include <pistache/net.h>
 #include <pistache/router.h>
@@ -40,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace server {
@@ -118,6 +123,7 @@ private:
     // those of replies being written (RouteWorkers::takeOutcomes).
     void takeOutcomes(std::chrono::steady_clock::time_point now, bool withRepliesBeingWritten = false);
     void acceptSome(std::chrono::steady_clock::time_point now);
+    // A slot for a connection of `address`, room made for it if need be.
     bool admit(uint32_t address, Admission::Ticket &ticket, std::chrono::steady_clock::time_point now);
     // One connection that may make room for a new one from `address` (all
     // slots taken, or `atShare` that address's share) gives its slot up,
@@ -138,6 +144,10 @@ private:
     // A connection has given its slot up and holds its descriptor only: past
     // the bounds of those, the one that gave its slot up first is closed.
     void limitLingering(uint64_t id, uint32_t address);
+    // A connection gave way (as `giver`) or, without one, a newcomer was
+    // refused while every slot was taken: counted for the line that says
+    // so, written when a second has passed since the last.
+    void noteBoundFull(const GivingWay::Giver *giver, std::chrono::steady_clock::time_point now);
     void watch(int fd, uint32_t events, uint64_t tag, bool add);
     void wake();
 
@@ -145,6 +155,12 @@ private:
     EndpointOptions options_;
     std::shared_ptr<Pistache::Rest::Router> router_;
     std::unique_ptr<Admission> admission_;
+    Turnover turnover_;
+    struct BoundFull {
+        size_t gaveWay[3] = {};                         // by GivingWay::Giver
+        size_t refused = 0;
+        std::optional<std::chrono::steady_clock::time_point> said; // the last line
+    } boundFull_;
     std::unique_ptr<RouteWorkers> workers_;
     int listenFd_ = -1;
     int pollFd_ = -1;

@@ -48,7 +48,8 @@ struct FramedRequest {
     size_t declared = 0;    // Content-Length, 0 without
     bool expectsContinue = false; // 100 Continue is due once the head is whole, while the body is not
     bool closes = false;    // the reply ends the connection
-    bool credentials = false; // once headWhole: it has an Authorization line
+    bool credentials = false; // once headWhole: its Authorization line can be read as a Basic user and
+                              // password (BasicCredentials.h), which a credential check may find right
 };
 
 // Frames the request at the start of [text, text + length), of at most

@@ -1,105 +1,103 @@
 // What a connection holds now (its standing, read off a view the connection
 // fills), the choice of one to make room for a new connection over the
 // standings, and what the one chosen is told: functions over plain values,
-// with no socket in them. This is the one statement of the rule; the README
-// says what a client sees of it.
+// with no socket in them. The key below is the rule; the README says what
+// a client sees of it.
 //
-// A connection is judged by what it holds now (what has come on it is read
-// before the choice), not by its past. While every slot is taken, a new
-// connection takes the slot of one that may make room, asked in this order:
-//   1 gone       its client has gone and its request has not begun (held
-//                back or queued): that request is dropped, not run, whether
-//                a read or a change (its client can learn nothing either
-//                way); the oldest first, of any address;
-//   2 its own    of the newcomer's own address, what would make room for a
-//                newcomer of another address and holds nothing that may
-//                carry the password: its known strangers (below), the
-//                oldest first, then its stalled replies to clients who are
-//                in, the longest stalled first, then, while it holds more
-//                than its part of the bound (step 4) and another address
-//                less, its replies being written to clients who are in, the
-//                longest first. An address pays for its newcomers with its
-//                own first;
-//   3 strangers  of the other addresses, connections none of whose requests
-//                has passed the credential check, in every phase but a
-//                request a worker has begun (at most as many as there are
-//                workers), in three groups, each before the next:
-//                  known      it holds nothing that may carry the password:
-//                             credentials sent on it have failed the check
-//                             (a wrong password, an unknown user,
-//                             credentials that cannot be read, another
-//                             scheme than Basic), whatever it sends next
-//                             until a request of it passes (it is then
-//                             signed in); idle after a reply to a request
-//                             with credentials, a refusal delayed or being
-//                             written, a whole request without credentials
-//                             (it can only be refused), a body coming after
-//                             such a head, or a request not whole that has
-//                             fallen behind a client's pace (below: no more
-//                             than silence);
-//                  open       what a stranger can hold without credentials
-//                             accepted: nothing sent and no reply yet,
-//                             however long; idle after a reply to a request
-//                             without credentials (a 401 for missing ones
-//                             shows nothing that failed), aged from its
-//                             reply; bytes come that are not framed yet (in
-//                             the kernel); a head not whole at a client's
-//                             pace, or a body at that pace after a head with
-//                             credentials (they are checked once it is
-//                             whole);
-//                  may carry  a whole request with credentials waiting for
-//                             its check, whatever came before it on a
-//                             connection whose credentials have not failed
-//                             (a retry with the password after a 401 for a
-//                             request without them too), unless its
-//                             address churns (kTurnedOverFew): then it goes
-//                             with the open;
-//                within a group, of the address that holds the most
-//                strangers first (those that may carry the password not
-//                counted: a client opening connections at once has its
-//                requests waiting for their check), then of the address
-//                whose connections have been turned over the most of late
-//                (kTurnedOverFew), then the oldest: a silent newcomer is
-//                never the first to go, it outlives a full turnover of the
-//                slots, however fast strangers open connections again, and
-//                a few addresses pay for their own churn;
-//   4 signed in  of the other addresses that hold more slots than the
-//                newcomer's, connections a request of which has passed the
-//                check (from the moment the worker's check passes): idle
-//                with nothing waiting, a request not whole or whole and not
-//                begun, a reply delayed, or a reply whose socket has fallen
-//                behind the minimum write rate (ReplyQueue.h: a reader at
-//                the minimum keeps it); and while the newcomer's address,
-//                the newcomer counted, holds less than its part of the
-//                bound (the bound over the addresses present: those
-//                holding a slot and the newcomer's), of an address holding
-//                more than its part also a request come to the kernel and
-//                a reply being written, however fast it is read; of the
-//                address that holds the most slots first, in that order of
-//                phases (a reply being written last), the longest in its
-//                phase first. So a few addresses of an account never hold
-//                the bound: a newcomer of another address always gets in.
-// Of the newcomer's own address, silent connections, those that may carry
-// the password and those of a client who is in are never taken for it but
-// for its stalled replies and, while it holds more than its part and
-// another address less, its replies being written (those would give way to
-// that address's newcomer): a client opening connections at once keeps
-// them all. So they do not spare another address's client who is in: a
-// newcomer of an address holding 24 silent connections of its own takes an
-// idle connection of a client who is in of an address holding 25, not one
-// of its own. When the newcomer's address holds its whole share, only its
-// own gone connections make room (an address at its share does not turn
-// its own connections over). So nobody without the password, from any
-// number of addresses, keeps out a client who has it while the slots less
-// the workers are strangers', and a client who is in keeps its connections
-// while a gone connection or a stranger of another address (steps 1 and
-// 3), or one that step 2 names, can make room, and while no address is
-// short of its part.
+// While every slot is taken, a new connection (the newcomer) takes the slot
+// of the first in this key that can give it up (makeRoomOrder; a request a
+// worker has begun since cannot). A connection is judged by what it holds
+// now: what has come on it is read before the choice.
 //
-// An idle connection that gives way after a reply, a 401 for a request
-// without credentials too, is ended as at its idle limit (its client may
-// retry on a new connection), unless a request has come on it meanwhile:
-// that one is told 503, as one idle before its first request is.
+//  step        who is asked                  ordered by              what it hears
+//  1 gone      its client gone, its request  the oldest              nothing: the request is
+//              held back or queued; of any                           dropped, not run
+//              address
+//  2 own       of the newcomer's address:    the oldest              503
+//              its known strangers;
+//              then its stalled replies,     the longest in its      the reply is reset
+//              and, while it holds more      phase
+//              than its part and another
+//              address less, its replies
+//              being written to clients
+//              who are in
+//  3 strangers of other addresses, those     group: known, open,     503; idle after a reply:
+//              none of whose requests has    may carry (below);      the end; a refusal
+//              passed the check, but a       the address holding     delayed: at its time;
+//              request a worker has begun    the most strangers      being written: a reset
+//                                            (may carry not
+//                                            counted); the most
+//                                            turnoverSteps of the
+//                                            address, then of its
+//                                            network (/24); the oldest
+//                                            (idle after a reply to
+//                                            a request without
+//                                            credentials: from the
+//                                            reply until the next
+//                                            is whole)
+//  4 signed in of other addresses holding    the address holding     as a stranger; a request
+//              more slots than the           the most slots; idle,   not begun is taken back
+//              newcomer's, those a request   then a request (not     and told 503
+//              of which has passed the       come, not whole or not
+//              check: idle, a request not    begun), then a reply
+//              whole or not begun, a reply   delayed, then stalled,
+//              delayed or stalled; while     then being written; the
+//              the newcomer's address is     longest in its phase
+//              short of its part, of an
+//              address over it, also a
+//              request come to the kernel
+//              and a reply being written
+//
+//  stranger groups  known      credentials sent on it failed the check
+//                              (until a request of it passes); idle after
+//                              a reply to a request with credentials; a
+//                              whole request without readable Basic
+//                              credentials, or a body after such a head;
+//                              a request behind a client's pace
+//                              (keepsPace); a refusal delayed, being
+//                              written or stalled
+//                   open       nothing sent yet, however long; idle after a
+//                              reply to a request without credentials;
+//                              bytes in the kernel; a head at a client's
+//                              pace, or a body at that pace after a head
+//                              with readable Basic credentials; a whole
+//                              request with them from an address whose
+//                              turnover is kTurnoverFew or more
+//                   may carry  a whole request with readable Basic
+//                              credentials (a user and password) waiting
+//                              for its check, from an address whose
+//                              turnover is less than kTurnoverFew
+//
+// An address's part of the bound is the slots held over the addresses
+// present (those holding a slot, and the newcomer's); it is short of it when
+// one more connection of it would leave it short still. While the
+// newcomer's address holds its whole share, only its own gone connections
+// are asked.
+//
+// Why: nothing a stranger can send without the password (silence, bytes at
+// a client's pace, another scheme, a wrong password) outranks a request
+// that may carry it, so nobody without the password, from any number of
+// addresses, keeps out a client who has it while the slots less the
+// workers are strangers'; within a group an address pays for its own
+// numbers and turnover first (of a pool of addresses, each that has
+// turned over once, however large the pool and whatever its pace), then
+// its network's (of addresses never used twice, their networks'), and the
+// oldest goes before a silent newcomer, which so outlives a full turnover
+// of the slots however fast strangers open connections again. A network's
+// turnover only orders addresses alike in their own: a client sharing a
+// network with strangers keeps its requests that may carry the password
+// their place, and only its silent connections rank with the strangers'.
+// An address pays for its newcomers with
+// its own known strangers and stalled replies first, never with its silent
+// connections, those that may carry the password or those of a client who
+// is in, so a client opening connections at once keeps them all (an
+// address at its share does not turn its own connections over). A client
+// who is in keeps its connections while a gone connection or a stranger of
+// another address can make room, and while no address is short of its
+// part: so a few addresses of an account never hold the bound. An idle
+// connection that gives way after a reply ends as at its idle limit (its
+// client may retry on a new connection) unless a request has come on it
+// meanwhile: that one is told 503, as one idle before its first request.
 #pragma once
 
 #include <chrono>
@@ -155,11 +153,12 @@ struct ConnectionView {
     bool behindTheMinimum = false; // Writing, Closing: its socket has fallen behind the minimum write rate
     bool signedIn = false;         // a request of it has passed the credential check
     bool answered = false;         // it has had a reply
-    bool credentials = false;      // Body, Routing: the request's head has an Authorization line;
-                                   // Idle: the head of the request last answered had one
+    bool credentials = false;      // Body, Routing: the request's head has readable Basic credentials
+                                   // (RequestFraming.h); Idle: the head of the request last answered had
     bool checkFailed = false;      // credentials sent on it have failed the check
-    std::chrono::steady_clock::time_point opened; // the connection was made
-    std::chrono::steady_clock::time_point since;  // its phase began
+    std::chrono::steady_clock::time_point opened;  // the connection was made
+    std::chrono::steady_clock::time_point since;   // its phase began
+    std::chrono::steady_clock::time_point replied; // answered: its last reply was written whole
 };
 
 struct Standing {
@@ -183,14 +182,15 @@ struct Standing {
     Holds holds = Holds::NoSlot;
     bool signedIn = false;    // a request of it has passed the credential check
     bool answered = false;    // it has had a reply
-    bool credentials = false; // the whole head of its request has an Authorization line: a request
-                              // not begun (HeldBack, Queued) or one whose body is coming; idle
-                              // after a reply (Nothing), the request answered
+    bool credentials = false; // the whole head of its request has readable Basic credentials: a
+                              // request not begun (HeldBack, Queued) or one whose body is coming;
+                              // idle after a reply (Nothing), the request answered
     bool headWhole = false;   // Begun, Overdue: the head is whole, its body is coming
     bool checkFailed = false; // credentials sent on it have failed the check
     bool clientGone = false;  // its client has gone (its request is still with the workers)
     std::chrono::steady_clock::time_point opened; // the connection was made
     std::chrono::steady_clock::time_point since;  // its phase began
+    std::chrono::steady_clock::time_point replied; // answered: its last reply was written whole
 };
 
 // What `view` holds now; `request`: what the workers say of its request,
@@ -212,36 +212,42 @@ enum class Heard {
 // How a connection gives way, from its standing: its request is taken back
 // from the workers first when it has not begun (one that cannot be taken
 // back has begun since, and the connection does not give way), then it is
-// told `heard`. Its slot is free at once. A stranger that held what one
-// can hold without credentials accepted (the group open, below), or a
-// request behind a client's pace, counts in its address's turnover
-// (Admission::turnedOver): heads that fall behind the pace and are opened
-// again as they are ended would else never churn, and once they turn the
-// slots over faster than the pace's grace, their fresh heads rank with a
+// told `heard`. Its slot is free at once. A stranger of the group open, or
+// with a request behind a client's pace, counts in its address's turnover
+// (countsInTurnover): heads that fall behind the pace and are opened again
+// as they are ended would else never count, and once they turn the slots
+// over faster than the pace's grace, their fresh heads rank with a
 // newcomer, which is then the oldest there.
 struct GivingWay {
+    enum class Giver { Gone, Stranger, SignedIn };
     bool takeBack = false;
     Heard heard = Heard::Nothing;
-    bool turnsOver = false;
+    bool countsInTurnover = false;
+    Giver giver = Giver::Stranger; // its step of the key, the newcomer's own address aside
 };
 GivingWay givingWay(const Standing &standing);
 
 struct RoomCandidate {
     uint32_t address = 0; // the client's
     Standing standing;
-    size_t turnedOver = 0; // its address's connections turned over of late (Admission::turnedOverOfLate)
+    size_t turnover = 0;        // its address's (Turnover.h)
+    size_t networkTurnover = 0; // its address's network's
 };
 
-// Of strangers alike, the address whose connections have been turned over
-// the most of late (made room for a newcomer holding nothing but what a
-// stranger can hold or a request behind the pace, been refused a slot, or
-// had credentials fail the check, as a client that opens them again as
-// they end, or one connection per wrong password, makes them) goes first,
-// counted in steps that double from this: below it, few (the address does
-// not churn), and the oldest goes first. A client opening connections one
-// by one whose requests are answered or refused for want of credentials
-// turns none over.
-constexpr size_t kTurnedOverFew = 4;
+// An address's turnover: its connections that gave way holding what a
+// stranger holds of the group open or a request behind the pace, that
+// were refused a slot while every slot was taken, or whose credentials
+// failed the check (once a connection), of late (Turnover.h). A client
+// opening connections one by one whose requests are answered, or refused
+// for want of credentials, turns none over. The key orders strangers by
+// turnoverSteps, steps that double (0; 1; 2-3; 4-7; ...): an address of a
+// pool that has turned over once goes before a newcomer's that never
+// has, however many addresses the pool holds and whatever its pace. Its
+// whole requests with credentials may carry the password while it is
+// under kTurnoverFew: a few wrong passwords leave a client's right one its
+// place.
+constexpr size_t kTurnoverFew = 4;
+size_t turnoverSteps(size_t turnover);
 
 // Which of `connections` may make room for a new one from `newcomer`, in
 // the order they are to be asked (a gone one whose request has begun by

@@ -4,8 +4,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace server {
 
@@ -137,38 +135,6 @@ void Admission::Ticket::release()
     owner_->drop(*this);
     owner_ = nullptr;
     record_ = nullptr;
-}
-
-double Admission::Turnover::decayedTo(std::chrono::steady_clock::time_point now) const
-{
-    const double halves = std::chrono::duration<double>(now - at) / kTurnoverHalfLife;
-    return halves <= 0 ? count : count * std::exp2(-halves);
-}
-
-void Admission::turnedOver(uint32_t address, std::chrono::steady_clock::time_point now)
-{
-    Turnover &record = turnovers_[address];
-    record.count = record.decayedTo(now) + 1;
-    record.at = now;
-    if (turnovers_.size() <= kTurnoversKept)
-        return;
-    // The half with the fewest of late are forgotten: they count as having
-    // none.
-    std::vector<std::pair<double, uint32_t>> byCount;
-    byCount.reserve(turnovers_.size());
-    for (const auto &entry : turnovers_)
-        byCount.emplace_back(entry.second.decayedTo(now), entry.first);
-    const auto half = byCount.begin() + static_cast<std::ptrdiff_t>(byCount.size() / 2);
-    std::nth_element(byCount.begin(), half, byCount.end());
-    for (auto it = byCount.begin(); it != half; ++it)
-        if (it->second != address)
-            turnovers_.erase(it->second);
-}
-
-size_t Admission::turnedOverOfLate(uint32_t address, std::chrono::steady_clock::time_point now) const
-{
-    auto it = turnovers_.find(address);
-    return it == turnovers_.end() ? 0 : static_cast<size_t>(it->second.decayedTo(now));
 }
 
 bool Admission::shortOfDescriptors() const

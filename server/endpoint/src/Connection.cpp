@@ -330,8 +330,10 @@ void Connection::writeOut(Clock::time_point now)
     }
     if (phase_ == Phase::Closing)
         startEnding(now);
-    else if (phase_ == Phase::Writing)
+    else if (phase_ == Phase::Writing) {
+        replied_ = now;
         frame(now); // the next request may be in what was read
+    }
 }
 
 void Connection::startEnding(Clock::time_point now)
@@ -483,6 +485,7 @@ ConnectionView Connection::view(Clock::time_point now) const
     view.checkFailed = checkFailed();
     view.opened = opened_;
     view.since = since_;
+    view.replied = replied_;
     return view;
 }
 

@@ -371,7 +371,7 @@ void Endpoint::takeOutcomes(Clock::time_point now, bool withRepliesBeingWritten)
         entry.connection->onOutcome(std::move(outcome), came);
         if (!entry.failed && entry.connection->checkFailed()) {
             entry.failed = true;
-            admission_->turnedOver(entry.connection->address(), now);
+            turnover_.turnedOver(entry.connection->address(), now);
         }
         settle(id);
     }
@@ -470,8 +470,13 @@ void Endpoint::acceptSome(Clock::time_point now)
         Admission::Ticket ticket;
         const bool admitted = admit(address, ticket, now);
         if (!admitted) {
+            // A refusal at the address's own share is no turnover: a client
+            // opening more connections at once than its share turns none over.
+            if (admission_->slotsOf(address) < admission_->share()) {
+                turnover_.turnedOver(address, now);
+                noteBoundFull(nullptr, now);
+            }
             admission_->refuse(address, ticket); // it holds its descriptor while it is told so
-            admission_->turnedOver(address, now);
         }
         const uint64_t id = nextId_++;
         auto connection = std::make_unique<Connection>(id, fd, address, Pistache::Address::fromUnix(&peer),

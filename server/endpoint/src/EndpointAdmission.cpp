@@ -3,7 +3,10 @@
 // that gave their slot up. The slot counts themselves are Admission's.
 #include "Endpoint.h"
 
+#include <syslog.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -12,6 +15,9 @@ namespace server {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The line that says the bound is full comes this often at most.
+constexpr std::chrono::seconds kBoundFullLineEvery{1};
 
 } // namespace
 
@@ -130,7 +136,8 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
                                                                        : Standing::WithWorkers::Queued;
             ids.push_back(entry.first);
             candidates.push_back(RoomCandidate{c.address(), standingOf(c.view(now), request),
-                                               admission_->turnedOverOfLate(c.address(), now)});
+                                               turnover_.ofAddress(c.address(), now),
+                                               turnover_.ofNetwork(c.address(), now)});
         }
         for (size_t i : makeRoomOrder(candidates, address, atShare)) {
             const GivingWay way = givingWay(candidates[i].standing);
@@ -144,11 +151,35 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
     if (victim == 0)
         return false;
     Connection &chosen = *connections_.at(victim).connection;
-    if (victimWay.turnsOver)
-        admission_->turnedOver(chosen.address(), now);
+    if (victimWay.countsInTurnover)
+        turnover_.turnedOver(chosen.address(), now);
     chosen.evict(victimWay.heard, now);
     settle(victim);
+    noteBoundFull(&victimWay.giver, now);
     return true;
+}
+
+void Endpoint::noteBoundFull(const GivingWay::Giver *giver, Clock::time_point now)
+{
+    if (giver != nullptr)
+        boundFull_.gaveWay[static_cast<size_t>(*giver)]++;
+    else
+        boundFull_.refused++;
+    if (boundFull_.said && now - *boundFull_.said < kBoundFullLineEvery)
+        return;
+    using Giver = GivingWay::Giver;
+    const size_t *gave = boundFull_.gaveWay;
+    char line[320];
+    snprintf(line, sizeof line,
+             "KrbnFcVexaDaemon: all %zu connection slots are taken; since the last such line %zu connections "
+             "made room for new ones (%zu strangers, %zu of clients who are in, %zu whose clients had gone) "
+             "and %zu new ones were refused",
+             admission_->bound(), gave[0] + gave[1] + gave[2], gave[static_cast<size_t>(Giver::Stranger)],
+             gave[static_cast<size_t>(Giver::SignedIn)], gave[static_cast<size_t>(Giver::Gone)], boundFull_.refused);
+    syslog(LOG_WARNING, "%s", line);
+    fprintf(stderr, "%s\n", line);
+    boundFull_ = BoundFull();
+    boundFull_.said = now;
 }
 
 } // namespace server

@@ -3,6 +3,8 @@
 // head put in the form the parser reads.
 #include "RequestFraming.h"
 
+#include "BasicCredentials.h"
+
 #include <pistache/http_header.h>
 
 #include <arpa/inet.h>
@@ -354,7 +356,7 @@ struct HeadScan {
     size_t declared = 0; // the Content-Length given so far (SIZE_MAX beyond it)
     bool expectsContinue = false;
     bool closes = false;
-    bool credentials = false; // an Authorization line
+    bool credentials = false; // an Authorization line of readable Basic credentials
     std::string toRead;  // its lines as the parser is to read them, the empty line not included
 };
 
@@ -431,7 +433,7 @@ HeadScan scanHeaderBlock(const char *text, size_t length, bool http11)
                 block.refusal = {400, kTwoAuthorizations};
                 return block;
             }
-            block.credentials = true;
+            block.credentials = auth::BasicAuthorization::readablePair(value);
         } else if (sameName(name, "Connection")) {
             connection += "," + value;
         } else if (sameName(name, "Expect")) {

@@ -30,10 +30,10 @@ Kind kindOf(const Standing &s)
 }
 
 // A stranger's group: what it holds now, unless its credentials have
-// failed the check; `churn`, its address's (churnOf).
+// failed the check; `turnover`, its address's.
 enum class Group { Known, Open, MayCarry };
 
-Group groupOf(const Standing &s, long churn = 0)
+Group groupOf(const Standing &s, size_t turnover = 0)
 {
     if (s.checkFailed)
         return Group::Known;
@@ -48,31 +48,24 @@ Group groupOf(const Standing &s, long churn = 0)
     case Holds::Queued:
         if (!s.credentials)
             return Group::Known;
-        return churn == 0 ? Group::MayCarry : Group::Open; // an address that churns has shown it
+        return turnover < kTurnoverFew ? Group::MayCarry : Group::Open; // an address that turns over has shown it
     default:
         return Group::Known; // overdue, or a refusal delayed, being written or stalled
     }
 }
 
-// A stranger's age: idle after a reply, from the reply, as a newcomer then.
+// A stranger's age: after a reply, from the reply, as a newcomer then,
+// until its next request is whole.
 std::chrono::steady_clock::time_point ageOf(const Standing &s)
 {
-    return s.holds == Holds::Nothing && s.answered ? s.since : s.opened;
+    const bool sinceReply = s.holds == Holds::Nothing || s.holds == Holds::Arrived || s.holds == Holds::Begun;
+    return s.answered && sinceReply ? s.replied : s.opened;
 }
 
-// How many connections of an address have been turned over of late, in
-// steps that double from kTurnedOverFew: 0 below it.
-long churnOf(size_t turnedOver)
-{
-    long steps = 0;
-    for (size_t n = turnedOver / kTurnedOverFew; n != 0; n /= 2)
-        steps++;
-    return steps;
-}
-
-// Of a client who is in: the idle first, then a request not begun, then a
-// reply delayed, then a reply its socket does not take, then (of an
-// address over its part) a reply being written.
+// Of a client who is in: the idle first, then a request (come to the
+// kernel, not whole, or whole and not begun; come to the kernel only of an
+// address over its part), then a reply delayed, then a reply its socket
+// does not take, then (of an address over its part) a reply being written.
 int signedInRank(Holds holds)
 {
     switch (holds) {
@@ -127,6 +120,7 @@ Standing standingOf(const ConnectionView &view, Standing::WithWorkers request)
     standing.checkFailed = view.checkFailed;
     standing.opened = view.opened;
     standing.since = view.since;
+    standing.replied = view.replied;
     if (!view.holdsSlot)
         return standing;
     switch (view.phase) {
@@ -168,9 +162,20 @@ Standing standingOf(const ConnectionView &view, Standing::WithWorkers request)
     return standing;
 }
 
+size_t turnoverSteps(size_t turnover)
+{
+    size_t steps = 0;
+    for (size_t n = turnover; n != 0; n /= 2)
+        steps++;
+    return steps;
+}
+
 GivingWay givingWay(const Standing &s)
 {
     GivingWay way;
+    way.giver = s.clientGone ? GivingWay::Giver::Gone
+                : s.signedIn ? GivingWay::Giver::SignedIn
+                             : GivingWay::Giver::Stranger;
     switch (s.holds) {
     case Holds::Nothing:
         way.heard = s.answered ? Heard::End : Heard::TooMany;
@@ -196,8 +201,8 @@ GivingWay givingWay(const Standing &s)
     case Holds::Running:
         return way;
     }
-    // Credentials that failed count at their check (Admission::turnedOver).
-    way.turnsOver = kindOf(s) == Kind::Stranger && !s.checkFailed &&
+    // Credentials that failed count at their check (the endpoint counts them).
+    way.countsInTurnover = kindOf(s) == Kind::Stranger && !s.checkFailed &&
                     (groupOf(s) == Group::Open || s.holds == Holds::Overdue);
     return way;
 }
@@ -212,7 +217,7 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
         AddressCounts &n = counts[c.address];
         n.slots++;
         n.strangers += kindOf(c.standing) == Kind::Stranger &&
-                               groupOf(c.standing, churnOf(c.turnedOver)) != Group::MayCarry
+                               groupOf(c.standing, c.turnover) != Group::MayCarry
                            ? 1
                            : 0;
         total++;
@@ -229,21 +234,20 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
         anotherShort = anotherShort || (entry.first != newcomer && (entry.second.slots + 1) * present < total);
 
     // Each that may make room, with what it is asked by, the smallest first:
-    // its step, then what orders the step (a stranger's group, the most
-    // strangers its address holds and the most connections it has opened of
-    // late; the most slots a signed-in one's address holds and its phase),
-    // then the oldest.
+    // its step, then what orders the step (Standing.h's key), then the
+    // oldest.
     struct Key {
         int step = 0;
         long first = 0;
         long second = 0;
         long third = 0;
+        long fourth = 0;
         std::chrono::steady_clock::time_point since;
         size_t index = 0;
         bool operator<(const Key &o) const
         {
-            return std::tie(step, first, second, third, since, index) <
-                   std::tie(o.step, o.first, o.second, o.third, o.since, o.index);
+            return std::tie(step, first, second, third, fourth, since, index) <
+                   std::tie(o.step, o.first, o.second, o.third, o.fourth, o.since, o.index);
         }
     };
     std::vector<Key> keys;
@@ -255,18 +259,18 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
         switch (kindOf(s)) {
         case Kind::Gone:
             if (!atShare || own)
-                keys.push_back({kGoneStep, 0, 0, 0, s.opened, i});
+                keys.push_back({kGoneStep, 0, 0, 0, 0, s.opened, i});
             break;
         case Kind::Stranger:
             if (atShare)
                 break;
             if (own) {
                 if (groupOf(s) == Group::Known)
-                    keys.push_back({kOwnStep, 0, 0, 0, s.opened, i});
+                    keys.push_back({kOwnStep, 0, 0, 0, 0, s.opened, i});
             } else {
-                const long churn = churnOf(c.turnedOver);
-                keys.push_back({kStrangerStep, static_cast<long>(groupOf(s, churn)), -static_cast<long>(n.strangers),
-                                -churn, ageOf(s), i});
+                keys.push_back({kStrangerStep, static_cast<long>(groupOf(s, c.turnover)),
+                                -static_cast<long>(n.strangers), -static_cast<long>(turnoverSteps(c.turnover)),
+                                -static_cast<long>(turnoverSteps(c.networkTurnover)), ageOf(s), i});
             }
             break;
         case Kind::SignedIn:
@@ -274,9 +278,9 @@ std::vector<size_t> makeRoomOrder(const std::vector<RoomCandidate> &connections,
                 break;
             if (own) {
                 if (s.holds == Holds::Stalled || (s.holds == Holds::Writing && overPart(n) && anotherShort))
-                    keys.push_back({kOwnStep, 1, signedInRank(s.holds), 0, s.since, i});
+                    keys.push_back({kOwnStep, 1, signedInRank(s.holds), 0, 0, s.since, i});
             } else if (onlyOverPart(s.holds) ? newcomerShort && overPart(n) : n.slots > mySlots) {
-                keys.push_back({kSignedInStep, -static_cast<long>(n.slots), signedInRank(s.holds), 0, s.since, i});
+                keys.push_back({kSignedInStep, -static_cast<long>(n.slots), signedInRank(s.holds), 0, 0, s.since, i});
             }
             break;
         case Kind::None:

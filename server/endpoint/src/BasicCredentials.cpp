@@ -84,6 +84,16 @@ void BasicAuthorization::parseBasicCredentials(const std::string &value)
         return;
     basicUser = decoded.substr(0, colon);
     basicPassword = decoded.substr(colon + 1);
+    pair_ = true;
+}
+
+bool BasicAuthorization::readablePair(const std::string &value)
+{
+    BasicAuthorization credentials;
+    credentials.parseBasicCredentials(value);
+    return credentials.pair_ && credentials.isBasic() && credentials.oneCredential() &&
+           credentials.basicUser.find('\0') == std::string::npos &&
+           credentials.basicPassword.find('\0') == std::string::npos;
 }
 
 bool BasicAuthorization::isBasic() const

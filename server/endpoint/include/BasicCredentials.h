@@ -29,6 +29,14 @@ public:
     // word (what the decoder ignores of it after the token included), then
     // only blanks. A list of credentials (a comma, or another word) is not.
     bool oneCredential() const;
+
+    // True when `value` can be read as one Basic user and password (a
+    // colon in what it decodes to) without a zero byte: what a credential
+    // check may find right.
+    static bool readablePair(const std::string &value);
+
+private:
+    bool pair_ = false; // the decoded value holds a colon
 };
 
 } // namespace server::auth
