@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "prvdr.h"
 
@@ -36,8 +37,9 @@ void freeNodes(T *list)
     }
 }
 
-// Walks the Fibre Channel protocol entries of the tree in order; false
-// when the visitor stopped the walk.
+// Walks the Fibre Channel protocol entries of the tree in order, each
+// given to the visitor alone or with its adapter; false when the visitor
+// stopped the walk.
 template <typename F>
 bool forEachFcEntry(AdapterEntryList *root, F &&visit)
 {
@@ -47,9 +49,17 @@ bool forEachFcEntry(AdapterEntryList *root, F &&visit)
         for (PhyPortEntry *p = a->pPhyPortList->pFirst; p != nullptr; p = p->pNext) {
             if (p->pProtocolList == nullptr)
                 continue;
-            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext)
-                if (PrvdrIsFibreChannel(e) && !visit(e))
+            for (ProtocolEntry *e = p->pProtocolList->pFirst; e != nullptr; e = e->pNext) {
+                if (!PrvdrIsFibreChannel(e))
+                    continue;
+                bool more;
+                if constexpr (std::is_invocable_v<F &, AdapterEntry *, ProtocolEntry *>)
+                    more = visit(a, e);
+                else
+                    more = visit(e);
+                if (!more)
                     return false;
+            }
         }
     }
     return true;

@@ -2,6 +2,7 @@
 // registry of managed hosts, the remote-host list and the persisted hosts
 // file, and the host and system information of the registered hosts.
 #include "prvdr.h"
+#include "prvdr_list.h"
 #include "xmlfile.h"
 
 #include <fcntl.h>
@@ -105,29 +106,26 @@ void logPortsSharingNames(const char *func)
     };
     std::vector<Seen> seen;
     AdapterEntryList *root = ZELTA_GetAdapterList();
-    for (AdapterEntry *a = root != nullptr ? root->pFirst : nullptr; a != nullptr; a = a->pNext)
-        for (PhyPortEntry *port = a->pPhyPortList != nullptr ? a->pPhyPortList->pFirst : nullptr; port != nullptr;
-             port = port->pNext)
-            for (ProtocolEntry *e = port->pProtocolList != nullptr ? port->pProtocolList->pFirst : nullptr;
-                 e != nullptr; e = e->pNext) {
-                if (!PrvdrIsFibreChannel(e))
-                    continue;
-                const Seen now = {a, &e->ZeltaDevice, PrvdrPortNamesOf(e)};
-                for (const Seen &before : seen) {
-                    if (memcmp(&before.names, &now.names, sizeof now.names) != 0)
-                        continue;
-                    char wwpn[32], wwnn[32];
-                    PrvdrXmlPortNameText(now.names.wwpn, wwpn, sizeof wwpn);
-                    PrvdrXmlPortNameText(now.names.wwnn, wwnn, sizeof wwnn);
-                    LogWrite(KRBN_LOG_ERROR,
-                             "%s() <%d>: the ports of driver instances %u (adapter '%.32s') and %u (adapter "
-                             "'%.32s') have the same WWPN %s and WWNN %s: they are taken for one port",
-                             func, __LINE__, before.device->Instance, before.adapter->SerialNumber,
-                             now.device->Instance, a->SerialNumber, wwpn, wwnn);
-                    break;
-                }
-                seen.push_back(now);
-            }
+    if (root == nullptr)
+        return;
+    prvdr_list::forEachFcEntry(root, [&](AdapterEntry *a, ProtocolEntry *e) {
+        const Seen now = {a, &e->ZeltaDevice, PrvdrPortNamesOf(e)};
+        for (const Seen &before : seen) {
+            if (memcmp(&before.names, &now.names, sizeof now.names) != 0)
+                continue;
+            char wwpn[32], wwnn[32];
+            PrvdrXmlPortNameText(now.names.wwpn, wwpn, sizeof wwpn);
+            PrvdrXmlPortNameText(now.names.wwnn, wwnn, sizeof wwnn);
+            LogWrite(KRBN_LOG_ERROR,
+                     "%s() <%d>: the ports of driver instances %u (adapter '%.32s') and %u (adapter "
+                     "'%.32s') have the same WWPN %s and WWNN %s: they are taken for one port",
+                     func, __LINE__, before.device->Instance, before.adapter->SerialNumber, now.device->Instance,
+                     a->SerialNumber, wwpn, wwnn);
+            break;
+        }
+        seen.push_back(now);
+        return true;
+    });
 }
 
 KRBN_FC_PRVDR_STATUS load()

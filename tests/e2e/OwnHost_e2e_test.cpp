@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
 
 #include <fcm/zastrel_ids.h>
@@ -37,6 +37,22 @@ int inheritedFd(const char *variable)
     long fd = strtol(text, &end, 10);
     return *end == '\0' && fd >= 0 ? (int)fd : -1;
 }
+
+// Written in place: /etc/hba.conf is a file bound over the machine's.
+bool writeHostConf(const std::string &text)
+{
+    FILE *f = fopen("/etc/hba.conf", "w");
+    if (f == nullptr)
+        return false;
+    const bool written = fputs(text.c_str(), f) >= 0;
+    return fclose(f) == 0 && written;
+}
+
+// Puts the host's /etc/hba.conf back as it was when made.
+struct HostConfRestore {
+    std::string text = readFile("/etc/hba.conf");
+    ~HostConfRestore() { writeHostConf(text); }
+};
 
 // The whole of an open file, from its start.
 std::string readAll(int fd)
@@ -139,25 +155,9 @@ TEST(HbaConfRegistration, ALineNamingAnotherBuildIsKeptAndNamedAtStartUp)
     const std::string notice = "registers " ZASTREL_HBA_LIBRARY_NAME " as ";
     const char *ownHost = getenv("FCM_OWN_HOST");
     const bool sniaReadsIt = ownHost != nullptr && strcmp(ownHost, "1") == 0;
-    // Written in place: /etc/hba.conf is a file bound over the machine's.
-    const auto writeHostConf = [](const std::string &text) {
-        FILE *f = fopen("/etc/hba.conf", "w");
-        if (f == nullptr)
-            return false;
-        const bool written = fputs(text.c_str(), f) >= 0;
-        return fclose(f) == 0 && written;
-    };
-    struct Restore {
-        std::function<bool(const std::string &)> write;
-        std::string text;
-        ~Restore()
-        {
-            if (write)
-                write(text);
-        }
-    } restore;
+    std::optional<HostConfRestore> restore;
     if (sniaReadsIt)
-        restore = {writeHostConf, readFile("/etc/hba.conf")};
+        restore.emplace();
 
     enum Named { kSilent, kBothLoaded, kOwnOnly };
     struct Case {
@@ -223,19 +223,7 @@ TEST(HbaConfRegistration, AStartUpUnderARootSaysWhenTheMachineFileLacksTheLibrar
     const char *ownHost = getenv("FCM_OWN_HOST");
     if (ownHost == nullptr || strcmp(ownHost, "1") != 0)
         GTEST_SKIP() << "no host of its own here (tests/own-host): the machine's /etc/hba.conf is not the test's";
-    // Written in place: /etc/hba.conf is a file bound over the machine's.
-    const auto writeHostConf = [](const std::string &text) {
-        FILE *f = fopen("/etc/hba.conf", "w");
-        if (f == nullptr)
-            return false;
-        const bool written = fputs(text.c_str(), f) >= 0;
-        return fclose(f) == 0 && written;
-    };
-    struct Restore {
-        std::function<bool(const std::string &)> write;
-        std::string text;
-        ~Restore() { write(text); }
-    } restore{writeHostConf, readFile("/etc/hba.conf")};
+    const HostConfRestore restore;
     const std::string warning = "/etc/hba.conf, which the SNIA library reads (FCM_ROOT does not move it), ";
     const std::string lacking = warning + "does not register " FCM_ACCESS_LIBRARY " as " ZASTREL_HBA_LIBRARY_NAME
                                           ", so the SNIA library does not load this program's access library";
