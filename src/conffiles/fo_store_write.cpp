@@ -477,7 +477,8 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
     lb.HostNumber = (uint16_t)instance;
     // The store is read and saved as one step for other savers: no
     // adapter another saver adds meanwhile is lost.
-    FoStoreLock lock(drv);
+    std::optional<FoStoreLock> held;
+    FoStoreLock &lock = held.emplace(drv);
     std::string text;
     bool have_text = xovapi_get_opt_vals(drv, &text) == 0;
     if (!have_text) {
@@ -524,6 +525,7 @@ uint32_t FoSetDataToPersistentStorage(uint32_t instance, const FoHbaData *hba, c
         if (!lb.Entries.empty())
             st = reapply_lb(lock, drv, lb);
     }
+    held.reset(); // its savers do not wait for the tool
     fo_run_depmod();
     return st;
 }

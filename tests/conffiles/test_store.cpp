@@ -935,6 +935,46 @@ TEST_F(Store, NewFormDeleteOfATarget)
     EXPECT_EQ(1, depmod_runs());
 }
 
+// The module dependency tool runs with every file of the save let go: a
+// writer of the store or of the module file does not wait for it. Before
+// the mend the new form's save ran it with the store file still locked.
+TEST_F(Store, TheModuleToolRunsWithTheSavedFilesLetGo)
+{
+    // The tool says which of the files it finds locked.
+    std::ofstream(dir_.file("sbin/depmod"))
+        << "#!/bin/sh\nfor f in etc/xovafca.conf etc/xova2xxx.conf etc/modules.conf; do\n"
+        << "  [ -e \"" << dir_.path() << "/$f\" ] || continue\n"
+        << "  flock -n -x \"" << dir_.path() << "/$f\" true || echo \"$f\" >> \"" << dir_.file("depmod.held")
+        << "\"\ndone\necho \"$@\" >> \"" << dir_.file("depmod.runs") << "\"\n";
+    adapter(0, "xovafca", 0, 0x2100000af5c10001ull);
+    adapter(2, "xova2xxx", 1, 0x2100000af5c10002ull);
+    const uint8_t target[8] = {0x51, 0, 0, 0, 0, 0, 0, 0x01};
+    struct Row {
+        const char *name;
+        bool newForm;
+        std::function<uint32_t()> call;
+    } rows[] = {
+        {"the new form's save", true, [] { return NewFormTarget().set(); }},
+        {"the old form's save", false, [] { return OldFormTarget().set(); }},
+        {"the delete", true, [&] { return ISDFoDeletePersistentDeviceEntry(target); }},
+    };
+    int runs = 0;
+    for (const Row &r : rows) {
+        if (r.newForm)
+            new_form(0);
+        else
+            compat().InstRc = 1; // no instance answers: the old form
+        write("etc/modules.conf", "options xovafca X=1\noptions xova2xxx MaxDepth=32\n");
+        store("scsi-xova3-adapter-port=5100000000000001\\;scsi-lbtype-2-key0-tgtname=5000000000000001\\;\n");
+        std::filesystem::remove(dir_.file("depmod.held"));
+        uint32_t st = 1;
+        capture([&] { st = r.call(); });
+        EXPECT_EQ(0u, st) << r.name;
+        EXPECT_EQ(++runs, depmod_runs()) << r.name;
+        EXPECT_EQ("", file("depmod.held")) << r.name;
+    }
+}
+
 TEST_F(Store, UnknownDriverNamesAreRefusedBeforeAnyFile)
 {
     adapter(0, "../../x", 0, 1);
