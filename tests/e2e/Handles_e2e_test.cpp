@@ -10,84 +10,24 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
-#include <thread>
 
 using nlohmann::json;
 
 namespace {
 
-const char kDaemon[] = FCM_REAL_DAEMON;
-const std::string kBase = "/krbnFcArboliteVexa";
-using Params = std::map<std::string, std::string>;
+using Params = ChangingHost::Params;
 
 // Values of the formats' own: bit 62 is never set in one.
 constexpr uint64_t kOwnValue = uint64_t{1} << 62;
-
-// A daemon on a scratch copy of a fixture, changed between syncs.
-class ChangingHost {
-public:
-    explicit ChangingHost(const std::function<void(json &)> &edit,
-                          const std::string &base = FCM_FIXTURES_DIR "/e2e-inventory.json")
-        : m_scratch(edit, base)
-    {
-        DaemonOptions options;
-        options.adapters = m_scratch.path();
-        m_daemon = std::make_unique<Daemon>(kDaemon, options);
-    }
-    const Daemon &daemon() const { return *m_daemon; }
-    void change(const std::function<void(json &)> &edit) { m_scratch.change(edit); }
-    json sync() const { return get("/host/sync"); }
-    json call(const std::string &method, const std::string &route, Params params = {}) const
-    {
-        params.emplace("HostHandle", localHostHandle());
-        return okJson(httpRequest(m_daemon->port(), method, kBase + route + queryString(params), m_daemon->auth()),
-                      route);
-    }
-    json get(const std::string &route) const
-    {
-        return okJson(httpRequest(m_daemon->port(), "GET", kBase + route, m_daemon->auth()), route);
-    }
-    json onPort(const std::string &method, const std::string &route, uint64_t port, Params more = {}) const
-    {
-        more["PhyPortHandle"] = std::to_string(port);
-        return call(method, route, more);
-    }
-    // The listed ports by name, the listed adapters by serial number.
-    std::map<std::string, uint64_t> ports() const
-    {
-        std::map<std::string, uint64_t> out;
-        const json listing = get("/fcport");
-        for (const json &p : listing["FcPortList"])
-            out[p["PortName"]] = std::stoull(p["PhyPortHandle"].get<std::string>());
-        return out;
-    }
-    std::map<std::string, uint64_t> adapters() const
-    {
-        std::map<std::string, uint64_t> out;
-        const json listing = get("/fcadapter");
-        for (const json &a : listing["AdapterList"])
-            out[a["SerialNumber"]] = std::stoull(a["AdapterHandle"].get<std::string>());
-        return out;
-    }
-    std::string file(const std::string &name) const { return m_daemon->root() + "/" + name; }
-
-private:
-    ScratchDescription m_scratch;
-    std::unique_ptr<Daemon> m_daemon;
-};
 
 // The FEC counters of a port, read in a second of their own so that no read
 // waits out the statistics rate.
 json fecOf(const ChangingHost &host, uint64_t port)
 {
-    const auto now = std::chrono::system_clock::now();
-    std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::seconds>(now) + std::chrono::seconds(1) +
-                                  std::chrono::milliseconds(20));
+    toNextSecond();
     return host.onPort("GET", "/fcport/FECStats", port);
 }
 
@@ -109,7 +49,7 @@ TEST(HandlesThroughSyncs, AnAdapterHandleNamesItsAdapterAfterAReorder)
 {
     const char k32[] = "ZFA2231K0193", k64[] = "ZTC2405P0021";
     ChangingHost host([](json &) {}, FCM_DEFAULT_HOST);
-    ASSERT_TRUE(host.daemon().running()) << host.daemon().output();
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
     const std::map<std::string, uint64_t> before = host.adapters();
     ASSERT_EQ(before.size(), 3u);
     const uint64_t handle32 = before.at(k32), handle64 = before.at(k64);
@@ -178,7 +118,7 @@ TEST(HandlesThroughSyncs, AHandleOfAPortGoneReachesNoPortASyncPutsInItsPlace)
             ports[1]["private_statistics"] = privateStatistics(2);
         },
         FCM_DEFAULT_HOST);
-    ASSERT_TRUE(host.daemon().running()) << host.daemon().output();
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
     const std::map<std::string, uint64_t> old = host.ports();
     const uint64_t first = old.at(kFirst), second = old.at(kSecond);
     ASSERT_EQ(first & 0xFFFFFFFFu, second & 0xFFFFFFFFu);
@@ -257,7 +197,7 @@ TEST(HandlesThroughSyncs, ATargetHandleNamesNoTargetAfterAnotherTakesItsAddress)
     const char kPort[] = "21:00:00:0a:f5:c1:32:01";
     const char kAddress[] = "0x010602";
     ChangingHost host([](json &) {}, FCM_FIXTURES_DIR "/e2e-congestion.json");
-    ASSERT_TRUE(host.daemon().running()) << host.daemon().output();
+    ASSERT_TRUE(host.daemon->running()) << host.daemon->output();
     const auto targetHandle = [&](const char *wwpn) {
         const json listing = host.get("/fctarget");
         for (const json &t : listing["FcTargetList"])
@@ -268,7 +208,7 @@ TEST(HandlesThroughSyncs, ATargetHandleNamesNoTargetAfterAnotherTakesItsAddress)
     };
     const auto [port, old] = targetHandle("50:0a:f5:c1:00:00:c2:01");
     ASSERT_EQ(old, std::to_string(0x010602));
-    ASSERT_EQ(port, portHandleOf(host.daemon(), kPort));
+    ASSERT_EQ(port, portHandleOf(*host.daemon, kPort));
     const auto onTarget = [&](const std::string &route, const std::string &target) {
         return host.call("GET", route, {{"PortHandle", port}, {"TargetHandle", target}});
     };

@@ -731,37 +731,11 @@ const Params kCtPing = {{"TargetWWPN", kKeptTarget}, {"iIteration", "1"}, {"iSto
 
 // A daemon on a scratch copy of the fixture, whose description the test
 // rewrites between syncs; `good` is the copy as the edit left it.
-struct SyncedHost {
-    ScratchDescription scratch;
+struct SyncedHost : ChangingHost {
     json good;
-    std::unique_ptr<Daemon> daemon;
-
-    explicit SyncedHost(const std::function<void(json &)> &edit) : scratch(edit)
+    explicit SyncedHost(const std::function<void(json &)> &edit) : ChangingHost(edit)
     {
         std::ifstream(scratch.path()) >> good;
-        DaemonOptions options;
-        options.adapters = scratch.path();
-        daemon = std::make_unique<Daemon>(kDaemon, options);
-    }
-    json sync() const
-    {
-        return okJson(httpRequest(daemon->port(), "GET", kBase + "/host/sync", daemon->auth()), "/host/sync");
-    }
-    // The listed ports by name with their whole handles.
-    std::map<std::string, uint64_t> ports() const
-    {
-        std::map<std::string, uint64_t> out;
-        const json listing = okJson(httpRequest(daemon->port(), "GET", kBase + "/fcport", daemon->auth()), "/fcport");
-        for (const json &p : listing["FcPortList"])
-            out[p["PortName"]] = std::stoull(p["PhyPortHandle"].get<std::string>());
-        return out;
-    }
-    // The reply of a route on a port of this host.
-    json onPort(const std::string &method, const std::string &route, uint64_t port, Params more = {}) const
-    {
-        more["HostHandle"] = localHostHandle();
-        more["PhyPortHandle"] = std::to_string(port);
-        return okJson(httpRequest(daemon->port(), method, kBase + route + queryString(more), daemon->auth()), route);
     }
 };
 

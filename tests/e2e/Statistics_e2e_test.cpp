@@ -40,15 +40,6 @@ constexpr double kBesideSeconds = 3;
 // A second read not answered by then is taking its wait (it reads in a few ms).
 constexpr double kWaitingAfter = 1;
 
-// Sleeps to just after the next boundary of a second of the wall clock, so
-// that two reads at once fall into one second.
-void toNextSecond()
-{
-    const auto now = std::chrono::system_clock::now();
-    const auto next = std::chrono::time_point_cast<std::chrono::seconds>(now) + std::chrono::seconds(1);
-    std::this_thread::sleep_until(next + std::chrono::milliseconds(20));
-}
-
 // Two reads at once just after a second's boundary: the second waits,
 // unless the machine's load put them in two seconds; then again. The
 // second's connection while it waits, or null; `first` the first's answer.
