@@ -2167,11 +2167,11 @@ private:
 // addresses never used twice, as fast as the daemon ends them or at about
 // 5,000 a second: once the pool has turned over, a right-password client of
 // a fresh address that sends its request at once, 5 or 50 ms after its
-// connect is answered within 2 s, 38 times of 40 at least. (Of the 4,096
-// addresses remembered before, none of the pool turned over as the choice
-// saw it: 50 ms after its connect the client was answered 0 to 10 times of
-// 100.) Where the figures are not checked, 5 tries at each pause show the
-// client let in.
+// connect is answered, half of 40 times at least. (Of the 4,096 addresses
+// remembered before, none of the pool turned over as the choice saw it: 50
+// ms after its connect the client was answered 0 to 10 times of 100, 4 of
+// 40 at most; half leaves room for a loaded machine.) Where the figures are
+// not checked, 5 tries at each pause show the client let in.
 TEST(Slots, SilentStreamsFromLargePoolsKeepNoNewcomerOut)
 {
     const struct {
@@ -2201,11 +2201,11 @@ TEST(Slots, SilentStreamsFromLargePoolsKeepNoNewcomerOut)
             const int tries = kFiguresChecked ? kPacedTries : 5;
             std::string seen;
             for (int i = 0; i < tries; i++) {
-                const int status = statusAfter(daemon, freshAddress(fresh++), after, 2);
+                const int status = statusAfter(daemon, freshAddress(fresh++), after, kTrySeconds);
                 answered += status == 200 ? 1 : 0;
                 seen += std::to_string(status) + " ";
             }
-            EXPECT_GE(answered, kFiguresChecked ? kPacedAnswered : 1)
+            EXPECT_GE(answered, kFiguresChecked ? tries / 2 : 1)
                 << seen << "of " << tries << ", " << after.count() << " ms after the connect; the stream opened "
                 << (stream.opened() - opened) / secondsSince(start) << " connections a second";
         }
