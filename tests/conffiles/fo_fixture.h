@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "compat_double.h"
@@ -81,7 +84,8 @@ class FoTest : public ::testing::Test {
     bool exists(const std::string &rel) const { return std::filesystem::exists(dir_.file(rel)); }
     // Runs f(0) to f(n - 1) in n child processes let go at once; each
     // child's exit status: 0 when its f answered 0, 1 when not, -1 when it
-    // did not end by itself.
+    // did not end by itself (a child still running after 120 s, one that
+    // waits for another for good, is killed).
     static std::vector<int> at_once(uint32_t n, const std::function<uint32_t(uint32_t)> &f)
     {
         int go[2];
@@ -101,10 +105,20 @@ class FoTest : public ::testing::Test {
         }
         close(go[0]);
         close(go[1]); // every child's read ends here
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         std::vector<int> out;
         for (pid_t pid : pids) {
             int status = 0;
-            out.push_back(pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            pid_t ended = pid > 0 ? waitpid(pid, &status, WNOHANG) : -1;
+            while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ended = waitpid(pid, &status, WNOHANG);
+            }
+            if (ended == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            out.push_back(ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         }
         return out;
     }

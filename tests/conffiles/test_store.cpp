@@ -1885,17 +1885,22 @@ TEST_F(Store, ADeleteKeepsAPolicySetMeanwhile)
         store(before);
         const ino_t first = inode_of(conf);
         uint32_t deleted = 1, set = 1;
+        std::atomic<bool> done{false};
         capture([&] {
             std::thread a;
             {
                 FoStoreLock held("xovafca");
-                a = std::thread([&] { deleted = ISDFoDeletePersistentTargetEntry(target); });
+                a = std::thread([&] {
+                    deleted = ISDFoDeletePersistentTargetEntry(target);
+                    done = true;
+                });
                 EXPECT_TRUE(poll_until([&] { return flocks_of(first, true) > 0; })) << trial;
             }
             // The delete holds the store (its first file, or the one it
-            // saved); the setter comes after.
-            EXPECT_TRUE(poll_until([&] { return flocks_of(first, false) + flocks_of(inode_of(conf), false) > 0; }))
-                << trial;
+            // saved), or is through already; the setter comes after.
+            EXPECT_TRUE(poll_until([&] {
+                return flocks_of(first, false) + flocks_of(inode_of(conf), false) > 0 || done.load();
+            })) << trial;
             std::thread b([&] {
                 FoLbPolicy p{};
                 p.EntryCount = 1;
