@@ -338,6 +338,14 @@ bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)
     return false;
 }
 
+bool fo_still_the_file(const std::string &path, const struct stat &was)
+{
+    struct stat now;
+    return stat(path.c_str(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino &&
+           now.st_size == was.st_size && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+}
+
 FoModuleConf::FoModuleConf(bool long_list)
 {
     // The file the list leads to is locked, then found again: the name

@@ -242,6 +242,9 @@ class FoStoreLock : public FoFileLock {
 // True when content of `size` bytes is within what the readers of path
 // take whole (`most`); else logged, and path is to be left as it is.
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
+// True while path (a link there followed) still leads to the file was
+// describes, unchanged: its inode, size and change time.
+bool fo_still_the_file(const std::string &path, const struct stat &was);
 // The module configuration file of the short or long list (fo_module_conf)
 // held for one writer: found, locked (FoFileLock of the file the name leads
 // to) and read under the lock, so that the writer's read, rebuild and
