@@ -366,6 +366,7 @@ FoModuleConf::FoModuleConf(bool long_list)
             lock_ = std::move(lock);
             path_ = path;
             content_.swap(content);
+            file_ = held;
             return;
         }
         path = again;
@@ -381,11 +382,20 @@ uint32_t FoModuleConf::write(const std::string &content, const std::string &back
 {
     if (!held() || !fo_readers_take_whole(path_, content.size(), FO_MODULE_CONF_MAX))
         return FO_ERR_STORE;
+    // What another program put there meanwhile (renamed over the file or
+    // written into it) is not written over with what was read before.
+    if (!fo_still_the_file(path_, file_)) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: it changed since it was read", path_.c_str());
+        return FO_ERR_STORE;
+    }
     int fd = -1;
     const bool ok = fo_replace_linked_file(path_, content, FO_MODE_KEPT, backup, nullptr, &fd);
     lock_->keep(fd);
-    if (ok)
+    if (ok) {
         content_ = content;
+        if (fstat(fd, &file_) != 0)
+            file_ = {}; // a later write then finds it changed
+    }
     return ok ? 0 : FO_ERR_STORE;
 }
 

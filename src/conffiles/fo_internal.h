@@ -268,14 +268,16 @@ class FoModuleConf {
     // backup, the old file is first kept under that name. A link at the
     // name is followed (fo_replace_linked_file). A content its readers
     // could not read whole (over FO_MODULE_CONF_MAX) is refused with
-    // FO_ERR_STORE and the file left as it is, as every other failure. The
-    // new file stays locked to the end.
+    // FO_ERR_STORE and the file left as it is, as every other failure, and
+    // so is a file another program replaced or changed since it was read.
+    // The new file stays locked to the end.
     uint32_t write(const std::string &content, const std::string &backup = std::string());
 
   private:
     std::unique_ptr<FoFileLock> lock_;
     std::string path_;
     std::string content_;
+    struct stat file_ {}; // of the file content_ is
     bool unreadable_ = false;
 };
 // Rewrites the held module configuration file with the driver's statement
