@@ -338,6 +338,14 @@ bool fo_readers_take_whole(const std::string &path, size_t size, size_t most)
     return false;
 }
 
+bool fo_still_the_file(const std::string &path, const struct stat &was)
+{
+    struct stat now;
+    return stat(path.c_str(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino &&
+           now.st_size == was.st_size && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+}
+
 FoModuleConf::FoModuleConf(bool long_list)
 {
     // The file the list leads to is locked, then found again: the name
@@ -358,6 +366,7 @@ FoModuleConf::FoModuleConf(bool long_list)
             lock_ = std::move(lock);
             path_ = path;
             content_.swap(content);
+            file_ = held;
             return;
         }
         path = again;
@@ -373,11 +382,20 @@ uint32_t FoModuleConf::write(const std::string &content, const std::string &back
 {
     if (!held() || !fo_readers_take_whole(path_, content.size(), FO_MODULE_CONF_MAX))
         return FO_ERR_STORE;
+    // What another program put there meanwhile (renamed over the file or
+    // written into it) is not written over with what was read before.
+    if (!fo_still_the_file(path_, file_)) {
+        WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: it changed since it was read", path_.c_str());
+        return FO_ERR_STORE;
+    }
     int fd = -1;
     const bool ok = fo_replace_linked_file(path_, content, FO_MODE_KEPT, backup, nullptr, &fd);
     lock_->keep(fd);
-    if (ok)
+    if (ok) {
         content_ = content;
+        if (fstat(fd, &file_) != 0)
+            file_ = {}; // a later write then finds it changed
+    }
     return ok ? 0 : FO_ERR_STORE;
 }
 

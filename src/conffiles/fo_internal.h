@@ -242,6 +242,9 @@ class FoStoreLock : public FoFileLock {
 // True when content of `size` bytes is within what the readers of path
 // take whole (`most`); else logged, and path is to be left as it is.
 bool fo_readers_take_whole(const std::string &path, size_t size, size_t most);
+// True while path (a link there followed) still leads to the file was
+// describes, unchanged: its inode, size and change time.
+bool fo_still_the_file(const std::string &path, const struct stat &was);
 // The module configuration file of the short or long list (fo_module_conf)
 // held for one writer: found, locked (FoFileLock of the file the name leads
 // to) and read under the lock, so that the writer's read, rebuild and
@@ -265,14 +268,16 @@ class FoModuleConf {
     // backup, the old file is first kept under that name. A link at the
     // name is followed (fo_replace_linked_file). A content its readers
     // could not read whole (over FO_MODULE_CONF_MAX) is refused with
-    // FO_ERR_STORE and the file left as it is, as every other failure. The
-    // new file stays locked to the end.
+    // FO_ERR_STORE and the file left as it is, as every other failure, and
+    // so is a file another program replaced or changed since it was read.
+    // The new file stays locked to the end.
     uint32_t write(const std::string &content, const std::string &backup = std::string());
 
   private:
     std::unique_ptr<FoFileLock> lock_;
     std::string path_;
     std::string content_;
+    struct stat file_ {}; // of the file content_ is
     bool unreadable_ = false;
 };
 // Rewrites the held module configuration file with the driver's statement

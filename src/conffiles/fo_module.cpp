@@ -368,21 +368,13 @@ uint32_t fo_module_with_text(const char *driver, const std::string &text, FoModu
     return 0;
 }
 
-static bool same_time(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 uint32_t fo_write_module_image(const FoModuleImage &m)
 {
     if (!m.Changed)
         return 0;
     // A module replaced or changed since it was read (a driver update) is
     // not written over with the old one's bytes.
-    struct stat now;
-    const struct stat &was = m.Read;
-    if (stat(m.Path.c_str(), &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino ||
-        now.st_size != was.st_size || !same_time(now.st_ctim, was.st_ctim)) {
+    if (!fo_still_the_file(m.Path, m.Read)) {
         WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: it changed since it was read", m.Path.c_str());
         return 1;
     }

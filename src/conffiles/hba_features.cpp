@@ -185,28 +185,14 @@ static std::string with_params(const std::string &old, DrvParamOption *o)
     return out + tail;
 }
 
-// Writes o into the statement of the held file.
-static uint32_t write_drv_params(FoModuleConf &conf, const std::string &driver, DrvParamOption *o)
+// Writes o into the driver's statement of the held file.
+static uint32_t xovapi_set_drv_params(FoModuleConf &conf, const std::string &driver, DrvParamOption *o)
 {
     // The statement is rebuilt from what it holds: it is read whole.
     std::string old;
     bool have = conf.statement(driver, &old, FO_STATEMENT_WHOLE) == 0;
     std::string line = with_params(have ? old : "\noptions " + driver, o) + "\n";
     return xovapi_set_drv_param_optline(conf, driver, line);
-}
-
-uint32_t xovapi_set_drv_params(uint32_t handle, DrvParamOption *o)
-{
-    std::string driver;
-    if (!resolve(handle, &driver))
-        return SD_ERR_INVALID_PARAMETER;
-    uint32_t st;
-    {
-        FoModuleConf conf(true);
-        st = write_drv_params(conf, driver, o);
-    }
-    fo_run_depmod(); // the file let go: its writers do not wait for it
-    return st;
 }
 
 namespace {
@@ -261,7 +247,7 @@ uint32_t set_features(uint32_t handle, const HbaFeatureSetting *s, uint32_t n)
             read_params(line, o);
         for (uint32_t i = 0; i < n; i++)
             apply(o, s[i]);
-        st = write_drv_params(conf, driver, o);
+        st = xovapi_set_drv_params(conf, driver, o);
     }
     fo_run_depmod(); // the file let go: its writers do not wait for it
     return st;

@@ -1771,6 +1771,52 @@ TEST_F(Store, AModuleReplacedDuringASaveIsLeftAsItIs)
     EXPECT_NE(std::string::npos, log.find(path + " left as it is")) << log;
 }
 
+// A module configuration file another program replaces (renamed over it
+// or written into it) while a writer holds it is left as the replacement
+// stands, and the write refused, logged; the holder's own write and a
+// second one after it go through. Before the mend the write answered 0
+// and put back what was read before, with the new statement in it: the
+// replacement was gone.
+TEST_F(Store, AModuleFileReplacedWhileHeldIsLeftAsItIs)
+{
+    struct Row {
+        const char *name;
+        bool in_place;
+    } rows[] = {
+        {"a file renamed over it", false},
+        {"the file written into", true},
+    };
+    const std::string path = dir_.file("etc/modules.conf");
+    const std::string replacement = "options xova2xxx Bind=0\nalias new one\n";
+    std::filesystem::create_directories(dir_.file("var/tmp"));
+    InitializeLogMessageFile();
+    SetCoreEnableDebugMessage(1);
+    for (const Row &r : rows) {
+        write("etc/modules.conf", "options xova2xxx Bind=1\n");
+        FoModuleConf conf(false);
+        ASSERT_TRUE(conf.held()) << r.name;
+        if (r.in_place) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << replacement;
+        } else {
+            write("etc/modules.conf.new", replacement);
+            ASSERT_EQ(0, rename((path + ".new").c_str(), path.c_str())) << r.name;
+        }
+        EXPECT_EQ(0x20000078u, fo_replace_options_lines(conf, "xova2xxx", "options xova2xxx X=1\n", false)) << r.name;
+        EXPECT_EQ(replacement, file("etc/modules.conf")) << r.name;
+    }
+    write("etc/modules.conf", "options xova2xxx Bind=1\n");
+    {
+        FoModuleConf conf(false);
+        EXPECT_EQ(0u, fo_replace_options_lines(conf, "xova2xxx", "options xova2xxx X=1\n", false));
+        EXPECT_EQ(0u, fo_replace_options_lines(conf, "xova2xxx", "options xova2xxx X=2\n", false));
+    }
+    EXPECT_EQ("options xova2xxx X=2\n", file("etc/modules.conf"));
+    SetCoreEnableDebugMessage(0);
+    WEXOUnInitializeLogFile();
+    const std::string log = file("var/tmp/zelta.log");
+    EXPECT_NE(std::string::npos, log.find(path + " left as it is: it changed since it was read")) << log;
+}
+
 // The next writer of a file removes the copies an earlier one killed
 // before its rename left beside it (hidden, the file's name and a six
 // letter suffix), and nothing else: not another file's copies, not a name
