@@ -219,8 +219,9 @@ int main()
     try {
         // The main thread serves until one of the four signals: then no
         // request starts (nor a test waiting for its port), the running
-        // ones finish before the API objects go, and replies not yet written (a refusal held for PAM's delay
-        // among them) go with their connections.
+        // ones finish before the API objects go, and replies not yet
+        // written (a refusal held for PAM's delay among them) go with their
+        // connections.
         endpoint->serve(&signals);
     } catch (const std::exception &e) {
         fprintf(stderr, "KrbnFcVexaDaemon: cannot serve on 0.0.0.0:%u: %s\n", port, e.what());

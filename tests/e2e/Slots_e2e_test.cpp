@@ -830,6 +830,36 @@ TEST(Slots, RequestsOfClientsWhoHaveGoneKeepNoClientOut)
     expectSharesWholeAgain(daemon, {address(2), address(3), address(4), address(5)});
 }
 
+// While both workers are inside slow reads, a client sends a change on each
+// connection of its share and resets it: a new connection of its address
+// takes the slot of one of those changes, with most slots free, and the
+// daemon does not say that every slot is taken. (It said so at each such
+// newcomer.)
+TEST(Slots, AGoneChangeMakingRoomAtItsAddressesShareIsNoFullBound)
+{
+    SlowTargetsDaemon slow(2000);
+    Daemon &daemon = slow.daemon;
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    std::vector<std::unique_ptr<RawConnection>> slowReads;
+    for (int i = 0; i < 2; i++) {
+        slowReads.push_back(std::make_unique<RawConnection>(daemon.port(), true, 0, address(8)));
+        ASSERT_TRUE(slowReads.back()->send(get("/fctarget", daemon.auth())));
+    }
+    const std::string change = requestText("PUT", kBase + "/fcport/beacon", daemon.auth(), "HTTP/1.1", "");
+    for (size_t i = 0; i < kShare; i++) {
+        RawConnection c(daemon.port(), true, 0, address(2));
+        ASSERT_TRUE(c.send(change));
+        std::this_thread::sleep_for(20ms);
+        c.resetNow();
+    }
+    RawConnection newcomer(daemon.port(), true, 0, address(2));
+    ASSERT_TRUE(newcomer.send(get("/host", daemon.auth())));
+    RawReply r;
+    ASSERT_TRUE(newcomer.readReply(r, 60)) << newcomer.pending();
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(countOf(daemon.output(), "connection slots are taken"), 0u) << daemon.output();
+}
+
 // A reply after which the daemon ends the connection says so: a held 401
 // whose slot a newcomer took, and the last reply to a client that ended its
 // sending side. (Both said Keep-Alive.)

@@ -30,8 +30,13 @@ public:
     // only blanks. A list of credentials (a comma, or another word) is not.
     bool oneCredential() const;
 
+    // True when it is one Basic credential whose user and password hold no
+    // zero byte (PAM takes zero-terminated texts, which a zero byte would
+    // cut): what the credential check hands on; it refuses any other.
+    bool checkable() const;
+
     // True when `value` can be read as one Basic user and password (a
-    // colon in what it decodes to) without a zero byte: what a credential
+    // colon in what it decodes to) that is checkable(): what a credential
     // check may find right.
     static bool readablePair(const std::string &value);
 

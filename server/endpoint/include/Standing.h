@@ -13,7 +13,7 @@
 //  1 gone      its client gone, its request  the oldest              nothing: the request is
 //              held back or queued; of any                           dropped, not run
 //              address
-//  2 own       of the newcomer's address:    the oldest              503
+//  2 own       of the newcomer's address:    the oldest              as in step 3
 //              its known strangers;
 //              then its stalled replies,     the longest in its      the reply is reset
 //              and, while it holds more      phase
@@ -30,15 +30,13 @@
 //                                            turnoverSteps of the
 //                                            address, then of its
 //                                            network (/24); the oldest
-//                                            (idle after a reply to
-//                                            a request without
-//                                            credentials: from the
+//                                            (after a reply: from the
 //                                            reply until the next
-//                                            is whole)
+//                                            request is whole)
 //  4 signed in of other addresses holding    the address holding     as a stranger; a request
 //              more slots than the           the most slots; idle,   not begun is taken back
-//              newcomer's, those a request   then a request (not     and told 503
-//              of which has passed the       come, not whole or not
+//              newcomer's, those a request   then a request (in the  and told 503
+//              of which has passed the       kernel, not whole or not
 //              check: idle, a request not    begun), then a reply
 //              whole or not begun, a reply   delayed, then stalled,
 //              delayed or stalled; while     then being written; the
@@ -87,17 +85,17 @@
 // turnover only orders addresses alike in their own: a client sharing a
 // network with strangers keeps its requests that may carry the password
 // their place, and only its silent connections rank with the strangers'.
-// An address pays for its newcomers with
-// its own known strangers and stalled replies first, never with its silent
-// connections, those that may carry the password or those of a client who
-// is in, so a client opening connections at once keeps them all (an
-// address at its share does not turn its own connections over). A client
-// who is in keeps its connections while a gone connection or a stranger of
-// another address can make room, and while no address is short of its
-// part: so a few addresses of an account never hold the bound. An idle
-// connection that gives way after a reply ends as at its idle limit (its
-// client may retry on a new connection) unless a request has come on it
-// meanwhile: that one is told 503, as one idle before its first request.
+// An address pays for its newcomers with its own known strangers and
+// stalled replies first, never with its silent connections, those that may
+// carry the password or those of a client who is in, so a client opening
+// connections at once keeps them all (an address at its share does not
+// turn its own connections over). A client who is in keeps its
+// connections while a gone connection or a stranger of another address can
+// make room, and while no address is short of its part: so a few addresses
+// of an account never hold the bound. An idle connection that gives way
+// after a reply ends as at its idle limit (its client may retry on a new
+// connection) unless a request has come on it meanwhile: that one is told
+// 503, as one idle before its first request.
 #pragma once
 
 #include <chrono>
@@ -212,12 +210,13 @@ enum class Heard {
 // How a connection gives way, from its standing: its request is taken back
 // from the workers first when it has not begun (one that cannot be taken
 // back has begun since, and the connection does not give way), then it is
-// told `heard`. Its slot is free at once. A stranger of the group open, or
-// with a request behind a client's pace, counts in its address's turnover
-// (countsInTurnover): heads that fall behind the pace and are opened again
-// as they are ended would else never count, and once they turn the slots
-// over faster than the pace's grace, their fresh heads rank with a
-// newcomer, which is then the oldest there.
+// told `heard`. Its slot is free at once. A stranger of the group open by
+// what it holds, its address's turnover aside (a whole request with
+// credentials is not), or with a request behind a client's pace, counts in
+// its address's turnover (countsInTurnover): heads that fall behind the
+// pace and are opened again as they are ended would else never count, and
+// once they turn the slots over faster than the pace's grace, their fresh
+// heads rank with a newcomer, which is then the oldest there.
 struct GivingWay {
     enum class Giver { Gone, Stranger, SignedIn };
     bool takeBack = false;

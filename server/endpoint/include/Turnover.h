@@ -10,8 +10,9 @@
 // one with the fewest of late there. It takes its memory once the first
 // key comes (12 bytes a key), and counting or asking looks at one set,
 // however many keys it holds. The addresses' holds kAddressesKept, four
-// times the 65,536 addresses it is to remember at once: that many fill a
-// set (of 32, 8 on average) by a chance of about one in ten million.
+// times the 65,536 addresses it is to remember at once: that many overflow
+// one of its 8,192 sets (of 32, 8 on average) by a chance of about one in
+// four million.
 #pragma once
 
 #include <chrono>

@@ -91,9 +91,13 @@ bool BasicAuthorization::readablePair(const std::string &value)
 {
     BasicAuthorization credentials;
     credentials.parseBasicCredentials(value);
-    return credentials.pair_ && credentials.isBasic() && credentials.oneCredential() &&
-           credentials.basicUser.find('\0') == std::string::npos &&
-           credentials.basicPassword.find('\0') == std::string::npos;
+    return credentials.pair_ && credentials.checkable();
+}
+
+bool BasicAuthorization::checkable() const
+{
+    return isBasic() && oneCredential() && basicUser.find('\0') == std::string::npos &&
+           basicPassword.find('\0') == std::string::npos;
 }
 
 bool BasicAuthorization::isBasic() const

@@ -153,9 +153,12 @@ bool Endpoint::chooseAndEvict(uint32_t address, bool atShare, Clock::time_point 
     Connection &chosen = *connections_.at(victim).connection;
     if (victimWay.countsInTurnover)
         turnover_.turnedOver(chosen.address(), now);
+    // Room made at the newcomer's share only may leave slots free.
+    const bool everySlotTaken = admission_->open() >= admission_->bound();
     chosen.evict(victimWay.heard, now);
     settle(victim);
-    noteBoundFull(&victimWay.giver, now);
+    if (everySlotTaken)
+        noteBoundFull(&victimWay.giver, now);
     return true;
 }
 

@@ -52,11 +52,6 @@ bool pamRefused(const char *step, VmkuserStatus status, VmkuserPamHandle_t handl
     return t_shortOfDescriptors ? false : credentialsRefused();
 }
 
-bool holdsNul(const std::string &text)
-{
-    return text.find('\0') != std::string::npos;
-}
-
 } // namespace
 
 const std::string &authenticatedUser()
@@ -94,11 +89,8 @@ bool checkCredentials(const Request &request, bool hostInfoTrace)
     auth::BasicAuthorization credentials;
     credentials.parseBasicCredentials(header->value());
     // A list of credentials, or more after the one, is refused before PAM
-    // rather than read as its first.
-    if (!credentials.isBasic() || !credentials.oneCredential())
-        return credentialsRefused();
-    // PAM takes zero-terminated texts: a zero byte would cut the credentials.
-    if (holdsNul(credentials.basicUser) || holdsNul(credentials.basicPassword))
+    // rather than read as its first; so is a zero byte in them.
+    if (!credentials.checkable())
         return credentialsRefused();
 
     VmkuserPamHandle_t handle = nullptr;
