@@ -14,9 +14,6 @@
 uint32_t gBoardTempStatus = 0;
 OnChipThermalRecord *gHBAOnChipThermalTemperature = nullptr;
 
-// The front end's adapter element.
-extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
-
 namespace {
 
 const char *const kStateTexts[] = {
