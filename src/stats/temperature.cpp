@@ -6,7 +6,6 @@
 
 #include <fcm/seams.h>
 
-#include "../cli/cna_params.h"
 #include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
 #include "port_stats.h"
