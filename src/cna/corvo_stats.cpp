@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "../cli/frame/xml_frame.h"
 #include "../config/config.h"
 #include "cna.h"
 #include "cna_text.h"

@@ -122,8 +122,6 @@ void show_status(uint32_t failed, const std::string &text)
 
 } // namespace
 
-extern "C" void XML_EmitMainFooter(void);
-
 ZC_EXPORT uint32_t DoRawNVRAMUpdateAll(const char *path)
 {
     WexoDeviceList *list = GetMyDeviceList();

@@ -4,8 +4,6 @@
 // command-line handler and the port and node names of an image.
 #include <stdio.h>
 
-#include "../cli/cna_params.h"
-#include "../cli/state/option_state.h"
 #include "adapter_lock.h"
 #include "config.h"
 #include "../flashimage/flashimage.h"

@@ -13,10 +13,6 @@
 #include "nvram_def.h"
 #include "nvram_text.h"
 
-extern "C" void XML_EmitMainFooter(void);
-extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
-extern "C" void XML_EmitHBAFooter(const CoreDevice *dev);
-
 #define TPL_ERR_CHIP 61u
 #define TPL_ERR_PROFILE 86u
 

@@ -20,8 +20,6 @@
 #include "nvram_def.h"
 #include "nvram_text.h"
 
-extern "C" void XML_EmitMainFooter(void);
-
 namespace {
 
 struct TemplateName {

@@ -411,6 +411,20 @@ uint32_t diag_copy_value(const char *value, size_t capacity, char *out);
 // Link counters of a result entry as the second reading less the first:
 // "Success" when none moved, else -12 "Error " and the counters' text.
 void diag_set_link_deltas(RWBufferTestResult *e, const DeviceStatistics &before, const DeviceStatistics &after);
+// A target the run leaves out: one of the run record's excluded port ids
+// or of the user's excluded targets.
+bool diag_target_excluded(CoreDevice *dev, const CoreTarget *t, const DiagParam *rec);
+// A result entry for a target, as the buffer and ping tests start it.
+void diag_fill_entry(RWBufferTestResult *e, const CoreTarget *t);
+// The run's pattern: fresh random bytes, or the user's own.
+void diag_set_pattern(DiagParam *rec);
+// An entry for a target that is not online.
+void diag_entry_absent(RWBufferTestResult *e, const uint8_t *w);
+// Why the target's statistics could not be read, as the entry shows it.
+void diag_stats_failed_text(RWBufferTestResult *e, SDStatus st, bool post);
+// Appends to the global list; an entry for a target already listed only
+// updates that one and is released.
+void diag_append_result(RWBufferTestResult *e);
 // Puts standard input back into line mode with echo (no shell).
 void diag_restore_terminal(void);
 // The adapter's model text without trailing blanks, "-S" added for the

@@ -12,12 +12,6 @@
 #include "../inventory/inventory.h"
 #include "diag.h"
 
-bool diag_target_excluded(CoreDevice *dev, const CoreTarget *t, const DiagParam *rec);
-void diag_fill_entry(RWBufferTestResult *e, const CoreTarget *t);
-void diag_set_pattern(DiagParam *rec);
-void diag_entry_absent(RWBufferTestResult *e, const uint8_t *w);
-void diag_stats_failed_text(RWBufferTestResult *e, SDStatus st, bool post);
-
 namespace {
 
 constexpr SDStatus kCheckCondition = 0x20000040;

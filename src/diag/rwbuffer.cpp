@@ -17,10 +17,6 @@ extern "C" {
 RWBufferTestResult *gDiagRWBufferTestResultList = nullptr;
 }
 
-void diag_set_pattern(DiagParam *rec);
-void diag_entry_absent(RWBufferTestResult *e, const uint8_t *w);
-void diag_stats_failed_text(RWBufferTestResult *e, SDStatus st, bool post);
-
 namespace {
 
 constexpr SDStatus kCheckCondition = 0x20000040;

@@ -13,14 +13,11 @@
 #include "../cli/state/option_state.h"
 #include "../core/reqfile.h"
 #include "../inventory/inventory.h"
+#include "../zelta/zelta.h"
 #include "decoder.h"
 #include "diag.h"
 
 using namespace fcm_decoder;
-
-extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
-extern "C" void XML_EmitHBAFooter(const CoreDevice *dev);
-extern "C" uint32_t TAVP_GetEnterKeystroke(void);
 
 extern "C" {
 __attribute__((visibility("default"))) float valueArray[5][5];

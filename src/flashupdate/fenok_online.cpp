@@ -7,8 +7,6 @@
 
 #include <mutex>
 
-#include "../cli/cna_params.h"
-#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "cna_steps.h"
 #include "fenok_update.h"

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "../cli/cna_params.h"
 #include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "flashupdate.h"

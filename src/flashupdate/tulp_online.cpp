@@ -9,8 +9,6 @@
 
 #include <mutex>
 
-#include "../cli/cna_params.h"
-#include "../cli/state/option_state.h"
 #include "../flashimage/flashimage.h"
 #include "fenok_update.h"
 #include "image_sets.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../cli/cna_params.h"
 #include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
 #include "../config/config.h"

@@ -10,7 +10,6 @@
 #include "../stats/monitors.h"
 #include "inventory.h"
 #include "../cli/cli_parse.h"
-#include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
 #include "../cna/cna.h"
 #include "../conffiles/binding.h"

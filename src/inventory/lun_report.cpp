@@ -9,7 +9,6 @@
 #include "../cli/state/option_state.h"
 #include "../cli/xml_writers.h"
 #include "inventory.h"
-#include "../cli/frame/xml_frame.h"
 #include "../zelta/zelta.h"
 
 namespace {

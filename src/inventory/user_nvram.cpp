@@ -8,7 +8,6 @@
 
 #include <initializer_list>
 
-#include "../cli/cna_params.h"
 #include "../cli/state/option_state.h"
 #include "inventory.h"
 #include "../cli/cli_parse.h"

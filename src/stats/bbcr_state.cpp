@@ -12,10 +12,6 @@
 #include "port_features.h"
 #include "port_stats.h"
 
-// The front end's XML writers.
-extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
-extern "C" void XML_EmitHBAFooter(const CoreDevice *dev);
-
 namespace {
 
 const char *const kOfflineReasons[] = {

@@ -3,8 +3,6 @@
 // monitors and the statistics reset.
 #include <string.h>
 
-#include "../cli/cna_params.h"
-#include "../cli/state/option_state.h"
 #include "../inventory/inventory.h"
 #include "congestion_list.h"
 #include "monitor_frame.h"

@@ -13,9 +13,6 @@
 #include "port_features.h"
 #include "port_stats.h"
 
-extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
-extern "C" void XML_EmitHBAFooter(const CoreDevice *dev);
-
 namespace {
 
 const char kNotSupported[] = "Operation not supported or disabled with current HBA %u (%s)!";

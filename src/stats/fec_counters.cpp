@@ -13,11 +13,6 @@
 #include "port_features.h"
 #include "port_stats.h"
 
-// The front end's XML writers.
-extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
-extern "C" void XML_EmitHBAFooter(const CoreDevice *dev);
-extern "C" void XML_EmitMainFooter(void);
-
 namespace {
 
 constexpr uint16_t kFecCounters = 4;

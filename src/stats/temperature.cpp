@@ -6,16 +6,12 @@
 
 #include <fcm/seams.h>
 
-#include "../cli/cna_params.h"
 #include "../cli/frame/xml_frame.h"
 #include "../cli/state/option_state.h"
 #include "port_stats.h"
 
 uint32_t gBoardTempStatus = 0;
 OnChipThermalRecord *gHBAOnChipThermalTemperature = nullptr;
-
-// The front end's adapter element.
-extern "C" void XML_EmitHBAHeader(const CoreDevice *dev);
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "../cli/cna_params.h"
-#include "../cli/state/option_state.h"
 #include "../flashupdate/flashupdate.h"
 #include "fwtables.h"
 #include "mpi_internal.h"
