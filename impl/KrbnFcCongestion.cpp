@@ -225,8 +225,7 @@ void KrbnFcTargetApiImpl::gettargetplwtstatistics(const Optional<std::string> &H
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: stats are not NULL", kName, __LINE__);
         // The target the handle names, by the WWPN its check found; by its
         // address only when the check could not tell it.
-        constexpr uint32_t kTargetNotFound = 139;
-        for (node = status == kTargetNotFound ? nullptr : list; node != nullptr; node = node->pNext) {
+        for (node = status == KRBN_FC_PRVDR_TARGET_NOT_FOUND ? nullptr : list; node != nullptr; node = node->pNext) {
             uint32_t handle = 0;
             KRBN_FC_PRVDR_GetTargetHandle(&handle, node->PortID, 3);
             if (status == 0 ? memcmp(node->PortName, state.PortName, 8) == 0 : handle == targetHandle)

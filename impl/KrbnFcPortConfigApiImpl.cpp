@@ -64,8 +64,9 @@ Lookup lookupPort(const char *name, uint32_t host, uint64_t portHandle, uint32_t
     TSSR_FC_PORT_HBA_PARAM *list = nullptr;
     uint32_t count = 0;
     // The handle is resolved as every route's is (a port the last sync kept
-    // without a device, a handle it gave to another port) before the list
-    // of every port's records is read.
+    // without a device, a port gone) before the list of every port's
+    // records is read; the record is the one of the port it names, whose
+    // value in the list may be another.
     status = KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, nullptr, false);
     if (status == KRBN_FC_PRVDR_NO_HBA) {
         status = 0; // answered as a handle the list does not hold
@@ -78,7 +79,7 @@ Lookup lookupPort(const char *name, uint32_t host, uint64_t portHandle, uint32_t
              static_cast<void *>(list), static_cast<int>(count));
     Lookup result = status != 0 ? Lookup::Failed : Lookup::NotFound;
     for (const TSSR_FC_PORT_HBA_PARAM *p = list; status == 0 && p != nullptr; p = p->pNext) {
-        if (p->PhyPortHandle != portHandle)
+        if (!KRBN_FC_PRVDR_SamePort(p->PhyPortHandle, portHandle))
             continue;
         entry = *p;
         entry.pNext = nullptr;

@@ -12,7 +12,6 @@ using namespace prvdr_list;
 namespace {
 
 constexpr uint8_t kFeatureCongestion = 6;
-constexpr uint32_t kTargetNotFound = 139;
 
 // The admission checks, applied in the order each operation lists them.
 enum class Check { Family, Virtual, Supported, Enabled, Registered, DriverScmr, DriverScm };
@@ -329,7 +328,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetPLWTCheck(uint32_t, uint64_t portHan
     ZeltaTarget *t = PrvdrFindTarget(p, targetHandle, &entry, &position);
     if (t == nullptr) {
         PRVDR_EXIT();
-        return refuse(__func__, kTargetNotFound, "Target not found");
+        return refuse(__func__, KRBN_FC_PRVDR_TARGET_NOT_FOUND, "Target not found");
     }
     ZELTA_UpdateDiscTargetProperty(&entry->ZeltaDevice, position);
     st = KRBN_FC_PRVDR_GetTargetPLWTStatsDetails(&entry->ZeltaDevice, t, state);

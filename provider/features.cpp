@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint32_t kUnsupportedHba = 121;
 constexpr uint32_t kSpeedUnsupported = 131;
-constexpr uint32_t kTargetNotFound = 139;
 constexpr uint32_t kInvalidIidma = 142;
 constexpr uint32_t kNotApplicable = 36;
 constexpr uint32_t kNotSupported = 38;
@@ -84,7 +83,7 @@ KRBN_FC_PRVDR_STATUS findTarget(ProtocolEntry *start, uint32_t targetHandle, Zel
 {
     ProtocolEntry *entry = nullptr;
     if (PrvdrFindTarget(start, targetHandle, &entry, number) == nullptr)
-        return kTargetNotFound;
+        return KRBN_FC_PRVDR_TARGET_NOT_FOUND;
     memcpy(work, &entry->ZeltaDevice, sizeof(ZeltaDevice));
     return 0;
 }

@@ -570,6 +570,18 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckTargetHandle(uint64_t portHandle, uint32
         return st != 0 ? st : KRBN_FC_PRVDR_STATUS{KRBN_FC_PRVDR_NO_HBA};
     ProtocolEntry *entry = nullptr;
     uint16_t position = 0;
-    return PrvdrFindTarget(e, targetHandle, &entry, &position, true) != nullptr ? KRBN_FC_PRVDR_STATUS{0}
-                                                                                : KRBN_FC_PRVDR_STATUS{139};
+    return PrvdrFindTarget(e, targetHandle, &entry, &position, true) != nullptr
+               ? KRBN_FC_PRVDR_STATUS{0}
+               : KRBN_FC_PRVDR_STATUS{KRBN_FC_PRVDR_TARGET_NOT_FOUND};
+}
+
+bool KRBN_FC_PRVDR_SamePort(uint64_t portHandle, uint64_t otherHandle)
+{
+    if (portHandle == otherHandle)
+        return true;
+    KrbnFcTreeReadGuard tree;
+    ProtocolEntry *port = nullptr, *other = nullptr;
+    return KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(portHandle, nullptr, nullptr, &port, false) == 0 &&
+           KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(otherHandle, nullptr, nullptr, &other, false) == 0 &&
+           port != nullptr && port == other;
 }

@@ -16,11 +16,6 @@
 
 namespace {
 
-bool sameNames(const PrvdrPortNames &a, const PrvdrPortNames &b)
-{
-    return memcmp(a.wwpn, b.wwpn, sizeof a.wwpn) == 0 && memcmp(a.wwnn, b.wwnn, sizeof a.wwnn) == 0;
-}
-
 // The ports a test runs on now. A test for one of them waits, holding no
 // tree lock, until the one there ends. Once the daemon stops, no test takes
 // a port any more: one waiting gives up at once.
@@ -57,7 +52,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_running.erase(std::find_if(m_running.begin(), m_running.end(),
-                                         [&](const PrvdrPortNames &n) { return sameNames(n, names); }));
+                                         [&](const PrvdrPortNames &n) { return PrvdrSameNames(n, names); }));
         }
         m_ended.notify_all();
     }
@@ -74,7 +69,7 @@ private:
     bool runningOn(const PrvdrPortNames &names) const
     {
         return std::any_of(m_running.begin(), m_running.end(),
-                           [&](const PrvdrPortNames &n) { return sameNames(n, names); });
+                           [&](const PrvdrPortNames &n) { return PrvdrSameNames(n, names); });
     }
     std::mutex m_mutex;
     std::condition_variable m_ended;
@@ -176,6 +171,11 @@ PrvdrPortNames PrvdrPortNamesOf(const ProtocolEntry *protocol)
     memcpy(names.wwpn, protocol->ZeltaDevice.DevicePortProperty.WWPN, sizeof names.wwpn);
     memcpy(names.wwnn, protocol->ZeltaDevice.DeviceNodeProperty.WWNN, sizeof names.wwnn);
     return names;
+}
+
+bool PrvdrSameNames(const PrvdrPortNames &a, const PrvdrPortNames &b)
+{
+    return memcmp(a.wwpn, b.wwpn, sizeof a.wwpn) == 0 && memcmp(a.wwnn, b.wwnn, sizeof a.wwnn) == 0;
 }
 
 KRBN_FC_PRVDR_STATUS PrvdrPacedPortRead(const char *func, uint64_t portHandle, const PrvdrPacedRead &read,

@@ -100,6 +100,7 @@ struct PrvdrPortNames {
     uint8_t wwnn[8];
 };
 PrvdrPortNames PrvdrPortNamesOf(const ProtocolEntry *protocol);
+bool PrvdrSameNames(const PrvdrPortNames &a, const PrvdrPortNames &b);
 // The Fibre Channel entry of those names under the caller's tree hold,
 // refused as the resolver refuses it: 114 when no port has the names, -1
 // when the last sync kept it without a device of the driver.

@@ -111,7 +111,7 @@ void logPortsSharingNames(const char *func)
     prvdr_list::forEachFcEntry(root, [&](AdapterEntry *a, ProtocolEntry *e) {
         const Seen now = {a, &e->ZeltaDevice, PrvdrPortNamesOf(e)};
         for (const Seen &before : seen) {
-            if (memcmp(&before.names, &now.names, sizeof now.names) != 0)
+            if (!PrvdrSameNames(before.names, now.names))
                 continue;
             char wwpn[32], wwnn[32];
             PrvdrXmlPortNameText(now.names.wwpn, wwpn, sizeof wwpn);

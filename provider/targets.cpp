@@ -355,9 +355,8 @@ std::vector<PrvdrPortNames> portsToRead(const std::vector<PrvdrPortNames> &read)
             if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3 || e->ZeltaDevice.DeviceHandle == 0)
                 return true;
             const PrvdrPortNames names = PrvdrPortNamesOf(e);
-            if (std::none_of(read.begin(), read.end(), [&](const PrvdrPortNames &n) {
-                    return memcmp(&n, &names, sizeof n) == 0;
-                }))
+            if (std::none_of(read.begin(), read.end(),
+                             [&](const PrvdrPortNames &n) { return PrvdrSameNames(n, names); }))
                 ports.push_back(names);
             return true;
         });

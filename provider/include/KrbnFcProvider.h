@@ -19,6 +19,7 @@ enum : uint32_t {
     KRBN_FC_PRVDR_NO_MEMORY = 40,
     KRBN_FC_PRVDR_OPTION_UNSUPPORTED = 113,
     KRBN_FC_PRVDR_NO_HBA = 114,
+    KRBN_FC_PRVDR_TARGET_NOT_FOUND = 139,
     KRBN_FC_PRVDR_DRIVER_UNSUPPORTED = 118,
     KRBN_FC_PRVDR_UNSUPPORTED_HBA = 121,
     KRBN_FC_PRVDR_VPORT_NOT_ON_PORT = 127,
@@ -374,6 +375,9 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetFCDevDetailsFromHandle(uint64_t handle, Ad
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckPhyPortHandle(uint64_t portHandle);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckAdapterHandle(uint64_t adapterHandle);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckTargetHandle(uint64_t portHandle, uint32_t targetHandle);
+// Whether two port handle values name one port now, by the resolver's rule:
+// a listing's value and a client's may differ and name one port.
+bool KRBN_FC_PRVDR_SamePort(uint64_t portHandle, uint64_t otherHandle);
 
 void KRBN_FC_PRVDR_PrintAdapterEntry(const AdapterEntry *adapter);
 void KRBN_FC_PRVDR_PrintPortEntry(const PhyPortEntry *port);

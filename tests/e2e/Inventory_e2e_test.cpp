@@ -878,4 +878,12 @@ TEST(InventorySync, AHandleARenumberingSyncGaveToAnotherPortNamesItsOwnPort)
         r = host.onPort("GET", "/fcport/beacon", now.at(name));
         EXPECT_EQ(r["ReturnCode"], 0) << name << ": " << r;
     }
+    // The routes that read a port's parameters or boot settings reach the
+    // port under either value.
+    for (const char *route : {"/fcport/portparameters", "/fcport/biosbootconfig"})
+        for (const char *name : {kFirst, kSecond}) {
+            const json want = host.onPort("GET", route, now.at(name));
+            EXPECT_EQ(want["ReturnCode"], 0) << route << " " << name << ": " << want;
+            EXPECT_EQ(host.onPort("GET", route, old.at(name)), want) << route << " " << name;
+        }
 }

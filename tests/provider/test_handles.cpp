@@ -328,6 +328,10 @@ TEST_F(Renumbering, AValueHandedOutNamesItsDeviceThroughEverySync)
     EXPECT_EQ(first1, port(firstNow));
     EXPECT_EQ(second1, port(secondHandle));
     EXPECT_EQ(KRBN_FC_PRVDR_GetPortHandle(&second1->ZeltaDevice), PrvdrPortHandleOf(&second1->ZeltaDevice));
+    // The value a client kept and the one listed now name one port.
+    EXPECT_TRUE(KRBN_FC_PRVDR_SamePort(firstHandle, firstNow));
+    EXPECT_FALSE(KRBN_FC_PRVDR_SamePort(secondHandle, firstNow));
+    EXPECT_FALSE(KRBN_FC_PRVDR_SamePort(madeUp, firstNow));
     uint64_t s2Handle = 0;
     ASSERT_TRUE(PrvdrHandOutAdapterHandle(s2At1, &s2Handle));
     EXPECT_NE(s1Handle, s2Handle);
