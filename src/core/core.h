@@ -59,6 +59,9 @@ void CoreFree(void *block);
 extern uint32_t g_bOperateInQuietMode;
 extern char g_hostSystemType[64];
 extern pthread_cond_t g_mainWaitCondition;
+// The command line's wait for a monitor or test thread that runs beside it.
+extern pthread_mutex_t g_mainWaitConditionMutex;
+extern pthread_t g_coreLoopThreadHandle;
 uint32_t OSSInitialize(int32_t argc, char **argv);
 uint32_t OSSUninitialize(void);
 const char *OSSGetConfigPath(void);

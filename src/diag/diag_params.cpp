@@ -828,9 +828,6 @@ ZC_EXPORT void PrintCurrDiagnosticsParams(CoreDevice *dev, DiagParam *rec, uint3
 // ---------------------------------------------------------------------------
 // Command-line test threads.
 
-extern pthread_mutex_t g_mainWaitConditionMutex;
-extern pthread_t g_coreLoopThreadHandle;
-
 namespace {
 
 struct ThreadRun {

@@ -19,9 +19,6 @@
 #include "../cli/frame/xml_frame.h"
 #include "../core/reqfile.h"
 
-extern pthread_t g_coreLoopThreadHandle;
-extern pthread_mutex_t g_mainWaitConditionMutex;
-
 TargetBeaconOption UserTargetBeaconTable[3] = {
     {"FlashCount", "FC", "1"},
     {"SetRate", "SR", "1"},

@@ -13,9 +13,6 @@
 #include "monitors.h"
 #include "port_stats.h"
 
-extern pthread_mutex_t g_mainWaitConditionMutex;
-extern pthread_t g_coreLoopThreadHandle;
-
 namespace {
 
 struct MonitorRun {
