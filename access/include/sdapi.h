@@ -670,6 +670,11 @@ SDStatus SDRunDportDiagEx(uint32_t handle, uint32_t unused, void *result);
 SDStatus SDStartDportDiagEx(uint32_t handle, uint32_t unused, void *result, uint32_t *waitSeconds);
 SDStatus SDGetDportDiagExResults(uint32_t handle, uint32_t unused, void *result);
 SDStatus SDRunDportDiagEx2(uint32_t handle, uint32_t unused, void *result);
+// Entry points of the older interface that the library still calls and
+// that answer SD_ERR_NOT_SUPPORTED whatever they are given.
+SDStatus SDRunDportDiag(uint32_t handle, ...);
+SDStatus SDSwapTargetDevice(uint32_t handle, ...);
+uint32_t xova_get_os_device_name_by_handle(...);
 
 #define SD_LOOPBACK_RESULT_SIZE 13u
 #define SD_TRACE_BUFFER_MIN 0x30000u

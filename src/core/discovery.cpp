@@ -85,9 +85,6 @@ void entry_of(const CoreTarget *t, PortDatabaseEntry *e)
 
 } // namespace
 
-// The access library's target replacement (answers "not supported").
-extern "C" SDStatus SDSwapTargetDevice(uint32_t handle, ...);
-
 ZC_EXPORT void CreateNewNLXDevice(uint32_t handle, uint32_t instance)
 {
     CoreDevice *dev = CreateNewDevice();

@@ -4,9 +4,8 @@
 // word (CoreDevice::DeviceState) and tells its caller when the device
 // database must be rebuilt.
 #include "../conffiles/conffiles.h"
+#include "../zelta/zelta.h"
 #include "discovery.h"
-
-extern "C" uint32_t FC_GenerateHostNotificationAlarm(uint32_t instance, uint32_t word, uint32_t status, void *data);
 
 using namespace core_disc;
 

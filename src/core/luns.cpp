@@ -7,9 +7,6 @@
 
 using namespace core_disc;
 
-// The access library's host device-name lookup (older interface).
-extern "C" uint32_t xova_get_os_device_name_by_handle(...);
-
 namespace {
 
 const uint8_t kTestUnitReady[6] = {0, 0, 0, 0, 0, 0};

@@ -15,8 +15,6 @@
 #include "diag.h"
 #include "nvram_image.h"
 
-extern "C" SDStatus SDRunDportDiag(uint32_t handle, ...);
-
 namespace {
 
 constexpr SDStatus kSwitchNotReady = 0x20000067;
