@@ -13,6 +13,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -236,6 +238,54 @@ TEST(Hostile, ClientsThatGoOnSendingAfterTheirLastRequestCostLittle)
     const double seconds = secondsSince(start), cpu = daemon.cpuSeconds() - cpuBefore;
     if (kFiguresChecked) {
         EXPECT_LT(cpu, 0.3 * seconds) << cpu << " s of processor time in " << seconds << " s";
+    }
+}
+
+// A stranger's head of 4 KiB (Accept lines, which the framing has the HTTP
+// library read) sent a byte at a time, each byte a segment of its own: a
+// byte that ends no line changes nothing the framing says, so the head is
+// not framed anew from its start at each byte. Framed at each byte, it took
+// the daemon about 1.9 s of processor time in the plain tree; framed at
+// each line, about 0.4 s.
+TEST(Hostile, AHeadSentByteByByteIsNotFramedAgainAtEachByte)
+{
+    Daemon daemon(kDaemon);
+    ASSERT_TRUE(daemon.running()) << daemon.output();
+    std::string head = "GET /krbnFcArboliteVexa/host HTTP/1.1\r\nHost: x\r\nAuthorization: Basic ZGVtbzp4\r\n";
+    while (head.size() + 14 <= 4096)
+        head += "Accept:a/b\r\n";
+    head += "\r\n";
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(daemon.port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    const double cpuBefore = daemon.cpuSeconds();
+    for (char c : head) {
+        ASSERT_EQ(::send(fd, &c, 1, MSG_NOSIGNAL), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::string reply;
+    const auto asked = Clock::now();
+    while (reply.find("\r\n\r\nAuthentication failed") == std::string::npos && secondsSince(asked) < 30) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        reply.append(buf, static_cast<size_t>(n));
+    }
+    const double cpu = daemon.cpuSeconds() - cpuBefore;
+    close(fd);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << reply;
+    if (kFiguresChecked) {
+        EXPECT_LT(cpu, 1.0) << cpu << " s of processor time for one head of " << head.size() << " bytes";
     }
 }
 
