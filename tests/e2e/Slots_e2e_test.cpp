@@ -1885,13 +1885,13 @@ struct PacedStrangers {
 // request without credentials, sent `pause` after the 401: answered, told
 // another status, ended with no status while the retry was on its way, or
 // ended as idle before it went (a client then retries on a new
-// connection). The request
-// without credentials is sent again on a new connection while it is
-// answered 503, 200 times at most: a whole request that can only be
-// refused gives way before the strangers at the pace, and beside their
-// connections opened again at once, one read in a choice is one that has
-// not begun.
-enum class Retry { Answered, OtherStatus, EndedOnItsWay, NoAnswer, EndedIdle };
+// connection); or no 401 came to retry after. The request without
+// credentials is sent again on a new connection while it is answered 503,
+// 200 times at most: a whole request that can only be refused gives way
+// before the strangers at the pace, and beside their connections opened
+// again at once, one read in a choice is one that has not begun (on an
+// idle machine one request in ten or so is answered 503 200 times).
+enum class Retry { Answered, OtherStatus, EndedOnItsWay, NoAnswer, EndedIdle, No401 };
 
 Retry retryAfterA401(const Daemon &daemon, const std::string &source, std::chrono::milliseconds pause)
 {
@@ -1913,7 +1913,7 @@ Retry retryAfterA401(const Daemon &daemon, const std::string &source, std::chron
             return r.status == 200 ? Retry::Answered : Retry::OtherStatus;
         return c.endsNow() || c.wasReset() ? Retry::EndedOnItsWay : Retry::NoAnswer;
     }
-    return Retry::NoAnswer;
+    return Retry::No401;
 }
 
 } // namespace
@@ -1981,9 +1981,16 @@ TEST(Slots, ARetryAfterA401ForMissingCredentialsKeepsItsPlace)
         ASSERT_TRUE(holdsConnections(daemon, idle, 100));
         for (const std::chrono::milliseconds pause : {5ms, 50ms}) {
             SCOPED_TRACE(std::to_string(pause.count()) + " ms after the 401");
-            int outcomes[5] = {};
-            for (int i = 0; i < kPacedTries; i++)
-                outcomes[static_cast<int>(retryAfterA401(daemon, address(200), pause))]++;
+            // Each try a retry after a 401: a try that had no 401 is made
+            // again, three times the tries at most.
+            int outcomes[6] = {};
+            int made = 0;
+            for (int i = 0; made < kPacedTries && i < 3 * kPacedTries; i++) {
+                const Retry outcome = retryAfterA401(daemon, address(200), pause);
+                outcomes[static_cast<int>(outcome)]++;
+                made += outcome == Retry::No401 ? 0 : 1;
+            }
+            ASSERT_EQ(made, kPacedTries) << "too few 401s to retry after";
             const int answered = outcomes[static_cast<int>(Retry::Answered)];
             EXPECT_EQ(outcomes[static_cast<int>(Retry::EndedOnItsWay)], 0) << "retries ended without a status";
             EXPECT_GE(answered, kFiguresChecked ? kPacedAnswered : 1)
