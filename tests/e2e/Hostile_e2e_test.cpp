@@ -289,6 +289,72 @@ TEST(Hostile, AHeadSentByteByByteIsNotFramedAgainAtEachByte)
     }
 }
 
+// A stranger's request whose head holds about 1 KiB of Accept lines (which
+// the framing has the HTTP library read) and whose 3 KiB body comes a byte
+// at a time, or whose 4 KiB head of Accept lines comes a line at a time,
+// each a segment of its own: what the framing judged once is not judged
+// again as more of the request comes. (Framed anew from its start at each
+// read, the body took the daemon about 1.15 s of processor time in the
+// plain tree and the head 0.14 s; judged once, 0.05-0.08 s and 0-0.02 s.)
+TEST(Hostile, ARequestTrickledInIsNotFramedAgainFromItsStart)
+{
+    const std::string line = "GET /krbnFcArboliteVexa/fcport/beacon HTTP/1.1\r\nHost: x\r\n";
+    std::string accepts;
+    while (accepts.size() < 1000)
+        accepts += "Accept:a/b\r\n";
+    std::string linesHead = line + "Authorization: Basic ZGVtbzp4\r\n";
+    while (linesHead.size() + 12 <= 4096)
+        linesHead += "Accept:*\r\n";
+    const struct {
+        const char *name;
+        std::string text;
+        size_t piece; // 0: a line a segment
+        double most;  // seconds of processor time
+    } cases[] = {
+        {"a body a byte at a time", line + accepts + "Content-Length: 3000\r\n\r\n" + std::string(3000, 'b'), 1, 0.5},
+        {"a head a line at a time", linesHead + "\r\n", 0, 0.07},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Daemon daemon(kDaemon);
+        ASSERT_TRUE(daemon.running()) << daemon.output();
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(daemon.port());
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        const double cpuBefore = daemon.cpuSeconds();
+        for (size_t at = 0; at < c.text.size();) {
+            const size_t next = c.piece != 0 ? at + c.piece : c.text.find('\n', at) + 1;
+            ASSERT_EQ(::send(fd, c.text.data() + at, next - at, MSG_NOSIGNAL), static_cast<ssize_t>(next - at));
+            at = next;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        std::string reply;
+        const auto asked = Clock::now();
+        while (reply.find("\r\n\r\n") == std::string::npos && secondsSince(asked) < 30) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buf[4096];
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            reply.append(buf, static_cast<size_t>(n));
+        }
+        const double cpu = daemon.cpuSeconds() - cpuBefore;
+        close(fd);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply;
+        if (kFiguresChecked) {
+            EXPECT_LT(cpu, c.most) << cpu << " s of processor time for one request of " << c.text.size() << " bytes";
+        }
+    }
+}
+
 // The daemon's descriptor limit lowered to 128, and 150 connections that send
 // nothing: the daemon answers every new client (503 while its connections,
 // or those of the client's address, are at their bound), spins nowhere, ends the silent connections as idle,

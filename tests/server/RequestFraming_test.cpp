@@ -618,3 +618,56 @@ TEST(FrameRequest, TheLimitIsOneRule)
         }
     }
 }
+
+// An input framed as it grows, with what the framing judged of it kept
+// from call to call, is framed at every size as it is framed whole:
+// requests that are accepted, refused at a line, at the head's end or past
+// the limit, in pieces of one byte, of a few, and of a line.
+TEST(FrameRequest, WhatIsKeptFromCallToCallChangesNoAnswer)
+{
+    const std::string post = "POST /a HTTP/1.1\r\n" + host;
+    const std::string inputs[] = {
+        "\r\n" + get() + host + "Accept: text/html\r\nAccept: ;;\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n",
+        "HEAD http://host:80/a?b=c HTTP/1.0\r\nAuthorization: Basic eDp5\r\nConnection: keep-alive\r\n\r\n",
+        post + "Expect: 100-continue\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\nhelloGET /b HTTP/1.1\r\n",
+        chunkedHead + "5;a=\"b\"\r\nhello\r\n6\r\n world\r\n0\r\nX-T: t\r\n\r\n",
+        headOfSize(kLimit - 8, 8) + "12345678",
+        headOfSize(96, 4001),
+        get() + host + "X-A: " + std::string(kLimit, 'a'),
+        get() + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n",
+        get() + host + "Authorization: Basic eDp5\r\nAuthorization: Basic eDp5\r\n\r\n",
+        get() + "Host: a b\r\n\r\n",
+        get() + host + "X: a\rb\r\n\r\n",
+        get() + " folded\r\n\r\n",
+        get() + "\r\n",
+        post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n",
+        post + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+        get("/a", "HTTP/1.0") + "Transfer-Encoding: chunked\r\n\r\n",
+        get() + host + "Expect: 200-ok\r\n\r\n",
+        get() + host + host + "\r\n",
+        "GET /a\x01 HTTP/1.1\r\n" + host + "\r\n",
+        "G\nET",
+    };
+    const auto same = [](const server::FramedRequest &a, const server::FramedRequest &b) {
+        return a.refusal.status == b.refusal.status && std::string(a.refusal.reason) == b.refusal.reason &&
+               a.begun == b.begun && a.headWhole == b.headWhole && a.whole == b.whole && a.length == b.length &&
+               a.toRead == b.toRead && a.bodyStart == b.bodyStart && a.head == b.head && a.http11 == b.http11 &&
+               a.declared == b.declared && a.expectsContinue == b.expectsContinue && a.closes == b.closes &&
+               a.credentials == b.credentials;
+    };
+    for (const std::string &input : inputs) {
+        SCOPED_TRACE(input.substr(0, 60));
+        for (const size_t piece : {size_t{1}, size_t{3}, size_t{0}}) { // 0: a line at a time
+            SCOPED_TRACE(piece);
+            server::FramingProgress progress;
+            for (size_t n = 0; n < input.size();) {
+                n = piece != 0 ? std::min(n + piece, input.size()) : std::min(input.find('\n', n), input.size() - 1) + 1;
+                const server::FramedRequest whole = server::frameRequest(input.data(), n, kLimit);
+                const server::FramedRequest kept = server::frameRequest(input.data(), n, kLimit, progress);
+                ASSERT_TRUE(same(kept, whole)) << "at " << n << ": " << kept.refusal.reason << " / " << whole.refusal.reason;
+                if (whole.refusal || whole.whole)
+                    break; // the connection goes on with a new input, or ends
+            }
+        }
+    }
+}

@@ -55,6 +55,7 @@
 
 #include "Admission.h"
 #include "ReplyQueue.h"
+#include "RequestFraming.h"
 #include "RouteWorkers.h"
 #include "Standing.h"
 
@@ -226,6 +227,7 @@ private:
     bool endSeen_ = false;            // the poll has told of the client's end, which ended_ has not read yet
     bool inputTold_ = false;          // the poll has told of input that no read has taken since
     std::string input_;               // read, not yet framed: at most one request over the largest size
+    FramingProgress framing_;         // what the framing has judged of input_ (reset when any of it is taken)
     ReplyQueue replies_;
     std::optional<Job> job_;
 };

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace server {
@@ -106,5 +107,27 @@ struct FramedRequest {
 // version are read, even on a refusal, so that it can be framed as the
 // request's reply.
 FramedRequest frameRequest(const char *text, size_t length, size_t limit);
+
+// What calls of frameRequest have judged of one input, so that a request
+// that comes in pieces is judged once: its request line once whole, each
+// header line once, its head once whole (a chunked body is read again). It
+// holds while the input only grows: reset() when any byte of it is taken.
+class FramingProgress {
+public:
+    struct State;
+    FramingProgress();
+    ~FramingProgress();
+    FramingProgress(const FramingProgress &) = delete;
+    FramingProgress &operator=(const FramingProgress &) = delete;
+    void reset();
+    State &state();
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// frameRequest over an input that `progress` has seen a beginning of; the
+// same answer as framing it whole.
+FramedRequest frameRequest(const char *text, size_t length, size_t limit, FramingProgress &progress);
 
 } // namespace server

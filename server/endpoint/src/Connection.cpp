@@ -235,7 +235,7 @@ void Connection::closeIfLast(Outcome &outcome) const
 void Connection::frame(Clock::time_point now)
 {
     const FramedRequest request =
-        input_.empty() ? FramedRequest() : frameRequest(input_.data(), input_.size(), limits_.requestLimit);
+        input_.empty() ? FramedRequest() : frameRequest(input_.data(), input_.size(), limits_.requestLimit, framing_);
     if (request.refusal) {
         http11_ = request.http11 || !request.headWhole;
         headRequest_ = request.head;
@@ -257,6 +257,7 @@ void Connection::frame(Clock::time_point now)
         if (replies_.empty())
             job.socket = socket_; // nothing before its reply: the worker may write it
         input_.erase(0, request.length);
+        framing_.reset();
         http11_ = request.http11;
         headRequest_ = request.head;
         routedRead_ = job.read;
@@ -362,6 +363,7 @@ void Connection::startEnding(Clock::time_point now)
     ::shutdown(fd_, SHUT_WR);
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kEndingReceiveBuffer, sizeof kEndingReceiveBuffer);
     input_.clear();
+    framing_.reset();
     ticket_.linger();
     enter(Phase::Ending, now);
     lookStep_ = kFirstLook;
@@ -408,6 +410,7 @@ void Connection::refuse(int code, const std::string &text, Clock::time_point now
 {
     deliver(refusalBytes(http11_, headRequest_, code, text), true, now);
     input_.clear(); // after its reply is told what came: nothing more of it is framed
+    framing_.reset();
 }
 
 void Connection::lastReply(Clock::time_point now)
@@ -604,6 +607,7 @@ void Connection::close()
     }
     replies_.clear();
     std::string().swap(input_);
+    framing_.reset();
     job_.reset();
     phase_ = Phase::Gone;
 }

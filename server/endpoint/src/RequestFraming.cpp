@@ -373,12 +373,11 @@ bool acceptReadable(const std::string &value)
     }
 }
 
-// Checks the header block at the start of [text, text + length) of a
-// request (`http11`: of HTTP/1.1, else 1.0). Each line is judged once it is
-// whole, the block once its empty line is in.
-HeadScan scanHeaderBlock(const char *text, size_t length, bool http11)
-{
+// What the scan of a header block has judged so far: its lines before
+// `pos` and what they declared; `done` once the block is whole or refused.
+struct HeaderScanState {
     HeadScan block;
+    bool done = false;
     bool lengthGiven = false;
     bool coded = false;
     std::string codings;
@@ -388,6 +387,23 @@ HeadScan scanHeaderBlock(const char *text, size_t length, bool http11)
     bool continueAsked = false;
     bool otherExpectation = false;
     size_t pos = 0;
+};
+
+// Checks the header block at the start of [text, text + length) of a
+// request (`http11`: of HTTP/1.1, else 1.0) from where `state` left it.
+// Each line is judged once it is whole, the block once its empty line is in.
+HeadScan scanFrom(const char *text, size_t length, bool http11, HeaderScanState &state)
+{
+    HeadScan &block = state.block;
+    bool &lengthGiven = state.lengthGiven;
+    bool &coded = state.coded;
+    std::string &codings = state.codings;
+    std::string &connection = state.connection;
+    int &hosts = state.hosts;
+    int &authorizations = state.authorizations;
+    bool &continueAsked = state.continueAsked;
+    bool &otherExpectation = state.otherExpectation;
+    size_t &pos = state.pos;
     for (;;) {
         const size_t end = lineEnd(text, length, pos);
         if (end == kNotWhole)
@@ -483,6 +499,15 @@ HeadScan scanHeaderBlock(const char *text, size_t length, bool http11)
     // asked to keep it.
     block.closes = closeAsked || (!http11 && !keepAsked);
     return block;
+}
+
+HeadScan scanHeaderBlock(const char *text, size_t length, bool http11, HeaderScanState &state)
+{
+    if (!state.done) {
+        const HeadScan block = scanFrom(text, length, http11, state);
+        state.done = block.refusal || block.whole;
+    }
+    return state.block;
 }
 
 // True when [text, text + length) is a chunk size line's extensions (RFC
@@ -611,19 +636,34 @@ ChunkedBody checkChunkedBody(const char *text, size_t length)
     return body;
 }
 
+} // namespace
+
+struct FramingProgress::State {
+    RequestLine line;
+    bool lineRead = false; // `line` is whole and accepted
+    HeaderScanState scan;
+};
+
+namespace {
+
 // Frames what [request, request + length) holds of a request, as far as it
 // goes; `least` is the least size the request can have from what it
 // declares (its head so far and the body it declares, or its chunks so far
 // and the data its last size line declares). The refusal is of the bytes
 // as they are.
-Refusal frameWithin(const char *request, size_t length, FramedRequest &framed, size_t &least)
+Refusal frameWithin(const char *request, size_t length, FramedRequest &framed, size_t &least,
+                    FramingProgress::State &progress)
 {
-    const RequestLine line = parseRequestLine(request, length);
+    if (!progress.lineRead) {
+        progress.line = parseRequestLine(request, length);
+        progress.lineRead = progress.line.whole && !progress.line.refusal;
+    }
+    const RequestLine &line = progress.line;
     framed.head = line.head;
     framed.http11 = line.http11;
     if (line.refusal || !line.whole)
         return line.refusal;
-    const HeadScan block = scanHeaderBlock(request + line.length, length - line.length, line.http11);
+    const HeadScan block = scanHeaderBlock(request + line.length, length - line.length, line.http11, progress.scan);
     const size_t headLength = line.length + block.length;
     least = sum(headLength, block.declared);
     if (block.refusal || !block.whole)
@@ -655,7 +695,28 @@ Refusal frameWithin(const char *request, size_t length, FramedRequest &framed, s
 
 } // namespace
 
+FramingProgress::FramingProgress() = default;
+FramingProgress::~FramingProgress() = default;
+
+void FramingProgress::reset()
+{
+    state_.reset();
+}
+
+FramingProgress::State &FramingProgress::state()
+{
+    if (!state_)
+        state_ = std::make_unique<State>();
+    return *state_;
+}
+
 FramedRequest frameRequest(const char *text, size_t length, size_t limit)
+{
+    FramingProgress progress;
+    return frameRequest(text, length, limit, progress);
+}
+
+FramedRequest frameRequest(const char *text, size_t length, size_t limit, FramingProgress &progress)
 {
     FramedRequest framed;
     // One empty line before a request line is skipped (RFC 9112 2.2).
@@ -671,7 +732,7 @@ FramedRequest frameRequest(const char *text, size_t length, size_t limit)
     // over it.
     const size_t view = std::min(length, limit);
     size_t least = 0;
-    Refusal refusal = frameWithin(text + start, view - std::min(start, view), framed, least);
+    Refusal refusal = frameWithin(text + start, view - std::min(start, view), framed, least, progress.state());
     // The limit's one rule: the request's size as far as it is known, what
     // it declares or the bytes that came of it, is at most `limit`.
     if (!refusal && !framed.whole && std::max(length, sum(start, least)) > limit)
