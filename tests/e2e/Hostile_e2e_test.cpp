@@ -246,7 +246,7 @@ TEST(Hostile, ClientsThatGoOnSendingAfterTheirLastRequestCostLittle)
 // byte that ends no line changes nothing the framing says, so the head is
 // not framed anew from its start at each byte. Framed at each byte, it took
 // the daemon about 1.9 s of processor time in the plain tree; framed at
-// each line, about 0.4 s.
+// each line, under 0.4 s.
 TEST(Hostile, AHeadSentByteByByteIsNotFramedAgainAtEachByte)
 {
     Daemon daemon(kDaemon);
