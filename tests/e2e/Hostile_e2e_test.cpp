@@ -241,116 +241,76 @@ TEST(Hostile, ClientsThatGoOnSendingAfterTheirLastRequestCostLittle)
     }
 }
 
-// A stranger's head of 4 KiB (Accept lines, which the framing has the HTTP
-// library read) sent a byte at a time, each byte a segment of its own: a
-// byte that ends no line changes nothing the framing says, so the head is
-// not framed anew from its start at each byte. Framed at each byte, it took
-// the daemon about 1.9 s of processor time in the plain tree; framed at
-// each line, under 0.4 s.
-TEST(Hostile, AHeadSentByteByByteIsNotFramedAgainAtEachByte)
-{
-    Daemon daemon(kDaemon);
-    ASSERT_TRUE(daemon.running()) << daemon.output();
-    std::string head = "GET /krbnFcArboliteVexa/host HTTP/1.1\r\nHost: x\r\nAuthorization: Basic ZGVtbzp4\r\n";
-    while (head.size() + 14 <= 4096)
-        head += "Accept:a/b\r\n";
-    head += "\r\n";
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(daemon.port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    const double cpuBefore = daemon.cpuSeconds();
-    for (char c : head) {
-        ASSERT_EQ(::send(fd, &c, 1, MSG_NOSIGNAL), 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    std::string reply;
-    const auto asked = Clock::now();
-    while (reply.find("\r\n\r\nAuthentication failed") == std::string::npos && secondsSince(asked) < 30) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char buf[4096];
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        reply.append(buf, static_cast<size_t>(n));
-    }
-    const double cpu = daemon.cpuSeconds() - cpuBefore;
-    close(fd);
-    EXPECT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << reply;
-    if (kFiguresChecked) {
-        EXPECT_LT(cpu, 1.0) << cpu << " s of processor time for one head of " << head.size() << " bytes";
-    }
-}
-
-// A stranger's request whose head holds about 1 KiB of Accept lines (which
-// the framing has the HTTP library read) and whose 3 KiB body comes a byte
-// at a time, or whose 4 KiB head of Accept lines comes a line at a time,
-// each a segment of its own: what the framing judged once is not judged
-// again as more of the request comes. (Framed anew from its start at each
-// read, the body took the daemon about 1.15 s of processor time in the
-// plain tree and the head 0.14 s; judged once, 0.05-0.08 s and 0-0.02 s.)
+// A stranger's request trickled in, each piece a segment of its own: a 4
+// KiB head of Accept lines (which the framing has the HTTP library read) a
+// byte at a time, five of them a line at a time, or a 3 KiB body a byte at
+// a time behind about 1 KiB of Accept lines. What the framing judged once
+// is not judged again as more of the request comes. (Framed anew from its
+// start at each read, in the plain tree: the head a byte at a time took
+// the daemon about 1.9 s of processor time, the five heads 0.5 s, the body
+// 1.1 s; judged once, about 0.1 s each.)
 TEST(Hostile, ARequestTrickledInIsNotFramedAgainFromItsStart)
 {
-    const std::string line = "GET /krbnFcArboliteVexa/fcport/beacon HTTP/1.1\r\nHost: x\r\n";
-    std::string accepts;
-    while (accepts.size() < 1000)
-        accepts += "Accept:a/b\r\n";
-    std::string linesHead = line + "Authorization: Basic ZGVtbzp4\r\n";
-    while (linesHead.size() + 12 <= 4096)
-        linesHead += "Accept:*\r\n";
+    const std::string line = "GET /krbnFcArboliteVexa/host HTTP/1.1\r\nHost: x\r\n";
+    const auto acceptLines = [&](std::string text, const std::string &accept, size_t size) {
+        while (text.size() + accept.size() + 2 <= size)
+            text += accept;
+        return text;
+    };
+    const std::string wrongPassword = line + "Authorization: Basic ZGVtbzp4\r\n"; // demo:x
     const struct {
         const char *name;
         std::string text;
         size_t piece; // 0: a line a segment
+        int times;    // one connection after the other
         double most;  // seconds of processor time
     } cases[] = {
-        {"a body a byte at a time", line + accepts + "Content-Length: 3000\r\n\r\n" + std::string(3000, 'b'), 1, 0.5},
-        {"a head a line at a time", linesHead + "\r\n", 0, 0.07},
+        {"a head a byte at a time", acceptLines(wrongPassword, "Accept:a/b\r\n", 4096) + "\r\n", 1, 1, 1.0},
+        {"a head a line at a time", acceptLines(wrongPassword, "Accept:*\r\n", 4096) + "\r\n", 0, 5, 0.2},
+        {"a body a byte at a time",
+         acceptLines(line, "Accept:a/b\r\n", line.size() + 1000) + "Content-Length: 3000\r\n\r\n" +
+             std::string(3000, 'b'),
+         1, 1, 0.5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Daemon daemon(kDaemon);
         ASSERT_TRUE(daemon.running()) << daemon.output();
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        const int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(daemon.port());
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
         const double cpuBefore = daemon.cpuSeconds();
-        for (size_t at = 0; at < c.text.size();) {
-            const size_t next = c.piece != 0 ? at + c.piece : c.text.find('\n', at) + 1;
-            ASSERT_EQ(::send(fd, c.text.data() + at, next - at, MSG_NOSIGNAL), static_cast<ssize_t>(next - at));
-            at = next;
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-        std::string reply;
-        const auto asked = Clock::now();
-        while (reply.find("\r\n\r\n") == std::string::npos && secondsSince(asked) < 30) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[4096];
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            reply.append(buf, static_cast<size_t>(n));
+        for (int time = 0; time < c.times; time++) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(fd, 0);
+            const int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(daemon.port());
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+            for (size_t at = 0; at < c.text.size();) {
+                const size_t next = c.piece != 0 ? at + c.piece : c.text.find('\n', at) + 1;
+                ASSERT_EQ(::send(fd, c.text.data() + at, next - at, MSG_NOSIGNAL), static_cast<ssize_t>(next - at));
+                at = next;
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            std::string reply;
+            const auto asked = Clock::now();
+            while (reply.find("\r\n\r\n") == std::string::npos && secondsSince(asked) < 30) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 100) <= 0)
+                    continue;
+                char buf[4096];
+                const ssize_t n = recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                reply.append(buf, static_cast<size_t>(n));
+            }
+            close(fd);
+            ASSERT_EQ(reply.rfind("HTTP/1.1 401", 0), 0u) << reply;
         }
         const double cpu = daemon.cpuSeconds() - cpuBefore;
-        close(fd);
-        EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply;
         if (kFiguresChecked) {
-            EXPECT_LT(cpu, c.most) << cpu << " s of processor time for one request of " << c.text.size() << " bytes";
+            EXPECT_LT(cpu, c.most) << cpu << " s of processor time for " << c.times << " of " << c.text.size() << " bytes";
         }
     }
 }
