@@ -181,8 +181,6 @@ private:
     // recv's count, 0 also with no room); the client's end, when it comes
     // after them, sets ended_. `error`: errno of a failed recv.
     ssize_t receive(int &error);
-    // Head: the request line is whole in the first `length` bytes of the input.
-    bool requestLineWhole(size_t length) const;
     // The request framed whole is the last the client sent before it ended
     // its side: its reply says the connection closes.
     bool lastBeforeTheEnd(size_t requestLength);

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace server {
 
@@ -168,30 +167,12 @@ ssize_t Connection::receive(int &error)
 void Connection::readInput(Clock::time_point now)
 {
     int error = 0;
-    const size_t had = input_.size();
-    const ssize_t n = receive(error);
-    if (n < 0) {
+    if (receive(error) < 0) {
         if (error != EAGAIN && error != EWOULDBLOCK)
             gone();
         return;
     }
-    // Past its request line, a head's lines are judged once whole: bytes
-    // without a line end, within the limit, change nothing the framing says,
-    // so the head is not framed anew (a head sent byte by byte would be read
-    // again from its start at each byte).
-    if (phase_ == Phase::Head && n > 0 && !ended_ && input_.size() <= limits_.requestLimit &&
-        memchr(input_.data() + had, '\n', static_cast<size_t>(n)) == nullptr && requestLineWhole(had)) {
-        enter(Phase::Head, now);
-        return;
-    }
     frame(now);
-}
-
-bool Connection::requestLineWhole(size_t length) const
-{
-    // The empty line the framing skips before a request line is no request line.
-    const size_t from = length >= 2 && input_.compare(0, 2, "\r\n") == 0 ? 2 : 0;
-    return from < length && memchr(input_.data() + from, '\n', length - from) != nullptr;
 }
 
 bool Connection::lastBeforeTheEnd(size_t requestLength)
