@@ -358,11 +358,14 @@ FoModuleConf::FoModuleConf(bool long_list)
             WEXOLogMessage(CORE_MSG_ERROR, "%s left as it is: its writers' lock cannot be taken", path.c_str());
             return;
         }
+        // Its state is taken before the read, so that a change written into
+        // it while it is read shows in the check of the write.
+        struct stat held;
+        if (fstat(fileno(lock->stream()), &held) != 0)
+            return;
         std::string content;
         std::string again = fo_module_conf(long_list, &content, &unreadable_);
-        struct stat held, now;
-        if (again == path && fstat(fileno(lock->stream()), &held) == 0 && stat(path.c_str(), &now) == 0 &&
-            held.st_dev == now.st_dev && held.st_ino == now.st_ino) {
+        if (again == path && fo_still_the_file(path, held)) {
             lock_ = std::move(lock);
             path_ = path;
             content_.swap(content);
