@@ -708,7 +708,8 @@ static uint32_t delete_entry(const uint8_t *name, bool target)
             uint8_t deleted = 0;
             uint32_t st = target ? xovapi_del_old_persist_tgt_entry(d.Name, slots.get(), &deleted, name)
                                  : xovapi_del_old_persist_dev_entry(d.Name, slots.get(), &deleted, name);
-            if (st == FO_ERR_NUMBER_OPTION)
+            // A delete found but not written ends the walk, as a failed save does.
+            if (st == FO_ERR_NUMBER_OPTION || (deleted != 0 && st != 0))
                 return FO_ERR_STORE;
             if (deleted != 0)
                 any = true;

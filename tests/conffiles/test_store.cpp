@@ -2,6 +2,7 @@
 // write, parse), merges and path renumbering, the new-form save with its
 // module, the old form's options line, deletes and the module dependency
 // tool.
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -13,6 +14,25 @@
 #include "store_fixture.h"
 #include "time_bound.h"
 #include "zelta/zelta.h"
+
+namespace {
+
+// A rename over the name given fails while it is set: a write that
+// cannot land.
+std::string g_failed_rename_target;
+
+} // namespace
+
+extern "C" int rename(const char *from, const char *to)
+{
+    using Fn = int (*)(const char *, const char *);
+    static const Fn next = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "rename"));
+    if (!g_failed_rename_target.empty() && g_failed_rename_target == to) {
+        errno = EIO;
+        return -1;
+    }
+    return next(from, to);
+}
 
 namespace {
 
@@ -916,6 +936,29 @@ TEST_F(Store, OldFormDeletes)
     ASSERT_EQ(0u, ISDFoGetPersistentTargetEntryList(names));
     EXPECT_EQ(0x02, names[7]);
     EXPECT_TRUE(fo_zero(names + 8, 248));
+}
+
+// An old-form delete whose module file cannot be written is no delete: it
+// answers the store's failure and leaves the file as it was (it answered 0
+// with the entry still there), and a delete that can be written then goes
+// through.
+TEST_F(Store, AnOldFormDeleteNotWrittenIsNoDelete)
+{
+    adapter(0, "xova2xxx", 0, 0x2100000af5c10001ull);
+    const std::string line = "options xova2xxx xov2xopts=scsi-xova0-adapter-port=2100000af5c10001\\;"
+                             "scsi-xova0-tgt-0-di-0-node=5000000000000001\\;"
+                             "scsi-xova0-tgt-0-di-0-port=5100000000000001\\;scsi-xova0-tgt-0-di-0-control=00\\;\n";
+    write("etc/modules.conf", line);
+    uint8_t name[8];
+    set_name(name, 0x5000000000000001ull);
+    g_failed_rename_target = dir_.file("etc/modules.conf");
+    const uint32_t refused = ISDFoDeletePersistentTargetEntry(name);
+    g_failed_rename_target.clear();
+    EXPECT_EQ(0x20000078u, refused);
+    EXPECT_EQ(line, file("etc/modules.conf"));
+    EXPECT_EQ(0, depmod_runs());
+    ASSERT_EQ(0u, ISDFoDeletePersistentTargetEntry(name));
+    EXPECT_EQ(std::string::npos, file("etc/modules.conf").find("5000000000000001")) << file("etc/modules.conf");
 }
 
 TEST_F(Store, NewFormDeleteOfATarget)
