@@ -195,7 +195,7 @@ constexpr uint32_t kTargetNvme = 0x800;
 
 // Boot step: the fabric boot LUN, no NVMe target named, every named target
 // seen with the LUN.
-KRBN_FC_PRVDR_STATUS checkBootEntries(uint32_t host, const ZeltaDevice *dev, const TSSR_FC_PORT_HBA_PARAM *r,
+KRBN_FC_PRVDR_STATUS checkBootEntries(const ZeltaDevice *dev, const TSSR_FC_PORT_HBA_PARAM *r,
                                       const HbaParamsInfo &nb, uint8_t bootKind, Refusal &refuse)
 {
     if (nb.EnableFabricAssignBootLun != 0 && isFabricBootLunUnsupportedHBA(dev))
@@ -222,8 +222,7 @@ KRBN_FC_PRVDR_STATUS checkBootEntries(uint32_t host, const ZeltaDevice *dev, con
         if (found != nullptr && allZero(e.name)) {
             lunOk = e.lun == 0;
         } else if (found != nullptr) {
-            const uint32_t target = PrvdrHandOutTargetHandle(dev, found);
-            lunOk = KRBN_FC_PRVDR_ValidateLunOnTarget(host, r->PhyPortHandle, target, e.lun) != 0;
+            lunOk = PrvdrTargetHasLun(found, e.lun);
         } else {
             nameOk = allZero(e.name);
             lunOk = e.lun == 0;
@@ -430,7 +429,7 @@ void statusMessage(uint32_t status, char *message, uint32_t size)
 
 } // namespace
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortHBAParameter(uint32_t host, const TSSR_FC_PORT_HBA_PARAM *record,
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortHBAParameter(uint32_t, const TSSR_FC_PORT_HBA_PARAM *record,
                                                        uint32_t kind, char *message, uint32_t size, uint8_t bootKind)
 {
     PRVDR_ENTER();
@@ -495,7 +494,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortHBAParameter(uint32_t host, const TSSR
     if (st == 0) {
         copyUnchecked(record, nb, kind != 0 ? 0 : bootKind);
         if (kind == 0)
-            st = checkBootEntries(host, dev, record, nb, bootKind, refuse);
+            st = checkBootEntries(dev, record, nb, bootKind, refuse);
     }
     if (st != 0) {
         PRVDR_EXIT();

@@ -191,6 +191,14 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLunListToTarget(uint32_t, uint64_t p
     return 0;
 }
 
+bool PrvdrTargetHasLun(const ZeltaTarget *target, uint32_t lun)
+{
+    for (const ZeltaLun *l = target->LunList.pFirst; l != nullptr; l = l->pNext)
+        if (l->LunID == lun)
+            return true;
+    return false;
+}
+
 uint32_t KRBN_FC_PRVDR_ValidateLunOnTarget(uint32_t, uint64_t portHandle, uint32_t targetHandle, uint32_t lun)
 {
     PRVDR_ENTER();
@@ -199,9 +207,7 @@ uint32_t KRBN_FC_PRVDR_ValidateLunOnTarget(uint32_t, uint64_t portHandle, uint32
     uint32_t found = 0;
     if (root != nullptr) {
         const ZeltaTarget *target = findTarget(portHandle, targetHandle);
-        for (const ZeltaLun *l = target != nullptr ? target->LunList.pFirst : nullptr; l != nullptr && found == 0;
-             l = l->pNext)
-            found = l->LunID == lun ? 1 : 0;
+        found = target != nullptr && PrvdrTargetHasLun(target, lun) ? 1 : 0;
     }
     PRVDR_EXIT();
     return found;

@@ -160,8 +160,8 @@ bool allZero(const uint8_t *name)
 }
 
 // The entries checked against the port's targets and completed from them.
-KRBN_FC_PRVDR_STATUS checkEntries(uint32_t host, uint64_t portHandle, const ZeltaDevice *dev,
-                                  FcNVMeBootEntry (&entries)[FC_NVME_BOOT_ENTRIES], char *message, uint32_t size)
+KRBN_FC_PRVDR_STATUS checkEntries(const ZeltaDevice *dev, FcNVMeBootEntry (&entries)[FC_NVME_BOOT_ENTRIES], char *message,
+                                  uint32_t size)
 {
     char refusal[96];
     for (const ZeltaTarget *t = dev->TargetList.pFirst; t != nullptr; t = t->pNext) {
@@ -194,8 +194,7 @@ KRBN_FC_PRVDR_STATUS checkEntries(uint32_t host, uint64_t portHandle, const Zelt
             say(message, size, refusal);
             return KRBN_FC_PRVDR_INVALID_PARAMETER;
         }
-        const uint32_t target = PrvdrHandOutTargetHandle(dev, found);
-        if (KRBN_FC_PRVDR_ValidateLunOnTarget(host, portHandle, target, e.TargetNSID) == 0) {
+        if (!PrvdrTargetHasLun(found, e.TargetNSID)) {
             snprintf(refusal, sizeof refusal, "Failed !! Invalid 'Storage%uNamespaceID' provided !!", n);
             say(message, size, refusal);
             return KRBN_FC_PRVDR_INVALID_PARAMETER;
@@ -338,7 +337,7 @@ bool KRBN_FC_PRVDR_SetFCPortNVMEBootParamsFromFile(uint32_t, uint64_t, const cha
     return ok;
 }
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckNVMeBootEntries(uint32_t host, uint64_t portHandle,
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckNVMeBootEntries(uint32_t, uint64_t portHandle,
                                                         const NvmeBfsConfig *record, char *message, uint32_t size)
 {
     PRVDR_ENTER();
@@ -348,13 +347,13 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckNVMeBootEntries(uint32_t host, uint64_t 
     if (st == 0 && dev != nullptr && record != nullptr) {
         FcNVMeBootEntry entries[FC_NVME_BOOT_ENTRIES];
         memcpy(entries, record->bootParams.BootEntry, sizeof entries);
-        st = checkEntries(host, portHandle, dev, entries, message, size);
+        st = checkEntries(dev, entries, message, size);
     }
     PRVDR_EXIT();
     return st;
 }
 
-KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t host, uint64_t portHandle,
+KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t, uint64_t portHandle,
                                                         const NvmeBfsConfig *record, char *message, uint32_t size)
 {
     PRVDR_ENTER();
@@ -386,7 +385,7 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_SetPortNVMeParamters(uint32_t host, uint64_t 
             if (record != nullptr) {
                 FcNVMeBootEntry entries[FC_NVME_BOOT_ENTRIES];
                 memcpy(entries, record->bootParams.BootEntry, sizeof entries);
-                s = checkEntries(host, portHandle, dev, entries, message, size);
+                s = checkEntries(dev, entries, message, size);
                 if (s != 0)
                     return s;
                 for (unsigned n = 0; n < FC_NVME_BOOT_ENTRIES; n++) {

@@ -88,6 +88,8 @@ uint64_t PrvdrPortHandleOf(const ZeltaDevice *device);
 // for an adapter without a first port.
 bool PrvdrHandOutAdapterHandle(const AdapterEntry *adapter, uint64_t *handle);
 uint32_t PrvdrHandOutTargetHandle(const ZeltaDevice *port, const ZeltaTarget *target);
+// Whether the target has a LUN of that number (the caller holds the tree).
+bool PrvdrTargetHasLun(const ZeltaTarget *target, uint32_t lun);
 // The adapter a handle names by the resolver's rule under the caller's tree
 // hold, whether the last sync kept its ports without a device or not; null
 // when none.
