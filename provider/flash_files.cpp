@@ -184,10 +184,11 @@ bool appendResult(FirmwareDumpPortResult **list, FirmwareDumpPortResult **last, 
 }
 
 // The dumps of the physical ports from `first` on, each with bytes
-// appended to the one file (made here when it is not open yet).
+// appended to the one file, made at the first of them.
 KRBN_FC_PRVDR_STATUS walkPorts(const char *func, PhyPortEntry *first, const char *path, DumpCall dump,
-                               DumpFile &file, FirmwareDumpPortResult **list, uint16_t *count)
+                               FirmwareDumpPortResult **list, uint16_t *count)
 {
+    DumpFile file;
     FirmwareDumpPortResult *last = nullptr;
     for (PhyPortEntry *p = first; p != nullptr; p = p->pNext) {
         ProtocolEntry *entry = p->pProtocolList != nullptr ? p->pProtocolList->pFirst : nullptr;
@@ -236,9 +237,8 @@ KRBN_FC_PRVDR_STATUS dumpPorts(const char *func, uint64_t adapterHandle, const c
         AdapterEntry *a = nullptr;
         PhyPortEntry *first = nullptr;
         ProtocolEntry *e = nullptr;
-        DumpFile file;
         if (resolveAdapter(func, adapterHandle, &a, &first, &e, &st) && first != nullptr)
-            st = walkPorts(func, first, path, dump, file, list, count);
+            st = walkPorts(func, first, path, dump, list, count);
         LogWrite(KRBN_LOG_DEBUG, "%s() <%d>: status = %u, results = %u", func, __LINE__, st, *count);
     }
     LogWrite(KRBN_LOG_DEBUG, "%s() <%d> :Exit %s", func, __LINE__, func);

@@ -487,7 +487,7 @@ KRBN_FC_PRVDR_STATUS PrvdrPortOfNames(const char *func, const PrvdrPortNames &na
     AdapterEntryList *list = ZELTA_GetAdapterList();
     PortMatch m;
     if (list == nullptr || !findPortByNames(list, portKey(names), &m)) {
-        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the port went while the call waited", func, __LINE__);
+        LogWrite(KRBN_LOG_ERROR, "%s() <%d>: the port is gone: no port has its names", func, __LINE__);
         return KRBN_FC_PRVDR_NO_HBA;
     }
     if (withoutDevice(m.protocol)) {

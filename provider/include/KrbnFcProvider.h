@@ -376,7 +376,8 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckPhyPortHandle(uint64_t portHandle);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckAdapterHandle(uint64_t adapterHandle);
 KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_CheckTargetHandle(uint64_t portHandle, uint32_t targetHandle);
 // Whether two port handle values name one port now, by the resolver's rule:
-// a listing's value and a client's may differ and name one port.
+// a listing's value and a client's may differ and name one port. Equal
+// values count as one whatever they name.
 bool KRBN_FC_PRVDR_SamePort(uint64_t portHandle, uint64_t otherHandle);
 
 void KRBN_FC_PRVDR_PrintAdapterEntry(const AdapterEntry *adapter);
