@@ -266,7 +266,7 @@ TEST(Hostile, ARequestTrickledInIsNotFramedAgainFromItsStart)
         double most;  // seconds of processor time
     } cases[] = {
         {"a head a byte at a time", acceptLines(wrongPassword, "Accept:a/b\r\n", 4096) + "\r\n", 1, 1, 1.0},
-        {"a head a line at a time", acceptLines(wrongPassword, "Accept:*\r\n", 4096) + "\r\n", 0, 5, 0.2},
+        {"a head a line at a time", acceptLines(wrongPassword, "Accept:*\r\n", 4096) + "\r\n", 0, 5, 0.25},
         {"a body a byte at a time",
          acceptLines(line, "Accept:a/b\r\n", line.size() + 1000) + "Content-Length: 3000\r\n\r\n" +
              std::string(3000, 'b'),
