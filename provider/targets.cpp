@@ -344,10 +344,15 @@ KRBN_FC_PRVDR_STATUS KRBN_FC_PRVDR_GetTargetLUNList(uint32_t, TSSR_ZELTA_TARGET_
 namespace {
 
 // The physical ports with a device of the driver, by their names, that are
-// not among those already read.
+// not among those already read; names two ports share once (they are
+// taken for one port).
 std::vector<PrvdrPortNames> portsToRead(const std::vector<PrvdrPortNames> &read)
 {
     std::vector<PrvdrPortNames> ports;
+    const auto among = [](const std::vector<PrvdrPortNames> &list, const PrvdrPortNames &names) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const PrvdrPortNames &n) { return PrvdrSameNames(n, names); });
+    };
     KrbnFcTreeReadGuard tree;
     AdapterEntryList *root = ZELTA_GetAdapterList();
     if (root != nullptr)
@@ -355,8 +360,7 @@ std::vector<PrvdrPortNames> portsToRead(const std::vector<PrvdrPortNames> &read)
             if (e->ZeltaDevice.DeviceNodeProperty.PortInterfaceType == 3 || e->ZeltaDevice.DeviceHandle == 0)
                 return true;
             const PrvdrPortNames names = PrvdrPortNamesOf(e);
-            if (std::none_of(read.begin(), read.end(),
-                             [&](const PrvdrPortNames &n) { return PrvdrSameNames(n, names); }))
+            if (!among(read, names) && !among(ports, names))
                 ports.push_back(names);
             return true;
         });
